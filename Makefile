@@ -1,0 +1,37 @@
+# The two set-up commands are `make demo` and `make test`; both install what is missing first.
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+PYTHON ?= python3
+JOBS ?= $(shell nproc)
+
+.PHONY: deps build test test-cpp test-python demo bench tsan clean
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	@scripts/build.sh "$(BUILD_DIR)" -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+test: build
+	@$(MAKE) --no-print-directory test-cpp test-python
+
+test-cpp:
+	ctest --test-dir "$(BUILD_DIR)" --output-on-failure -j$(JOBS) --timeout 300
+
+test-python:
+	PYTHONPATH="$(CURDIR)/$(BUILD_DIR)/python" $(PYTHON) -m pytest tests/python -q
+
+demo: build
+	@PYTHONPATH="$(CURDIR)/$(BUILD_DIR)/python" scripts/demo.sh
+
+bench: deps
+	@scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DKESTRELON_BUILD_BENCH=ON -DKESTRELON_BUILD_TESTS=OFF
+	@scripts/bench.sh build-bench
+
+# ThreadSanitizer build of the C++ tests (not part of CI).
+tsan: deps
+	@scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRELON_TSAN=ON
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j$(JOBS) -R 'platform_async'
+
+clean:
+	rm -rf "$(BUILD_DIR)" build-bench build-tsan
