@@ -1,0 +1,54 @@
+#include "zq_core/domain/interval.h"
+
+#include <array>
+
+namespace zq_core::domain {
+namespace {
+
+struct IntervalRow {
+    std::string_view name;
+    std::array<std::string_view, 4> forms;  // unused slots are empty and never match (empty text is refused)
+    std::int64_t millis;
+};
+
+constexpr std::array<IntervalRow, 15> kRows{{
+    {"Tick", {"tick"}, 60'000},
+    {"OneMinute", {"1m", "1"}, 60'000},
+    {"ThreeMinute", {"3m", "3"}, 180'000},
+    {"FiveMinute", {"5m", "5"}, 300'000},
+    {"FifteenMinute", {"15m", "15"}, 900'000},
+    {"ThirtyMinute", {"30m", "30"}, 1'800'000},
+    {"OneHour", {"1h", "60"}, 3'600'000},
+    {"TwoHour", {"2h", "120"}, 7'200'000},
+    {"FourHour", {"4h", "240"}, 14'400'000},
+    {"SixHour", {"6h", "360"}, 21'600'000},
+    {"TwelveHour", {"12h", "720"}, 43'200'000},
+    {"OneDay", {"1d", "1D", "D", "d"}, 86'400'000},
+    {"ThreeDay", {"3d", "3D"}, 259'200'000},
+    {"OneWeek", {"1w", "W", "w", "1W"}, 604'800'000},
+    {"OneMonth", {"1M", "M", "m"}, 2'592'000'000},
+}};
+
+const IntervalRow& row(Interval interval) {
+    const auto i = static_cast<std::size_t>(interval);
+    return kRows[i < kRows.size() ? i : 0];
+}
+
+}  // namespace
+
+std::string_view name(Interval interval) { return row(interval).name; }
+
+std::expected<Interval, GeneralError> interval_from_text(std::string_view text) {
+    if (!text.empty()) {
+        for (std::size_t i = 0; i < kRows.size(); ++i) {
+            for (const auto form : kRows[i].forms) {
+                if (!form.empty() && form == text) return static_cast<Interval>(i);
+            }
+        }
+    }
+    return std::unexpected(GeneralError("Invalid interval: " + std::string(text)));
+}
+
+std::chrono::milliseconds interval_length(Interval interval) { return std::chrono::milliseconds(row(interval).millis); }
+
+}  // namespace zq_core::domain

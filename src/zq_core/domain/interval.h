@@ -1,0 +1,55 @@
+#pragma once
+
+// The candle interval of a market-data topic, read from the short texts topics use ("1m", "4h", "1d").
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "platform/json/write.h"
+#include "platform/text/debug.h"
+#include "zq_core/domain/general_error.h"
+
+namespace zq_core::domain {
+
+enum class Interval : std::uint8_t {
+    Tick = 0,
+    OneMinute,
+    ThreeMinute,
+    FiveMinute,
+    FifteenMinute,
+    ThirtyMinute,
+    OneHour,
+    TwoHour,
+    FourHour,
+    SixHour,
+    TwelveHour,
+    OneDay,
+    ThreeDay,
+    OneWeek,
+    OneMonth,
+};
+
+// "OneMinute": the debug and JSON form.
+std::string_view name(Interval interval);
+
+// Exact match ("15m" and "15" are FifteenMinute, "m" is OneMonth); otherwise "Invalid interval: <text>".
+std::expected<Interval, GeneralError> interval_from_text(std::string_view text);
+
+// The length the backtest divides its time span by; Tick counts as one minute, a month as 30 days.
+std::chrono::milliseconds interval_length(Interval interval);
+
+}  // namespace zq_core::domain
+
+template <>
+struct platform::text::Debug<zq_core::domain::Interval> {
+    static void write(std::string& out, zq_core::domain::Interval v) { out.append(zq_core::domain::name(v)); }
+};
+
+// Written by name ("OneMinute").
+template <>
+struct platform::json::Writer<zq_core::domain::Interval> {
+    static void write(Output& out, zq_core::domain::Interval v) { out.string(zq_core::domain::name(v)); }
+};

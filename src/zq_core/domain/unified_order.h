@@ -1,0 +1,167 @@
+#pragma once
+
+// The unified order records every exchange adapter answers with, whatever its exchange returned.
+
+#include <optional>
+#include <string>
+
+#include "platform/text/datetime.h"
+#include "platform/text/debug.h"
+#include "zq_core/domain/currency_pair.h"
+#include "zq_core/domain/exchange.h"
+#include "zq_core/domain/order_id.h"
+#include "zq_core/domain/order_vocabulary.h"
+#include "platform/json/free_value.h"
+
+namespace zq_core::domain {
+
+using UtcTime = platform::text::UtcTime;
+
+// A placed, amended or cancelled order, with the exchange's own record (`Orig`) kept unchanged.
+template <class Orig>
+struct UnifiedOrder {
+    ExchangeOrderId exchange_order_id;
+    ClientOrderId client_order_id;
+    std::optional<std::string> symbol;  // each adapter's own form
+    std::optional<TimeInForce> time_in_force;
+    std::optional<OrderSide> side;
+    std::optional<OrderType> order_type;
+    Exchange exchange = kDefaultExchange;
+    std::optional<double> price;
+    std::optional<double> quantity;
+    std::optional<bool> is_reduce_only;
+    Orig orig{};
+
+    friend bool operator==(const UnifiedOrder&, const UnifiedOrder&) = default;
+};
+
+// An order as read back from the exchange: the unified fields without the raw record, price and quantity known.
+struct UnifiedGetOrder {
+    ExchangeOrderId exchange_order_id;
+    ClientOrderId client_order_id;
+    std::optional<std::string> symbol;
+    std::optional<TimeInForce> time_in_force;
+    std::optional<OrderSide> side;
+    std::optional<OrderType> order_type;
+    Exchange exchange = kDefaultExchange;
+    double price = 0.0;
+    double quantity = 0.0;
+    std::optional<bool> is_reduce_only;
+
+    friend bool operator==(const UnifiedGetOrder&, const UnifiedGetOrder&) = default;
+};
+
+// One change of an order's state.
+struct UnifiedOrderUpdate {
+    CurrencyPair symbol;
+    OrderType order_type;
+    OrderSide side = OrderSide::Buy;
+    TimeInForce time_in_force = TimeInForce::GTC;
+    std::string exchange_order_id;
+    UtcTime order_time{};
+    UtcTime updated_time{};
+    double size = 0.0;
+    double filled_size = 0.0;
+    double remain_size = 0.0;
+    double price = 0.0;
+    std::string client_order_id;
+    OrderStatus status = OrderStatus::Created;
+    Exchange exchange = kDefaultExchange;
+    bool is_reduce_only = false;
+    bool is_hedge_mode = false;
+
+    friend bool operator==(const UnifiedOrderUpdate&, const UnifiedOrderUpdate&) = default;
+};
+
+// The result of placing or cancelling through a trader; `orig` is the exchange's raw result.
+struct OrderResponse {
+    Exchange exchange = kDefaultExchange;
+    ExchangeOrderId exchange_order_id;
+    ClientOrderId client_order_id;
+    platform::json::Value orig;  // the exchange's raw result; null when there is none
+
+    friend bool operator==(const OrderResponse&, const OrderResponse&) = default;
+};
+
+// The unified fields of an order without its raw record.
+template <class Orig>
+UnifiedGetOrder to_unified_get_order(const UnifiedOrder<Orig>& order) {
+    return UnifiedGetOrder{order.exchange_order_id, order.client_order_id, order.symbol, order.time_in_force,
+                           order.side, order.order_type, order.exchange, order.price.value_or(0.0),
+                           order.quantity.value_or(0.0), order.is_reduce_only};
+}
+
+}  // namespace zq_core::domain
+
+template <class Orig>
+struct platform::text::Debug<zq_core::domain::UnifiedOrder<Orig>> {
+    static void write(std::string& out, const zq_core::domain::UnifiedOrder<Orig>& o) {
+        DebugStruct(out, "UnifiedOrder")
+            .field("exchange_order_id", o.exchange_order_id)
+            .field("client_order_id", o.client_order_id)
+            .field("symbol", o.symbol)
+            .field("time_in_force", o.time_in_force)
+            .field("side", o.side)
+            .field("order_type", o.order_type)
+            .field("exchange", o.exchange)
+            .field("price", o.price)
+            .field("quantity", o.quantity)
+            .field("is_reduce_only", o.is_reduce_only)
+            .field("orig", o.orig)
+            .finish();
+    }
+};
+
+template <>
+struct platform::text::Debug<zq_core::domain::UnifiedGetOrder> {
+    static void write(std::string& out, const zq_core::domain::UnifiedGetOrder& o) {
+        DebugStruct(out, "UnifiedGetOrder")
+            .field("exchange_order_id", o.exchange_order_id)
+            .field("client_order_id", o.client_order_id)
+            .field("symbol", o.symbol)
+            .field("time_in_force", o.time_in_force)
+            .field("side", o.side)
+            .field("order_type", o.order_type)
+            .field("exchange", o.exchange)
+            .field("price", o.price)
+            .field("quantity", o.quantity)
+            .field("is_reduce_only", o.is_reduce_only)
+            .finish();
+    }
+};
+
+template <>
+struct platform::text::Debug<zq_core::domain::UnifiedOrderUpdate> {
+    static void write(std::string& out, const zq_core::domain::UnifiedOrderUpdate& u) {
+        DebugStruct(out, "UnifiedOrderUpdate")
+            .field("symbol", u.symbol)
+            .field("order_type", u.order_type)
+            .field("side", u.side)
+            .field("time_in_force", u.time_in_force)
+            .field("exchange_order_id", u.exchange_order_id)
+            .field("order_time", u.order_time)
+            .field("updated_time", u.updated_time)
+            .field("size", u.size)
+            .field("filled_size", u.filled_size)
+            .field("remain_size", u.remain_size)
+            .field("price", u.price)
+            .field("client_order_id", u.client_order_id)
+            .field("status", u.status)
+            .field("exchange", u.exchange)
+            .field("is_reduce_only", u.is_reduce_only)
+            .field("is_hedge_mode", u.is_hedge_mode)
+            .finish();
+    }
+};
+
+template <>
+struct platform::text::Debug<zq_core::domain::OrderResponse> {
+    static void write(std::string& out, const zq_core::domain::OrderResponse& r) {
+        DebugStruct(out, "OrderResponse")
+            .field("exchange", r.exchange)
+            .field("exchange_order_id", r.exchange_order_id)
+            .field("client_order_id", r.client_order_id)
+            .field("orig", r.orig)
+            .finish();
+    }
+};

@@ -1,0 +1,26 @@
+#pragma once
+// Decimal-place helpers for prices and quantities: exchanges accept them only with a limited number of
+// decimal places, so the cut is made in exact decimal arithmetic rather than on the binary float.
+
+#include <cstdint>
+#include <expected>
+
+#include "zq_core/domain/general_error.h"
+
+namespace zq_core::utils {
+
+// Failures carry the logged message ("Failed to convert NaN into Decimal").
+using PrecisionError = domain::GeneralError;
+
+// The value cut toward zero to `precision` decimal places: 0.29 to 2 places stays 0.29, 1.239 gives 1.23,
+// -1.239 gives -1.23. Any precision is accepted; beyond the value's own decimals the value comes back unchanged.
+// Fails (and logs an error) for NaN, the infinities and magnitudes of 2^96 (about 7.9e28) and more.
+std::expected<double, PrecisionError> truncate_to_precision(double value, std::uint32_t precision);
+
+// The number of decimal places of a step size: 0.01 gives 2, 0.5 gives 1, 1 and 100 give 0, and zero gives 0.
+// The step is first taken as the decimal the float stands for, so 0.07 gives 2 and the float sum 0.1 + 0.2
+// gives 1. Fails (and logs an error) for NaN, the infinities, magnitudes of 2^96 and more, and nonzero steps
+// too small to hold a digit within 28 decimal places.
+std::expected<std::uint32_t, PrecisionError> get_precision(double step);
+
+}  // namespace zq_core::utils

@@ -1,0 +1,106 @@
+#include "zq_core/domain/order_vocabulary.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/json/json.h"
+#include "platform/text/debug.h"
+
+namespace zq_core::domain {
+namespace {
+
+namespace json = platform::json;
+
+template <class E>
+std::optional<E> read(std::string_view text) {
+    auto r = json::from_str<E>("\"" + std::string(text) + "\"");
+    if (!r) return std::nullopt;
+    return *r;
+}
+
+TEST(OrderVocabulary, ReadsTheExchangeForms) {
+    EXPECT_EQ(read<OrderSide>("buy"), OrderSide::Buy);
+    EXPECT_EQ(read<OrderSide>("BUY"), OrderSide::Buy);
+    EXPECT_EQ(read<OrderSide>("bUY"), std::nullopt);
+    EXPECT_EQ(read<Direction>("Up"), Direction::Up);
+    EXPECT_EQ(read<Direction>("UP"), std::nullopt);
+    EXPECT_EQ(read<Direction>("up"), std::nullopt);
+    EXPECT_EQ(read<TimeInForce>("unknown"), TimeInForce::UNKNOWN);
+    EXPECT_EQ(read<TriggerByType>("unknown"), std::nullopt);
+    EXPECT_EQ(read<TriggerByType>("UNKNOWN"), TriggerByType::UNKNOWN);
+    EXPECT_EQ(read<TimeInForce>("GTX"), TimeInForce::PostOnly);
+    const std::pair<std::string_view, OrderStatus> statuses[] = {
+        {"PENDING_NEW", OrderStatus::Rejected}, {"ACCEPTED", OrderStatus::Created}, {"PENDING", OrderStatus::Created},
+        {"live", OrderStatus::Created},         {"CLOSED", OrderStatus::Filled},    {"done", OrderStatus::Filled},
+        {"expired", OrderStatus::Cancelled},    {"match", OrderStatus::PartiallyFilled},
+        {"partially_filled_canceled", OrderStatus::PartiallyFilledCancelled},
+    };
+    for (const auto& [text, status] : statuses) EXPECT_EQ(read<OrderStatus>(text), status) << text;
+    EXPECT_EQ(read<OrderStatus>(""), std::nullopt);
+    EXPECT_EQ(order_type_kind_from_text("Block trade-Limit"), OrderTypeKind::BlockTradeLimit);
+    EXPECT_EQ(order_type_kind_from_text("BLOCK_TRADE"), std::nullopt);
+    EXPECT_EQ(order_type_kind_from_text("post_only"), OrderTypeKind::LimitMaker);
+
+    auto bad = json::from_str<OrderSide>("\"bUY\"");
+    ASSERT_FALSE(bad.has_value());
+    EXPECT_EQ(bad.error().message(), "unknown variant `bUY`, expected `Buy` or `Sell`");
+    EXPECT_FALSE(json::from_str<OrderSide>("0").has_value());
+}
+
+TEST(OrderVocabulary, TextForms) {
+    EXPECT_EQ(to_string(Direction::Up), "up");
+    EXPECT_EQ(platform::text::debug(Direction::Down), "Down");
+    EXPECT_EQ(opposite(OrderSide::Buy), OrderSide::Sell);
+    EXPECT_EQ(opposite(OrderSide::Sell), OrderSide::Buy);
+    EXPECT_EQ(to_string(OrderType::stop_market(Direction::Up, 1.0)), "StopMarket");
+    EXPECT_EQ(platform::text::debug(OrderType::stop_limit(Direction::Down, 25000.5)),
+              "StopLimit { trigger_direction: Down, trigger_price: 25000.5 }");
+    EXPECT_EQ(platform::text::debug(OrderType::limit()), "Limit");
+    EXPECT_NE(OrderType::stop_limit(Direction::Down, 1.0), OrderType::stop_limit(Direction::Up, 1.0));
+    EXPECT_EQ(OrderType::market(), OrderType(OrderTypeKind::Market));
+}
+
+TEST(OrderVocabulary, ExchangeStrings) {
+    EXPECT_EQ(to_exchange_string(OrderSide::Sell, Exchange::BybitSpotMargin), "Sell");
+    EXPECT_EQ(to_exchange_string(OrderSide::Sell, Exchange::OkxSpotMargin), "sell");
+    EXPECT_EQ(to_exchange_string(OrderSide::Sell, Exchange::BinanceSpotMargin), "SELL");
+    EXPECT_EQ(to_exchange_string(OrderSide::Buy, Exchange::MexcSpot), "BUY");
+    EXPECT_EQ(to_exchange_string(OrderSide::Buy, Exchange::BitmartSpotMargin), "buy");
+    EXPECT_EQ(to_exchange_string(OrderSide::Buy, Exchange::GateIoLinear), "Buy");
+
+    const OrderType maker = OrderType::limit_maker();
+    EXPECT_EQ(to_exchange_string(maker, Exchange::BinanceSpot), "LIMITMAKER");
+    EXPECT_EQ(to_exchange_string(maker, Exchange::OkxSpot), "limitmaker");
+    EXPECT_EQ(to_exchange_string(maker, Exchange::BybitLinear), "LimitMaker");
+    const OrderType stop_market = OrderType::stop_market(Direction::Up, 1.0);
+    const OrderType stop_limit = OrderType::stop_limit(Direction::Up, 1.0);
+    for (Exchange e : {Exchange::OkxSpot, Exchange::OkxLinear, Exchange::OkxInverse, Exchange::OkxOption,
+                       Exchange::OkxSpotMargin}) {
+        EXPECT_EQ(to_exchange_string(stop_market, e), "conditional");
+        EXPECT_EQ(to_exchange_string(stop_limit, e), "conditional");
+    }
+    for (Exchange e : {Exchange::BinanceSpot, Exchange::BinanceLinear, Exchange::BinanceInverse,
+                       Exchange::BinanceOption, Exchange::BinanceSpotMargin}) {
+        EXPECT_EQ(to_exchange_string(stop_limit, e), "STOP");
+        EXPECT_EQ(to_exchange_string(stop_market, e), "STOP_MARKET");
+    }
+    EXPECT_EQ(to_exchange_string(stop_market, Exchange::ZoomexLinear), "Market");
+    EXPECT_EQ(to_exchange_string(stop_limit, Exchange::KucoinSpot), "limit");
+    EXPECT_EQ(to_exchange_string(stop_limit, Exchange::GateIoSpot), "stoplimit");
+    EXPECT_EQ(to_exchange_string(stop_limit, Exchange::MexcSpot), "STOPLIMIT");
+    EXPECT_EQ(to_exchange_string(stop_limit, Exchange::GateIoLinear), "StopLimit");
+    EXPECT_EQ(to_exchange_string(OrderType::market(), Exchange::ParadigmFutureSpreadDashboard), "MARKET");
+
+    EXPECT_EQ(to_exchange_string(TimeInForce::PostOnly, Exchange::BinanceLinear), "GTX");
+    EXPECT_EQ(to_exchange_string(TimeInForce::PostOnly, Exchange::BinanceOption), "PostOnly");
+    EXPECT_EQ(to_exchange_string(TimeInForce::PostOnly, Exchange::ParadigmFutureSpreadDashboard), "GOOD_TILL_CANCELED");
+    EXPECT_EQ(to_exchange_string(TimeInForce::IOC, Exchange::ParadigmFutureSpreadDashboard), "IMMEDIATE_OR_CANCEL");
+    EXPECT_EQ(to_exchange_string(TimeInForce::FOK, Exchange::ParadigmFutureSpreadDashboard), "FOK");
+
+    EXPECT_EQ(auto_borrow_repay_param(true, Exchange::BinanceSpotMargin), "AUTO_REPAY");
+    EXPECT_EQ(auto_borrow_repay_param(true, Exchange::KucoinSpotMargin), "true");
+    EXPECT_EQ(auto_borrow_repay_param(false, Exchange::OkxSpotMargin), "auto_borrow");
+    EXPECT_EQ(auto_borrow_repay_param(false, Exchange::BybitLinear), "auto_borrow");
+}
+
+}  // namespace
+}  // namespace zq_core::domain

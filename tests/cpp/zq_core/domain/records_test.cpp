@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/json/json.h"
+#include "platform/text/debug.h"
+#include "zq_core/domain/cache.h"
+#include "zq_core/domain/interval.h"
+#include "zq_core/domain/market_data.h"
+#include "zq_core/domain/order_id.h"
+#include "zq_core/domain/order_request.h"
+#include "zq_core/domain/subscription_message.h"
+#include "zq_core/domain/symbol_info.h"
+#include "zq_core/domain/unified_account.h"
+#include "zq_core/domain/unified_order.h"
+
+namespace zq_core::domain {
+namespace {
+
+using platform::text::debug;
+
+TEST(ClientOrderId, GeneratedForm) {
+    const auto bot = platform::text::Uuid::parse("01234567-89ab-cdef-0123-9a8b7c6d5e4f").value();
+    const ClientOrderId a = ClientOrderId::generate(bot, Exchange::BybitLinear);
+    EXPECT_EQ(a.value.substr(0, 8), "7c6d5e4f");
+    EXPECT_EQ(a.value.size(), 8u + 13u + 7u);
+    for (char c : a.value) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << a.value;
+    EXPECT_EQ(ClientOrderId::generate(bot, Exchange::GateIoLinear).value.substr(0, 2), "t-");
+    EXPECT_NE(ClientOrderId::generate(bot, Exchange::GateIoSpotMargin).value.substr(0, 2), "t-");
+    EXPECT_NE(ClientOrderId::generate(bot, Exchange::BybitLinear).value, a.value);
+}
+
+TEST(OrderId, TextsAndDebugForms) {
+    const OrderId by_exchange = ExchangeOrderId("123");
+    const OrderId by_client = ClientOrderId("abc");
+    EXPECT_EQ(by_exchange.to_string(), "123");
+    EXPECT_EQ(by_client.to_string(), "abc");
+    EXPECT_EQ(debug(by_exchange), "Exchange(ExchangeOrderId(\"123\"))");
+    EXPECT_EQ(debug(by_client), "Client(ClientOrderId(\"abc\"))");
+    EXPECT_EQ(OrderId(by_exchange).into_client_order_id(), ClientOrderId("123"));
+}
+
+TEST(OrderRequest, DebugListsEveryFieldInOrder) {
+    OrderRequest request{CurrencyPair("BTC", "USDT"), OrderSide::Buy, OrderType::limit(), TimeInForce::GTC, 0.5,
+                         std::nullopt, 25000.0, false, true, false, std::nullopt};
+    EXPECT_EQ(debug(request),
+              "OrderRequest { currency_pair: CurrencyPair { base: \"BTC\", quote: \"USDT\" }, side: Buy, order_type: "
+              "Limit, time_in_force: GTC, quantity: 0.5, client_order_id: None, price: 25000.0, reduce_only: false, "
+              "post_only: true, hedge_mode: false, extra_params: None }");
+    CancelOrderRequest cancel{std::nullopt, ClientOrderId("c1"), std::nullopt};
+    EXPECT_EQ(debug(cancel),
+              "CancelOrderRequest { currency_pair: None, order_id: Client(ClientOrderId(\"c1\")), extra_params: None }");
+}
+
+TEST(UnifiedPosition, InitialMarginFromMulDiv) {
+    const double amount = -2.0;
+    UnifiedPosition p;
+    p.quantity = std::abs(amount);
+    p.entry_price = 100.0;
+    p.leverage = 4.0;
+    p.initial_margin = mul_div(p.quantity, p.entry_price, p.leverage);
+    EXPECT_EQ(p.quantity, 2.0);
+    EXPECT_EQ(p.initial_margin, 50.0);
+    EXPECT_EQ(mul_div(1.0, 1.0, 0.0), std::numeric_limits<double>::infinity());
+}
+
+TEST(Interval, ReadsShortForms) {
+    const std::pair<std::string_view, Interval> cases[] = {
+        {"15", Interval::FifteenMinute}, {"15m", Interval::FifteenMinute}, {"m", Interval::OneMonth},
+        {"1m", Interval::OneMinute},     {"1", Interval::OneMinute},       {"tick", Interval::Tick},
+        {"D", Interval::OneDay},         {"1W", Interval::OneWeek},        {"720", Interval::TwelveHour},
+    };
+    for (const auto& [text, interval] : cases) EXPECT_EQ(interval_from_text(text).value(), interval) << text;
+    for (std::string_view bad : {"15M", " 1m", "1H", "", "3w", "2d"}) {
+        auto r = interval_from_text(bad);
+        ASSERT_FALSE(r.has_value()) << bad;
+        EXPECT_EQ(r.error().message(), "Invalid interval: " + std::string(bad));
+    }
+    EXPECT_EQ(debug(Interval::OneWeek), "OneWeek");
+    EXPECT_EQ(interval_length(Interval::Tick), std::chrono::minutes(1));
+    EXPECT_EQ(interval_length(Interval::OneMonth), std::chrono::hours(24 * 30));
+}
+
+TEST(Cache, BoundedAndReplacing) {
+    auto cache = new_string_cache(2);
+    EXPECT_EQ(cache->get("a").value(), std::nullopt);
+    ASSERT_TRUE(cache->set("a", "1"));
+    ASSERT_TRUE(cache->set("b", "2"));
+    ASSERT_TRUE(cache->set("a", "3"));  // replaces, and a is now the most recent
+    ASSERT_TRUE(cache->set("c", "4"));  // evicts b
+    EXPECT_EQ(cache->get("a").value(), "3");
+    EXPECT_EQ(cache->get("b").value(), std::nullopt);
+    EXPECT_EQ(cache->get("c").value(), "4");
+    auto empty = new_string_cache(0);
+    ASSERT_TRUE(empty->set("a", "1"));
+    EXPECT_EQ(empty->get("a").value(), std::nullopt);
+}
+
+struct FakeReconnectOptions {
+    std::function<void()> on_connect = [] {};
+};
+
+TEST(ChainOnConnect, RunsNewestFirstThenThePrevious) {
+    std::string log;
+    FakeReconnectOptions options;
+    options.on_connect = [&] { log += "A"; };
+    options = chain_on_connect(std::move(options), [&] { log += "B"; });
+    options.on_connect();
+    EXPECT_EQ(log, "BA");
+    log.clear();
+    options = chain_on_connect(std::move(options), [&] { log += "C"; });
+    options.on_connect();
+    EXPECT_EQ(log, "CBA");
+}
+
+TEST(SubscriptionMessage, DebugWithParams) {
+    SubscriptionMessage m{"orderbook", CurrencyPair("BTC", "USDT"), {{"depth", "50"}}};
+    EXPECT_EQ(debug(m),
+              "SubscriptionMessage { topic: \"orderbook\", currency_pair: CurrencyPair { base: \"BTC\", quote: "
+              "\"USDT\" }, params: {\"depth\": \"50\"} }");
+    m.params.clear();
+    EXPECT_NE(debug(m).find("params: {}"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zq_core::domain
+
+namespace zq_core::domain {
+namespace {
+
+TEST(SymbolInfoEnums, ReadForms) {
+    EXPECT_EQ(option_type_from_text("c"), OptionType::Call);
+    EXPECT_EQ(option_type_from_text("CALLS"), std::nullopt);
+    EXPECT_EQ(level_action_from_text("REMOVE"), LevelAction::Remove);
+    EXPECT_EQ(level_action_from_text("remove"), std::nullopt);
+    auto bad = platform::json::from_str<OptionType>("\"CALLS\"");
+    ASSERT_FALSE(bad.has_value());
+    EXPECT_EQ(bad.error().message(), "unknown variant `CALLS`, expected `Put` or `Call`");
+    EXPECT_EQ(platform::json::to_string(Interval::OneWeek), "\"OneWeek\"");
+}
+
+}  // namespace
+}  // namespace zq_core::domain

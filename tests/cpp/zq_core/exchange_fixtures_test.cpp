@@ -1,0 +1,194 @@
+// Real exchange bodies (Bybit v5 documentation examples) read through the core vocabulary and signed with the
+// core HMAC helper. The fixture tree is found at $KN_FIXTURES_DIR, else /work/shared/fixtures.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/json/json.h"
+#include "zq_core/domain/order_vocabulary.h"
+#include "zq_core/utils/uri_query_builder.h"
+
+namespace zq_core {
+namespace {
+
+namespace json = platform::json;
+using namespace zq_core::domain;
+
+std::filesystem::path fixtures_dir() {
+    const char* env = std::getenv("KN_FIXTURES_DIR");
+    return std::filesystem::path(env != nullptr && *env != '\0' ? env : "/work/shared/fixtures") / "bybit" / "v5";
+}
+
+std::optional<std::string> fixture(const std::string& relative) {
+    std::ifstream in(fixtures_dir() / relative, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+#define LOAD_FIXTURE(var, relative)                                        \
+    const std::optional<std::string> var = fixture(relative);             \
+    if (!var) GTEST_SKIP() << "fixture not available: " << (relative)
+
+// The order fields of an exchange order record that the core vocabulary reads.
+struct OrderFields {
+    OrderSide side = OrderSide::Buy;
+    OrderType order_type;
+    OrderStatus order_status = OrderStatus::Created;
+    TimeInForce time_in_force = TimeInForce::GTC;
+};
+
+struct OrderList {
+    std::vector<OrderFields> list;
+};
+
+struct RealtimeResult {
+    OrderList result;
+};
+
+struct OrderPush {
+    std::vector<OrderFields> data;
+};
+
+struct RequestFields {
+    OrderSide side = OrderSide::Buy;
+    OrderType order_type;
+    TimeInForce time_in_force = TimeInForce::GTC;
+};
+
+struct SignVector {
+    std::string name;
+    std::string string_to_sign;
+    std::string hmac_sha256_hex;
+};
+
+struct SignVectors {
+    std::string api_secret;
+    std::vector<SignVector> vectors;
+};
+
+}  // namespace
+}  // namespace zq_core
+
+template <>
+struct platform::json::Describe<zq_core::OrderFields> {
+    using T = zq_core::OrderFields;
+    static constexpr auto description = json::record<T>(
+        "OrderFields", json::field(&T::side, "side"), json::field(&T::order_type, "orderType"),
+        json::field(&T::order_status, "orderStatus"), json::field(&T::time_in_force, "timeInForce"));
+};
+template <>
+struct platform::json::Describe<zq_core::OrderList> {
+    static constexpr auto description =
+        json::record<zq_core::OrderList>("OrderList", json::field(&zq_core::OrderList::list, "list"));
+};
+template <>
+struct platform::json::Describe<zq_core::RealtimeResult> {
+    using T = zq_core::RealtimeResult;
+    static constexpr auto description = json::record<T>("RealtimeResult", json::field(&T::result, "result"));
+};
+template <>
+struct platform::json::Describe<zq_core::OrderPush> {
+    using T = zq_core::OrderPush;
+    static constexpr auto description = json::record<T>("OrderPush", json::field(&T::data, "data"));
+};
+template <>
+struct platform::json::Describe<zq_core::RequestFields> {
+    using T = zq_core::RequestFields;
+    static constexpr auto description =
+        json::record<T>("RequestFields", json::field(&T::side, "side"), json::field(&T::order_type, "orderType"),
+                        json::field(&T::time_in_force, "timeInForce"));
+};
+template <>
+struct platform::json::Describe<zq_core::SignVector> {
+    using T = zq_core::SignVector;
+    static constexpr auto description =
+        json::record<T>("SignVector", json::field(&T::name, "name"), json::field(&T::string_to_sign, "string_to_sign"),
+                        json::field(&T::hmac_sha256_hex, "hmac_sha256_hex"));
+};
+template <>
+struct platform::json::Describe<zq_core::SignVectors> {
+    using T = zq_core::SignVectors;
+    static constexpr auto description = json::record<T>("SignVectors", json::field(&T::api_secret, "api_secret"),
+                                                        json::field(&T::vectors, "vectors"));
+};
+
+namespace zq_core {
+namespace {
+
+TEST(BybitFixtures, OpenOrderListReadsIntoTheVocabulary) {
+    LOAD_FIXTURE(body, "order/realtime.response.json");
+    auto read = json::from_str<RealtimeResult>(*body);
+    ASSERT_TRUE(read.has_value()) << read.error().display();
+    ASSERT_EQ(read->result.list.size(), 1u);
+    const OrderFields& order = read->result.list[0];
+    EXPECT_EQ(order.side, OrderSide::Buy);
+    EXPECT_EQ(order.order_type, OrderType::limit());
+    EXPECT_EQ(order.order_status, OrderStatus::Created);  // "New"
+    EXPECT_EQ(order.time_in_force, TimeInForce::GTC);
+}
+
+TEST(BybitFixtures, OrderPushReadsIntoTheVocabulary) {
+    LOAD_FIXTURE(body, "ws/private/order.push.json");
+    auto read = json::from_str<OrderPush>(*body);
+    ASSERT_TRUE(read.has_value()) << read.error().display();
+    ASSERT_EQ(read->data.size(), 1u);
+    EXPECT_EQ(read->data[0].side, OrderSide::Sell);
+    EXPECT_EQ(read->data[0].order_type, OrderType::market());
+    EXPECT_EQ(read->data[0].order_status, OrderStatus::Filled);
+    EXPECT_EQ(read->data[0].time_in_force, TimeInForce::IOC);
+}
+
+TEST(BybitFixtures, CreateOrderBodies) {
+    struct Case {
+        const char* file;
+        OrderSide side;
+        OrderType type;
+        TimeInForce tif;
+    };
+    const Case cases[] = {
+        {"order/create.linear-open-long.request.json", OrderSide::Buy, OrderType::limit(), TimeInForce::GTC},
+        {"order/create.linear-close-long.request.json", OrderSide::Sell, OrderType::limit(), TimeInForce::GTC},
+        {"order/create.spot-postonly.request.json", OrderSide::Buy, OrderType::limit(), TimeInForce::PostOnly},
+        {"order/create.spot-market-buy.request.json", OrderSide::Buy, OrderType::market(), TimeInForce::IOC},
+    };
+    for (const Case& c : cases) {
+        LOAD_FIXTURE(body, c.file);
+        auto read = json::from_str<RequestFields>(*body);
+        ASSERT_TRUE(read.has_value()) << c.file << ": " << read.error().display();
+        EXPECT_EQ(read->side, c.side) << c.file;
+        EXPECT_EQ(read->order_type, c.type) << c.file;
+        EXPECT_EQ(read->time_in_force, c.tif) << c.file;
+        // What the core writes for Bybit is what the exchange documents.
+        EXPECT_NE(body->find("\"" + to_exchange_string(c.side, Exchange::BybitSpot) + "\""), std::string::npos);
+        EXPECT_NE(body->find("\"" + to_exchange_string(c.type, Exchange::BybitLinear) + "\""), std::string::npos);
+    }
+
+    // The documentation's TP/SL example sends "Limit" as the time in force, which is no time in force.
+    LOAD_FIXTURE(tpsl, "order/create.spot-tpsl-order.request.json");
+    auto refused = json::from_str<RequestFields>(*tpsl);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message(),
+              "unknown variant `Limit`, expected one of `GTC`, `IOC`, `FOK`, `PostOnly`, `UNKNOWN`");
+}
+
+TEST(BybitFixtures, HmacVectors) {
+    LOAD_FIXTURE(body, "auth/sign.derived-vectors.json");
+    auto read = json::from_str<SignVectors>(*body);
+    ASSERT_TRUE(read.has_value()) << read.error().display();
+    ASSERT_FALSE(read->vectors.empty());
+    for (const SignVector& v : read->vectors) {
+        EXPECT_EQ(utils::hmac_sha256_hex(read->api_secret, v.string_to_sign), v.hmac_sha256_hex) << v.name;
+    }
+}
+
+}  // namespace
+}  // namespace zq_core
