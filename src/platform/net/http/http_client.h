@@ -1,0 +1,46 @@
+#pragma once
+
+// HTTP/1.1 client over libcurl. One client is one connection pool (keep-alive, idle connections expire
+// after 90 s), driven by a transport thread of its own; results come back on the awaiting coroutine's
+// executor. Fixed settings: HTTPS only (see ClientOptions for loopback http), no proxy, no redirects, no
+// content decoding, TLS 1.2+ with peer and host verification, the URL sent byte for byte, and no header
+// of libcurl's own besides Host and Content-Length.
+//
+// Cancelling an awaiting `send` (for example by racing it against a timer with `||`) removes the transfer
+// at once and closes its connection.
+
+#include <boost/asio/awaitable.hpp>
+#include <expected>
+#include <memory>
+
+#include "platform/net/http/client_options.h"
+#include "platform/net/http/http_error.h"
+#include "platform/net/http/request.h"
+#include "platform/net/http/response.h"
+
+namespace platform::net::http {
+
+namespace detail {
+class Transport;
+}
+
+class HttpClient {
+ public:
+  explicit HttpClient(ClientOptions options = {});
+  // Stops the transport thread; transfers still in flight end with a Canceled error.
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Sends the request and completes when the response head has arrived (any status), or with the
+  // transport error. Bad header bytes and unusable URLs are refused before anything is sent.
+  boost::asio::awaitable<std::expected<Response, HttpError>> send(Request request);
+
+  const ClientOptions& options() const { return options_; }
+
+ private:
+  ClientOptions options_;
+  std::shared_ptr<detail::Transport> transport_;
+};
+
+}  // namespace platform::net::http

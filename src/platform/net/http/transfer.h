@@ -1,0 +1,66 @@
+#pragma once
+
+// Internal: one request in flight, shared between the awaiting coroutine and the transport thread.
+
+#include <curl/curl.h>
+
+#include <boost/asio/awaitable.hpp>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/net/http/header.h"
+#include "platform/net/http/http_error.h"
+
+namespace platform::net::http::detail {
+
+class Transport;
+
+struct Transfer {
+  Transfer() = default;
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+  ~Transfer();
+
+  // Set up before the transfer is handed to the transport; read-only afterwards.
+  CURL* easy = nullptr;
+  curl_slist* header_list = nullptr;
+  std::string url;
+  std::string request_body;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  std::weak_ptr<Transport> transport;
+
+  // Touched by the transport thread only.
+  std::vector<Header> incoming_headers;
+  bool head_seen = false;
+
+  // Shared state, guarded by `mutex`.
+  std::mutex mutex;
+  std::uint16_t status = 0;
+  std::vector<Header> headers;
+  bool head_done = false;
+  std::string body;
+  bool finished = false;
+  std::optional<HttpError> error;  // set when finished unsuccessfully
+  bool canceled = false;
+  std::function<void()> waiter;  // resumes the awaiting coroutine
+  std::uint64_t waiter_id = 0;
+
+  // Marks the transfer cancelled and asks the transport to remove it (closing its connection when
+  // the exchange is incomplete). Safe from any thread, any number of times.
+  static void cancel(const std::shared_ptr<Transfer>& transfer);
+};
+
+// Completes when `ready` holds for the transfer, when it finished, or when it was cancelled (by the
+// awaiting operation's cancellation slot, which also removes it from the transport).
+// The transfer is taken by reference: g++ 12 can destroy a by-value coroutine argument twice.
+boost::asio::awaitable<void> wait_for(const std::shared_ptr<Transfer>& transfer, bool (*ready)(const Transfer&));
+
+// Wakes the awaiting coroutine, if any. Call without holding the mutex.
+void wake(std::function<void()> waiter);
+
+}  // namespace platform::net::http::detail

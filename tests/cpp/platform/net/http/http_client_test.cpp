@@ -1,0 +1,419 @@
+#include "platform/net/http/http_client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <cstdlib>
+#include <future>
+
+#include "support/https_stand_in.h"
+#include "support/run_coroutine.h"
+#include "support/test_ca.h"
+
+namespace platform::net::http {
+namespace {
+
+namespace asio = boost::asio;
+using namespace asio::experimental::awaitable_operators;
+using namespace std::chrono_literals;
+using support::HttpsStandIn;
+using support::RecordedRequest;
+using support::ScriptedResponse;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+const support::TestCa& test_ca() {
+  static const support::TestCa ca;
+  return ca;
+}
+
+ClientOptions trusting_test_ca() { return ClientOptions{.ca_file = test_ca().ca_file()}; }
+
+// Test coroutines build their arguments as named values first: g++ 12 destroys class temporaries
+// inside a co_await expression twice.
+asio::awaitable<void> sleep_for(std::chrono::milliseconds duration) {
+  auto executor = co_await asio::this_coro::executor;
+  asio::steady_timer timer(executor, duration);
+  co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+}
+
+// Sends and reads the whole body; the error's debug form on failure.
+asio::awaitable<std::expected<std::pair<std::uint16_t, std::string>, std::string>> round_trip(HttpClient& client,
+                                                                                               Request request) {
+  auto response = co_await client.send(std::move(request));
+  if (!response) co_return std::unexpected(response.error().debug());
+  auto body = co_await response->body(5s);
+  if (!body) co_return std::unexpected(body.error().debug());
+  co_return std::pair{response->status(), std::move(*body)};
+}
+
+Pairs without(const Pairs& headers, std::initializer_list<std::string_view> names) {
+  Pairs kept;
+  for (const auto& header : headers) {
+    if (std::find(names.begin(), names.end(), header.first) == names.end()) kept.push_back(header);
+  }
+  return kept;
+}
+
+std::optional<std::string> find_header(const Pairs& headers, std::string_view name) {
+  for (const auto& [key, value] : headers) {
+    if (key == name) return value;
+  }
+  return std::nullopt;
+}
+
+std::uint16_t closed_port() {
+  asio::io_context io;
+  asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
+  return acceptor.local_endpoint().port();  // closed again when the acceptor goes
+}
+
+struct MethodCase {
+  Method method;
+  std::string body;
+  std::optional<std::string> content_length;  // as the server must see it
+};
+
+TEST(HttpClient, EachMethodSendsTargetHeadersAndBodyExactlyAsGiven) {
+  HttpsStandIn server(test_ca());
+  server.set_responder([](const RecordedRequest&) {
+    return ScriptedResponse{.status = 201,
+                            .headers = {{"X-Dup", "1"}, {"x-dup", "2"}, {"Content-Type", " application/json "}},
+                            .body = R"({"ok":true})"};
+  });
+  HttpClient client(trusting_test_ca());
+  // Unnormalised path segments and mixed-case percent escapes must reach the server untouched.
+  const std::string target = "/v5/./order/../create?category=linear&symbol=BTC%2dUSDT&path=a%2Fb&sig=AB%3d%3D&empty=";
+  const Pairs headers = {{"X-BAPI-API-KEY", "key-1"}, {"x-lower", "v"}, {"Empty-Value", ""}, {"connection", "keep-alive"}};
+  const std::vector<MethodCase> cases = {
+      {Method::Get, "", std::nullopt},
+      {Method::Post, R"({"qty":"0.5","side":"Buy"})", "26"},
+      {Method::Post, "", "0"},
+      {Method::Put, "put body", "8"},
+      {Method::Patch, R"([1,2])", "5"},
+      {Method::Delete, "", std::nullopt},
+      {Method::Delete, "{}", "2"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::string(method_text(test.method)) + " with body '" + test.body + "'");
+    Request request{.method = test.method, .url = server.origin() + target, .body = test.body};
+    for (const auto& [name, value] : headers) request.headers.push_back({name, value});
+    support::run_coroutine([&]() -> asio::awaitable<void> {
+      auto response = co_await client.send(request);
+      if (!response) {
+        ADD_FAILURE() << response.error().debug();
+        co_return;
+      }
+      EXPECT_EQ(response->status(), 201);
+      const std::vector<Header> expected_headers = {
+          {"x-dup", "1"}, {"x-dup", "2"}, {"content-type", "application/json"}, {"content-length", "11"}};
+      EXPECT_EQ(response->headers(), expected_headers);
+      auto body = co_await response->body(5s);
+      EXPECT_EQ(body.value_or("<error>"), R"({"ok":true})");
+    });
+    const auto recorded = server.requests().back();
+    EXPECT_EQ(recorded.method, method_text(test.method));
+    EXPECT_EQ(recorded.target, target);
+    EXPECT_EQ(recorded.body, test.body);
+    EXPECT_EQ(without(recorded.headers, {"Host", "Content-Length"}), headers);
+    EXPECT_EQ(find_header(recorded.headers, "Host"), "127.0.0.1:" + std::to_string(server.port()));
+    EXPECT_EQ(find_header(recorded.headers, "Content-Length"), test.content_length);
+  }
+}
+
+TEST(HttpClient, LargeBodyGoesOutWithoutExpectOrDefaultContentType) {
+  HttpsStandIn server(test_ca());
+  HttpClient client(trusting_test_ca());
+  const std::string body(3 * 1024 * 1024, 'x');
+  support::run_coroutine([&]() -> asio::awaitable<void> {
+    Request request_1{.method = Method::Post, .url = server.origin() + "/big", .body = body};
+
+    auto result = co_await round_trip(client, std::move(request_1));
+    EXPECT_TRUE(result.has_value()) << result.error();
+  });
+  ASSERT_EQ(server.requests().size(), 1u);
+  const auto recorded = server.requests().front();
+  EXPECT_EQ(recorded.body.size(), body.size());
+  EXPECT_EQ(without(recorded.headers, {"Host", "Content-Length"}), Pairs{});
+}
+
+TEST(HttpClient, ConnectionsAreReusedWithinAClientButNotAcrossClients) {
+  HttpsStandIn server(test_ca());
+  HttpClient first(trusting_test_ca());
+  HttpClient second(trusting_test_ca());
+  support::run_coroutine([&]() -> asio::awaitable<void> {
+    for (Method method : {Method::Get, Method::Post, Method::Get, Method::Delete}) {
+      Request request_2{.method = method, .url = server.origin() + "/a", .body = ""};
+
+      auto result = co_await round_trip(first, std::move(request_2));
+      EXPECT_TRUE(result.has_value()) << result.error();
+    }
+    Request request_3{.url = server.origin() + "/b"};
+
+    auto other = co_await round_trip(second, std::move(request_3));
+    EXPECT_TRUE(other.has_value()) << other.error();
+  });
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 5u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(requests[i].connection, 1u);
+  EXPECT_EQ(requests[4].connection, 2u);
+  EXPECT_EQ(server.connections_accepted(), 2u);
+}
+
+TEST(HttpClient, ServersWithoutAValidCertificateAreRefusedBeforeAnythingIsSent) {
+  support::TestCa other_ca;
+  struct Case {
+    const char* name;
+    support::ServerCertificate certificate;
+  };
+  const std::vector<Case> cases = {
+      {"issued by an untrusted CA", other_ca.issue_server_certificate()},
+      {"issued for other names", test_ca().issue_server_certificate({"api.example.com"}, {"10.1.2.3"})},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    HttpsStandIn server(test.certificate);
+    HttpClient client(trusting_test_ca());
+    support::run_coroutine([&]() -> asio::awaitable<void> {
+      Request request_4{.url = server.origin() + "/x"};
+
+      auto response = co_await client.send(std::move(request_4));
+      if (response) {
+        ADD_FAILURE() << "accepted";
+        co_return;
+      }
+      EXPECT_EQ(response.error().kind(), HttpErrorKind::Connect);
+      EXPECT_FALSE(response.error().may_have_been_sent());
+      EXPECT_EQ(response.error().display(), "error sending request for url (" + server.origin() + "/x)");
+    });
+    EXPECT_TRUE(server.requests().empty());
+  }
+}
+
+TEST(HttpClient, TrustedRootsComeFromSslCertFileWhenNoCaFileIsGiven) {
+  HttpsStandIn server(test_ca());
+  ::setenv("SSL_CERT_FILE", test_ca().ca_file().c_str(), 1);
+  HttpClient client;
+  ::unsetenv("SSL_CERT_FILE");
+  support::run_coroutine([&]() -> asio::awaitable<void> {
+    Request request_5{.url = server.origin() + "/"};
+
+    auto result = co_await round_trip(client, std::move(request_5));
+    EXPECT_TRUE(result.has_value()) << result.error();
+  });
+}
+
+TEST(HttpClient, RefusedConnectionIsAConnectErrorThatWasNotSent) {
+  HttpClient client(trusting_test_ca());
+  const std::string url = "https://127.0.0.1:" + std::to_string(closed_port()) + "/v5/order/create";
+  support::run_coroutine([&]() -> asio::awaitable<void> {
+    Request request_6{.method = Method::Post, .url = url, .body = "{}"};
+
+    auto response = co_await client.send(std::move(request_6));
+    if (response) {
+      ADD_FAILURE() << "connected";
+      co_return;
+    }
+    EXPECT_EQ(response.error().kind(), HttpErrorKind::Connect);
+    EXPECT_FALSE(response.error().may_have_been_sent());
+    EXPECT_EQ(response.error().display(), "error sending request for url (" + url + ")");
+    EXPECT_THAT(response.error().debug(), testing::StartsWith("HttpError { kind: Connect, url: \"" + url + "\", source: \""));
+  });
+}
+
+TEST(HttpClient, FailuresAfterTheRequestWentOutMayHaveBeenSent) {
+  HttpsStandIn server(test_ca());
+  server.enqueue(ScriptedResponse{.close_without_answer = true});
+  server.enqueue(ScriptedResponse{.headers = {{"Content-Length", "10"}},
+                                  .body = "0123",
+                                  .add_content_length = false,
+                                  .close_after_answer = true});
+  support::run_coroutine([&]() -> asio::awaitable<void> {
+    HttpClient client(trusting_test_ca());
+    Request request_7{.method = Method::Post, .url = server.origin() + "/order", .body = "{}"};
+
+    auto unanswered = co_await client.send(std::move(request_7));
+    if (unanswered) {
+      ADD_FAILURE() << "answered";
+      co_return;
+    }
+    EXPECT_EQ(unanswered.error().kind(), HttpErrorKind::Request);
+    EXPECT_TRUE(unanswered.error().may_have_been_sent());
+
+    Request request_8{.url = server.origin() + "/cut"};
+
+    auto cut = co_await client.send(std::move(request_8));
+    if (!cut) {
+      ADD_FAILURE() << cut.error().debug();
+      co_return;
+    }
+    auto body = co_await cut->body(5s);
+    if (body) {
+      ADD_FAILURE() << "whole body";
+      co_return;
+    }
+    EXPECT_EQ(body.error().kind(), HttpErrorKind::Body);
+    EXPECT_EQ(body.error().display(), "request or response body error");
+  });
+}
+
+TEST(HttpClient, PlainHttpIsRefusedUnlessAllowedAndTowardsLoopback) {
+  HttpsStandIn server(HttpsStandIn::Plain{});
+  support::run_coroutine([&]() -> asio::awaitable<void> {
+    HttpClient https_only(trusting_test_ca());
+    Request request_9{.url = server.origin() + "/"};
+
+    auto refused = co_await https_only.send(std::move(request_9));
+    EXPECT_FALSE(refused.has_value());
+    if (!refused) {
+      EXPECT_EQ(refused.error().kind(), HttpErrorKind::Connect);
+      EXPECT_FALSE(refused.error().may_have_been_sent());
+    }
+
+    ClientOptions options = trusting_test_ca();
+    options.allow_plain_http_to_loopback = true;
+    HttpClient loopback(options);
+    Request request_10{.url = server.origin() + "/"};
+
+    auto allowed = co_await round_trip(loopback, std::move(request_10));
+    EXPECT_TRUE(allowed.has_value()) << allowed.error();
+    Request request_11{.url = "http://example.com/"};
+
+    auto remote = co_await loopback.send(std::move(request_11));
+    EXPECT_FALSE(remote.has_value());
+  });
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST(HttpClient, HeaderBytesThatCouldSplitTheHeadAreRefusedBeforeSending) {
+  HttpsStandIn server(test_ca());
+  HttpClient client(trusting_test_ca());
+  const std::vector<Header> bad = {
+      {"X-Sign", "s3cr3t\r\nX-Injected: 1"},
+      {"X-Sign", "s3cr3t\n"},
+      {"X-Sign", std::string("s3cr3t\0x", 8)},
+      {"X-Sign", "s3cr3t\x7f"},
+      {"X-Injected: 1\r\nX-Sign", "v"},
+      {"Bad Name", "v"},
+      {"", "v"},
+  };
+  for (const auto& header : bad) {
+    support::run_coroutine([&]() -> asio::awaitable<void> {
+      Request request{.url = server.origin() + "/", .headers = {header}};
+      auto response = co_await client.send(std::move(request));
+      if (response) {
+        ADD_FAILURE() << "sent a bad header";
+        co_return;
+      }
+      EXPECT_EQ(response.error().kind(), HttpErrorKind::Builder);
+      EXPECT_FALSE(response.error().may_have_been_sent());
+      EXPECT_THAT(response.error().debug(), testing::Not(testing::HasSubstr(std::string("s3cr3t"))));
+    });
+  }
+  EXPECT_EQ(server.connections_accepted(), 0u);
+
+  // Tabs and bytes above 0x7F are legal in values.
+  support::run_coroutine([&]() -> asio::awaitable<void> {
+    Request request{.url = server.origin() + "/", .headers = {{"X-Note", "a\tb\xc3\xa9"}}};
+    auto result = co_await round_trip(client, std::move(request));
+    EXPECT_TRUE(result.has_value()) << result.error();
+  });
+  EXPECT_EQ(find_header(server.requests().back().headers, "X-Note"), "a\tb\xc3\xa9");
+}
+
+TEST(HttpClient, RacingTheHeadAgainstATimerRemovesTheTransferAtOnce) {
+  HttpsStandIn server(test_ca());
+  server.enqueue(ScriptedResponse{.delay_before_head = 30s});
+  HttpClient client(trusting_test_ca());
+  const auto started = std::chrono::steady_clock::now();
+  support::run_coroutine([&]() -> asio::awaitable<void> {
+    Request request{.url = server.origin() + "/slow"};
+    auto sending = client.send(std::move(request));
+    auto waiting = sleep_for(50ms);
+    auto outcome = co_await (std::move(sending) || std::move(waiting));
+    EXPECT_EQ(outcome.index(), 1u);
+  });
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  EXPECT_TRUE(server.wait_until([](const HttpsStandIn& s) { return s.connections_dropped_by_client() == 1; }));
+
+  // The client stays usable: the next request gets a new connection.
+  support::run_coroutine([&]() -> asio::awaitable<void> {
+    Request request_12{.url = server.origin() + "/next"};
+
+    auto result = co_await round_trip(client, std::move(request_12));
+    EXPECT_TRUE(result.has_value()) << result.error();
+  });
+  EXPECT_EQ(server.requests().back().connection, 2u);
+}
+
+TEST(HttpClient, BodyThatStallsAfterTheHeadEndsAtItsDeadlineAndDropsTheConnection) {
+  HttpsStandIn server(test_ca());
+  server.enqueue(ScriptedResponse{.body = "0123456789", .stall_after_head = true, .body_bytes_before_stall = 4});
+  HttpClient client(trusting_test_ca());
+  support::run_coroutine([&]() -> asio::awaitable<void> {
+    Request request_13{.url = server.origin() + "/stall"};
+
+    auto response = co_await client.send(std::move(request_13));
+    if (!response) {
+      ADD_FAILURE() << response.error().debug();
+      co_return;
+    }
+    EXPECT_EQ(response->status(), 200);
+    auto body = co_await response->body(100ms);
+    if (body) {
+      ADD_FAILURE() << "body arrived";
+      co_return;
+    }
+    EXPECT_EQ(body.error().kind(), HttpErrorKind::BodyTimeout);
+    EXPECT_TRUE(body.error().is_timeout());
+    EXPECT_EQ(body.error().display(), "request or response body error");
+  });
+  EXPECT_TRUE(server.wait_until([](const HttpsStandIn& s) { return s.connections_dropped_by_client() == 1; }));
+}
+
+TEST(HttpClient, DroppingAResponseWithItsBodyUnreadClosesTheConnection) {
+  HttpsStandIn server(test_ca());
+  server.enqueue(ScriptedResponse{.body = "0123456789", .stall_after_head = true});
+  HttpClient client(trusting_test_ca());
+  support::run_coroutine([&]() -> asio::awaitable<void> {
+    Request request_14{.url = server.origin() + "/stall"};
+
+    auto response = co_await client.send(std::move(request_14));
+    EXPECT_TRUE(response.has_value());
+  });
+  EXPECT_TRUE(server.wait_until([](const HttpsStandIn& s) { return s.connections_dropped_by_client() == 1; }));
+}
+
+TEST(HttpClient, ClosingTheClientEndsTransfersInFlight) {
+  HttpsStandIn server(test_ca());
+  server.enqueue(ScriptedResponse{.delay_before_head = 30s});
+  auto client = std::make_unique<HttpClient>(trusting_test_ca());
+  asio::thread_pool pool(1);
+  std::promise<std::expected<Response, HttpError>> outcome;
+  asio::co_spawn(
+      pool,
+      [&]() -> asio::awaitable<void> {
+        Request request{.url = server.origin() + "/slow"};
+        auto result = co_await client->send(std::move(request));
+        outcome.set_value(std::move(result));
+      },
+      asio::detached);
+  ASSERT_TRUE(server.wait_until([](const HttpsStandIn& s) { return s.requests().size() == 1; }));
+  client.reset();
+  auto future = outcome.get_future();
+  ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+  auto result = future.get();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind(), HttpErrorKind::Canceled);
+  pool.join();
+}
+
+}  // namespace
+}  // namespace platform::net::http

@@ -1,0 +1,86 @@
+#pragma once
+
+// A loopback HTTP/1.1 server for tests: HTTPS with a certificate from a TestCa (or plain HTTP), scripted
+// responses, and a record of every request as it arrived. It runs on a thread of its own.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/test_ca.h"
+
+namespace support {
+
+struct ScriptedResponse {
+  unsigned status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;  // sent as given, in order
+  std::string body;
+  bool add_content_length = true;  // unless the headers already hold one
+  std::chrono::milliseconds delay_before_head{0};
+  // Sends the head (announcing the whole body) and `body_bytes_before_stall` bytes of it, then waits
+  // until the client goes away.
+  bool stall_after_head = false;
+  std::size_t body_bytes_before_stall = 0;
+  bool close_without_answer = false;
+  bool close_after_answer = false;
+};
+
+struct RecordedRequest {
+  std::string method;
+  std::string target;
+  std::vector<std::pair<std::string, std::string>> headers;  // names as received, in order
+  std::string body;
+  std::size_t connection = 0;  // 1 for the first connection accepted, and so on
+};
+
+class HttpsStandIn {
+ public:
+  // HTTPS with a certificate that `ca` issues for localhost, 127.0.0.1 and ::1.
+  explicit HttpsStandIn(const TestCa& ca);
+  // HTTPS with the given certificate.
+  explicit HttpsStandIn(const ServerCertificate& certificate);
+  // Plain HTTP.
+  struct Plain {};
+  explicit HttpsStandIn(Plain);
+  ~HttpsStandIn();
+  HttpsStandIn(const HttpsStandIn&) = delete;
+  HttpsStandIn& operator=(const HttpsStandIn&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  // "https://127.0.0.1:<port>" (or http:// for a plain server).
+  std::string origin() const;
+
+  // Responses are taken in order; with none queued, the responder answers (by default 200, empty body).
+  void enqueue(ScriptedResponse response);
+  void set_responder(std::function<ScriptedResponse(const RecordedRequest&)> responder);
+
+  std::vector<RecordedRequest> requests() const;
+  std::size_t connections_accepted() const;
+  // Connections the client closed while the server was delaying or stalling its answer.
+  std::size_t connections_dropped_by_client() const;
+  std::size_t handshake_failures() const;
+
+  // Waits until the predicate over this server holds; false on timeout.
+  bool wait_until(const std::function<bool(const HttpsStandIn&)>& predicate,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+
+  struct State;  // shared with the server's coroutines
+
+ private:
+  void start(std::optional<ServerCertificate> certificate);
+
+  std::unique_ptr<State> state_;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace support
