@@ -1,0 +1,264 @@
+"""The market-data stand-in itself: history, live stream, pings and fault modes, over real loopback HTTP/WS."""
+
+import asyncio
+import json
+import subprocess
+import sys
+from pathlib import Path
+
+import aiohttp
+import pytest
+
+import candles
+from market_data import MarketDataFake
+
+KEY, SECRET = "test-key", "test-secret"
+HEADERS = {"x-kestrelon-api-key": KEY, "x-kestrelon-api-secret": SECRET}
+NOW_MS = 1_700_000_123_456
+BTC_1M = "candles-1m-BTC/USDT-bybit|Normalized"
+ETH_1H = "candles-1h-ETH/USDT-binance|Normalized"
+
+
+@pytest.fixture
+async def fake():
+    service = MarketDataFake(api_key=KEY, api_secret=SECRET, now_ms=NOW_MS, live_period=0.01,
+                             updates_per_candle=3, ping_interval=None)
+    await service.start()
+    yield service
+    await service.stop()
+
+
+@pytest.fixture
+async def session():
+    async with aiohttp.ClientSession() as client:
+        yield client
+
+
+async def get_candles(session, fake, topics, count, start=None, headers=HEADERS):
+    params = {"topics": json.dumps(topics, separators=(",", ":")), "count": str(count)}
+    if start is not None:
+        params["start"] = str(start)
+    async with session.get(fake.http_url + "/historical_candles_normalized", params=params, headers=headers) as r:
+        return r.status, await r.text()
+
+
+async def subscribe(session, fake, topics, key=KEY, secret=SECRET):
+    ws = await session.ws_connect(fake.ws_url, autoping=False)
+    await ws.send_str(json.dumps({"api_key": key, "api_secret": secret, "topics": topics}, separators=(",", ":")))
+    return ws
+
+
+async def history_rows_for(session, fake, topics, count, start=None):
+    status, text = await get_candles(session, fake, topics, count, start)
+    assert status == 200, text
+    return json.loads(text)
+
+
+async def test_history_for_several_topics_is_deterministic_and_consistent(session, fake):
+    body = await history_rows_for(session, fake, [BTC_1M, ETH_1H], 5, start=NOW_MS)
+    assert list(body) == [BTC_1M, ETH_1H]
+    for topic, interval in ((BTC_1M, 60_000), (ETH_1H, 3_600_000)):
+        rows = body[topic]
+        assert len(rows) == 5
+        starts = [int(row["start"]) for row in rows]
+        assert all(b - a == interval for a, b in zip(starts, starts[1:]))
+        assert starts[-1] + interval <= NOW_MS < starts[-1] + 2 * interval  # the last closed candle
+        for row in rows:
+            assert all(isinstance(value, str) for value in row.values())
+            assert row["confirm"] == "true"
+            assert float(row["low"]) <= min(float(row["open"]), float(row["close"]))
+            assert float(row["high"]) >= max(float(row["open"]), float(row["close"]))
+            assert int(row["end"]) == int(row["start"]) + interval - 1
+        assert all(a["close"] == b["open"] for a, b in zip(rows, rows[1:]))
+
+    # The same candles whatever window asks for them.
+    earlier = await history_rows_for(session, fake, [BTC_1M], 5, start=NOW_MS - 2 * 60_000)
+    assert earlier[BTC_1M][2:] == body[BTC_1M][:3]
+    assert await history_rows_for(session, fake, [BTC_1M, ETH_1H], 5, start=NOW_MS) == body
+
+
+async def test_history_without_start_ends_now_and_empty_topics_give_empty_object(session, fake):
+    body = await history_rows_for(session, fake, [BTC_1M], 3)
+    assert int(body[BTC_1M][-1]["start"]) == (NOW_MS // 60_000 - 1) * 60_000
+    assert await history_rows_for(session, fake, [], 3) == {}
+
+
+async def test_history_of_data_topics(session, fake):
+    topic = "funding|BTCUSDT|bybit|Normalized"
+    params = {"topics": json.dumps([topic])}
+    async with session.get(fake.http_url + "/historical_data_normalized", params=params, headers=HEADERS) as r:
+        assert r.status == 200
+        body = await r.json()
+    rows = body[topic]
+    assert len(rows) == fake.data_rows
+    assert all(set(row) == {"start", "value", "volume"} for row in rows)
+
+
+@pytest.mark.parametrize("headers", [
+    {},
+    {"x-kestrelon-api-key": KEY},
+    {"x-kestrelon-api-key": KEY, "x-kestrelon-api-secret": "wrong"},
+    {"x-kestrelon-api-key": "wrong", "x-kestrelon-api-secret": SECRET},
+])
+async def test_history_checks_the_credential_headers(session, fake, headers):
+    status, text = await get_candles(session, fake, [BTC_1M], 1, headers=headers)
+    assert (status, json.loads(text)) == (401, {"_error": "Unauthorized"})
+    assert SECRET not in json.dumps(fake.stats.to_json())
+
+
+@pytest.mark.parametrize("params, message", [
+    ({"topics": "not json", "count": "1"}, "topics must be a JSON array of strings"),
+    ({"topics": "[1]", "count": "1"}, "topics must be a JSON array of strings"),
+    ({"topics": json.dumps([BTC_1M])}, "Bad request"),
+    ({"topics": json.dumps([BTC_1M]), "count": "-1"}, "Bad request"),
+    ({"topics": json.dumps(["candles-2x-BTC/USDT-x"]), "count": "1"}, "Bad request"),
+])
+async def test_history_errors_are_error_bodies(session, fake, params, message):
+    async with session.get(fake.http_url + "/historical_candles_normalized", params=params, headers=HEADERS) as r:
+        assert r.status == 400
+        body = await r.json()
+    assert list(body) == ["_error"] and body["_error"].startswith(message)
+
+
+async def test_live_candles_update_then_confirm_and_match_history(session, fake):
+    ws = await subscribe(session, fake, [BTC_1M])
+    received = [json.loads((await ws.receive(timeout=2)).data) for _ in range(6)]
+    await ws.close()
+    assert [topic for topic, _ in received] == [BTC_1M] * 6
+    assert [row["confirm"] for _, row in received] == ["false", "false", "true"] * 2
+    first_closed, second_closed = received[2][1], received[5][1]
+    assert int(second_closed["start"]) - int(first_closed["start"]) == 60_000
+    assert received[0][1]["start"] == first_closed["start"]
+    # A confirmed live candle is the candle the history gives for the same time.
+    history = await history_rows_for(session, fake, [BTC_1M], 1, start=int(first_closed["start"]) + 60_000)
+    assert history[BTC_1M] == [first_closed]
+    assert fake.stats.subscriptions == [[BTC_1M]]
+
+
+async def test_subscription_refusals_are_error_bodies(session, fake):
+    ws = await subscribe(session, fake, [BTC_1M], secret="wrong")
+    assert json.loads((await ws.receive(timeout=2)).data) == {"_error": "Unauthorized"}
+    closing = await ws.receive(timeout=2)
+    assert closing.type == aiohttp.WSMsgType.CLOSE and closing.data == 1008
+    await ws.close()
+
+    ws = await subscribe(session, fake, ["candles-1m-BTCUSDT-x", BTC_1M])
+    assert json.loads((await ws.receive(timeout=2)).data) == {"_error": "Invalid topic: candles-1m-BTCUSDT-x"}
+    topic, row = json.loads((await ws.receive(timeout=2)).data)
+    assert topic == BTC_1M and row["confirm"] == "false"
+    await ws.close()
+
+
+async def test_pings_carry_a_payload_and_pongs_are_recorded(session, fake):
+    fake.ping_interval = 0.02
+    ws = await subscribe(session, fake, [])
+    message = await ws.receive(timeout=2)
+    assert message.type == aiohttp.WSMsgType.PING and message.data == fake.ping_payload
+    await ws.pong(message.data)
+    await ws.ping(b"from-client")
+    while (answer := await ws.receive(timeout=2)).type != aiohttp.WSMsgType.PONG:
+        pass
+    assert answer.data == b"from-client"
+    await ws.close()
+    assert fake.stats.pongs_received[:1] == [fake.ping_payload]
+
+
+async def test_websocket_fault_modes(session, fake):
+    fake.faults.ws_refuse = (403, '{"_error":"Forbidden"}')
+    with pytest.raises(aiohttp.WSServerHandshakeError) as refused:
+        await session.ws_connect(fake.ws_url)
+    assert refused.value.status == 403
+    fake.faults.ws_refuse = None
+
+    fake.faults.ws_drop_after = 2
+    ws = await subscribe(session, fake, [BTC_1M])
+    kinds = [(await ws.receive(timeout=2)).type for _ in range(3)]
+    assert kinds[:2] == [aiohttp.WSMsgType.TEXT] * 2
+    assert kinds[2] in (aiohttp.WSMsgType.CLOSED, aiohttp.WSMsgType.ERROR)  # no close frame from the server
+    fake.faults.ws_drop_after = None
+
+    fake.faults.ws_close_after = 1
+    ws = await subscribe(session, fake, [BTC_1M])
+    assert (await ws.receive(timeout=2)).type == aiohttp.WSMsgType.TEXT
+    closing = await ws.receive(timeout=2)
+    assert closing.type == aiohttp.WSMsgType.CLOSE and closing.data == 1001
+    fake.faults.ws_close_after = None
+
+    fake.faults.ws_stall = True
+    with pytest.raises(asyncio.TimeoutError):
+        await asyncio.wait_for(session.ws_connect(fake.ws_url), 0.2)
+
+
+async def test_history_fault_modes_set_over_the_control_endpoint(session, fake):
+    async def control(faults):
+        async with session.post(fake.http_url + "/_control/faults", json=faults) as r:
+            assert r.status == 200, await r.text()
+
+    await control({"http_error": [503, '{"_error":"maintenance"}']})
+    assert await get_candles(session, fake, [BTC_1M], 1) == (503, '{"_error":"maintenance"}')
+
+    await control({"http_drop": True})
+    with pytest.raises(aiohttp.ServerDisconnectedError):
+        await get_candles(session, fake, [BTC_1M], 1)
+
+    await control({"http_stall": True})
+    params = {"topics": json.dumps([BTC_1M]), "count": "1"}
+    async with session.get(fake.http_url + "/historical_candles_normalized", params=params, headers=HEADERS) as r:
+        assert r.status == 200
+        assert await r.content.read(2) == b'{"'
+        with pytest.raises(asyncio.TimeoutError):
+            await asyncio.wait_for(r.content.read(1), 0.2)
+
+    async with session.delete(fake.http_url + "/_control/faults") as r:
+        assert r.status == 200
+    assert (await get_candles(session, fake, [BTC_1M], 1))[0] == 200
+
+    async with session.post(fake.http_url + "/_control/faults", json={"explode": True}) as r:
+        assert r.status == 400
+
+
+def test_runs_in_a_thread_for_synchronous_callers():
+    import urllib.request
+
+    with MarketDataFake(api_key=KEY, api_secret=SECRET).running_in_thread() as service:
+        request = urllib.request.Request(
+            service.http_url + "/historical_candles_normalized?topics=%5B%5D&count=1", headers=HEADERS)
+        with urllib.request.urlopen(request, timeout=5) as answer:
+            assert answer.read() == b"{}"
+
+
+def test_command_line_serves_on_the_port_given():
+    script = Path(__file__).resolve().parents[2] / "fakes" / "market_data.py"
+    process = subprocess.Popen([sys.executable, str(script), "--port", "0"], stdout=subprocess.PIPE, text=True)
+    try:
+        line = process.stdout.readline()
+        assert line.startswith("market-data stand-in listening: http://127.0.0.1:")
+        assert "/ws (live)" in line
+    finally:
+        process.terminate()
+        process.wait(timeout=10)
+
+
+@pytest.mark.parametrize("text, ms", [
+    ("1m", 60_000), ("15", 900_000), ("4h", 14_400_000), ("1d", 86_400_000), ("D", 86_400_000),
+    ("1w", 604_800_000), ("1M", 2_592_000_000), ("30s", 30_000),
+])
+def test_interval_texts(text, ms):
+    assert candles.parse_interval(text) == ms
+
+
+@pytest.mark.parametrize("text", ["", "0m", "2x", "m", "1.5h"])
+def test_invalid_interval_texts(text):
+    with pytest.raises(ValueError):
+        candles.parse_interval(text)
+
+
+def test_generator_gives_any_span_the_same_way():
+    series = candles.CandleSeries(BTC_1M, 60_000, seed=7)
+    # Across block boundaries and on both sides of the anchor.
+    whole = series.candles(-1500, 3000)
+    pieces = series.candles(-1500, 1000) + series.candles(-500, 2000)
+    assert whole == pieces
+    assert candles.CandleSeries(BTC_1M, 60_000, seed=7).candles(700, 5) == whole[2200:2205]
+    assert candles.CandleSeries(BTC_1M, 60_000, seed=8).candles(700, 5) != whole[2200:2205]
+    assert all(a[5] == b[2] for a, b in zip(whole, whole[1:]))  # close of one is open of the next
