@@ -28,10 +28,14 @@ bench: deps
 	@scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DKESTRELON_BUILD_BENCH=ON -DKESTRELON_BUILD_TESTS=OFF
 	@scripts/bench.sh build-bench
 
-# ThreadSanitizer build of the C++ tests (not part of CI).
+# ThreadSanitizer build of the asynchronous layer and its tests (not part of CI).
+TSAN_DIR ?= build-tsan
 tsan: deps
-	@scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRELON_TSAN=ON
-	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j$(JOBS) -R 'platform_async'
+	cmake -S . -B "$(TSAN_DIR)" -G Ninja -DPython_EXECUTABLE="$$(command -v $(PYTHON))" \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRELON_TSAN=ON >/dev/null
+	cmake --build "$(TSAN_DIR)" -j$(JOBS) --target platform_async_tests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/cpp/platform/async/tsan_suppressions.txt" ctest --test-dir "$(TSAN_DIR)" --output-on-failure \
+		-j$(JOBS) --timeout 300 -R 'platform_async'
 
 clean:
 	rm -rf "$(BUILD_DIR)" build-bench build-tsan

@@ -1,6 +1,9 @@
 // The extension module `kestrelon` and its submodules.
 #include <nanobind/nanobind.h>
 
+#include "bindings/python/models/models_module.h"
+#include "bindings/python/models/testing_module.h"
+
 namespace nb = nanobind;
 
 namespace {
@@ -17,7 +20,9 @@ nb::module_ add_submodule(nb::module_& parent, const char* name, const char* doc
 
 NB_MODULE(kestrelon, module) {
     module.doc() = "Algorithmic trading framework for cryptocurrency markets";
-    add_submodule(module, "models", "Data-model classes: configurations, enumerations and records");
+    nb::module_ models = add_submodule(module, "models", "Data-model classes: configurations, enumerations and records");
+    bindings::python::models::init_models_module(models);
+    bindings::python::models::add_testing_module(module);  // test-only constructors
     add_submodule(module, "runtime", "The strategy runtime");
     add_submodule(module, "trader", "Direct access to one exchange account");
 }

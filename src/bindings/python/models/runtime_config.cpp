@@ -1,0 +1,154 @@
+#include "bindings/python/models/runtime_config.h"
+
+#include <cctype>
+#include <string_view>
+
+#include "bindings/python/models/enum_conversions.h"
+
+namespace bindings::python::models {
+
+namespace {
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string_view::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+// No character outside ASCII lower-cases into one of the letters of "candles", so an ASCII fold is exact.
+bool is_candles(std::string_view piece) {
+    constexpr std::string_view expected = "candles";
+    if (piece.size() != expected.size()) return false;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(piece[i])) != expected[i]) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> check_candle_topic(const std::string& topic) {
+    const auto pieces = split(topic, '-');
+    if (pieces.size() < 4) {
+        return "Invalid topic passed in for candle topic: " + topic + ". Perhaps exchange was not specified?";
+    }
+    if (!is_candles(pieces[0])) return "Irrelevant topic passed in for candle topic: " + std::string(pieces[0]);
+    if (split(pieces[2], '/').size() < 2) {
+        return "Invalid topic passed in for candle topic: " + topic + ". Perhaps the passed Symbol was not a pair?";
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> with_suffix(std::vector<std::string> topics) {
+    for (auto& topic : topics) topic += kTopicSuffix;
+    return topics;
+}
+
+std::expected<platform::text::UtcTime, std::string> core_time(const UtcTime& time, std::string_view name) {
+    auto converted = time.to_core();
+    if (!converted) return std::unexpected("`" + std::string(name) + "` is out of range: " + converted.error());
+    return *converted;
+}
+
+constexpr std::string_view kDataCountMissing = "`data_count` is required when `mode` is RuntimeMode.Backtest";
+constexpr std::string_view kZeroInterval = "`active_order_interval` must be at least 1 minute";
+
+kestrelon::strategy::LiveStrategyParams live_params(RuntimeConfig& config) {
+    kestrelon::strategy::LiveStrategyParams params;
+    params.exchange = to_core(config.exchange);
+    params.hedge_mode = config.hedge_mode;
+    params.datasource_topics = std::move(config.datasource_topics);
+    params.candle_topics = std::move(config.candle_topics);
+    params.data_count = *config.data_count;
+    params.active_order_interval = config.active_order_interval;
+    params.exchange_keys_path = std::move(config.exchange_keys);
+    params.api_key = std::move(config.api_key);
+    params.api_secret = std::move(config.api_secret);
+    return params;
+}
+
+}  // namespace
+
+std::expected<RuntimeConfig, std::string> validate_runtime_config(RuntimeConfigArguments arguments) {
+    if (arguments.mode == RuntimeMode::Paper) {
+        return std::unexpected("Invalid mode passed in. Runtime currently does not support Paper mode");
+    }
+    for (const auto& topic : arguments.candle_topics) {
+        if (auto failure = check_candle_topic(topic)) return std::unexpected(std::move(*failure));
+    }
+    for (const auto& topic : arguments.datasource_topics) {
+        if (split(topic, '|').size() < 3) {
+            return std::unexpected("Invalid topic passed in for datasource topic: " + topic + ".");
+        }
+    }
+    if (arguments.api_key.has_value() != arguments.api_secret.has_value()) {
+        return std::unexpected("Api key passed in without Api secret or vice versa!");
+    }
+    RuntimeConfig config;
+    config.mode = arguments.mode;
+    config.exchange = arguments.exchange;
+    config.datasource_topics = with_suffix(std::move(arguments.datasource_topics));
+    config.candle_topics = with_suffix(std::move(arguments.candle_topics));
+    config.api_key = arguments.api_key.value_or("none");
+    config.api_secret = arguments.api_secret.value_or("none");
+    config.permutation_id = arguments.permutation_id.value_or("default_permutation");
+    config.initial_capital = arguments.initial_capital.value_or(10000.0);
+    config.secret_id = std::move(arguments.secret_id);
+    config.access_token = std::move(arguments.access_token);
+    config.hedge_mode = arguments.hedge_mode;
+    config.active_order_interval = arguments.active_order_interval;
+    config.exchange_keys = std::move(arguments.exchange_keys);
+    config.start_time = arguments.start_time;
+    config.end_time = arguments.end_time;
+    config.data_count = arguments.data_count;
+    return config;
+}
+
+std::expected<kestrelon::runtime::RuntimeParams, std::string> to_runtime_params(RuntimeConfig config) {
+    using namespace kestrelon::runtime;
+    if (config.mode == RuntimeMode::Backtest) {
+        if (!config.start_time) return std::unexpected("`start_time` is required when `mode` is RuntimeMode.Backtest");
+        if (!config.end_time) return std::unexpected("`end_time` is required when `mode` is RuntimeMode.Backtest");
+        if (!config.initial_capital) return std::unexpected("Initial capital must be given in backtests");
+        if (!config.data_count) return std::unexpected(std::string(kDataCountMissing));
+        // A backtest over an empty or reversed range, or one whose active-order timer has a zero period,
+        // cannot run.
+        if (*config.end_time <= *config.start_time) {
+            return std::unexpected("`end_time` must be after `start_time` in a backtest");
+        }
+        if (config.active_order_interval == 0) return std::unexpected(std::string(kZeroInterval));
+        auto start = core_time(*config.start_time, "start_time");
+        if (!start) return std::unexpected(start.error());
+        auto end = core_time(*config.end_time, "end_time");
+        if (!end) return std::unexpected(end.error());
+        BacktestParams out;
+        auto& p = out.params;
+        p.exchange = to_core(config.exchange);
+        p.datasource_topics = std::move(config.datasource_topics);
+        p.candle_topics = std::move(config.candle_topics);
+        p.start_date = *start;
+        p.end_date = *end;
+        p.initial_capital = *config.initial_capital;
+        p.data_count = *config.data_count;
+        p.hedge_mode = config.hedge_mode;
+        p.active_order_interval = config.active_order_interval;
+        p.api_key = std::move(config.api_key);
+        p.api_secret = std::move(config.api_secret);
+        p.permutation_id = std::move(config.permutation_id);
+        return out;
+    }
+    if (!config.data_count) return std::unexpected(std::string(kDataCountMissing));
+    if (config.active_order_interval == 0) return std::unexpected(std::string(kZeroInterval));
+    if (config.mode == RuntimeMode::Paper) return PaperParams{nullptr, live_params(config)};
+    LiveParams live{nullptr, config.secret_id.value_or(""), config.access_token.value_or(""), live_params(config)};
+    if (config.mode == RuntimeMode::Live) return live;
+    return LiveTestnetParams{std::move(live)};
+}
+
+}  // namespace bindings::python::models

@@ -1,0 +1,86 @@
+// RuntimeConfig: the run configuration, checked when constructed and a plain record afterwards.
+#include "bindings/python/models/kinds.h"
+#include "bindings/python/models/record_classes.h"
+#include "bindings/python/models/records.h"
+#include "bindings/python/models/runtime_config.h"
+#include "bindings/python/support/classes.h"
+
+namespace bindings::python::models {
+
+using support::BoundArguments;
+using support::convert_argument;
+using support::RecordClass;
+
+namespace {
+
+const support::Signature kSignature{
+    "RuntimeConfig.__new__",
+    {"mode", "exchange", "datasource_topics", "candle_topics", "hedge_mode", "active_order_interval", "permutation_id",
+     "api_key", "api_secret", "exchange_keys", "initial_capital", "start_time", "end_time", "data_count", "secret_id",
+     "access_token"},
+    6};
+
+// Type checks of the optional arguments; their values are converted after all types were checked.
+nb::handle expect_int(nb::handle value) {
+    if (!PyLong_Check(value.ptr())) support::raise_cannot_convert(value, "PyLong");
+    return value;
+}
+
+std::optional<std::string> optional_text(const BoundArguments& a, std::size_t index) {
+    if (a.absent(index)) return std::nullopt;
+    return convert_argument(a, index, Text::from);
+}
+
+RuntimeConfig construct(const BoundArguments& a) {
+    RuntimeConfigArguments in;
+    in.mode = convert_argument(a, 0, Enum<RuntimeMode>::from);
+    in.exchange = convert_argument(a, 1, Enum<Exchange>::from);
+    in.datasource_topics = convert_argument(a, 2, TextList::from);
+    in.candle_topics = convert_argument(a, 3, TextList::from);
+    in.hedge_mode = convert_argument(a, 4, Bool::from);
+    in.active_order_interval = convert_argument(a, 5, U64::from);
+    in.permutation_id = optional_text(a, 6);
+    in.api_key = optional_text(a, 7);
+    in.api_secret = optional_text(a, 8);
+    in.exchange_keys = optional_text(a, 9);
+    if (!a.absent(10)) in.initial_capital = convert_argument(a, 10, support::to_float_object);
+    nb::handle start = a.absent(11) ? nb::handle() : convert_argument(a, 11, support::expect_datetime);
+    nb::handle end = a.absent(12) ? nb::handle() : convert_argument(a, 12, support::expect_datetime);
+    nb::handle count = a.absent(13) ? nb::handle() : convert_argument(a, 13, expect_int);
+    in.secret_id = optional_text(a, 14);
+    in.access_token = optional_text(a, 15);
+    // Value conversions, in this order: the two times (UTC only), then the data count (0 to 65535).
+    if (start.is_valid()) in.start_time = Time::from(start);
+    if (end.is_valid()) in.end_time = Time::from(end);
+    if (count.is_valid()) in.data_count = U16::from(count);
+    auto config = validate_runtime_config(std::move(in));
+    if (!config) support::raise_exception(config.error());
+    return std::move(*config);
+}
+
+}  // namespace
+
+void register_runtime_config(nb::module_& scope) {
+    using T = RuntimeConfig;
+    RecordClass<T>(scope, "RuntimeConfig")
+        .field<Enum<RuntimeMode>>("mode", &T::mode)
+        .field<Enum<Exchange>>("exchange", &T::exchange)
+        .field<TextList>("datasource_topics", &T::datasource_topics)
+        .field<Optional<F64>>("initial_capital", &T::initial_capital)
+        .field<TextList>("candle_topics", &T::candle_topics)
+        .field<U64>("active_order_interval", &T::active_order_interval)
+        .field<Text>("api_key", &T::api_key)
+        .field<Text>("api_secret", &T::api_secret)
+        .field<Text>("permutation_id", &T::permutation_id)
+        .field<Bool>("hedge_mode", &T::hedge_mode)
+        .field<Optional<Text>>("exchange_keys", &T::exchange_keys)
+        .field<Optional<Time>>("start_time", &T::start_time)
+        .field<Optional<Time>>("end_time", &T::end_time)
+        .field<Optional<U16>>("data_count", &T::data_count)
+        .field<Optional<Text>>("secret_id", &T::secret_id)
+        .field<Optional<Text>>("access_token", &T::access_token)
+        .constructor(kSignature, construct)
+        .json_text(record_json<T>);
+}
+
+}  // namespace bindings::python::models

@@ -1,0 +1,59 @@
+#pragma once
+
+// Binding of constructor arguments in the system's own wording: parameters by position or keyword,
+// "X.__new__() missing 1 required positional argument: 'quote'", "... takes from 1 to 3 positional
+// arguments but 4 were given", "... got an unexpected keyword argument 'k'", "... got multiple values for
+// argument 'k'". Conversion of each bound argument goes through `convert_argument`, which puts
+// "argument 'name': " in front of a TypeError's text and lets any other error pass unchanged.
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <nanobind/nanobind.h>
+
+namespace bindings::python::support {
+
+namespace nb = nanobind;
+
+struct Signature {
+    std::string function;             // "Symbol.__new__"
+    std::vector<std::string> params;  // in order
+    std::size_t required = 0;         // the first `required` params have no default
+};
+
+// The bound arguments, one per parameter; an omitted optional parameter is a null handle.
+class BoundArguments {
+public:
+    BoundArguments(const Signature& signature, std::vector<nb::handle> values)
+        : signature_(&signature), values_(std::move(values)) {}
+
+    nb::handle operator[](std::size_t index) const { return values_[index]; }
+    // An omitted argument or an explicit None.
+    bool absent(std::size_t index) const { return !values_[index].is_valid() || values_[index].is_none(); }
+    const std::string& name(std::size_t index) const { return signature_->params[index]; }
+
+private:
+    const Signature* signature_;
+    std::vector<nb::handle> values_;
+};
+
+BoundArguments bind_arguments(const Signature& signature, const nb::args& args, const nb::kwargs& kwargs);
+
+// Runs `convert` on one argument; a TypeError it raises gets the prefix "argument '<name>': ".
+void prefix_type_error(const std::string& name);
+
+template <class F>
+auto convert_argument(const BoundArguments& bound, std::size_t index, F&& convert) -> decltype(convert(nb::handle())) {
+    try {
+        return convert(bound[index]);
+    } catch (nb::python_error& error) {
+        if (!error.matches(PyExc_TypeError)) throw;
+        error.restore();
+        prefix_type_error(bound.name(index));
+        throw nb::python_error();
+    }
+}
+
+}  // namespace bindings::python::support

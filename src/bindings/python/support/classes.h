@@ -1,0 +1,92 @@
+#pragma once
+
+// Building the Python classes of the data model on top of nanobind, with the conventions all of them share:
+// the bare class name under the module name "builtins", no docstring, no subclassing, fields as read-write
+// properties whose deletion raises AttributeError "can't delete attribute", a constructor that binds its
+// arguments in the system's wording (args.h) or none at all ("No constructor defined"), and the compact JSON
+// text as repr().
+
+#include <string>
+#include <utility>
+
+#include <nanobind/nanobind.h>
+#include <nanobind/stl/string.h>
+
+#include "bindings/python/support/args.h"
+#include "bindings/python/support/errors.h"
+
+namespace bindings::python::support {
+
+namespace nb = nanobind;
+
+// Sets the conventions every model class shares on a freshly created type.
+void apply_class_conventions(nb::handle type);
+
+// A property with the getter and setter given and a deleter that refuses; `doc` may be null.
+void add_property(nb::handle type, const char* name, nb::object getter, nb::object setter, const char* doc);
+
+// Raises TypeError "No constructor defined".
+[[noreturn]] void refuse_construction();
+
+// "Failed to serialize <Class> into JSON: <error>", raised as `Exception`.
+[[noreturn]] void raise_serialize_failure(std::string_view class_name, std::string_view error);
+
+template <class T>
+class RecordClass {
+public:
+    RecordClass(nb::handle scope, const char* name) : name_(name), class_(scope, name, nb::is_final()) {
+        apply_class_conventions(class_);
+    }
+
+    // A field: `get(const T&) -> nb::object`, `set(T&, nb::handle)`.
+    template <class Get, class Set>
+    RecordClass& field(const char* name, Get get, Set set, const char* doc = nullptr) {
+        nb::object getter = nb::cpp_function([get](const T& self) -> nb::object { return get(self); });
+        nb::object setter = nb::cpp_function([set](T& self, nb::handle value) { set(self, value); }, nb::arg("self"),
+                                             nb::arg("value").none());
+        add_property(class_, name, getter, setter, doc);
+        return *this;
+    }
+
+    // A field of a kind of kinds.h, read and written through the record member.
+    template <class Kind, class M>
+    RecordClass& field(const char* name, M T::*member, const char* doc = nullptr) {
+        return field(
+            name, [member](const T& self) { return Kind::to(self.*member); },
+            [member](T& self, nb::handle value) { self.*member = Kind::from(value); }, doc);
+    }
+
+    // A constructor: binds its arguments by `signature`, then `build(const BoundArguments&) -> T`.
+    template <class Build>
+    RecordClass& constructor(Signature signature, Build build) {
+        class_.def("__init__", [signature = std::move(signature), build](T* self, nb::args args, nb::kwargs kwargs) {
+            BoundArguments bound = bind_arguments(signature, args, kwargs);
+            new (self) T(build(bound));
+        });
+        return *this;
+    }
+
+    RecordClass& no_constructor() {
+        class_.def("__init__", [](T*, nb::args, nb::kwargs) { refuse_construction(); });
+        return *this;
+    }
+
+    // repr() and str(): `text(const T&) -> std::expected<std::string, std::string>`.
+    template <class Text>
+    RecordClass& json_text(Text text) {
+        class_.def("__repr__", [name = name_, text](const T& self) -> std::string {
+            auto result = text(self);
+            if (!result) raise_serialize_failure(name, result.error());
+            return std::move(*result);
+        });
+        return *this;
+    }
+
+    nb::class_<T>& type() { return class_; }
+
+private:
+    std::string name_;
+    nb::class_<T> class_;
+};
+
+}  // namespace bindings::python::support

@@ -1,0 +1,87 @@
+#pragma once
+
+// The performance record of one permutation of a backtest, and "performance.json", the file that holds the
+// records of every permutation at the end of a backtest.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kestrelon/trader/trade.h"
+#include "platform/json/json.h"
+#include "platform/text/datetime.h"
+#include "zq_core/domain/currency_pair.h"
+#include "zq_core/domain/general_error.h"
+#include "zq_core/domain/interval.h"
+
+namespace kestrelon::statistics {
+
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::GeneralError;
+using zq_core::domain::Interval;
+
+inline constexpr std::string_view performance_version = "1.0.1alpha";
+inline constexpr std::string_view performance_file_name = "performance.json";
+
+using IntervalsByPair = std::unordered_map<CurrencyPair, std::vector<Interval>>;
+using TradesByPair = std::unordered_map<CurrencyPair, std::vector<trader::Trade>>;
+
+struct Performance {
+    std::string id;                     // the permutation's identifier
+    std::optional<std::string> params;  // the permutation's parameters; none for the first permutation
+    std::vector<CurrencyPair> symbols;  // each once, in order of first appearance among the candle topics
+    double initial_capital = 0.0;
+    IntervalsByPair intervals;          // per symbol, its intervals in order of first appearance
+    TradesByPair trades;                // per symbol, the permutation's trades in execution order
+    std::string start_time;             // milliseconds since the Unix epoch, decimal digits
+    std::string end_time;
+    std::string version{performance_version};
+
+    // A record with empty trade lists for the symbols and intervals of the candle topics
+    // ("candles-1m-BTC/USDT-bybit_linear"). Fails with the topic reader's error for a topic without a pair or
+    // interval part.
+    static std::expected<Performance, GeneralError> create(std::string id, std::optional<std::string> params,
+                                                           std::vector<std::string> candle_topics,
+                                                           platform::text::UtcTime start,
+                                                           platform::text::UtcTime end, double initial_capital);
+
+    friend bool operator==(const Performance&, const Performance&) = default;
+};
+
+// The exact text of "performance.json": one compact JSON array of the records, in order, no trailing newline.
+std::string performance_json(const std::vector<Performance>& records);
+
+// Writes the records to `path` through a temporary file in the same directory that is then renamed over it,
+// so that a reader never sees a half-written file and a failed write leaves any earlier file untouched. Fails
+// with the file system's error text ("Permission denied (os error 13)").
+std::expected<void, GeneralError> write_performance_file(const std::filesystem::path& path,
+                                                         const std::vector<Performance>& records);
+
+// JSON codecs of the per-symbol maps: an object whose member names are the symbols written base/quote.
+struct IntervalsByPairCodec {
+    static void write(platform::json::Output& out, const IntervalsByPair& map);
+};
+struct TradesByPairCodec {
+    static void write(platform::json::Output& out, const TradesByPair& map);
+};
+
+}  // namespace kestrelon::statistics
+
+template <>
+struct platform::json::Describe<kestrelon::statistics::Performance> {
+    using P = kestrelon::statistics::Performance;
+    static constexpr auto description = json::record<P>(
+        "Performance",
+        json::field(&P::id, "id"),
+        json::field(&P::params, "params"),
+        json::field(&P::symbols, "symbols"),
+        json::field(&P::initial_capital, "initial_capital"),
+        json::field(&P::intervals, "intervals").with<kestrelon::statistics::IntervalsByPairCodec>(),
+        json::field(&P::trades, "trades").with<kestrelon::statistics::TradesByPairCodec>(),
+        json::field(&P::start_time, "start_time"),
+        json::field(&P::end_time, "end_time"),
+        json::field(&P::version, "version"));
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+// The strategy of a backtest, always over the local trader. It opens a position as separate entry,
+// take-profit and stop-loss orders, and drives the permutations: it closes each permutation's performance
+// record, starts new permutations and writes "performance.json" at the end.
+
+#include <filesystem>
+#include <memory>
+
+#include "kestrelon/strategy/params.h"
+#include "kestrelon/strategy/strategy.h"
+
+namespace kestrelon::strategy {
+
+class BacktestStrategy final : public Strategy {
+public:
+    BacktestStrategy(std::shared_ptr<StatefulTrader> trader, BacktestStrategyParams params);
+    BacktestStrategy(std::shared_ptr<StatefulTrader> trader, NotificationHandle notification,
+                     BacktestStrategyParams params);
+
+    void write_debug(std::string& out) const override;
+
+    Awaitable<StrategyResult<void>> init() override;
+    Awaitable<StrategyResult<void>> update(utils::DataRow row, CurrencyPair symbol) override;
+    Awaitable<StrategyResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;
+    // Take-profit and stop-loss are never attached in a backtest: `open` places them as orders of their own.
+    Awaitable<StrategyResult<OrderResponse>> market_order(OrderParams params, std::optional<double> take_profit,
+                                                          std::optional<double> stop_loss) override;
+    Awaitable<StrategyResult<OrderResponse>> limit_order(OrderParams params, std::optional<double> take_profit,
+                                                         std::optional<double> stop_loss) override;
+    Awaitable<StrategyResult<OrderResponse>> stop_order(OrderParams params) override;
+
+    // The entry; once it is accepted, a reduce-only limit order at the take-profit and a reduce-only stop order
+    // at the stop-loss. A refused entry places neither; their own failures are logged.
+    Awaitable<StrategyResult<OrderResponse>> open(OrderSide side, double quantity, std::optional<double> limit,
+                                                  std::optional<double> take_profit, std::optional<double> stop_loss,
+                                                  CurrencyPair symbol) override;
+    Awaitable<StrategyResult<OrderResponse>> order(OrderParams params) override;
+    Awaitable<StrategyResult<OrderResponse>> cancel(std::string order_id, CurrencyPair symbol) override;
+    Awaitable<StrategyResult<void>> close(OrderSide side, double quantity, CurrencyPair symbol) override;
+    Answer<double> get_current_price(const CurrencyPair& symbol) override;
+    Awaitable<StrategyResult<double>> get_current_available_balance(CurrencyPair symbol) override;
+    Answer<Position> position(const CurrencyPair& symbol) override;
+
+    // Gives the current permutation's record the trader's trades and resets the trader for the next replay.
+    StrategyResult<void> update_backtest_performance() override;
+    // Raises CONTINUE_PERMUTATION and appends a new performance record.
+    StrategyResult<void> continue_permutation(std::string permutation_id,
+                                              std::optional<std::string> permutation_params) override;
+    // Writes every permutation's record to "performance.json" in the working directory.
+    StrategyResult<void> write_backtest_result() override;
+
+    const StatefulTrader& trader() const override { return *trader_; }
+    StatefulTrader& trader_mut() override { return *trader_; }
+
+    const BacktestStrategyParams& params() const { return params_; }
+
+private:
+    std::shared_ptr<StatefulTrader> trader_;
+    NotificationHandle notification_;
+    BacktestStrategyParams params_;
+};
+
+}  // namespace kestrelon::strategy

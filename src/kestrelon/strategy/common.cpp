@@ -1,0 +1,227 @@
+#include "kestrelon/strategy/common.h"
+
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "kestrelon/runtime/flags.h"
+#include "platform/log/log.h"
+#include "platform/text/display.h"
+#include "platform/text/float.h"
+
+namespace kestrelon::strategy::common {
+
+namespace {
+
+constexpr std::string_view log_target = "kestrelon::strategy::common";
+
+using zq_core::domain::OrderRequest;
+using zq_core::domain::OrderType;
+using zq_core::domain::TimeInForce;
+
+StrategyError failure(std::string_view text) { return StrategyError(std::string(text)); }
+
+// The symbol's last price, or the failure text when the trader has no market data for it.
+std::expected<double, StrategyError> last_price(const Strategy& strategy, const CurrencyPair& symbol) {
+    const auto& market = strategy.trader().state().market;
+    const auto found = market.find(symbol);
+    if (found == market.end()) {
+        return std::unexpected(failure(std::string("Market data not initialized in startup for symbol ") +
+                                       platform::text::display(symbol)));
+    }
+    return found->second.last_price;
+}
+
+OrderRequest make_request(const OrderParams& params, OrderType type, double price,
+                          zq_core::domain::ExtraParams extra) {
+    OrderRequest request;
+    request.currency_pair = params.symbol;
+    request.side = params.side;
+    request.order_type = type;
+    request.time_in_force = TimeInForce::GTC;
+    request.quantity = params.quantity;
+    request.client_order_id = std::nullopt;
+    request.price = price;
+    request.reduce_only = params.reduce;
+    request.post_only = false;
+    request.hedge_mode = runtime::hedge_mode();
+    request.extra_params = std::move(extra);
+    return request;
+}
+
+void record_active_order(Strategy& strategy, const OrderParams& params, std::optional<double> take_profit,
+                         std::optional<double> stop_loss, const OrderResponse& response) {
+    strategy.trader_mut().state_mut().active_orders->push(trader::ActiveOrder::create(
+        params.quantity, take_profit, stop_loss, params.side, response.client_order_id.to_string()));
+}
+
+}  // namespace
+
+std::string price_text(double value) { return platform::text::float_display(value); }
+
+zq_core::domain::ExtraParams order_extra_params(const OrderParams& params, std::optional<double> take_profit,
+                                                std::optional<double> stop_loss) {
+    zq_core::domain::ExtraParams extra;
+    if (params.market_price) extra.emplace("market_price", price_text(*params.market_price));
+    if (take_profit) {
+        extra.emplace("takeProfit", price_text(*take_profit));
+        extra.emplace("tpslMode", "partial");
+    }
+    if (stop_loss) {
+        extra.emplace("stopLoss", price_text(*stop_loss));
+        extra.emplace("tpslMode", "partial");  // kept once when the take-profit put it there
+    }
+    return extra;
+}
+
+Awaitable<StrategyResult<OrderResponse>> market_order(Strategy& strategy, OrderParams params,
+                                                      std::optional<double> take_profit,
+                                                      std::optional<double> stop_loss) {
+    if (params.limit) co_return std::unexpected(failure(market_with_limit));
+    if (params.stop) co_return std::unexpected(failure(market_with_stop));
+
+    auto extra = order_extra_params(params, take_profit, stop_loss);
+    double price = 0.0;
+    if (strategy.trader().is_local()) {
+        auto last = last_price(strategy, params.symbol);
+        if (!last) co_return std::unexpected(last.error());
+        price = *last;
+    }
+    auto request = make_request(params, OrderType::market(), price, std::move(extra));
+    co_return co_await strategy.trader_mut().place_order(std::move(request));
+}
+
+Awaitable<StrategyResult<OrderResponse>> limit_order(Strategy& strategy, OrderParams params,
+                                                     std::optional<double> take_profit,
+                                                     std::optional<double> stop_loss) {
+    if (!params.limit) co_return std::unexpected(failure(limit_without_limit));
+    if (params.stop) co_return std::unexpected(failure(limit_with_stop));
+
+    auto extra = order_extra_params(params, take_profit, stop_loss);
+    auto request = make_request(params, OrderType::limit(), *params.limit, std::move(extra));
+    co_return co_await strategy.trader_mut().place_order(std::move(request));
+}
+
+Awaitable<StrategyResult<OrderResponse>> stop_order(Strategy& strategy, OrderParams params) {
+    if (!params.stop) co_return std::unexpected(failure(stop_without_stop));
+
+    zq_core::domain::ExtraParams extra;
+    if (params.market_price) extra.emplace("market_price", price_text(*params.market_price));
+    extra.emplace("stop_price", price_text(params.stop->trigger_price));
+
+    auto last = last_price(strategy, params.symbol);
+    if (!last) co_return std::unexpected(last.error());
+
+    const auto& stop = *params.stop;
+    const OrderType type = params.limit ? OrderType::stop_limit(stop.trigger_direction, stop.trigger_price)
+                                        : OrderType::stop_market(stop.trigger_direction, stop.trigger_price);
+    const double price = params.limit.value_or(*last);
+    auto request = make_request(params, type, price, std::move(extra));
+    co_return co_await strategy.trader_mut().place_order(std::move(request));
+}
+
+Answer<double> get_current_price(const Strategy& strategy, const CurrencyPair& symbol) {
+    const auto& market = strategy.trader().state().market;
+    const auto found = market.find(symbol);
+    if (found == market.end()) {
+        KN_LOG_ERROR(log_target, "{}", unknown_market_symbol);
+        return Answer<double>{0.0, std::string(unknown_market_symbol)};
+    }
+    return Answer<double>{found->second.last_price, std::nullopt};
+}
+
+Awaitable<StrategyResult<OrderResponse>> open(Strategy& strategy, CurrencyPair symbol, OrderSide side,
+                                              double quantity, std::optional<double> limit,
+                                              std::optional<double> take_profit, std::optional<double> stop_loss) {
+    OrderParams params{side, quantity, limit, std::nullopt, false, std::move(symbol), std::nullopt};
+    KN_LOG_INFO(log_target, "Doing strategy.open with params {} and tp {} / sl {}", platform::text::debug_arg(params),
+                platform::text::debug_arg(take_profit), platform::text::debug_arg(stop_loss));
+
+    if (!params.limit) co_return co_await strategy.market_order(params, take_profit, stop_loss);
+
+    auto response = co_await strategy.limit_order(params, take_profit, stop_loss);
+    if (response) record_active_order(strategy, params, take_profit, stop_loss, *response);
+    co_return response;
+}
+
+Awaitable<StrategyResult<OrderResponse>> order(Strategy& strategy, OrderParams params) {
+    KN_LOG_INFO(log_target, "Doing strategy.order with params {}", platform::text::debug_arg(params));
+
+    if (params.stop) co_return co_await strategy.stop_order(params);
+    if (!params.limit) co_return co_await strategy.market_order(params, std::nullopt, std::nullopt);
+
+    auto response = co_await strategy.limit_order(params, std::nullopt, std::nullopt);
+    if (response && !params.reduce) record_active_order(strategy, params, std::nullopt, std::nullopt, *response);
+    co_return response;
+}
+
+Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double quantity, CurrencyPair symbol) {
+    const auto& trades = strategy.trader().state().trades;
+    const auto history = trades.find(symbol);
+    if (history == trades.end()) {
+        StrategyError error("[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol.");
+        KN_LOG_ERROR(log_target, "{}", error.message());
+        co_return std::unexpected(std::move(error));
+    }
+    auto condensed = trader::condense_trades(history->second);
+    if (!condensed) co_return std::unexpected(condensed.error());
+    const bool hedge = runtime::hedge_mode();
+
+    const auto nothing_to_close = [] { KN_LOG_ERROR(log_target, "{}", no_position_to_close); };
+    if (!*condensed || (*condensed)->empty()) {
+        nothing_to_close();
+        co_return StrategyResult<void>{};
+    }
+    const auto& records = **condensed;
+
+    OrderParams closing{zq_core::domain::opposite(side), quantity, std::nullopt, std::nullopt, true, symbol,
+                        std::nullopt};
+
+    if (hedge && records.size() >= 2) {
+        const double leg = side == OrderSide::Buy ? records[0].quantity : records[1].quantity;
+        if (leg == 0.0) {
+            nothing_to_close();
+            co_return StrategyResult<void>{};
+        }
+        auto placed = co_await strategy.market_order(std::move(closing), std::nullopt, std::nullopt);
+        if (!placed) co_return std::unexpected(placed.error());
+        co_return StrategyResult<void>{};
+    }
+
+    const double net = records.front().quantity;
+    if (net == 0.0) {
+        nothing_to_close();
+        co_return StrategyResult<void>{};
+    }
+    // A refused closing order leaves the position open: the caller must know, and its protective orders stay.
+    auto placed = co_await strategy.market_order(std::move(closing), std::nullopt, std::nullopt);
+    if (!placed) co_return std::unexpected(placed.error());
+
+    if (strategy.trader().is_local() && quantity == net) {
+        // The position is gone: its take-profit and stop-loss orders (reduce-only) have nothing left to act on.
+        if (auto local = strategy.trader_mut().local_state()) {
+            if (auto pool = local->order_pools.find(symbol); pool != local->order_pools.end()) {
+                std::erase_if(pool->second,
+                              [](const auto& entry) { return entry.second.associated_order_param.reduce_only; });
+            }
+            if (auto table = local->stop_orders.find(symbol); table != local->stop_orders.end()) {
+                for (auto key = table->second.begin(); key != table->second.end();) {
+                    std::erase_if(key->second, [](const auto& stop) { return stop.second.reduce_only; });
+                    key = key->second.empty() ? table->second.erase(key) : std::next(key);
+                }
+            }
+        }
+    }
+    co_return StrategyResult<void>{};
+}
+
+Awaitable<StrategyResult<OrderResponse>> cancel(Strategy& strategy, std::string order_id, CurrencyPair symbol) {
+    KN_LOG_INFO(log_target, "[CANCEL] Canceling order {}", order_id);
+    zq_core::domain::CancelOrderRequest request;
+    request.currency_pair = std::move(symbol);
+    request.order_id = zq_core::domain::ClientOrderId(std::move(order_id));
+    request.extra_params = std::nullopt;
+    co_return co_await strategy.trader_mut().cancel_order(std::move(request));
+}
+
+}  // namespace kestrelon::strategy::common

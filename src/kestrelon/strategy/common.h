@@ -1,0 +1,72 @@
+#pragma once
+
+// The order logic both strategy variants share. Every order reaches the trader through `market_order`,
+// `limit_order` or `stop_order` here, which check that the parameters fit the order kind and turn them into
+// one OrderRequest; `open`, `order` and `close` place their orders through the strategy's own order
+// operations, so a variant can change how they behave. Log target "kestrelon::strategy::common".
+
+#include <optional>
+#include <string>
+
+#include "kestrelon/strategy/strategy.h"
+#include "zq_core/domain/order_request.h"
+
+namespace kestrelon::strategy::common {
+
+// Check failures.
+inline constexpr std::string_view market_with_limit = "Limit price must be None for market orders";
+inline constexpr std::string_view market_with_stop = "Stop price must be None for market orders";
+inline constexpr std::string_view limit_without_limit = "Limit price must be specified for limit orders";
+inline constexpr std::string_view limit_with_stop = "Stop price must be None for limit orders";
+inline constexpr std::string_view stop_without_stop = "Stop params must be specified for stop orders";
+
+inline constexpr std::string_view no_position_to_close = "Attempted call to strategy.close() with no position to close.";
+inline constexpr std::string_view unknown_market_symbol = "initialized in startup";
+
+// A price as an extra-parameter value: shortest round-trip digits, never an exponent, no fraction when whole
+// (100.0 gives "100", 0.5 gives "0.5").
+std::string price_text(double value);
+
+// The extra parameters of a market or limit order: "market_price", "takeProfit", "stopLoss" and one
+// "tpslMode" = "partial" when a take-profit or stop-loss is given. Always present, possibly empty.
+zq_core::domain::ExtraParams order_extra_params(const OrderParams& params, std::optional<double> take_profit,
+                                                std::optional<double> stop_loss);
+
+// A market order; priced at the symbol's last price on the local trader, 0.0 on any other.
+Awaitable<StrategyResult<OrderResponse>> market_order(Strategy& strategy, OrderParams params,
+                                                      std::optional<double> take_profit,
+                                                      std::optional<double> stop_loss);
+
+// A limit order at the parameters' limit price.
+Awaitable<StrategyResult<OrderResponse>> limit_order(Strategy& strategy, OrderParams params,
+                                                     std::optional<double> take_profit,
+                                                     std::optional<double> stop_loss);
+
+// A stop-market order, or a stop-limit order when a limit price is given; priced at the limit price, else at
+// the symbol's last price (on every trader).
+Awaitable<StrategyResult<OrderResponse>> stop_order(Strategy& strategy, OrderParams params);
+
+// The symbol's last price from the trader's market state. A symbol without market data gives 0.0 and logs
+// the failure, which the answer carries.
+Answer<double> get_current_price(const Strategy& strategy, const CurrencyPair& symbol);
+
+// Opens a position with one market order, or a limit order when a limit price is given, carrying the
+// take-profit and stop-loss; an accepted limit order is recorded as an active order.
+Awaitable<StrategyResult<OrderResponse>> open(Strategy& strategy, CurrencyPair symbol, OrderSide side,
+                                              double quantity, std::optional<double> limit,
+                                              std::optional<double> take_profit, std::optional<double> stop_loss);
+
+// Places a market, stop or limit order chosen by which prices the parameters carry; an accepted limit order
+// that is not reduce-only is recorded as an active order.
+Awaitable<StrategyResult<OrderResponse>> order(Strategy& strategy, OrderParams params);
+
+// Closes (part of) the position of `side` with a reduce-only market order on the opposite side. Nothing to
+// close is logged, not an error; a refused closing order is returned as the error. In one-way mode on the local trader, closing the whole net position also
+// removes the symbol's reduce-only orders (its take-profits and stop-losses) from the order pool and the
+// stop-order table; the strategy's other orders stay.
+Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double quantity, CurrencyPair symbol);
+
+// Cancels the order with the given client order id.
+Awaitable<StrategyResult<OrderResponse>> cancel(Strategy& strategy, std::string order_id, CurrencyPair symbol);
+
+}  // namespace kestrelon::strategy::common

@@ -1,0 +1,35 @@
+#pragma once
+
+// The latest market snapshot of one symbol, read from its last closed candle.
+
+#include <optional>
+#include <string>
+
+#include "kestrelon/utils/data_row.h"
+#include "platform/text/datetime.h"
+#include "platform/text/debug.h"
+
+namespace kestrelon::trader {
+
+struct MarketData {
+    std::optional<utils::DataRow> candle;  // the row the snapshot was read from; none before the first candle
+    double last_price = 0.0;               // the row's close
+    double last_volume = 0.0;              // the row's volume
+    platform::text::UtcTime current_time{};  // the row's start: the symbol's simulated clock
+
+    friend bool operator==(const MarketData&, const MarketData&) = default;
+};
+
+}  // namespace kestrelon::trader
+
+template <>
+struct platform::text::Debug<kestrelon::trader::MarketData> {
+    static void write(std::string& out, const kestrelon::trader::MarketData& m) {
+        DebugStruct(out, "MarketData")
+            .field("candle", m.candle)
+            .field("last_price", m.last_price)
+            .field("last_volume", m.last_volume)
+            .field("current_time", m.current_time)
+            .finish();
+    }
+};

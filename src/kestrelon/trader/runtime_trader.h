@@ -1,0 +1,110 @@
+#pragma once
+
+// The interfaces every trader implements: `RuntimeTrader` is what the runtime and the strategies need of any
+// trader (feed it candles, place and cancel orders, subscribe to its events, query balance and positions);
+// `StatefulTrader` adds its bookkeeping record and, for the local (simulated) trader, its order book.
+//
+// Operations that change the trader (`update`, `place_order`, `cancel_order`, `handle_order_update`) need the
+// caller to hold the trader alone for the whole call, waits included; the runtime's strategy-request task
+// awaits one strategy operation at a time, which gives that. The interfaces hold no lock themselves.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kestrelon/statistics/performance.h"
+#include "kestrelon/statistics/value_with_time.h"
+#include "kestrelon/trader/active_order.h"
+#include "kestrelon/trader/order.h"
+#include "kestrelon/trader/trade.h"
+#include "kestrelon/trader/trader_state.h"
+#include "kestrelon/utils/data_row.h"
+#include "platform/async/broadcast.h"
+#include "platform/async/executor.h"
+#include "platform/text/debug.h"
+#include "zq_core/domain/currency_pair.h"
+#include "zq_core/domain/general_error.h"
+#include "zq_core/domain/order_request.h"
+#include "zq_core/domain/unified_order.h"
+
+namespace kestrelon::trader {
+
+template <class T>
+using Awaitable = platform::async::Awaitable<T>;
+
+// A trader's failure; only its display text is observable.
+using TraderError = zq_core::domain::GeneralError;
+
+template <class T>
+using TraderResult = std::expected<T, TraderError>;
+
+// Equity, then available balance.
+using MarketUpdate = std::pair<ValueWithTime, ValueWithTime>;
+
+// The parts of the local trader that order handling works on, lent out for the length of one exclusive use
+// of the trader.
+struct LocalTraderState {
+    OrderPools& order_pools;
+    StopOrders& stop_orders;
+    TraderState& state;
+    std::vector<statistics::Performance>& permutations;
+};
+
+class RuntimeTrader {
+public:
+    virtual ~RuntimeTrader() = default;
+
+    // The trader's debug text; never shows a secret.
+    virtual void write_debug(std::string& out) const = 0;
+
+    // Feeds one closed candle of one symbol to the trader.
+    virtual Awaitable<TraderResult<void>> update(utils::DataRow row, CurrencyPair symbol) = 0;
+    virtual Awaitable<TraderResult<zq_core::domain::OrderResponse>> place_order(OrderRequest request) = 0;
+    virtual Awaitable<TraderResult<zq_core::domain::OrderResponse>> cancel_order(
+        zq_core::domain::CancelOrderRequest request) = 0;
+
+    // Each call gives a new receiver of the events published from then on.
+    virtual Awaitable<TraderResult<platform::async::BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>>
+    subscribe_order_update() = 0;
+    virtual Awaitable<TraderResult<platform::async::BroadcastReceiver<Trade>>> subscribe_trade() = 0;
+    virtual Awaitable<TraderResult<platform::async::BroadcastReceiver<MarketUpdate>>> subscribe_market_update() = 0;
+    virtual Awaitable<TraderResult<platform::async::BroadcastReceiver<std::vector<ActiveOrder>>>>
+    subscribe_active_order_interval() = 0;
+
+    virtual Awaitable<TraderResult<double>> get_current_available_balance(CurrencyPair symbol) = 0;
+
+    // The symbol's position from the trade history (see position_of); fails for a symbol the trader does not
+    // trade.
+    virtual TraderResult<Position> position(const CurrencyPair& symbol) const = 0;
+};
+
+class StatefulTrader : public RuntimeTrader {
+public:
+    virtual const TraderState& state() const = 0;
+    virtual TraderState& state_mut() = 0;
+
+    // The local trader's order book and permutations; none for a trader that keeps neither (the exchange
+    // trader).
+    virtual std::optional<LocalTraderState> local_state() = 0;
+
+    virtual bool is_local() const = 0;
+
+    // The trader's own handling of an order update: the local trader books, publishes and executes it; the
+    // exchange trader verifies it and records its trades. A trader without such handling refuses.
+    virtual Awaitable<TraderResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) {
+        (void)update;
+        co_return std::unexpected(TraderError(
+            "Failed to handle order update: unable to downcast dyn StatefulTrader to either LocalTrader or "
+            "ExchangeTrader"));
+    }
+};
+
+}  // namespace kestrelon::trader
+
+template <class T>
+    requires std::derived_from<T, kestrelon::trader::RuntimeTrader>
+struct platform::text::Debug<T> {
+    static void write(std::string& out, const T& trader) { trader.write_debug(out); }
+};

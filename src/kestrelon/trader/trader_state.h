@@ -1,0 +1,65 @@
+#pragma once
+
+// The bookkeeping record every trader keeps: symbols and their trading rules, the available-balance history,
+// trades, latest market data and the strategy's active orders.
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "kestrelon/statistics/value_with_time.h"
+#include "kestrelon/trader/active_order.h"
+#include "kestrelon/trader/market.h"
+#include "kestrelon/trader/trade.h"
+#include "platform/text/debug.h"
+#include "platform/text/uuid.h"
+#include "zq_core/domain/currency_pair.h"
+#include "zq_core/domain/exchange.h"
+#include "zq_core/domain/symbol_info.h"
+
+namespace kestrelon::trader {
+
+using statistics::ValueWithTime;
+
+struct TraderState {
+    platform::text::Uuid bot_id{};  // input of client-order-id generation
+    zq_core::domain::Exchange exchange = zq_core::domain::Exchange::BybitLinear;
+    std::optional<double> initial_capital;
+    std::unordered_map<CurrencyPair, zq_core::domain::UnifiedSymbolInfo> symbol_info;
+    std::vector<CurrencyPair> symbols;               // each once, in order of first appearance
+    std::vector<ValueWithTime> available_balances;   // oldest first; the last is the current balance
+    std::vector<ValueWithTime> drawdowns;
+    std::unordered_map<CurrencyPair, std::vector<Trade>> trades;
+    std::unordered_map<CurrencyPair, MarketData> market;
+    SharedActiveOrders active_orders = std::make_shared<ActiveOrders>();  // copies of the handle share the list
+    std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> tp_sl_orders;
+};
+
+// The symbol's position computed from the state's trade history. A symbol the trader does not trade fails
+// with "[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol."
+std::expected<Position, GeneralError> position_of(const TraderState& state, const CurrencyPair& symbol);
+
+}  // namespace kestrelon::trader
+
+template <>
+struct platform::text::Debug<kestrelon::trader::TraderState> {
+    static void write(std::string& out, const kestrelon::trader::TraderState& s) {
+        DebugStruct(out, "TraderState")
+            .field("bot_id", s.bot_id)
+            .field("exchange", s.exchange)
+            .field("initial_capital", s.initial_capital)
+            .field("symbol_info", s.symbol_info)
+            .field("symbols", s.symbols)
+            .field("available_balances", s.available_balances)
+            .field("drawdowns", s.drawdowns)
+            .field("trades", s.trades)
+            .field("market", s.market)
+            .field_with("active_orders", [&](std::string& o) { write_debug(o, s.active_orders->snapshot()); })
+            .field("tp_sl_orders", s.tp_sl_orders)
+            .finish();
+    }
+};

@@ -1,0 +1,79 @@
+#include "platform/async/runtime.h"
+
+#include <exception>
+
+#include "platform/log/log.h"
+
+namespace platform::async {
+
+namespace {
+constexpr std::string_view log_target = "platform::async::runtime";
+
+std::mutex global_mutex;
+Runtime* global_runtime = nullptr;  // never destroyed: outlives every static that might still post to it
+bool global_shut_down = false;
+}  // namespace
+
+Runtime::Runtime(std::size_t threads)
+    : io_(static_cast<int>(threads == 0 ? 1 : threads)), thread_count_(threads) {
+  work_.emplace(io_.get_executor());
+  threads_.reserve(threads);
+  for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run_worker(); });
+}
+
+Runtime::~Runtime() { stop(); }
+
+void Runtime::run_worker() {
+  for (;;) {
+    try {
+      io_.run();
+      return;
+    } catch (const std::exception& error) {
+      KN_LOG_ERROR(log_target, "A completion handler failed: {}", error.what());
+    } catch (...) {
+      KN_LOG_ERROR(log_target, "A completion handler failed with an unknown exception");
+    }
+  }
+}
+
+void Runtime::stop() {
+  std::lock_guard lock(stop_mutex_);
+  if (!stopped_.exchange(true, std::memory_order_acq_rel)) {
+    work_.reset();
+    io_.stop();
+  }
+  for (auto& thread : threads_) {
+    if (!thread.joinable()) continue;
+    if (thread.get_id() == std::this_thread::get_id()) {
+      thread.detach();
+    } else {
+      thread.join();
+    }
+  }
+}
+
+bool Runtime::running_in_this_thread() { return io_.get_executor().running_in_this_thread(); }
+
+std::size_t default_thread_count() {
+  const auto n = static_cast<std::size_t>(std::thread::hardware_concurrency());
+  return n < 2 ? 2 : n;
+}
+
+Runtime& runtime() {
+  std::lock_guard lock(global_mutex);
+  if (!global_runtime) global_runtime = new Runtime(global_shut_down ? 0 : default_thread_count());
+  if (global_shut_down) global_runtime->stop();
+  return *global_runtime;
+}
+
+void shutdown() {
+  Runtime* rt = nullptr;
+  {
+    std::lock_guard lock(global_mutex);
+    global_shut_down = true;
+    rt = global_runtime;
+  }
+  if (rt) rt->stop();
+}
+
+}  // namespace platform::async

@@ -1,0 +1,67 @@
+#pragma once
+
+// The process-wide executor: one Asio io_context run by a pool of threads.
+//
+//     auto ex = runtime().executor();        // started on first use
+//     shutdown();                            // stops and joins the pool; idempotent
+//
+// `runtime()` starts the pool lazily with `default_thread_count()` threads. `shutdown()` stops it and joins
+// its threads; the Python module calls it from an atexit hook, before the interpreter finalises. After the
+// shutdown nothing runs any more: work posted to the stopped runtime is abandoned, and `runtime()` keeps
+// returning the stopped instance rather than starting threads during finalisation.
+//
+// A `Runtime` object of its own (tests, tools) stops in its destructor and destroys the work still queued.
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include "platform/async/executor.h"
+
+namespace platform::async {
+
+class Runtime {
+ public:
+  explicit Runtime(std::size_t threads);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  [[nodiscard]] Executor executor() { return io_.get_executor(); }
+  [[nodiscard]] asio::io_context& context() { return io_; }
+  [[nodiscard]] std::size_t thread_count() const { return thread_count_; }
+
+  // Stops the io_context and joins the pool. Idempotent; from a pool thread it joins the others and lets
+  // the calling thread finish on its own.
+  void stop();
+  [[nodiscard]] bool stopped() const { return stopped_.load(std::memory_order_acquire); }
+  // True on the pool's own threads; blocking waits must never happen there.
+  [[nodiscard]] bool running_in_this_thread();
+
+ private:
+  void run_worker();
+
+  asio::io_context io_;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+  std::size_t thread_count_;
+  std::vector<std::thread> threads_;
+  std::mutex stop_mutex_;
+  std::atomic<bool> stopped_{false};
+};
+
+// Hardware concurrency, at least 2.
+std::size_t default_thread_count();
+
+// The process-wide runtime, started on first use.
+Runtime& runtime();
+
+// Stops and joins the process-wide runtime (if it was started). Idempotent.
+void shutdown();
+
+}  // namespace platform::async

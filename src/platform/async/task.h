@@ -1,0 +1,211 @@
+#pragma once
+
+// Spawning tasks.
+//
+//     spawn(ex, forward_updates(rx, tx), "forward order updates");        // detached; failure is logged
+//     TaskHandle task = spawn_owned(ex, heartbeat(), "heartbeat");       // cancelled when `task` goes
+//     auto handle = spawn_with_callback(runtime(), fetch(), [](auto result) { ... }, "fetch");
+//     std::future<Rows> rows = spawn_future(runtime().executor(), fetch_rows());
+//
+// Every task runs on its own strand of the given executor, so a task (and any race inside it) is never
+// resumed on two threads at once. A task that ends with an exception, or whose `std::expected` result holds
+// an error, is logged at ERROR (target "platform::async::task") as "Task `<name>` failed: <error>"; a task
+// ending because it was cancelled is not a failure.
+//
+// `TaskHandle` binds a task to its owner: destroying (or `abort()`-ing) the handle cancels the task, which
+// then ends at its current wait. `detach()` lets it run on. Tasks that should also stop on a shared signal
+// combine this with `until_stopped` (stop.h).
+//
+// `spawn_with_callback` and `spawn_future` let a thread outside the pool (the Python thread) start work and
+// learn its result without ever blocking a pool thread: the callback runs on a pool thread exactly once
+// with the value or the exception; a future's `get()` blocks only its caller, which must not be a pool
+// thread. If the runtime is stopped, or stops before the task finishes, the callback gets an exception
+// ("the asynchronous runtime has stopped").
+
+#include <exception>
+#include <expected>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/strand.hpp>
+
+#include "platform/async/detail/wait_queue.h"
+#include "platform/async/executor.h"
+#include "platform/async/race.h"
+#include "platform/async/runtime.h"
+#include "platform/async/stop.h"
+#include "platform/text/display.h"
+
+namespace platform::async {
+
+namespace detail {
+
+struct TaskState {
+  explicit TaskState(asio::strand<Executor> strand) : strand(std::move(strand)), waiters(mutex) {}
+  asio::strand<Executor> strand;
+  asio::cancellation_signal signal;  // emitted on `strand` only
+  // Touched on `strand` only: an abort before the task first ran is noted here instead of signalled (a
+  // coroutine signalled before it starts fails before it can report back).
+  bool started = false;
+  bool abort_requested = false;
+  std::mutex mutex;
+  bool finished = false;
+  WaitQueue waiters;
+};
+
+// Logs a task failure (exception) unless it is a cancellation; marks the state finished.
+void task_finished(const std::shared_ptr<TaskState>& state, const std::string& name, std::exception_ptr error);
+void log_task_error(const std::string& name, const std::string& error_text);
+std::shared_ptr<TaskState> start_task(Executor ex, Awaitable<void> task, std::string name);
+
+template <class E>
+std::string error_text(const E& error) {
+  if constexpr (platform::text::HasDisplay<E>) {
+    return platform::text::display(error);
+  } else if constexpr (requires { error.display(); }) {
+    return error.display();
+  } else {
+    return "error";
+  }
+}
+
+template <class E>
+Awaitable<void> log_error_result(Awaitable<std::expected<void, E>> task, std::string name) {
+  auto result = co_await std::move(task);
+  if (!result) log_task_error(name, error_text(result.error()));
+}
+
+std::exception_ptr runtime_stopped_error();
+
+}  // namespace detail
+
+class TaskHandle {
+ public:
+  TaskHandle() = default;
+  TaskHandle(TaskHandle&&) noexcept = default;
+  TaskHandle& operator=(TaskHandle&& other) noexcept;
+  TaskHandle(const TaskHandle&) = delete;
+  TaskHandle& operator=(const TaskHandle&) = delete;
+  ~TaskHandle() { abort(); }
+
+  // Cancels the task; it ends at its current (or next) wait. Does not wait for it.
+  void abort();
+  // Gives up ownership; the task runs to its end.
+  void detach() { state_.reset(); }
+  [[nodiscard]] bool is_finished() const;
+  [[nodiscard]] bool valid() const { return state_ != nullptr; }
+  // Completes once the task has ended (at once if it has).
+  Awaitable<void> join() const;
+
+ private:
+  friend TaskHandle spawn_owned(Executor ex, Awaitable<void> task, std::string name);
+  explicit TaskHandle(std::shared_ptr<detail::TaskState> state) : state_(std::move(state)) {}
+  std::shared_ptr<detail::TaskState> state_;
+};
+
+// Detached task; its failure is logged.
+void spawn(Executor ex, Awaitable<void> task, std::string name);
+
+template <class E>
+void spawn(Executor ex, Awaitable<std::expected<void, E>> task, std::string name) {
+  auto logged = detail::log_error_result(std::move(task), name);
+  spawn(std::move(ex), std::move(logged), std::move(name));
+}
+
+// Task cancelled when the returned handle goes.
+[[nodiscard]] TaskHandle spawn_owned(Executor ex, Awaitable<void> task, std::string name);
+
+template <class E>
+[[nodiscard]] TaskHandle spawn_owned(Executor ex, Awaitable<std::expected<void, E>> task, std::string name) {
+  auto logged = detail::log_error_result(std::move(task), name);
+  return spawn_owned(std::move(ex), std::move(logged), std::move(name));
+}
+
+// Runs `task` until `stop` fires; std::nullopt when the signal came first.
+template <class T>
+Awaitable<std::optional<detail::RaceValue<T>>> until_stopped(StopToken stop, Awaitable<T> task) {
+  auto outcome = co_await race(RaceStart::InOrder, stop.wait(), std::move(task));
+  if (outcome.index() == 0) co_return std::nullopt;
+  co_return std::move(std::get<1>(outcome));
+}
+
+template <class T>
+using TaskResult = std::expected<detail::RaceValue<T>, std::exception_ptr>;
+
+// Runs `task` on `ex` and calls `done` once with its outcome, on a pool thread. The handle cancels the
+// task when it goes (the callback then gets the operation_aborted exception); `detach()` it to let the
+// task run on.
+template <class T>
+[[nodiscard]] TaskHandle spawn_with_callback(Executor ex, Awaitable<T> task,
+                                             std::function<void(TaskResult<T>)> done, std::string name) {
+  // Calls `done` exactly once: with the outcome, or, if the task is destroyed unfinished (its runtime
+  // stopped), with the runtime-stopped error.
+  struct Once {
+    std::function<void(TaskResult<T>)> done;
+    explicit Once(std::function<void(TaskResult<T>)> f) : done(std::move(f)) {}
+    ~Once() {
+      if (done) done(std::unexpected(detail::runtime_stopped_error()));
+    }
+    void operator()(TaskResult<T> result) {
+      if (auto f = std::exchange(done, nullptr)) f(std::move(result));
+    }
+  };
+  auto once = std::make_shared<Once>(std::move(done));
+  auto body = [](Awaitable<T> task, std::shared_ptr<Once> once) -> Awaitable<void> {
+    try {
+      if constexpr (std::is_void_v<T>) {
+        co_await std::move(task);
+        (*once)(std::monostate{});
+      } else {
+        (*once)(co_await std::move(task));
+      }
+    } catch (...) {
+      (*once)(std::unexpected(std::current_exception()));
+    }
+  };
+  return spawn_owned(std::move(ex), body(std::move(task), once), std::move(name));
+}
+
+// As above, refusing at once (callback with the runtime-stopped error) when the runtime is stopped.
+template <class T>
+[[nodiscard]] TaskHandle spawn_with_callback(Runtime& rt, Awaitable<T> task,
+                                             std::function<void(TaskResult<T>)> done, std::string name) {
+  if (rt.stopped()) {
+    done(std::unexpected(detail::runtime_stopped_error()));
+    return {};
+  }
+  return spawn_with_callback(rt.executor(), std::move(task), std::move(done), std::move(name));
+}
+
+// Runs `task` detached and returns a future of its result. Wait on it only from threads outside the pool.
+template <class T>
+std::future<T> spawn_future(Executor ex, Awaitable<T> task) {
+  std::promise<T> promise;
+  auto future = promise.get_future();
+  auto body = [](Awaitable<T> task, std::promise<T> promise) -> Awaitable<void> {
+    try {
+      if constexpr (std::is_void_v<T>) {
+        co_await std::move(task);
+        promise.set_value();
+      } else {
+        promise.set_value(co_await std::move(task));
+      }
+    } catch (...) {
+      promise.set_exception(std::current_exception());
+    }
+  };
+  detail::start_task(std::move(ex), body(std::move(task), std::move(promise)), "future");
+  return future;
+}
+
+}  // namespace platform::async

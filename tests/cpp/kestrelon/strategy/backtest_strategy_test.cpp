@@ -1,0 +1,251 @@
+// The backtest strategy over a fake local trader: split open, permutations and "performance.json".
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "kestrelon/runtime/flags.h"
+#include "kestrelon/strategy/backtest_strategy.h"
+#include "kestrelon/support/fake_trader.h"
+#include "kestrelon/support/run.h"
+#include "platform/log/capture_sink.h"
+
+namespace kestrelon::strategy {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::log::Level;
+using platform::text::UtcTime;
+using testing::FakeTrader;
+using testing::run;
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::Direction;
+using zq_core::domain::OrderSide;
+using zq_core::domain::OrderType;
+
+const CurrencyPair btc{"BTC", "USDT"};
+
+// Runs a test body inside a fresh working directory.
+class WorkingDirectory {
+public:
+    WorkingDirectory() : previous_(std::filesystem::current_path()) {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kestrelon-backtest-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+    }
+    ~WorkingDirectory() {
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(dir_);
+    }
+    const std::filesystem::path& path() const { return dir_; }
+
+private:
+    static inline int counter_ = 0;
+    std::filesystem::path previous_;
+    std::filesystem::path dir_;
+};
+
+class BacktestStrategyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        runtime::HEDGE_MODE.store(false);
+        runtime::CONTINUE_PERMUTATION.store(false);
+        params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear", "candles-5m-BTC/USDT-bybit_linear"};
+        params.start_date = UtcTime{1500ms};
+        params.end_date = UtcTime{3'600'000ms};
+        params.initial_capital = 10000.0;
+        params.permutation_id = "default_permutation";
+        params.api_key = "md-key";
+        params.api_secret = "md-planted-secret";
+
+        // What the local trader's constructor provides: the first record and a first balance point.
+        trader = std::make_shared<FakeTrader>(true);
+        trader->add_symbol(btc, 100.0);
+        trader->state_mut().available_balances.push_back({10000.0, params.start_date});
+        auto first = statistics::Performance::create(params.permutation_id, std::nullopt, params.candle_topics,
+                                                     params.start_date, params.end_date, params.initial_capital);
+        ASSERT_TRUE(first);
+        trader->permutations.push_back(*first);
+        strategy = std::make_unique<BacktestStrategy>(trader, params);
+    }
+    void TearDown() override { runtime::CONTINUE_PERMUTATION.store(false); }
+
+    BacktestStrategyParams params;
+    std::shared_ptr<FakeTrader> trader;
+    std::unique_ptr<BacktestStrategy> strategy;
+    platform::log::ScopedCapture capture;
+};
+
+TEST_F(BacktestStrategyTest, OpenPlacesEntryTakeProfitAndStopLossAsSeparateOrders) {
+    for (OrderSide side : {OrderSide::Buy, OrderSide::Sell}) {
+        trader->placed.clear();
+        ASSERT_TRUE(run(strategy->open(side, 1.0, std::nullopt, 110.0, 90.0, btc)));
+        ASSERT_EQ(trader->placed.size(), 3u);
+        const auto& entry = trader->placed[0];
+        const auto& tp = trader->placed[1];
+        const auto& sl = trader->placed[2];
+        const OrderSide exit = zq_core::domain::opposite(side);
+
+        EXPECT_EQ(entry.order_type, OrderType::market());
+        EXPECT_EQ(entry.side, side);
+        EXPECT_FALSE(entry.reduce_only);
+        EXPECT_EQ(entry.extra_params, zq_core::domain::ExtraParams{});  // nothing attached in a backtest
+
+        EXPECT_EQ(tp.order_type, OrderType::limit());
+        EXPECT_EQ(tp.side, exit);
+        EXPECT_EQ(tp.price, 110.0);
+        EXPECT_TRUE(tp.reduce_only);
+
+        const auto direction = side == OrderSide::Buy ? Direction::Up : Direction::Down;
+        EXPECT_EQ(sl.order_type, OrderType::stop_market(direction, 90.0));
+        EXPECT_EQ(sl.side, exit);
+        EXPECT_EQ(sl.quantity, 1.0);
+        EXPECT_TRUE(sl.reduce_only);
+    }
+    // Reduce-only limit orders are not active orders.
+    EXPECT_TRUE(trader->state().active_orders->snapshot().empty());
+}
+
+TEST_F(BacktestStrategyTest, ARefusedEntryPlacesNoProtectiveOrdersAndTheirFailuresAreLogged) {
+    trader->refuse = [](const auto& request) { return !request.reduce_only; };
+    auto result = run(strategy->open(OrderSide::Buy, 1.0, 95.0, 110.0, 90.0, btc));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), "order refused");
+    EXPECT_EQ(trader->placed.size(), 1u);
+
+    trader->refuse = [](const auto& request) { return request.reduce_only; };
+    ASSERT_TRUE(run(strategy->open(OrderSide::Buy, 1.0, std::nullopt, 110.0, 90.0, btc)));
+    EXPECT_EQ(capture->count({.level = Level::Error, .message = "Failed to place take-profit order: order refused"}), 1u);
+    EXPECT_EQ(capture->count({.level = Level::Error, .message = "Failed to place stop-loss order: order refused"}), 1u);
+}
+
+TEST_F(BacktestStrategyTest, MarketOrderDropsTakeProfitAndStopLoss) {
+    ASSERT_TRUE(run(strategy->market_order(trader::OrderParams{OrderSide::Buy, 1.0, {}, {}, false, btc, {}}, 110.0, 90.0)));
+    EXPECT_EQ(trader->placed.at(0).extra_params, zq_core::domain::ExtraParams{});
+}
+
+TEST_F(BacktestStrategyTest, UpdateBacktestPerformanceHandsTheTradesToTheLastRecordAndResetsTheTrader) {
+    trader->fill_market_orders = true;
+    ASSERT_TRUE(run(strategy->open(OrderSide::Buy, 2.0, std::nullopt, 120.0, 80.0, btc)));
+    trader->state_mut().tp_sl_orders.push_back({"a", std::nullopt});
+    trader->state_mut().available_balances.push_back({9000.0, UtcTime{7s}});
+    const auto trades_before = trader->state().trades;
+
+    ASSERT_TRUE(strategy->update_backtest_performance());
+
+    const auto& record = trader->permutations.back();
+    EXPECT_EQ(record.trades.at(btc), trades_before.at(btc));
+    EXPECT_TRUE(trader->state().trades.at(btc).empty());
+    EXPECT_TRUE(trader->pools().at(btc).empty());
+    EXPECT_TRUE(trader->stops().at(btc).empty());
+    EXPECT_TRUE(trader->state().tp_sl_orders.empty());
+    const auto& balances = trader->state().available_balances;
+    ASSERT_EQ(balances.size(), 2u);
+    EXPECT_EQ(balances[0].value, 10000.0);
+    EXPECT_EQ(balances[1].value, 10000.0);
+    EXPECT_EQ(balances[1].timestamp, UtcTime{7s});
+}
+
+TEST_F(BacktestStrategyTest, BrokenGuaranteesFailInsteadOfAborting) {
+    trader->state_mut().available_balances.clear();
+    EXPECT_EQ(strategy->update_backtest_performance().error().message(), "Running backtest will have available balance");
+    trader->permutations.clear();
+    EXPECT_EQ(strategy->update_backtest_performance().error().message(),
+              "Performance is guaranteed to be present during Backtest");
+
+    BacktestStrategy over_exchange(std::make_shared<FakeTrader>(false), params);
+    EXPECT_EQ(over_exchange.write_backtest_result().error().message(), "BacktestStrategy must hold a LocalTrader");
+}
+
+TEST_F(BacktestStrategyTest, UnknownSymbolsGiveADefinedAnswerAndTheFailure) {
+    const CurrencyPair eth{"ETH", "USDT"};
+    const auto price = strategy->get_current_price(eth);
+    EXPECT_EQ(price.value, 0.0);
+    ASSERT_FALSE(price.ok());
+    EXPECT_EQ(*price.failure, "[Runtime: CurrentPrice] Failed to retreve market data due to unrecgonized symbol");
+
+    const auto position = strategy->position(eth);
+    EXPECT_EQ(position.value, trader::Position{});
+    EXPECT_EQ(position.failure,
+              std::optional<std::string>("[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol."));
+    EXPECT_EQ(capture->count({.level = Level::Error}), 2u);
+
+    EXPECT_EQ(strategy->get_current_price(btc).value, 100.0);
+    EXPECT_TRUE(strategy->position(btc).ok());
+}
+
+// A scripted backtest: buy 2 at 100, the price moves to 110.5, the position is closed, then a second
+// permutation is started and the result written. Every value of the file is known in advance:
+// - times: start 1.5 s after the epoch -> "1500", end one hour -> "3600000"; fills at the fake's clock,
+//   1700000000000 ms and one minute later;
+// - the entry trade is Buy 2.0 at 100.0; the close is a reduce-only Sell 2.0 at the last price 110.5;
+// - the second permutation has its parameters as text and no trades.
+TEST_F(BacktestStrategyTest, WritesTheGoldenPerformanceFile) {
+    WorkingDirectory cwd;
+    trader->fill_market_orders = true;
+    ASSERT_TRUE(run(strategy->open(OrderSide::Buy, 2.0, std::nullopt, std::nullopt, std::nullopt, btc)));
+    trader->state_mut().market[btc].last_price = 110.5;
+    ASSERT_TRUE(run(strategy->close(OrderSide::Buy, 2.0, btc)));
+    ASSERT_TRUE(strategy->update_backtest_performance());
+    ASSERT_TRUE(strategy->continue_permutation("p2", R"({"fast":5})"));
+    EXPECT_TRUE(runtime::CONTINUE_PERMUTATION.load());
+    ASSERT_TRUE(strategy->write_backtest_result());
+
+    std::ifstream file(cwd.path() / "performance.json", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string expected =
+        R"([{"id":"default_permutation","params":null,"symbols":["BTC/USDT"],"initial_capital":10000.0,)"
+        R"("intervals":{"BTC/USDT":["OneMinute","FiveMinute"]},)"
+        R"("trades":{"BTC/USDT":[{"quantity":2.0,"side":"Buy","price":100.0,"time":"1700000000000"},)"
+        R"({"quantity":2.0,"side":"Sell","price":110.5,"time":"1700000060000"}]},)"
+        R"("start_time":"1500","end_time":"3600000","version":"1.0.1alpha"},)"
+        R"({"id":"p2","params":"{\"fast\":5}","symbols":["BTC/USDT"],"initial_capital":10000.0,)"
+        R"("intervals":{"BTC/USDT":["OneMinute","FiveMinute"]},"trades":{"BTC/USDT":[]},)"
+        R"("start_time":"1500","end_time":"3600000","version":"1.0.1alpha"}])";
+    EXPECT_EQ(text.str(), expected);
+    // Only the file itself is left behind, no temporary.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd.path()), std::filesystem::directory_iterator{}), 1);
+}
+
+TEST_F(BacktestStrategyTest, AFailedWriteIsAnErrorAndLeavesNoTemporaryFile) {
+    WorkingDirectory cwd;
+    std::filesystem::create_directory(cwd.path() / "performance.json");  // cannot be replaced by a file
+    auto result = strategy->write_backtest_result();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), "Is a directory (os error 21)");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd.path()), std::filesystem::directory_iterator{}), 1);
+}
+
+TEST_F(BacktestStrategyTest, ContinuePermutationWithABadTopicIsRefusedWithoutARaise) {
+    params.candle_topics = {"candles-1m"};
+    BacktestStrategy bad(trader, params);
+    auto result = bad.continue_permutation("p", std::nullopt);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), "Invalid topic passed in for candle topic: candles-1m");
+    EXPECT_FALSE(runtime::CONTINUE_PERMUTATION.load());
+    EXPECT_EQ(trader->permutations.size(), 1u);
+}
+
+TEST_F(BacktestStrategyTest, HandleOrderUpdateGoesToTheLocalTrader) {
+    zq_core::domain::UnifiedOrderUpdate update;
+    update.client_order_id = "c-1";
+    ASSERT_TRUE(run(strategy->handle_order_update(update)));
+    ASSERT_EQ(trader->handled.size(), 1u);
+    EXPECT_EQ(trader->handled[0].client_order_id, "c-1");
+}
+
+TEST_F(BacktestStrategyTest, DebugTextListsParamsNotificationTraderAndHidesTheSecret) {
+    const std::string text = platform::text::debug(*strategy);
+    EXPECT_TRUE(text.starts_with("BacktestStrategy { params: BacktestStrategyParams { exchange: ")) << text;
+    EXPECT_NE(text.find("api_key: \"md-key\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("md-planted-secret"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(", notification: None, trader: FakeLocalTrader }")) << text;
+}
+
+}  // namespace
+}  // namespace kestrelon::strategy

@@ -1,0 +1,348 @@
+// The shared order module: checks, the requests it builds, open/order/close/cancel over a fake trader.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "kestrelon/runtime/flags.h"
+#include "kestrelon/strategy/common.h"
+#include "kestrelon/strategy/live_strategy.h"
+#include "kestrelon/support/fake_trader.h"
+#include "kestrelon/support/run.h"
+#include "platform/log/capture_sink.h"
+
+namespace kestrelon::strategy {
+namespace {
+
+using testing::FakeTrader;
+using testing::run;
+using trader::OrderParams;
+using trader::StopParams;
+using zq_core::domain::ClientOrderId;
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::Direction;
+using zq_core::domain::ExtraParams;
+using zq_core::domain::OrderSide;
+using zq_core::domain::OrderType;
+using zq_core::domain::TimeInForce;
+using platform::log::Level;
+
+const CurrencyPair btc{"BTC", "USDT"};
+
+class OrderModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override { runtime::HEDGE_MODE.store(false); }
+    void TearDown() override { runtime::HEDGE_MODE.store(false); }
+
+    // A live strategy (take-profit and stop-loss passed on) over a fake trader that knows BTC/USDT at 100.
+    std::unique_ptr<LiveStrategy> strategy_over(bool local) {
+        trader = std::make_shared<FakeTrader>(local);
+        trader->add_symbol(btc, 100.0);
+        return LiveStrategy::new_with_notification(trader, nullptr, LiveStrategyParams{});
+    }
+
+    static OrderParams params(std::optional<double> limit = std::nullopt, std::optional<StopParams> stop = std::nullopt,
+                              bool reduce = false, std::optional<double> market_price = std::nullopt) {
+        return OrderParams{OrderSide::Buy, 2.0, limit, stop, reduce, btc, market_price};
+    }
+
+    std::shared_ptr<FakeTrader> trader;
+    platform::log::ScopedCapture capture;
+};
+
+TEST_F(OrderModuleTest, ChecksRefuseMismatchedParametersBeforeAnythingIsSent) {
+    auto strategy = strategy_over(true);
+    const StopParams stop{100.0, Direction::Up};
+    struct Case {
+        const char* operation;
+        OrderParams params;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"market", params(101.0, stop), common::market_with_limit},
+        {"market", params(std::nullopt, stop), common::market_with_stop},
+        {"limit", params(std::nullopt, stop), common::limit_without_limit},
+        {"limit", params(101.0, stop), common::limit_with_stop},
+        {"stop", params(101.0), common::stop_without_stop},
+    };
+    for (const auto& c : cases) {
+        StrategyResult<OrderResponse> result;
+        const std::string op = c.operation;
+        if (op == "market") result = run(common::market_order(*strategy, c.params, std::nullopt, std::nullopt));
+        if (op == "limit") result = run(common::limit_order(*strategy, c.params, std::nullopt, std::nullopt));
+        if (op == "stop") result = run(common::stop_order(*strategy, c.params));
+        ASSERT_FALSE(result) << op;
+        EXPECT_EQ(result.error().message(), c.message) << op;
+    }
+    EXPECT_TRUE(trader->placed.empty());
+    EXPECT_EQ(capture->count(), 0u);
+}
+
+TEST_F(OrderModuleTest, MarketOrderIsPricedFromMarketDataOnlyOnTheLocalTrader) {
+    for (bool local : {true, false}) {
+        auto strategy = strategy_over(local);
+        ASSERT_TRUE(run(common::market_order(*strategy, params(), std::nullopt, std::nullopt)));
+        ASSERT_EQ(trader->placed.size(), 1u);
+        const auto& request = trader->placed[0];
+        EXPECT_EQ(request.price, local ? 100.0 : 0.0);
+        EXPECT_EQ(request.order_type, OrderType::market());
+        EXPECT_EQ(request.currency_pair, btc);
+        EXPECT_EQ(request.side, OrderSide::Buy);
+        EXPECT_EQ(request.quantity, 2.0);
+        EXPECT_EQ(request.time_in_force, TimeInForce::GTC);
+        EXPECT_FALSE(request.client_order_id.has_value());
+        EXPECT_FALSE(request.post_only);
+        EXPECT_FALSE(request.reduce_only);
+        EXPECT_EQ(request.extra_params, ExtraParams{});  // present, empty
+    }
+}
+
+TEST_F(OrderModuleTest, ExtraParametersCarryTakeProfitStopLossAndOneTpslMode) {
+    struct Case {
+        std::optional<double> market_price, take_profit, stop_loss;
+        ExtraParams expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, 110.0, std::nullopt, {{"takeProfit", "110"}, {"tpslMode", "partial"}}},
+        {std::nullopt, std::nullopt, 90.5, {{"stopLoss", "90.5"}, {"tpslMode", "partial"}}},
+        {99.25, 110.0, 90.0, {{"market_price", "99.25"}, {"takeProfit", "110"}, {"stopLoss", "90"}, {"tpslMode", "partial"}}},
+        {0.00001, std::nullopt, std::nullopt, {{"market_price", "0.00001"}}},
+    };
+    for (const auto& c : cases) {
+        auto strategy = strategy_over(false);
+        ASSERT_TRUE(run(common::market_order(*strategy, params(std::nullopt, std::nullopt, false, c.market_price),
+                                             c.take_profit, c.stop_loss)));
+        ASSERT_TRUE(run(common::limit_order(*strategy, params(101.0, std::nullopt, false, c.market_price),
+                                            c.take_profit, c.stop_loss)));
+        EXPECT_EQ(trader->placed[0].extra_params, c.expected);
+        EXPECT_EQ(trader->placed[1].extra_params, c.expected);
+        EXPECT_EQ(trader->placed[1].price, 101.0);
+    }
+}
+
+TEST_F(OrderModuleTest, StopOrdersBecomeStopLimitWithALimitAndAreOtherwisePricedAtTheLastPrice) {
+    auto strategy = strategy_over(false);  // the last price is used on an exchange trader too
+    ASSERT_TRUE(run(common::stop_order(*strategy, params(101.0, StopParams{100.0, Direction::Up}))));
+    ASSERT_TRUE(run(common::stop_order(*strategy, params(std::nullopt, StopParams{95.5, Direction::Down}, true))));
+
+    const auto& limit = trader->placed[0];
+    EXPECT_EQ(limit.order_type, OrderType::stop_limit(Direction::Up, 100.0));
+    EXPECT_EQ(limit.price, 101.0);
+    EXPECT_EQ(limit.extra_params, (ExtraParams{{"stop_price", "100"}}));
+
+    const auto& market = trader->placed[1];
+    EXPECT_EQ(market.order_type, OrderType::stop_market(Direction::Down, 95.5));
+    EXPECT_EQ(market.price, 100.0);
+    EXPECT_TRUE(market.reduce_only);
+    EXPECT_EQ(market.extra_params, (ExtraParams{{"stop_price", "95.5"}}));
+}
+
+TEST_F(OrderModuleTest, HedgeModeIsReadAtEachRequest) {
+    auto strategy = strategy_over(true);
+    ASSERT_TRUE(run(common::market_order(*strategy, params(), std::nullopt, std::nullopt)));
+    runtime::HEDGE_MODE.store(true);
+    ASSERT_TRUE(run(common::limit_order(*strategy, params(99.0), std::nullopt, std::nullopt)));
+    EXPECT_FALSE(trader->placed[0].hedge_mode);
+    EXPECT_TRUE(trader->placed[1].hedge_mode);
+}
+
+TEST_F(OrderModuleTest, OrdersForASymbolWithoutMarketDataFailInsteadOfAborting) {
+    auto strategy = strategy_over(true);
+    const CurrencyPair eth{"ETH", "USDT"};
+    auto market = params();
+    market.symbol = eth;
+    EXPECT_FALSE(run(common::market_order(*strategy, market, std::nullopt, std::nullopt)));
+    auto stop = params(std::nullopt, StopParams{1.0, Direction::Up});
+    stop.symbol = eth;
+    EXPECT_FALSE(run(common::stop_order(*strategy, stop)));
+    EXPECT_TRUE(trader->placed.empty());
+
+    const auto price = common::get_current_price(*strategy, eth);
+    EXPECT_EQ(price.value, 0.0);
+    EXPECT_EQ(price.failure, std::optional<std::string>(common::unknown_market_symbol));
+    EXPECT_EQ(capture->count({.level = Level::Error, .target = "kestrelon::strategy::common",
+                              .message = std::string(common::unknown_market_symbol)}),
+              1u);
+    EXPECT_EQ(common::get_current_price(*strategy, btc).value, 100.0);
+}
+
+TEST_F(OrderModuleTest, OpenWithALimitRecordsAnActiveOrderOnlyWhenAccepted) {
+    auto strategy = strategy_over(false);
+    auto response = run(strategy->open(OrderSide::Sell, 1.5, 120.0, 100.0, 130.0, btc));
+    ASSERT_TRUE(response);
+    ASSERT_EQ(trader->placed.size(), 1u);
+    const auto& request = trader->placed[0];
+    EXPECT_EQ(request.order_type, OrderType::limit());
+    EXPECT_FALSE(request.reduce_only);
+    EXPECT_EQ(request.extra_params,
+              (ExtraParams{{"takeProfit", "100"}, {"stopLoss", "130"}, {"tpslMode", "partial"}}));
+    EXPECT_EQ(trader->state().active_orders->snapshot(),
+              (std::vector{trader::ActiveOrder::create(1.5, 100.0, 130.0, OrderSide::Sell,
+                                                       response->client_order_id.to_string())}));
+    EXPECT_EQ(capture->count({.level = Level::Info,
+                              .message = "Doing strategy.open with params OrderParams { side: Sell, quantity: 1.5, "
+                                         "limit: Some(120.0), stop: None, reduce: false, symbol: CurrencyPair { base: "
+                                         "\"BTC\", quote: \"USDT\" }, market_price: None } and tp Some(100.0) / sl "
+                                         "Some(130.0)"}),
+              1u)
+        << capture->dump();
+
+    trader->refuse = [](const auto&) { return true; };
+    EXPECT_FALSE(run(strategy->open(OrderSide::Buy, 1.0, 90.0, std::nullopt, std::nullopt, btc)));
+    EXPECT_EQ(trader->state().active_orders->snapshot().size(), 1u);
+}
+
+TEST_F(OrderModuleTest, OpenWithoutALimitSendsOneMarketOrderAndRecordsNothing) {
+    auto strategy = strategy_over(true);
+    ASSERT_TRUE(run(strategy->open(OrderSide::Buy, 1.0, std::nullopt, 110.0, std::nullopt, btc)));
+    ASSERT_EQ(trader->placed.size(), 1u);
+    EXPECT_EQ(trader->placed[0].order_type, OrderType::market());
+    EXPECT_EQ(trader->placed[0].extra_params, (ExtraParams{{"takeProfit", "110"}, {"tpslMode", "partial"}}));
+    EXPECT_TRUE(trader->state().active_orders->snapshot().empty());
+}
+
+TEST_F(OrderModuleTest, OrderChoosesTheKindFromItsPricesAndRecordsOnlyPlainLimitOrders) {
+    struct Case {
+        OrderParams params;
+        OrderType type;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {params(std::nullopt, std::nullopt, false, 98.0), OrderType::market(), false},
+        {params(std::nullopt, std::nullopt, true), OrderType::market(), false},
+        {params(101.0, StopParams{100.0, Direction::Up}), OrderType::stop_limit(Direction::Up, 100.0), false},
+        {params(std::nullopt, StopParams{100.0, Direction::Down}), OrderType::stop_market(Direction::Down, 100.0), false},
+        {params(99.0, std::nullopt, true), OrderType::limit(), false},
+        {params(99.0), OrderType::limit(), true},
+    };
+    for (const auto& c : cases) {
+        auto strategy = strategy_over(true);
+        auto response = run(strategy->order(c.params));
+        ASSERT_TRUE(response);
+        ASSERT_EQ(trader->placed.size(), 1u);
+        EXPECT_EQ(trader->placed[0].order_type, c.type) << platform::text::debug(c.params);
+        const auto active = trader->state().active_orders->snapshot();
+        if (c.recorded) {
+            EXPECT_EQ(active, (std::vector{trader::ActiveOrder::create(2.0, std::nullopt, std::nullopt, OrderSide::Buy,
+                                                                       "order-1")}));
+        } else {
+            EXPECT_TRUE(active.empty()) << platform::text::debug(c.params);
+        }
+    }
+}
+
+TEST_F(OrderModuleTest, CancelSendsTheIdAsAClientOrderIdAndReturnsTheTradersError) {
+    auto strategy = strategy_over(true);
+    auto result = run(strategy->cancel("abc-1", btc));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), "Order not found: abc-1");
+    ASSERT_EQ(trader->cancelled.size(), 1u);
+    const auto& request = trader->cancelled[0];
+    EXPECT_TRUE(request.order_id.is_client());
+    EXPECT_EQ(request.order_id, zq_core::domain::OrderId(ClientOrderId("abc-1")));
+    EXPECT_EQ(request.currency_pair, std::optional(btc));
+    EXPECT_FALSE(request.extra_params.has_value());
+    EXPECT_EQ(capture->count({.level = Level::Info, .message = "[CANCEL] Canceling order abc-1"}), 1u);
+}
+
+// ---- close -------------------------------------------------------------------------------------------------
+
+class CloseTest : public OrderModuleTest {
+protected:
+    void add_trade(OrderSide side, double quantity, double price, trader::TradeType type = trader::TradeType::Open) {
+        auto& trades = trader->state_mut().trades[btc];
+        trades.push_back(trader::Trade{quantity, side, price,
+                                       platform::text::UtcTime{std::chrono::seconds(trades.size() + 1)}, type});
+    }
+    std::size_t no_position_events() {
+        return capture->count({.level = Level::Error, .target = "kestrelon::strategy::common",
+                               .message = std::string(common::no_position_to_close)});
+    }
+};
+
+TEST_F(CloseTest, NothingToCloseIsLoggedAndSucceedsWithoutAnOrder) {
+    auto strategy = strategy_over(true);
+    EXPECT_TRUE(run(strategy->close(OrderSide::Buy, 1.0, btc)));  // no trades at all
+
+    runtime::HEDGE_MODE.store(true);
+    add_trade(OrderSide::Buy, 3.0, 100.0);  // long only
+    EXPECT_TRUE(run(strategy->close(OrderSide::Sell, 1.0, btc)));
+
+    runtime::HEDGE_MODE.store(false);
+    add_trade(OrderSide::Sell, 3.0, 100.0);  // net zero
+    EXPECT_TRUE(run(strategy->close(OrderSide::Buy, 1.0, btc)));
+
+    EXPECT_TRUE(trader->placed.empty());
+    EXPECT_EQ(no_position_events(), 3u);
+}
+
+TEST_F(CloseTest, ClosingSendsAReduceOnlyMarketOrderOnTheOppositeSide) {
+    auto strategy = strategy_over(true);
+    runtime::HEDGE_MODE.store(true);
+    add_trade(OrderSide::Buy, 3.0, 100.0);
+    ASSERT_TRUE(run(strategy->close(OrderSide::Buy, 1.0, btc)));
+
+    runtime::HEDGE_MODE.store(false);  // one-way: the net long is closed whatever side is named
+    ASSERT_TRUE(run(strategy->close(OrderSide::Sell, 5.0, btc)));
+
+    ASSERT_EQ(trader->placed.size(), 2u);
+    for (const auto& request : trader->placed) EXPECT_EQ(request.order_type, OrderType::market());
+    EXPECT_EQ(trader->placed[0].side, OrderSide::Sell);
+    EXPECT_EQ(trader->placed[0].quantity, 1.0);
+    EXPECT_TRUE(trader->placed[0].reduce_only);
+    EXPECT_EQ(trader->placed[1].side, OrderSide::Buy);
+    EXPECT_EQ(trader->placed[1].quantity, 5.0);  // sent as given
+    EXPECT_TRUE(trader->placed[1].reduce_only);
+    EXPECT_EQ(no_position_events(), 0u);
+}
+
+TEST_F(CloseTest, AFullCloseRemovesTheSymbolsTakeProfitsAndStopLossesAndKeepsOtherOrders) {
+    auto strategy = strategy_over(true);
+    add_trade(OrderSide::Buy, 2.0, 100.0);
+    // The strategy's own limit order, a take-profit and a stop-loss.
+    ASSERT_TRUE(run(strategy->order(params(95.0))));
+    ASSERT_TRUE(run(strategy->order(OrderParams{OrderSide::Sell, 2.0, 110.0, std::nullopt, true, btc, std::nullopt})));
+    ASSERT_TRUE(run(strategy->order(
+        OrderParams{OrderSide::Sell, 2.0, std::nullopt, StopParams{90.0, Direction::Up}, true, btc, std::nullopt})));
+    ASSERT_EQ(trader->pools()[btc].size(), 3u);
+
+    // A partial close removes nothing (the fake books the closing order without filling it).
+    ASSERT_TRUE(run(strategy->close(OrderSide::Buy, 1.5, btc)));
+    EXPECT_EQ(trader->pools()[btc].size(), 4u);
+    EXPECT_EQ(trader->stops()[btc].size(), 1u);
+
+    ASSERT_TRUE(run(strategy->close(OrderSide::Buy, 2.0, btc)));
+    ASSERT_EQ(trader->pools()[btc].size(), 1u);
+    EXPECT_EQ(trader->pools()[btc].begin()->second.associated_order_param.price, 95.0);
+    EXPECT_TRUE(trader->stops()[btc].empty());
+}
+
+TEST_F(CloseTest, ARefusedClosingOrderIsReportedAndLeavesTheProtectiveOrders) {
+    auto strategy = strategy_over(true);
+    add_trade(OrderSide::Buy, 2.0, 100.0);
+    ASSERT_TRUE(run(strategy->order(OrderParams{OrderSide::Sell, 2.0, 110.0, std::nullopt, true, btc, std::nullopt})));
+    trader->refuse = [](const auto& request) { return request.order_type.kind == zq_core::domain::OrderTypeKind::Market; };
+    auto result = run(strategy->close(OrderSide::Buy, 2.0, btc));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), "order refused");
+    EXPECT_EQ(trader->pools()[btc].size(), 1u);
+}
+
+TEST_F(CloseTest, OnAnExchangeTraderNoOrderPoolIsTouched) {
+    auto strategy = strategy_over(false);
+    add_trade(OrderSide::Sell, 2.0, 100.0);
+    ASSERT_TRUE(run(strategy->close(OrderSide::Sell, 2.0, btc)));
+    ASSERT_EQ(trader->placed.size(), 1u);
+    EXPECT_EQ(trader->placed[0].side, OrderSide::Buy);
+}
+
+TEST_F(CloseTest, AnUnknownSymbolFailsWithoutAborting) {
+    auto strategy = strategy_over(true);
+    auto result = run(strategy->close(OrderSide::Buy, 1.0, CurrencyPair{"ETH", "USDT"}));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(),
+              "[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol.");
+}
+
+}  // namespace
+}  // namespace kestrelon::strategy

@@ -1,0 +1,209 @@
+import datetime as dt
+import json
+
+import pytest
+
+from conftest import utc
+from kestrelon import _testing, models as m
+
+CANDLE = "candles-1m-BTC/USDT-bybit_linear"
+
+
+def config(mode=m.RuntimeMode.Backtest, datasource_topics=(), candle_topics=(), **kwargs):
+    return m.RuntimeConfig(mode, m.Exchange.BybitLinear, list(datasource_topics), list(candle_topics), False, 1,
+                           **kwargs)
+
+
+def test_defaults_and_text():
+    c = config()
+    assert (c.api_key, c.api_secret, c.permutation_id, c.initial_capital) == (
+        "none", "none", "default_permutation", 10000.0)
+    assert all(getattr(c, name) is None for name in
+               ("exchange_keys", "start_time", "end_time", "data_count", "secret_id", "access_token"))
+    assert c.datasource_topics == [] and c.candle_topics == []
+    assert repr(c) == (
+        '{"exchange":"bybit_linear","datasourceTopics":[],"initialCapital":10000.0,"candleTopics":[],'
+        '"activeOrderInterval":1,"apiKey":"none","permutationId":"default_permutation","hedgeMode":false,'
+        '"exchangeKeys":null,"startTime":null,"endTime":null,"dataCount":null,"secretId":null}'
+    )
+
+
+def test_text_never_shows_mode_secret_or_token():
+    c = config(api_key="key", api_secret="s3cret-value", access_token="t0ken-value", secret_id="sid",
+               start_time=utc(2024, 1, 1), end_time=utc(2024, 1, 1, 0, 0, 0, 500000), data_count=5)
+    text = repr(c)
+    assert "s3cret-value" not in text and "t0ken-value" not in text and "backtest" not in text
+    assert list(json.loads(text))[0] == "exchange"
+    assert '"startTime":"2024-01-01T00:00:00Z","endTime":"2024-01-01T00:00:00.500Z","dataCount":5,"secretId":"sid"' in text
+
+
+@pytest.mark.parametrize(
+    "candle_topics, datasource_topics, message",
+    [
+        (["trades-1m-BTC/USDT-bybit_linear"], [], "^Irrelevant topic passed in for candle topic: trades$"),
+        (["candles-1m-BTC/USDT"], [], r"^Invalid topic passed in for candle topic: candles-1m-BTC/USDT\. "
+                                      r"Perhaps exchange was not specified\?$"),
+        (["candles-1m-BTCUSDT-bybit_linear"], [], r"Perhaps the passed Symbol was not a pair\?$"),
+        (["candles-1m-BTC-USDT-bybit_linear"], [], r"Perhaps the passed Symbol was not a pair\?$"),
+        ([], ["a|b"], r"^Invalid topic passed in for datasource topic: a\|b\.$"),
+        (["bad"], ["a|b"], "for candle topic: bad"),  # candle topics are checked first
+    ],
+)
+def test_topic_checks(candle_topics, datasource_topics, message):
+    with pytest.raises(Exception, match=message) as error:
+        config(candle_topics=candle_topics, datasource_topics=datasource_topics)
+    assert type(error.value) is Exception
+
+
+def test_accepted_topics_are_stored_with_the_suffix():
+    c = config(candle_topics=["CANDLES-1m-BTC/USDT-bybit_linear", "candles-1m-BTC/USDT-", "candles--BTC/USDT-x"],
+               datasource_topics=["||", "a|b|c"])
+    assert c.candle_topics == ["CANDLES-1m-BTC/USDT-bybit_linear|Normalized", "candles-1m-BTC/USDT-|Normalized",
+                               "candles--BTC/USDT-x|Normalized"]
+    assert c.datasource_topics == ["|||Normalized", "a|b|c|Normalized"]
+    assert c.datasource_topics is not c.datasource_topics
+    c.candle_topics = ["anything"]
+    assert c.candle_topics == ["anything"]
+
+
+def test_paper_mode_is_refused_after_the_value_conversions():
+    with pytest.raises(Exception, match="^Invalid mode passed in. Runtime currently does not support Paper mode$"):
+        config(m.RuntimeMode.Paper)
+    with pytest.raises(TypeError, match="^Not datetime.timezone.utc$"):
+        config(m.RuntimeMode.Paper, start_time=dt.datetime(2024, 1, 1))
+    c = config()
+    c.mode = m.RuntimeMode.Paper
+    assert c.mode == m.RuntimeMode.Paper
+
+
+def test_api_credentials_come_in_pairs():
+    with pytest.raises(Exception, match="^Api key passed in without Api secret or vice versa!$"):
+        config(api_key="k")
+    with pytest.raises(Exception, match="vice versa"):
+        config(api_secret="s", api_key=None)
+    c = config(api_key="", api_secret="")
+    assert (c.api_key, c.api_secret) == ("", "")
+
+
+@pytest.mark.parametrize(
+    "kwargs, error, message",
+    [
+        ({"initial_capital": 1000}, TypeError, "^argument 'initial_capital': 'int' object cannot be converted to 'PyFloat'$"),
+        ({"permutation_id": 1}, TypeError, "^argument 'permutation_id': "),
+        ({"start_time": "2024"}, TypeError, "^argument 'start_time': "),
+        ({"data_count": 1.0}, TypeError, "^argument 'data_count': "),
+        ({"data_count": 65536}, OverflowError, "^out of range integral type conversion attempted$"),
+        ({"data_count": -1}, OverflowError, "^out of range integral type conversion attempted$"),
+        ({"end_time": utc(2024, 1, 1).astimezone(dt.timezone(dt.timedelta(hours=1)))}, TypeError,
+         "^Not datetime.timezone.utc$"),
+    ],
+)
+def test_optional_argument_refusals(kwargs, error, message):
+    with pytest.raises(error, match=message):
+        config(**kwargs)
+
+
+def test_required_argument_refusals():
+    Backtest, Bybit = m.RuntimeMode.Backtest, m.Exchange.BybitLinear
+    with pytest.raises(TypeError, match="^argument 'datasource_topics': Can't extract `str` to `Vec`$"):
+        m.RuntimeConfig(Backtest, Bybit, "a|b|c", [], False, 1)
+    with pytest.raises(TypeError, match="^argument 'candle_topics': "):
+        m.RuntimeConfig(Backtest, Bybit, [], {"x"}, False, 1)
+    with pytest.raises(TypeError, match="^argument 'hedge_mode': "):
+        m.RuntimeConfig(Backtest, Bybit, [], [], 1, 1)
+    with pytest.raises(OverflowError):
+        m.RuntimeConfig(Backtest, Bybit, [], [], False, -1)
+    with pytest.raises(TypeError, match="^argument 'mode': "):
+        m.RuntimeConfig(Bybit, Bybit, [], [], False, 1)
+    with pytest.raises(TypeError, match=r"RuntimeConfig.__new__\(\) missing 1 required positional argument: "
+                                        r"'active_order_interval'"):
+        m.RuntimeConfig(Backtest, Bybit, [], [], False)
+    assert m.RuntimeConfig(Backtest, Bybit, ("a|b|c",), [], False, True).active_order_interval == 1
+    assert config(data_count=65535, initial_capital=1000.0).data_count == 65535
+
+
+def test_attribute_writes_check_only_types():
+    c = config()
+    c.initial_capital = 7
+    assert c.initial_capital == 7.0
+    c.initial_capital = None
+    for attribute, value in (("api_key", None), ("hedge_mode", 1), ("data_count", 70000), ("start_time", dt.datetime(2024, 1, 1))):
+        with pytest.raises((TypeError, OverflowError)):
+            setattr(c, attribute, value)
+    c.start_time = utc(2024, 1, 1)
+    assert c.start_time == utc(2024, 1, 1) and c.start_time.tzinfo is dt.timezone.utc
+
+
+# ---- conversion into the run parameters ---------------------------------------------------------------
+
+def backtest(**kwargs):
+    arguments = {"start_time": utc(2024, 1, 1), "end_time": utc(2024, 2, 1), "data_count": 10}
+    arguments.update(kwargs)
+    return config(candle_topics=[CANDLE], **{k: v for k, v in arguments.items() if v is not None})
+
+
+def test_backtest_parameters():
+    mode, params, secret_id, token = _testing.runtime_params(backtest(api_key="k", api_secret="hidden"))
+    assert mode == "Backtest" and secret_id == token == ""
+    assert "start_date: 2024-01-01T00:00:00Z, end_date: 2024-02-01T00:00:00Z" in params
+    assert f'candle_topics: ["{CANDLE}|Normalized"]' in params
+    assert "initial_capital: 10000.0, data_count: 10" in params
+    assert "hidden" not in params
+
+
+@pytest.mark.parametrize(
+    "missing, message",
+    [
+        (["start_time", "end_time"], "`start_time` is required when `mode` is RuntimeMode.Backtest"),
+        (["end_time"], "`end_time` is required when `mode` is RuntimeMode.Backtest"),
+        (["initial_capital"], "Initial capital must be given in backtests"),
+        (["data_count"], "`data_count` is required when `mode` is RuntimeMode.Backtest"),
+    ],
+)
+def test_backtest_requirements(missing, message):
+    c = backtest(**{name: None for name in missing if name != "initial_capital"})
+    if "initial_capital" in missing:
+        c.initial_capital = None
+    with pytest.raises(Exception, match=f"^Failed to parse config: {message}$"):
+        _testing.runtime_params(c)
+    assert c.candle_topics == [CANDLE + "|Normalized"]  # the configuration is left unchanged
+
+
+@pytest.mark.parametrize(
+    "change, message",
+    [
+        ({"end_time": utc(2024, 1, 1)}, "`end_time` must be after `start_time` in a backtest"),
+        ({"end_time": utc(2023, 1, 1)}, "`end_time` must be after `start_time` in a backtest"),
+        ({"active_order_interval": 0}, "`active_order_interval` must be at least 1 minute"),
+        ({"end_time": utc(3000, 1, 1)}, "`end_time` is out of range: "),
+    ],
+)
+def test_runs_that_cannot_start_are_refused(change, message):
+    c = backtest()
+    for attribute, value in change.items():
+        setattr(c, attribute, value)
+    with pytest.raises(Exception, match=f"^Failed to parse config: {message}"):
+        _testing.runtime_params(c)
+
+
+@pytest.mark.parametrize("mode", [m.RuntimeMode.Live, m.RuntimeMode.LiveTestnet])
+def test_live_parameters(mode):
+    c = config(mode, candle_topics=[CANDLE], exchange_keys="keys.json", data_count=5)
+    name, params, secret_id, token = _testing.runtime_params(c)
+    assert (name, secret_id, token) == (str(mode).strip('"').title().replace("_", ""), "", "")
+    assert 'exchange_keys_path: Some("keys.json")' in params and "data_count: 5" in params
+    c.secret_id, c.access_token = "sid", "tok"
+    assert _testing.runtime_params(c)[2:] == ("sid", "tok")
+    c.data_count = None
+    with pytest.raises(Exception, match="`data_count` is required when `mode` is RuntimeMode.Backtest"):
+        _testing.runtime_params(c)
+    c.data_count = 5
+    c.active_order_interval = 0
+    with pytest.raises(Exception, match="`active_order_interval` must be at least 1 minute"):
+        _testing.runtime_params(c)
+
+
+def test_paper_set_after_construction_converts_to_paper():
+    c = config(data_count=1)
+    c.mode = m.RuntimeMode.Paper
+    assert _testing.runtime_params(c)[0] == "Paper"
