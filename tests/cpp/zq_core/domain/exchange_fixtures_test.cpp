@@ -1,5 +1,5 @@
 // Real exchange bodies (Bybit v5 documentation examples) read through the core vocabulary and signed with the
-// core HMAC helper. The fixture tree is found at $KN_FIXTURES_DIR, else /work/shared/fixtures.
+// core HMAC helper. The fixture tree is found at $KN_FIXTURES_DIR, else beside the repository (../shared/fixtures).
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ using namespace zq_core::domain;
 
 std::filesystem::path fixtures_dir() {
     const char* env = std::getenv("KN_FIXTURES_DIR");
-    return std::filesystem::path(env != nullptr && *env != '\0' ? env : "/work/shared/fixtures") / "bybit" / "v5";
+    return std::filesystem::path(env != nullptr && *env != '\0' ? env : KN_DEFAULT_FIXTURES_DIR) / "bybit" / "v5";
 }
 
 std::optional<std::string> fixture(const std::string& relative) {
