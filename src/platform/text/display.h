@@ -17,7 +17,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include <fmt/core.h>
+#include <fmt/format.h>  // formatter<string_view>::format is defined here, not in core.h
 
 #include "platform/text/debug.h"
 #include "platform/text/float.h"

@@ -2,34 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "platform/text/debug.h"
+
 namespace platform::net::http {
 
 namespace {
 
-// A text in double quotes with quotes, backslashes and control bytes escaped.
-std::string quoted(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out.push_back('"');
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += fmt::format("\\u{{{:x}}}", c);
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
-    }
-  }
-  out.push_back('"');
-  return out;
-}
+// Quoted and escaped as debug forms show text.
+std::string quoted(std::string_view text) { return platform::text::debug(text); }
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/text/debug.h"
+
 namespace platform::net::ws {
 namespace {
 
@@ -72,23 +74,8 @@ const char* reason_phrase(std::uint16_t status) {
     }
 }
 
-// Quoted with backslash escapes, as debug forms show text.
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20 || c == 0x7f) out += fmt::format("\\u{{{:x}}}", c);
-                else out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
+// Quoted and escaped as debug forms show text.
+std::string quoted(std::string_view text) { return platform::text::debug(text); }
 
 }  // namespace
 
