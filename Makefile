@@ -35,7 +35,7 @@ tsan: deps
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRELON_TSAN=ON >/dev/null
 	cmake --build "$(TSAN_DIR)" -j$(JOBS) --target platform_async_tests
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/cpp/platform/async/tsan_suppressions.txt" ctest --test-dir "$(TSAN_DIR)" --output-on-failure \
-		-j$(JOBS) --timeout 300 -R 'platform_async'
+		-j$(JOBS) --timeout 300 -L platform_async_tests
 
 clean:
 	rm -rf "$(BUILD_DIR)" build-bench build-tsan

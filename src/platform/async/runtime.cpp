@@ -21,7 +21,13 @@ Runtime::Runtime(std::size_t threads)
   for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run_worker(); });
 }
 
-Runtime::~Runtime() { stop(); }
+Runtime::~Runtime() {
+  stop();
+  // Only when the runtime is destroyed from one of its own threads can that thread still be joinable here.
+  for (auto& thread : threads_) {
+    if (thread.joinable()) thread.detach();
+  }
+}
 
 void Runtime::run_worker() {
   for (;;) {
@@ -37,18 +43,19 @@ void Runtime::run_worker() {
 }
 
 void Runtime::stop() {
-  std::lock_guard lock(stop_mutex_);
-  if (!stopped_.exchange(true, std::memory_order_acq_rel)) {
-    work_.reset();
-    io_.stop();
-  }
-  for (auto& thread : threads_) {
-    if (!thread.joinable()) continue;
-    if (thread.get_id() == std::this_thread::get_id()) {
-      thread.detach();
-    } else {
-      thread.join();
+  {
+    std::lock_guard lock(stop_mutex_);
+    if (!stopped_.exchange(true, std::memory_order_acq_rel)) {
+      work_.reset();
+      io_.stop();
     }
+  }
+  // A pool thread only signals: joining from inside the pool could wait on a thread that waits for us.
+  // Threads outside the pool join all workers, so nothing runs on the io_context once this returns.
+  if (running_in_this_thread()) return;
+  std::lock_guard lock(join_mutex_);
+  for (auto& thread : threads_) {
+    if (thread.joinable()) thread.join();
   }
 }
 

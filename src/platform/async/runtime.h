@@ -37,8 +37,8 @@ class Runtime {
   [[nodiscard]] asio::io_context& context() { return io_; }
   [[nodiscard]] std::size_t thread_count() const { return thread_count_; }
 
-  // Stops the io_context and joins the pool. Idempotent; from a pool thread it joins the others and lets
-  // the calling thread finish on its own.
+  // Stops the io_context and, called from outside the pool, joins its threads. Idempotent. Called from a
+  // pool thread it only signals the stop; the owner's later `stop()` or destructor joins.
   void stop();
   [[nodiscard]] bool stopped() const { return stopped_.load(std::memory_order_acquire); }
   // True on the pool's own threads; blocking waits must never happen there.
@@ -52,6 +52,7 @@ class Runtime {
   std::size_t thread_count_;
   std::vector<std::thread> threads_;
   std::mutex stop_mutex_;
+  std::mutex join_mutex_;
   std::atomic<bool> stopped_{false};
 };
 
