@@ -1,0 +1,165 @@
+#include "zq_core/client/rest/exchange_error_handler.h"
+
+#include "platform/log/log.h"
+#include "zq_core/utils/time.h"
+
+namespace zq_core::client::rest {
+
+namespace {
+
+constexpr std::string_view log_target = "zq_core::client::rest::exchange_error_handler";
+
+using domain::Exchange;
+using domain::ExchangeError;
+using domain::ExchangeErrorKind;
+using domain::ExchangeErrorType;
+
+void write_response(std::string& out, const RestResponse& response, Redaction redaction) {
+    if (redaction.response_content) {
+        write_display_redacted(out, response);
+    } else {
+        write_display(out, response);
+    }
+}
+
+bool logged_at_error(ExchangeErrorKind kind) {
+    switch (kind) {
+        case ExchangeErrorKind::RateLimit:
+        case ExchangeErrorKind::InsufficientFunds:
+        case ExchangeErrorKind::InvalidOrder:
+        case ExchangeErrorKind::Authentication: return true;
+        default: return false;
+    }
+}
+
+// The answer of the status rules: decided (an error), or left to the fallback step.
+std::optional<ExchangeError> status_rule(const ErrorHandlerBase& handler, const RestResponse& response,
+                                         Redaction redaction) {
+    const Exchange exchange = handler.exchange();
+    switch (response.status) {
+        case 401: return ExchangeError::authentication(response.content);
+        case 403:
+            if (exchange == Exchange::KucoinSpot || exchange == Exchange::KucoinLinear ||
+                exchange == Exchange::KucoinInverse) {
+                return ExchangeError::make(ExchangeErrorType::rate_limit(std::nullopt),
+                                           "The request is forbidden or Access limit breached in kucoin.",
+                                           std::nullopt);
+            }
+            if (exchange == Exchange::ZoomexLinear || exchange == Exchange::ZoomexInverse) {
+                return ExchangeError::make(ExchangeErrorType::rate_limit(std::chrono::seconds(1800)),
+                                           "Your IP has been either temporarily banned by Zoomex.", std::nullopt);
+            }
+            return std::nullopt;
+        case 418:
+            if (exchange == Exchange::BinanceSpot || exchange == Exchange::BinanceLinear ||
+                exchange == Exchange::BinanceInverse) {
+                KN_LOG_ERROR(log_target, "Binance ip banned response {}", [&] {
+                    std::string text;
+                    write_response(text, response, redaction);
+                    return text;
+                }());
+                return ExchangeError::make(ExchangeErrorType::rate_limit(std::nullopt), "IP banned by Binance",
+                                           std::nullopt);
+            }
+            return std::nullopt;
+        case 429: return ExchangeError::make(ExchangeErrorType::rate_limit(std::nullopt), "", std::nullopt);
+        case 503:
+        case 504: return ExchangeError::make(ExchangeErrorKind::ServiceUnavailable, response.content, std::nullopt);
+        default: return std::nullopt;
+    }
+}
+
+bool status_has_rule(std::uint16_t status, Exchange exchange) {
+    switch (status) {
+        case 401:
+        case 429:
+        case 503:
+        case 504: return true;
+        case 403:
+            return exchange == Exchange::KucoinSpot || exchange == Exchange::KucoinLinear ||
+                   exchange == Exchange::KucoinInverse || exchange == Exchange::ZoomexLinear ||
+                   exchange == Exchange::ZoomexInverse;
+        case 418:
+            return exchange == Exchange::BinanceSpot || exchange == Exchange::BinanceLinear ||
+                   exchange == Exchange::BinanceInverse;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+std::optional<ExchangeError> ErrorHandlerBase::fallback(const RestResponse& response) const {
+    if (response.content.empty() && allow_empty_body_) return std::nullopt;
+    return hook_(*this, response);
+}
+
+std::optional<ExchangeError> ErrorHandlerBase::map_error_response(const RestResponse& response,
+                                                                  std::string_view description,
+                                                                  const platform::text::Uuid& request_id,
+                                                                  Redaction redaction) const {
+    std::optional<ExchangeError> error = status_has_rule(response.status, exchange_)
+                                             ? status_rule(*this, response, redaction)
+                                             : fallback(response);
+    if (!error) return std::nullopt;
+
+    // Response has an error {type:?}, on exchange_account_id {id}, request_id: {rid}: {error:?}, params: {desc}
+    std::string text;
+    text.reserve(error->message.size() + 512);
+    text.append("Response has an error ");
+    text.append(domain::exchange_error_type_debug(error->error_type));
+    text.append(", on exchange_account_id ");
+    text.append(exchange_account_id_);
+    text.append(", request_id: ");
+    request_id.write(text);
+    text.append(": ");
+    if (redaction.response_content) {
+        // The message may be a copy of the secret-bearing body.
+        ExchangeError shown = *error;
+        shown.message = "[redacted]";
+        text.append(shown.debug());
+    } else {
+        text.append(error->debug());
+    }
+    text.append(", params: ");
+    text.append(description);
+
+    std::string log_text;
+    log_text.reserve(text.size() + response.content.size() + 128);
+    log_text.append("Request_id: ");
+    request_id.write(log_text);
+    log_text.append(". Message: ");
+    log_text.append(text);
+    log_text.append(". Response: ");
+    write_response(log_text, response, redaction);
+
+    if (logged_at_error(error->kind())) {
+        KN_LOG_ERROR(log_target, "").field_display("log_msg", log_text);
+    } else {
+        KN_LOG_WARN(log_target, "").field_display("log_msg", log_text);
+    }
+    return error;
+}
+
+void ErrorHandlerBase::log_request(std::string_view name, const platform::text::Uuid& request_id,
+                                   std::int64_t start_time_ns, std::string_view body, std::string_view uri_path,
+                                   Redaction redaction) const {
+    const std::string_view shown_body = redaction.request_body && !body.empty() ? "[redacted]" : body;
+    KN_LOG_INFO(log_target, "REQUEST: [{}] on {}, with body: {}, uri: {}, request_id: {} at {}", name,
+                exchange_account_id_, shown_body, uri_path, request_id, start_time_ns);
+}
+
+void ErrorHandlerBase::log_response(std::string_view name, std::string_view description,
+                                    const RestResponse& response, const platform::text::Uuid& request_id,
+                                    std::int64_t start_time_ns, Redaction redaction) const {
+    const std::int64_t now = utils::now_nanos();
+    KN_LOG_INFO(log_target, "RESPONSE: [{}] on {}, {}, | params {}, request_id: {} at {} took {}ns", name,
+                exchange_account_id_,
+                [&] {
+                    std::string text;
+                    write_response(text, response, redaction);
+                    return text;
+                }(),
+                description, request_id, now, now - start_time_ns);
+}
+
+}  // namespace zq_core::client::rest

@@ -1,0 +1,113 @@
+#pragma once
+
+// The error handler of an exchange REST client: identifies the client in the request and response log
+// lines, and judges every response (`map_error_response`): a few HTTP statuses by fixed rules, two of them
+// for particular exchanges, and everything else by the client type's error-body hook.
+//
+// An error-body hook is a type with a static `handle`, bound at compile time:
+//
+//     struct BybitErrorHook {
+//         static std::optional<ExchangeError> handle(const ErrorHandlerBase& handler, const RestResponse& r);
+//     };
+//     using BybitErrorHandler = ExchangeErrorHandler<BybitErrorHook>;
+//
+// The hook is asked about every response the status rules leave open, successful ones included; it answers
+// no error for the bodies its exchange sends with a successful answer.
+
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/text/debug.h"
+#include "platform/text/uuid.h"
+#include "zq_core/client/rest/rest_response.h"
+#include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchange_error.h"
+
+namespace zq_core::client::rest {
+
+class ErrorHandlerBase;
+
+using ErrorBodyHookFn = std::optional<domain::ExchangeError> (*)(const ErrorHandlerBase&, const RestResponse&);
+
+template <class H>
+concept ErrorBodyHook = requires(const ErrorHandlerBase& handler, const RestResponse& response) {
+    { H::handle(handler, response) } -> std::convertible_to<std::optional<domain::ExchangeError>>;
+};
+
+// Per-call marks for responses or request bodies that carry a secret (listen keys, connection tokens):
+// their text is replaced by a marker in every log line of the call.
+struct Redaction {
+    bool request_body = false;
+    bool response_content = false;
+};
+
+// The logging and judging shared by every client type; the hook is the only per-type part.
+class ErrorHandlerBase {
+public:
+    ErrorHandlerBase(bool allow_empty_body, std::string exchange_account_id, domain::Exchange exchange,
+                     ErrorBodyHookFn hook)
+        : exchange_account_id_(std::move(exchange_account_id)),
+          exchange_(exchange),
+          allow_empty_body_(allow_empty_body),
+          hook_(hook) {}
+
+    const std::string& exchange_account_id() const { return exchange_account_id_; }
+    domain::Exchange exchange() const { return exchange_; }
+    bool allow_empty_body() const { return allow_empty_body_; }
+
+    // No error, or the error the response stands for (logged here with the request id and description).
+    std::optional<domain::ExchangeError> map_error_response(const RestResponse& response, std::string_view description,
+                                                            const platform::text::Uuid& request_id,
+                                                            Redaction redaction = {}) const;
+
+    // The empty-body rule, then the client type's hook.
+    std::optional<domain::ExchangeError> fallback(const RestResponse& response) const;
+
+    // "REQUEST: [name] on account, with body: ..., uri: /path, request_id: ... at <start ns>" (INFO).
+    void log_request(std::string_view name, const platform::text::Uuid& request_id, std::int64_t start_time_ns,
+                     std::string_view body, std::string_view uri_path, Redaction redaction = {}) const;
+    // "RESPONSE: [name] on account, <response>, | params <description>, request_id: ... at <now> took <n>ns".
+    void log_response(std::string_view name, std::string_view description, const RestResponse& response,
+                      const platform::text::Uuid& request_id, std::int64_t start_time_ns,
+                      Redaction redaction = {}) const;
+
+private:
+    std::string exchange_account_id_;
+    domain::Exchange exchange_;
+    bool allow_empty_body_;
+    ErrorBodyHookFn hook_;
+};
+
+template <ErrorBodyHook Hook>
+class ExchangeErrorHandler : public ErrorHandlerBase {
+public:
+    using hook_type = Hook;
+
+    ExchangeErrorHandler(bool allow_empty_body, std::string exchange_account_id, domain::Exchange exchange)
+        : ErrorHandlerBase(allow_empty_body, std::move(exchange_account_id), exchange, &invoke_hook) {}
+
+private:
+    static std::optional<domain::ExchangeError> invoke_hook(const ErrorHandlerBase& handler,
+                                                            const RestResponse& response) {
+        return Hook::handle(handler, response);
+    }
+};
+
+// A hook that never finds an error (for exchanges whose bodies carry no error report).
+struct NoErrorBodyHook {
+    static std::optional<domain::ExchangeError> handle(const ErrorHandlerBase&, const RestResponse&) {
+        return std::nullopt;
+    }
+};
+
+}  // namespace zq_core::client::rest
+
+// The debug form shows nothing of the handler: "ExchangeErrorHandler".
+template <std::derived_from<zq_core::client::rest::ErrorHandlerBase> H>
+struct platform::text::Debug<H> {
+    static void write(std::string& out, const H&) { out.append("ExchangeErrorHandler"); }
+};

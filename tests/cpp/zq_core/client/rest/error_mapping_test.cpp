@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "platform/log/capture_sink.h"
+#include "zq_core/client/rest/exchange_error_handler.h"
+
+namespace zq_core::client::rest {
+namespace {
+
+using domain::Exchange;
+using domain::ExchangeError;
+using domain::ExchangeErrorKind;
+using domain::ExchangeErrorType;
+using platform::log::Level;
+using platform::log::ScopedCapture;
+
+constexpr std::string_view target = "zq_core::client::rest::exchange_error_handler";
+
+std::atomic<int> hook_calls{0};
+
+// Bodies "ok" and "" pass; "order-not-found" and "no-funds" are errors of those kinds; anything else Unknown.
+struct TestHook {
+    static std::optional<ExchangeError> handle(const ErrorHandlerBase&, const RestResponse& response) {
+        ++hook_calls;
+        if (response.content == "ok" || response.content.empty()) return std::nullopt;
+        if (response.content == "order-not-found") {
+            return ExchangeError::make(ExchangeErrorKind::OrderNotFound, "Order does not exist", 110001);
+        }
+        if (response.content == "no-funds") {
+            return ExchangeError::make(ExchangeErrorKind::InsufficientFunds, "Insufficient balance", 110007);
+        }
+        return ExchangeError::make(ExchangeErrorKind::Unknown, response.content, -1);
+    }
+};
+
+using Handler = ExchangeErrorHandler<TestHook>;
+
+const platform::text::Uuid request_id =
+    platform::text::Uuid::parse("0b9a1c2d-3e4f-4a5b-8c6d-7e8f90a1b2c3").value();
+
+struct Mapped {
+    std::optional<ExchangeError> error;
+    int hook_calls = 0;
+    std::vector<platform::log::CapturedEvent> events;
+};
+
+Mapped map(Exchange exchange, std::uint16_t status, std::string content, bool allow_empty_body = false) {
+    ScopedCapture capture;
+    const Handler handler(allow_empty_body, "acct-7", exchange);
+    hook_calls = 0;
+    const RestResponse response{status, std::move(content), {}};
+    Mapped out;
+    out.error = handler.map_error_response(response, "Get order", request_id);
+    out.hook_calls = hook_calls.load();
+    out.events = capture.sink().events();
+    return out;
+}
+
+TEST(MapErrorResponse, StatusRulesByExchange) {
+    const auto rate_limit = ExchangeErrorType::rate_limit(std::nullopt);
+    struct Case {
+        Exchange exchange;
+        std::uint16_t status;
+        std::optional<ExchangeError> expected;  // nullopt: left to the hook, which passes "ok"
+    };
+    const Case cases[] = {
+        {Exchange::BybitLinear, 401, ExchangeError::authentication("ok")},
+        {Exchange::KucoinSpot, 403,
+         ExchangeError::make(rate_limit, "The request is forbidden or Access limit breached in kucoin.", {})},
+        {Exchange::KucoinLinear, 403,
+         ExchangeError::make(rate_limit, "The request is forbidden or Access limit breached in kucoin.", {})},
+        {Exchange::KucoinInverse, 403,
+         ExchangeError::make(rate_limit, "The request is forbidden or Access limit breached in kucoin.", {})},
+        {Exchange::KucoinSpotMargin, 403, std::nullopt},
+        {Exchange::ZoomexInverse, 403,
+         ExchangeError::make(ExchangeErrorType::rate_limit(std::chrono::seconds(1800)),
+                             "Your IP has been either temporarily banned by Zoomex.", {})},
+        {Exchange::ZoomexLinear, 403,
+         ExchangeError::make(ExchangeErrorType::rate_limit(std::chrono::seconds(1800)),
+                             "Your IP has been either temporarily banned by Zoomex.", {})},
+        {Exchange::BinanceSpot, 403, std::nullopt},
+        {Exchange::BinanceSpot, 418, ExchangeError::make(rate_limit, "IP banned by Binance", {})},
+        {Exchange::BinanceLinear, 418, ExchangeError::make(rate_limit, "IP banned by Binance", {})},
+        {Exchange::BinanceInverse, 418, ExchangeError::make(rate_limit, "IP banned by Binance", {})},
+        {Exchange::BinanceOption, 418, std::nullopt},
+        {Exchange::BinanceSpotMargin, 418, std::nullopt},
+        {Exchange::KucoinSpot, 418, std::nullopt},
+        {Exchange::ZoomexLinear, 429, ExchangeError::make(rate_limit, "", {})},
+        {Exchange::BinanceSpot, 429, ExchangeError::make(rate_limit, "", {})},
+        {Exchange::GmexSpot, 503, ExchangeError::make(ExchangeErrorKind::ServiceUnavailable, "ok", {})},
+        {Exchange::GmexSpot, 504, ExchangeError::make(ExchangeErrorKind::ServiceUnavailable, "ok", {})},
+        {Exchange::OkxLinear, 500, std::nullopt},
+        {Exchange::OkxLinear, 502, std::nullopt},
+        {Exchange::OkxLinear, 505, std::nullopt},
+        {Exchange::OkxLinear, 200, std::nullopt},
+        {Exchange::OkxLinear, 404, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "status " << c.status << " exchange " << static_cast<int>(c.exchange));
+        const Mapped mapped = map(c.exchange, c.status, "ok");
+        EXPECT_EQ(mapped.error, c.expected);
+        // Statuses with a rule never ask the hook; the rest always do.
+        EXPECT_EQ(mapped.hook_calls, c.expected ? 0 : 1);
+        if (!c.expected) {
+            EXPECT_TRUE(mapped.events.empty());
+        }
+    }
+}
+
+TEST(MapErrorResponse, ErrorsAreLoggedOnceWithTheirLevelAndTheWholeContext) {
+    const Mapped auth = map(Exchange::BybitLinear, 401, "");
+    ASSERT_EQ(auth.events.size(), 1u);
+    EXPECT_EQ(auth.events[0].level, Level::Error);
+    EXPECT_EQ(auth.events[0].target, target);
+    EXPECT_EQ(auth.events[0].field("log_msg"),
+              "Request_id: 0b9a1c2d-3e4f-4a5b-8c6d-7e8f90a1b2c3. Message: Response has an error Authentication, on "
+              "exchange_account_id acct-7, request_id: 0b9a1c2d-3e4f-4a5b-8c6d-7e8f90a1b2c3: ExchangeError { "
+              "error_type: Authentication, message: \"\", code: None }, params: Get order. Response: status: 401, "
+              "content: , header: {}");
+
+    const Mapped zoomex = map(Exchange::ZoomexInverse, 403, "banned");
+    ASSERT_EQ(zoomex.events.size(), 1u);
+    EXPECT_NE(zoomex.events[0].field("log_msg")->find("Response has an error RateLimit(Some(1800s))"),
+              std::string::npos);
+
+    const Mapped unavailable = map(Exchange::BybitLinear, 503, "maintenance");
+    ASSERT_EQ(unavailable.events.size(), 1u);
+    EXPECT_EQ(unavailable.events[0].level, Level::Warn);
+
+    // Hook errors: level by kind.
+    const Mapped not_found = map(Exchange::BybitLinear, 200, "order-not-found");
+    ASSERT_EQ(not_found.events.size(), 1u);
+    EXPECT_EQ(not_found.events[0].level, Level::Warn);
+    EXPECT_EQ(not_found.error->code, 110001);
+    const Mapped no_funds = map(Exchange::BybitLinear, 200, "no-funds");
+    ASSERT_EQ(no_funds.events.size(), 1u);
+    EXPECT_EQ(no_funds.events[0].level, Level::Error);
+
+    // A Binance ban: the ban event first, then the error event.
+    const Mapped ban = map(Exchange::BinanceLinear, 418, "{\"code\":-1003}");
+    ASSERT_EQ(ban.events.size(), 2u);
+    EXPECT_EQ(ban.events[0].level, Level::Error);
+    EXPECT_EQ(ban.events[0].message,
+              "Binance ip banned response status: 418, content: {\"code\":-1003}, header: {}");
+    EXPECT_EQ(ban.events[1].level, Level::Error);
+    EXPECT_TRUE(ban.events[1].field("log_msg").has_value());
+}
+
+TEST(MapErrorResponse, LongBodyStaysWholeInTheErrorAndIsShortenedOnlyInTheResponseForm) {
+    const std::string body(2000, 'x');
+    const Mapped mapped = map(Exchange::BybitLinear, 401, body);
+    ASSERT_TRUE(mapped.error);
+    EXPECT_EQ(mapped.error->message, body);
+    const std::string log_msg = *mapped.events.at(0).field("log_msg");
+    EXPECT_NE(log_msg.find("message: \"" + body + "\""), std::string::npos);
+    EXPECT_TRUE(log_msg.ends_with("content: " + std::string(1500, 'x') + ", header: {}"));
+    EXPECT_EQ(log_msg.find("Response has an error"), log_msg.find("Message: ") + 9);
+}
+
+TEST(MapErrorResponse, EmptyBodyRuleAppliesOnlyInTheFallbackStep) {
+    // With the flag set an empty body passes without asking the hook, whatever status reached the fallback.
+    for (std::uint16_t status : {200, 404, 500}) {
+        const Mapped mapped = map(Exchange::BybitLinear, status, "", true);
+        EXPECT_FALSE(mapped.error);
+        EXPECT_EQ(mapped.hook_calls, 0);
+    }
+    // A blank is not empty.
+    EXPECT_EQ(map(Exchange::BybitLinear, 200, " ", true).hook_calls, 1);
+    // Without the flag the hook decides even for an empty body.
+    EXPECT_EQ(map(Exchange::BybitLinear, 200, "", false).hook_calls, 1);
+    // Statuses with a rule ignore the flag.
+    EXPECT_EQ(map(Exchange::BybitLinear, 401, "", true).error->kind(), ExchangeErrorKind::Authentication);
+}
+
+TEST(MapErrorResponse, RedactedCallsKeepSecretBodiesOutOfTheLog) {
+    ScopedCapture capture;
+    const Handler handler(false, "acct-7", Exchange::BinanceLinear);
+    const RestResponse response{401, "{\"listenKey\":\"planted-secret-key\"}", {}};
+    const auto error = handler.map_error_response(response, "", request_id, Redaction{.response_content = true});
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message, response.content);  // the caller still gets the body
+    EXPECT_EQ(capture.sink().count(), 1u);
+    EXPECT_FALSE(capture.sink().logged({.contains = "planted-secret-key"})) << capture.sink().dump();
+}
+
+TEST(ExchangeErrorHandler, DebugFormShowsNothingOfTheHandler) {
+    const Handler handler(false, "acct-7", Exchange::BybitLinear);
+    EXPECT_EQ(platform::text::debug(handler), "ExchangeErrorHandler");
+}
+
+}  // namespace
+}  // namespace zq_core::client::rest
