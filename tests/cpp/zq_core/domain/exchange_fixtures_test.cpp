@@ -1,17 +1,14 @@
 // Real exchange bodies (Bybit v5 documentation examples) read through the core vocabulary and signed with the
-// core HMAC helper. The fixture tree is found at $KN_FIXTURES_DIR, else beside the repository (../shared/fixtures).
+// core HMAC helper.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/json/json.h"
+#include "support/fixtures.h"
 #include "zq_core/domain/order_vocabulary.h"
 #include "zq_core/utils/uri_query_builder.h"
 
@@ -21,22 +18,8 @@ namespace {
 namespace json = platform::json;
 using namespace zq_core::domain;
 
-std::filesystem::path fixtures_dir() {
-    const char* env = std::getenv("KN_FIXTURES_DIR");
-    return std::filesystem::path(env != nullptr && *env != '\0' ? env : KN_DEFAULT_FIXTURES_DIR) / "bybit" / "v5";
-}
-
-std::optional<std::string> fixture(const std::string& relative) {
-    std::ifstream in(fixtures_dir() / relative, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-#define LOAD_FIXTURE(var, relative)                                        \
-    const std::optional<std::string> var = fixture(relative);             \
-    if (!var) GTEST_SKIP() << "fixture not available: " << (relative)
+// Fixtures of this file lie below bybit/v5.
+#define LOAD_FIXTURE(var, relative) KN_LOAD_FIXTURE(var, std::string("bybit/v5/") + (relative))
 
 // The order fields of an exchange order record that the core vocabulary reads.
 struct OrderFields {

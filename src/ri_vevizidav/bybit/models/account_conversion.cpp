@@ -1,0 +1,49 @@
+#include "ri_vevizidav/bybit/models/account_conversion.h"
+
+#include <cstdint>
+#include <string>
+
+#include "zq_core/utils/time.h"
+
+namespace ri_vevizidav::bybit::models {
+
+using zq_core::domain::Exchange;
+using zq_core::domain::GeneralError;
+using zq_core::domain::UnifiedBalance;
+
+std::vector<UnifiedBalance> to_unified_balance(const GetBalanceFullData& account, Exchange exchange) {
+    std::vector<UnifiedBalance> balances;
+    balances.reserve(account.coin.size());
+    for (const GetBalanceData& coin : account.coin) {
+        balances.push_back(UnifiedBalance{exchange, coin.coin, coin.wallet_balance.value_or(0.0),
+                                          coin.available_to_withdraw.value_or(0.0), account.total_initial_margin,
+                                          account.total_margin_balance, account.total_maintenance_margin});
+    }
+    return balances;
+}
+
+std::vector<UnifiedBalance> to_unified_balance(const GetBalanceResult& result, Exchange exchange) {
+    std::vector<UnifiedBalance> balances;
+    for (const GetBalanceFullData& account : result.list) {
+        auto more = to_unified_balance(account, exchange);
+        balances.insert(balances.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    return balances;
+}
+
+std::expected<zq_core::domain::UnifiedFundingRate, GeneralError> to_unified_funding_rate(
+    const RecentFundingRate& ticker, Exchange exchange, const SymbolInfoMap& symbols) {
+    const auto found = symbols.find(ticker.symbol);
+    if (found == symbols.end()) {
+        return std::unexpected(GeneralError("cannot find symbol info for symbol: " + ticker.symbol));
+    }
+    if (ticker.next_funding_time > static_cast<std::uint64_t>(INT64_MAX)) {
+        return std::unexpected(GeneralError("invalid next funding time: " + std::to_string(ticker.next_funding_time)));
+    }
+    const auto next = zq_core::utils::datetime_from_millis(static_cast<std::int64_t>(ticker.next_funding_time));
+    if (!next) return std::unexpected(next.error());
+    return zq_core::domain::UnifiedFundingRate{found->second.symbol, ticker.mark_price, ticker.index_price,
+                                               ticker.funding_rate, *next, exchange};
+}
+
+}  // namespace ri_vevizidav::bybit::models

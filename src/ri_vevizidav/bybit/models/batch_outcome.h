@@ -1,0 +1,22 @@
+#pragma once
+
+// The outcome of each entry of a batch answer. Bybit answers a batch with one entry per order under
+// "result.list" and, at the same place under "retExtInfo.list", that entry's own code and message: an entry
+// whose code is not 0 was not placed, amended or cancelled, whatever its "result" entry says.
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/json/free_value.h"
+#include "zq_core/domain/exchange_error.h"
+
+namespace ri_vevizidav::bybit::models {
+
+// One optional error per position of "retExtInfo.list" (a non-zero "code" with its "msg"), classified like a
+// reply's return code. Positions past the end of that list, and an answer without it, report no error.
+std::vector<std::optional<zq_core::domain::ExchangeError>> batch_entry_errors(
+    const std::unordered_map<std::string, platform::json::Value>& ret_ext_info);
+
+}  // namespace ri_vevizidav::bybit::models

@@ -1,0 +1,74 @@
+#include "ri_vevizidav/bybit/models/option_symbol.h"
+
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "zq_core/utils/lenient_number.h"
+#include "zq_core/utils/time.h"
+
+namespace ri_vevizidav::bybit::models {
+
+namespace {
+constexpr std::string_view month_abbreviations[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                    "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
+    if (text.size() != lower_word.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (lower(text[i]) != lower_word[i]) return false;
+    }
+    return true;
+}
+}  // namespace
+
+std::string option_delivery_date(platform::text::UtcTime delivery) {
+    const std::chrono::year_month_day date{std::chrono::floor<std::chrono::days>(delivery)};
+    const int year = static_cast<int>(date.year());
+    const unsigned month = static_cast<unsigned>(date.month());
+    const unsigned day = static_cast<unsigned>(date.day());
+    return fmt::format("{}{}{:02}", day, month_abbreviations[month - 1], ((year % 100) + 100) % 100);
+}
+
+std::expected<std::string, zq_core::domain::GeneralError> option_delivery_date(std::string_view millis_text) {
+    const auto millis = zq_core::utils::parse_i64_text(millis_text);
+    if (!millis) {
+        return std::unexpected(zq_core::domain::GeneralError("invalid option delivery date: " + std::string(millis_text)));
+    }
+    const auto time = zq_core::utils::datetime_from_millis(*millis);
+    if (!time) return std::unexpected(time.error());
+    return option_delivery_date(*time);
+}
+
+std::optional<char> option_type_letter(std::string_view option_type) {
+    if (equals_ignoring_case(option_type, "c") || equals_ignoring_case(option_type, "call")) return 'C';
+    if (equals_ignoring_case(option_type, "p") || equals_ignoring_case(option_type, "put")) return 'P';
+    return std::nullopt;
+}
+
+char option_type_letter(zq_core::domain::OptionType option_type) {
+    return option_type == zq_core::domain::OptionType::Call ? 'C' : 'P';
+}
+
+std::string option_symbol_from_params(std::string_view base,
+                                      const std::optional<zq_core::domain::ExtraParams>& extra_params) {
+    std::string price;
+    std::string date;
+    std::string type;
+    if (extra_params) {
+        if (const auto it = extra_params->find("option_price"); it != extra_params->end()) price = it->second;
+        if (const auto it = extra_params->find("option_delivery_date"); it != extra_params->end()) {
+            date = option_delivery_date(it->second).value_or(std::string{});
+        }
+        if (const auto it = extra_params->find("option_type"); it != extra_params->end()) {
+            type.push_back(option_type_letter(std::string_view(it->second)).value_or('P'));
+        }
+    }
+    std::string symbol(base);
+    symbol.append("-").append(date).append("-").append(price).append("-").append(type);
+    return symbol;
+}
+
+}  // namespace ri_vevizidav::bybit::models

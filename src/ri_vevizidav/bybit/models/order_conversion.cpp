@@ -1,0 +1,146 @@
+#include "ri_vevizidav/bybit/models/order_conversion.h"
+
+#include "platform/text/debug.h"
+#include "ri_vevizidav/bybit/models/batch_outcome.h"
+#include "ri_vevizidav/bybit/models/option_symbol.h"
+
+namespace ri_vevizidav::bybit::models {
+
+using zq_core::domain::ClientOrderId;
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::Exchange;
+using zq_core::domain::ExchangeOrderId;
+using zq_core::domain::ExtraParams;
+using zq_core::domain::GeneralError;
+using zq_core::domain::UnifiedOrder;
+
+namespace {
+
+std::string order_symbol(const CurrencyPair& pair, const std::optional<ExtraParams>& extra_params,
+                         Exchange exchange) {
+    if (exchange == Exchange::BybitOption) return option_symbol_from_params(pair.base, extra_params);
+    return pair.to_symbol('/');
+}
+
+template <class Orig>
+UnifiedOrder<Orig> with_ids(const std::string& order_id, const std::string& order_link_id, Exchange exchange,
+                            const Orig& orig) {
+    UnifiedOrder<Orig> order;
+    order.exchange_order_id = ExchangeOrderId(order_id);
+    order.client_order_id = ClientOrderId(order_link_id);
+    order.exchange = exchange;
+    order.orig = orig;
+    return order;
+}
+
+UnifiedOrder<GetOrderResult> from_entry(const GetOrderData& entry, Exchange exchange, const GetOrderResult& result) {
+    auto order = with_ids(entry.order_id, entry.order_link_id, exchange, result);
+    order.symbol = entry.symbol;
+    order.time_in_force = entry.time_in_force;
+    order.side = entry.side;
+    order.order_type = entry.order_type;
+    order.price = entry.price;
+    order.quantity = entry.qty;
+    order.is_reduce_only = entry.reduce_only;
+    return order;
+}
+
+template <class Entry>
+std::vector<BatchOrderOutcome<Entry>> batch_outcomes(const std::vector<Entry>& entries,
+                                                     const std::unordered_map<std::string, platform::json::Value>& ext,
+                                                     Exchange exchange) {
+    const auto errors = batch_entry_errors(ext);
+    std::vector<BatchOrderOutcome<Entry>> out;
+    out.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i < errors.size() && errors[i]) {
+            out.emplace_back(std::unexpected(*errors[i]));
+            continue;
+        }
+        const Entry& entry = entries[i];
+        auto order = with_ids(entry.order_id, entry.order_link_id, exchange, entry);
+        order.symbol = entry.symbol;
+        out.emplace_back(std::move(order));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::expected<Exchange, GeneralError> exchange_of_category(std::string_view category) {
+    if (category == "spot") return Exchange::BybitSpot;
+    if (category == "linear") return Exchange::BybitLinear;
+    if (category == "inverse") return Exchange::BybitInverse;
+    if (category == "option") return Exchange::BybitOption;
+    return std::unexpected(GeneralError("Unknown category: " + platform::text::debug(category)));
+}
+
+UnifiedOrder<CreateOrderResult> to_unified_order(const Response<CreateOrderResult>& response,
+                                                 const zq_core::domain::OrderRequest& request, Exchange exchange) {
+    const CreateOrderResult& result = response.result;
+    auto order = with_ids(result.order_id, result.order_link_id, exchange, result);
+    order.symbol = order_symbol(request.currency_pair, request.extra_params, exchange);
+    order.time_in_force = request.time_in_force;
+    order.side = request.side;
+    order.order_type = request.order_type;
+    order.price = request.price;
+    order.quantity = request.quantity;
+    order.is_reduce_only = request.reduce_only;
+    return order;
+}
+
+UnifiedOrder<ReplaceOrderResult> to_unified_order(const Response<ReplaceOrderResult>& response,
+                                                  const zq_core::domain::ReplaceOrderRequest& request,
+                                                  Exchange exchange) {
+    const ReplaceOrderResult& result = response.result;
+    auto order = with_ids(result.order_id, result.order_link_id, exchange, result);
+    order.symbol = order_symbol(request.currency_pair, request.extra_params, exchange);
+    order.side = request.side;
+    order.price = request.price;
+    order.quantity = request.quantity;
+    order.is_reduce_only = request.reduce_only;
+    return order;
+}
+
+UnifiedOrder<CancelOrderResult> to_unified_order(const Response<CancelOrderResult>& response, Exchange exchange) {
+    const CancelOrderResult& result = response.result;
+    return with_ids(result.order_id, result.order_link_id, exchange, result);
+}
+
+std::expected<UnifiedOrder<GetOrderResult>, GeneralError> to_unified_order(const GetOrderResult& result) {
+    if (result.list.empty()) return std::unexpected(GeneralError("Exchange returned an empty result"));
+    const auto exchange = exchange_of_category(result.category);
+    if (!exchange) return std::unexpected(exchange.error());
+    const GetOrderData& entry = result.list.front();
+    auto order = from_entry(entry, *exchange, result);
+    if (entry.order_type.kind == zq_core::domain::OrderTypeKind::BlockTradeLimit) {
+        order.time_in_force = zq_core::domain::TimeInForce::PostOnly;
+    }
+    return order;
+}
+
+std::expected<std::vector<UnifiedOrder<GetOrderResult>>, GeneralError> to_unified_orders(const GetOrderResult& result) {
+    const auto exchange = exchange_of_category(result.category);
+    if (!exchange) return std::unexpected(exchange.error());
+    std::vector<UnifiedOrder<GetOrderResult>> orders;
+    orders.reserve(result.list.size());
+    for (const GetOrderData& entry : result.list) orders.push_back(from_entry(entry, *exchange, result));
+    return orders;
+}
+
+std::vector<BatchOrderOutcome<CreateBatchOrderResult>> to_unified_orders(const Response<CreateBatchOrderInfo>& response,
+                                                                         Exchange exchange) {
+    return batch_outcomes(response.result.list, response.ret_ext_info, exchange);
+}
+
+std::vector<BatchOrderOutcome<CancelBatchOrderResult>> to_unified_orders(const Response<CancelBatchOrderInfo>& response,
+                                                                         Exchange exchange) {
+    return batch_outcomes(response.result.list, response.ret_ext_info, exchange);
+}
+
+std::vector<BatchOrderOutcome<ReplaceBatchOrderResult>> to_unified_orders(
+    const Response<ReplaceBatchOrderInfo>& response, Exchange exchange) {
+    return batch_outcomes(response.result.list, response.ret_ext_info, exchange);
+}
+
+}  // namespace ri_vevizidav::bybit::models

@@ -1,0 +1,64 @@
+#pragma once
+
+// Bybit order answers as unified orders, each keeping Bybit's own record in `orig`.
+
+#include <expected>
+#include <vector>
+
+#include "ri_vevizidav/bybit/models/batch.h"
+#include "ri_vevizidav/bybit/models/order.h"
+#include "ri_vevizidav/bybit/models/response.h"
+#include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchange_error.h"
+#include "zq_core/domain/general_error.h"
+#include "zq_core/domain/order_request.h"
+#include "zq_core/domain/unified_order.h"
+
+namespace ri_vevizidav::bybit::models {
+
+// A placed order: both ids from the answer, the symbol, side, type, time in force, price, quantity and
+// reduce-only flag from the request. The symbol is the pair written with "/" (BTC/USDT), or for BybitOption
+// the instrument name built from the request's option parameters (BTC-5JAN24-40000-P).
+zq_core::domain::UnifiedOrder<CreateOrderResult> to_unified_order(const Response<CreateOrderResult>& response,
+                                                                  const zq_core::domain::OrderRequest& request,
+                                                                  zq_core::domain::Exchange exchange);
+
+// An amended order: as a placed one, without time in force and order type.
+zq_core::domain::UnifiedOrder<ReplaceOrderResult> to_unified_order(
+    const Response<ReplaceOrderResult>& response, const zq_core::domain::ReplaceOrderRequest& request,
+    zq_core::domain::Exchange exchange);
+
+// A cancelled order: the two ids and the exchange only.
+zq_core::domain::UnifiedOrder<CancelOrderResult> to_unified_order(const Response<CancelOrderResult>& response,
+                                                                  zq_core::domain::Exchange exchange);
+
+// The first order of a query (a block-trade limit order shows as PostOnly), with the whole result as `orig`.
+// Fails with "Exchange returned an empty result" for an empty list, then with "Unknown category: " and the
+// quoted category for a category other than spot, linear, inverse and option.
+std::expected<zq_core::domain::UnifiedOrder<GetOrderResult>, zq_core::domain::GeneralError> to_unified_order(
+    const GetOrderResult& result);
+
+// Every order of a query, in list order, each with the whole result as `orig`. Fails for an unknown category
+// (also when the list is empty).
+std::expected<std::vector<zq_core::domain::UnifiedOrder<GetOrderResult>>, zq_core::domain::GeneralError>
+to_unified_orders(const GetOrderResult& result);
+
+// The exchange of an order query's category.
+std::expected<zq_core::domain::Exchange, zq_core::domain::GeneralError> exchange_of_category(
+    std::string_view category);
+
+// One entry of a batch answer: the order, or the error Bybit reported for that entry.
+template <class Entry>
+using BatchOrderOutcome = std::expected<zq_core::domain::UnifiedOrder<Entry>, zq_core::domain::ExchangeError>;
+
+// One outcome per entry of the answer's list, in list order. An entry whose "retExtInfo" code is not 0 is that
+// entry's error; the others are orders with both ids, the symbol as Bybit wrote it, the exchange and the entry
+// as `orig`.
+std::vector<BatchOrderOutcome<CreateBatchOrderResult>> to_unified_orders(
+    const Response<CreateBatchOrderInfo>& response, zq_core::domain::Exchange exchange);
+std::vector<BatchOrderOutcome<CancelBatchOrderResult>> to_unified_orders(
+    const Response<CancelBatchOrderInfo>& response, zq_core::domain::Exchange exchange);
+std::vector<BatchOrderOutcome<ReplaceBatchOrderResult>> to_unified_orders(
+    const Response<ReplaceBatchOrderInfo>& response, zq_core::domain::Exchange exchange);
+
+}  // namespace ri_vevizidav::bybit::models

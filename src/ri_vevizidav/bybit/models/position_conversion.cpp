@@ -1,0 +1,136 @@
+#include "ri_vevizidav/bybit/models/position_conversion.h"
+
+#include <string>
+
+#include "platform/text/display.h"
+#include "platform/text/float.h"
+#include "ri_vevizidav/bybit/models/option_symbol.h"
+#include "zq_core/utils/time.h"
+
+namespace ri_vevizidav::bybit::models {
+
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::Exchange;
+using zq_core::domain::GeneralError;
+using zq_core::domain::PositionMargin;
+using zq_core::domain::PositionSide;
+using zq_core::domain::UnifiedPosition;
+
+namespace {
+
+// Bybit reports no leverage for some positions, and 0 for others; either way the margin is figured at 1x.
+double usable_leverage(const std::optional<double>& leverage) {
+    return (leverage && *leverage > 0.0) ? *leverage : 1.0;
+}
+
+std::expected<std::optional<platform::text::UtcTime>, GeneralError> updated_at(std::uint64_t millis) {
+    if (millis > static_cast<std::uint64_t>(INT64_MAX)) {
+        return std::unexpected(GeneralError("invalid updated time: " + std::to_string(millis)));
+    }
+    auto time = zq_core::utils::datetime_from_millis(static_cast<std::int64_t>(millis));
+    if (!time) return std::unexpected(time.error());
+    return *time;
+}
+
+// The option's own pair: underlying, then delivery day, strike and C/P as its quote.
+std::expected<CurrencyPair, GeneralError> option_pair(const std::string& symbol,
+                                                      const zq_core::domain::UnifiedSymbolInfo& info) {
+    if (!info.option_info) return std::unexpected(GeneralError("invalid option info: " + symbol));
+    const auto& option = *info.option_info;
+    std::string quote = option_delivery_date(option.delivery_time);
+    quote.push_back('-');
+    platform::text::write_float_display(quote, option.price);
+    quote.push_back('-');
+    quote.push_back(option_type_letter(option.option_type));
+    return CurrencyPair(info.symbol.base, std::move(quote));
+}
+
+}  // namespace
+
+std::expected<PositionSide, GeneralError> position_side(std::uint8_t position_index, std::string_view side) {
+    if (side == "None" || side.empty()) return PositionSide::Closed;
+    const bool buy = side == "Buy";
+    const bool sell = side == "Sell";
+    if (buy || sell) {
+        if (position_index == 0) return buy ? PositionSide::OneWayLong : PositionSide::OneWayShort;
+        if (position_index == 1 || position_index == 2) return buy ? PositionSide::HedgeLong : PositionSide::HedgeShort;
+    }
+    return std::unexpected(GeneralError("invalid position index: " + std::to_string(position_index)));
+}
+
+std::expected<PositionMargin, GeneralError> position_margin(std::uint8_t trade_mode) {
+    if (trade_mode == 0) return PositionMargin::Cross;
+    if (trade_mode == 1) return PositionMargin::Isolated;
+    return std::unexpected(GeneralError("invalid trade mode: " + std::to_string(trade_mode)));
+}
+
+std::expected<UnifiedPosition, GeneralError> to_unified_position(const PositionInfo& position, Exchange exchange,
+                                                                 const SymbolInfoMap& symbols) {
+    const auto side = position_side(position.position_index, position.side);
+    if (!side) return std::unexpected(side.error());
+    const auto margin = position_margin(position.trade_mode);
+    if (!margin) return std::unexpected(margin.error());
+    const auto found = symbols.find(position.symbol);
+    if (found == symbols.end()) {
+        return std::unexpected(GeneralError("cannot find symbol info for symbol: " + position.symbol));
+    }
+
+    UnifiedPosition out;
+    out.symbol = found->second.symbol;
+    out.quantity = position.size;
+    out.value = position.position_value.value_or(0.0);
+    out.entry_price = position.average_entry_price.value_or(0.0);
+    out.cumulative_realized_pnl = position.cum_realised_pnl;
+    out.unrealized_pnl = position.unrealised_pnl.value_or(0.0);
+    out.liquidation_price = position.liquidation_price.value_or(0.0);
+    out.position_side = *side;
+    out.margin = *margin;
+    out.leverage = usable_leverage(position.leverage);
+    out.initial_margin = zq_core::domain::mul_div(position.size, out.entry_price, out.leverage);
+    out.exchange = exchange;
+    if (position.updated_time) {
+        auto time = updated_at(*position.updated_time);
+        if (!time) return std::unexpected(time.error());
+        out.updated_time = *time;
+    }
+    return out;
+}
+
+std::expected<UnifiedPosition, GeneralError> to_unified_position(const Position& position, Exchange exchange,
+                                                                 const SymbolInfoMap& symbols) {
+    const auto found = symbols.find(position.symbol);
+    if (found == symbols.end()) {
+        return std::unexpected(GeneralError("Cannot find symbol info for " + position.symbol + " in exchange " +
+                                            platform::text::display(exchange)));
+    }
+    const auto side = position_side(position.position_index, position.side);
+    if (!side) return std::unexpected(side.error());
+    const auto margin = position_margin(position.trade_mode);
+    if (!margin) return std::unexpected(margin.error());
+
+    UnifiedPosition out;
+    if (exchange == Exchange::BybitOption) {
+        auto pair = option_pair(position.symbol, found->second);
+        if (!pair) return std::unexpected(pair.error());
+        out.symbol = std::move(*pair);
+    } else {
+        out.symbol = found->second.symbol;
+    }
+    out.quantity = position.size;
+    out.value = position.position_value;
+    out.entry_price = position.entry_price;
+    out.cumulative_realized_pnl = position.cum_realised_pnl;
+    out.unrealized_pnl = position.unrealised_pnl;
+    out.liquidation_price = position.liquidation_price.value_or(0.0);
+    out.position_side = *side;
+    out.margin = *margin;
+    out.leverage = usable_leverage(position.leverage);
+    out.initial_margin = zq_core::domain::mul_div(position.size, position.entry_price, out.leverage);
+    out.exchange = exchange;
+    auto time = updated_at(position.updated_time);
+    if (!time) return std::unexpected(time.error());
+    out.updated_time = *time;
+    return out;
+}
+
+}  // namespace ri_vevizidav::bybit::models

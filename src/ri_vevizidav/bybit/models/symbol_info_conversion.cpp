@@ -1,0 +1,154 @@
+#include "ri_vevizidav/bybit/models/symbol_info_conversion.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "zq_core/utils/lenient_number.h"
+#include "zq_core/utils/precision.h"
+#include "zq_core/utils/time.h"
+
+namespace ri_vevizidav::bybit::models {
+
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::Exchange;
+using zq_core::domain::GeneralError;
+using zq_core::domain::OptionType;
+using zq_core::domain::UnifiedOptionInfo;
+using zq_core::domain::UnifiedSymbolInfo;
+
+namespace {
+
+// Decimal places of a step, as the 8-bit count the unified record holds.
+std::expected<std::uint8_t, GeneralError> decimals(double step) {
+    const auto precision = zq_core::utils::get_precision(step);
+    if (!precision) return std::unexpected(precision.error());
+    return static_cast<std::uint8_t>(*precision);
+}
+
+// Milliseconds as a whole count: the fraction cut toward zero, ends of the range kept, NaN as 0.
+std::int64_t whole_millis(double millis) {
+    if (std::isnan(millis)) return 0;
+    if (millis >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+    if (millis <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(millis);
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_call(std::string_view options_type) {
+    constexpr std::string_view call = "call";
+    if (options_type.size() != call.size()) return false;
+    for (std::size_t i = 0; i < call.size(); ++i) {
+        if (lower(options_type[i]) != call[i]) return false;
+    }
+    return true;
+}
+
+template <class Result>
+std::expected<SymbolInfoMap, GeneralError> convert_list(const Result& result, auto&& convert) {
+    SymbolInfoMap table;
+    table.reserve(result.list.size());
+    for (const auto& data : result.list) {
+        auto info = convert(data);
+        if (!info) return std::unexpected(std::move(info.error()));
+        table.insert_or_assign(data.symbol, std::move(*info));
+    }
+    return table;
+}
+
+}  // namespace
+
+std::expected<UnifiedSymbolInfo, GeneralError> to_unified(const GetFuturesSymbolData& data, Exchange exchange) {
+    UnifiedSymbolInfo info;
+    info.symbol = CurrencyPair(data.base_coin, data.quote_coin);
+    const auto quantity_precision = decimals(data.lot_size_filter.min_order_qty);
+    if (!quantity_precision) return std::unexpected(quantity_precision.error());
+    const auto price_precision = decimals(data.price_filter.tick_size);
+    if (!price_precision) return std::unexpected(price_precision.error());
+    info.quantity_precision = *quantity_precision;
+    info.price_precision = *price_precision;
+    info.exchange = exchange;
+    info.tick_size = data.price_filter.tick_size;
+    info.max_qty = data.lot_size_filter.max_order_qty;
+    info.min_qty = data.lot_size_filter.min_order_qty;
+    info.max_amount = std::numeric_limits<double>::max();
+    info.min_amount = 1.0;
+    return info;
+}
+
+std::expected<UnifiedSymbolInfo, GeneralError> to_unified(const GetSpotSymbolData& data) {
+    UnifiedSymbolInfo info;
+    info.symbol = CurrencyPair(data.base_coin, data.quote_coin);
+    const auto quantity_precision = decimals(data.lot_size_filter.base_precision);
+    if (!quantity_precision) return std::unexpected(quantity_precision.error());
+    const auto price_precision = decimals(data.price_filter.tick_size);
+    if (!price_precision) return std::unexpected(price_precision.error());
+    info.quantity_precision = *quantity_precision;
+    info.price_precision = *price_precision;
+    info.exchange = Exchange::BybitSpot;
+    info.tick_size = data.price_filter.tick_size;
+    info.max_qty = data.lot_size_filter.max_order_qty;
+    info.min_qty = data.lot_size_filter.min_order_qty;
+    info.max_amount = data.lot_size_filter.max_order_amt;
+    info.min_amount = data.lot_size_filter.min_order_amt;
+    return info;
+}
+
+std::expected<UnifiedSymbolInfo, GeneralError> to_unified(const GetOptionSymbolData& data) {
+    // underlying-expiry-strike-type (the last piece keeps any further dashes)
+    const std::string_view symbol = data.symbol;
+    const auto first = symbol.find('-');
+    const auto second = first == std::string_view::npos ? first : symbol.find('-', first + 1);
+    const auto third = second == std::string_view::npos ? second : symbol.find('-', second + 1);
+    if (third == std::string_view::npos) {
+        return std::unexpected(GeneralError("Failed to extract option info from symbol " + data.symbol));
+    }
+    const std::string_view strike_text = symbol.substr(second + 1, third - second - 1);
+
+    UnifiedSymbolInfo info;
+    info.symbol = CurrencyPair(data.base_coin, data.quote_coin);
+    const auto quantity_precision = decimals(data.lot_size_filter.qty_step);
+    if (!quantity_precision) return std::unexpected(quantity_precision.error());
+    const auto price_precision = decimals(data.price_filter.tick_size);
+    if (!price_precision) return std::unexpected(price_precision.error());
+    info.quantity_precision = *quantity_precision;
+    info.price_precision = *price_precision;
+
+    const auto strike = zq_core::utils::parse_float_text(strike_text);
+    if (!strike) return std::unexpected(GeneralError(strike.error()));
+    const auto delivery = zq_core::utils::datetime_from_millis(whole_millis(data.delivery_time));
+    if (!delivery) return std::unexpected(delivery.error());
+
+    info.option_info = UnifiedOptionInfo{*strike, data.settle_coin,
+                                         is_call(data.options_type) ? OptionType::Call : OptionType::Put, *delivery};
+    info.exchange = Exchange::BybitOption;
+    info.tick_size = data.price_filter.tick_size;
+    info.max_qty = data.lot_size_filter.max_order_qty;
+    info.min_qty = data.lot_size_filter.min_order_qty;
+    info.max_amount = std::numeric_limits<double>::max();
+    info.min_amount = 1.0;
+    return info;
+}
+
+std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const GetFuturesSymbolResult& result) {
+    Exchange exchange;
+    if (result.category == "linear") {
+        exchange = Exchange::BybitLinear;
+    } else if (result.category == "inverse") {
+        exchange = Exchange::BybitInverse;
+    } else {
+        return std::unexpected(GeneralError("Unknown category: " + result.category));
+    }
+    return convert_list(result, [exchange](const GetFuturesSymbolData& data) { return to_unified(data, exchange); });
+}
+
+std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const GetSpotSymbolResult& result) {
+    return convert_list(result, [](const GetSpotSymbolData& data) { return to_unified(data); });
+}
+
+std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const GetOptionSymbolResult& result) {
+    return convert_list(result, [](const GetOptionSymbolData& data) { return to_unified(data); });
+}
+
+}  // namespace ri_vevizidav::bybit::models

@@ -1,0 +1,106 @@
+#pragma once
+
+// Bybit's wallet balance ("/v5/account/wallet-balance", and the private stream's wallet messages): accounts
+// with their account-wide margins and totals, and the coins of each account. Every amount may be none (an
+// empty text, "UNKNOWN" or null), but its key must be present; only "bonus" may be left out.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/json/json.h"
+#include "zq_core/utils/lenient_number.h"
+
+namespace ri_vevizidav::bybit::models {
+
+struct GetBalanceData {
+    std::string coin;
+    std::optional<double> equity;
+    std::optional<double> usd_value;
+    std::optional<double> wallet_balance;
+    std::optional<double> borrow_amount;
+    std::optional<double> available_to_borrow;
+    std::optional<double> available_to_withdraw;
+    std::optional<double> accrued_interest;
+    std::optional<double> total_order_im;
+    std::optional<double> total_position_im;
+    std::optional<double> total_position_mm;
+    std::optional<double> unrealised_pnl;
+    std::optional<double> cum_realised_pnl;
+    std::optional<std::string> bonus;
+
+    friend bool operator==(const GetBalanceData&, const GetBalanceData&) = default;
+};
+
+struct GetBalanceFullData {
+    std::string account_type;
+    std::optional<double> account_imrate;
+    std::optional<double> account_mmrate;
+    std::optional<double> total_equity;
+    std::optional<double> total_wallet_balance;
+    std::optional<double> total_margin_balance;
+    std::optional<double> total_available_balance;
+    std::optional<double> total_perpupl;
+    std::optional<double> total_initial_margin;
+    std::optional<double> total_maintenance_margin;
+    std::vector<GetBalanceData> coin;
+
+    friend bool operator==(const GetBalanceFullData&, const GetBalanceFullData&) = default;
+};
+
+struct GetBalanceResult {
+    std::vector<GetBalanceFullData> list;
+
+    friend bool operator==(const GetBalanceResult&, const GetBalanceResult&) = default;
+};
+
+}  // namespace ri_vevizidav::bybit::models
+
+#define KN_BYBIT_AMOUNT(member, name, key) json::field(&T::member, name, key).with<zq_core::utils::StringOrFloatOpt>()
+
+template <>
+struct platform::json::Describe<ri_vevizidav::bybit::models::GetBalanceData> {
+    using T = ri_vevizidav::bybit::models::GetBalanceData;
+    static constexpr auto description = json::record<T>(
+        "GetBalanceData",
+        json::field(&T::coin, "coin"),
+        KN_BYBIT_AMOUNT(equity, "equity", "equity"),
+        KN_BYBIT_AMOUNT(usd_value, "usd_value", "usdValue"),
+        KN_BYBIT_AMOUNT(wallet_balance, "wallet_balance", "walletBalance"),
+        KN_BYBIT_AMOUNT(borrow_amount, "borrow_amount", "borrowAmount"),
+        KN_BYBIT_AMOUNT(available_to_borrow, "available_to_borrow", "availableToBorrow"),
+        KN_BYBIT_AMOUNT(available_to_withdraw, "available_to_withdraw", "availableToWithdraw"),
+        KN_BYBIT_AMOUNT(accrued_interest, "accrued_interest", "accruedInterest"),
+        KN_BYBIT_AMOUNT(total_order_im, "total_order_im", "totalOrderIM"),
+        KN_BYBIT_AMOUNT(total_position_im, "total_position_im", "totalPositionIM"),
+        KN_BYBIT_AMOUNT(total_position_mm, "total_position_mm", "totalPositionMM"),
+        KN_BYBIT_AMOUNT(unrealised_pnl, "unrealised_pnl", "unrealisedPnl"),
+        KN_BYBIT_AMOUNT(cum_realised_pnl, "cum_realised_pnl", "cumRealisedPnl"),
+        json::field(&T::bonus, "bonus"));
+};
+
+template <>
+struct platform::json::Describe<ri_vevizidav::bybit::models::GetBalanceFullData> {
+    using T = ri_vevizidav::bybit::models::GetBalanceFullData;
+    static constexpr auto description = json::record<T>(
+        "GetBalanceFullData",
+        json::field(&T::account_type, "account_type", "accountType"),
+        KN_BYBIT_AMOUNT(account_imrate, "account_imrate", "accountIMRate"),
+        KN_BYBIT_AMOUNT(account_mmrate, "account_mmrate", "accountMMRate"),
+        KN_BYBIT_AMOUNT(total_equity, "total_equity", "totalEquity"),
+        KN_BYBIT_AMOUNT(total_wallet_balance, "total_wallet_balance", "totalWalletBalance"),
+        KN_BYBIT_AMOUNT(total_margin_balance, "total_margin_balance", "totalMarginBalance"),
+        KN_BYBIT_AMOUNT(total_available_balance, "total_available_balance", "totalAvailableBalance"),
+        KN_BYBIT_AMOUNT(total_perpupl, "total_perpupl", "totalPerpUPL"),
+        KN_BYBIT_AMOUNT(total_initial_margin, "total_initial_margin", "totalInitialMargin"),
+        KN_BYBIT_AMOUNT(total_maintenance_margin, "total_maintenance_margin", "totalMaintenanceMargin"),
+        json::field(&T::coin, "coin"));
+};
+
+template <>
+struct platform::json::Describe<ri_vevizidav::bybit::models::GetBalanceResult> {
+    using T = ri_vevizidav::bybit::models::GetBalanceResult;
+    static constexpr auto description = json::record<T>("GetBalanceResult", json::field(&T::list, "list"));
+};
+
+#undef KN_BYBIT_AMOUNT

@@ -1,0 +1,46 @@
+// Reading the next-page cursor of a Bybit list, and when paging ends.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/json/json.h"
+#include "ri_vevizidav/bybit/models/page_cursor.h"
+#include "ri_vevizidav/bybit/models/response.h"
+#include "support/fixtures.h"
+
+namespace ri_vevizidav::bybit::models {
+namespace {
+
+namespace json = platform::json;
+
+TEST(BybitPaging, CursorOfAPage) {
+    KN_LOAD_FIXTURE(prelisting, "bybit/v5/market/instruments-info.linear-prelisting.response.json");
+    const auto page = json::from_str<Response<PageCursor>>(*prelisting);
+    ASSERT_TRUE(page) << page.error().display();
+    ASSERT_TRUE(page->result.next_page_cursor);
+    EXPECT_FALSE(page->result.next_page_cursor->empty());
+
+    KN_LOAD_FIXTURE(spot, "bybit/v5/market/instruments-info.spot.response.json");  // no cursor at all
+    const auto last = json::from_str<Response<PageCursor>>(*spot);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->result.next_page_cursor, std::nullopt);
+}
+
+TEST(BybitPaging, WalkEnds) {
+    PageWalk walk(5);
+    EXPECT_EQ(walk.next(std::string("a")), "a");
+    EXPECT_EQ(walk.next(std::string("b")), "b");
+    EXPECT_EQ(walk.next(std::string("a")), std::nullopt);  // repeated
+    EXPECT_EQ(PageWalk(5).next(std::string("")), std::nullopt);
+    EXPECT_EQ(PageWalk(5).next(std::nullopt), std::nullopt);
+
+    PageWalk capped(3);
+    EXPECT_TRUE(capped.next(std::string("1")));
+    EXPECT_TRUE(capped.next(std::string("2")));
+    EXPECT_EQ(capped.next(std::string("3")), std::nullopt);
+    EXPECT_EQ(capped.pages(), 3u);
+}
+
+}  // namespace
+}  // namespace ri_vevizidav::bybit::models
