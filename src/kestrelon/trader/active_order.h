@@ -32,6 +32,10 @@ struct ActiveOrder {
         return ActiveOrder{ActiveOrderParams{quantity, take_profit, stop_loss, side}, std::move(client_order_id)};
     }
 
+    // Follows the order's remaining size as an update reports it; returns the quantity filled since the
+    // previous step. A remainder of 0 fills all that is left.
+    double fill(double remain_size);
+
     friend bool operator==(const ActiveOrder&, const ActiveOrder&) = default;
 };
 
@@ -49,6 +53,10 @@ struct ActiveOrders {
         std::shared_lock lock(mutex);
         return orders;
     }
+    // Drops the order with this client order id (filled or cancelled); false when none is tracked.
+    bool remove(const std::string& client_order_id);
+    // Moves the tracked order with this id to the reported remainder and drops it when nothing remains.
+    void follow_fill(const std::string& client_order_id, double remain_size);
 };
 
 using SharedActiveOrders = std::shared_ptr<ActiveOrders>;

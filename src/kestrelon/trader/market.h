@@ -2,12 +2,14 @@
 
 // The latest market snapshot of one symbol, read from its last closed candle.
 
+#include <expected>
 #include <optional>
 #include <string>
 
 #include "kestrelon/utils/data_row.h"
 #include "platform/text/datetime.h"
 #include "platform/text/debug.h"
+#include "zq_core/domain/general_error.h"
 
 namespace kestrelon::trader {
 
@@ -16,6 +18,13 @@ struct MarketData {
     double last_price = 0.0;               // the row's close
     double last_volume = 0.0;              // the row's volume
     platform::text::UtcTime current_time{};  // the row's start: the symbol's simulated clock
+
+    // The snapshot of a candle row: "start" (milliseconds since the Unix epoch) is the time, "close" the last
+    // price and "volume" the last volume; the row is kept whole. Fails with "Failed to parse start time from
+    // candle data" without "start", with the number reader's text for a value that is no number, with
+    // "update can only have candle data" without "close" or "volume", and with "Received non-finite candle
+    // data" for a close or volume that is NaN or infinite.
+    static std::expected<MarketData, zq_core::domain::GeneralError> from_candle(utils::DataRow row);
 
     friend bool operator==(const MarketData&, const MarketData&) = default;
 };

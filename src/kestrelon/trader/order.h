@@ -70,7 +70,16 @@ struct OrderPoolState {
     OrderRequest associated_order_param;
     UtcTime created_at{};
     std::vector<Trade> trades;
+    double reserved = 0.0;  // balance still held for the quantity the order is expected to open
+
+    bool is_open() const {
+        return stage == OrderPoolStage::OpenCreated || stage == OrderPoolStage::OpenPartiallyFilled ||
+               stage == OrderPoolStage::OpenFilled;
+    }
+    bool is_filled() const { return stage == OrderPoolStage::OpenFilled || stage == OrderPoolStage::CloseFilled; }
 };
+
+std::string_view name(OrderPoolStage stage);
 
 // A symbol's order pool: client order id text to entry.
 using OrderPool = std::unordered_map<std::string, OrderPoolState>;
@@ -104,6 +113,40 @@ using OrderPools = std::unordered_map<CurrencyPair, OrderPool>;
 using StopOrders = std::unordered_map<CurrencyPair, StopOrderTable>;
 
 }  // namespace kestrelon::trader
+
+template <>
+struct platform::text::Debug<kestrelon::trader::OrderPoolStage> {
+    static void write(std::string& out, kestrelon::trader::OrderPoolStage stage) {
+        out.append(kestrelon::trader::name(stage));
+    }
+};
+
+template <>
+struct platform::text::Debug<kestrelon::trader::Order> {
+    static void write(std::string& out, const kestrelon::trader::Order& o) {
+        DebugStruct(out, "Order").field("params", o.params).field("created_at", o.created_at).finish();
+    }
+};
+
+// OpenPartiallyFilled { associated_order_param: .., created_at: .., trades: [..], reserved: 0.0 }
+template <>
+struct platform::text::Debug<kestrelon::trader::OrderPoolState> {
+    static void write(std::string& out, const kestrelon::trader::OrderPoolState& e) {
+        DebugStruct(out, kestrelon::trader::name(e.stage))
+            .field("associated_order_param", e.associated_order_param)
+            .field("created_at", e.created_at)
+            .field("trades", e.trades)
+            .field("reserved", e.reserved)
+            .finish();
+    }
+};
+
+template <>
+struct platform::text::Debug<kestrelon::trader::StopKey> {
+    static void write(std::string& out, const kestrelon::trader::StopKey& k) {
+        DebugTuple(out, "").field(k.price).field(k.trigger_price).finish();
+    }
+};
 
 template <>
 struct platform::text::Debug<kestrelon::trader::StopParams> {

@@ -1,0 +1,164 @@
+#include "kestrelon/trader/common.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "kestrelon/runtime/flags.h"
+#include "platform/log/log.h"
+#include "platform/text/display.h"
+#include "platform/text/float.h"
+
+namespace kestrelon::trader {
+
+namespace {
+
+constexpr std::string_view log_target = "kestrelon::trader::common";
+
+using zq_core::domain::OrderStatus;
+using zq_core::domain::OrderTypeKind;
+using zq_core::domain::UnifiedOrderUpdate;
+
+TraderError failure(std::string text) { return TraderError(std::move(text)); }
+
+// The unrealised profit of the condensed position at `price`.
+double unrealised(const std::optional<std::vector<Trade>>& condensed, double price) {
+    if (!condensed) return 0.0;
+    double total = 0.0;
+    for (const Trade& leg : *condensed) {
+        total += calculate_pnl(leg.entry_price, leg.quantity, price, leg.quantity, 0.0, leg.side);
+    }
+    return total;
+}
+
+}  // namespace
+
+TraderResult<void> update_state(TraderState& state, utils::DataRow row, const CurrencyPair& symbol) {
+    const auto market = state.market.find(symbol);
+    if (market == state.market.end()) {
+        return std::unexpected(failure("[Runtime: Update] Failed to retrieve market from state due to unrecognized symbol."));
+    }
+    const auto trades = state.trades.find(symbol);
+    if (trades == state.trades.end()) {
+        return std::unexpected(failure("[Runtime] Unable to retrieve trades from states due to unrecognized symbol"));
+    }
+    auto snapshot = MarketData::from_candle(std::move(row));
+    if (!snapshot) return std::unexpected(failure("failed to update: " + snapshot.error().message()));
+    market->second = std::move(*snapshot);
+    KN_LOG_DEBUG(log_target, "[UPDATE] Updated market data {}", platform::text::debug_arg(state.market));
+
+    if (state.available_balances.empty()) return std::unexpected(failure("`update` was called before `init`"));
+    const double balance = state.available_balances.back().value;
+    const MarketData& data = market->second;
+    state.available_balances.push_back(ValueWithTime{balance, data.current_time});
+
+    if (platform::log::enabled(platform::log::Level::Debug, log_target)) {
+        auto condensed = condense_trades(trades->second);
+        const double pnl = condensed ? unrealised(*condensed, data.last_price) : 0.0;
+        KN_LOG_DEBUG(log_target,
+                     "[UPDATE: {}] Current Time: {}, Unrealised Pnl: {}, Initial Capital: {} Available Balance: {}",
+                     platform::text::display_arg(symbol), platform::text::display_arg(data.current_time),
+                     platform::text::float_display(pnl), platform::text::debug_arg(state.initial_capital),
+                     platform::text::float_display(balance));
+    }
+    return {};
+}
+
+TraderResult<void> verify_order_update(const UnifiedOrderUpdate& update) {
+    switch (update.status) {
+        case OrderStatus::Created:
+        case OrderStatus::PartiallyFilled:
+        case OrderStatus::PartiallyFilledCancelled:
+        case OrderStatus::Filled:
+        case OrderStatus::Cancelled:
+        case OrderStatus::Triggered:
+            return {};
+        default:
+            break;
+    }
+    const auto status = zq_core::domain::name(update.status);
+    KN_LOG_WARN(log_target, "[VERIFY_EXECUTION_UPDATE] Received order update with status {}, which will not be handled locally",
+                status);
+    return std::unexpected(failure("[VERIFY_ORDER_UPDATE] Received order update with status " + std::string(status) +
+                                   ", which can't be handled locally"));
+}
+
+bool is_active_order_update(const UnifiedOrderUpdate& update, const TraderState& state) {
+    if (update.order_type.kind != OrderTypeKind::Limit || update.is_reduce_only) return false;
+    const auto tracked = [&] {
+        const auto orders = state.active_orders->snapshot();
+        return std::any_of(orders.begin(), orders.end(),
+                           [&](const ActiveOrder& o) { return o.client_order_id == update.client_order_id; });
+    };
+    switch (update.status) {
+        case OrderStatus::Created:
+        case OrderStatus::PartiallyFilled:
+            return tracked();
+        case OrderStatus::PartiallyFilledCancelled:
+        case OrderStatus::Filled:
+        case OrderStatus::Cancelled:
+            return !tracked();
+        default:
+            return false;
+    }
+}
+
+bool is_tp_sl_update(const UnifiedOrderUpdate& update) {
+    const bool market_or_limit =
+        update.order_type.kind == OrderTypeKind::Market || update.order_type.kind == OrderTypeKind::Limit;
+    return market_or_limit && update.status != OrderStatus::Filled && update.is_reduce_only;
+}
+
+TraderResult<void> record_trade_from_update(TraderState& state, UnifiedOrderUpdate update,
+                                            const platform::async::BroadcastSender<Trade>& trades) {
+    const bool active = is_active_order_update(update, state);
+    const bool tp_sl = is_tp_sl_update(update);
+    if (active && tp_sl) return std::unexpected(failure("You cannot have an active order that is also a TP/SL order."));
+
+    if (update.status == OrderStatus::Cancelled || update.status == OrderStatus::PartiallyFilledCancelled) {
+        state.active_orders->remove(update.client_order_id);
+        return {};
+    }
+    if (tp_sl) return {};
+    if (update.status != OrderStatus::PartiallyFilled && update.status != OrderStatus::Filled) return {};
+
+    const auto history = state.trades.find(update.symbol);
+    if (history == state.trades.end()) {
+        return std::unexpected(failure("[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol."));
+    }
+
+    double quantity = update.filled_size;
+    if (update.order_type.kind == OrderTypeKind::Limit) {
+        std::unique_lock lock(state.active_orders->mutex);
+        auto& orders = state.active_orders->orders;
+        const auto found = std::find_if(orders.begin(), orders.end(), [&](const ActiveOrder& o) {
+            return o.client_order_id == update.client_order_id;
+        });
+        if (found != orders.end()) {
+            quantity = found->fill(update.remain_size);
+            if (found->params.quantity <= 0.0) orders.erase(found);  // filled: no longer active
+        }
+    }
+    if (quantity == 0.0) return {};  // nothing filled since the previous update
+
+    const bool hedge = runtime::hedge_mode();
+    TradeType type = TradeType::Open;
+    if (hedge) {
+        type = update.is_reduce_only ? TradeType::Close : TradeType::Open;
+    } else {
+        auto condensed = condense_trades(history->second);
+        if (!condensed) return std::unexpected(condensed.error());
+        if (*condensed && !(*condensed)->empty()) {
+            const Trade& net = (*condensed)->front();
+            if (net.quantity != 0.0 && net.side != update.side) type = TradeType::Close;
+        }
+    }
+    const Trade trade{quantity, update.side, update.price, update.updated_time, type};
+    history->second.push_back(trade);
+    if (auto sent = trades.send(trade); !sent) {
+        KN_LOG_ERROR(log_target, "{}{}", hedge ? "Failed to forward Trade: " : "Failed to forward trade: ",
+                     sent.error().display());
+    }
+    return {};
+}
+
+}  // namespace kestrelon::trader

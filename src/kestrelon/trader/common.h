@@ -1,0 +1,39 @@
+#pragma once
+
+// Trader code shared by the local and the exchange trader: the state update every closed candle passes
+// through, and the checks and trade recording applied to order updates. Log target "kestrelon::trader::common".
+
+#include <string>
+
+#include "kestrelon/trader/runtime_trader.h"
+#include "kestrelon/trader/trader_state.h"
+#include "kestrelon/utils/data_row.h"
+#include "platform/async/broadcast.h"
+#include "zq_core/domain/unified_order.h"
+
+namespace kestrelon::trader {
+
+// Replaces the symbol's market data by the candle's, values the open position at the new last price (logged
+// at DEBUG only) and appends an available-balance point with the unchanged balance, stamped with the candle's
+// time. A row that does not read as a candle fails with "failed to update: " and the reading error, and
+// changes nothing; a symbol the trader does not trade fails too.
+TraderResult<void> update_state(TraderState& state, utils::DataRow row, const CurrencyPair& symbol);
+
+// Whether a trader can act on the update: Created, PartiallyFilled, PartiallyFilledCancelled, Filled,
+// Cancelled and Triggered pass; every other status is logged at WARN and refused.
+TraderResult<void> verify_order_update(const zq_core::domain::UnifiedOrderUpdate& update);
+
+// A non-reduce-only Limit update for one of the strategy's active orders: Created or PartiallyFilled for an
+// order still tracked, PartiallyFilledCancelled, Filled or Cancelled for one no longer tracked.
+bool is_active_order_update(const zq_core::domain::UnifiedOrderUpdate& update, const TraderState& state);
+
+// A take-profit or stop-loss update: reduce-only Market or Limit, not Filled.
+bool is_tp_sl_update(const zq_core::domain::UnifiedOrderUpdate& update);
+
+// Records the fill an exchange reported as a trade of the symbol's history and publishes it. Active Limit
+// orders are followed by increment (the quantity filled since their previous update) and dropped once filled
+// or cancelled; take-profit and stop-loss updates are recorded only when Filled.
+TraderResult<void> record_trade_from_update(TraderState& state, zq_core::domain::UnifiedOrderUpdate update,
+                                            const platform::async::BroadcastSender<Trade>& trades);
+
+}  // namespace kestrelon::trader

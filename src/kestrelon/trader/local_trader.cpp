@@ -1,0 +1,396 @@
+#include "kestrelon/trader/local_trader.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <boost/asio/this_coro.hpp>
+
+#include "kestrelon/datasource/topic.h"
+#include "kestrelon/trader/common.h"
+#include "kestrelon/trader/order_execution.h"
+#include "platform/async/task.h"
+#include "platform/async/time.h"
+#include "platform/log/log.h"
+#include "platform/text/float.h"
+#include "platform/text/uuid.h"
+#include "zq_core/utils/lenient_number.h"
+#include "zq_core/utils/precision.h"
+
+namespace kestrelon::trader {
+
+namespace {
+
+constexpr std::string_view log_target = "kestrelon::trader::local_trader";
+
+using platform::async::BroadcastReceiver;
+using platform::async::BroadcastSender;
+using platform::async::Executor;
+using zq_core::domain::CancelOrderRequest;
+using zq_core::domain::ClientOrderId;
+using zq_core::domain::ExchangeOrderId;
+using zq_core::domain::OrderResponse;
+using zq_core::domain::OrderTypeKind;
+using zq_core::domain::UnifiedOrderUpdate;
+
+TraderError failure(std::string text) { return TraderError(std::move(text)); }
+
+// What a forwarding task logs when it cannot go on.
+struct ForwardTexts {
+    std::string_view receive_failed;
+    std::string_view forward_failed;
+};
+
+constexpr ForwardTexts order_update_texts{"Failed to receive order update from LocalTrader: ",
+                                          "Failed to forward order update to client's order update channel: "};
+constexpr ForwardTexts trade_texts{"Failed to receive trade from LocalTrader: ",
+                                   "Failed to forward trade to client's trade channel: "};
+constexpr ForwardTexts market_update_texts{"Failed to receive market updates from LocalTrader: ",
+                                           "Failed to forward market updates to client's market update channel: "};
+constexpr ForwardTexts active_order_texts{"Failed to receive active orders from LocalTrader: ",
+                                          "Failed to forward active orders to client's active order channel: "};
+
+// Copies the trader's events to one subscriber's channel. A subscriber that lags is told by its own channel;
+// lagging here is logged and the task goes on. It ends when the trader is gone or the subscriber is.
+template <class T>
+Awaitable<void> forward(BroadcastReceiver<T> from, BroadcastSender<T> to, ForwardTexts texts) {
+    for (;;) {
+        auto next = co_await from.recv();
+        if (!next) {
+            if (next.error().kind == platform::async::RecvError::Kind::Lagged) {
+                KN_LOG_WARN(log_target, "{}{}", texts.receive_failed, next.error().display());
+                continue;
+            }
+            KN_LOG_ERROR(log_target, "{}{}", texts.receive_failed, next.error().display());
+            co_return;
+        }
+        if (auto sent = to.send(std::move(*next)); !sent) {
+            KN_LOG_ERROR(log_target, "{}{}", texts.forward_failed, sent.error().display());
+            co_return;
+        }
+    }
+}
+
+// Publishes the strategy's active orders every period, the first at once, while anyone listens.
+Awaitable<void> publish_active_orders(std::chrono::milliseconds period, SharedActiveOrders orders,
+                                      BroadcastSender<std::vector<ActiveOrder>> tx) {
+    const Executor executor = co_await boost::asio::this_coro::executor;
+    platform::async::Interval interval(executor, period);
+    for (;;) {
+        co_await interval.tick();
+        if (tx.receiver_count() == 0) continue;
+        if (auto sent = tx.send(orders->snapshot()); !sent) {
+            KN_LOG_ERROR(log_target, "Failed to forward active orders: {}", sent.error().display());
+        }
+    }
+}
+
+}  // namespace
+
+// The parameters the trader is built from, whatever the run mode.
+struct Setup {
+    zq_core::domain::Exchange exchange;
+    std::vector<std::string> candle_topics;
+    UtcTime start;
+    UtcTime end;
+    double initial_capital;
+    std::uint64_t active_order_interval;
+    std::string permutation_id;
+};
+
+struct LocalTraderBuilder {
+    static Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> build(Setup setup, SymbolInfoSource symbols,
+                                                                       LocalTraderOptions options);
+};
+
+namespace {
+
+std::string client_order_id_debug(const std::string& id) { return platform::text::debug(ClientOrderId(id)); }
+
+TraderResult<double> parse_extra(const zq_core::domain::ExtraParams& extra, const char* key, std::optional<double>& out) {
+    const auto found = extra.find(key);
+    if (found == extra.end()) return 0.0;
+    auto value = zq_core::utils::parse_float_text(found->second);
+    if (!value) return std::unexpected(failure(value.error()));
+    out = *value;
+    return *value;
+}
+
+}  // namespace
+
+struct LocalTrader::Channels {
+    Executor executor;
+    std::size_t capacity;
+    BroadcastSender<UnifiedOrderUpdate> order_updates;
+    BroadcastSender<Trade> trades;
+    BroadcastSender<MarketUpdate> market_updates;
+    BroadcastSender<std::vector<ActiveOrder>> active_orders;
+    platform::async::TaskHandle active_order_task;
+
+    template <class T>
+    BroadcastReceiver<T> subscribe(const BroadcastSender<T>& source, ForwardTexts texts, std::string name) {
+        auto [client_tx, client_rx] = platform::async::broadcast<T>(capacity);
+        platform::async::spawn(executor, forward<T>(source.subscribe(), std::move(client_tx), texts), std::move(name));
+        return std::move(client_rx);
+    }
+};
+
+LocalTrader::LocalTrader(std::unique_ptr<Channels> channels, TraderState state, OrderPools pools, StopOrders stops,
+                         std::vector<statistics::Performance> permutations)
+    : channels_(std::move(channels)),
+      state_(std::move(state)),
+      stop_orders_(std::move(stops)),
+      order_pools_(std::move(pools)),
+      permutations_(std::move(permutations)) {}
+
+LocalTrader::~LocalTrader() = default;
+
+Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTrader::create(strategy::BacktestStrategyParams params,
+                                                                         SymbolInfoSource symbols,
+                                                                         LocalTraderOptions options) {
+    Setup setup{params.exchange,        std::move(params.candle_topics), params.start_date, params.end_date,
+                params.initial_capital, params.active_order_interval,    std::move(params.permutation_id)};
+    if (setup.permutation_id.empty()) setup.permutation_id = "default_permutation";
+    auto built = co_await LocalTraderBuilder::build(std::move(setup), std::move(symbols), options);
+    co_return built;
+}
+
+Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTrader::create(strategy::LiveStrategyParams,
+                                                                         SymbolInfoSource, LocalTraderOptions) {
+    co_return std::unexpected(failure("Backtest must have start_date"));
+}
+
+Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(Setup setup, SymbolInfoSource symbols,
+                                                                                  LocalTraderOptions options) {
+    TraderState state;
+    state.bot_id = platform::text::Uuid::new_v4();
+    state.exchange = setup.exchange;
+    state.initial_capital = setup.initial_capital;
+    state.available_balances.push_back(ValueWithTime{setup.initial_capital, setup.start});
+
+    OrderPools pools;
+    StopOrders stops;
+    for (const std::string& topic : setup.candle_topics) {
+        auto pair = datasource::currency_pair_from_topic(topic);
+        if (!pair) co_return std::unexpected(pair.error());
+        const CurrencyPair symbol = *pair;
+        if (std::find(state.symbols.begin(), state.symbols.end(), symbol) == state.symbols.end()) {
+            state.symbols.push_back(symbol);
+        }
+        state.market.try_emplace(symbol, MarketData{std::nullopt, 0.0, 0.0, setup.start});
+        auto lookup = symbols(symbol);
+        auto info = co_await std::move(lookup);
+        if (!info) co_return std::unexpected(info.error());
+        state.trades.try_emplace(symbol);
+        state.symbol_info.try_emplace(symbol, std::move(*info));
+        pools.try_emplace(symbol);
+        stops.try_emplace(symbol);
+    }
+
+    auto record = statistics::Performance::create(setup.permutation_id, std::nullopt, setup.candle_topics, setup.start,
+                                                  setup.end, setup.initial_capital);
+    if (!record) co_return std::unexpected(record.error());
+    std::vector<statistics::Performance> permutations;
+    permutations.push_back(std::move(*record));
+
+    const Executor executor = co_await boost::asio::this_coro::executor;
+    const std::size_t capacity = options.channel_capacity;
+    auto channels = std::make_unique<LocalTrader::Channels>(LocalTrader::Channels{
+        executor, capacity, platform::async::broadcast<UnifiedOrderUpdate>(capacity).first,
+        platform::async::broadcast<Trade>(capacity).first, platform::async::broadcast<MarketUpdate>(capacity).first,
+        platform::async::broadcast<std::vector<ActiveOrder>>(capacity).first, {}});
+    const auto period = options.active_order_period.value_or(
+        std::chrono::minutes(std::max<std::uint64_t>(setup.active_order_interval, 1)));
+    channels->active_order_task = platform::async::spawn_owned(
+        executor, publish_active_orders(period, state.active_orders, channels->active_orders), "local trader active orders");
+
+    co_return std::shared_ptr<LocalTrader>(
+        new LocalTrader(std::move(channels), std::move(state), std::move(pools), std::move(stops), std::move(permutations)));
+}
+
+
+void LocalTrader::write_debug(std::string& out) const {
+    using platform::text::Verbatim;
+    platform::text::DebugStruct(out, "LocalTrader")
+        .field("order_update_tx", Verbatim{"Sender { .. }"})
+        .field("trade_tx", Verbatim{"Sender { .. }"})
+        .field("market_update_tx", Verbatim{"Sender { .. }"})
+        .field("active_order_interval_tx", Verbatim{"Sender { .. }"})
+        .field("state", state_)
+        .field("stop_orders", stop_orders_)
+        .field("order_pools", order_pools_)
+        .field("permutations", Verbatim{std::to_string(permutations_.size()) + " permutation(s)"})
+        .finish();
+}
+
+Awaitable<TraderResult<void>> LocalTrader::update(utils::DataRow row, CurrencyPair symbol) {
+    if (auto updated = update_state(state_, std::move(row), symbol); !updated) co_return updated;
+    ExecutionContext context{*local_state(), channels_->order_updates, channels_->trades};
+    co_return handle_order_execution(context, symbol);
+}
+
+Awaitable<TraderResult<OrderResponse>> LocalTrader::place_order(OrderRequest request) {
+    const CurrencyPair symbol = request.currency_pair;
+    const auto market = state_.market.find(symbol);
+    if (market == state_.market.end()) {
+        co_return std::unexpected(
+            failure("[Runtime: OrderExecution] Failed to retrieve market data due to unrecognized symbol"));
+    }
+    if (market->second.last_price == 0.0) {
+        co_return std::unexpected(failure("No last price available, maybe `place_order` was called before `update`?"));
+    }
+    const auto info = state_.symbol_info.find(symbol);
+    const auto pool = order_pools_.find(symbol);
+    const auto stops = stop_orders_.find(symbol);
+    if (info == state_.symbol_info.end() || pool == order_pools_.end() || stops == stop_orders_.end()) {
+        co_return std::unexpected(failure("Symbol information, order pool and stop orders are initalized on startup"));
+    }
+
+    const ExchangeOrderId exchange_order_id(platform::text::Uuid::new_v4().to_string());
+    if (!request.client_order_id) request.client_order_id = ClientOrderId::generate(state_.bot_id, state_.exchange);
+    const std::string id = request.client_order_id->value;
+    const bool in_stop_table = std::any_of(stops->second.begin(), stops->second.end(), [&](const auto& key) {
+        return std::any_of(key.second.begin(), key.second.end(), [&](const auto& stop) { return stop.first.value == id; });
+    });
+    if (pool->second.contains(id) || in_stop_table) {
+        co_return std::unexpected(failure("Order with " + client_order_id_debug(id) + " is already in the order pool"));
+    }
+
+    auto quantity = zq_core::utils::truncate_to_precision(request.quantity, info->second.quantity_precision);
+    if (!quantity) co_return std::unexpected(quantity.error());
+    auto price = zq_core::utils::truncate_to_precision(request.price, info->second.price_precision);
+    if (!price) co_return std::unexpected(price.error());
+    request.quantity = *quantity;
+    request.price = *price;
+
+    if (!request.extra_params) co_return std::unexpected(failure("`extra_params` must be provided to place_order call"));
+    std::optional<double> market_price;
+    std::optional<double> stop_price;
+    if (auto parsed = parse_extra(*request.extra_params, "market_price", market_price); !parsed) {
+        co_return std::unexpected(parsed.error());
+    }
+    if (auto parsed = parse_extra(*request.extra_params, "stop_price", stop_price); !parsed) {
+        co_return std::unexpected(parsed.error());
+    }
+
+    const OrderResponse response{state_.exchange, exchange_order_id, *request.client_order_id, platform::json::Value()};
+
+    double standing = 0.0;
+    switch (request.order_type.kind) {
+        case OrderTypeKind::Limit:
+        case OrderTypeKind::StopLimit:
+            standing = request.price;
+            break;
+        case OrderTypeKind::Market:
+        case OrderTypeKind::StopMarket: {
+            auto cut = zq_core::utils::truncate_to_precision(market_price.value_or(market->second.last_price),
+                                                             info->second.price_precision);
+            if (!cut) co_return std::unexpected(cut.error());
+            standing = *cut;
+            break;
+        }
+        default:
+            co_return std::unexpected(failure("The local trader does not take " +
+                                              zq_core::domain::to_string(request.order_type) + " orders"));
+    }
+    if (state_.available_balances.empty()) {
+        co_return std::unexpected(failure("No last available_balance found, maybe `place_order` was called before `init`?"));
+    }
+    const double balance = state_.available_balances.back().value;
+
+    UnifiedOrderUpdate update;
+    update.symbol = symbol;
+    update.order_type = request.order_type;
+    update.side = request.side;
+    update.time_in_force = request.time_in_force;
+    update.exchange_order_id = exchange_order_id.value;
+    update.client_order_id = id;
+    update.order_time = market->second.current_time;
+    update.updated_time = market->second.current_time;
+    update.size = request.quantity;
+    update.filled_size = 0.0;
+    update.remain_size = request.quantity;
+    update.price = standing;
+    update.status = zq_core::domain::OrderStatus::Created;
+    update.exchange = state_.exchange;
+    update.is_reduce_only = request.reduce_only;
+    update.is_hedge_mode = request.hedge_mode;
+
+    ExecutionContext context{*local_state(), channels_->order_updates, channels_->trades};
+    if (stop_price) {
+        auto& waiting = stops->second[StopKey{standing, *stop_price}];
+        waiting.emplace_back(*request.client_order_id, request);
+        auto handled = trader::handle_order_update(context, std::move(update));
+        if (!handled && !pool->second.contains(id)) {
+            // Not booked: the stop order must not trigger later.
+            for (auto key = stops->second.begin(); key != stops->second.end();) {
+                std::erase_if(key->second, [&](const auto& stop) { return stop.first.value == id; });
+                key = key->second.empty() ? stops->second.erase(key) : std::next(key);
+            }
+            co_return std::unexpected(handled.error());
+        }
+        if (!handled) KN_LOG_ERROR(log_target, "[PLACE_ORDER] {}", handled.error().message());
+        co_return response;
+    }
+
+    KN_LOG_INFO(log_target, "[PLACE_ORDER] available_balance: {}, {}", platform::text::float_display(balance),
+                platform::text::debug_arg(request));
+    if (auto handled = trader::handle_order_update(context, std::move(update)); !handled) {
+        co_return std::unexpected(handled.error());
+    }
+    const Trade opened{request.quantity, request.side, standing, market->second.current_time, TradeType::Open};
+    KN_LOG_INFO(log_target, "[OPEN_TRADE] available_balance: {}, {}", platform::text::float_display(balance),
+                platform::text::debug_arg(opened));
+    co_return response;
+}
+
+Awaitable<TraderResult<OrderResponse>> LocalTrader::cancel_order(CancelOrderRequest request) {
+    const std::string id = request.order_id.to_string();
+    KN_LOG_DEBUG(log_target, "[ORDER_POOL] {}", platform::text::debug_arg(order_pools_));
+    if (!request.currency_pair) co_return std::unexpected(failure("A symbol is compulsory to cancel an order"));
+    const auto pool = order_pools_.find(*request.currency_pair);
+    if (pool == order_pools_.end()) {
+        co_return std::unexpected(failure("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol"));
+    }
+    const auto entry = pool->second.find(id);
+    if (entry == pool->second.end()) {
+        co_return std::unexpected(failure("Failed to find order with " + client_order_id_debug(id) + " in the order pool"));
+    }
+    if (entry->second.is_filled()) {
+        co_return std::unexpected(failure("Order with " + client_order_id_debug(id) + " has already been filled"));
+    }
+    const auto stops = stop_orders_.find(*request.currency_pair);
+    remove_unfilled(state_, pool->second, stops == stop_orders_.end() ? nullptr : &stops->second, id);
+    co_return OrderResponse{state_.exchange, ExchangeOrderId("BACKTESTING"), ClientOrderId(id), platform::json::Value()};
+}
+
+Awaitable<TraderResult<BroadcastReceiver<UnifiedOrderUpdate>>> LocalTrader::subscribe_order_update() {
+    co_return channels_->subscribe(channels_->order_updates, order_update_texts, "local trader order updates");
+}
+
+Awaitable<TraderResult<BroadcastReceiver<Trade>>> LocalTrader::subscribe_trade() {
+    co_return channels_->subscribe(channels_->trades, trade_texts, "local trader trades");
+}
+
+Awaitable<TraderResult<BroadcastReceiver<MarketUpdate>>> LocalTrader::subscribe_market_update() {
+    co_return channels_->subscribe(channels_->market_updates, market_update_texts, "local trader market updates");
+}
+
+Awaitable<TraderResult<BroadcastReceiver<std::vector<ActiveOrder>>>> LocalTrader::subscribe_active_order_interval() {
+    co_return channels_->subscribe(channels_->active_orders, active_order_texts, "local trader active orders");
+}
+
+Awaitable<TraderResult<double>> LocalTrader::get_current_available_balance(CurrencyPair) {
+    if (state_.available_balances.empty()) {
+        co_return std::unexpected(failure("Get current available balance must be called after `init`"));
+    }
+    co_return state_.available_balances.back().value;
+}
+
+TraderResult<Position> LocalTrader::position(const CurrencyPair& symbol) const { return position_of(state_, symbol); }
+
+Awaitable<TraderResult<void>> LocalTrader::handle_order_update(UnifiedOrderUpdate update) {
+    ExecutionContext context{*local_state(), channels_->order_updates, channels_->trades};
+    co_return trader::handle_order_update(context, std::move(update));
+}
+
+}  // namespace kestrelon::trader

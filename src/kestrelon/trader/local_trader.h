@@ -1,0 +1,108 @@
+#pragma once
+
+// The simulated trader of backtests: it books orders in per-symbol order pools and stop-order tables, fills
+// them against each candle's low, high and volume, keeps the balance, the trade history (from which positions
+// are condensed) and the strategy's active orders, and publishes order updates, trades and active-order lists.
+// How orders, partial fills and money are kept is written down in docs/local-trader.md.
+//
+// Every operation that changes the trader needs the caller to hold it alone for its whole length (the
+// strategy-request task gives that); only the active-order list is shared with the trader's own task.
+// Log target "kestrelon::trader::local_trader".
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kestrelon/statistics/performance.h"
+#include "kestrelon/strategy/params.h"
+#include "kestrelon/trader/order.h"
+#include "kestrelon/trader/order_pool.h"
+#include "kestrelon/trader/runtime_trader.h"
+#include "kestrelon/trader/symbol_info_source.h"
+#include "kestrelon/trader/trader_state.h"
+#include "platform/async/broadcast.h"
+
+namespace kestrelon::trader {
+
+struct LocalTraderOptions {
+    // The period of the active-order list; the parameters' `active_order_interval` minutes (at least one)
+    // when absent. Tests shorten it.
+    std::optional<std::chrono::milliseconds> active_order_period;
+    // Capacity of each event channel and of each subscriber's channel.
+    std::size_t channel_capacity = 65535;
+};
+
+class LocalTrader final : public StatefulTrader {
+public:
+    // Builds the trader of a backtest: one symbol per candle topic (repeats kept once), each with its market
+    // data at the start date, an empty history, order pool and stop-order table and the symbol information
+    // `symbols` gives; the initial capital as the first balance point; the first performance record; and the
+    // task publishing the active orders every period (first at once), which ends with the trader.
+    static Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> create(strategy::BacktestStrategyParams params,
+                                                                        SymbolInfoSource symbols,
+                                                                        LocalTraderOptions options = {});
+
+    // The parameters of a live run carry no dates: fails with "Backtest must have start_date".
+    static Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> create(strategy::LiveStrategyParams params,
+                                                                        SymbolInfoSource symbols,
+                                                                        LocalTraderOptions options = {});
+
+    ~LocalTrader() override;
+    LocalTrader(const LocalTrader&) = delete;
+    LocalTrader& operator=(const LocalTrader&) = delete;
+
+    void write_debug(std::string& out) const override;
+
+    // The candle moves the symbol's market data and balance series, then its stop and pending orders react.
+    Awaitable<TraderResult<void>> update(utils::DataRow row, CurrencyPair symbol) override;
+    // Cuts quantity and price to the symbol's precision; keeps an order with a "stop_price" extra parameter in
+    // the stop-order table; books the order and runs an execution pass (a market order fills at once). A
+    // client order id already booked for the symbol is refused.
+    Awaitable<TraderResult<zq_core::domain::OrderResponse>> place_order(OrderRequest request) override;
+    // Removes an unfilled or partially filled order (by client order id) and gives back its reservation.
+    Awaitable<TraderResult<zq_core::domain::OrderResponse>> cancel_order(
+        zq_core::domain::CancelOrderRequest request) override;
+
+    Awaitable<TraderResult<platform::async::BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>>
+    subscribe_order_update() override;
+    Awaitable<TraderResult<platform::async::BroadcastReceiver<Trade>>> subscribe_trade() override;
+    // The local trader publishes no market updates: the receiver stays silent.
+    Awaitable<TraderResult<platform::async::BroadcastReceiver<MarketUpdate>>> subscribe_market_update() override;
+    Awaitable<TraderResult<platform::async::BroadcastReceiver<std::vector<ActiveOrder>>>>
+    subscribe_active_order_interval() override;
+
+    // The latest balance point's value, whatever the symbol.
+    Awaitable<TraderResult<double>> get_current_available_balance(CurrencyPair symbol) override;
+    TraderResult<Position> position(const CurrencyPair& symbol) const override;
+
+    const TraderState& state() const override { return state_; }
+    TraderState& state_mut() override { return state_; }
+    std::optional<LocalTraderState> local_state() override {
+        return LocalTraderState{order_pools_, stop_orders_, state_, permutations_};
+    }
+    bool is_local() const override { return true; }
+
+    // Verifies, books or records, publishes and executes an update handed in from outside.
+    Awaitable<TraderResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;
+
+    const OrderPools& order_pools() const { return order_pools_; }
+    const StopOrders& stop_orders() const { return stop_orders_; }
+    const std::vector<statistics::Performance>& permutations() const { return permutations_; }
+
+private:
+    friend struct LocalTraderBuilder;
+    struct Channels;  // event senders and the active-order task, which ends with the trader
+
+    LocalTrader(std::unique_ptr<Channels> channels, TraderState state, OrderPools pools, StopOrders stops,
+                std::vector<statistics::Performance> permutations);
+
+    std::unique_ptr<Channels> channels_;
+    TraderState state_;
+    StopOrders stop_orders_;
+    OrderPools order_pools_;
+    std::vector<statistics::Performance> permutations_;
+};
+
+}  // namespace kestrelon::trader

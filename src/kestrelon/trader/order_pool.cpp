@@ -1,0 +1,251 @@
+#include "kestrelon/trader/order_pool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "kestrelon/runtime/flags.h"
+#include "platform/log/log.h"
+#include "platform/text/float.h"
+#include "zq_core/utils/decimal.h"
+
+namespace kestrelon::trader {
+
+namespace {
+
+constexpr std::string_view log_target = "kestrelon::trader::local_trader";
+
+using zq_core::domain::UnifiedOrderUpdate;
+using zq_core::utils::Decimal;
+
+TraderError failure(std::string text) { return TraderError(std::move(text)); }
+
+// a - b in exact decimal arithmetic; plain floats for values without a decimal form.
+double decimal_difference(double a, double b) {
+    const auto x = Decimal::from_f64(a);
+    const auto y = Decimal::from_f64(b);
+    if (x && y) {
+        if (auto d = x->checked_sub(*y)) return d->to_f64();
+    }
+    return a - b;
+}
+
+// The position of the symbol before a fill: in one-way mode the net record, in hedge mode long then short.
+TraderResult<std::vector<Trade>> positions(const std::vector<Trade>& history) {
+    auto condensed = condense_trades(history);
+    if (!condensed) return std::unexpected(condensed.error());
+    if (!*condensed) return std::vector<Trade>{};
+    return std::move(**condensed);
+}
+
+// The leg a closing fill of `side` reduces: one-way, the net position when it is on the other side; hedge,
+// the long leg for a Sell and the short leg for a Buy, only for reduce-only orders.
+std::optional<Trade> closed_leg(const std::vector<Trade>& condensed, OrderSide side, bool reduce_only, bool hedge) {
+    if (condensed.empty()) return std::nullopt;
+    if (hedge) {
+        if (!reduce_only || condensed.size() < 2) return std::nullopt;
+        return side == OrderSide::Sell ? condensed[0] : condensed[1];
+    }
+    const Trade& net = condensed.front();
+    if (net.side == side || !(net.quantity > 0.0)) return std::nullopt;
+    return net;
+}
+
+OrderRequest booked_request(const UnifiedOrderUpdate& update) {
+    OrderRequest request;
+    request.extra_params = std::nullopt;
+    request.currency_pair = update.symbol;
+    request.order_type = update.order_type;
+    request.quantity = update.size;
+    request.client_order_id = zq_core::domain::ClientOrderId(update.client_order_id);
+    request.price = update.price;
+    request.time_in_force = update.time_in_force;
+    request.side = update.side;
+    request.reduce_only = update.is_reduce_only;
+    request.post_only = false;
+    request.hedge_mode = update.is_hedge_mode;
+    return request;
+}
+
+TraderResult<void> book(TraderState& state, OrderPool& pool, const UnifiedOrderUpdate& update,
+                        const std::vector<Trade>& history, const MarketData& market) {
+    auto condensed = positions(history);
+    if (!condensed) return std::unexpected(condensed.error());
+    const bool hedge = runtime::hedge_mode();
+    const double value_per_unit = update.price;
+
+    OrderPoolStage stage = OrderPoolStage::OpenCreated;
+    double reserve = 0.0;
+    if (hedge) {
+        if (!update.is_reduce_only) {
+            reserve = value_per_unit * update.size;
+        } else {
+            const auto leg = closed_leg(*condensed, update.side, true, true);
+            if (!leg || !(leg->quantity > 0.0) || update.size > leg->quantity) {
+                return std::unexpected(failure(std::string(invalid_reduce_only)));
+            }
+            stage = OrderPoolStage::CloseCreated;
+            KN_LOG_INFO(log_target, "INSERTED STOP ORDER @: {}", platform::text::float_debug(update.price));
+        }
+    } else if (update.is_reduce_only) {
+        stage = OrderPoolStage::CloseCreated;
+    } else if (const auto net = closed_leg(*condensed, update.side, false, false)) {
+        // Against the net position: the part beyond it opens a position of its own.
+        stage = OrderPoolStage::CloseCreated;
+        reserve = value_per_unit * std::max(0.0, decimal_difference(update.size, net->quantity));
+    } else {
+        reserve = value_per_unit * update.size;
+    }
+    if (!std::isfinite(reserve)) {
+        return std::unexpected(failure("The order value of " + update.client_order_id + " is not a finite number"));
+    }
+
+    state.available_balances.back().value -= reserve;
+    pool.emplace(update.client_order_id,
+                 OrderPoolState{stage, booked_request(update), market.current_time, {}, reserve});
+    return {};
+}
+
+TraderResult<void> record_fill(TraderState& state, OrderPoolState& entry, const std::string& id,
+                               const UnifiedOrderUpdate& update, std::vector<Trade>& history,
+                               const MarketData& market, const TradeSender& trades) {
+    const double already = filled_quantity(entry);
+    const double quantity = decimal_difference(update.filled_size, already);
+    if (!(quantity > 0.0)) return {};  // nothing filled since the entry's last fill
+
+    auto condensed = positions(history);
+    if (!condensed) return std::unexpected(condensed.error());
+    const bool hedge = runtime::hedge_mode();
+    const OrderRequest& booked = entry.associated_order_param;
+    const double price = update.price;
+
+    // The closing part settles the margin and profit of the closed quantity; the rest opens.
+    double credit = 0.0;
+    double closed = 0.0;
+    if (const auto leg = closed_leg(*condensed, update.side, booked.reduce_only || update.is_reduce_only, hedge)) {
+        closed = std::min(quantity, std::max(0.0, leg->quantity));
+        if (closed > 0.0) {
+            credit = leg->entry_price * closed +
+                     calculate_pnl(leg->entry_price, closed, price, closed, 0.0, leg->side);
+        }
+    }
+    const double opened = decimal_difference(quantity, closed);
+    const bool complete = update.remain_size == 0.0;
+    double release = opened > 0.0 ? std::min(entry.reserved, opened * booked.price) : 0.0;
+    if (complete || !(release >= 0.0)) release = complete ? entry.reserved : 0.0;
+    const double cost = opened > 0.0 ? opened * price : 0.0;
+    if (!std::isfinite(credit) || !std::isfinite(cost)) {
+        return std::unexpected(failure("The fill of " + id + " is not a finite amount"));
+    }
+    entry.reserved -= release;
+    state.available_balances.back().value += release + credit - cost;
+
+    const bool open = entry.is_open();
+    const Trade trade{quantity, update.side, price, market.current_time, open ? TradeType::Open : TradeType::Close};
+    history.push_back(trade);
+    entry.trades.push_back(trade);
+    if (trades.receiver_count() > 0) {
+        if (auto sent = trades.send(trade); !sent) {
+            KN_LOG_ERROR(log_target, "Failed to send trade updates: {}", sent.error().display());
+        }
+    }
+
+    const OrderPoolStage before = entry.stage;
+    if (open) {
+        entry.stage = complete ? OrderPoolStage::OpenFilled : OrderPoolStage::OpenPartiallyFilled;
+    } else {
+        entry.stage = complete ? OrderPoolStage::CloseFilled : OrderPoolStage::ClosePartiallyFilled;
+    }
+    KN_LOG_DEBUG(log_target, "[ORDER_POOL] Updated TradeHistory -> {}", platform::text::debug_arg(state.trades));
+    if (complete) {
+        KN_LOG_INFO(log_target, "[ORDER_POOL] Updated {} -> {} for {}", name(before), name(entry.stage), id);
+    }
+    state.active_orders->follow_fill(id, update.remain_size);
+    return {};
+}
+
+}  // namespace
+
+double filled_quantity(const OrderPoolState& entry) {
+    Decimal total;
+    double plain = 0.0;
+    bool exact = true;
+    for (const Trade& trade : entry.trades) {
+        plain += trade.quantity;
+        if (!exact) continue;
+        const auto q = Decimal::from_f64(trade.quantity);
+        if (!q) {
+            exact = false;
+            continue;
+        }
+        if (auto sum = total.checked_add(*q)) {
+            total = *sum;
+        } else {
+            exact = false;
+        }
+    }
+    return exact ? total.to_f64() : plain;
+}
+
+TraderResult<double> closable_quantity(const TraderState& state, const CurrencyPair& symbol, OrderSide side,
+                                       bool reduce_only) {
+    const auto history = state.trades.find(symbol);
+    if (history == state.trades.end()) {
+        return std::unexpected(failure("[Runtime: OrderExecution] Failed to retrieve trades due to unrecognized symbol"));
+    }
+    auto condensed = positions(history->second);
+    if (!condensed) return std::unexpected(condensed.error());
+    const bool hedge = runtime::hedge_mode();
+    const auto leg = closed_leg(*condensed, side, reduce_only, hedge);
+    if (!reduce_only) return std::numeric_limits<double>::infinity();
+    return leg ? std::max(0.0, leg->quantity) : 0.0;
+}
+
+TraderResult<void> execute_pending_orders(TraderState& state, OrderPool& pool, const UnifiedOrderUpdate& update,
+                                          const TradeSender& trades) {
+    const auto market = state.market.find(update.symbol);
+    if (market == state.market.end()) {
+        return std::unexpected(
+            failure("[Runtime: OrderExecution] Failed to retrieve market data due to unrecognized symbol"));
+    }
+    const auto history = state.trades.find(update.symbol);
+    if (history == state.trades.end()) {
+        return std::unexpected(failure("[Runtime: OrderExecution] Failed to retrieve trades due to unrecognized symbol"));
+    }
+    if (state.available_balances.empty()) {
+        return std::unexpected(failure("Available balance should exist before executing limit orders"));
+    }
+    const auto entry = pool.find(update.client_order_id);
+    if (entry == pool.end()) return book(state, pool, update, history->second, market->second);
+    if (entry->second.is_filled()) return {};  // final: a late update changes nothing
+    return record_fill(state, entry->second, entry->first, update, history->second, market->second, trades);
+}
+
+bool remove_unfilled(TraderState& state, OrderPool& pool, StopOrderTable* stops, const std::string& client_order_id) {
+    const auto entry = pool.find(client_order_id);
+    if (entry == pool.end()) return false;
+    if (!state.available_balances.empty()) state.available_balances.back().value += entry->second.reserved;
+    pool.erase(entry);
+    if (stops != nullptr) {
+        for (auto key = stops->begin(); key != stops->end();) {
+            std::erase_if(key->second, [&](const auto& stop) { return stop.first.value == client_order_id; });
+            key = key->second.empty() ? stops->erase(key) : std::next(key);
+        }
+    }
+    state.active_orders->remove(client_order_id);
+    return true;
+}
+
+void remove_filled_orders(OrderPool& pool) {
+    for (auto entry = pool.begin(); entry != pool.end();) {
+        if (entry->second.is_filled()) {
+            KN_LOG_INFO(log_target, "[ORDER_POOL] Removed Filled order {} from order_pool.", entry->first);
+            entry = pool.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+}
+
+}  // namespace kestrelon::trader

@@ -1,0 +1,44 @@
+#pragma once
+
+// The order-pool bookkeeping of the local trader: booking new orders with their balance reservation,
+// recording fills (by increment) with the money they move, and taking entries out of the pool. The rules are
+// written down in docs/local-trader.md. Log target "kestrelon::trader::local_trader".
+
+#include <string>
+
+#include "kestrelon/trader/order.h"
+#include "kestrelon/trader/runtime_trader.h"
+#include "kestrelon/trader/trader_state.h"
+#include "platform/async/broadcast.h"
+#include "zq_core/domain/unified_order.h"
+
+namespace kestrelon::trader {
+
+using OrderUpdateSender = platform::async::BroadcastSender<zq_core::domain::UnifiedOrderUpdate>;
+using TradeSender = platform::async::BroadcastSender<Trade>;
+
+inline constexpr std::string_view invalid_reduce_only = "Invalid reduce-only order. Order may increase position size";
+
+// The quantity an entry has filled: the exact decimal sum of its trades.
+double filled_quantity(const OrderPoolState& entry);
+
+// The quantity an order of `side` could close now: in one-way mode the net position when it is on the other
+// side (else 0), in hedge mode the leg a reduce-only order reduces (else 0).
+TraderResult<double> closable_quantity(const TraderState& state, const CurrencyPair& symbol, OrderSide side,
+                                       bool reduce_only);
+
+// Books the update's order when its client order id is not in the pool; otherwise records the fill it
+// reports (its `filled_size` beyond what the entry already filled), moves the money and the entry's stage and
+// publishes the trade. Fails only for a refused reduce-only order, a symbol without market data or history,
+// or a value with no decimal form; nothing is changed then.
+TraderResult<void> execute_pending_orders(TraderState& state, OrderPool& pool,
+                                          const zq_core::domain::UnifiedOrderUpdate& update, const TradeSender& trades);
+
+// Takes the entry out of the pool with whatever it did not fill: its reservation goes back to the balance,
+// its stop-order entries and its active order go too. False when the pool has no such entry.
+bool remove_unfilled(TraderState& state, OrderPool& pool, StopOrderTable* stops, const std::string& client_order_id);
+
+// Removes the completely filled entries, logging each at INFO.
+void remove_filled_orders(OrderPool& pool);
+
+}  // namespace kestrelon::trader

@@ -1,0 +1,293 @@
+// Booking, triggering and filling each order type on the local trader, and the refusals on the way.
+
+#include <cmath>
+#include <limits>
+
+#include "kestrelon/trader/local_trader_fixture.h"
+#include "kestrelon/trader/order_execution.h"
+
+namespace kestrelon::trader::testing {
+namespace {
+
+constexpr auto Buy = OrderSide::Buy;
+constexpr auto Sell = OrderSide::Sell;
+
+using Orders = LocalTraderTest;
+
+TEST_F(Orders, ConstructionPreparesEachSymbolOnce) {
+    auto params = backtest_params(5000);
+    params.candle_topics.push_back("candles-5m-BTC/USDT-bybit_linear");
+    auto made = run(LocalTrader::create(params, symbol_info_from_table({{btc, btc_info()}})));
+    ASSERT_TRUE(made.has_value());
+    const auto& state = (*made)->state();
+    EXPECT_EQ(state.symbols, std::vector<CurrencyPair>{btc});
+    EXPECT_EQ(state.available_balances, (std::vector<ValueWithTime>{{5000, start}}));
+    EXPECT_EQ(state.market.at(btc).current_time, start);
+    EXPECT_EQ((*made)->permutations().size(), 1u);
+    EXPECT_EQ(run((*made)->get_current_available_balance(CurrencyPair{"ETH", "USDT"})), 5000);
+}
+
+TEST_F(Orders, ConstructionFailures) {
+    auto unknown = run(LocalTrader::create(backtest_params(), symbol_info_from_table({})));
+    ASSERT_FALSE(unknown.has_value());
+    EXPECT_EQ(unknown.error().message(), "Failed to find symbol info for 'BTC/USDT'");
+
+    auto live = run(LocalTrader::create(strategy::LiveStrategyParams{}, symbol_info_from_table({})));
+    ASSERT_FALSE(live.has_value());
+    EXPECT_EQ(live.error().message(), "Backtest must have start_date");
+}
+
+TEST_F(Orders, MarketOrderFillsAtOnceAndCutsToPrecision) {
+    make();
+    feed(candle(0, 99, 101, 100, 10));
+    place(market("m", Buy, 1.23456, 100.129));
+    EXPECT_TRUE(pool().empty());
+    ASSERT_EQ(history().size(), 1u);
+    EXPECT_DOUBLE_EQ(history()[0].quantity, 1.234);
+    EXPECT_DOUBLE_EQ(history()[0].entry_price, 100);  // a market order stands at the last price
+    EXPECT_EQ(history()[0].entry_time, start);
+    EXPECT_DOUBLE_EQ(balance(), 1000 - 123.4);
+}
+
+TEST_F(Orders, MarketOrderWithoutVolumeWaitsForTheNextCandle) {
+    make();
+    feed(candle(0, 99, 101, 100, 0));
+    place(market("m", Buy, 1, 100));
+    EXPECT_EQ(pool().at("m").stage, OrderPoolStage::OpenCreated);
+    EXPECT_TRUE(history().empty());
+
+    feed(candle(1, 104, 106, 105, 3));
+    EXPECT_TRUE(pool().empty());
+    ASSERT_EQ(history().size(), 1u);
+    EXPECT_DOUBLE_EQ(history()[0].entry_price, 100);
+    EXPECT_EQ(history()[0].entry_time, start + 1min);
+}
+
+TEST_F(Orders, LimitOrderWaitsForALaterCandleThatReachesItsPrice) {
+    make();
+    feed(candle(0, 90, 110, 100, 10));
+    place(limit("bid", Buy, 1, 95));  // inside the placement candle, but booked at its time
+    EXPECT_EQ(pool().at("bid").stage, OrderPoolStage::OpenCreated);
+
+    feed(candle(1, 96, 99, 97, 10));  // not reached
+    EXPECT_TRUE(history().empty());
+
+    feed(candle(2, 93, 95, 94, 10));  // the high equals the price
+    EXPECT_TRUE(pool().empty());
+    EXPECT_EQ(position().long_, (PositionData{1, 95}));
+}
+
+TEST_F(Orders, BuyAndSellLimitsAtOnePriceAreEachOfferedTheWholeVolume) {
+    runtime::HEDGE_MODE.store(true);
+    make();
+    feed(candle(0, 99, 101, 100, 10));
+    place(limit("bid", Buy, 2, 100));
+    place(limit("ask", Sell, 2, 100));
+    feed(candle(1, 99, 101, 100, 2));
+    EXPECT_TRUE(pool().empty());
+    EXPECT_EQ(position(), (Position{{2, 100}, {2, 100}}));
+}
+
+TEST_F(Orders, OneWayBookingDecidesOpenOrClose) {
+    make();
+    feed(candle(0, 99, 101, 100, 0));  // no volume: orders stay booked
+    place(limit("open", Buy, 1, 90));
+    place(limit("reduce", Sell, 1, 120, true));
+    EXPECT_EQ(pool().at("open").stage, OrderPoolStage::OpenCreated);
+    EXPECT_DOUBLE_EQ(pool().at("open").reserved, 90);
+    EXPECT_EQ(pool().at("reduce").stage, OrderPoolStage::CloseCreated);
+    EXPECT_DOUBLE_EQ(pool().at("reduce").reserved, 0);
+    EXPECT_DOUBLE_EQ(balance(), 910);
+}
+
+TEST_F(Orders, ReduceOnlyOrderNeverOpens) {
+    make();
+    feed(candle(0, 99, 101, 100, 10));
+    place(market("long", Buy, 1, 100));
+    place(market("close", Sell, 3, 100, true));  // only 1 can close
+    EXPECT_EQ(pool().at("close").stage, OrderPoolStage::ClosePartiallyFilled);
+    EXPECT_EQ(position().long_.quantity, 0);
+    EXPECT_EQ(position().short_.quantity, 0);
+    EXPECT_DOUBLE_EQ(balance(), 1000);
+}
+
+TEST_F(Orders, StopLimitTriggersThenFillsOnALaterCandle) {
+    make();
+    feed(candle(0, 99, 101, 100, 10));
+    place(order("stop", Buy, OrderType::stop_limit(Direction::Up, 102), 1, 103, false, 102.0));
+    EXPECT_DOUBLE_EQ(balance(), 897);
+    EXPECT_EQ(stops().size(), 1u);
+
+    feed(candle(1, 99, 102.5, 102, 10));  // triggers; the limit order is booked at this candle's time
+    EXPECT_TRUE(stops().empty());
+    EXPECT_EQ(pool().at("stop").associated_order_param.order_type, OrderType::limit());
+    EXPECT_TRUE(history().empty());
+
+    feed(candle(2, 101, 104, 103, 10));
+    EXPECT_TRUE(pool().empty());
+    EXPECT_EQ(position().long_, (PositionData{1, 103}));
+    EXPECT_DOUBLE_EQ(balance(), 897);
+}
+
+TEST_F(Orders, StopMarketWithoutCandleVolumeKeepsFillingLater) {
+    make();
+    feed(candle(0, 99, 101, 100, 10));
+    place(order("stop", Buy, OrderType::stop_market(Direction::Up, 105), 2, 100, false, 105.0));
+    feed(candle(1, 104, 106, 105, 1.5));  // triggers, fills 1.5 at the trigger price
+    EXPECT_EQ(pool().at("stop").stage, OrderPoolStage::OpenPartiallyFilled);
+    feed(candle(2, 104, 106, 105, 1.5));  // the rest
+    EXPECT_TRUE(pool().empty());
+    EXPECT_EQ(position().long_, (PositionData{2, 105}));
+    EXPECT_DOUBLE_EQ(balance(), 790);
+}
+
+TEST_F(Orders, CancelRemovesTheOrderItsStopAndGivesBackTheReservation) {
+    make();
+    feed(candle(0, 99, 101, 100, 0));
+    place(limit("bid", Buy, 1, 90));
+    place(order("stop", Buy, OrderType::stop_market(Direction::Up, 120), 1, 100, false, 120.0));
+    EXPECT_DOUBLE_EQ(balance(), 810);
+
+    auto cancelled = run(trader->cancel_order({btc, ClientOrderId("bid"), std::nullopt}));
+    ASSERT_TRUE(cancelled.has_value());
+    EXPECT_EQ(cancelled->client_order_id, ClientOrderId("bid"));
+    EXPECT_EQ(cancelled->exchange_order_id.value, "BACKTESTING");
+    ASSERT_TRUE(run(trader->cancel_order({btc, ClientOrderId("stop"), std::nullopt})).has_value());
+    EXPECT_DOUBLE_EQ(balance(), 1000);
+    EXPECT_TRUE(pool().empty());
+    EXPECT_TRUE(stops().empty());
+
+    auto again = run(trader->cancel_order({btc, ClientOrderId("bid"), std::nullopt}));
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error().message(), "Failed to find order with ClientOrderId(\"bid\") in the order pool");
+}
+
+TEST_F(Orders, CancelledActiveOrderLeavesTheActiveList) {
+    make();
+    feed(candle(0, 99, 101, 100, 0));
+    place(limit("bid", Buy, 1, 90));
+    trader->state_mut().active_orders->push(ActiveOrder::create(1, std::nullopt, std::nullopt, Buy, "bid"));
+    ASSERT_TRUE(run(trader->cancel_order({btc, ClientOrderId("bid"), std::nullopt})).has_value());
+    EXPECT_TRUE(trader->state().active_orders->snapshot().empty());
+}
+
+TEST_F(Orders, FilledActiveOrderLeavesTheActiveList) {
+    make();
+    feed(candle(0, 99, 101, 100, 10));
+    place(limit("bid", Buy, 1, 95));
+    trader->state_mut().active_orders->push(ActiveOrder::create(1, std::nullopt, std::nullopt, Buy, "bid"));
+    feed(candle(1, 94, 96, 95, 0.25));
+    EXPECT_DOUBLE_EQ(trader->state().active_orders->snapshot().at(0).params.quantity, 0.75);
+    feed(candle(2, 94, 96, 95, 10));
+    EXPECT_TRUE(trader->state().active_orders->snapshot().empty());
+}
+
+TEST_F(Orders, PlacementRefusals) {
+    make();
+    EXPECT_EQ(place_error(market("early", Buy, 1, 100)),
+              "No last price available, maybe `place_order` was called before `update`?");
+    feed(candle(0, 99, 101, 100, 0));
+    place(limit("dup", Buy, 1, 90));
+    EXPECT_EQ(place_error(limit("dup", Buy, 1, 80)), "Order with ClientOrderId(\"dup\") is already in the order pool");
+    EXPECT_DOUBLE_EQ(balance(), 910);
+
+    auto no_extra = limit("x", Buy, 1, 90);
+    no_extra.extra_params.reset();
+    EXPECT_EQ(place_error(no_extra), "`extra_params` must be provided to place_order call");
+    auto bad_price = limit("y", Buy, 1, 90);
+    bad_price.extra_params->emplace("market_price", "abc");
+    EXPECT_EQ(place_error(bad_price), "invalid float literal");
+    auto nan_quantity = limit("z", Buy, std::numeric_limits<double>::quiet_NaN(), 90);
+    EXPECT_NE(place_error(nan_quantity), "(placed)");
+    EXPECT_EQ(pool().size(), 1u);
+}
+
+TEST_F(Orders, HedgeReduceOnlyStopThatCannotBookIsRefusedAndForgotten) {
+    runtime::HEDGE_MODE.store(true);
+    make();
+    feed(candle(0, 99, 101, 100, 10));
+    EXPECT_EQ(place_error(stop_market("sl", Sell, 1, 95, 100)),
+              "Invalid reduce-only order. Order may increase position size");
+    EXPECT_TRUE(stops().empty());
+    EXPECT_TRUE(pool().empty());
+}
+
+TEST_F(Orders, MalformedCandlesAreErrorsAndChangeNothing) {
+    make();
+    feed(candle(0, 99, 101, 100, 10));
+    const MarketData before = trader->state().market.at(btc);
+
+    auto no_start = candle(1, 99, 101, 100, 10);
+    no_start.erase("start");
+    auto non_finite = candle(1, 99, 101, 100, 10);
+    non_finite["close"] = "NaN";
+    auto bad_number = candle(1, 99, 101, 100, 10);
+    bad_number["volume"] = "lots";
+    const std::pair<utils::DataRow, std::string> cases[] = {
+        {no_start, "failed to update: Failed to parse start time from candle data"},
+        {non_finite, "failed to update: Received non-finite candle data"},
+        {bad_number, "failed to update: invalid float literal"},
+    };
+    for (const auto& [row, text] : cases) {
+        auto updated = run(trader->update(row, btc));
+        ASSERT_FALSE(updated.has_value()) << text;
+        EXPECT_EQ(updated.error().message(), text);
+        EXPECT_EQ(trader->state().market.at(btc), before);
+    }
+
+    auto unknown = run(trader->update(candle(1, 99, 101, 100, 10), CurrencyPair{"ETH", "USDT"}));
+    EXPECT_FALSE(unknown.has_value());
+
+    place(limit("bid", Buy, 1, 95));
+    auto bad_high = candle(1, 90, 101, 100, 10);
+    bad_high["high"] = "inf";
+    auto pass = run(trader->update(bad_high, btc));
+    ASSERT_FALSE(pass.has_value());
+    EXPECT_EQ(pass.error().message(), "Received unparseable data");
+}
+
+TEST_F(Orders, UpdatesWithStatusesTheTraderCannotHandleAreRefused) {
+    make();
+    feed(candle(0, 99, 101, 100, 10));
+    zq_core::domain::UnifiedOrderUpdate update;
+    update.symbol = btc;
+    update.client_order_id = "x";
+    update.size = 1;
+    update.remain_size = 1;
+    update.status = zq_core::domain::OrderStatus::Untriggered;
+    auto handled = run(trader->handle_order_update(update));
+    ASSERT_FALSE(handled.has_value());
+    EXPECT_EQ(handled.error().message(),
+              "[VERIFY_ORDER_UPDATE] Received order update with status Untriggered, which can't be handled locally");
+    EXPECT_TRUE(pool().empty());
+}
+
+TEST(StopKeyTrigger, AgainstCandleAndLastPrice) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    MarketData with_candle;
+    with_candle.candle = utils::DataRow{{"low", "95"}, {"high", "105"}};
+    MarketData last_only;
+    struct Case {
+        StopKey key;
+        double last;  // NaN: use the candle
+        bool triggers;
+    };
+    const Case cases[] = {
+        {{90, 100}, nan, true},   {{110, 100}, nan, true}, {{100, 95}, nan, true},  {{100, 105}, nan, true},
+        {{100, 94.99}, nan, false}, {{100, 105.01}, nan, false},
+        {{100, 110}, 110, true},  {{100, 110}, 109.99, false}, {{100, 90}, 90, true}, {{100, 90}, 91, false},
+        {{100, 100}, 1, true},    {{100, 100}, 1e9, true},     {{100, 110}, nan, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.key.price << " " << c.key.trigger_price << " " << c.last);
+        const bool use_candle = std::isnan(c.last) && !(c.key.price == 100 && c.key.trigger_price == 110);
+        MarketData market = use_candle ? with_candle : last_only;
+        market.last_price = c.last;
+        auto triggered = stop_key_triggers(c.key, market);
+        ASSERT_TRUE(triggered.has_value());
+        EXPECT_EQ(*triggered, c.triggers);
+    }
+}
+
+}  // namespace
+}  // namespace kestrelon::trader::testing
