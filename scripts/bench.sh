@@ -5,6 +5,12 @@ set -euo pipefail
 build_dir=$1
 mkdir -p bench/results
 shopt -s nullglob
+# Python benchmarks of the extension module, when it was built.
+if [[ -d "$build_dir/python" ]]; then
+  for script in bench/python/bench_*.py; do
+    PYTHONPATH="$build_dir/python" "${PYTHON:-python3}" "$script" | tee "bench/results/$(basename "$script" .py).json"
+  done
+fi
 benches=("$build_dir"/bench/bench_*)
 if ((${#benches[@]} == 0)); then
   echo "bench: no benchmarks built yet"

@@ -214,6 +214,12 @@ void WsServer::stall_upgrades() {
     state_->stall = true;
 }
 
+void WsServer::accept_upgrades() {
+    std::lock_guard lock(state_->mutex);
+    state_->refusal.reset();
+    state_->stall = false;
+}
+
 std::vector<WsHandshakeRecord> WsServer::handshakes() const {
     std::lock_guard lock(state_->mutex);
     return state_->handshakes;

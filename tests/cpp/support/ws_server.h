@@ -63,6 +63,8 @@ public:
     void refuse_upgrades(unsigned status, std::string body);
     // Accepts TCP (and TLS) but never answers the upgrade request.
     void stall_upgrades();
+    // Accepts upgrades again after refuse_upgrades or stall_upgrades.
+    void accept_upgrades();
 
     std::vector<WsHandshakeRecord> handshakes() const;
     // Sessions whose script has returned.

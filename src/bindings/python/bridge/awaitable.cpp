@@ -1,0 +1,61 @@
+#include "bindings/python/bridge/awaitable.h"
+
+#include <boost/system/system_error.hpp>
+
+#include "bindings/python/bridge/python_helpers.h"
+#include "bindings/python/support/errors.h"
+
+namespace bindings::python::bridge::detail {
+
+void set_failure(nb::handle future, std::exception_ptr error) {
+    std::string text = "unknown error";
+    try {
+        std::rethrow_exception(error);
+    } catch (const boost::system::system_error& e) {
+        if (e.code() == boost::asio::error::operation_aborted) {
+            // The work was cancelled: only a cancelled future asks for that, and it is done already.
+            if (!nb::cast<bool>(future.attr("done")())) future.attr("cancel")();
+            return;
+        }
+        text = e.what();
+    } catch (const std::exception& e) {
+        text = e.what();
+    } catch (...) {
+    }
+    nb::object exception = nb::steal(PyObject_CallOneArg(PyExc_Exception, nb::str(text.c_str()).ptr()));
+    if (!exception.is_valid()) throw nb::python_error();
+    future.attr("set_exception")(exception);
+}
+
+bool settle_cancelled(nb::handle future, bool custom_cancel) {
+    if (nb::cast<bool>(future.attr("done")())) return true;
+    if (custom_cancel && nb::cast<bool>(future.attr("_kn_cancel_requested"))) {
+        future.attr("_kn_finish_cancelled")();
+        return true;
+    }
+    return false;
+}
+
+nb::object create_future(LoopMailbox& mailbox, bool custom_cancel) {
+    if (!custom_cancel) return mailbox.loop().attr("create_future")();
+    return run_future_type()(nb::arg("loop") = mailbox.loop());
+}
+
+void connect_cancellation(const std::shared_ptr<PendingFuture>& pending, std::function<void()> on_cancel) {
+    nb::handle future = pending->future.handle();
+    if (on_cancel) {
+        future.attr("_kn_on_cancel") = nb::cpp_function([on_cancel = std::move(on_cancel)] { on_cancel(); });
+        return;
+    }
+    std::weak_ptr<PendingFuture> weak = pending;
+    future.attr("add_done_callback")(nb::cpp_function([weak](nb::handle done) {
+        if (!nb::cast<bool>(done.attr("cancelled")())) return;
+        auto pending = weak.lock();
+        if (!pending) return;
+        nb::gil_scoped_release unlocked;
+        std::lock_guard lock(pending->mutex);
+        pending->task.abort();
+    }));
+}
+
+}  // namespace bindings::python::bridge::detail

@@ -1,0 +1,104 @@
+#pragma once
+
+// C++ work as a Python awaitable. On the calling thread (interpreter lock held) the running loop is taken and
+// a future is created on it; the work runs on the shared asynchronous runtime without the lock; its outcome
+// travels back through the loop's mailbox, where the result is converted and set (a future cancelled in the
+// meantime is left alone).
+//
+//     return to_python_awaitable(place(request), [](OrderResponse r) { return nb::cast(convert(r)); }, "order");
+//
+// Cancelling the future cancels the work. With `on_cancel` the future is a `RunFuture` instead: cancelling it
+// calls `on_cancel` (interpreter lock held), the work is left to end by itself, and the future becomes
+// cancelled only once it has.
+//
+// `convert(T) -> nb::object` runs on the loop's thread with the lock held; a Python error it raises becomes the
+// future's exception. A `WorkError` thrown by the work becomes `Exception(text)`.
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include <nanobind/nanobind.h>
+
+#include "bindings/python/bridge/loop_mailbox.h"
+#include "bindings/python/bridge/py_ref.h"
+#include "platform/async/task.h"
+
+namespace bindings::python::bridge {
+
+namespace nb = nanobind;
+
+// An error of the work that Python sees as `Exception` with this text.
+struct WorkError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+namespace detail {
+
+struct PendingFuture {
+    PyRef future;
+    std::shared_ptr<LoopMailbox> mailbox;
+    std::mutex mutex;
+    platform::async::TaskHandle task;  // guarded by `mutex`
+    bool custom_cancel = false;
+};
+
+// Loop thread, lock held: the future's exception from a failure of the work.
+void set_failure(nb::handle future, std::exception_ptr error);
+// Loop thread, lock held: true when the result must not be set (the future is done, or it is a RunFuture
+// whose cancellation was requested: then it is completed as cancelled here).
+bool settle_cancelled(nb::handle future, bool custom_cancel);
+// Creates the future on the mailbox's loop, plain or RunFuture.
+nb::object create_future(LoopMailbox& mailbox, bool custom_cancel);
+// Cancelling the future aborts `pending->task` (plain futures) or calls `on_cancel` (RunFuture).
+void connect_cancellation(const std::shared_ptr<PendingFuture>& pending, std::function<void()> on_cancel);
+
+}  // namespace detail
+
+template <class T, class Convert>
+nb::object to_python_awaitable(platform::async::Awaitable<T> work, Convert convert, std::string name,
+                               std::function<void()> on_cancel = {}) {
+    auto pending = std::make_shared<detail::PendingFuture>();
+    pending->mailbox = LoopMailbox::of_running_loop();
+    pending->custom_cancel = static_cast<bool>(on_cancel);
+    nb::object future = detail::create_future(*pending->mailbox, pending->custom_cancel);
+    pending->future = PyRef(future);
+
+    auto done = [pending, convert](platform::async::TaskResult<T> result) mutable {
+        pending->mailbox->post([pending, convert, result = std::move(result)]() mutable {
+            nb::handle future = pending->future.handle();
+            if (detail::settle_cancelled(future, pending->custom_cancel)) return;
+            if (!result) {
+                detail::set_failure(future, result.error());
+                return;
+            }
+            try {
+                nb::object value;
+                if constexpr (std::is_void_v<T>) {
+                    value = convert();
+                } else {
+                    value = convert(std::move(*result));
+                }
+                future.attr("set_result")(value);
+            } catch (nb::python_error& error) {
+                future.attr("set_exception")(error.value());
+            }
+        });
+    };
+    detail::connect_cancellation(pending, std::move(on_cancel));
+    platform::async::TaskHandle task;
+    {
+        nb::gil_scoped_release unlocked;  // the runtime may be busy logging, which takes the lock
+        task = platform::async::spawn_with_callback<T>(platform::async::runtime(), std::move(work), std::move(done),
+                                                      std::move(name));
+        std::lock_guard lock(pending->mutex);
+        pending->task = std::move(task);
+    }
+    return future;
+}
+
+}  // namespace bindings::python::bridge

@@ -1,0 +1,62 @@
+#include "bindings/python/bridge/handler_call.h"
+
+#include "bindings/python/bridge/python_helpers.h"
+#include "platform/async/oneshot.h"
+
+namespace bindings::python::bridge {
+
+namespace nb = nanobind;
+using platform::async::Awaitable;
+
+std::string exception_display(nb::handle exception) {
+    std::string text = "Exception";
+    if (PyObject* name = PyType_GetQualName(Py_TYPE(exception.ptr()))) {
+        if (const char* data = PyUnicode_AsUTF8(name)) text = data;
+        Py_DECREF(name);
+    }
+    PyErr_Clear();
+    text += ": ";
+    PyObject* message = PyObject_Str(exception.ptr());
+    if (message == nullptr) {
+        PyErr_Clear();
+        text += "<exception str() failed>";
+        return text;
+    }
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(message, &size);
+    if (data != nullptr) {
+        text.append(data, static_cast<std::size_t>(size));
+    } else {
+        PyErr_Clear();
+    }
+    Py_DECREF(message);
+    return text;
+}
+
+Awaitable<HandlerOutcome> call_on_loop(std::shared_ptr<LoopMailbox> mailbox, MakeAwaitable make) {
+    auto channel = platform::async::oneshot<HandlerOutcome>();
+    auto sender = std::make_shared<platform::async::OneshotSender<HandlerOutcome>>(std::move(channel.first));
+    auto receiver = std::move(channel.second);
+    mailbox->post([sender, make = std::move(make)]() mutable {
+        nb::object awaitable;
+        try {
+            awaitable = make();
+        } catch (nb::python_error& error) {
+            (void)sender->send(HandlerOutcome{HandlerOutcome::Kind::CallFailed, exception_display(error.value())});
+            return;
+        }
+        nb::object done = nb::cpp_function([sender](nb::handle exception) {
+            if (exception.is_none()) {
+                (void)sender->send(HandlerOutcome{});
+            } else {
+                (void)sender->send(HandlerOutcome{HandlerOutcome::Kind::AwaitFailed, exception_display(exception)});
+            }
+        }, nb::arg("exception").none());
+        drive_function()(awaitable, done);
+    });
+    auto outcome = co_await receiver.recv();
+    if (!outcome) co_return HandlerOutcome{HandlerOutcome::Kind::LoopGone, "the event loop is no longer running"};
+    co_return std::move(*outcome);
+}
+
+}  // namespace bindings::python::bridge

@@ -1,0 +1,43 @@
+#pragma once
+
+// Calling a Python coroutine function from C++ work: the call is made on the loop's thread (through the
+// loop's mailbox, interpreter lock held), the awaitable it returns is run there (see python_helpers.h: a
+// coroutine that needs no waiting costs no task), and the waiting C++ coroutine resumes when it has finished.
+// The waiting thread never holds the interpreter lock.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nanobind/nanobind.h>
+
+#include "bindings/python/bridge/loop_mailbox.h"
+#include "platform/async/executor.h"
+
+namespace bindings::python::bridge {
+
+// How a call ended.
+struct HandlerOutcome {
+    enum class Kind {
+        Completed,     // the awaitable finished normally (its value is dropped)
+        CallFailed,    // making the call raised (missing method, wrong arity, ...): `error` is that exception's
+                       // display, "TypeName: text"
+        AwaitFailed,   // the awaitable raised, was cancelled or could not be awaited: `error` as above
+        LoopGone,      // the loop closed or the interpreter is finalising before the call ended
+    };
+    Kind kind = Kind::Completed;
+    std::string error;
+
+    bool ok() const { return kind == Kind::Completed; }
+};
+
+// Builds the awaitable on the loop's thread (lock held): normally `strategy.<method>(*args)`. A Python error
+// it raises ends the call as `CallFailed`.
+using MakeAwaitable = std::move_only_function<nanobind::object()>;
+
+platform::async::Awaitable<HandlerOutcome> call_on_loop(std::shared_ptr<LoopMailbox> mailbox, MakeAwaitable make);
+
+// "TypeName: text" of a Python exception object; lock held.
+std::string exception_display(nanobind::handle exception);
+
+}  // namespace bindings::python::bridge

@@ -1,0 +1,106 @@
+#include "bindings/python/bridge/loop_mailbox.h"
+
+#include <map>
+
+#include "bindings/python/bridge/python_gate.h"
+
+namespace bindings::python::bridge {
+
+namespace nb = nanobind;
+
+namespace {
+
+// Loop object -> its mailbox. A live mailbox holds its loop, so a key cannot be reused while its entry lives;
+// expired entries are replaced on the next lookup. Touched only with the interpreter lock held.
+std::map<PyObject*, std::weak_ptr<LoopMailbox>>& registry() {
+    static auto* mailboxes = new std::map<PyObject*, std::weak_ptr<LoopMailbox>>();
+    return *mailboxes;
+}
+
+}  // namespace
+
+std::shared_ptr<LoopMailbox> LoopMailbox::of_running_loop() {
+    static PyObject* get_running_loop = [] {
+        nb::object asyncio = nb::module_::import_("asyncio");
+        return nb::object(asyncio.attr("get_running_loop")).release().ptr();
+    }();
+    nb::object loop = nb::steal(PyObject_CallNoArgs(get_running_loop));
+    if (!loop.is_valid()) throw nb::python_error();
+    return of_loop(loop);
+}
+
+std::shared_ptr<LoopMailbox> LoopMailbox::of_loop(nb::handle loop) {
+    auto& mailboxes = registry();
+    auto& entry = mailboxes[loop.ptr()];
+    if (auto mailbox = entry.lock()) return mailbox;
+    auto mailbox = std::make_shared<LoopMailbox>(loop);
+    std::weak_ptr<LoopMailbox> weak = mailbox;
+    mailbox->wake_callback_ = PyRef(nb::cpp_function([weak] {
+        if (auto self = weak.lock()) self->drain();
+    }));
+    entry = mailbox;
+    std::erase_if(mailboxes, [](const auto& item) { return item.second.expired(); });
+    return mailbox;
+}
+
+LoopMailbox::LoopMailbox(nb::handle loop) : loop_(loop) {}
+
+LoopMailbox::~LoopMailbox() {
+    // Queued items may own Python references; they are dropped with the same care as any PyRef.
+    items_.clear();
+}
+
+void LoopMailbox::post(Item item) {
+    bool must_wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return;  // `item` dropped on leaving
+        items_.push_back(std::move(item));
+        if (!wake_pending_) wake_pending_ = must_wake = true;
+    }
+    if (must_wake) wake();
+}
+
+void LoopMailbox::wake() {
+    std::vector<Item> dropped;
+    {
+        PythonEntry entry;
+        if (entry) {
+            release_deferred_references();
+            PyObject* result = PyObject_CallMethod(loop_.ptr(), "call_soon_threadsafe", "O", wake_callback_.ptr());
+            if (result != nullptr) {
+                Py_DECREF(result);
+                return;
+            }
+            PyErr_Clear();  // the loop is closed: nothing will run here any more
+        }
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        dropped.swap(items_);
+        if (entry) {
+            dropped.clear();  // release what the items own while the lock is held
+        }
+    }
+}
+
+void LoopMailbox::drain() {
+    release_deferred_references();
+    std::vector<Item> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(items_);
+        wake_pending_ = false;
+    }
+    for (Item& item : batch) {
+        try {
+            item();
+        } catch (nb::python_error& error) {
+            error.restore();
+            PyErr_WriteUnraisable(loop_.ptr());
+        } catch (...) {
+        }
+        item = nullptr;
+    }
+}
+
+}  // namespace bindings::python::bridge

@@ -1,0 +1,53 @@
+#pragma once
+
+// One mailbox per asyncio event loop: work that threads of the asynchronous runtime want done on the loop's
+// thread (completing futures, starting strategy handlers) is queued here, and the loop is woken once per
+// burst with a single `call_soon_threadsafe` that runs everything queued by then.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <nanobind/nanobind.h>
+
+#include "bindings/python/bridge/py_ref.h"
+
+namespace bindings::python::bridge {
+
+class LoopMailbox : public std::enable_shared_from_this<LoopMailbox> {
+public:
+    // Runs on the loop's thread with the interpreter lock held.
+    using Item = std::move_only_function<void()>;
+
+    // The mailbox of the loop running in this thread; raises Python's RuntimeError ("no running event loop")
+    // when none runs. The interpreter lock must be held.
+    static std::shared_ptr<LoopMailbox> of_running_loop();
+    // The mailbox of `loop`. The interpreter lock must be held.
+    static std::shared_ptr<LoopMailbox> of_loop(nanobind::handle loop);
+
+    explicit LoopMailbox(nanobind::handle loop);
+    ~LoopMailbox();
+    LoopMailbox(const LoopMailbox&) = delete;
+    LoopMailbox& operator=(const LoopMailbox&) = delete;
+
+    // Queues `item` from any thread. When the loop can no longer run anything (closed, or the interpreter is
+    // finalising) the item is dropped, and with it whatever it owns.
+    void post(Item item);
+
+    // The loop; use with the interpreter lock held.
+    nanobind::handle loop() const { return loop_.handle(); }
+
+private:
+    void wake();
+    void drain();
+
+    PyRef loop_;
+    PyRef wake_callback_;  // runs drain() on the loop
+    std::mutex mutex_;
+    std::vector<Item> items_;
+    bool wake_pending_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace bindings::python::bridge

@@ -1,0 +1,55 @@
+#pragma once
+
+// An owning reference to a Python object that C++ code may hold and drop on any thread. Dropping it with
+// the interpreter lock held releases the object at once; dropping it elsewhere queues the release, which
+// runs the next time the bridge holds the lock (`release_deferred_references`). After the interpreter began
+// finalising nothing is released any more (the objects are left to the process's end).
+
+#include <utility>
+
+#include <Python.h>
+#include <nanobind/nanobind.h>
+
+namespace bindings::python::bridge {
+
+class PyRef {
+public:
+    PyRef() = default;
+    // Takes a new reference; the interpreter lock must be held.
+    explicit PyRef(nanobind::handle object) : object_(object.ptr()) { Py_XINCREF(object_); }
+    static PyRef steal(PyObject* object) {
+        PyRef ref;
+        ref.object_ = object;
+        return ref;
+    }
+    PyRef(PyRef&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+    PyRef& operator=(PyRef&& other) noexcept {
+        if (this != &other) {
+            reset();
+            object_ = std::exchange(other.object_, nullptr);
+        }
+        return *this;
+    }
+    PyRef(const PyRef&) = delete;
+    PyRef& operator=(const PyRef&) = delete;
+    ~PyRef() { reset(); }
+
+    // A second reference to the same object; the interpreter lock must be held.
+    PyRef clone() const { return PyRef(nanobind::handle(object_)); }
+
+    void reset() noexcept;
+
+    PyObject* ptr() const noexcept { return object_; }
+    nanobind::handle handle() const noexcept { return object_; }
+    // A new nanobind reference; the interpreter lock must be held.
+    nanobind::object object() const { return nanobind::borrow(object_); }
+    explicit operator bool() const noexcept { return object_ != nullptr; }
+
+private:
+    PyObject* object_ = nullptr;
+};
+
+// Releases the references dropped without the interpreter lock. Call with the lock held.
+void release_deferred_references() noexcept;
+
+}  // namespace bindings::python::bridge

@@ -1,0 +1,149 @@
+// TEST-ONLY: `kestrelon._testing` entries for the bridges:
+//   sleep_value(ms, value)          awaitable of `value` after `ms` of C++ waiting
+//   sleep_fail(ms, text)            awaitable failing with Exception(text)
+//   cancelled_work_count()          how many C++ works ended because their future was cancelled
+//   call_handler(obj, name, args, times)  C++ calls `obj.<name>(*args)` `times` times in a row on this loop;
+//                                   awaitable of the list of (kind, error) outcomes
+//   log(level, target, message, from_pool)  emits one log event from C++ (on a pool thread when asked)
+//   use_test_services(candles, real_market_data, handler_timeout)  the services of later `Runtime.connect`
+//                                   calls: generated candles (or the market-data service) and fixed trading
+//                                   rules; `candles=None` restores the production services
+#include "bindings/python/bridge/testing_entries.h"
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <nanobind/stl/optional.h>
+#include <nanobind/stl/string.h>
+
+#include "bindings/python/bridge/awaitable.h"
+#include "bindings/python/bridge/handler_call.h"
+#include "bindings/python/runtime/test_services.h"
+#include "platform/log/log.h"
+
+namespace bindings::python::bridge {
+
+namespace nb = nanobind;
+namespace asio = boost::asio;
+using platform::async::Awaitable;
+
+namespace {
+
+std::atomic<int> cancelled_works{0};
+
+// Counts the works that were torn down before they finished.
+struct CancelProbe {
+    bool finished = false;
+    ~CancelProbe() {
+        if (!finished) cancelled_works.fetch_add(1);
+    }
+};
+
+Awaitable<void> wait_ms(int ms) {
+    auto executor = co_await asio::this_coro::executor;
+    asio::steady_timer timer(executor, std::chrono::milliseconds(ms));
+    co_await timer.async_wait(asio::use_awaitable);
+}
+
+Awaitable<std::shared_ptr<PyRef>> sleep_value(int ms, std::shared_ptr<PyRef> value) {
+    CancelProbe probe;
+    co_await wait_ms(ms);
+    probe.finished = true;
+    co_return value;
+}
+
+Awaitable<int> sleep_fail(int ms, std::string text) {
+    co_await wait_ms(ms);
+    throw WorkError(text);
+}
+
+using Outcomes = std::vector<HandlerOutcome>;
+
+Awaitable<Outcomes> call_handler(std::shared_ptr<LoopMailbox> mailbox, std::shared_ptr<PyRef> object, std::string name,
+                                 std::shared_ptr<PyRef> args, int times) {
+    Outcomes outcomes;
+    for (int i = 0; i < times; ++i) {
+        MakeAwaitable make = [object, name, args]() -> nb::object {
+            nb::object method = nb::steal(PyObject_GetAttrString(object->ptr(), name.c_str()));
+            if (!method.is_valid()) throw nb::python_error();
+            nb::object result = nb::steal(PyObject_Call(method.ptr(), args->ptr(), nullptr));
+            if (!result.is_valid()) throw nb::python_error();
+            return result;
+        };
+        outcomes.push_back(co_await call_on_loop(mailbox, std::move(make)));
+    }
+    co_return outcomes;
+}
+
+const char* kind_name(HandlerOutcome::Kind kind) {
+    switch (kind) {
+        case HandlerOutcome::Kind::Completed: return "completed";
+        case HandlerOutcome::Kind::CallFailed: return "call_failed";
+        case HandlerOutcome::Kind::AwaitFailed: return "await_failed";
+        case HandlerOutcome::Kind::LoopGone: return "loop_gone";
+    }
+    return "";
+}
+
+void emit(platform::log::Level level, const std::string& target, const std::string& message) {
+    KN_LOG(level, target, "{}", message);
+}
+
+}  // namespace
+
+void add_bridge_testing_entries(nb::handle testing) {
+    nb::module_ module = nb::borrow<nb::module_>(testing);
+    module.def("sleep_value", [](int ms, nb::handle value) {
+        return to_python_awaitable(sleep_value(ms, std::make_shared<PyRef>(value)),
+                                   [](std::shared_ptr<PyRef> v) { return v->object(); }, "test sleep");
+    }, nb::arg("ms"), nb::arg("value").none());
+    module.def("sleep_fail", [](int ms, std::string text) {
+        return to_python_awaitable(sleep_fail(ms, std::move(text)), [](int) { return nb::none(); }, "test fail");
+    });
+    module.def("cancelled_work_count", [] { return cancelled_works.load(); });
+    module.def("call_handler", [](nb::handle object, std::string name, nb::tuple args, int times) {
+        auto work = call_handler(LoopMailbox::of_running_loop(), std::make_shared<PyRef>(object), std::move(name),
+                                 std::make_shared<PyRef>(args), times);
+        return to_python_awaitable(std::move(work), [](Outcomes outcomes) {
+            nb::list list;
+            for (const auto& outcome : outcomes) list.append(nb::make_tuple(kind_name(outcome.kind), outcome.error));
+            return nb::object(list);
+        }, "test handler calls");
+    });
+    module.def(
+        "use_test_services",
+        [](std::optional<std::size_t> candles, bool real_market_data, double handler_timeout) {
+            if (!candles) {
+                runtime::use_test_services(std::nullopt);
+                return;
+            }
+            runtime::use_test_services(runtime::TestServiceSettings{*candles, real_market_data, handler_timeout});
+        },
+        nb::arg("candles").none(), nb::arg("real_market_data") = false, nb::arg("handler_timeout") = 60.0);
+    module.def("log", [](std::string level_name, std::string target, std::string message, bool from_pool) {
+        auto level = platform::log::Level::Info;
+        if (level_name == "error") level = platform::log::Level::Error;
+        if (level_name == "warn") level = platform::log::Level::Warn;
+        if (level_name == "debug") level = platform::log::Level::Debug;
+        if (level_name == "trace") level = platform::log::Level::Trace;
+        if (!from_pool) {
+            emit(level, target, message);
+            return;
+        }
+        nb::gil_scoped_release unlocked;
+        auto done = platform::async::spawn_future(
+            platform::async::runtime().executor(),
+            [](platform::log::Level level, std::string target, std::string message) -> Awaitable<void> {
+                emit(level, target, message);
+                co_return;
+            }(level, std::move(target), std::move(message)));
+        done.wait();
+    });
+}
+
+}  // namespace bindings::python::bridge

@@ -1,0 +1,21 @@
+#pragma once
+
+// The bridge from the system's log events to Python's `logging`. Only the targets "kestrelon", "zq_core",
+// "ri_vevizidav" and "bybit" (and the targets below them) pass, at info and above;
+// the filter is applied in C++, before the interpreter lock is taken. A passing event becomes a record of the
+// Python logger named after its target ("kestrelon::runtime" -> "kestrelon.runtime") with the level numbers
+// error 40, warn 30, info 20, debug 10, trace 5, handled through the logger's own level, handlers and
+// propagation. Once the interpreter starts finalising, events are written to stderr instead.
+
+#include "platform/log/filter.h"
+
+namespace bindings::python {
+
+// The bridge's filter.
+platform::log::Filter python_log_filter();
+
+// Installs the bridge as the process's log sink and its filter as the process's filter. Raises `Exception`
+// ("Installing the log bridge failed: a log sink is already installed") when another sink was installed first.
+void install_log_bridge();
+
+}  // namespace bindings::python

@@ -1,0 +1,89 @@
+#include "bindings/python/runtime/conversions.h"
+
+#include <type_traits>
+#include <variant>
+
+namespace bindings::python::runtime {
+
+models::Symbol to_symbol(const zq_core::domain::CurrencyPair& pair) { return models::Symbol{pair.base, pair.quote}; }
+
+Converted<models::OrderResponse> to_order_response(const zq_core::domain::OrderResponse& response) {
+    auto exchange = models::from_core(response.exchange);
+    if (!exchange) return std::unexpected(exchange.error());
+    return models::OrderResponse{*exchange, response.exchange_order_id.value, response.client_order_id.value};
+}
+
+Converted<models::OrderUpdate> to_order_update(const zq_core::domain::UnifiedOrderUpdate& update) {
+    auto order_type = models::from_core(update.order_type);
+    if (!order_type) return std::unexpected(order_type.error());
+    auto side = models::from_core(update.side);
+    if (!side) return std::unexpected(side.error());
+    auto time_in_force = models::from_core(update.time_in_force);
+    if (!time_in_force) return std::unexpected(time_in_force.error());
+    auto status = models::from_core(update.status);
+    if (!status) return std::unexpected(status.error());
+    auto exchange = models::from_core(update.exchange);
+    if (!exchange) return std::unexpected(exchange.error());
+    models::OrderUpdate out;
+    out.symbol = to_symbol(update.symbol);
+    out.order_type = *order_type;
+    out.side = *side;
+    out.time_in_force = *time_in_force;
+    out.exchange_order_id = update.exchange_order_id;
+    out.order_time = models::UtcTime::from_core(update.order_time);
+    out.updated_time = models::UtcTime::from_core(update.updated_time);
+    out.size = update.size;
+    out.filled_size = update.filled_size;
+    out.remain_size = update.remain_size;
+    out.price = update.price;
+    out.client_order_id = update.client_order_id;
+    out.status = *status;
+    out.exchange = *exchange;
+    out.is_reduce_only = update.is_reduce_only;
+    out.is_hedge_mode = update.is_hedge_mode;
+    return out;
+}
+
+models::Position to_position(const kestrelon::trader::Position& position) {
+    return models::Position{{position.long_.quantity, position.long_.avg_price},
+                            {position.short_.quantity, position.short_.avg_price}};
+}
+
+Converted<models::OpenedTrade> to_opened_trade(const kestrelon::trader::Trade& trade) {
+    auto side = models::from_core(trade.side);
+    if (!side) return std::unexpected(side.error());
+    return models::OpenedTrade{trade.quantity, *side, trade.entry_price, models::UtcTime::from_core(trade.entry_time)};
+}
+
+models::FloatWithTime to_float_with_time(const kestrelon::statistics::ValueWithTime& value) {
+    return models::FloatWithTime{value.value, models::UtcTime::from_core(value.timestamp)};
+}
+
+Converted<models::CopyTradeUpdate> to_copy_trade_update(const kestrelon::runtime::CopyTradeUpdate& update) {
+    return std::visit(
+        [](const auto& event) -> Converted<models::CopyTradeUpdate> {
+            using T = std::remove_cvref_t<decltype(event)>;
+            models::CopyTradeUpdate out;
+            out.user_id = event.user_id;
+            out.copy_trade_id = event.copy_trade_id;
+            if constexpr (std::is_same_v<T, kestrelon::runtime::copy_trade::Trade>) {
+                auto trade = to_opened_trade(event.data);
+                if (!trade) return std::unexpected(trade.error());
+                out.trade_update = *trade;
+            } else {
+                out.market_update = std::pair{to_float_with_time(event.data.first), to_float_with_time(event.data.second)};
+            }
+            return out;
+        },
+        update);
+}
+
+Converted<models::ActiveOrder> to_active_order(const kestrelon::trader::ActiveOrder& order) {
+    auto side = models::from_core(order.params.side);
+    if (!side) return std::unexpected(side.error());
+    return models::ActiveOrder{
+        models::ActiveOrderParams{order.params.quantity, order.params.take_profit, order.params.stop_loss, *side},
+        order.client_order_id};
+}
+
+}  // namespace bindings::python::runtime

@@ -1,0 +1,156 @@
+#include "bindings/python/runtime/python_handler.h"
+
+#include <string>
+#include <utility>
+
+#include "bindings/python/bridge/handler_call.h"
+#include "bindings/python/runtime/conversions.h"
+#include "bindings/python/runtime/strategy_trader.h"
+#include "bindings/python/support/errors.h"
+#include "kestrelon/utils/log_error.h"
+
+namespace bindings::python::runtime {
+
+namespace nb = nanobind;
+using zq_core::domain::GeneralError;
+
+namespace {
+
+// A Python dict of topic -> list of dicts of str -> str.
+nb::object history_object(const History& history) {
+    nb::dict out;
+    for (const auto& [key, rows] : history) {
+        nb::list list;
+        for (const auto& row : rows) {
+            nb::dict item;
+            for (const auto& [field, value] : row) {
+                item[nb::str(field.data(), field.size())] = nb::str(value.data(), value.size());
+            }
+            list.append(item);
+        }
+        out[nb::str(key.data(), key.size())] = list;
+    }
+    return out;
+}
+
+template <class T>
+T converted(std::expected<T, ConversionError> value) {
+    if (!value) support::raise_exception(value.error());
+    return std::move(*value);
+}
+
+nb::object text(const std::string& value) { return nb::str(value.data(), value.size()); }
+
+}  // namespace
+
+PythonRuntimeHandler::PythonRuntimeHandler(nb::handle strategy, models::RuntimeConfig config)
+    : strategy_(std::make_shared<bridge::PyRef>(strategy)), config_(std::move(config)) {}
+
+void PythonRuntimeHandler::use_loop(std::shared_ptr<bridge::LoopMailbox> mailbox) {
+    std::lock_guard lock(mutex_);
+    mailbox_ = std::move(mailbox);
+}
+
+Awaitable<HandlerResult> PythonRuntimeHandler::call(const char* method, SendStrategyRequest trader,
+                                                    BuildArguments arguments) {
+    std::shared_ptr<bridge::LoopMailbox> mailbox;
+    {
+        std::lock_guard lock(mutex_);
+        mailbox = mailbox_;
+    }
+    if (!mailbox) co_return std::unexpected(GeneralError("No event loop to run the strategy's handlers on"));
+    auto make = [strategy = strategy_, config = config_, trader = std::move(trader), method,
+                 arguments = std::move(arguments)]() mutable -> nb::object {
+        nb::object strategy_trader = new_strategy_trader(std::move(config), std::move(trader));
+        nb::object rest = arguments();
+        nb::object bound = nb::steal(PyObject_GetAttrString(strategy->ptr(), method));
+        if (!bound.is_valid()) throw nb::python_error();
+        nb::list call_arguments;
+        call_arguments.append(strategy_trader);
+        for (nb::handle item : rest) call_arguments.append(item);
+        nb::object tuple = nb::steal(PyList_AsTuple(call_arguments.ptr()));
+        nb::object result = nb::steal(PyObject_Call(bound.ptr(), tuple.ptr(), nullptr));
+        if (!result.is_valid()) throw nb::python_error();
+        return result;
+    };
+    auto outcome = co_await bridge::call_on_loop(std::move(mailbox), std::move(make));
+    switch (outcome.kind) {
+        case bridge::HandlerOutcome::Kind::Completed:
+            co_return HandlerResult{};
+        case bridge::HandlerOutcome::Kind::AwaitFailed: {
+            std::string message =
+                std::string("An error occurred while calling Python's `") + method + "` handler: " + outcome.error;
+            kestrelon::utils::log_error_text(message);
+            co_return std::unexpected(GeneralError(std::move(message)));
+        }
+        case bridge::HandlerOutcome::Kind::CallFailed:
+        case bridge::HandlerOutcome::Kind::LoopGone:
+            break;
+    }
+    co_return std::unexpected(GeneralError(std::move(outcome.error)));
+}
+
+Awaitable<HandlerResult> PythonRuntimeHandler::on_init(SendStrategyRequest trader) {
+    return call("on_init", std::move(trader), [] { return nb::object(nb::tuple()); });
+}
+
+Awaitable<HandlerResult> PythonRuntimeHandler::on_datasource_interval(SendStrategyRequest trader, std::string key,
+                                                                      History history) {
+    return call("on_datasource_interval", std::move(trader),
+                [key = std::move(key), history = std::move(history)] {
+                    return nb::object(nb::make_tuple(text(key), history_object(history)));
+                });
+}
+
+Awaitable<HandlerResult> PythonRuntimeHandler::on_order_update(SendStrategyRequest trader,
+                                                               zq_core::domain::UnifiedOrderUpdate update) {
+    return call("on_order_update", std::move(trader), [update = std::move(update)] {
+        return nb::object(nb::make_tuple(nb::cast(converted(to_order_update(update)))));
+    });
+}
+
+Awaitable<HandlerResult> PythonRuntimeHandler::on_backtest_complete(SendStrategyRequest trader) {
+    return call("on_backtest_complete", std::move(trader), [] { return nb::object(nb::tuple()); });
+}
+
+Awaitable<HandlerResult> PythonRuntimeHandler::on_trade(SendStrategyRequest trader, kestrelon::trader::Trade trade) {
+    return call("on_trade", std::move(trader), [trade] {
+        return nb::object(nb::make_tuple(nb::cast(converted(to_opened_trade(trade)))));
+    });
+}
+
+Awaitable<HandlerResult> PythonRuntimeHandler::on_market_update(SendStrategyRequest trader,
+                                                                kestrelon::statistics::ValueWithTime equity,
+                                                                kestrelon::statistics::ValueWithTime available_balance) {
+    return call("on_market_update", std::move(trader), [equity, available_balance] {
+        return nb::object(
+            nb::make_tuple(nb::cast(to_float_with_time(equity)), nb::cast(to_float_with_time(available_balance))));
+    });
+}
+
+Awaitable<HandlerResult> PythonRuntimeHandler::on_copy_trade_update(SendStrategyRequest trader,
+                                                                    kestrelon::runtime::CopyTradeUpdate update) {
+    return call("on_copy_trade_update", std::move(trader), [update = std::move(update)] {
+        return nb::object(nb::make_tuple(nb::cast(converted(to_copy_trade_update(update)))));
+    });
+}
+
+Awaitable<HandlerResult> PythonRuntimeHandler::on_active_order_interval(
+    SendStrategyRequest trader, std::vector<kestrelon::trader::ActiveOrder> active_orders) {
+    return call("on_active_order_interval", std::move(trader), [active_orders = std::move(active_orders)] {
+        nb::list list;
+        for (const auto& order : active_orders) list.append(nb::cast(converted(to_active_order(order))));
+        return nb::object(nb::make_tuple(list));
+    });
+}
+
+Awaitable<HandlerResult> PythonRuntimeHandler::on_candle_closed(SendStrategyRequest trader, std::string key,
+                                                                zq_core::domain::CurrencyPair symbol, History history) {
+    return call("on_candle_closed", std::move(trader),
+                [key = std::move(key), symbol = std::move(symbol), history = std::move(history)] {
+                    return nb::object(
+                        nb::make_tuple(text(key), nb::cast(to_symbol(symbol)), history_object(history)));
+                });
+}
+
+}  // namespace bindings::python::runtime

@@ -1,0 +1,57 @@
+#pragma once
+
+// The strategy's handler table over a Python strategy object: each entry calls the strategy's method of the
+// same name, on the event loop of the run, with a new StrategyTrader and the event converted into Python
+// records, and reports how the returned coroutine ended.
+
+#include <memory>
+#include <mutex>
+
+#include "bindings/python/bridge/loop_mailbox.h"
+#include "bindings/python/bridge/py_ref.h"
+#include "bindings/python/models/runtime_config.h"
+#include "kestrelon/runtime/runtime_handler.h"
+
+namespace bindings::python::runtime {
+
+using kestrelon::runtime::HandlerResult;
+using kestrelon::runtime::History;
+using kestrelon::runtime::SendStrategyRequest;
+using platform::async::Awaitable;
+
+class PythonRuntimeHandler final : public kestrelon::runtime::RuntimeHandler {
+public:
+    // Interpreter lock held. Nothing is looked up on `strategy` here.
+    PythonRuntimeHandler(nanobind::handle strategy, models::RuntimeConfig config);
+
+    // The loop the handlers run on from now on (the one running `start`).
+    void use_loop(std::shared_ptr<bridge::LoopMailbox> mailbox);
+
+    Awaitable<HandlerResult> on_init(SendStrategyRequest trader) override;
+    Awaitable<HandlerResult> on_datasource_interval(SendStrategyRequest trader, std::string key,
+                                                    History history) override;
+    Awaitable<HandlerResult> on_order_update(SendStrategyRequest trader,
+                                             zq_core::domain::UnifiedOrderUpdate update) override;
+    Awaitable<HandlerResult> on_backtest_complete(SendStrategyRequest trader) override;
+    Awaitable<HandlerResult> on_trade(SendStrategyRequest trader, kestrelon::trader::Trade trade) override;
+    Awaitable<HandlerResult> on_market_update(SendStrategyRequest trader, kestrelon::statistics::ValueWithTime equity,
+                                              kestrelon::statistics::ValueWithTime available_balance) override;
+    Awaitable<HandlerResult> on_copy_trade_update(SendStrategyRequest trader,
+                                                  kestrelon::runtime::CopyTradeUpdate update) override;
+    Awaitable<HandlerResult> on_active_order_interval(
+        SendStrategyRequest trader, std::vector<kestrelon::trader::ActiveOrder> active_orders) override;
+    Awaitable<HandlerResult> on_candle_closed(SendStrategyRequest trader, std::string key,
+                                              zq_core::domain::CurrencyPair symbol, History history) override;
+
+private:
+    // Builds the arguments after the StrategyTrader (loop thread, lock held); may raise.
+    using BuildArguments = std::move_only_function<nanobind::object()>;
+    Awaitable<HandlerResult> call(const char* method, SendStrategyRequest trader, BuildArguments arguments);
+
+    std::shared_ptr<bridge::PyRef> strategy_;
+    models::RuntimeConfig config_;
+    std::mutex mutex_;
+    std::shared_ptr<bridge::LoopMailbox> mailbox_;  // guarded by mutex_
+};
+
+}  // namespace bindings::python::runtime

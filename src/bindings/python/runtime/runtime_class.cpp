@@ -1,0 +1,136 @@
+// `Runtime`: the Python handle on one run. `connect` builds the core runtime behind an awaitable; `start` runs
+// it to its end while holding the run guard, taken without waiting so that a second overlapping `start` fails
+// at once. Cancelling `start` runs the shutdown path Ctrl-C takes and completes once the run has ended.
+#include <memory>
+#include <string>
+
+#include "bindings/python/bridge/awaitable.h"
+#include "bindings/python/models/runtime_config.h"
+#include "bindings/python/runtime/python_handler.h"
+#include "bindings/python/runtime/runtime_module.h"
+#include "bindings/python/runtime/test_services.h"
+#include "bindings/python/support/args.h"
+#include "bindings/python/support/classes.h"
+#include "bindings/python/support/convert.h"
+#include "kestrelon/runtime/runtime.h"
+#include "kestrelon/utils/log_error.h"
+#include "platform/async/mutex.h"
+#include "platform/log/log.h"
+
+namespace bindings::python::runtime {
+
+namespace nb = nanobind;
+using platform::async::Awaitable;
+
+namespace {
+
+constexpr std::string_view log_target = "kestrelon::runtime";
+
+struct RuntimeCore {
+    std::unique_ptr<kestrelon::runtime::Runtime> runtime;
+    std::shared_ptr<PythonRuntimeHandler> handler;
+    platform::async::AsyncMutex run_guard;
+};
+
+struct RuntimeObject {
+    std::shared_ptr<RuntimeCore> inner;
+};
+
+using Outcome = std::expected<std::shared_ptr<RuntimeCore>, std::string>;
+using RunOutcome = std::expected<void, std::string>;
+
+// Logs a failure as the error-logging routine shows a Python exception: "Exception: <text>".
+void log_exception_text(const std::string& text) { kestrelon::utils::log_error_text("Exception: " + text); }
+
+Awaitable<Outcome> build(kestrelon::runtime::RuntimeParams params, std::shared_ptr<PythonRuntimeHandler> handler) {
+    kestrelon::runtime::RuntimeHandlerHandle table = handler;
+    auto services = services_for_connect();
+    auto creating = kestrelon::runtime::Runtime::create(std::move(params), std::move(table), std::move(services));
+    auto built = co_await std::move(creating);
+    if (!built) {
+        std::string text = "Failed to create a runtime: " + platform::text::display(built.error());
+        log_exception_text(text);
+        co_return std::unexpected(std::move(text));
+    }
+    KN_LOG_INFO(log_target, "Connected to runtime successfully");
+    auto core = std::make_shared<RuntimeCore>();
+    core->runtime = std::move(*built);
+    core->handler = std::move(handler);
+    co_return core;
+}
+
+Awaitable<RunOutcome> run(std::shared_ptr<RuntimeCore> core) {
+    KN_LOG_DEBUG(log_target, "Acquiring mutex lock on the runtime...");
+    auto guard = core->run_guard.try_lock();
+    if (!guard) {
+        std::string text = "Failed to acquire mutex lock, Runtime.start() is called more than once: " +
+                           platform::text::display(guard.error());
+        log_exception_text(text);
+        co_return std::unexpected(std::move(text));
+    }
+    KN_LOG_DEBUG(log_target, "Acquired mutex lock on the runtime successfully");
+    auto result = co_await core->runtime->start();
+    if (!result) {
+        co_return std::unexpected("An error occurred while executing the runtime: " +
+                                  platform::text::display(result.error()));
+    }
+    co_return RunOutcome{};
+}
+
+const support::Signature kConnect{"Runtime.connect", {"_config", "py_strategy"}, 2};
+const support::Signature kNew{"Runtime.__new__", {}, 0};
+
+nb::object connect(nb::args args, nb::kwargs kwargs) {
+    support::BoundArguments bound = support::bind_arguments(kConnect, args, kwargs);
+    auto config = support::convert_argument(bound, 0, [](nb::handle v) {
+        return support::to_instance<models::RuntimeConfig>(v, "RuntimeConfig");
+    });
+    KN_LOG_INFO(log_target, "Connecting to runtime with mode {} on {}...", models::plain_name(config.mode),
+                models::plain_name(config.exchange));
+    auto params = models::to_runtime_params(config);
+    if (!params) {
+        std::string text = "Failed to parse config: " + params.error();
+        log_exception_text(text);
+        support::raise_exception(text);
+    }
+    auto handler = std::make_shared<PythonRuntimeHandler>(bound[1], config);
+    handler->use_loop(bridge::LoopMailbox::of_running_loop());
+    KN_LOG_DEBUG(log_target, "Hooked the Python strategy to the RuntimeHandler");
+    return bridge::to_python_awaitable(build(std::move(*params), std::move(handler)),
+                                       [](Outcome outcome) -> nb::object {
+                                           if (!outcome) support::raise_exception(outcome.error());
+                                           return nb::cast(RuntimeObject{std::move(*outcome)});
+                                       },
+                                       "connect runtime");
+}
+
+nb::object start(const RuntimeObject& self) {
+    auto core = self.inner;
+    core->handler->use_loop(bridge::LoopMailbox::of_running_loop());
+    auto interrupt = [weak = std::weak_ptr<RuntimeCore>(core)] {
+        if (auto core = weak.lock()) core->runtime->interrupt();
+    };
+    return bridge::to_python_awaitable(
+        run(core),
+        [](RunOutcome outcome) -> nb::object {
+            if (!outcome) support::raise_exception(outcome.error());
+            return nb::none();
+        },
+        "runtime start", interrupt);
+}
+
+}  // namespace
+
+void register_runtime(nb::module_& scope) {
+    nb::class_<RuntimeObject> type(scope, "Runtime", nb::is_final());
+    support::apply_class_conventions(type);
+    type.def("__init__", [](RuntimeObject*, nb::args args, nb::kwargs kwargs) {
+        support::bind_arguments(kNew, args, kwargs);
+        support::raise_exception(
+            "call the 'connect' static method to initialise this class, the constructor is not meant to be used.");
+    });
+    type.def_static("connect", &connect);
+    type.def("start", &start);
+}
+
+}  // namespace bindings::python::runtime

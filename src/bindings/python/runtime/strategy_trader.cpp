@@ -1,0 +1,212 @@
+#include "bindings/python/runtime/strategy_trader.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <nanobind/stl/string.h>
+
+#include "bindings/python/bridge/awaitable.h"
+#include "bindings/python/models/enum_classes.h"
+#include "bindings/python/models/order_params_conversion.h"
+#include "bindings/python/runtime/conversions.h"
+#include "bindings/python/support/args.h"
+#include "bindings/python/support/classes.h"
+#include "bindings/python/support/convert.h"
+#include "bindings/python/support/errors.h"
+
+namespace bindings::python::runtime {
+
+namespace nb = nanobind;
+namespace req = kestrelon::runtime::request;
+namespace resp = kestrelon::runtime::response;
+using kestrelon::runtime::SendStrategyRequest;
+using kestrelon::runtime::StrategyRequest;
+using kestrelon::runtime::StrategyResponse;
+using platform::async::Awaitable;
+using platform::text::Uuid;
+using support::BoundArguments;
+using support::Signature;
+
+namespace {
+
+using Answer = std::expected<StrategyResponse, std::string>;
+
+// Serves one request; a request that got no answer is the prefixed display text of why.
+Awaitable<Answer> serve(SendStrategyRequest send, StrategyRequest request, std::string failure_prefix) {
+    auto answer = co_await send->send(std::move(request));
+    if (!answer) co_return std::unexpected(failure_prefix + answer.error().display());
+    co_return std::move(*answer);
+}
+
+template <class Response>
+Response& expect_response(Answer& answer, const std::string& prefix) {
+    if (!answer) support::raise_exception(answer.error());
+    auto* response = std::get_if<Response>(&*answer);
+    if (response == nullptr) support::raise_exception(prefix + "unexpected answer to the request");
+    return *response;
+}
+
+nb::object order_response_object(const zq_core::domain::OrderResponse& response) {
+    auto converted = to_order_response(response);
+    if (!converted) support::raise_exception(converted.error());
+    return nb::cast(std::move(*converted));
+}
+
+// Sends `request` and converts its answer on the loop's thread with `convert(Answer&) -> nb::object`.
+template <class Convert>
+nb::object send_request(const StrategyTraderState& self, StrategyRequest request, std::string request_prefix,
+                        Convert convert) {
+    return bridge::to_python_awaitable(serve(self.request, std::move(request), std::move(request_prefix)),
+                                       std::move(convert), "strategy request");
+}
+
+models::Symbol symbol_argument(const BoundArguments& bound, std::size_t index) {
+    return support::convert_argument(bound, index,
+                                     [](nb::handle v) { return support::to_instance<models::Symbol>(v, "Symbol"); });
+}
+
+zq_core::domain::OrderSide side_argument(const BoundArguments& bound, std::size_t index) {
+    return support::convert_argument(
+        bound, index, [](nb::handle v) { return models::to_core(models::enum_from_python<models::OrderSide>(v)); });
+}
+
+double f64_argument(const BoundArguments& bound, std::size_t index) {
+    return support::convert_argument(bound, index, [](nb::handle v) { return support::to_f64(v); });
+}
+
+std::optional<double> optional_f64_argument(const BoundArguments& bound, std::size_t index) {
+    if (bound.absent(index)) return std::nullopt;
+    return f64_argument(bound, index);
+}
+
+const Signature kOpen{"StrategyTrader.open", {"symbol", "side", "quantity", "limit", "take_profit", "stop_loss"}, 3};
+const Signature kOrder{"StrategyTrader.order", {"params"}, 1};
+const Signature kCancel{"StrategyTrader.cancel", {"id", "symbol"}, 2};
+const Signature kClose{"StrategyTrader.close", {"side", "quantity", "symbol"}, 3};
+const Signature kBalance{"StrategyTrader.get_current_available_balance", {"symbol"}, 1};
+const Signature kPrice{"StrategyTrader.get_current_price", {"symbol"}, 1};
+const Signature kPosition{"StrategyTrader.position", {"symbol"}, 1};
+const Signature kPermutations{"StrategyTrader.continue_permutations", {"permutation_id", "permutation_params"}, 0};
+
+nb::object open(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
+    BoundArguments bound = support::bind_arguments(kOpen, args, kwargs);
+    req::Open request{Uuid::new_v4(),           side_argument(bound, 1),         f64_argument(bound, 2),
+                      optional_f64_argument(bound, 3), optional_f64_argument(bound, 4), optional_f64_argument(bound, 5),
+                      models::to_core(symbol_argument(bound, 0))};
+    const std::string prefix = "Failed strategy order: ";
+    return send_request(self, std::move(request), prefix, [prefix](Answer answer) {
+        auto& response = expect_response<resp::Open>(answer, prefix);
+        if (!response.response) support::raise_exception(prefix + response.response.error());
+        return order_response_object(*response.response);
+    });
+}
+
+nb::object order(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
+    BoundArguments bound = support::bind_arguments(kOrder, args, kwargs);
+    auto params = support::convert_argument(
+        bound, 0, [](nb::handle v) { return support::to_instance<models::OrderParams>(v, "OrderParams"); });
+    req::Order request{Uuid::new_v4(), models::to_core(params)};
+    const std::string prefix = "Failed strategy order: ";
+    return send_request(self, std::move(request), prefix, [prefix](Answer answer) {
+        auto& response = expect_response<resp::Order>(answer, prefix);
+        if (!response.response) support::raise_exception(prefix + response.response.error());
+        return order_response_object(*response.response);
+    });
+}
+
+nb::object cancel(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
+    BoundArguments bound = support::bind_arguments(kCancel, args, kwargs);
+    std::string id = support::convert_argument(bound, 0, [](nb::handle v) { return support::to_text(v); });
+    req::Cancel request{Uuid::new_v4(), std::move(id), models::to_core(symbol_argument(bound, 1))};
+    const std::string prefix = "Failed cancel order: ";
+    return send_request(self, std::move(request), prefix, [prefix](Answer answer) {
+        auto& response = expect_response<resp::Cancel>(answer, prefix);
+        if (!response.response) support::raise_exception(prefix + response.response.error());
+        return order_response_object(*response.response);
+    });
+}
+
+nb::object close(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
+    BoundArguments bound = support::bind_arguments(kClose, args, kwargs);
+    req::Close request{Uuid::new_v4(), side_argument(bound, 0), f64_argument(bound, 1),
+                       models::to_core(symbol_argument(bound, 2))};
+    const std::string prefix = "Failed close order: ";
+    return send_request(self, std::move(request), prefix, [prefix](Answer answer) {
+        auto& response = expect_response<resp::Close>(answer, prefix);
+        if (!response.response) support::raise_exception(prefix + response.response.error());
+        return nb::none();
+    });
+}
+
+nb::object get_current_available_balance(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
+    BoundArguments bound = support::bind_arguments(kBalance, args, kwargs);
+    req::GetCurrentAvailableBalance request{Uuid::new_v4(), models::to_core(symbol_argument(bound, 0))};
+    return send_request(self, std::move(request), "Failed getting current available balance: ", [](Answer answer) {
+        auto& response = expect_response<resp::GetCurrentAvailableBalance>(answer, "");
+        if (!response.response) {
+            support::raise_exception("Failed to retrieve current available balance: " + response.response.error());
+        }
+        return nb::object(nb::float_(*response.response));
+    });
+}
+
+nb::object get_current_price(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
+    BoundArguments bound = support::bind_arguments(kPrice, args, kwargs);
+    req::GetCurrentPrice request{Uuid::new_v4(), models::to_core(symbol_argument(bound, 0))};
+    return send_request(self, std::move(request), "Failed getting current price: ", [](Answer answer) {
+        auto& response = expect_response<resp::GetCurrentPrice>(answer, "");
+        return nb::object(nb::float_(response.response));
+    });
+}
+
+nb::object position(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
+    BoundArguments bound = support::bind_arguments(kPosition, args, kwargs);
+    req::Position request{Uuid::new_v4(), models::to_core(symbol_argument(bound, 0))};
+    return send_request(self, std::move(request), "Failed getting position: ", [](Answer answer) {
+        auto& response = expect_response<resp::Position>(answer, "");
+        return nb::cast(to_position(response.response));
+    });
+}
+
+nb::object continue_permutations(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
+    BoundArguments bound = support::bind_arguments(kPermutations, args, kwargs);
+    std::string permutation_id =
+        bound.absent(0) ? Uuid::new_v4().to_string()
+                        : support::convert_argument(bound, 0, [](nb::handle v) { return support::to_text(v); });
+    std::optional<std::string> permutation_params;
+    if (!bound.absent(1)) permutation_params = nb::cast<std::string>(nb::str(bound[1]));
+    req::ContinuePermutation request{Uuid::new_v4(), std::move(permutation_id), std::move(permutation_params)};
+    const std::string prefix = "Failed getting strategy performance: ";
+    return send_request(self, std::move(request), prefix, [prefix](Answer answer) {
+        auto& response = expect_response<resp::ContinuePermutation>(answer, prefix);
+        if (!response.response) support::raise_exception(prefix + response.response.error());
+        return nb::none();
+    });
+}
+
+}  // namespace
+
+nb::object new_strategy_trader(models::RuntimeConfig config, SendStrategyRequest request) {
+    return nb::cast(StrategyTraderState{std::move(config), std::move(request)});
+}
+
+void register_strategy_trader(nb::module_& scope) {
+    nb::class_<StrategyTraderState> type(scope, "StrategyTrader", nb::is_final());
+    support::apply_class_conventions(type);
+    type.def("__init__", [](StrategyTraderState*, nb::args, nb::kwargs) { support::refuse_construction(); });
+    type.def("open", &open);
+    type.def("order", &order);
+    type.def("cancel", &cancel);
+    type.def("close", &close);
+    type.def("get_current_available_balance", &get_current_available_balance);
+    type.def("get_current_price", &get_current_price);
+    type.def("position", &position);
+    type.def("continue_permutations", &continue_permutations);
+    support::add_property(
+        type, "config",
+        nb::cpp_function([](const StrategyTraderState& self) { return nb::cast(models::RuntimeConfig(self.config)); }),
+        nb::none(), nullptr);
+}
+
+}  // namespace bindings::python::runtime

@@ -1,0 +1,23 @@
+#pragma once
+
+// `StrategyTrader`: the strategy's handle on its run. Each method turns its arguments into one strategy
+// request, has the run serve it (at most 10 seconds) and gives the answer as a Python value or `Exception`.
+
+#include <nanobind/nanobind.h>
+
+#include "bindings/python/models/runtime_config.h"
+#include "kestrelon/runtime/strategy_channel.h"
+
+namespace bindings::python::runtime {
+
+struct StrategyTraderState {
+    models::RuntimeConfig config;
+    kestrelon::runtime::SendStrategyRequest request;
+};
+
+void register_strategy_trader(nanobind::module_& scope);
+
+// A new Python StrategyTrader; interpreter lock held.
+nanobind::object new_strategy_trader(models::RuntimeConfig config, kestrelon::runtime::SendStrategyRequest request);
+
+}  // namespace bindings::python::runtime

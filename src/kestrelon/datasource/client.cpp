@@ -1,0 +1,101 @@
+#include "kestrelon/datasource/client.h"
+
+#include <algorithm>
+
+#include "kestrelon/datasource/connection.h"
+#include "platform/async/time.h"
+#include "platform/log/log.h"
+#include "platform/text/duration.h"
+
+namespace kestrelon::datasource {
+
+namespace {
+
+// Every event of the market-data client shares one target, so the Python log bridge can pass them together.
+constexpr std::string_view log_target = "kestrelon::datasource::client";
+
+using DataMessage = std::pair<std::string, DataRow>;
+
+std::string duration_text(std::chrono::milliseconds value) {
+    std::string out;
+    platform::text::write_duration_debug(out, value);
+    return out;
+}
+
+}  // namespace
+
+std::string build_datasource_subscription(const std::vector<std::string>& topics, std::string_view api_key,
+                                          std::string_view api_secret) {
+    std::string out = R"({"api_key":)";
+    platform::json::write_escaped_string(out, api_key);
+    out.append(R"(,"api_secret":)");
+    platform::json::write_escaped_string(out, api_secret);
+    out.append(R"(,"topics":)");
+    out.append(topics_json(topics));
+    out.push_back('}');
+    return out;
+}
+
+StreamItem decode_text_message(std::string_view text) {
+    auto message = platform::json::from_str<DataMessage>(text);
+    if (message) return std::move(*message);
+    KN_LOG_DEBUG(log_target, "Failed to deserialize msg: {}", message.error().display());
+    if (read_datasource_error(text)) return DataMessage(std::string(invalid_topic), DataRow{});
+    return std::nullopt;
+}
+
+StreamItem decode_binary_message(std::string_view bytes) {
+    auto message = platform::json::from_str<DataMessage>(bytes);
+    if (message) return std::move(*message);
+    KN_LOG_DEBUG(log_target, "Failed to deserialize bin: {}", message.error().display());
+    return std::nullopt;
+}
+
+DataStream::DataStream(std::string address, std::string subscription, DataSourceOptions options,
+                       std::unique_ptr<detail::Connection> connection)
+    : address_(std::move(address)),
+      subscription_(std::move(subscription)),
+      options_(std::move(options)),
+      connection_(std::move(connection)),
+      backoff_(options_.first_backoff) {}
+
+DataStream::DataStream(DataStream&&) noexcept = default;
+DataStream& DataStream::operator=(DataStream&&) noexcept = default;
+DataStream::~DataStream() = default;
+
+platform::async::Awaitable<StreamItem> DataStream::next() {
+    if (connection_) {
+        auto item = co_await connection_->loop.next();
+        if (item) co_return std::move(*item);
+        // The connection is over: let its socket close now rather than at the reconnection.
+        connection_.reset();
+    }
+    KN_LOG_DEBUG(log_target, "[DataSourceClient] Disconnected, attempting reconnection.");
+    for (;;) {
+        auto attempt = detail::open_connection(address_, subscription_, options_);
+        auto opened = co_await std::move(attempt);
+        if (opened) {
+            connection_ = std::move(*opened);
+            backoff_ = options_.first_backoff;
+            KN_LOG_DEBUG(log_target, "[DataSourceClient] Successfully reconnected.");
+            co_return StreamItem{};
+        }
+        KN_LOG_WARN(log_target, "[DataSourceClient] Reconnection failed: {}; next attempt in {}",
+                    opened.error().display(), duration_text(backoff_));
+        co_await platform::async::sleep(backoff_);
+        backoff_ = std::min(backoff_ * 2, std::max(options_.max_backoff, options_.first_backoff));
+    }
+}
+
+platform::async::Awaitable<ConnectResult> DataSourceClient::connect_stream(std::string api_key, std::string api_secret,
+                                                                           std::vector<std::string> topics) const {
+    std::string address = ws_address();
+    std::string subscription = build_datasource_subscription(topics, api_key, api_secret);
+    DataSourceOptions options = options_;
+    auto attempt = detail::open_connection(address, subscription, options);
+    auto opened = co_await std::move(attempt);
+    if (!opened) co_return std::unexpected(std::move(opened.error()));
+    co_return DataStream(std::move(address), std::move(subscription), std::move(options), std::move(*opened));
+}
+
+}  // namespace kestrelon::datasource

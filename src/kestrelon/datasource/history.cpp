@@ -1,0 +1,188 @@
+#include "kestrelon/datasource/history.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "platform/async/time.h"
+#include "platform/log/log.h"
+#include "platform/net/http/http_client.h"
+#include "platform/text/duration.h"
+
+namespace kestrelon::datasource {
+
+namespace {
+
+// Every event of the market-data client shares one target, so the Python log bridge can pass them together.
+constexpr std::string_view log_target = "kestrelon::datasource::client";
+
+namespace http = platform::net::http;
+using zq_core::domain::GeneralError;
+
+bool form_unreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' || c == '-' ||
+           c == '.' || c == '_';
+}
+
+void append_form_encoded(std::string& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (form_unreserved(c)) {
+            out.push_back(ch);
+        } else if (c == ' ') {
+            out.push_back('+');
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0x0F]);
+        }
+    }
+}
+
+std::string duration_text(std::chrono::milliseconds value) {
+    std::string out;
+    platform::text::write_duration_debug(out, value);
+    return out;
+}
+
+platform::async::Awaitable<HistoryResult> fetch(std::string_view path, std::vector<std::string> topics,
+                                                std::vector<std::pair<std::string, std::string>> extra_query,
+                                                std::string api_key, std::string api_secret,
+                                                DataSourceOptions options) {
+    const std::string address = restful_address(path);
+    std::string topics_text = topics_json(topics);
+    KN_LOG_DEBUG(log_target, "[Runtime] this is {} & {}", topics_text, address);
+
+    std::vector<std::pair<std::string, std::string>> query;
+    query.emplace_back("topics", std::move(topics_text));
+    for (auto& pair : extra_query) query.push_back(std::move(pair));
+
+    http::ClientOptions client_options;
+    client_options.ca_file = options.ca_file;
+    // Plain http only ever reaches loopback (the transport refuses it for any other host).
+    client_options.allow_plain_http_to_loopback = true;
+    client_options.connect_timeout = options.connect_timeout;
+    http::HttpClient client(std::move(client_options));
+
+    http::Request request;
+    request.method = http::Method::Get;
+    request.url = with_form_query(address, query);
+    request.headers.push_back(http::Header{"x-kestrelon-api-key", std::move(api_key)});
+    request.headers.push_back(http::Header{"x-kestrelon-api-secret", std::move(api_secret)});
+    const std::string url = request.url;
+
+    auto sending = client.send(std::move(request));
+    auto answered = co_await platform::async::timeout(options.stall_timeout, std::move(sending));
+    if (!answered) {
+        co_return std::unexpected(GeneralError(fmt::format("error sending request for url ({}): no answer within {}",
+                                                           url, duration_text(options.stall_timeout))));
+    }
+    if (!*answered) {
+        http::HttpError error = std::move(answered->error());
+        std::string text = error.display();
+        co_return std::unexpected(GeneralError::wrap(std::move(error), std::move(text)));
+    }
+    http::Response response = std::move(**answered);
+    const std::uint16_t status = response.status();
+    auto body = co_await response.body(options.body_timeout);
+    if (!body) {
+        http::HttpError error = std::move(body.error());
+        std::string text = error.is_timeout()
+                               ? fmt::format("error decoding response body for url ({}): not complete within {}", url,
+                                             duration_text(options.body_timeout))
+                               : error.display();
+        co_return std::unexpected(GeneralError::wrap(std::move(error), std::move(text)));
+    }
+    co_return read_history_answer(status, url, *body);
+}
+
+}  // namespace
+
+std::string topics_json(const std::vector<std::string>& topics) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < topics.size(); ++i) {
+        if (i != 0) out.push_back(',');
+        platform::json::write_escaped_string(out, topics[i]);
+    }
+    out.push_back(']');
+    return out;
+}
+
+std::string with_form_query(std::string address, const std::vector<std::pair<std::string, std::string>>& query) {
+    bool first = true;
+    for (const auto& [key, value] : query) {
+        if (first) {
+            address.push_back(address.find('?') == std::string::npos ? '?' : '&');
+            first = false;
+        } else {
+            address.push_back('&');
+        }
+        append_form_encoded(address, key);
+        address.push_back('=');
+        append_form_encoded(address, value);
+    }
+    return address;
+}
+
+std::int64_t epoch_millis(zq_core::utils::DateTime time) {
+    return std::chrono::floor<std::chrono::milliseconds>(time).time_since_epoch().count();
+}
+
+HistoryResult read_history_answer(std::uint16_t status, const std::string& url, std::string_view body) {
+    auto document = platform::json::parse(body);
+    if (!document) {
+        // Not JSON at all: a failing status says more than the syntax error does.
+        if (status < 200 || status >= 300) {
+            HistoryStatusError error{status, url};
+            std::string text = error.display();
+            return std::unexpected(GeneralError::wrap(std::move(error), std::move(text)));
+        }
+        platform::json::Error error = std::move(document.error());
+        std::string text = error.display();
+        return std::unexpected(GeneralError::wrap(std::move(error), std::move(text)));
+    }
+    // Only an object with "_error" or a one-element array can be an error body; checking that first spares a
+    // large answer the error report of a failed read.
+    const platform::json::ValueRef root = document->root();
+    if ((root.is_object() && root.find("_error")) || (root.is_array() && root.size() == 1)) {
+        if (auto refusal = platform::json::from_document<DatasourceError>(*document)) {
+            std::string text = platform::text::debug(*refusal);
+            return std::unexpected(GeneralError::wrap(std::move(*refusal), std::move(text)));
+        }
+    }
+    if (status < 200 || status >= 300) {
+        HistoryStatusError error{status, url};
+        std::string text = error.display();
+        return std::unexpected(GeneralError::wrap(std::move(error), std::move(text)));
+    }
+    auto data = platform::json::from_document<HistoricalData>(*document);
+    if (!data) {
+        platform::json::Error error = std::move(data.error());
+        std::string text = error.display();
+        return std::unexpected(GeneralError::wrap(std::move(error), std::move(text)));
+    }
+    return std::move(*data);
+}
+
+platform::async::Awaitable<HistoryResult> fetch_historical_data(std::vector<std::string> topics, std::string api_key,
+                                                                std::string api_secret, DataSourceOptions options) {
+    std::vector<std::pair<std::string, std::string>> extra;
+    auto fetching = fetch(historical_data_path, std::move(topics), std::move(extra), std::move(api_key),
+                          std::move(api_secret), std::move(options));
+    co_return co_await std::move(fetching);
+}
+
+platform::async::Awaitable<HistoryResult> fetch_historical_candles(std::vector<std::string> topics, std::uint64_t count,
+                                                                   std::optional<zq_core::utils::DateTime> start,
+                                                                   std::string api_key, std::string api_secret,
+                                                                   DataSourceOptions options) {
+    std::vector<std::pair<std::string, std::string>> extra;
+    extra.emplace_back("count", std::to_string(count));
+    if (start) extra.emplace_back("start", std::to_string(epoch_millis(*start)));
+    auto fetching = fetch(historical_candles_path, std::move(topics), std::move(extra), std::move(api_key),
+                          std::move(api_secret), std::move(options));
+    co_return co_await std::move(fetching);
+}
+
+}  // namespace kestrelon::datasource

@@ -1,0 +1,61 @@
+#pragma once
+
+// History from the market-data service over HTTP: data topics and candle topics.
+//
+// Each call makes its own HTTP client and sends one GET with the credentials in the headers
+// "x-kestrelon-api-key" and "x-kestrelon-api-secret". The answer is first checked for the service's error
+// body (its debug form becomes the error text), then for a non-2xx status (HistoryStatusError), and is then
+// read as an object from topic to the list of its rows. A connect timeout and a stall timeout bound every
+// request, so a silent server cannot hang the caller.
+//
+// Coroutine arguments: build them as named locals, then `co_await fetch_...(std::move(topics), ...)`.
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kestrelon/datasource/errors.h"
+#include "kestrelon/datasource/settings.h"
+#include "kestrelon/utils/data_row.h"
+#include "platform/async/executor.h"
+#include "zq_core/domain/general_error.h"
+#include "zq_core/utils/time.h"
+
+namespace kestrelon::datasource {
+
+using utils::DataRow;
+
+// Topic to its rows, in the order the service sent them.
+using HistoricalData = std::map<std::string, std::vector<DataRow>>;
+
+using HistoryResult = std::expected<HistoricalData, zq_core::domain::GeneralError>;
+
+// GET <restful address>/historical_data_normalized?topics=<JSON array>.
+platform::async::Awaitable<HistoryResult> fetch_historical_data(std::vector<std::string> topics, std::string api_key,
+                                                                std::string api_secret,
+                                                                DataSourceOptions options = {});
+
+// GET <restful address>/historical_candles_normalized?topics=<JSON array>&count=<count>[&start=<ms>], `start`
+// cut to whole milliseconds since the Unix epoch.
+platform::async::Awaitable<HistoryResult> fetch_historical_candles(std::vector<std::string> topics, std::uint64_t count,
+                                                                   std::optional<zq_core::utils::DateTime> start,
+                                                                   std::string api_key, std::string api_secret,
+                                                                   DataSourceOptions options = {});
+
+// The pieces of a request, exposed for tests.
+
+// The compact JSON text of the topic list: ["a","b"].
+std::string topics_json(const std::vector<std::string>& topics);
+// key=value pairs in application/x-www-form-urlencoded form, joined with "&", after "?" (or "&" when the
+// address already has a query).
+std::string with_form_query(std::string address, const std::vector<std::pair<std::string, std::string>>& query);
+// Whole milliseconds since the epoch, the fraction cut towards the past.
+std::int64_t epoch_millis(zq_core::utils::DateTime time);
+// Reads an answer body: error body first, then the status, then the historical data.
+HistoryResult read_history_answer(std::uint16_t status, const std::string& url, std::string_view body);
+
+}  // namespace kestrelon::datasource

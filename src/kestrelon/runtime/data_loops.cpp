@@ -1,0 +1,266 @@
+// The loops that carry market data to the strategy: the live stream and the backtest replay.
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+
+#include "kestrelon/datasource/topic.h"
+#include "kestrelon/runtime/flags.h"
+#include "kestrelon/runtime/loops.h"
+#include "platform/async/race.h"
+#include "platform/async/time.h"
+#include "platform/log/log.h"
+#include "platform/text/display.h"
+
+namespace kestrelon::runtime {
+
+namespace {
+
+constexpr std::string_view log_target = "kestrelon::runtime";
+
+using platform::text::debug_arg;
+using zq_core::domain::Interval;
+
+// Waits for a data handler at most `limit`; its result is not used either way.
+Awaitable<void> call_data_handler(Awaitable<HandlerResult> call, platform::async::Duration limit) {
+    auto timer = platform::async::sleep(limit);
+    auto outcome = co_await platform::async::race(platform::async::RaceStart::Random, std::move(call), std::move(timer));
+    if (outcome.index() == 1) {
+        KN_LOG_WARN(log_target, "datasource interval callback timed out!");
+    }
+}
+
+void log_missing_buffer(const std::string& key) {
+    KN_LOG_ERROR(log_target, "[Runtime] Fatal failure unable to find topic in ringbuffer map {}", key);
+}
+
+void push_row(utils::RingBuffers& buffers, const std::string& key, utils::DataRow row) {
+    if (auto found = buffers.find(key); found != buffers.end()) found->second.push(std::move(row));
+}
+
+// Milliseconds one candle of the interval spans (a tick counts as a minute, a month as 30 days).
+std::int64_t interval_millis(Interval interval) {
+    constexpr std::int64_t minute = 60'000;
+    switch (interval) {
+        case Interval::Tick:
+        case Interval::OneMinute: return minute;
+        case Interval::ThreeMinute: return 3 * minute;
+        case Interval::FiveMinute: return 5 * minute;
+        case Interval::FifteenMinute: return 15 * minute;
+        case Interval::ThirtyMinute: return 30 * minute;
+        case Interval::OneHour: return 60 * minute;
+        case Interval::TwoHour: return 120 * minute;
+        case Interval::FourHour: return 240 * minute;
+        case Interval::SixHour: return 360 * minute;
+        case Interval::TwelveHour: return 720 * minute;
+        case Interval::OneDay: return 1440 * minute;
+        case Interval::ThreeDay: return 3 * 1440 * minute;
+        case Interval::OneWeek: return 7 * 1440 * minute;
+        case Interval::OneMonth: return 30 * 1440 * minute;
+    }
+    return minute;
+}
+
+std::int64_t epoch_millis(platform::text::UtcTime time) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+}
+
+std::expected<std::uint64_t, RuntimeError> start_of(const utils::DataRow& row) {
+    const auto found = row.find("start");
+    if (found == row.end()) return std::unexpected(RuntimeError("Start time not present in data."));
+    const std::string& text = found->second;
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || text.empty()) {
+        return std::unexpected(RuntimeError("Received NaN time in data"));
+    }
+    return value;
+}
+
+using ReplayEntry = std::pair<std::string, utils::DataRow>;
+
+// Every row of every topic, ordered by its "start" (stable: candle topics before data topics at equal times,
+// topics in their configured order, each topic's rows as the service sent them).
+std::expected<std::vector<ReplayEntry>, RuntimeError> replay_order(const TopicRows& data_map,
+                                                                  const strategy::BacktestStrategyParams& params) {
+    std::vector<ReplayEntry> entries;
+    for (const auto* topics : {&params.candle_topics, &params.datasource_topics}) {
+        for (const auto& topic : *topics) {
+            const auto found = data_map.find(topic);
+            if (found == data_map.end()) return std::unexpected(RuntimeError("Could not retrieve topic from data_map"));
+            for (const auto& row : found->second) entries.emplace_back(topic, row);
+        }
+    }
+    if (entries.size() < 2) return entries;
+    std::vector<std::pair<std::uint64_t, std::size_t>> order;
+    order.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        auto start = start_of(entries[i].second);
+        if (!start) return std::unexpected(std::move(start.error()));
+        order.emplace_back(*start, i);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ReplayEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& [start, index] : order) sorted.push_back(std::move(entries[index]));
+    return sorted;
+}
+
+// The list of the one topic asked for, from a history answer.
+std::expected<std::vector<utils::DataRow>, RuntimeError> rows_of(std::expected<TopicRows, MarketDataError> fetched,
+                                                                const std::string& topic) {
+    if (!fetched) return std::unexpected(RuntimeError("Failed to retrieve historical data: " + fetched.error().message()));
+    auto found = fetched->find(topic);
+    if (found == fetched->end()) {
+        return std::unexpected(RuntimeError("Failed to index returned data: Could not index returned data."));
+    }
+    return std::move(found->second);
+}
+
+Awaitable<std::expected<TopicRows, RuntimeError>> fetch_backtest_data(const DataLoopContext& context,
+                                                                       const strategy::BacktestStrategyParams& params) {
+    TopicRows data_map;
+    const std::int64_t span = epoch_millis(params.end_date) - epoch_millis(params.start_date);
+    for (const auto& topic : params.candle_topics) {
+        auto interval = datasource::interval_from_topic(topic);
+        if (!interval) co_return std::unexpected(RuntimeError(interval.error().message()));
+        const std::int64_t count = span / interval_millis(*interval);
+        KN_LOG_INFO(log_target, "Retrieving for {}", debug_arg(topic));
+        std::vector<std::string> topics{topic};
+        std::optional<platform::text::UtcTime> start = params.end_date;
+        auto fetching = context.market_data->fetch_historical_candles(
+            std::move(topics), static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)), start, context.api_key,
+            context.api_secret);
+        auto rows = rows_of(co_await std::move(fetching), topic);
+        if (!rows) co_return std::unexpected(std::move(rows.error()));
+        data_map[topic] = std::move(*rows);
+    }
+    for (const auto& topic : params.datasource_topics) {
+        std::vector<std::string> topics{topic};
+        auto fetching = context.market_data->fetch_historical_data(std::move(topics), context.api_key, context.api_secret);
+        auto rows = rows_of(co_await std::move(fetching), topic);
+        if (!rows) co_return std::unexpected(std::move(rows.error()));
+        data_map[topic] = std::move(*rows);
+    }
+    KN_LOG_INFO(log_target, "[Runtime] Successfully retrieved backtest data");
+    co_return data_map;
+}
+
+}  // namespace
+
+Awaitable<RuntimeResult<void>> market_data_loop(DataLoopContext context, std::vector<std::string> topics) {
+    KN_LOG_INFO(log_target, "[Runtime] Initializing connection to websocket.");
+    auto connecting = context.market_data->connect_stream(context.api_key, context.api_secret, std::move(topics));
+    auto connected = co_await std::move(connecting);
+    if (!connected) co_return std::unexpected(RuntimeError(std::move(connected.error())));
+    std::unique_ptr<MarketDataStream> stream = std::move(*connected);
+    const SendStrategyRequest send = context.send;
+
+    for (;;) {
+        auto item = co_await stream->next();
+        if (!item) continue;
+        auto& [topic, row] = *item;
+        KN_LOG_DEBUG(log_target, "{}", debug_arg(row));
+        const std::string key = buffer_key(topic);
+        const auto confirm = row.find("confirm");
+
+        if (is_candle_topic(topic) && confirm != row.end()) {
+            auto symbol = datasource::currency_pair_from_topic(topic);
+            if (!symbol) {
+                KN_LOG_ERROR(log_target, "{}", symbol.error().message());
+                continue;
+            }
+            if (confirm->second == "false") {
+                auto updating = request_update(send, std::move(row), *symbol);
+                auto updated = co_await std::move(updating);
+                if (!updated) co_return std::unexpected(RuntimeError(updated.error().display()));
+                continue;
+            }
+            auto guard = co_await context.topic_buffers->mutex.lock();
+            auto& buffers = context.topic_buffers->buffers;
+            push_row(buffers, key, row);
+            auto updating = request_update(send, std::move(row), *symbol);
+            auto updated = co_await std::move(updating);
+            if (!updated) co_return std::unexpected(RuntimeError(updated.error().display()));
+            auto history = history_of(buffers, key);
+            if (!history) {
+                log_missing_buffer(key);
+                continue;
+            }
+            auto call = context.handler->on_candle_closed(send, key, std::move(*symbol), std::move(*history));
+            co_await call_data_handler(std::move(call), context.handler_timeout);
+            continue;
+        }
+
+        std::optional<History> history;
+        {
+            auto guard = co_await context.topic_buffers->mutex.lock();
+            push_row(context.topic_buffers->buffers, key, std::move(row));
+        }
+        {
+            auto guard = co_await context.topic_buffers->mutex.lock();
+            history = history_of(context.topic_buffers->buffers, key);
+        }
+        if (!history) {
+            log_missing_buffer(key);
+            continue;
+        }
+        KN_LOG_DEBUG(log_target, "Calling on datasource: {}", topic);
+        auto call = context.handler->on_datasource_interval(send, key, std::move(*history));
+        co_await call_data_handler(std::move(call), context.handler_timeout);
+    }
+}
+
+Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, strategy::BacktestStrategyParams params) {
+    if (params.end_date <= params.start_date) co_return std::unexpected(RuntimeError(std::string(kBacktestSpanError)));
+    auto fetching = fetch_backtest_data(context, params);
+    auto data_map = co_await std::move(fetching);
+    if (!data_map) co_return std::unexpected(std::move(data_map.error()));
+    auto ordered = replay_order(*data_map, params);
+    if (!ordered) co_return std::unexpected(std::move(ordered.error()));
+    data_map->clear();
+    const std::vector<ReplayEntry> backtest_data = std::move(*ordered);
+    KN_LOG_INFO(log_target, "[Runtime] Processed backtest data: {}", debug_arg(backtest_data));
+    const SendStrategyRequest send = context.send;
+
+    for (;;) {
+        CONTINUE_PERMUTATION.exchange(false, std::memory_order_acq_rel);
+        for (const auto& [topic, row] : backtest_data) {
+            const std::string key = buffer_key(topic);
+            auto guard = co_await context.topic_buffers->mutex.lock();
+            auto& buffers = context.topic_buffers->buffers;
+            push_row(buffers, key, row);
+            if (is_candle_topic(topic)) {
+                auto symbol = datasource::currency_pair_from_topic(topic);
+                if (!symbol) co_return std::unexpected(RuntimeError(symbol.error().message()));
+                auto updating = request_update(send, row, *symbol);
+                auto updated = co_await std::move(updating);
+                if (!updated) co_return std::unexpected(RuntimeError(updated.error().display()));
+                KN_LOG_DEBUG(log_target, "[Runtime] Received candle changes. Updated market state");
+                auto history = history_of(buffers, key);
+                if (!history) co_return std::unexpected(RuntimeError("init"));
+                auto call = context.handler->on_candle_closed(send, key, std::move(*symbol), std::move(*history));
+                co_await call_data_handler(std::move(call), context.handler_timeout);
+            } else {
+                auto history = history_of(buffers, key);
+                if (!history) co_return std::unexpected(RuntimeError("init"));
+                auto call = context.handler->on_datasource_interval(send, key, std::move(*history));
+                co_await call_data_handler(std::move(call), context.handler_timeout);
+            }
+        }
+        auto updating = request_update_backtest_performance(send);
+        auto updated = co_await std::move(updating);
+        if (!updated) co_return std::unexpected(std::move(updated.error()));
+        auto completing = context.handler->on_backtest_complete(send);
+        auto completed = co_await std::move(completing);
+        if (!completed) co_return std::unexpected(std::move(completed.error()));
+        if (CONTINUE_PERMUTATION.load(std::memory_order_acquire)) continue;
+        auto writing = request_write_backtest_result(send);
+        auto written = co_await std::move(writing);
+        if (!written) co_return std::unexpected(std::move(written.error()));
+        co_return RuntimeResult<void>{};
+    }
+}
+
+}  // namespace kestrelon::runtime

@@ -1,0 +1,87 @@
+#include "kestrelon/runtime/exchange_keys.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/json/json.h"
+#include "platform/log/log.h"
+#include "platform/text/utf8.h"
+
+namespace kestrelon::runtime {
+
+namespace {
+
+constexpr std::string_view log_target = "kestrelon::runtime";
+
+using zq_core::domain::Environment;
+using zq_core::domain::ExchangeCredentials;
+using zq_core::domain::GeneralError;
+
+// The operating system's text for an error number, as file-system errors show it.
+std::string os_error_text(int error) {
+    return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
+}
+
+bool is_utf8(std::string_view text) {
+    while (!text.empty()) {
+        const auto decoded = platform::text::decode_utf8(text);
+        if (decoded.code_point == platform::text::kReplacementCharacter && text.substr(0, 3) != "\xEF\xBF\xBD") {
+            return false;
+        }
+        text.remove_prefix(decoded.length);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::expected<ExchangeCredentials, GeneralError> read_exchange_keys(const std::string& path, RuntimeMode mode) {
+    const bool live = mode == RuntimeMode::Live;
+    const Environment expected_environment = live ? Environment::Mainnet : Environment::Testnet;
+
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        const std::string error = os_error_text(errno);
+        if (live) {
+            KN_LOG_ERROR(log_target, "Failed to open exchange-keys file from provided path {}: {}", path, error);
+        } else {
+            KN_LOG_ERROR(log_target, "Failed to open exchange api-keys file from provided path {}: {}", path, error);
+        }
+        return std::unexpected(GeneralError(error));
+    }
+    std::string text;
+    char chunk[8192];
+    for (;;) {
+        const std::size_t read = std::fread(chunk, 1, sizeof chunk, file.get());
+        text.append(chunk, read);
+        if (read < sizeof chunk) break;
+    }
+    if (std::ferror(file.get())) return std::unexpected(GeneralError(os_error_text(errno)));
+    if (!is_utf8(text)) return std::unexpected(GeneralError("stream did not contain valid UTF-8"));
+
+    auto keys = platform::json::from_str<std::vector<ExchangeCredentials>>(text);
+    if (!keys) {
+        const std::string error = keys.error().display();
+        KN_LOG_ERROR(log_target, "Failed to parse exchange api-keys from user-inputed file: {}", error);
+        return std::unexpected(GeneralError(error));
+    }
+    if (keys->size() > 1) {
+        KN_LOG_ERROR(log_target, "Only one exchange is supported for exchange-keys from json feature as of right now.");
+        return std::unexpected(GeneralError("Provided more than one key"));
+    }
+    if (keys->empty()) return std::unexpected(GeneralError("No exchange api-keys found in the exchange-keys file"));
+    if (keys->front().environment() != expected_environment) {
+        if (live) {
+            KN_LOG_ERROR(log_target, "Provided api key for Testnet when attempting to run Live Trade.");
+        } else {
+            KN_LOG_ERROR(log_target, "Provided api key for Mainnet when attempting to run LiveTestnet.");
+        }
+        return std::unexpected(GeneralError("Conflicting environment in retrieved api keys"));
+    }
+    return std::move(keys->front());
+}
+
+}  // namespace kestrelon::runtime

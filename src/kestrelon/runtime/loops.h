@@ -1,0 +1,68 @@
+#pragma once
+
+// The loops a run waits on. Each is one branch of the final wait of `Runtime::start`: it runs until it fails
+// (its error then ends the run) or until another branch ends the run and it is dropped where it waits. None
+// of them ever ends with success except the backtest replay.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kestrelon/runtime/copy_trade_update.h"
+#include "kestrelon/runtime/market_data.h"
+#include "kestrelon/runtime/runtime_handler.h"
+#include "kestrelon/runtime/runtime_services.h"
+#include "kestrelon/runtime/topic_buffers.h"
+#include "kestrelon/strategy/params.h"
+#include "kestrelon/trader/runtime_trader.h"
+#include "platform/async/broadcast.h"
+
+namespace kestrelon::runtime {
+
+// Which log lines a trader loop writes: the backtest's or the live modes'.
+enum class LoopFlavor { Backtest, Live };
+
+// Order updates to `on_order_update`. With `notify_strategy` (Live and LiveTestnet) each update first goes to
+// the strategy as a HandleOrderUpdate request, whose failure is only logged.
+Awaitable<RuntimeResult<void>> order_update_loop(BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> receiver,
+                                                 RuntimeHandlerHandle handler, SendStrategyRequest send,
+                                                 LoopFlavor flavor, bool notify_strategy);
+// Trades to `on_trade`.
+Awaitable<RuntimeResult<void>> trade_loop(BroadcastReceiver<trader::Trade> receiver, RuntimeHandlerHandle handler,
+                                          SendStrategyRequest send, LoopFlavor flavor);
+// Equity and available balance to `on_market_update`.
+Awaitable<RuntimeResult<void>> market_update_loop(BroadcastReceiver<trader::MarketUpdate> receiver,
+                                                  RuntimeHandlerHandle handler, SendStrategyRequest send,
+                                                  LoopFlavor flavor);
+// Active-order lists to `on_active_order_interval`.
+Awaitable<RuntimeResult<void>> active_order_loop(BroadcastReceiver<std::vector<trader::ActiveOrder>> receiver,
+                                                 RuntimeHandlerHandle handler, SendStrategyRequest send);
+
+// Followers' updates to `on_copy_trade_update`; without a server it idles, sleeping `idle` at a time.
+Awaitable<RuntimeResult<void>> copy_trade_loop(std::optional<BroadcastReceiver<CopyTradeUpdate>> receiver,
+                                               RuntimeHandlerHandle handler, SendStrategyRequest send,
+                                               platform::async::Duration idle);
+
+// What the data loops share.
+struct DataLoopContext {
+    std::shared_ptr<MarketDataSource> market_data;
+    SharedTopicBuffers topic_buffers;
+    RuntimeHandlerHandle handler;
+    SendStrategyRequest send;
+    platform::async::Duration handler_timeout;
+    std::string api_key;
+    std::string api_secret;
+};
+
+// The live modes' rows from the market-data stream: candles to the strategy and `on_candle_closed`, data rows
+// to `on_datasource_interval`.
+Awaitable<RuntimeResult<void>> market_data_loop(DataLoopContext context, std::vector<std::string> topics);
+
+// A backtest must end after it starts; otherwise it is refused before anything is fetched.
+inline constexpr std::string_view kBacktestSpanError = "Backtest end_date must be later than its start_date";
+
+// The backtest: fetches the history of every topic, replays it in time order once per permutation, and has
+// the strategy write its result.
+Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, strategy::BacktestStrategyParams params);
+
+}  // namespace kestrelon::runtime

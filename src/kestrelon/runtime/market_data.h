@@ -1,0 +1,57 @@
+#pragma once
+
+// What the runtime needs of the market-data service: history over HTTP for the warm-up and the backtest
+// replay, and the live stream of rows. The real service client stands behind `market_data_service()`;
+// tests give the runtime a stand-in.
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kestrelon/utils/data_row.h"
+#include "platform/async/executor.h"
+#include "platform/text/datetime.h"
+#include "zq_core/domain/general_error.h"
+
+namespace kestrelon::runtime {
+
+using platform::async::Awaitable;
+
+// Topic to its rows, in the order the service sent them.
+using TopicRows = std::map<std::string, std::vector<utils::DataRow>>;
+using MarketDataError = zq_core::domain::GeneralError;
+
+// Nothing (skip it) or a topic and one of its rows.
+using MarketDataItem = std::optional<std::pair<std::string, utils::DataRow>>;
+
+// The live rows of the subscribed topics. Reconnects by itself; `next` is not called concurrently.
+class MarketDataStream {
+public:
+    virtual ~MarketDataStream() = default;
+    virtual Awaitable<MarketDataItem> next() = 0;
+};
+
+class MarketDataSource {
+public:
+    virtual ~MarketDataSource() = default;
+
+    // `count` rows per candle topic, ending at `start` when one is given.
+    virtual Awaitable<std::expected<TopicRows, MarketDataError>> fetch_historical_candles(
+        std::vector<std::string> topics, std::uint64_t count, std::optional<platform::text::UtcTime> start,
+        std::string api_key, std::string api_secret) = 0;
+    virtual Awaitable<std::expected<TopicRows, MarketDataError>> fetch_historical_data(std::vector<std::string> topics,
+                                                                                       std::string api_key,
+                                                                                       std::string api_secret) = 0;
+    virtual Awaitable<std::expected<std::unique_ptr<MarketDataStream>, MarketDataError>> connect_stream(
+        std::string api_key, std::string api_secret, std::vector<std::string> topics) = 0;
+};
+
+// The market-data service client (addresses from DATASOURCE_RESTFUL_HOST and DATASOURCE_WS_URL).
+std::shared_ptr<MarketDataSource> market_data_service();
+
+}  // namespace kestrelon::runtime

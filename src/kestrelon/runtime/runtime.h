@@ -1,0 +1,94 @@
+#pragma once
+
+// The core runtime of one run: built from its parameters and the strategy's handler table, then started.
+//
+//     auto runtime = co_await Runtime::create(std::move(params), handler);      // RuntimeResult<unique_ptr>
+//     auto result = co_await (*runtime)->start();                               // until the run ends
+//     (*runtime)->interrupt();                                                  // Ctrl-C, from any thread
+//
+// `create` builds the trader of the mode, subscribes to its events, builds and initialises the strategy and
+// spawns the strategy-request task, which owns the strategy from then on: the runtime reaches it only through
+// `send_strategy_request()`. `start` runs the warm-up and the loops of the mode until the first of them ends,
+// or until the run is interrupted (Ctrl-C via `interrupt()`) or the strategy-request task stops; it is not
+// run twice at once (the Python binding holds a lock around it). Every exit from `start` (its end, an error,
+// or the caller dropping it) stops the run's heartbeat and server tasks.
+
+#include <memory>
+#include <mutex>
+#include <variant>
+
+#include "kestrelon/runtime/runtime_handler.h"
+#include "kestrelon/runtime/runtime_params.h"
+#include "kestrelon/runtime/runtime_services.h"
+#include "kestrelon/runtime/strategy_channel.h"
+#include "kestrelon/trader/runtime_trader.h"
+#include "platform/async/broadcast.h"
+#include "platform/async/mutex.h"
+#include "platform/async/queue.h"
+#include "platform/async/stop.h"
+
+namespace kestrelon::runtime {
+
+namespace detail {
+// Connects `Runtime::interrupt` with the interrupt task of the running `start`.
+struct InterruptHub {
+    std::mutex mutex;
+    std::shared_ptr<platform::async::StopSource> current;  // the running start's Ctrl-C signal
+};
+
+// The shutdown signal of the strategy-request task, waited on by one interrupt task at a time.
+struct ShutdownReceiver {
+    explicit ShutdownReceiver(platform::async::QueueReceiver<std::monostate> receiver) : receiver(std::move(receiver)) {}
+    platform::async::AsyncMutex mutex;
+    platform::async::QueueReceiver<std::monostate> receiver;
+};
+}  // namespace detail
+
+class Runtime {
+public:
+    static Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> create(RuntimeParams params, RuntimeHandlerHandle handler,
+                                                                     RuntimeServices services = default_services());
+
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+    ~Runtime();
+
+    // Runs the run until it ends: success after an interrupt or the strategy-request task's shutdown,
+    // otherwise the error of `on_init`, the warm-up or the loop that ended.
+    Awaitable<RuntimeResult<void>> start();
+
+    // What Ctrl-C does to a running `start`: logs WARN "Received SIGINT, shutting down...", fires the run's
+    // stop signals, and `start` ends with success. Callable from any thread; nothing happens when no `start`
+    // is running.
+    void interrupt();
+
+    const RuntimeParams& params() const { return params_; }
+    RuntimeMode mode() const { return mode_of(params_); }
+    // The request callable of the run, for StrategyTrader objects made outside the runtime's handler calls.
+    const SendStrategyRequest& send_strategy_request() const { return send_strategy_request_; }
+    // A new receiver of the run's strategy requests (the copy-trading followers read them).
+    BroadcastReceiver<PublishedRequest> subscribe_strategy_requests() const { return strategy_request_rx_.resubscribe(); }
+
+private:
+    struct Receivers;
+    Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServices services,
+            std::shared_ptr<detail::ShutdownReceiver> shutdown_rx,
+            BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
+            BroadcastReceiver<trader::Trade> trade_rx, BroadcastReceiver<trader::MarketUpdate> market_update_rx,
+            BroadcastReceiver<std::vector<trader::ActiveOrder>> active_order_rx,
+            BroadcastReceiver<PublishedRequest> strategy_request_rx, SendStrategyRequest send_strategy_request);
+
+    RuntimeParams params_;
+    RuntimeHandlerHandle handler_;
+    RuntimeServices services_;
+    std::shared_ptr<detail::ShutdownReceiver> shutdown_rx_;
+    BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_update_rx_;
+    BroadcastReceiver<trader::Trade> trade_rx_;
+    BroadcastReceiver<trader::MarketUpdate> market_update_rx_;
+    BroadcastReceiver<std::vector<trader::ActiveOrder>> active_order_rx_;
+    BroadcastReceiver<PublishedRequest> strategy_request_rx_;
+    SendStrategyRequest send_strategy_request_;
+    std::shared_ptr<detail::InterruptHub> interrupt_hub_ = std::make_shared<detail::InterruptHub>();
+};
+
+}  // namespace kestrelon::runtime

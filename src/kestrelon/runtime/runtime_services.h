@@ -1,0 +1,92 @@
+#pragma once
+
+// What a runtime is built from besides its parameters and handlers: the constructors of its traders and
+// strategy, the credential lookup, the market-data service, the copy-trading server and the durations of its
+// waits. `default_services()` gives the production ones; tests replace any of them.
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "kestrelon/runtime/copy_trade_update.h"
+#include "kestrelon/runtime/market_data.h"
+#include "kestrelon/runtime/runtime_params.h"
+#include "kestrelon/runtime/strategy_channel.h"
+#include "kestrelon/strategy/strategy.h"
+#include "kestrelon/trader/runtime_trader.h"
+#include "kestrelon/trader/symbol_info_source.h"
+#include "platform/async/broadcast.h"
+#include "platform/async/time.h"
+#include "zq_core/domain/credentials.h"
+#include "zq_core/domain/environment.h"
+#include "zq_core/domain/general_error.h"
+
+namespace kestrelon::runtime {
+
+// A failure of building or running a runtime; its display text is the failed step's own.
+using RuntimeError = zq_core::domain::GeneralError;
+
+template <class T>
+using RuntimeResult = std::expected<T, RuntimeError>;
+
+using TraderHandle = std::shared_ptr<trader::StatefulTrader>;
+
+// The copy-trading HTTP server of a Live run and its followers.
+class CopyTradeServer {
+public:
+    virtual ~CopyTradeServer() = default;
+    // A new receiver of the followers' trades and market updates.
+    virtual Awaitable<BroadcastReceiver<CopyTradeUpdate>> subscribe_copy_trade_updates() = 0;
+    // Serves until it stops; dropping the operation stops it.
+    virtual Awaitable<RuntimeResult<void>> start_server() = 0;
+    // Mirrors the run's strategy requests to every follower; dropping the operation stops it.
+    virtual Awaitable<RuntimeResult<void>> following_thread() = 0;
+};
+
+// Durations of the runtime's waits; the defaults are the production values.
+struct RuntimeTimings {
+    platform::async::Duration strategy_response_timeout = kStrategyResponseTimeout;
+    platform::async::Duration handler_timeout = std::chrono::seconds(60);     // data handlers
+    platform::async::Duration heartbeat_period = std::chrono::seconds(3600);
+    platform::async::Duration copy_trade_idle = std::chrono::seconds(60);     // copy-trade loop without server
+};
+
+struct RuntimeServices {
+    // The local trader of a backtest. Empty: the LocalTrader over `symbol_info`.
+    std::function<Awaitable<RuntimeResult<TraderHandle>>(strategy::BacktestStrategyParams)> backtest_trader;
+    // The local trader of a paper run, from the live parameters. Empty: the LocalTrader over `symbol_info`.
+    std::function<Awaitable<RuntimeResult<TraderHandle>>(strategy::LiveStrategyParams)> paper_trader;
+    // The exchange trader of a live or testnet run.
+    std::function<Awaitable<RuntimeResult<TraderHandle>>(zq_core::domain::ExchangeCredentials,
+                                                         strategy::LiveStrategyParams)>
+        exchange_trader;
+    // The account's credentials from the management service: (secret id, access token, exchange, environment).
+    std::function<Awaitable<RuntimeResult<zq_core::domain::ExchangeCredentials>>(
+        std::string, std::string, zq_core::domain::Exchange, zq_core::domain::Environment)>
+        exchange_secret;
+    // The run's strategy over its trader. Empty: BacktestStrategy or LiveStrategy after the mode.
+    std::function<Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>>(const RuntimeParams&, TraderHandle)>
+        strategy;
+    // The copy-trading server of a Live run, given its receiver of the strategy requests.
+    std::function<std::shared_ptr<CopyTradeServer>(BroadcastReceiver<PublishedRequest>, strategy::LiveStrategyParams)>
+        copy_trade_server;
+    std::shared_ptr<MarketDataSource> market_data;
+    // The trading rules of the symbols the default local trader simulates.
+    trader::SymbolInfoSource symbol_info;
+    RuntimeTimings timings;
+};
+
+// The production services: the local trader (over `symbol_info`) and the market-data service client. The
+// exchange trader, the management service, the copy-trading server and the exchange client that answers
+// symbol information are not part of this build yet: what needs them fails with an error saying so.
+RuntimeServices default_services();
+
+// The LocalTrader of a backtest or a paper run.
+Awaitable<RuntimeResult<TraderHandle>> local_trader(strategy::BacktestStrategyParams params,
+                                                    trader::SymbolInfoSource symbols);
+Awaitable<RuntimeResult<TraderHandle>> local_trader(strategy::LiveStrategyParams params,
+                                                    trader::SymbolInfoSource symbols);
+
+}  // namespace kestrelon::runtime

@@ -1,0 +1,150 @@
+#pragma once
+
+// The strategy's request and response channels, the callable every requester uses to have one request
+// served, the dispatcher that turns a request into a strategy operation, and the task that owns the strategy
+// and serves requests one at a time in arrival order.
+//
+//     auto channels = StrategyChannels::create();
+//     auto send = std::make_shared<const StrategyRequestSender>(channels.request_tx, channels.response_rx.resubscribe());
+//     auto answer = co_await send->send(StrategyRequest{request::GetCurrentPrice{Uuid::new_v4(), pair}});
+//
+// A requester waits at most `timeout` (10 s) for the answer carrying its request's id. A request whose
+// requester has given up before the task reached it is skipped with a warning, never carried out later: an
+// order must not be placed after its requester was told it failed.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "kestrelon/runtime/strategy_request.h"
+#include "kestrelon/strategy/strategy.h"
+#include "platform/async/broadcast.h"
+#include "platform/async/executor.h"
+#include "platform/async/queue.h"
+#include "platform/async/time.h"
+#include "platform/text/debug.h"
+#include "platform/text/display.h"
+#include "zq_core/domain/general_error.h"
+
+namespace kestrelon::runtime {
+
+using platform::async::Awaitable;
+using platform::async::BroadcastReceiver;
+using platform::async::BroadcastSender;
+
+inline constexpr std::size_t kStrategyChannelCapacity = 255;
+inline constexpr std::chrono::seconds kStrategyResponseTimeout{10};
+
+// Decides once whether a published request is served: the strategy-request task takes it before serving it,
+// the requester abandons it when its wait ends unanswered; whichever comes first wins.
+class RequestClaim {
+public:
+    // The task: true when the requester still waits (the request is now being served).
+    bool take() { return exchange_from_pending(kTaken); }
+    // The requester: true when the request had not been taken (it will now be skipped).
+    bool abandon() { return exchange_from_pending(kAbandoned); }
+    bool taken() const { return state_.load(std::memory_order_acquire) == kTaken; }
+
+private:
+    static constexpr int kPending = 0, kTaken = 1, kAbandoned = 2;
+    bool exchange_from_pending(int next) {
+        int expected = kPending;
+        return state_.compare_exchange_strong(expected, next, std::memory_order_acq_rel);
+    }
+    std::atomic<int> state_{kPending};
+};
+
+// A request as it travels on the request channel. `claim` is empty for a request nobody waits on.
+struct PublishedRequest {
+    StrategyRequest request;
+    std::shared_ptr<RequestClaim> claim;
+};
+
+// The two broadcast channels of a run (capacity 255 each), the request channel made first.
+struct StrategyChannels {
+    BroadcastSender<PublishedRequest> request_tx;
+    BroadcastReceiver<PublishedRequest> request_rx;
+    BroadcastSender<StrategyResponse> response_tx;
+    BroadcastReceiver<StrategyResponse> response_rx;
+
+    static StrategyChannels create();
+};
+
+// Why a request got no answer.
+struct StrategyRequestError {
+    enum class Kind { Timeout, Closed, Lagged };
+    Kind kind = Kind::Timeout;
+    std::uint64_t skipped = 0;  // Lagged: answers missed
+
+    // "Timeout(10 secs) waiting for strategy response: deadline has elapsed", "channel closed",
+    // "channel lagged by N"
+    std::string display() const;
+    // "Timeout(..)", "Closed", "Lagged(N)"
+    std::string debug() const;
+    friend bool operator==(const StrategyRequestError&, const StrategyRequestError&) = default;
+};
+
+template <class T>
+using RequestResult = std::expected<T, StrategyRequestError>;
+
+// `send_strategy_request`: publishes one request and waits for the answer with its id. Shared by the runtime,
+// every StrategyTrader and the runtime's loops; any number of sends may wait at once, from any thread.
+class StrategyRequestSender {
+public:
+    StrategyRequestSender(BroadcastSender<PublishedRequest> request_tx, BroadcastReceiver<StrategyResponse> response_rx,
+                          platform::async::Duration timeout = kStrategyResponseTimeout);
+
+    // Listens for answers from the moment of the call, publishes the request when first awaited, and waits at
+    // most the timeout for the answer with the request's id. Answers to other requests are skipped. When the
+    // wait ends unanswered (timeout, or the caller gave up by dropping the operation) before the strategy
+    // took the request, the request is abandoned and will not be carried out; once the strategy has taken it,
+    // the wait goes on until its answer arrives, so a requester is never told "failed" about a request that
+    // is then carried out.
+    Awaitable<RequestResult<StrategyResponse>> send(StrategyRequest request) const;
+
+    platform::async::Duration timeout() const { return timeout_; }
+
+private:
+    BroadcastSender<PublishedRequest> request_tx_;
+    BroadcastReceiver<StrategyResponse> response_rx_;  // never read; fresh receivers are made from it
+    platform::async::Duration timeout_;
+};
+
+using SendStrategyRequest = std::shared_ptr<const StrategyRequestSender>;
+
+// Runs the strategy operation of the request and wraps its result into the answer of the same name. Never
+// fails: a strategy's error becomes the display text inside the answer.
+Awaitable<StrategyResponse> dispatch_strategy_request(strategy::Strategy& strategy, StrategyRequest request);
+
+// The task that owns the strategy: serves requests one at a time in arrival order and publishes each answer.
+// Skips (WARN) requests whose requester gave up. Ends when the request channel closes, after one value on
+// `shutdown_tx` (or when nobody listens there any more).
+Awaitable<void> strategy_request_task(BroadcastReceiver<PublishedRequest> requests,
+                                      BroadcastSender<StrategyResponse> responses,
+                                      std::unique_ptr<strategy::Strategy> strategy,
+                                      platform::async::QueueSender<std::monostate> shutdown_tx);
+
+// The runtime's own requests.
+// `Update`: succeeds once its answer arrived; an error inside the answer is logged (ERROR), not returned.
+Awaitable<RequestResult<void>> request_update(const SendStrategyRequest& send, utils::DataRow row, CurrencyPair symbol);
+// `UpdateBacktestPerformance` and `WriteBacktestResult`: fail with the transport's error or with the strategy's
+// error text inside the answer.
+Awaitable<std::expected<void, zq_core::domain::GeneralError>> request_update_backtest_performance(
+    const SendStrategyRequest& send);
+Awaitable<std::expected<void, zq_core::domain::GeneralError>> request_write_backtest_result(
+    const SendStrategyRequest& send);
+
+}  // namespace kestrelon::runtime
+
+template <>
+struct platform::text::Display<kestrelon::runtime::StrategyRequestError> {
+    static void write(std::string& out, const kestrelon::runtime::StrategyRequestError& e) { out += e.display(); }
+};
+template <>
+struct platform::text::Debug<kestrelon::runtime::StrategyRequestError> {
+    static void write(std::string& out, const kestrelon::runtime::StrategyRequestError& e) { out += e.debug(); }
+};

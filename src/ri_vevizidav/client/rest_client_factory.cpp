@@ -1,0 +1,50 @@
+#include "ri_vevizidav/client/rest_client_factory.h"
+
+#include <string>
+
+#include "platform/text/debug.h"
+
+namespace ri_vevizidav::client {
+
+using zq_core::domain::Exchange;
+
+boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_rest_client(
+    zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache, FactorySettings settings) {
+    switch (credentials.exchange()) {
+        case Exchange::BybitLinear: {
+            std::string key = credentials.api_key();
+            std::string secret = credentials.api_secret();
+            const auto environment = credentials.environment();
+            std::optional<std::string> no_client_id;
+            std::optional<std::uint64_t> no_recv_window;
+            auto client = co_await bybit::linear::rest::Client::create(
+                std::move(key), std::move(secret), environment, std::move(no_client_id), std::move(no_recv_window),
+                std::move(cache), std::move(settings.bybit_linear));
+            if (!client) co_return std::unexpected(std::move(client.error()));
+            co_return make_unified(std::move(*client));
+        }
+        case Exchange::BitmartSpotMargin:
+            co_return std::unexpected(GeneralError("This exchange is has no support yet"));
+        default:
+            break;
+    }
+    co_return std::unexpected(GeneralError(platform::text::debug(credentials.exchange()) + " has no REST client yet"));
+}
+
+boost::asio::awaitable<std::expected<zq_core::domain::UnifiedSymbolInfo, GeneralError>> get_symbol_info(
+    Exchange exchange, zq_core::domain::CurrencyPair symbol, zq_core::domain::SharedCache cache,
+    zq_core::domain::Environment environment, FactorySettings settings) {
+    auto credentials = zq_core::domain::ExchangeCredentials::make(exchange, environment);
+    auto client = co_await create_rest_client(std::move(credentials), std::move(cache), std::move(settings));
+    if (!client) co_return std::unexpected(std::move(client.error()));
+    std::optional<zq_core::domain::CurrencyPair> pair(symbol);
+    std::optional<ExtraParams> no_params;
+    auto found = co_await (*client)->find_symbol_info(std::move(pair), std::move(no_params));
+    if (!found) co_return std::unexpected(found.error().source());
+    const auto entry = found->find(symbol.to_exchange_symbol(exchange));
+    if (entry != found->end()) co_return entry->second;
+    if (found->size() == 1) co_return found->begin()->second;
+    co_return std::unexpected(GeneralError("Unable to find symbol info for " + symbol.to_exchange_symbol(exchange)));
+}
+
+}  // namespace ri_vevizidav::client

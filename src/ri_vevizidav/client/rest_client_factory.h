@@ -1,0 +1,45 @@
+#pragma once
+
+// Builds the REST client of an account's market, selected by the variant of its credentials, and hands it out
+// as a UnifiedRestClient. Only markets whose client exists are built; every other market fails with
+// "<Market> has no REST client yet" (BitmartSpotMargin: "This exchange is has no support yet"), nothing sent.
+//
+//     auto client = co_await create_rest_client(credentials, cache);
+//     auto info = co_await get_symbol_info(Exchange::BybitLinear, CurrencyPair("BTC", "USDT"), cache);
+
+#include <expected>
+#include <memory>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "ri_vevizidav/bybit/linear/rest/client.h"
+#include "ri_vevizidav/client/unified_rest_client.h"
+#include "zq_core/domain/cache.h"
+#include "zq_core/domain/credentials.h"
+#include "zq_core/domain/environment.h"
+#include "zq_core/domain/general_error.h"
+#include "zq_core/domain/symbol_info.h"
+
+namespace ri_vevizidav::client {
+
+using zq_core::domain::GeneralError;
+
+// Settings beside the credentials; the defaults are the system's (tests point them at stand-ins).
+struct FactorySettings {
+    bybit::linear::rest::ClientSettings bybit_linear;
+};
+
+boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_rest_client(
+    zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
+    FactorySettings settings = {});
+
+// The Bybit linear client behind the unified interface.
+std::unique_ptr<UnifiedRestClient> make_unified(bybit::linear::rest::Client client);
+
+// The trading rules of one symbol of a market, through a client built without keys (public data only):
+// what the local trader loads before a backtest. Fails as the factory and find_symbol_info do.
+boost::asio::awaitable<std::expected<zq_core::domain::UnifiedSymbolInfo, GeneralError>> get_symbol_info(
+    zq_core::domain::Exchange exchange, zq_core::domain::CurrencyPair symbol, zq_core::domain::SharedCache cache,
+    zq_core::domain::Environment environment = zq_core::domain::Environment::Mainnet, FactorySettings settings = {});
+
+}  // namespace ri_vevizidav::client

@@ -1,0 +1,88 @@
+#pragma once
+
+// The one interface through which the traders reach any exchange market's REST API. The factory
+// (rest_client_factory.h) builds the client of an account's market and hands it out behind this interface.
+// Every operation from place_order on completes with its result or a RestClientError: `Exchange` with the
+// market's own error, or `SerDe` when a raw exchange record could not be turned into JSON. An operation a
+// market does not offer fails at once, sending nothing, with an error naming the market and the operation.
+// A client may be used from several tasks at once and must outlive its calls.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "platform/text/debug.h"
+#include "zq_core/client/rest/rest_client_error.h"
+#include "zq_core/domain/currency_pair.h"
+#include "zq_core/domain/exchange.h"
+#include "zq_core/domain/market_data.h"
+#include "zq_core/domain/order_request.h"
+#include "zq_core/domain/symbol_info.h"
+#include "zq_core/domain/unified_account.h"
+#include "zq_core/domain/unified_order.h"
+
+namespace ri_vevizidav::client {
+
+using zq_core::client::rest::RestClientError;
+using ExtraParams = zq_core::domain::ExtraParams;
+template <class T>
+using RestTask = boost::asio::awaitable<std::expected<T, RestClientError>>;
+using SymbolInfoMap = std::unordered_map<std::string, zq_core::domain::UnifiedSymbolInfo>;
+
+// One entry of a batch answer: the order's response, or the error the exchange reported for that entry alone.
+using BatchOrderResponse = std::expected<zq_core::domain::OrderResponse, RestClientError>;
+
+// The argument of cancel_all_orders.
+struct CancelAllOrdersRequest {
+    zq_core::domain::CurrencyPair symbol;
+    std::optional<ExtraParams> extra_params;
+};
+
+class UnifiedRestClient {
+public:
+    virtual ~UnifiedRestClient() = default;
+
+    // The head shared with the listener interfaces.
+    virtual boost::asio::awaitable<std::string> base_url() const = 0;
+    virtual std::string client_id() const = 0;
+    virtual zq_core::domain::Exchange exchange() const = 0;
+    virtual void write_debug(std::string& out) const = 0;
+
+    virtual RestTask<zq_core::domain::OrderResponse> place_order(zq_core::domain::OrderRequest request) const = 0;
+    virtual RestTask<zq_core::domain::OrderResponse> replace_order(
+        zq_core::domain::ReplaceOrderRequest request) const = 0;
+    virtual RestTask<zq_core::domain::OrderResponse> cancel_order(
+        zq_core::domain::CancelOrderRequest request) const = 0;
+    virtual RestTask<void> cancel_all_orders(CancelAllOrdersRequest request) const = 0;
+    virtual RestTask<std::vector<zq_core::domain::UnifiedGetOrder>> get_open_orders(
+        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const = 0;
+    virtual RestTask<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
+        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const = 0;
+    virtual RestTask<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
+        std::optional<std::vector<std::string>> coins, std::optional<ExtraParams> extra_params) const = 0;
+    // The pair's entry alone (keyed by the market's symbol text), or every loaded symbol without a pair.
+    virtual RestTask<SymbolInfoMap> find_symbol_info(std::optional<zq_core::domain::CurrencyPair> symbol,
+                                                     std::optional<ExtraParams> extra_params) const = 0;
+    virtual RestTask<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
+        zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const = 0;
+    virtual RestTask<zq_core::domain::UnifiedFundingRate> get_funding_rate(
+        zq_core::domain::CurrencyPair symbol) const = 0;
+    // One entry per entry of the exchange's answer, in its order.
+    virtual RestTask<std::vector<BatchOrderResponse>> place_batch_order(
+        std::vector<zq_core::domain::OrderRequest> requests) const = 0;
+    virtual RestTask<std::vector<BatchOrderResponse>> replace_batch_order(
+        std::vector<zq_core::domain::ReplaceOrderRequest> requests) const = 0;
+    virtual RestTask<std::vector<BatchOrderResponse>> cancel_batch_order(
+        std::vector<zq_core::domain::CancelOrderRequest> requests) const = 0;
+};
+
+}  // namespace ri_vevizidav::client
+
+template <>
+struct platform::text::Debug<ri_vevizidav::client::UnifiedRestClient> {
+    static void write(std::string& out, const ri_vevizidav::client::UnifiedRestClient& c) { c.write_debug(out); }
+};

@@ -1,0 +1,192 @@
+// The texts the market-data client writes and reads: topics, subscription, query, answers, stream messages,
+// error forms and the environment addresses.
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "kestrelon/datasource/client.h"
+#include "kestrelon/datasource/test_env.h"
+#include "kestrelon/datasource/history.h"
+#include "platform/log/capture_sink.h"
+#include "platform/text/datetime.h"
+
+namespace kestrelon::datasource {
+namespace {
+
+using zq_core::domain::GeneralError;
+
+using testing::ScopedEnv;
+
+TEST(DatasourceTopic, IntervalAndPairFromTopic) {
+    EXPECT_EQ(interval_from_topic("candles-1m-BTC/USDT-x").value(), zq_core::domain::Interval::OneMinute);
+    EXPECT_EQ(interval_from_topic("candles-15-BTC/USDT-x").value(), zq_core::domain::Interval::FifteenMinute);
+    EXPECT_EQ(interval_from_topic("candles-1M-BTC/USDT-x").value(), zq_core::domain::Interval::OneMonth);
+    for (const char* bad : {"candles", "candles-2x-BTC/USDT-x", "candles--1m-BTC/USDT"}) {
+        EXPECT_EQ(interval_from_topic(bad).error().message(), "Invalid interval from topic.") << bad;
+    }
+    const auto pair = currency_pair_from_topic("candles-1m-BTC/USDT/EXTRA-x|Normalized").value();
+    EXPECT_EQ(pair, zq_core::domain::CurrencyPair("BTC", "USDT"));
+    EXPECT_EQ(currency_pair_from_topic("candles-1m-BTCUSDT-x").error().message(),
+              "Invalid topic passed in for candle topic: candles-1m-BTCUSDT-x");
+    EXPECT_FALSE(currency_pair_from_topic("candles-1m").has_value());
+}
+
+TEST(DatasourceRequest, SubscriptionAndTopicsAreCompactJsonInFixedOrder) {
+    EXPECT_EQ(build_datasource_subscription({"a", "b"}, "key", "se\"cret"),
+              R"({"api_key":"key","api_secret":"se\"cret","topics":["a","b"]})");
+    EXPECT_EQ(build_datasource_subscription({}, "k", "s"), R"({"api_key":"k","api_secret":"s","topics":[]})");
+    EXPECT_EQ(topics_json({"candles-1m-BTC/USDT-x|Normalized", "tab\t"}),
+              "[\"candles-1m-BTC/USDT-x|Normalized\",\"tab\\t\"]");
+}
+
+TEST(DatasourceRequest, QueryIsFormEncoded) {
+    EXPECT_EQ(with_form_query("http://h/p", {{"topics", topics_json({"a", "b"})}}),
+              "http://h/p?topics=%5B%22a%22%2C%22b%22%5D");
+    EXPECT_EQ(with_form_query("http://h/p?x=1", {{"topics", "a b*~é"}, {"count", "500"}}),
+              "http://h/p?x=1&topics=a+b*%7E%C3%A9&count=500");
+    // A value cannot add parameters of its own.
+    EXPECT_EQ(with_form_query("http://h/p", {{"topics", "a&start=1"}}), "http://h/p?topics=a%26start%3D1");
+}
+
+TEST(DatasourceRequest, StartIsCutToWholeMilliseconds) {
+    using namespace std::chrono;
+    const auto new_year = sys_days(year(2024) / January / 1);
+    EXPECT_EQ(epoch_millis(new_year), 1704067200000);
+    EXPECT_EQ(epoch_millis(new_year + nanoseconds(999'900'000)), 1704067200999);
+    // Before 1970: whole seconds (towards the past) plus the millisecond part of the fraction.
+    EXPECT_EQ(epoch_millis(sys_days(year(1970) / January / 1) - nanoseconds(500'000)), -1);
+}
+
+TEST(DatasourceAddress, EnvironmentIsReadAtEveryCall) {
+    {
+        ScopedEnv unset("DATASOURCE_RESTFUL_HOST", nullptr);
+        EXPECT_EQ(restful_address(historical_candles_path), "http://127.0.0.1:18080/historical_candles_normalized");
+    }
+    {
+        ScopedEnv set("DATASOURCE_RESTFUL_HOST", "https://md.example/");
+        EXPECT_EQ(restful_address(historical_data_path), "https://md.example//historical_data_normalized");
+    }
+    {
+        ScopedEnv empty("DATASOURCE_RESTFUL_HOST", "");
+        EXPECT_EQ(restful_address(historical_data_path), "/historical_data_normalized");
+    }
+    {
+        ScopedEnv not_utf8("DATASOURCE_WS_URL", "wss://\xff");
+        EXPECT_EQ(ws_address(), "ws://127.0.0.1:18080/ws");
+    }
+    ScopedEnv set("DATASOURCE_WS_URL", "wss://md.example/live");
+    EXPECT_EQ(ws_address(), "wss://md.example/live");
+}
+
+TEST(DatasourceErrorBody, ReadsObjectOrSingleElementArray) {
+    EXPECT_EQ(read_datasource_error(R"({"_error":"Unauthorized"})"), DatasourceError{"Unauthorized"});
+    EXPECT_EQ(read_datasource_error(R"({"code":5,"_error":"x"})"), DatasourceError{"x"});
+    EXPECT_EQ(read_datasource_error(R"(["x"])"), DatasourceError{"x"});
+    for (const char* not_error : {R"({"_error":5})", R"({"_error":"a","_error":"b"})", R"({})", R"(["a","b"])",
+                                  "not json"}) {
+        EXPECT_FALSE(read_datasource_error(not_error).has_value()) << not_error;
+    }
+    EXPECT_EQ(platform::text::debug(DatasourceError{"say \"no\"\n"}),
+              R"(DatasourceError { _error: "say \"no\"\n" })");
+}
+
+TEST(DatasourceHistoryAnswer, ErrorBodyFirstThenStatusThenData) {
+    const std::string url = "http://127.0.0.1:1/historical_data_normalized?topics=%5B%5D";
+    struct Case {
+        std::uint16_t status;
+        const char* body;
+        const char* error;  // nullptr: success
+    };
+    const Case cases[] = {
+        {200, R"({"_error":"Unauthorized"})", R"(DatasourceError { _error: "Unauthorized" })"},
+        {401, R"({"_error":"Unauthorized"})", R"(DatasourceError { _error: "Unauthorized" })"},
+        {502, "<html>bad gateway</html>",
+         "HTTP status 502 Bad Gateway for url (http://127.0.0.1:1/historical_data_normalized?topics=%5B%5D)"},
+        {404, R"({"a":[]})",
+         "HTTP status 404 Not Found for url (http://127.0.0.1:1/historical_data_normalized?topics=%5B%5D)"},
+        {200, "[]", "invalid type: sequence, expected a map at line 1 column 0"},
+        {200, R"({"a":[{"open":1}]})", "invalid type: integer `1`, expected a string at line 1 column 15"},
+        {200, R"({"_error":5})", "invalid type: integer `5`, expected a sequence at line 1 column 11"},
+        {200, "", "EOF while parsing a value at line 1 column 0"},
+        {200, "{}", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto result = read_history_answer(c.status, url, c.body);
+        if (c.error == nullptr) {
+            EXPECT_TRUE(result.has_value()) << c.body;
+        } else {
+            ASSERT_FALSE(result.has_value()) << c.body;
+            EXPECT_EQ(result.error().message(), c.error) << c.body;
+        }
+    }
+    auto refused = read_history_answer(403, url, R"({"_error":"no"})");
+    ASSERT_NE(refused.error().get_if<DatasourceError>(), nullptr);
+    auto failed = read_history_answer(503, url, "busy");
+    ASSERT_NE(failed.error().get_if<HistoryStatusError>(), nullptr);
+    EXPECT_EQ(failed.error().get_if<HistoryStatusError>()->status, 503);
+}
+
+TEST(DatasourceHistoryAnswer, KeepsRowOrderAndLaterDuplicates) {
+    auto result = read_history_answer(
+        200, "u", R"({"t":[{"start":"2","close":"1","close":"9"},{"start":"1"}],"empty":[],"t2":[{"a":"b"}]})");
+    ASSERT_TRUE(result.has_value());
+    const auto& rows = result->at("t");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at("start"), "2");
+    EXPECT_EQ(rows[0].at("close"), "9");
+    EXPECT_EQ(rows[1].at("start"), "1");
+    EXPECT_TRUE(result->at("empty").empty());
+    EXPECT_EQ(result->at("t2")[0].at("a"), "b");
+}
+
+TEST(DatasourceStreamMessage, DecodesRowsErrorBodiesAndNothingElse) {
+    platform::log::ScopedCapture capture;
+    const std::string topic = "candles-1m-BTC/USDT-x";
+    auto row = decode_text_message(R"(["candles-1m-BTC/USDT-x",{"close":"1.5","confirm":"true"}])");
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->first, topic);
+    EXPECT_EQ(row->second, (DataRow{{"close", "1.5"}, {"confirm", "true"}}));
+    EXPECT_EQ(decode_binary_message(R"(["t",{"a":"b"}])"), StreamItem(std::pair<std::string, DataRow>("t", {{"a", "b"}})));
+
+    const StreamItem invalid(std::pair<std::string, DataRow>("invalid_topic", {}));
+    EXPECT_EQ(decode_text_message(R"({"_error":"Invalid topic: x"})"), invalid);
+    EXPECT_EQ(decode_text_message(R"(["Unauthorized"])"), invalid);
+    for (const char* nothing : {R"(["t",{"a":"b"},1])", R"(["t",{"a":1}])", R"({"t":{}})", "hello", R"({"_error":1})"}) {
+        EXPECT_EQ(decode_text_message(nothing), StreamItem{}) << nothing;
+    }
+    // Error bodies count only as text messages.
+    EXPECT_EQ(decode_binary_message(R"({"_error":"Invalid topic: x"})"), StreamItem{});
+    EXPECT_TRUE(capture->logged({.level = platform::log::Level::Debug,
+                                 .target = "kestrelon::datasource::client",
+                                 .contains = "Failed to deserialize msg: "}));
+    EXPECT_TRUE(capture->logged({.level = platform::log::Level::Debug, .contains = "Failed to deserialize bin: "}));
+}
+
+TEST(DatasourceClientErrorForms, DisplayAndDebug) {
+    using platform::net::ws::WsError;
+    using platform::net::ws::WsErrorKind;
+    const auto rejected = DataSourceClientError::connect_rejected(403, "{\"_error\":\"Unauthorized\"}");
+    EXPECT_EQ(rejected.display(), R"(Connection rejected: [Code: 403 Forbidden] {"_error":"Unauthorized"})");
+    EXPECT_EQ(rejected.debug(), R"(ConnectRejected { status: 403, reason: "{\"_error\":\"Unauthorized\"}" })");
+    EXPECT_FALSE(rejected.source_text().has_value());
+    EXPECT_EQ(DataSourceClientError::connect_rejected(599, "Unknown reason").display(),
+              "Connection rejected: [Code: 599 <unknown status code>] Unknown reason");
+
+    const auto failed = DataSourceClientError::connect_failed(WsError(WsErrorKind::io, "Connection refused"));
+    EXPECT_EQ(failed.display(), "Failed to connect: " + WsError(WsErrorKind::io, "Connection refused").display());
+    EXPECT_EQ(failed.debug(), "ConnectFailed(" + WsError(WsErrorKind::io, "Connection refused").debug() + ")");
+    ASSERT_NE(failed.ws_error(), nullptr);
+    EXPECT_TRUE(failed.source_text().has_value());
+
+    EXPECT_EQ(DataSourceClientError::send_ws_message("channel closed").display(),
+              "Failed to send websocket message: channel closed");
+    EXPECT_EQ(DataSourceClientError::connection_closed("bye").display(), "Connection closed: bye");
+    EXPECT_EQ(DataSourceClientError::connection_closed("bye").debug(), R"(ConnectionClosed { reason: "bye" })");
+    const auto bad = DataSourceClientError::deserialization(platform::json::Error("expected value").with_position(1, 1));
+    EXPECT_EQ(bad.display(), "Failed to deserialize message from server: expected value at line 1 column 1");
+    EXPECT_EQ(bad.debug(), R"(Deserialization(Error("expected value", line: 1, column: 1)))");
+}
+
+}  // namespace
+}  // namespace kestrelon::datasource

@@ -1,0 +1,246 @@
+// End to end against the Python market-data stand-in (tests/fakes/market_data.py), started as a child
+// process on a free port: history of several topics, refused credentials, a stalled answer, and the live
+// stream through drops. Skipped when python3 or aiohttp is missing.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "kestrelon/datasource/client.h"
+#include "kestrelon/datasource/test_env.h"
+#include "platform/net/http/http_client.h"
+#include "support/run_coroutine.h"
+
+namespace kestrelon::datasource {
+namespace {
+
+namespace asio = boost::asio;
+namespace http = platform::net::http;
+using namespace std::chrono_literals;
+using testing::ScopedEnv;
+
+const std::filesystem::path repository = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path()
+                                             .parent_path().parent_path();
+
+// The stand-in as a child process; stopped (by its own process id) when the object goes.
+class PythonStandIn {
+public:
+    explicit PythonStandIn(std::vector<std::string> extra_arguments) {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        const std::string script = (repository / "tests/fakes/market_data.py").string();
+        std::vector<std::string> arguments{"python3", script, "--port", "0", "--api-key", "the-key", "--api-secret",
+                                           "the-secret"};
+        arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null >= 0) ::dup2(null, STDERR_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            std::vector<char*> argv;
+            for (auto& argument : arguments) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            ::execvp("python3", argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        // First line: "market-data stand-in listening: http://127.0.0.1:<port> (history), ws://... (live)".
+        std::string line;
+        char c = 0;
+        // Waits at most 30 s for it, so a stand-in that cannot start fails the test instead of hanging it.
+        pollfd ready{out[0], POLLIN, 0};
+        while (line.size() < 4096 && ::poll(&ready, 1, 30'000) == 1 && ::read(out[0], &c, 1) == 1 && c != '\n') {
+            line.push_back(c);
+        }
+        ::close(out[0]);
+        std::smatch match;
+        if (std::regex_search(line, match, std::regex(R"((http://127\.0\.0\.1:\d+) \(history\), (ws://\S+) \(live\))"))) {
+            http_url = match[1];
+            ws_url = match[2];
+        }
+    }
+    ~PythonStandIn() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    PythonStandIn(const PythonStandIn&) = delete;
+    PythonStandIn& operator=(const PythonStandIn&) = delete;
+
+    bool running() const { return !http_url.empty(); }
+
+    // POSTs (or DELETEs, for an empty text) the fault modes; the answer's body.
+    std::string set_faults(const std::string& json) { return control(json.empty() ? http::Method::Delete : http::Method::Post, "/_control/faults", json); }
+    std::string stats() { return control(http::Method::Get, "/_control/stats", ""); }
+
+    std::string http_url;
+    std::string ws_url;
+
+private:
+    std::string control(http::Method method, const std::string& path, const std::string& body) {
+        std::string answer;
+        support::run_coroutine([&]() -> asio::awaitable<void> {
+            http::HttpClient client(http::ClientOptions{.allow_plain_http_to_loopback = true});
+            http::Request request{.method = method, .url = http_url + path, .headers = {}, .body = body};
+            if (!body.empty()) request.headers.push_back({"Content-Type", "application/json"});
+            auto response = co_await client.send(std::move(request));
+            if (!response) co_return;
+            auto text = co_await response->body(5s);
+            if (text) answer = std::move(*text);
+        });
+        return answer;
+    }
+
+    pid_t pid_ = -1;
+};
+
+bool python_stand_in_available() {
+    return std::system("python3 -c 'import aiohttp' >/dev/null 2>&1") == 0;
+}
+
+DataSourceOptions quick_options() {
+    DataSourceOptions options;
+    options.connect_timeout = 2s;
+    options.stall_timeout = 2s;
+    options.body_timeout = 2s;
+    options.first_backoff = 10ms;
+    options.max_backoff = 50ms;
+    return options;
+}
+
+HistoryResult fetch_candles(std::vector<std::string> topics, std::uint64_t count, std::string secret = "the-secret",
+                            DataSourceOptions options = quick_options()) {
+    HistoryResult result = std::unexpected(zq_core::domain::GeneralError("not run"));
+    support::run_coroutine([&]() -> asio::awaitable<void> {
+        using namespace std::chrono;
+        const zq_core::utils::DateTime end = sys_days(year(2024) / March / 1);
+        auto fetching = fetch_historical_candles(std::move(topics), count, end, "the-key", std::move(secret),
+                                                 std::move(options));
+        result = co_await std::move(fetching);
+    });
+    return result;
+}
+
+class PythonStandInTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!python_stand_in_available()) GTEST_SKIP() << "python3 with aiohttp is not available";
+    }
+};
+
+TEST_F(PythonStandInTest, HistoryOfSeveralTopicsRefusalsAndStall) {
+    PythonStandIn stand_in({"--ping-interval", "0"});
+    ASSERT_TRUE(stand_in.running());
+    ScopedEnv host("DATASOURCE_RESTFUL_HOST", stand_in.http_url);
+    const std::string minute = "candles-1m-BTC/USDT-bybit|Normalized";
+    const std::string hour = "candles-1h-ETH/USDT-bybit|Normalized";
+
+    auto history = fetch_candles({minute, hour}, 500);
+    ASSERT_TRUE(history.has_value()) << history.error().message();
+    for (const auto& [topic, step] : {std::pair{minute, 60'000ll}, std::pair{hour, 3'600'000ll}}) {
+        const auto& rows = history->at(topic);
+        ASSERT_EQ(rows.size(), 500u) << topic;
+        EXPECT_EQ(std::stoll(rows.back().at("end")) + 1, 1709251200000) << topic;  // ends at the given time
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            ASSERT_EQ(std::stoll(rows[i].at("start")) - std::stoll(rows[i - 1].at("start")), step) << topic;
+        }
+        EXPECT_EQ(rows.front().at("confirm"), "true");
+    }
+    // The same window is the same data.
+    EXPECT_EQ(fetch_candles({minute}, 500)->at(minute), history->at(minute));
+
+    EXPECT_EQ(fetch_candles({minute}, 5, "wrong").error().message(), R"(DatasourceError { _error: "Unauthorized" })");
+
+    stand_in.set_faults(R"({"http_stall":true})");
+    DataSourceOptions impatient = quick_options();
+    impatient.body_timeout = 200ms;
+    auto stalled = fetch_candles({minute}, 5, "the-secret", impatient);
+    ASSERT_FALSE(stalled.has_value());
+    EXPECT_NE(stalled.error().get_if<http::HttpError>(), nullptr) << stalled.error().message();
+    stand_in.set_faults("");
+    EXPECT_TRUE(fetch_candles({minute}, 5).has_value());
+}
+
+TEST_F(PythonStandInTest, LiveStreamSurvivesDropsWithoutDuplicates) {
+    constexpr int rows_per_connection = 4;
+    PythonStandIn stand_in({"--ping-interval", "0", "--live-period", "0.005"});
+    ASSERT_TRUE(stand_in.running());
+    stand_in.set_faults("{\"ws_drop_after\":" + std::to_string(rows_per_connection) + "}");
+    ScopedEnv address("DATASOURCE_WS_URL", stand_in.ws_url);
+    const std::string topic = "candles-1m-BTC/USDT-bybit|Normalized";
+
+    // Without pings every empty item marks a reconnection.
+    std::vector<int> rows_between_reconnections{0};
+    support::run_coroutine([&]() -> asio::awaitable<void> {
+        DataSourceClient client(quick_options());
+        auto connecting = client.connect_stream("the-key", "the-secret", {topic});
+        auto stream = co_await std::move(connecting);
+        if (!stream) {
+            ADD_FAILURE() << stream.error().display();
+            co_return;
+        }
+        while (rows_between_reconnections.size() < 4) {
+            auto item = co_await stream->next();
+            if (!item) {
+                rows_between_reconnections.push_back(0);
+            } else {
+                EXPECT_EQ(item->first, topic);
+                ++rows_between_reconnections.back();
+            }
+        }
+    });
+    // Each connection delivers exactly the rows the server sent on it: none lost, none twice.
+    for (std::size_t i = 0; i + 1 < rows_between_reconnections.size(); ++i) {
+        EXPECT_EQ(rows_between_reconnections[i], rows_per_connection) << "connection " << i;
+    }
+    const std::string stats = stand_in.stats();
+    // Every connection subscribed again to the same topics.
+    std::size_t subscriptions = 0;
+    for (std::size_t at = stats.find("[\"" + topic + "\"]"); at != std::string::npos;
+         at = stats.find("[\"" + topic + "\"]", at + 1)) {
+        ++subscriptions;
+    }
+    EXPECT_GE(subscriptions, 4u) << stats;
+}
+
+TEST_F(PythonStandInTest, StreamAnswersPingsAndReportsRefusedCredentials) {
+    PythonStandIn stand_in({"--ping-interval", "0.02", "--live-period", "0.01"});
+    ASSERT_TRUE(stand_in.running());
+    ScopedEnv address("DATASOURCE_WS_URL", stand_in.ws_url);
+    support::run_coroutine([&]() -> asio::awaitable<void> {
+        DataSourceClient client(quick_options());
+        std::vector<std::string> topics{"candles-1m-BTC/USDT-bybit|Normalized"};
+        auto refused = client.connect_stream("the-key", "wrong", topics);
+        auto stream = co_await std::move(refused);
+        if (!stream) co_return;
+        auto first = co_await stream->next();
+        EXPECT_TRUE(first && first->first == "invalid_topic");
+
+        auto accepted = client.connect_stream("the-key", "the-secret", topics);
+        auto live = co_await std::move(accepted);
+        if (!live) co_return;
+        for (int rows = 0; rows < 12;) {
+            auto item = co_await live->next();
+            if (item) ++rows;
+        }
+    });
+    const std::string stats = stand_in.stats();
+    // Pings were answered with their payload.
+    const auto pongs = stats.find("\"pongs_received\"");
+    ASSERT_NE(pongs, std::string::npos) << stats;
+    const auto listed = stats.substr(pongs, stats.find(']', pongs) - pongs);
+    EXPECT_NE(listed.find("kestrelon-fake"), std::string::npos) << stats;
+}
+
+}  // namespace
+}  // namespace kestrelon::datasource

@@ -1,0 +1,387 @@
+#pragma once
+
+// Stand-ins for the runtime's neighbours: a trader whose event channels the test drives, a strategy that
+// records the operations it serves, a handler table that records its calls, and a market-data service with
+// canned history and a stream the test feeds.
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kestrelon/runtime/flags.h"
+#include "kestrelon/runtime/runtime.h"
+#include "kestrelon/trader/trade.h"
+#include "platform/async/queue.h"
+#include "platform/async/time.h"
+
+namespace kestrelon::runtime::testing {
+
+using namespace std::chrono_literals;
+using platform::async::Awaitable;
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::GeneralError;
+using zq_core::domain::OrderResponse;
+using zq_core::domain::UnifiedOrderUpdate;
+
+// Records thread-safely, in order.
+class Journal {
+public:
+    void add(std::string entry) {
+        std::lock_guard lock(mutex_);
+        entries_.push_back(std::move(entry));
+    }
+    std::vector<std::string> entries() const {
+        std::lock_guard lock(mutex_);
+        return entries_;
+    }
+    bool contains(const std::string& entry) const {
+        auto all = entries();
+        return std::find(all.begin(), all.end(), entry) != all.end();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> entries_;
+};
+
+// Polls until `done` holds, for at most two seconds.
+inline bool eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 400; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return done();
+}
+
+class FakeTrader final : public trader::StatefulTrader {
+public:
+    explicit FakeTrader(std::size_t capacity = 64)
+        : order_updates(platform::async::broadcast<UnifiedOrderUpdate>(capacity).first),
+          trades(platform::async::broadcast<trader::Trade>(capacity).first),
+          market_updates(platform::async::broadcast<trader::MarketUpdate>(capacity).first),
+          active_orders(platform::async::broadcast<std::vector<trader::ActiveOrder>>(capacity).first) {}
+
+    void write_debug(std::string& out) const override { out.append("FakeTrader"); }
+    Awaitable<trader::TraderResult<void>> update(utils::DataRow, CurrencyPair) override {
+        co_return trader::TraderResult<void>{};
+    }
+    Awaitable<trader::TraderResult<OrderResponse>> place_order(zq_core::domain::OrderRequest) override {
+        co_return OrderResponse{};
+    }
+    Awaitable<trader::TraderResult<OrderResponse>> cancel_order(zq_core::domain::CancelOrderRequest) override {
+        co_return OrderResponse{};
+    }
+    Awaitable<trader::TraderResult<BroadcastReceiver<UnifiedOrderUpdate>>> subscribe_order_update() override {
+        journal.add("subscribe_order_update");
+        co_return order_updates.subscribe();
+    }
+    Awaitable<trader::TraderResult<BroadcastReceiver<trader::Trade>>> subscribe_trade() override {
+        journal.add("subscribe_trade");
+        if (fail_trade_subscription) co_return std::unexpected(GeneralError("no trades today"));
+        co_return trades.subscribe();
+    }
+    Awaitable<trader::TraderResult<BroadcastReceiver<trader::MarketUpdate>>> subscribe_market_update() override {
+        journal.add("subscribe_market_update");
+        co_return market_updates.subscribe();
+    }
+    Awaitable<trader::TraderResult<BroadcastReceiver<std::vector<trader::ActiveOrder>>>> subscribe_active_order_interval()
+        override {
+        journal.add("subscribe_active_order_interval");
+        co_return active_orders.subscribe();
+    }
+    Awaitable<trader::TraderResult<double>> get_current_available_balance(CurrencyPair) override { co_return 100.0; }
+    trader::TraderResult<trader::Position> position(const CurrencyPair&) const override { return trader::Position{}; }
+    const trader::TraderState& state() const override { return state_; }
+    trader::TraderState& state_mut() override { return state_; }
+    std::optional<trader::LocalTraderState> local_state() override { return std::nullopt; }
+    bool is_local() const override { return true; }
+
+    Journal journal;
+    bool fail_trade_subscription = false;
+    BroadcastSender<UnifiedOrderUpdate> order_updates;
+    BroadcastSender<trader::Trade> trades;
+    BroadcastSender<trader::MarketUpdate> market_updates;
+    BroadcastSender<std::vector<trader::ActiveOrder>> active_orders;
+
+private:
+    trader::TraderState state_;
+};
+
+// Records every served operation as "<operation>" or "<operation>:<detail>".
+class FakeStrategy final : public strategy::Strategy {
+public:
+    explicit FakeStrategy(std::shared_ptr<trader::StatefulTrader> trader, std::shared_ptr<Journal> journal)
+        : trader_(std::move(trader)), journal_(std::move(journal)) {}
+
+    void write_debug(std::string& out) const override { out.append("FakeStrategy"); }
+    Awaitable<strategy::StrategyResult<void>> init() override {
+        journal_->add("init");
+        co_return strategy::StrategyResult<void>{};
+    }
+    Awaitable<strategy::StrategyResult<void>> update(utils::DataRow row, CurrencyPair symbol) override {
+        if (update_delay > 0ms) co_await platform::async::sleep(update_delay);
+        journal_->add("update:" + symbol.base + "/" + symbol.quote + "@" + row["start"]);
+        if (fail_update) co_return std::unexpected(GeneralError("update refused"));
+        co_return strategy::StrategyResult<void>{};
+    }
+    Awaitable<strategy::StrategyResult<void>> handle_order_update(UnifiedOrderUpdate update) override {
+        journal_->add("handle_order_update:" + update.client_order_id);
+        co_return strategy::StrategyResult<void>{};
+    }
+    Awaitable<strategy::StrategyResult<OrderResponse>> market_order(trader::OrderParams, std::optional<double>,
+                                                                    std::optional<double>) override {
+        co_return OrderResponse{};
+    }
+    Awaitable<strategy::StrategyResult<OrderResponse>> limit_order(trader::OrderParams, std::optional<double>,
+                                                                   std::optional<double>) override {
+        co_return OrderResponse{};
+    }
+    Awaitable<strategy::StrategyResult<OrderResponse>> stop_order(trader::OrderParams) override {
+        co_return OrderResponse{};
+    }
+    Awaitable<strategy::StrategyResult<OrderResponse>> open(zq_core::domain::OrderSide, double quantity,
+                                                            std::optional<double>, std::optional<double>,
+                                                            std::optional<double>, CurrencyPair) override {
+        journal_->add("open:" + std::to_string(static_cast<int>(quantity)));
+        if (quantity <= 0) co_return std::unexpected(GeneralError("Quantity must be positive"));
+        co_return OrderResponse{};
+    }
+    Awaitable<strategy::StrategyResult<OrderResponse>> order(trader::OrderParams) override { co_return OrderResponse{}; }
+    Awaitable<strategy::StrategyResult<OrderResponse>> cancel(std::string, CurrencyPair) override {
+        co_return OrderResponse{};
+    }
+    Awaitable<strategy::StrategyResult<void>> close(zq_core::domain::OrderSide, double, CurrencyPair) override {
+        co_return strategy::StrategyResult<void>{};
+    }
+    strategy::Answer<double> get_current_price(const CurrencyPair&) override {
+        journal_->add("get_current_price");
+        return {42.5, std::nullopt};
+    }
+    Awaitable<strategy::StrategyResult<double>> get_current_available_balance(CurrencyPair) override {
+        co_return 100.0;
+    }
+    strategy::Answer<trader::Position> position(const CurrencyPair&) override { return {}; }
+    strategy::StrategyResult<void> update_backtest_performance() override {
+        journal_->add("update_backtest_performance");
+        if (performance_error) return std::unexpected(GeneralError(*performance_error));
+        return {};
+    }
+    strategy::StrategyResult<void> continue_permutation(std::string id, std::optional<std::string>) override {
+        journal_->add("continue_permutation:" + id);
+        CONTINUE_PERMUTATION.exchange(true, std::memory_order_acq_rel);
+        return {};
+    }
+    strategy::StrategyResult<void> write_backtest_result() override {
+        journal_->add("write_backtest_result");
+        if (write_error) return std::unexpected(GeneralError(*write_error));
+        return {};
+    }
+    const trader::StatefulTrader& trader() const override { return *trader_; }
+    trader::StatefulTrader& trader_mut() override { return *trader_; }
+
+    std::chrono::milliseconds update_delay{0};
+    bool fail_update = false;
+    std::optional<std::string> performance_error;
+    std::optional<std::string> write_error;
+
+private:
+    std::shared_ptr<trader::StatefulTrader> trader_;
+    std::shared_ptr<Journal> journal_;
+};
+
+inline std::string rows_text(const History& history) {
+    std::string out;
+    for (const auto& [key, rows] : history) {
+        out += key + "=[";
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            auto found = rows[i].find("start");
+            out += (i ? "," : "") + (found == rows[i].end() ? std::string("?") : found->second);
+        }
+        out += "]";
+    }
+    return out;
+}
+
+// Records every call as "<handler>" or "<handler>:<detail>", into the same journal as the strategy, so the
+// order of requests and handler calls shows.
+class FakeHandler final : public RuntimeHandler {
+public:
+    explicit FakeHandler(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
+
+    Awaitable<HandlerResult> on_init(SendStrategyRequest) override {
+        journal_->add("on_init");
+        if (init_delay > 0ms) co_await platform::async::sleep(init_delay);
+        if (init_error) co_return std::unexpected(GeneralError(*init_error));
+        co_return HandlerResult{};
+    }
+    Awaitable<HandlerResult> on_datasource_interval(SendStrategyRequest, std::string key, History history) override {
+        journal_->add("on_datasource_interval:" + key + ":" + rows_text(history));
+        if (data_delay > 0ms) co_await platform::async::sleep(data_delay);
+        co_return HandlerResult{};
+    }
+    Awaitable<HandlerResult> on_order_update(SendStrategyRequest, UnifiedOrderUpdate update) override {
+        journal_->add("on_order_update:" + update.client_order_id);
+        co_return HandlerResult{};
+    }
+    Awaitable<HandlerResult> on_backtest_complete(SendStrategyRequest send) override {
+        journal_->add("on_backtest_complete");
+        if (permutations_left > 0) {
+            --permutations_left;
+            StrategyRequest request{request::ContinuePermutation{Uuid::new_v4(), "next", std::nullopt}};
+            auto asking = send->send(std::move(request));
+            auto answer = co_await std::move(asking);
+            if (!answer) co_return std::unexpected(GeneralError(answer.error().display()));
+        }
+        co_return HandlerResult{};
+    }
+    Awaitable<HandlerResult> on_trade(SendStrategyRequest, trader::Trade trade) override {
+        journal_->add("on_trade:" + std::to_string(trade.quantity));
+        if (trade_error) co_return std::unexpected(GeneralError(*trade_error));
+        co_return HandlerResult{};
+    }
+    Awaitable<HandlerResult> on_market_update(SendStrategyRequest, statistics::ValueWithTime equity,
+                                              statistics::ValueWithTime balance) override {
+        journal_->add("on_market_update:" + std::to_string(static_cast<int>(equity.value)) + "," +
+                      std::to_string(static_cast<int>(balance.value)));
+        co_return HandlerResult{};
+    }
+    Awaitable<HandlerResult> on_copy_trade_update(SendStrategyRequest, CopyTradeUpdate) override {
+        journal_->add("on_copy_trade_update");
+        if (copy_trade_error) co_return std::unexpected(GeneralError(*copy_trade_error));
+        co_return HandlerResult{};
+    }
+    Awaitable<HandlerResult> on_active_order_interval(SendStrategyRequest,
+                                                      std::vector<trader::ActiveOrder> orders) override {
+        journal_->add("on_active_order_interval:" + std::to_string(orders.size()));
+        co_return HandlerResult{};
+    }
+    Awaitable<HandlerResult> on_candle_closed(SendStrategyRequest, std::string key, CurrencyPair symbol,
+                                              History history) override {
+        journal_->add("on_candle_closed:" + key + ":" + symbol.base + "/" + symbol.quote + ":" + rows_text(history));
+        if (candle_delay > 0ms) co_await platform::async::sleep(candle_delay);
+        co_return HandlerResult{};
+    }
+
+    std::chrono::milliseconds init_delay{0};
+    std::chrono::milliseconds data_delay{0};
+    std::chrono::milliseconds candle_delay{0};
+    std::optional<std::string> init_error;
+    std::optional<std::string> trade_error;
+    std::optional<std::string> copy_trade_error;
+    int permutations_left = 0;
+
+private:
+    std::shared_ptr<Journal> journal_;
+};
+
+class FakeStream final : public MarketDataStream {
+public:
+    explicit FakeStream(platform::async::QueueReceiver<MarketDataItem> items) : items_(std::move(items)) {}
+    Awaitable<MarketDataItem> next() override {
+        auto item = co_await items_.recv();
+        if (!item) co_await platform::async::sleep(std::chrono::hours(1));  // the feed is over: stay quiet
+        co_return std::move(*item);
+    }
+
+private:
+    platform::async::QueueReceiver<MarketDataItem> items_;
+};
+
+class FakeMarketData final : public MarketDataSource {
+public:
+    FakeMarketData() {
+        auto [tx, rx] = platform::async::unbounded_queue<MarketDataItem>();
+        feed.emplace(std::move(tx));
+        stream_items_.emplace(std::move(rx));
+    }
+
+    Awaitable<std::expected<TopicRows, MarketDataError>> fetch_historical_candles(
+        std::vector<std::string> topics, std::uint64_t count, std::optional<platform::text::UtcTime> start,
+        std::string, std::string) override {
+        std::string call = "candles:" + std::to_string(count) + ":" +
+                           (start ? std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                       start->time_since_epoch())
+                                                       .count())
+                                  : std::string("none"));
+        for (const auto& topic : topics) call += ":" + topic;
+        journal.add(call);
+        if (fail_fetch) co_return std::unexpected(GeneralError("service unavailable"));
+        TopicRows answer;
+        for (const auto& topic : topics) {
+            if (auto found = candles.find(topic); found != candles.end()) answer.emplace(topic, found->second);
+        }
+        co_return answer;
+    }
+    Awaitable<std::expected<TopicRows, MarketDataError>> fetch_historical_data(std::vector<std::string> topics,
+                                                                               std::string, std::string) override {
+        std::string call = "data";
+        for (const auto& topic : topics) call += ":" + topic;
+        journal.add(call);
+        TopicRows answer;
+        for (const auto& topic : topics) {
+            if (auto found = data.find(topic); found != data.end()) answer.emplace(topic, found->second);
+        }
+        co_return answer;
+    }
+    Awaitable<std::expected<std::unique_ptr<MarketDataStream>, MarketDataError>> connect_stream(
+        std::string, std::string, std::vector<std::string> topics) override {
+        journal.add("connect:" + std::to_string(topics.size()));
+        if (!stream_items_) co_return std::unexpected(GeneralError("already connected"));
+        std::unique_ptr<MarketDataStream> stream = std::make_unique<FakeStream>(std::move(*stream_items_));
+        stream_items_.reset();
+        co_return stream;
+    }
+
+    void push(std::string topic, utils::DataRow row) { (void)feed->send(std::make_pair(std::move(topic), std::move(row))); }
+
+    Journal journal;
+    TopicRows candles;
+    TopicRows data;
+    bool fail_fetch = false;
+    std::optional<platform::async::UnboundedSender<MarketDataItem>> feed;
+
+private:
+    std::optional<platform::async::QueueReceiver<MarketDataItem>> stream_items_;
+};
+
+// Services over the fakes, with short durations.
+inline RuntimeServices fake_services(std::shared_ptr<FakeTrader> trader, std::shared_ptr<Journal> journal,
+                                     std::shared_ptr<FakeMarketData> market_data,
+                                     std::function<void(FakeStrategy&)> configure = {}) {
+    RuntimeServices services;
+    services.backtest_trader = [trader](strategy::BacktestStrategyParams) -> Awaitable<RuntimeResult<TraderHandle>> {
+        co_return TraderHandle(trader);
+    };
+    services.paper_trader = [trader](strategy::LiveStrategyParams) -> Awaitable<RuntimeResult<TraderHandle>> {
+        co_return TraderHandle(trader);
+    };
+    services.exchange_trader = [trader](zq_core::domain::ExchangeCredentials,
+                                        strategy::LiveStrategyParams) -> Awaitable<RuntimeResult<TraderHandle>> {
+        co_return TraderHandle(trader);
+    };
+    services.strategy = [journal, configure](const RuntimeParams&, TraderHandle handle)
+        -> Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>> {
+        auto made = std::make_unique<FakeStrategy>(std::move(handle), journal);
+        if (configure) configure(*made);
+        co_return std::unique_ptr<strategy::Strategy>(std::move(made));
+    };
+    services.market_data = std::move(market_data);
+    services.timings.strategy_response_timeout = 300ms;
+    services.timings.handler_timeout = 100ms;
+    services.timings.heartbeat_period = std::chrono::hours(1);
+    services.timings.copy_trade_idle = std::chrono::hours(1);
+    return services;
+}
+
+inline utils::DataRow candle(std::string start, std::optional<std::string> confirm = std::nullopt) {
+    utils::DataRow row{{"start", std::move(start)}, {"close", "100"}, {"high", "101"}, {"low", "99"}, {"volume", "5"}};
+    if (confirm) row["confirm"] = *confirm;
+    return row;
+}
+
+}  // namespace kestrelon::runtime::testing

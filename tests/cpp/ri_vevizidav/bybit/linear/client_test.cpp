@@ -1,0 +1,310 @@
+#include "ri_vevizidav/bybit/linear/rest/client.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/json/json.h"
+#include "support/bybit_stand_in.h"
+#include "support/run_coroutine.h"
+#include "support/test_ca.h"
+
+namespace {
+
+using namespace ri_vevizidav::bybit::linear::rest;
+using namespace zq_core::domain;
+using support::BybitFailure;
+
+class LinearClientTest : public ::testing::Test {
+protected:
+    support::TestCa ca;
+    support::BybitStandIn bybit{ca, "test-key", "test-secret"};
+    SharedCache cache = new_string_cache(100);
+
+    ClientSettings settings() const {
+        ClientSettings s;
+        s.rest.http.ca_file = ca.ca_file();
+        s.rest.request_timeout = std::chrono::seconds(5);
+        s.rest.retry_pause = std::chrono::milliseconds(1);
+        s.rest_host = bybit.host();
+        return s;
+    }
+
+    Result<Client> build() {
+        Result<Client> out = std::unexpected(GeneralError("not run"));
+        support::run_coroutine([&]() -> boost::asio::awaitable<void> {
+            out = co_await Client::create("test-key", "test-secret", Environment::Mainnet, std::nullopt, std::nullopt,
+                                          cache, settings());
+        });
+        return out;
+    }
+
+    template <class F>
+    auto run(F&& f) {
+        using T = typename decltype(f())::value_type;
+        std::optional<T> out;
+        support::run_coroutine([&]() -> boost::asio::awaitable<void> { out.emplace(co_await f()); });
+        return std::move(*out);
+    }
+
+    static OrderRequest limit_buy(double qty) {
+        OrderRequest r;
+        r.currency_pair = CurrencyPair("BTC", "USDT");
+        r.order_type = OrderType::limit();
+        r.quantity = qty;
+        r.price = 25000.0;
+        r.client_order_id = ClientOrderId("my-1");
+        return r;
+    }
+};
+
+TEST_F(LinearClientTest, LoadsInstrumentsOnceThroughTheCache) {
+    auto first = build();
+    ASSERT_TRUE(first) << first.error().message();
+    EXPECT_EQ(first->client_id(), "bybit-linear_v5");
+    EXPECT_EQ(first->unified_symbol_info().size(), 2u);
+    ASSERT_EQ(bybit.requests("/v5/market/instruments-info").size(), 1u);
+    EXPECT_EQ(bybit.requests("/v5/market/instruments-info")[0].target, "/v5/market/instruments-info?category=linear");
+    EXPECT_EQ(bybit.bad_signatures(), 0u);
+
+    auto second = build();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(bybit.requests("/v5/market/instruments-info").size(), 1u);  // read from the cache
+    EXPECT_EQ(second->symbol_info().at("ETHUSDT").lot_size_filter.min_order_qty, 0.01);
+
+    auto one = second->find_symbol_info(CurrencyPair("BTC", "USDT"));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->at("BTCUSDT").symbol, CurrencyPair("BTC", "USDT"));
+    auto none = second->find_symbol_info(CurrencyPair("XRP", "USDT"));
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().message(), "Unable to find symbol info for XRPUSDT");
+}
+
+TEST_F(LinearClientTest, UnreadableCachedListIsFetchedAgain) {
+    auto key = ri_vevizidav::bybit::symbol_info_cache_key(ri_vevizidav::bybit::ApiType::LinearV5, Environment::Mainnet,
+                                                         ri_vevizidav::bybit::EndpointKind::Rest, "symbol_info");
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(cache->set(*key, "{not json"));
+    auto client = build();
+    ASSERT_TRUE(client) << client.error().message();
+    EXPECT_EQ(bybit.requests("/v5/market/instruments-info").size(), 1u);
+    auto stored = cache->get(*key);
+    ASSERT_TRUE(stored && *stored);
+    EXPECT_TRUE(platform::json::from_str<ri_vevizidav::bybit::models::GetFuturesSymbolResult>(**stored));
+}
+
+TEST_F(LinearClientTest, ConstructionFailsWithTheExchangeError) {
+    bybit.fail_next("/v5/market/instruments-info", BybitFailure{.status = 401});
+    auto client = build();
+    ASSERT_FALSE(client);
+    const auto* error = client.error().get_if<ExchangeError>();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->kind(), ExchangeErrorKind::Authentication);
+}
+
+TEST_F(LinearClientTest, PlaceOrderSendsTheSignedKeyOrderedBody) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    OrderRequest request = limit_buy(0.0123);
+    request.extra_params = ExtraParams{{"Referer", "broker-7"}, {"takeProfit", "27000.50"}};
+    auto placed = run([&] { return client->place_order(request); });
+    ASSERT_TRUE(placed) << placed.error().message();
+    EXPECT_EQ(placed->client_order_id.value, "my-1");
+    EXPECT_FALSE(placed->exchange_order_id.value.empty());
+    EXPECT_EQ(placed->symbol, "BTC/USDT");
+
+    auto sent = bybit.requests("/v5/order/create");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body,
+              R"({"category":"linear","orderLinkId":"my-1","orderType":"Limit","positionIdx":"0","price":"25000",)"
+              R"("qty":"0.012","reduceOnly":false,"side":"Buy","symbol":"BTCUSDT","takeProfit":"27000.5",)"
+              R"("timeInForce":"GTC"})");
+    bool referer = false;
+    for (const auto& [name, value] : sent[0].headers) referer |= (name == "Referer" && value == "broker-7");
+    EXPECT_TRUE(referer);
+    EXPECT_EQ(bybit.bad_signatures(), 0u);
+}
+
+TEST_F(LinearClientTest, RefusedOrdersSendNothing) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    struct Case {
+        OrderRequest request;
+        std::string message;
+    };
+    OrderRequest maker = limit_buy(1);
+    maker.order_type = OrderType::limit_maker();
+    OrderRequest unknown = limit_buy(1);
+    unknown.currency_pair = CurrencyPair("XRP", "USDT");
+    OrderRequest bad_direction = limit_buy(1);
+    bad_direction.extra_params = ExtraParams{{"triggerDirection", "3"}};
+    OrderRequest bad_flag = limit_buy(1);
+    bad_flag.extra_params = ExtraParams{{"closeOnTrigger", "True"}};
+    const std::vector<Case> cases = {
+        {limit_buy(0.0005), "The quantity is invalid: 0.0005, quantity must be within: 0.001, and: 100.0"},
+        {maker, "Invalid order type: LimitMaker"},
+        {unknown, R"(This currency pair is invalid: CurrencyPair { base: "XRP", quote: "USDT" })"},
+        {bad_direction, R"(Unable to parse triggerDirection value: 3, error: "value must be 1 or 2")"},
+        {bad_flag, R"(Unable to parse closeOnTrigger value: "True", error: provided string was not `true` or `false`)"},
+    };
+    for (const auto& c : cases) {
+        auto placed = run([&] { return client->place_order(c.request); });
+        ASSERT_FALSE(placed);
+        EXPECT_EQ(placed.error().message(), c.message);
+    }
+    EXPECT_TRUE(bybit.requests("/v5/order/create").empty());
+}
+
+TEST_F(LinearClientTest, ExchangeErrorsKeepTheirClass) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    struct Case {
+        BybitFailure failure;
+        ExchangeErrorKind kind;
+    };
+    const std::vector<Case> cases = {
+        {{.ret_code = 110007, .ret_msg = "ab not enough for new order"}, ExchangeErrorKind::InsufficientFunds},
+        {{.ret_code = 10003, .ret_msg = "API key is invalid."}, ExchangeErrorKind::Authentication},
+        {{.ret_code = 110003, .ret_msg = "price out of range"}, ExchangeErrorKind::InvalidOrder},
+        {{.ret_code = 10016, .ret_msg = "server error"}, ExchangeErrorKind::Unknown},
+        {{.ret_code = 10006, .ret_msg = "Too many visits!", .headers = {{"X-Bapi-Limit-Reset-Timestamp", "1"}}},
+         ExchangeErrorKind::RateLimit},
+        {{.status = 503}, ExchangeErrorKind::ServiceUnavailable},
+        {{.raw_body = std::string(R"({"retCode":0,"retMsg":"OK","result":{}})")}, ExchangeErrorKind::ParsingError},
+    };
+    for (const auto& c : cases) {
+        bybit.fail_next("/v5/order/create", c.failure);
+        auto placed = run([&] { return client->place_order(limit_buy(1)); });
+        ASSERT_FALSE(placed);
+        const auto* error = placed.error().get_if<ExchangeError>();
+        ASSERT_NE(error, nullptr) << placed.error().message();
+        EXPECT_EQ(error->kind(), c.kind) << placed.error().message();
+    }
+}
+
+TEST_F(LinearClientTest, AmendCancelAndQuery) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    auto placed = run([&] { return client->place_order(limit_buy(1)); });
+    ASSERT_TRUE(placed);
+
+    ReplaceOrderRequest amend;
+    amend.currency_pair = CurrencyPair("BTC", "USDT");
+    amend.quantity = 0.0129;
+    amend.price = 30000.5;
+    amend.order_id = placed->exchange_order_id;
+    auto amended = run([&] { return client->replace_order(amend); });
+    ASSERT_TRUE(amended) << amended.error().message();
+    EXPECT_EQ(amended->quantity, 0.0129);
+    EXPECT_EQ(bybit.requests("/v5/order/amend")[0].body,
+              R"({"category":"linear","orderId":")" + placed->exchange_order_id.value +
+                  R"(","price":"30000.5","qty":"0.012","symbol":"BTCUSDT"})");
+
+    GetOrderRequest query;
+    query.order_id = ClientOrderId("my-1");
+    query.currency_pair = CurrencyPair("BTC", "USDT");
+    auto found = run([&] { return client->get_order(query); });
+    ASSERT_TRUE(found) << found.error().message();
+    EXPECT_EQ(found->exchange_order_id, placed->exchange_order_id);
+    EXPECT_EQ(found->price, 30000.5);
+
+    CancelOrderRequest cancel;
+    cancel.currency_pair = CurrencyPair("BTC", "USDT");
+    cancel.order_id = ClientOrderId("my-1");
+    auto cancelled = run([&] { return client->cancel_order(cancel); });
+    ASSERT_TRUE(cancelled) << cancelled.error().message();
+    EXPECT_EQ(bybit.open_order_count(), 0u);
+
+    cancel.currency_pair.reset();
+    auto refused = run([&] { return client->cancel_order(cancel); });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "Symbol is required!");
+    EXPECT_EQ(bybit.bad_signatures(), 0u);
+}
+
+TEST_F(LinearClientTest, OpenOrdersFollowEveryPage) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    bybit.add_open_orders("BTCUSDT", 45);
+    auto orders = run([&] { return client->get_open_orders(std::nullopt, ExtraParams{{"limit", "20"}}); });
+    ASSERT_TRUE(orders) << orders.error().message();
+    EXPECT_EQ(orders->size(), 45u);
+    auto pages = bybit.requests("/v5/order/realtime");
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0].target, "/v5/order/realtime?category=linear&limit=20");
+    EXPECT_EQ(pages[1].target, "/v5/order/realtime?category=linear&cursor=20&limit=20");
+
+    auto bad_limit = run([&] { return client->get_open_orders(std::nullopt, ExtraParams{{"limit", "300"}}); });
+    ASSERT_FALSE(bad_limit);
+    EXPECT_EQ(bad_limit.error().message(),
+              R"(Unable to parse limit value: "300", error: number too large to fit in target type)");
+}
+
+TEST_F(LinearClientTest, RepeatedCursorEndsPaging) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    const std::string page =
+        R"({"retCode":0,"retMsg":"OK","retExtInfo":{},"time":1,"result":{"category":"linear","nextPageCursor":"same","list":[]}})";
+    bybit.fail_next("/v5/order/realtime", BybitFailure{.raw_body = page});
+    bybit.fail_next("/v5/order/realtime", BybitFailure{.raw_body = page});
+    auto orders = run([&] { return client->get_open_orders(std::nullopt, ExtraParams{{"limit", "1"}}); });
+    ASSERT_TRUE(orders) << orders.error().message();
+    EXPECT_TRUE(orders->empty());
+    EXPECT_EQ(bybit.requests("/v5/order/realtime").size(), 1u);
+}
+
+TEST_F(LinearClientTest, BatchEntryRefusedByBybitIsThatEntrysError) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    bybit.refuse_batch_symbol("ETHUSDT");
+    OrderRequest eth = limit_buy(1);
+    eth.currency_pair = CurrencyPair("ETH", "USDT");
+    eth.client_order_id = ClientOrderId("my-2");
+    auto outcomes = run([&] { return client->place_batch_order({limit_buy(1), eth}); });
+    ASSERT_TRUE(outcomes) << outcomes.error().message();
+    ASSERT_EQ(outcomes->size(), 2u);
+    ASSERT_TRUE((*outcomes)[0]);
+    EXPECT_EQ((*outcomes)[0]->symbol, "BTCUSDT");
+    ASSERT_FALSE((*outcomes)[1]);
+    EXPECT_EQ((*outcomes)[1].error().code, 10001);
+    EXPECT_EQ(bybit.open_order_count(), 1u);
+
+    const auto body = bybit.requests("/v5/order/create-batch")[0].body;
+    EXPECT_EQ(body.substr(0, 36), R"({"category":"linear","request":[{"or)");
+}
+
+TEST_F(LinearClientTest, AccountQueries) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    auto positions = run([&] { return client->get_open_positions(CurrencyPair("BTC", "USDT"), std::nullopt); });
+    ASSERT_TRUE(positions) << positions.error().message();
+    ASSERT_EQ(positions->size(), 1u);
+    EXPECT_EQ(bybit.requests("/v5/position/list")[0].target, "/v5/position/list?category=linear&symbol=BTCUSDT");
+
+    auto missing_type = run([&] { return client->get_account_balance(std::nullopt, std::nullopt); });
+    ASSERT_FALSE(missing_type);
+    EXPECT_EQ(missing_type.error().message(), "Account type is required!");
+    auto balances = run([&] {
+        return client->get_account_balance(std::vector<std::string>{"BTC", "USDT"},
+                                           ExtraParams{{"account_type", "UNIFIED"}});
+    });
+    ASSERT_TRUE(balances) << balances.error().message();
+    ASSERT_EQ(balances->size(), 1u);
+    EXPECT_EQ((*balances)[0].available_balance, 90.0);
+    EXPECT_EQ(bybit.requests("/v5/account/wallet-balance")[0].target,
+              "/v5/account/wallet-balance?accountType=UNIFIED&coin=BTC%2CUSDT");
+
+    auto fees = run([&] { return client->get_fee_rate(CurrencyPair("BTC", "USDT")); });
+    ASSERT_TRUE(fees) << fees.error().message();
+    EXPECT_EQ((*fees)[0].taker_fee_rate, 0.0006);
+    auto info = run([&] { return client->get_account_info(); });
+    ASSERT_TRUE(info) << info.error().message();
+    EXPECT_EQ(info->margin_mode, "REGULAR_MARGIN");
+    EXPECT_EQ(bybit.requests("/v5/account/info")[0].target, "/v5/account/info");
+
+    auto rate = run([&] { return client->get_funding_rate(CurrencyPair("BTC", "USDT")); });
+    ASSERT_TRUE(rate) << rate.error().message();
+    EXPECT_EQ(rate->funding_rate, 0.0001);
+    EXPECT_EQ(rate->symbol, CurrencyPair("BTC", "USDT"));
+    EXPECT_EQ(bybit.bad_signatures(), 0u);
+}
+
+}  // namespace

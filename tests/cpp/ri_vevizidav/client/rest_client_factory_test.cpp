@@ -1,0 +1,143 @@
+#include "ri_vevizidav/client/rest_client_factory.h"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "support/bybit_stand_in.h"
+#include "support/run_coroutine.h"
+#include "support/test_ca.h"
+
+namespace {
+
+using namespace ri_vevizidav::client;
+using namespace zq_core::domain;
+
+// One stand-in for the whole binary: the process reads KESTRELON_ENDPOINT_OVERRIDES once, so it is set before
+// any client is built, and the clients below reach the stand-in only through it.
+struct Shared {
+    support::TestCa ca;
+    support::BybitStandIn bybit{ca, "factory-key", "factory-secret"};
+    Shared() {
+        ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
+        const std::string overrides = "https://api.bybit.com=" + bybit.origin();
+        ::setenv("KESTRELON_ENDPOINT_OVERRIDES", overrides.c_str(), 1);
+    }
+};
+
+Shared& shared() {
+    static Shared instance;
+    return instance;
+}
+
+template <class F>
+auto run(F&& f) {
+    using T = std::remove_cvref_t<decltype(std::declval<typename decltype(f())::value_type>())>;
+    std::optional<T> out;
+    support::run_coroutine([&]() -> boost::asio::awaitable<void> { out.emplace(co_await f()); });
+    return std::move(*out);
+}
+
+TEST(RestClientFactory, EveryUnifiedOperationOfBybitLinearReachesTheStandIn) {
+    auto& bybit = shared().bybit;
+    auto cache = new_string_cache(100);
+    auto credentials = ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "factory-key",
+                                                 "factory-secret");
+    auto client = run([&] { return create_rest_client(credentials, cache); });
+    ASSERT_TRUE(client) << client.error().message();
+    const UnifiedRestClient& c = **client;
+    EXPECT_EQ(c.exchange(), Exchange::BybitLinear);
+    EXPECT_EQ(c.client_id(), "bybit-linear_v5");
+    EXPECT_EQ(platform::text::debug(c).rfind("Client { rest_client: ExchangeClient", 0), 0u);
+    EXPECT_EQ(platform::text::debug(c).find("factory-secret"), std::string::npos);
+
+    OrderRequest order;
+    order.currency_pair = CurrencyPair("BTC", "USDT");
+    order.order_type = OrderType::limit();
+    order.quantity = 0.5;
+    order.price = 30000;
+    order.client_order_id = ClientOrderId("u-1");
+    auto placed = run([&] { return c.place_order(order); });
+    ASSERT_TRUE(placed) << placed.error().to_string();
+    ASSERT_NE(placed->orig.find("orderId"), nullptr);
+    EXPECT_EQ(*placed->orig.find("orderLinkId")->if_string(), "u-1");
+
+    ReplaceOrderRequest amend;
+    amend.currency_pair = order.currency_pair;
+    amend.quantity = 0.7;
+    amend.price = 30100;
+    amend.order_id = ClientOrderId("u-1");
+    auto amended = run([&] { return c.replace_order(amend); });
+    ASSERT_TRUE(amended) << amended.error().to_string();
+
+    auto open = run([&] { return c.get_open_orders(order.currency_pair, std::nullopt); });
+    ASSERT_TRUE(open) << open.error().to_string();
+    ASSERT_EQ(open->size(), 1u);
+    EXPECT_EQ((*open)[0].price, 30100.0);
+
+    CancelOrderRequest cancel{order.currency_pair, ClientOrderId("u-1"), std::nullopt};
+    auto cancelled = run([&] { return c.cancel_order(cancel); });
+    ASSERT_TRUE(cancelled) << cancelled.error().to_string();
+
+    OrderRequest second = order;
+    second.client_order_id = ClientOrderId("u-2");
+    auto batch = run([&] { return c.place_batch_order({order, second}); });
+    ASSERT_TRUE(batch) << batch.error().to_string();
+    ASSERT_EQ(batch->size(), 2u);
+    EXPECT_TRUE((*batch)[0] && (*batch)[1]);
+    ReplaceOrderRequest amend_two = amend;
+    amend_two.order_id = ClientOrderId("u-2");
+    auto amended_batch = run([&] { return c.replace_batch_order({amend_two}); });
+    ASSERT_TRUE(amended_batch && amended_batch->size() == 1 && (*amended_batch)[0]);
+    CancelOrderRequest cancel_two{order.currency_pair, ClientOrderId("u-2"), std::nullopt};
+    auto cancelled_batch = run([&] { return c.cancel_batch_order({cancel_two}); });
+    ASSERT_TRUE(cancelled_batch && cancelled_batch->size() == 1 && (*cancelled_batch)[0]);
+    auto all = run([&] { return c.cancel_all_orders(CancelAllOrdersRequest{order.currency_pair, std::nullopt}); });
+    ASSERT_TRUE(all) << all.error().to_string();
+    EXPECT_EQ(bybit.open_order_count(), 0u);
+
+    auto positions = run([&] { return c.get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(positions && positions->size() == 1);
+    auto balances = run([&] { return c.get_account_balance(std::nullopt, ExtraParams{{"account_type", "UNIFIED"}}); });
+    ASSERT_TRUE(balances && balances->size() == 1);
+    auto symbols = run([&] { return c.find_symbol_info(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(symbols && symbols->size() == 2);
+    auto rate = run([&] { return c.get_funding_rate(order.currency_pair); });
+    ASSERT_TRUE(rate) << rate.error().to_string();
+    auto book = run([&] { return c.get_order_book_snapshot(order.currency_pair, std::nullopt); });
+    ASSERT_FALSE(book);
+    EXPECT_EQ(book.error().to_string(),
+              "An error occurred while calling the exchange's rest API: BybitLinear does not support "
+              "get_order_book_snapshot");
+    EXPECT_EQ(bybit.bad_signatures(), 0u);
+}
+
+TEST(RestClientFactory, SymbolInfoForTheLocalTraderComesFromTheStandIn) {
+    auto& bybit = shared().bybit;
+    const auto before = bybit.requests("/v5/market/instruments-info").size();
+    auto info = run([&] { return get_symbol_info(Exchange::BybitLinear, CurrencyPair("ETH", "USDT"), new_string_cache(100)); });
+    ASSERT_TRUE(info) << info.error().message();
+    EXPECT_EQ(info->min_qty, 0.01);
+    EXPECT_EQ(bybit.requests("/v5/market/instruments-info").size(), before + 1);
+    auto unknown = run([&] { return get_symbol_info(Exchange::BybitLinear, CurrencyPair("XRP", "USDT"), new_string_cache(100)); });
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().message(), "Unable to find symbol info for XRPUSDT");
+}
+
+TEST(RestClientFactory, MarketsWithoutClientFailWithAClearError) {
+    shared();
+    const std::vector<std::pair<Exchange, std::string>> cases = {
+        {Exchange::BitmartSpotMargin, "This exchange is has no support yet"},
+        {Exchange::BinanceSpot, "BinanceSpot has no REST client yet"},
+        {Exchange::BybitInverse, "BybitInverse has no REST client yet"},
+    };
+    for (const auto& [exchange, message] : cases) {
+        auto client = run([&] {
+            return create_rest_client(ExchangeCredentials::make(exchange, Environment::Mainnet), new_string_cache(1));
+        });
+        ASSERT_FALSE(client);
+        EXPECT_EQ(client.error().message(), message);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,453 @@
+#include "support/bybit_stand_in.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <algorithm>
+#include <deque>
+
+#include "platform/json/json.h"
+
+namespace support {
+
+namespace json = platform::json;
+
+namespace {
+
+std::string hex(const unsigned char* data, std::size_t size) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < size; ++i) {
+        out.push_back(digits[data[i] >> 4]);
+        out.push_back(digits[data[i] & 0xF]);
+    }
+    return out;
+}
+
+std::string header(const RecordedRequest& request, std::string_view name) {
+    for (const auto& [key, value] : request.headers) {
+        if (key.size() == name.size() &&
+            std::equal(key.begin(), key.end(), name.begin(),
+                       [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+            return value;
+        }
+    }
+    return {};
+}
+
+std::map<std::string, std::string> query_of(std::string_view target) {
+    std::map<std::string, std::string> out;
+    const auto mark = target.find('?');
+    if (mark == std::string_view::npos) return out;
+    std::string_view query = target.substr(mark + 1);
+    while (!query.empty()) {
+        const auto amp = query.find('&');
+        std::string_view pair = query.substr(0, amp);
+        const auto eq = pair.find('=');
+        out[std::string(pair.substr(0, eq))] = eq == std::string_view::npos ? "" : std::string(pair.substr(eq + 1));
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return out;
+}
+
+std::string text_of(const json::Value& object, std::string_view key) {
+    const json::Value* found = object.find(key);
+    if (found == nullptr) return {};
+    if (const auto* text = found->if_string()) return *text;
+    if (const auto* flag = found->if_bool()) return *flag ? "true" : "false";
+    if (const auto* number = found->if_number()) return std::to_string(number->as_u64());
+    return {};
+}
+
+ScriptedResponse envelope(const json::Value& result, json::Value ext = json::Value::Object{}) {
+    json::Value::Object body;
+    body["retCode"] = json::Value(0);
+    body["retMsg"] = json::Value("OK");
+    body["result"] = result;
+    body["retExtInfo"] = std::move(ext);
+    body["time"] = json::Value(std::uint64_t{1700000000000});
+    ScriptedResponse response;
+    response.headers = {{"Content-Type", "application/json"}};
+    response.body = json::to_string(json::Value(std::move(body)));
+    return response;
+}
+
+ScriptedResponse error_envelope(std::int64_t code, std::string msg) {
+    ScriptedResponse response;
+    response.headers = {{"Content-Type", "application/json"}};
+    json::Value::Object body{{"retCode", json::Value(code)}, {"retMsg", json::Value(std::move(msg))},
+                             {"result", json::Value::Object{}}, {"retExtInfo", json::Value::Object{}},
+                             {"time", json::Value(std::uint64_t{1700000000000})}};
+    response.body = json::to_string(json::Value(std::move(body)));
+    return response;
+}
+
+json::Value parse_value(std::string_view text) {
+    auto value = json::from_str<json::Value>(text);
+    return value ? std::move(*value) : json::Value();
+}
+
+}  // namespace
+
+std::string bybit_signature(std::string_view secret, std::string_view timestamp, std::string_view api_key,
+                            std::string_view recv_window, std::string_view payload) {
+    std::string message;
+    message.append(timestamp).append(api_key).append(recv_window).append(payload);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
+         reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &size);
+    return hex(digest, size);
+}
+
+struct BybitStandIn::State {
+    struct Order {
+        std::string id;
+        std::string link_id;
+        std::string symbol;
+        std::string side = "Buy";
+        std::string type = "Limit";
+        std::string price = "0";
+        std::string qty = "0";
+        std::string tif = "GTC";
+        bool reduce_only = false;
+    };
+
+    mutable std::mutex mutex;
+    std::string api_key;
+    std::string api_secret;
+    std::vector<BybitInstrument> instruments;
+    std::size_t instrument_page = 500;
+    std::map<std::string, std::string> results;
+    std::map<std::string, std::deque<BybitFailure>> failures;
+    std::vector<std::string> refused_symbols;
+    std::vector<Order> orders;  // open orders, oldest first
+    std::uint64_t next_id = 1;
+    std::size_t bad_signatures = 0;
+
+    bool signature_ok(const RecordedRequest& request) {
+        const std::string timestamp = header(request, "X-BAPI-TIMESTAMP");
+        const std::string window = header(request, "X-BAPI-RECV-WINDOW");
+        const std::string key = header(request, "X-BAPI-API-KEY");
+        const std::string sign = header(request, "X-BAPI-SIGN");
+        const auto mark = request.target.find('?');
+        const std::string payload =
+            request.method == "GET" ? (mark == std::string::npos ? "" : request.target.substr(mark + 1)) : request.body;
+        return key == api_key && !timestamp.empty() && sign == bybit_signature(api_secret, timestamp, key, window, payload);
+    }
+
+    json::Value order_json(const Order& o) const {
+        json::Value::Object out{{"orderId", json::Value(o.id)},          {"orderLinkId", json::Value(o.link_id)}, {"blockTradeId", json::Value("")},
+                                {"symbol", json::Value(o.symbol)},       {"price", json::Value(o.price)},
+                                {"qty", json::Value(o.qty)},             {"side", json::Value(o.side)},
+                                {"orderStatus", json::Value("New")},     {"timeInForce", json::Value(o.tif)},
+                                {"orderType", json::Value(o.type)},      {"reduceOnly", json::Value(o.reduce_only)},
+                                {"isLeverage", json::Value("")},         {"positionIdx", json::Value(0)},
+                                {"cancelType", json::Value("UNKNOWN")},  {"rejectReason", json::Value("EC_NoError")},
+                                {"avgPrice", json::Value("0")},          {"leavesQty", json::Value(o.qty)},
+                                {"leavesValue", json::Value("0")},       {"cumExecQty", json::Value("0")},
+                                {"cumExecValue", json::Value("0")},      {"cumExecFee", json::Value("0")},
+                                {"stopOrderType", json::Value("")},      {"orderIv", json::Value("")},
+                                {"triggerPrice", json::Value("0.00")},   {"takeProfit", json::Value("0.00")},
+                                {"stopLoss", json::Value("0.00")},       {"tpTriggerBy", json::Value("")},
+                                {"slTriggerBy", json::Value("")},        {"triggerDirection", json::Value(0)},
+                                {"triggerBy", json::Value("")},          {"lastPriceOnCreated", json::Value("")},
+                                {"closeOnTrigger", json::Value(false)},  {"smpType", json::Value("None")},
+                                {"smpGroup", json::Value(0)},            {"smpOrderId", json::Value("")},
+                                {"createdTime", json::Value("1684738540559")},
+                                {"updatedTime", json::Value("1684738540561")}};
+        return json::Value(std::move(out));
+    }
+
+    bool known(const std::string& symbol) const {
+        return std::any_of(instruments.begin(), instruments.end(), [&](const auto& i) { return i.symbol == symbol; });
+    }
+
+    Order* find_order(const json::Value& item) {
+        const std::string id = text_of(item, "orderId");
+        const std::string link = text_of(item, "orderLinkId");
+        for (auto& o : orders) {
+            if ((!id.empty() && o.id == id) || (!link.empty() && o.link_id == link)) return &o;
+        }
+        return nullptr;
+    }
+
+    Order place(const json::Value& item) {
+        Order o;
+        o.id = "order-" + std::to_string(next_id++);
+        o.link_id = text_of(item, "orderLinkId");
+        o.symbol = text_of(item, "symbol");
+        o.side = text_of(item, "side");
+        o.type = text_of(item, "orderType");
+        o.price = item.find("price") ? text_of(item, "price") : "0";
+        o.qty = text_of(item, "qty");
+        o.tif = text_of(item, "timeInForce");
+        o.reduce_only = text_of(item, "reduceOnly") == "true";
+        orders.push_back(o);
+        return o;
+    }
+
+    static json::Value ids(const Order& o) {
+        return json::Value(json::Value::Object{{"orderId", json::Value(o.id)}, {"orderLinkId", json::Value(o.link_id)}});
+    }
+
+    ScriptedResponse instruments_page(const std::map<std::string, std::string>& query) {
+        std::size_t limit = instrument_page;
+        if (query.count("limit")) limit = std::stoul(query.at("limit"));
+        std::size_t start = query.count("cursor") ? std::stoul(query.at("cursor")) : 0;
+        json::Value::Array list;
+        for (std::size_t i = start; i < instruments.size() && list.size() < limit; ++i) {
+            const auto& in = instruments[i];
+            if (query.count("symbol") && query.at("symbol") != in.symbol) continue;
+            list.emplace_back(json::Value::Object{
+                {"symbol", json::Value(in.symbol)}, {"contractType", json::Value("LinearPerpetual")},
+                {"status", json::Value("Trading")}, {"baseCoin", json::Value(in.base)},
+                {"quoteCoin", json::Value(in.quote)}, {"launchTime", json::Value("1585526400000")},
+                {"deliveryTime", json::Value("0")}, {"deliveryFeeRate", json::Value("")},
+                {"priceScale", json::Value("2")},
+                {"leverageFilter", json::Value::Object{{"minLeverage", json::Value("1")},
+                                                       {"maxLeverage", json::Value("100.00")},
+                                                       {"leverageStep", json::Value("0.01")}}},
+                {"priceFilter", json::Value::Object{{"minPrice", json::Value("0.10")},
+                                                    {"maxPrice", json::Value("1999999.80")},
+                                                    {"tickSize", json::Value(in.tick_size)}}},
+                {"lotSizeFilter", json::Value::Object{{"maxOrderQty", json::Value(in.max_qty)},
+                                                      {"minOrderQty", json::Value(in.min_qty)},
+                                                      {"qtyStep", json::Value(in.min_qty)},
+                                                      {"postOnlyMaxOrderQty", json::Value(in.max_qty)}}},
+                {"unifiedMarginTrade", json::Value(true)}, {"fundingInterval", json::Value(480)},
+                {"settleCoin", json::Value(in.quote)}});
+        }
+        const std::size_t end = start + limit;
+        std::string cursor = end < instruments.size() ? std::to_string(end) : "";
+        return envelope(json::Value::Object{{"category", json::Value("linear")},
+                                            {"list", json::Value(std::move(list))},
+                                            {"nextPageCursor", json::Value(cursor)}});
+    }
+
+    ScriptedResponse open_orders(const std::map<std::string, std::string>& query) {
+        std::size_t limit = query.count("limit") ? std::stoul(query.at("limit")) : 20;
+        std::size_t start = query.count("cursor") && !query.at("cursor").empty() ? std::stoul(query.at("cursor")) : 0;
+        json::Value::Array list;
+        std::size_t index = 0;
+        std::size_t next = 0;
+        for (const auto& o : orders) {
+            const bool match = (!query.count("symbol") || query.at("symbol") == o.symbol) &&
+                               (!query.count("orderId") || query.at("orderId") == o.id) &&
+                               (!query.count("orderLinkId") || query.at("orderLinkId") == o.link_id);
+            if (!match) continue;
+            if (index++ < start) continue;
+            if (list.size() == limit) break;
+            list.push_back(order_json(o));
+            next = index;
+        }
+        std::string cursor = list.size() == limit ? std::to_string(next) : "";
+        return envelope(json::Value::Object{{"category", json::Value("linear")},
+                                            {"list", json::Value(std::move(list))},
+                                            {"nextPageCursor", json::Value(cursor)}});
+    }
+
+    template <class Act>
+    ScriptedResponse batch(const json::Value& body, Act&& act) {
+        json::Value::Array list;
+        json::Value::Array ext;
+        const json::Value* items = body.find("request");
+        if (items != nullptr && items->if_array() != nullptr) {
+            for (const auto& item : *items->if_array()) {
+                const std::string symbol = text_of(item, "symbol");
+                const bool refused = std::find(refused_symbols.begin(), refused_symbols.end(), symbol) !=
+                                     refused_symbols.end();
+                Order o = refused ? Order{} : act(item);
+                if (refused) o.symbol = symbol;
+                list.emplace_back(json::Value::Object{{"category", json::Value("linear")},
+                                                      {"symbol", json::Value(symbol)},
+                                                      {"orderId", json::Value(o.id)},
+                                                      {"orderLinkId", json::Value(o.link_id)},
+                                                      {"createAt", json::Value("1684738540561")}});
+                ext.emplace_back(json::Value::Object{{"code", json::Value(refused ? 10001 : 0)},
+                                                     {"msg", json::Value(refused ? "symbol invalid" : "OK")}});
+            }
+        }
+        return envelope(json::Value::Object{{"list", json::Value(std::move(list))}},
+                        json::Value::Object{{"list", json::Value(std::move(ext))}});
+    }
+
+    ScriptedResponse answer(const RecordedRequest& request) {
+        std::lock_guard lock(mutex);
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        auto failure = failures.find(path);
+        if (failure != failures.end() && !failure->second.empty()) {
+            BybitFailure f = std::move(failure->second.front());
+            failure->second.pop_front();
+            ScriptedResponse response = f.raw_body ? ScriptedResponse{} : error_envelope(f.ret_code, f.ret_msg);
+            if (f.raw_body) response.body = *f.raw_body;
+            response.status = f.status;
+            for (auto& h : f.headers) response.headers.push_back(std::move(h));
+            return response;
+        }
+        // Market data is public: Bybit serves it to unsigned requests (the local trader has no key).
+        const bool is_public = path.rfind("/v5/market/", 0) == 0 && header(request, "X-BAPI-API-KEY").empty();
+        if (!is_public && !signature_ok(request)) {
+            ++bad_signatures;
+            return error_envelope(10004, "error sign!");
+        }
+        const auto query = query_of(request.target);
+        const json::Value body = request.method == "POST" ? parse_value(request.body) : json::Value();
+        if (path == "/v5/market/instruments-info") return instruments_page(query);
+        if (path == "/v5/order/realtime") return open_orders(query);
+        if (path == "/v5/order/create") {
+            if (!known(text_of(body, "symbol"))) return error_envelope(10001, "params error: symbol invalid");
+            return envelope(ids(place(body)));
+        }
+        if (path == "/v5/order/amend" || path == "/v5/order/cancel") {
+            Order* o = find_order(body);
+            if (o == nullptr) return error_envelope(110001, "order not exists or too late to cancel");
+            Order copy = *o;
+            if (path == "/v5/order/amend") {
+                o->qty = text_of(body, "qty");
+                o->price = text_of(body, "price");
+            } else {
+                orders.erase(orders.begin() + (o - orders.data()));
+            }
+            return envelope(ids(copy));
+        }
+        if (path == "/v5/order/cancel-all") {
+            const std::string symbol = text_of(body, "symbol");
+            json::Value::Array list;
+            std::erase_if(orders, [&](const Order& o) {
+                if (o.symbol != symbol) return false;
+                list.push_back(ids(o));
+                return true;
+            });
+            return envelope(json::Value::Object{{"list", json::Value(std::move(list))}, {"success", json::Value("1")}});
+        }
+        if (path == "/v5/order/create-batch") return batch(body, [&](const json::Value& item) { return place(item); });
+        if (path == "/v5/order/amend-batch" || path == "/v5/order/cancel-batch") {
+            const bool cancel = path == "/v5/order/cancel-batch";
+            return batch(body, [&](const json::Value& item) {
+                Order* o = find_order(item);
+                if (o == nullptr) return Order{};
+                Order copy = *o;
+                if (cancel) {
+                    orders.erase(orders.begin() + (o - orders.data()));
+                } else {
+                    o->qty = text_of(item, "qty");
+                    o->price = text_of(item, "price");
+                }
+                return copy;
+            });
+        }
+        const auto result = results.find(path);
+        if (result != results.end()) {
+            if (path == "/v5/account/info") {
+                ScriptedResponse response;
+                response.headers = {{"Content-Type", "application/json"}};
+                response.body = R"({"retCode":0,"retMsg":"OK","result":)" + result->second + "}";
+                return response;
+            }
+            return envelope(parse_value(result->second));
+        }
+        ScriptedResponse missing;
+        missing.status = 404;
+        return missing;
+    }
+};
+
+BybitStandIn::BybitStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
+    : server_(std::make_unique<HttpsStandIn>(ca)), state_(std::make_shared<State>()) {
+    state_->api_key = std::move(api_key);
+    state_->api_secret = std::move(api_secret);
+    state_->instruments = {{"BTCUSDT", "BTC", "USDT", "0.001", "100", "0.10"},
+                           {"ETHUSDT", "ETH", "USDT", "0.01", "1000", "0.01"}};
+    state_->results["/v5/position/list"] =
+        R"({"category":"linear","nextPageCursor":"","list":[{"positionIdx":0,"tradeMode":0,"riskId":1,)"
+        R"("riskLimitValue":"2000000","symbol":"BTCUSDT","side":"Buy","size":"0.5","avgPrice":"30000",)"
+        R"("positionValue":"15000","autoAddMargin":0,"positionStatus":"Normal","leverage":"10",)"
+        R"("markPrice":"30100","liqPrice":"","bustPrice":"0.00","positionIM":"1500","positionMM":"75",)"
+        R"("tpslMode":"Full","takeProfit":"0.00","stopLoss":"0.00","trailingStop":"0.00",)"
+        R"("unrealisedPnl":"50","cumRealisedPnl":"0","createdTime":"1676538056258","updatedTime":"1697673600012"}]})";
+    state_->results["/v5/account/wallet-balance"] =
+        R"({"list":[{"accountType":"UNIFIED","accountIMRate":"0","accountMMRate":"0","totalEquity":"100",)"
+        R"("totalWalletBalance":"100","totalMarginBalance":"100","totalAvailableBalance":"100",)"
+        R"("totalPerpUPL":"0","totalInitialMargin":"1","totalMaintenanceMargin":"0.5","coin":[{"coin":"USDT",)"
+        R"("equity":"100","usdValue":"100","walletBalance":"100","availableToWithdraw":"90","borrowAmount":"",)"
+        R"("availableToBorrow":"","accruedInterest":"0","totalOrderIM":"0","totalPositionIM":"0",)"
+        R"("totalPositionMM":"0","unrealisedPnl":"0","cumRealisedPnl":"0","bonus":"0","locked":"0",)"
+        R"("marginCollateral":true,"collateralSwitch":true}]}]})";
+    state_->results["/v5/account/fee-rate"] =
+        R"({"category":"linear","list":[{"symbol":"BTCUSDT","takerFeeRate":"0.0006","makerFeeRate":"0.0001"}]})";
+    state_->results["/v5/account/info"] =
+        R"({"unifiedMarginStatus":4,"marginMode":"REGULAR_MARGIN","dcpStatus":"OFF","timeWindow":10,)"
+        R"("smpGroup":0,"isMasterTrader":false,"updatedTime":"1697078946000"})";
+    state_->results["/v5/market/tickers"] =
+        R"({"category":"linear","list":[{"symbol":"BTCUSDT","lastPrice":"37000","indexPrice":"37010.2",)"
+        R"("markPrice":"37000.5","prevPrice24h":"36000","price24hPcnt":"0.02","highPrice24h":"37500",)"
+        R"("lowPrice24h":"35900","prevPrice1h":"36900","openInterest":"100","openInterestValue":"3700000",)"
+        R"("turnover24h":"1000","volume24h":"10","fundingRate":"0.0001","nextFundingTime":"1700006400000",)"
+        R"("predictedDeliveryPrice":"","basisRate":"","deliveryFeeRate":"","deliveryTime":"0","basis":"",)"
+        R"("ask1Size":"1","bid1Price":"36999.9","ask1Price":"37000","bid1Size":"2"}]})";
+    std::weak_ptr<State> weak = state_;
+    server_->set_responder([weak](const RecordedRequest& request) {
+        auto state = weak.lock();
+        if (!state) return ScriptedResponse{};
+        return state->answer(request);
+    });
+}
+
+BybitStandIn::~BybitStandIn() = default;
+
+std::string BybitStandIn::origin() const { return server_->origin(); }
+std::string BybitStandIn::host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
+
+void BybitStandIn::set_instruments(std::vector<BybitInstrument> instruments, std::size_t page_size) {
+    std::lock_guard lock(state_->mutex);
+    state_->instruments = std::move(instruments);
+    state_->instrument_page = page_size;
+}
+
+void BybitStandIn::set_result(std::string path, std::string result_json) {
+    std::lock_guard lock(state_->mutex);
+    state_->results[std::move(path)] = std::move(result_json);
+}
+
+void BybitStandIn::fail_next(std::string path, BybitFailure failure) {
+    std::lock_guard lock(state_->mutex);
+    state_->failures[std::move(path)].push_back(std::move(failure));
+}
+
+void BybitStandIn::refuse_batch_symbol(std::string symbol) {
+    std::lock_guard lock(state_->mutex);
+    state_->refused_symbols.push_back(std::move(symbol));
+}
+
+void BybitStandIn::add_open_orders(std::string_view symbol, std::size_t count) {
+    std::lock_guard lock(state_->mutex);
+    for (std::size_t i = 0; i < count; ++i) {
+        State::Order o;
+        o.id = "order-" + std::to_string(state_->next_id++);
+        o.symbol = std::string(symbol);
+        o.price = "100";
+        o.qty = "1";
+        state_->orders.push_back(std::move(o));
+    }
+}
+
+std::vector<RecordedRequest> BybitStandIn::requests(std::string_view path) const {
+    auto all = server_->requests();
+    if (path.empty()) return all;
+    std::erase_if(all, [&](const RecordedRequest& r) { return r.target.substr(0, r.target.find('?')) != path; });
+    return all;
+}
+
+std::size_t BybitStandIn::bad_signatures() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->bad_signatures;
+}
+
+std::size_t BybitStandIn::open_order_count() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->orders.size();
+}
+
+}  // namespace support

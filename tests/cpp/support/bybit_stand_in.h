@@ -1,0 +1,81 @@
+#pragma once
+
+// A local Bybit v5 REST stand-in on loopback HTTPS (certificate from a TestCa). It checks every request's
+// signature with its own implementation of Bybit's recipe (HMAC-SHA256 over timestamp + key + receive window +
+// query or body, lower-case hex), answering retCode 10004 when it does not match, and serves the linear market:
+// instruments (paged by "limit"/"cursor"), orders (create, amend, cancel, cancel-all, batches, realtime query
+// paged by "limit"/"cursor"), positions, wallet balance, fee rate, account information and tickers. Any path can
+// be made to answer a failure once (an error code, an HTTP status, a raw body).
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/https_stand_in.h"
+#include "support/test_ca.h"
+
+namespace support {
+
+struct BybitInstrument {
+    std::string symbol;  // BTCUSDT
+    std::string base;
+    std::string quote;
+    std::string min_qty = "0.001";
+    std::string max_qty = "100";
+    std::string tick_size = "0.10";
+};
+
+// One answer to give instead of the normal one.
+struct BybitFailure {
+    unsigned status = 200;
+    std::int64_t ret_code = 0;  // with status 200: the envelope's code
+    std::string ret_msg;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::optional<std::string> raw_body;  // sent as it is, replacing the envelope
+};
+
+class BybitStandIn {
+public:
+    BybitStandIn(const TestCa& ca, std::string api_key, std::string api_secret);
+    ~BybitStandIn();
+    BybitStandIn(const BybitStandIn&) = delete;
+    BybitStandIn& operator=(const BybitStandIn&) = delete;
+
+    // "https://127.0.0.1:<port>", and "127.0.0.1:<port>" (a REST host for the clients' settings).
+    std::string origin() const;
+    std::string host() const;
+
+    // The instrument list; `page_size` is the default page when a request names no "limit".
+    void set_instruments(std::vector<BybitInstrument> instruments, std::size_t page_size = 500);
+    // Replaces the "result" object served on a GET path ("/v5/position/list", "/v5/account/wallet-balance",
+    // "/v5/account/fee-rate", "/v5/account/info", "/v5/market/tickers").
+    void set_result(std::string path, std::string result_json);
+    // The next request on `path` gets this answer.
+    void fail_next(std::string path, BybitFailure failure);
+    // Batch entries whose "symbol" is this one are refused in "retExtInfo" (code 10001).
+    void refuse_batch_symbol(std::string symbol);
+    // Open orders placed directly (as if made elsewhere): `count` limit orders of `symbol`.
+    void add_open_orders(std::string_view symbol, std::size_t count);
+
+    std::vector<RecordedRequest> requests(std::string_view path = {}) const;
+    std::size_t bad_signatures() const;
+    std::size_t open_order_count() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<HttpsStandIn> server_;
+    std::shared_ptr<State> state_;
+};
+
+// Bybit's signature of one request: lower-case hex HMAC-SHA256 of timestamp + key + recv window + payload.
+std::string bybit_signature(std::string_view secret, std::string_view timestamp, std::string_view api_key,
+                            std::string_view recv_window, std::string_view payload);
+
+}  // namespace support

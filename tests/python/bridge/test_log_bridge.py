@@ -1,0 +1,69 @@
+import logging
+
+import pytest
+
+from kestrelon import _testing
+
+
+def records_of(caplog, name):
+    return [r for r in caplog.records if r.name == name]
+
+
+@pytest.mark.parametrize("from_pool", [False, True])
+@pytest.mark.parametrize(
+    "level, target, logger, number",
+    [
+        ("info", "kestrelon::runtime", "kestrelon.runtime", 20),
+        ("warn", "bybit::ws::client", "bybit.ws.client", 30),
+        ("error", "zq_core", "zq_core", 40),
+        ("info", "ri_vevizidav::bybit::linear::rest", "ri_vevizidav.bybit.linear.rest", 20),
+    ],
+)
+def test_passing_events_become_records_of_the_target_logger(caplog, from_pool, level, target, logger, number):
+    caplog.set_level(logging.DEBUG)
+    _testing.log(level, target, f"hello from {target}", from_pool)
+    [record] = records_of(caplog, logger)
+    assert (record.levelno, record.getMessage()) == (number, f"hello from {target}")
+    assert record.pathname.endswith(".cpp") and record.lineno > 0
+
+
+@pytest.mark.parametrize(
+    "level, target",
+    [
+        ("debug", "kestrelon::runtime"),  # below info, even with the logger at DEBUG
+        ("trace", "kestrelon"),
+        ("info", "bybitx"),  # shares leading letters only
+        ("error", "hyper::client"),  # an outside library
+        ("error", "platform::async::task"),
+    ],
+)
+def test_filtered_events_never_reach_python(caplog, level, target):
+    caplog.set_level(logging.DEBUG)
+    logging.getLogger(target.replace("::", ".")).setLevel(logging.DEBUG)
+    _testing.log(level, target, "dropped", False)
+    assert [r for r in caplog.records if r.getMessage() == "dropped"] == []
+
+
+def test_the_python_logger_level_decides_after_the_filter(caplog):
+    caplog.set_level(logging.DEBUG)
+    logging.getLogger("kestrelon.quiet").setLevel(logging.ERROR)
+    _testing.log("warn", "kestrelon::quiet", "not enabled", False)
+    _testing.log("error", "kestrelon::quiet", "enabled", False)
+    assert [r.getMessage() for r in records_of(caplog, "kestrelon.quiet")] == ["enabled"]
+
+
+@pytest.mark.filterwarnings("ignore::pytest.PytestUnraisableExceptionWarning")
+def test_a_failing_handler_does_not_reach_the_emitter():
+    class Broken(logging.Handler):
+        def emit(self, record):
+            raise RuntimeError("handler broke")
+
+        def handleError(self, record):
+            raise
+
+    logger = logging.getLogger("kestrelon.broken")
+    logger.addHandler(Broken())
+    try:
+        _testing.log("error", "kestrelon::broken", "goes nowhere", False)  # must not raise here
+    finally:
+        logger.handlers.clear()
