@@ -16,6 +16,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "platform/text/debug.h"
+#include "ri_vevizidav/client/unified_client.h"
 #include "zq_core/client/rest/rest_client_error.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/exchange.h"
@@ -42,16 +43,9 @@ struct CancelAllOrdersRequest {
     std::optional<ExtraParams> extra_params;
 };
 
-class UnifiedRestClient {
+// After the head shared with the listener interfaces (unified_client.h), the trading operations.
+class UnifiedRestClient : public UnifiedClient {
 public:
-    virtual ~UnifiedRestClient() = default;
-
-    // The head shared with the listener interfaces.
-    virtual boost::asio::awaitable<std::string> base_url() const = 0;
-    virtual std::string client_id() const = 0;
-    virtual zq_core::domain::Exchange exchange() const = 0;
-    virtual void write_debug(std::string& out) const = 0;
-
     virtual RestTask<zq_core::domain::OrderResponse> place_order(zq_core::domain::OrderRequest request) const = 0;
     virtual RestTask<zq_core::domain::OrderResponse> replace_order(
         zq_core::domain::ReplaceOrderRequest request) const = 0;
