@@ -1,28 +1,39 @@
 #!/usr/bin/env bash
-# Runs every benchmark executable of a benchmark build and writes the figures to bench/results/latest.json.
+# Runs the Python and C++ benchmarks of a benchmark build and merges their figures into
+# bench/results/latest.json (one member per benchmark, named after it).
 #   scripts/bench.sh <build dir>
 set -euo pipefail
 build_dir=$1
+python=${PYTHON:-python3}
 mkdir -p bench/results
 shopt -s nullglob
-# Python benchmarks of the extension module, when it was built.
+results=()
+# Python benchmarks of the extension module: each prints one JSON object on stdout (its progress on stderr).
 if [[ -d "$build_dir/python" ]]; then
   for script in bench/python/bench_*.py; do
-    PYTHONPATH="$build_dir/python" "${PYTHON:-python3}" "$script" | tee "bench/results/$(basename "$script" .py).json"
+    out="bench/results/$(basename "$script" .py).json"
+    echo "bench: $script"
+    if PYTHONPATH="$build_dir/python" "$python" "$script" >"$out.tmp"; then
+      mv "$out.tmp" "$out"
+      cat "$out"; echo
+      results+=("$out")
+    else
+      echo "bench: $script failed" >&2
+      rm -f "$out.tmp"
+    fi
   done
 fi
-benches=("$build_dir"/bench/bench_*)
-if ((${#benches[@]} == 0)); then
-  echo "bench: no benchmarks built yet"
-  exit 0
-fi
-results=()
-for bench in "${benches[@]}"; do
+for bench in "$build_dir"/bench/bench_*; do
+  [[ -x "$bench" ]] || continue
   out="bench/results/$(basename "$bench").json"
   "$bench" --benchmark_out="$out" --benchmark_out_format=json
   results+=("$out")
 done
-"${PYTHON:-python3}" - "${results[@]}" <<'PY'
+if ((${#results[@]} == 0)); then
+  echo "bench: no benchmarks built yet"
+  exit 0
+fi
+"$python" - "${results[@]}" <<'PY'
 import json, sys
 merged = {}
 for path in sys.argv[1:]:

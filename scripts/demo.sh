@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the example backtest offline against the local stand-ins.
+# Runs the example SMA-crossover backtest offline against the local stand-ins and prints its performance.
+#   PYTHONPATH=<build dir>/python scripts/demo.sh [--days N] [--workdir DIR]
 set -euo pipefail
-python=${PYTHON:-python3}
-"$python" -c "import kestrelon, kestrelon.models; print('kestrelon imported from', kestrelon.__file__)"
-echo "demo: the example backtest is not available yet; the runtime and the local stand-ins land in later work."
+cd "$(dirname "$0")/.."
+exec "${PYTHON:-python3}" scripts/demo.py "$@"

@@ -63,6 +63,9 @@ platform::async::Awaitable<HistoryResult> fetch(std::string_view path, std::vect
     // Plain http only ever reaches loopback (the transport refuses it for any other host).
     client_options.allow_plain_http_to_loopback = true;
     client_options.connect_timeout = options.connect_timeout;
+    // A body that stops arriving fails after the same silence as a missing head; the whole-body deadline
+    // stays as a generous outer bound against a body that trickles forever.
+    client_options.body_stall_limit = options.stall_timeout;
     http::HttpClient client(std::move(client_options));
 
     http::Request request;
@@ -88,10 +91,14 @@ platform::async::Awaitable<HistoryResult> fetch(std::string_view path, std::vect
     auto body = co_await response.body(options.body_timeout);
     if (!body) {
         http::HttpError error = std::move(body.error());
-        std::string text = error.is_timeout()
-                               ? fmt::format("error decoding response body for url ({}): not complete within {}", url,
-                                             duration_text(options.body_timeout))
-                               : error.display();
+        std::string text = error.display();
+        if (error.is_body_stall()) {
+            text = fmt::format("error decoding response body for url ({}): no bytes for {}", url,
+                               duration_text(options.stall_timeout));
+        } else if (error.is_timeout()) {
+            text = fmt::format("error decoding response body for url ({}): not complete within {}", url,
+                               duration_text(options.body_timeout));
+        }
         co_return std::unexpected(GeneralError::wrap(std::move(error), std::move(text)));
     }
     co_return read_history_answer(status, url, *body);

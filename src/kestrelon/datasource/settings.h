@@ -30,7 +30,7 @@ struct DataSourceOptions {
     std::optional<std::string> ca_file;
     // Bound on establishing a connection (TCP, TLS and, for the stream, the upgrade).
     std::chrono::milliseconds connect_timeout{std::chrono::seconds(10)};
-    // History: the longest silence tolerated while waiting for the answer's head.
+    // History: the longest silence tolerated, waiting for the answer's head and between body bytes.
     std::chrono::milliseconds stall_timeout{std::chrono::seconds(60)};
     // History: bound on receiving the whole body once the head has arrived.
     std::chrono::milliseconds body_timeout{std::chrono::minutes(10)};

@@ -8,6 +8,7 @@
 #include "kestrelon/datasource/topic.h"
 #include "kestrelon/runtime/flags.h"
 #include "kestrelon/runtime/loops.h"
+#include "kestrelon/runtime/row_window.h"
 #include "platform/async/race.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
@@ -224,28 +225,40 @@ Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, strategy
     KN_LOG_INFO(log_target, "[Runtime] Processed backtest data: {}", debug_arg(backtest_data));
     const SendStrategyRequest send = context.send;
 
+    // The rows are shared from here on: a window holds the row itself, never a copy of it. The windows take the
+    // warmed-up buffers' rows and stand in for the buffers for the rest of the run.
+    std::vector<std::pair<std::string, std::shared_ptr<const utils::DataRow>>> shared_data;
+    shared_data.reserve(backtest_data.size());
+    for (const auto& [topic, row] : backtest_data) {
+        shared_data.emplace_back(topic, std::make_shared<const utils::DataRow>(row));
+    }
+    std::optional<RowWindows> windows;
+    {
+        auto guard = co_await context.topic_buffers->mutex.lock();
+        windows.emplace(context.topic_buffers->buffers);
+    }
+
     for (;;) {
         CONTINUE_PERMUTATION.exchange(false, std::memory_order_acq_rel);
-        for (const auto& [topic, row] : backtest_data) {
+        for (const auto& [topic, row] : shared_data) {
             const std::string key = buffer_key(topic);
             auto guard = co_await context.topic_buffers->mutex.lock();
-            auto& buffers = context.topic_buffers->buffers;
-            push_row(buffers, key, row);
+            windows->push(key, row);
             if (is_candle_topic(topic)) {
                 auto symbol = datasource::currency_pair_from_topic(topic);
                 if (!symbol) co_return std::unexpected(RuntimeError(symbol.error().message()));
-                auto updating = request_update(send, row, *symbol);
+                auto updating = request_update(send, *row, *symbol);
                 auto updated = co_await std::move(updating);
                 if (!updated) co_return std::unexpected(RuntimeError(updated.error().display()));
                 KN_LOG_DEBUG(log_target, "[Runtime] Received candle changes. Updated market state");
-                auto history = history_of(buffers, key);
-                if (!history) co_return std::unexpected(RuntimeError("init"));
-                auto call = context.handler->on_candle_closed(send, key, std::move(*symbol), std::move(*history));
+                auto window = windows->window(key);
+                if (!window) co_return std::unexpected(RuntimeError("init"));
+                auto call = context.handler->on_candle_closed_window(send, key, std::move(*symbol), std::move(*window));
                 co_await call_data_handler(std::move(call), context.handler_timeout);
             } else {
-                auto history = history_of(buffers, key);
-                if (!history) co_return std::unexpected(RuntimeError("init"));
-                auto call = context.handler->on_datasource_interval(send, key, std::move(*history));
+                auto window = windows->window(key);
+                if (!window) co_return std::unexpected(RuntimeError("init"));
+                auto call = context.handler->on_datasource_interval_window(send, key, std::move(*window));
                 co_await call_data_handler(std::move(call), context.handler_timeout);
             }
         }

@@ -4,10 +4,15 @@
 #include "kestrelon/strategy/backtest_strategy.h"
 #include "kestrelon/strategy/live_strategy.h"
 #include "kestrelon/trader/local_trader.h"
+#include "ri_vevizidav/client/rest_client_factory.h"
+#include "zq_core/domain/cache.h"
 
 namespace kestrelon::runtime {
 
 namespace {
+
+// Entries of a symbol-information source's cache: one instrument list per market it is asked about.
+constexpr std::size_t kSymbolInfoCacheCapacity = 16;
 
 RuntimeError not_in_build(std::string what) { return RuntimeError(what + " is not part of this build yet"); }
 
@@ -73,12 +78,44 @@ Awaitable<RuntimeResult<TraderHandle>> local_trader(strategy::LiveStrategyParams
     return make_local_trader(std::move(params), std::move(symbols));
 }
 
+namespace {
+
+// The symbol's trading rules through a keyless client of the unified factory (the client keeps the exchange's
+// instrument list in `cache`, so only the first lookup asks the exchange). A symbol the client does not know
+// fails with the client's own error; an answer without the symbol's entry with "Failed to find symbol info".
+Awaitable<std::expected<zq_core::domain::UnifiedSymbolInfo, zq_core::domain::GeneralError>> ask_symbol_info(
+    zq_core::domain::Exchange exchange, zq_core::domain::Environment environment, zq_core::domain::SharedCache cache,
+    zq_core::domain::CurrencyPair symbol) {
+    auto credentials = zq_core::domain::ExchangeCredentials::make(exchange, environment);
+    auto creating = ri_vevizidav::client::create_rest_client(std::move(credentials), std::move(cache));
+    auto client = co_await std::move(creating);
+    if (!client) co_return std::unexpected(std::move(client.error()));
+    std::optional<zq_core::domain::CurrencyPair> asked(symbol);
+    std::optional<ri_vevizidav::client::ExtraParams> no_params;
+    auto listing = (*client)->find_symbol_info(std::move(asked), std::move(no_params));
+    auto listed = co_await std::move(listing);
+    if (!listed) co_return std::unexpected(listed.error().source());
+    co_return trader::find_symbol_info(*listed, symbol, exchange);
+}
+
+}  // namespace
+
+trader::SymbolInfoSource exchange_symbol_info(zq_core::domain::Exchange exchange,
+                                              zq_core::domain::Environment environment) {
+    auto cache = zq_core::domain::new_string_cache(kSymbolInfoCacheCapacity);
+    // Not a coroutine itself: the lookup gets its own copies, whatever becomes of this callable.
+    return [exchange, environment, cache](zq_core::domain::CurrencyPair symbol) {
+        return ask_symbol_info(exchange, environment, cache, std::move(symbol));
+    };
+}
+
+trader::SymbolInfoSource symbol_info_of(const RuntimeServices& services, zq_core::domain::Exchange exchange) {
+    if (services.symbol_info) return services.symbol_info;
+    return exchange_symbol_info(exchange);
+}
+
 RuntimeServices default_services() {
     RuntimeServices services;
-    services.symbol_info = [](zq_core::domain::CurrencyPair) -> Awaitable<
-                               std::expected<zq_core::domain::UnifiedSymbolInfo, zq_core::domain::GeneralError>> {
-        co_return std::unexpected(not_in_build("The exchange client answering symbol information"));
-    };
     services.exchange_trader = [](zq_core::domain::ExchangeCredentials,
                                   strategy::LiveStrategyParams) -> Awaitable<RuntimeResult<TraderHandle>> {
         co_return std::unexpected(not_in_build("The exchange trader of Live and LiveTestnet runs"));

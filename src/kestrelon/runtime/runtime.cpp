@@ -73,8 +73,9 @@ const strategy::LiveStrategyParams* live_params(const RuntimeParams& params) {
 Awaitable<RuntimeResult<TraderHandle>> build_trader(const RuntimeParams& params, const RuntimeServices& services) {
     const RuntimeMode mode = mode_of(params);
     if (const auto* backtest = std::get_if<BacktestParams>(&params)) {
-        auto building = services.backtest_trader ? services.backtest_trader(backtest->params)
-                                                 : local_trader(backtest->params, services.symbol_info);
+        auto building = services.backtest_trader
+                            ? services.backtest_trader(backtest->params)
+                            : local_trader(backtest->params, symbol_info_of(services, backtest->params.exchange));
         auto built = co_await std::move(building);
         if (built) HEDGE_MODE.store(backtest->params.hedge_mode, std::memory_order_release);
         co_return built;
@@ -82,7 +83,8 @@ Awaitable<RuntimeResult<TraderHandle>> build_trader(const RuntimeParams& params,
     const strategy::LiveStrategyParams& live = *live_params(params);
     HEDGE_MODE.store(live.hedge_mode, std::memory_order_release);
     if (mode == RuntimeMode::Paper) {
-        auto building = services.paper_trader ? services.paper_trader(live) : local_trader(live, services.symbol_info);
+        auto building = services.paper_trader ? services.paper_trader(live)
+                                              : local_trader(live, symbol_info_of(services, live.exchange));
         co_return co_await std::move(building);
     }
 
@@ -259,7 +261,7 @@ void Runtime::interrupt() {
     if (current) current->fire();
 }
 
-Awaitable<RuntimeResult<void>> Runtime::start() {
+Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interrupted) {
     const RuntimeMode mode = this->mode();
     const auto* backtest = std::get_if<BacktestParams>(&params_);
     if (backtest && backtest->params.end_date <= backtest->params.start_date) {
@@ -280,8 +282,9 @@ Awaitable<RuntimeResult<void>> Runtime::start() {
     }
     auto executor = co_await platform::async::asio::this_coro::executor;
     platform::async::spawn(executor,
-                           interrupt_task(shutdown_rx_, ctrl_c, scope.run_ended.token(), std::move(runtime_stop_tx),
-                                          std::move(server_stop_tx), std::move(heartbeat_stop_tx)),
+                           interrupt_task(shutdown_rx_, ctrl_c, std::move(interrupted), scope.run_ended.token(),
+                                          std::move(runtime_stop_tx), std::move(server_stop_tx),
+                                          std::move(heartbeat_stop_tx)),
                            "interrupt task");
     platform::async::spawn(executor, heartbeat_task(std::move(heartbeat_stop_rx), services_.timings.heartbeat_period),
                            "heartbeat task");

@@ -54,8 +54,10 @@ public:
     ~Runtime();
 
     // Runs the run until it ends: success after an interrupt or the strategy-request task's shutdown,
-    // otherwise the error of `on_init`, the warm-up or the loop that ended.
-    Awaitable<RuntimeResult<void>> start();
+    // otherwise the error of `on_init`, the warm-up or the loop that ended. `interrupted` is the caller's own
+    // Ctrl-C: firing it acts as `interrupt()` does, and a signal fired before this start got going still
+    // counts (the Python binding cancels a start whose work may not have begun yet).
+    Awaitable<RuntimeResult<void>> start(platform::async::StopToken interrupted = {});
 
     // What Ctrl-C does to a running `start`: logs WARN "Received SIGINT, shutting down...", fires the run's
     // stop signals, and `start` ends with success. Callable from any thread; nothing happens when no `start`

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kestrelon/runtime/copy_trade_update.h"
+#include "kestrelon/runtime/row_window.h"
 #include "kestrelon/runtime/strategy_channel.h"
 #include "kestrelon/statistics/value_with_time.h"
 #include "kestrelon/trader/active_order.h"
@@ -49,6 +50,28 @@ public:
                                                               std::vector<trader::ActiveOrder> active_orders) = 0;
     virtual Awaitable<HandlerResult> on_candle_closed(SendStrategyRequest trader, std::string key,
                                                       zq_core::domain::CurrencyPair symbol, History history) = 0;
+
+    // The backtest replay's forms of the two data handlers: the window's rows are shared, not copied, and
+    // carry serial numbers (see row_window.h). By default the window becomes a `History`.
+    virtual Awaitable<HandlerResult> on_candle_closed_window(SendStrategyRequest trader, std::string key,
+                                                             zq_core::domain::CurrencyPair symbol, RowWindow window) {
+        History history = history_of_window(key, window);
+        return on_candle_closed(std::move(trader), std::move(key), std::move(symbol), std::move(history));
+    }
+    virtual Awaitable<HandlerResult> on_datasource_interval_window(SendStrategyRequest trader, std::string key,
+                                                                   RowWindow window) {
+        History history = history_of_window(key, window);
+        return on_datasource_interval(std::move(trader), std::move(key), std::move(history));
+    }
+
+    static History history_of_window(const std::string& key, const RowWindow& window) {
+        std::vector<utils::DataRow> rows;
+        rows.reserve(window.size());
+        for (const auto& item : window) rows.push_back(*item.row);
+        History history;
+        history.emplace(key, std::move(rows));
+        return history;
+    }
 };
 
 using RuntimeHandlerHandle = std::shared_ptr<RuntimeHandler>;

@@ -73,15 +73,24 @@ struct RuntimeServices {
     std::function<std::shared_ptr<CopyTradeServer>(BroadcastReceiver<PublishedRequest>, strategy::LiveStrategyParams)>
         copy_trade_server;
     std::shared_ptr<MarketDataSource> market_data;
-    // The trading rules of the symbols the default local trader simulates.
+    // The trading rules of the symbols the default local trader simulates. Empty: asked from the run's
+    // exchange (mainnet, public data) through the unified exchange client, see `exchange_symbol_info`.
     trader::SymbolInfoSource symbol_info;
     RuntimeTimings timings;
 };
 
-// The production services: the local trader (over `symbol_info`) and the market-data service client. The
-// exchange trader, the management service, the copy-trading server and the exchange client that answers
-// symbol information are not part of this build yet: what needs them fails with an error saying so.
+// The production services: the local trader (over the exchange's own symbol information) and the
+// market-data service client. The exchange trader, the management service and the copy-trading server are not
+// part of this build yet: what needs them fails with an error saying so.
 RuntimeServices default_services();
+
+// The trading rules of `exchange`'s symbols as its public instrument list gives them (no keys needed). The
+// source keeps one cache, so the instrument list is fetched once however many symbols are asked.
+trader::SymbolInfoSource exchange_symbol_info(
+    zq_core::domain::Exchange exchange, zq_core::domain::Environment environment = zq_core::domain::Environment::Mainnet);
+
+// `services.symbol_info`, or the exchange's own source when it is empty.
+trader::SymbolInfoSource symbol_info_of(const RuntimeServices& services, zq_core::domain::Exchange exchange);
 
 // The LocalTrader of a backtest or a paper run.
 Awaitable<RuntimeResult<TraderHandle>> local_trader(strategy::BacktestStrategyParams params,

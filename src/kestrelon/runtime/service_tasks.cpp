@@ -39,16 +39,17 @@ Awaitable<void> wait_stop(StopReceiver& stop) {
 
 Awaitable<void> interrupt_task(std::shared_ptr<detail::ShutdownReceiver> shutdown,
                                std::shared_ptr<platform::async::StopSource> ctrl_c,
-                               platform::async::StopToken run_ended, StopSender runtime_stop, StopSender server_stop,
-                               StopSender heartbeat_stop) {
+                               platform::async::StopToken interrupted, platform::async::StopToken run_ended,
+                               StopSender runtime_stop, StopSender server_stop, StopSender heartbeat_stop) {
     auto shutdown_wait = wait_for_shutdown(std::move(shutdown));
     // `ctrl_c` stays held here: dropping it would fire it. The token must outlive its wait.
     const platform::async::StopToken ctrl_c_token = ctrl_c->token();
     auto ctrl_c_wait = ctrl_c_token.wait();
+    auto interrupted_wait = interrupted.wait();
     auto run_end_wait = run_ended.wait();
     auto outcome = co_await race(RaceStart::Random, std::move(shutdown_wait), std::move(ctrl_c_wait),
-                                 std::move(run_end_wait));
-    if (outcome.index() == 1) KN_LOG_WARN(log_target, "Received SIGINT, shutting down...");
+                                 std::move(run_end_wait), std::move(interrupted_wait));
+    if (outcome.index() == 1 || outcome.index() == 3) KN_LOG_WARN(log_target, "Received SIGINT, shutting down...");
     (void)runtime_stop.send(std::monostate{});
     (void)server_stop.send(std::monostate{});
     (void)heartbeat_stop.send(std::monostate{});

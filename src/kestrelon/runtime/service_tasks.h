@@ -17,11 +17,12 @@ using StopSender = platform::async::OneshotSender<std::monostate>;
 using StopReceiver = platform::async::OneshotReceiver<std::monostate>;
 
 // Waits for the first of: the strategy-request task's shutdown value (or its sender gone), Ctrl-C
-// (`ctrl_c`, logged at WARN) or the end of the run's `start` (`run_ended`); then fires the three stops.
+// (`ctrl_c` or the caller's `interrupted`, logged at WARN) or the end of the run's `start` (`run_ended`); then
+// fires the three stops.
 Awaitable<void> interrupt_task(std::shared_ptr<detail::ShutdownReceiver> shutdown,
                                std::shared_ptr<platform::async::StopSource> ctrl_c,
-                               platform::async::StopToken run_ended, StopSender runtime_stop, StopSender server_stop,
-                               StopSender heartbeat_stop);
+                               platform::async::StopToken interrupted, platform::async::StopToken run_ended,
+                               StopSender runtime_stop, StopSender server_stop, StopSender heartbeat_stop);
 
 // Logs "[HEARTBEAT] Runtime is alive" at once and then every `period`, until `stop` fires.
 Awaitable<void> heartbeat_task(StopReceiver stop, platform::async::Duration period);

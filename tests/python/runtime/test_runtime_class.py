@@ -101,10 +101,7 @@ async def test_missing_handler_is_the_attribute_error_unchanged(generated_candle
         "An error occurred while executing the runtime: AttributeError: 'object' object has no attribute 'on_init'")
 
 
-# The core run currently ends now and then while `on_init` still awaits its requests ("Strategy request channel
-# closed"); until the core settles, this test may see its later operations cut short.
-@pytest.mark.xfail(strict=False, reason="the core run may end while on_init is still awaiting")
-async def test_strategy_trader_operations_and_their_failures(generated_candles):
+async def test_on_init_awaits_its_requests_and_candles_follow(generated_candles):
     results = {}
     symbol = m.Symbol("BTC", "USDT")
 
@@ -125,8 +122,17 @@ async def test_strategy_trader_operations_and_their_failures(generated_candles):
             with pytest.raises(TypeError, match="symbol"):
                 trader.get_current_price("BTC/USDT")
 
+        async def on_candle_closed(self, trader, key, symbol, history):
+            candles.append(history[key][-1]["start"])
+
+        async def on_backtest_complete(self, trader):
+            results["complete"] = len(candles)
+
+    candles = []
     rt = await runtime.Runtime.connect(config(), Strategy())
     await asyncio.wait_for(rt.start(), 20)
+    # Every generated candle inside the span reaches the strategy, after on_init has finished.
+    assert results["complete"] == 20 and len(set(candles)) == 20
     assert results["price"] == 0.0 and results["balance"] == 1000.0
     assert (results["position"].long.quantity, results["position"].short.quantity) == (0.0, 0.0)
     assert results["open"][0] is Exception and results["open"][1].startswith("Failed strategy order: ")

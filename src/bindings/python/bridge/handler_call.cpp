@@ -33,6 +33,104 @@ std::string exception_display(nb::handle exception) {
     return text;
 }
 
+namespace {
+
+// Continues a coroutine that was stepped outside any task and has to wait: from the point where it waits it
+// becomes an asyncio task, and `done(None | exception)` reports its end.
+constexpr const char* kResumeSource = R"PY(
+import asyncio
+
+_ensure_future = asyncio.ensure_future
+_CancelledError = asyncio.CancelledError
+
+
+class _Resume:
+    __slots__ = ("_coro", "_pending")
+
+    def __init__(self, coro, pending):
+        self._coro = coro
+        self._pending = pending
+
+    def __await__(self):
+        coro, value = self._coro, self._pending
+        self._coro = self._pending = None
+        while True:
+            try:
+                sent = yield value
+            except BaseException as exc:
+                try:
+                    value = coro.throw(exc)
+                except StopIteration as stop:
+                    return stop.value
+            else:
+                try:
+                    value = coro.send(sent)
+                except StopIteration as stop:
+                    return stop.value
+
+
+def resume(coro, pending, done):
+    task = _ensure_future(_Resume(coro, pending))
+    task.add_done_callback(lambda t: done(_CancelledError() if t.cancelled() else t.exception()))
+)PY";
+
+// Loop thread, lock held; compiled on first use and kept for the rest of the process.
+nb::handle resume_function() {
+    static PyObject* resume = [] {
+        nb::dict scope;
+        scope["__name__"] = "kestrelon._bridge_resume";
+        scope["__builtins__"] = nb::module_::import_("builtins");
+        nb::object code = nb::steal(Py_CompileString(kResumeSource, "<kestrelon bridge resume>", Py_file_input));
+        if (!code.is_valid()) throw nb::python_error();
+        nb::object result = nb::steal(PyEval_EvalCode(code.ptr(), scope.ptr(), scope.ptr()));
+        if (!result.is_valid()) throw nb::python_error();
+        return nb::object(scope["resume"]).release().ptr();
+    }();
+    return resume;
+}
+
+using Sender = std::shared_ptr<platform::async::OneshotSender<HandlerOutcome>>;
+
+nb::object done_callback(Sender sender) {
+    return nb::cpp_function([sender](nb::handle exception) {
+        if (exception.is_none()) {
+            (void)sender->send(HandlerOutcome{});
+        } else {
+            (void)sender->send(HandlerOutcome{HandlerOutcome::Kind::AwaitFailed, exception_display(exception)});
+        }
+    }, nb::arg("exception").none());
+}
+
+// Runs the handler's awaitable. A coroutine is stepped right here: one that finishes without waiting (the
+// usual case) costs neither a task nor a callback object; one that waits continues as a task from there.
+void run_awaitable(nb::object awaitable, const Sender& sender) {
+    if (!PyCoro_CheckExact(awaitable.ptr())) {
+        drive_function()(awaitable, done_callback(sender));
+        return;
+    }
+    PyObject* yielded = nullptr;
+    const PySendResult step = PyIter_Send(awaitable.ptr(), Py_None, &yielded);
+    if (step == PYGEN_RETURN) {
+        Py_XDECREF(yielded);
+        (void)sender->send(HandlerOutcome{});
+        return;
+    }
+    if (step == PYGEN_ERROR) {
+        nb::python_error error;  // takes the raised exception
+        (void)sender->send(HandlerOutcome{HandlerOutcome::Kind::AwaitFailed, exception_display(error.value())});
+        if (error.matches(PyExc_KeyboardInterrupt) || error.matches(PyExc_SystemExit)) throw std::move(error);
+        return;
+    }
+    nb::object pending = nb::steal(yielded);
+    try {
+        resume_function()(awaitable, pending, done_callback(sender));
+    } catch (nb::python_error& error) {
+        (void)sender->send(HandlerOutcome{HandlerOutcome::Kind::AwaitFailed, exception_display(error.value())});
+    }
+}
+
+}  // namespace
+
 Awaitable<HandlerOutcome> call_on_loop(std::shared_ptr<LoopMailbox> mailbox, MakeAwaitable make) {
     auto channel = platform::async::oneshot<HandlerOutcome>();
     auto sender = std::make_shared<platform::async::OneshotSender<HandlerOutcome>>(std::move(channel.first));
@@ -45,14 +143,7 @@ Awaitable<HandlerOutcome> call_on_loop(std::shared_ptr<LoopMailbox> mailbox, Mak
             (void)sender->send(HandlerOutcome{HandlerOutcome::Kind::CallFailed, exception_display(error.value())});
             return;
         }
-        nb::object done = nb::cpp_function([sender](nb::handle exception) {
-            if (exception.is_none()) {
-                (void)sender->send(HandlerOutcome{});
-            } else {
-                (void)sender->send(HandlerOutcome{HandlerOutcome::Kind::AwaitFailed, exception_display(exception)});
-            }
-        }, nb::arg("exception").none());
-        drive_function()(awaitable, done);
+        run_awaitable(std::move(awaitable), sender);
     });
     auto outcome = co_await receiver.recv();
     if (!outcome) co_return HandlerOutcome{HandlerOutcome::Kind::LoopGone, "the event loop is no longer running"};

@@ -1,6 +1,7 @@
 #include "bindings/python/bridge/loop_mailbox.h"
 
 #include <map>
+#include <optional>
 
 #include "bindings/python/bridge/python_gate.h"
 
@@ -91,16 +92,24 @@ void LoopMailbox::drain() {
         batch.swap(items_);
         wake_pending_ = false;
     }
+    // KeyboardInterrupt and SystemExit leave the loop, as they do from any asyncio callback (Ctrl-C or
+    // sys.exit() inside a strategy handler); the rest of the batch runs first, so no completion is lost.
+    std::optional<nb::python_error> leaving;
     for (Item& item : batch) {
         try {
             item();
         } catch (nb::python_error& error) {
-            error.restore();
-            PyErr_WriteUnraisable(loop_.ptr());
+            if (!leaving && (error.matches(PyExc_KeyboardInterrupt) || error.matches(PyExc_SystemExit))) {
+                leaving.emplace(std::move(error));
+            } else {
+                error.restore();
+                PyErr_WriteUnraisable(loop_.ptr());
+            }
         } catch (...) {
         }
         item = nullptr;
     }
+    if (leaving) throw std::move(*leaving);
 }
 
 }  // namespace bindings::python::bridge

@@ -153,4 +153,24 @@ Awaitable<HandlerResult> PythonRuntimeHandler::on_candle_closed(SendStrategyRequ
                 });
 }
 
+Awaitable<HandlerResult> PythonRuntimeHandler::on_candle_closed_window(SendStrategyRequest trader, std::string key,
+                                                                       zq_core::domain::CurrencyPair symbol,
+                                                                       kestrelon::runtime::RowWindow window) {
+    return call("on_candle_closed", std::move(trader),
+                [rows = rows_, key = std::move(key), symbol = std::move(symbol), window = std::move(window)] {
+                    nb::object data = rows->data_map(key, window);
+                    return nb::object(nb::make_tuple(text(key), nb::cast(to_symbol(symbol)), data));
+                });
+}
+
+Awaitable<HandlerResult> PythonRuntimeHandler::on_datasource_interval_window(SendStrategyRequest trader,
+                                                                             std::string key,
+                                                                             kestrelon::runtime::RowWindow window) {
+    return call("on_datasource_interval", std::move(trader),
+                [rows = rows_, key = std::move(key), window = std::move(window)] {
+                    nb::object data = rows->data_map(key, window);
+                    return nb::object(nb::make_tuple(text(key), data));
+                });
+}
+
 }  // namespace bindings::python::runtime

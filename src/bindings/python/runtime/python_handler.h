@@ -9,6 +9,7 @@
 
 #include "bindings/python/bridge/loop_mailbox.h"
 #include "bindings/python/bridge/py_ref.h"
+#include "bindings/python/bridge/row_cache.h"
 #include "bindings/python/models/runtime_config.h"
 #include "kestrelon/runtime/runtime_handler.h"
 
@@ -42,6 +43,12 @@ public:
         SendStrategyRequest trader, std::vector<kestrelon::trader::ActiveOrder> active_orders) override;
     Awaitable<HandlerResult> on_candle_closed(SendStrategyRequest trader, std::string key,
                                               zq_core::domain::CurrencyPair symbol, History history) override;
+    // The backtest's windows: each row is converted to Python once (see bridge/row_cache.h).
+    Awaitable<HandlerResult> on_candle_closed_window(SendStrategyRequest trader, std::string key,
+                                                     zq_core::domain::CurrencyPair symbol,
+                                                     kestrelon::runtime::RowWindow window) override;
+    Awaitable<HandlerResult> on_datasource_interval_window(SendStrategyRequest trader, std::string key,
+                                                           kestrelon::runtime::RowWindow window) override;
 
 private:
     // Builds the arguments after the StrategyTrader (loop thread, lock held); may raise.
@@ -49,6 +56,7 @@ private:
     Awaitable<HandlerResult> call(const char* method, SendStrategyRequest trader, BuildArguments arguments);
 
     std::shared_ptr<bridge::PyRef> strategy_;
+    std::shared_ptr<bridge::RowCache> rows_ = std::make_shared<bridge::RowCache>();  // loop thread only
     models::RuntimeConfig config_;
     std::mutex mutex_;
     std::shared_ptr<bridge::LoopMailbox> mailbox_;  // guarded by mutex_

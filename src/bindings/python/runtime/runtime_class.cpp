@@ -1,6 +1,8 @@
 // `Runtime`: the Python handle on one run. `connect` builds the core runtime behind an awaitable; `start` runs
-// it to its end while holding the run guard, taken without waiting so that a second overlapping `start` fails
-// at once. Cancelling `start` runs the shutdown path Ctrl-C takes and completes once the run has ended.
+// it to its end while holding the run guard, taken without waiting when `start()` is called, so that a second
+// overlapping `start` fails at once. Cancelling `start` runs the shutdown path Ctrl-C takes and completes once
+// the run has ended.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "kestrelon/runtime/runtime.h"
 #include "kestrelon/utils/log_error.h"
 #include "platform/async/mutex.h"
+#include "platform/async/stop.h"
 #include "platform/log/log.h"
 
 namespace bindings::python::runtime {
@@ -59,9 +62,10 @@ Awaitable<Outcome> build(kestrelon::runtime::RuntimeParams params, std::shared_p
     co_return core;
 }
 
-Awaitable<RunOutcome> run(std::shared_ptr<RuntimeCore> core) {
-    KN_LOG_DEBUG(log_target, "Acquiring mutex lock on the runtime...");
-    auto guard = core->run_guard.try_lock();
+// `guard` is the attempt on the run guard, made when `start()` was called.
+Awaitable<RunOutcome> run(std::shared_ptr<RuntimeCore> core,
+                          std::expected<platform::async::AsyncMutexGuard, platform::async::TryLockError> guard,
+                          std::shared_ptr<platform::async::StopSource> interrupt) {
     if (!guard) {
         std::string text = "Failed to acquire mutex lock, Runtime.start() is called more than once: " +
                            platform::text::display(guard.error());
@@ -69,7 +73,8 @@ Awaitable<RunOutcome> run(std::shared_ptr<RuntimeCore> core) {
         co_return std::unexpected(std::move(text));
     }
     KN_LOG_DEBUG(log_target, "Acquired mutex lock on the runtime successfully");
-    auto result = co_await core->runtime->start();
+    // The source stays held here (dropping it would fire it) until the run has ended.
+    auto result = co_await core->runtime->start(interrupt->token());
     if (!result) {
         co_return std::unexpected("An error occurred while executing the runtime: " +
                                   platform::text::display(result.error()));
@@ -106,17 +111,23 @@ nb::object connect(nb::args args, nb::kwargs kwargs) {
 
 nb::object start(const RuntimeObject& self) {
     auto core = self.inner;
-    core->handler->use_loop(bridge::LoopMailbox::of_running_loop());
-    auto interrupt = [weak = std::weak_ptr<RuntimeCore>(core)] {
-        if (auto core = weak.lock()) core->runtime->interrupt();
-    };
+    // The guard is tried here, in call order: of two overlapping starts the later one fails, and it never
+    // moves the running run's handlers to its own loop.
+    KN_LOG_DEBUG(log_target, "Acquiring mutex lock on the runtime...");
+    auto guard = core->run_guard.try_lock();
+    if (guard) core->handler->use_loop(bridge::LoopMailbox::of_running_loop());
+    // Cancelling the start that holds the guard interrupts its run, even before the run got going; cancelling
+    // one that failed to get the guard leaves the running one alone.
+    auto interrupt = std::make_shared<platform::async::StopSource>();
+    std::function<void()> on_cancel;
+    if (guard) on_cancel = [interrupt] { interrupt->fire(); };
     return bridge::to_python_awaitable(
-        run(core),
+        run(core, std::move(guard), interrupt),
         [](RunOutcome outcome) -> nb::object {
             if (!outcome) support::raise_exception(outcome.error());
             return nb::none();
         },
-        "runtime start", interrupt);
+        "runtime start", std::move(on_cancel));
 }
 
 }  // namespace

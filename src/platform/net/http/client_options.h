@@ -18,6 +18,10 @@ struct ClientOptions {
   std::chrono::seconds idle_connection_expiry{90};
   // Bound on establishing a connection (TCP and TLS); absent: libcurl's own default.
   std::optional<std::chrono::milliseconds> connect_timeout;
+  // Ends a transfer whose response body has received no bytes for this long (counted from the head's
+  // arrival, then from the latest bytes) with a BodyTimeout error, and drops its connection. Unlike the
+  // deadline given to Response::body, a slow but steady body is never cut. Absent: no stall limit.
+  std::optional<std::chrono::milliseconds> body_stall_limit;
 };
 
 }  // namespace platform::net::http

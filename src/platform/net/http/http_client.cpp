@@ -96,6 +96,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
       return length;
     }
     transfer->head_seen = true;
+    transfer->last_body_progress = std::chrono::steady_clock::now();
     std::function<void()> waiter;
     {
       std::lock_guard lock(transfer->mutex);
@@ -123,6 +124,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t length = size * count;
+  if (length != 0) transfer->last_body_progress = std::chrono::steady_clock::now();
   std::lock_guard lock(transfer->mutex);
   transfer->body.append(data, length);
   return length;
@@ -153,6 +155,7 @@ std::expected<std::shared_ptr<Transfer>, HttpError> prepare(Request& request, co
   auto transfer = std::make_shared<Transfer>();
   transfer->url = std::move(request.url);
   transfer->request_body = std::move(request.body);
+  transfer->body_stall_limit = options.body_stall_limit;
   transfer->easy = curl_easy_init();
   if (transfer->easy == nullptr) return std::unexpected(HttpError(HttpErrorKind::Connect, transfer->url, "out of memory"));
   CURL* easy = transfer->easy;

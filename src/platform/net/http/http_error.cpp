@@ -29,6 +29,10 @@ bool HttpError::may_have_been_sent() const {
   return kind_ != HttpErrorKind::Builder && kind_ != HttpErrorKind::Connect;
 }
 
+bool HttpError::is_body_stall() const {
+  return kind_ == HttpErrorKind::BodyTimeout && source_.starts_with(body_stall_cause);
+}
+
 std::string HttpError::display() const {
   std::string text;
   switch (kind_) {

@@ -10,6 +10,9 @@
 
 namespace platform::net::http {
 
+// Start of the cause of a BodyTimeout from the body stall limit; the silence's length follows.
+inline constexpr std::string_view body_stall_cause = "the body stalled: no bytes for ";
+
 enum class HttpErrorKind : std::uint8_t {
   Builder,      // the request was refused before anything was sent (a bad header, an unusable URL)
   Connect,      // no connection could be established (resolution, TCP, TLS handshake or certificate)
@@ -35,6 +38,8 @@ class HttpError {
   bool may_have_been_sent() const;
   bool is_connect() const { return kind_ == HttpErrorKind::Connect; }
   bool is_timeout() const { return kind_ == HttpErrorKind::BodyTimeout; }
+  // A BodyTimeout from the client's body stall limit (rather than from the deadline of Response::body).
+  bool is_body_stall() const;
 
   // Short form: "error sending request for url (https://...)", "builder error",
   // "request or response body error", "operation was canceled".

@@ -35,8 +35,9 @@ class Response {
   const std::vector<Header>& headers() const { return headers_; }
 
   // The whole body, exactly as received (no content decoding). Fails with BodyTimeout when it has not
-  // arrived in full within `timeout`, with Body when the connection breaks, with Canceled when the
-  // awaiting operation is cancelled; each of these drops the connection. Call it once.
+  // arrived in full within `timeout` or when it stalled beyond the client's body stall limit, with Body
+  // when the connection breaks, with Canceled when the awaiting operation is cancelled; each of these
+  // drops the connection. Call it once.
   boost::asio::awaitable<std::expected<std::string, HttpError>> body(std::chrono::steady_clock::duration timeout);
 
  private:

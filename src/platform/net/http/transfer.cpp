@@ -4,6 +4,8 @@
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/cancellation_type.hpp>
+#include <boost/asio/execution/outstanding_work.hpp>
+#include <boost/asio/prefer.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -41,7 +43,12 @@ asio::awaitable<void> wait_for(const std::shared_ptr<Transfer>& transfer_ref, bo
   auto initiation = [transfer, ready](auto handler) {
         using Handler = decltype(handler);
         auto slot = asio::get_associated_cancellation_slot(handler);
-        auto executor = asio::get_associated_executor(handler);
+        // The pending wait is outstanding work of the coroutine's executor, like any Asio I/O operation.
+        // This also keeps the execution context alive until the transport thread has dropped its copy of
+        // the executor: without it, the coroutine could resume, finish and let its io_context be destroyed
+        // while the transport thread was still between posting and releasing the executor (a strand's
+        // release then locks a mutex of the destroyed context and hangs or corrupts memory).
+        auto executor = asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
         auto held = std::make_shared<std::optional<Handler>>(std::move(handler));
         // Posts the completion to the coroutine's executor; runs at most once per wait.
         auto complete = [held, executor, slot]() mutable {

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <boost/asio/awaitable.hpp>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,10 +34,13 @@ struct Transfer {
   std::string request_body;
   char error_buffer[CURL_ERROR_SIZE] = {};
   std::weak_ptr<Transport> transport;
+  std::optional<std::chrono::milliseconds> body_stall_limit;
 
   // Touched by the transport thread only.
   std::vector<Header> incoming_headers;
   bool head_seen = false;
+  // When the head, or else the latest body bytes, arrived.
+  std::chrono::steady_clock::time_point last_body_progress;
 
   // Shared state, guarded by `mutex`.
   std::mutex mutex;

@@ -2,7 +2,11 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+
+#include "platform/text/duration.h"
 
 namespace platform::net::http::detail {
 
@@ -127,6 +131,33 @@ void Transport::finish(const std::shared_ptr<Transfer>& transfer, CURLcode code)
   wake(std::move(waiter));
 }
 
+int Transport::end_stalled_bodies(int longest_wait_ms) {
+  using namespace std::chrono;
+  const auto now = steady_clock::now();
+  auto wait = milliseconds(longest_wait_ms);
+  for (auto it = active_.begin(); it != active_.end();) {
+    const auto& transfer = it->second;
+    if (!transfer->body_stall_limit || !transfer->head_seen) {
+      ++it;
+      continue;
+    }
+    const auto due = transfer->last_body_progress + *transfer->body_stall_limit;
+    if (due > now) {
+      wait = std::min(wait, ceil<milliseconds>(due - now));
+      ++it;
+      continue;
+    }
+    // Removing the unfinished transfer closes its connection.
+    curl_multi_remove_handle(multi_, it->first);
+    auto stalled = std::move(it->second);
+    it = active_.erase(it);
+    std::string cause(body_stall_cause);
+    platform::text::write_duration_debug(cause, *stalled->body_stall_limit);
+    finish_with(stalled, HttpError(HttpErrorKind::BodyTimeout, "", std::move(cause)));
+  }
+  return static_cast<int>(wait.count());
+}
+
 void Transport::run() {
   pthread_setname_np(pthread_self(), "kn-http");
   if (multi_ == nullptr) return;
@@ -169,7 +200,8 @@ void Transport::run() {
       curl_multi_remove_handle(multi_, easy);
       finish(transfer, code);
     }
-    curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    const int wait_ms = end_stalled_bodies(1000);
+    curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
   }
 
   for (auto& [easy, transfer] : active_) {

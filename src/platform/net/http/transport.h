@@ -36,6 +36,8 @@ class Transport {
 
   void run();
   void finish(const std::shared_ptr<Transfer>& transfer, CURLcode code);
+  // Ends the transfers whose body stalled beyond their limit; returns how long the next poll may wait.
+  int end_stalled_bodies(int longest_wait_ms);
 
   CURLM* multi_ = nullptr;
   std::mutex mutex_;

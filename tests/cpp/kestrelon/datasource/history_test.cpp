@@ -171,12 +171,21 @@ TEST(DatasourceHistory, SilentOrVanishingServerEndsInError) {
     ASSERT_NE(stalled.error().get_if<platform::net::http::HttpError>(), nullptr);
     EXPECT_TRUE(stalled.error().get_if<platform::net::http::HttpError>()->is_timeout());
 
+    // The stall limit also ends a body that stops arriving, long before a generous body deadline.
+    DataSourceOptions patient_body = options;
+    patient_body.body_timeout = 30s;
+    server.enqueue(ScriptedResponse{.body = R"({"a":[{"x":"y"}]})", .stall_after_head = true, .body_bytes_before_stall = 2});
+    auto silent_body = data({"a"}, patient_body);
+    ASSERT_FALSE(silent_body.has_value());
+    EXPECT_NE(silent_body.error().message().find("): no bytes for 200ms"), std::string::npos)
+        << silent_body.error().message();
+
     server.enqueue(ScriptedResponse{.close_without_answer = true});
     auto dropped = data({"a"}, options);
     ASSERT_FALSE(dropped.has_value());
     EXPECT_NE(dropped.error().get_if<platform::net::http::HttpError>(), nullptr);
 
-    EXPECT_TRUE(server.wait_until([](const HttpsStandIn& s) { return s.connections_dropped_by_client() >= 2; }));
+    EXPECT_TRUE(server.wait_until([](const HttpsStandIn& s) { return s.connections_dropped_by_client() >= 3; }));
 }
 
 TEST(DatasourceHistory, EmptyBaseAddressFails) {

@@ -293,6 +293,20 @@ TEST(RuntimeStart, InterruptDuringOnInitEndsTheRunAtOnce) {
     EXPECT_TRUE(h.market_data->journal.entries().empty());
 }
 
+TEST(RuntimeStart, TheCallersInterruptCountsEvenWhenFiredBeforeStart) {
+    platform::log::ScopedCapture capture;
+    Harness h;
+    h.handler->init_delay = 5s;
+    auto runtime = h.build(backtest_params());
+    platform::async::StopSource interrupt;
+    interrupt.fire();  // e.g. a Python start() cancelled before its work began
+    auto running = platform::async::spawn_future(platform::async::runtime().executor(), runtime->start(interrupt.token()));
+    ASSERT_EQ(running.wait_for(2s), std::future_status::ready);
+    EXPECT_TRUE(running.get());
+    EXPECT_TRUE(h.market_data->journal.entries().empty());
+    EXPECT_EQ(capture->count({.message = "Received SIGINT, shutting down..."}), 1u);
+}
+
 TEST(LiveRun, CandlesAndDataRowsReachTheirHandlers) {
     platform::log::ScopedCapture capture;
     Harness h;

@@ -69,11 +69,21 @@ std::optional<std::string> find_header(const Pairs& headers, std::string_view na
   return std::nullopt;
 }
 
-std::uint16_t closed_port() {
-  asio::io_context io;
-  asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
-  return acceptor.local_endpoint().port();  // closed again when the acceptor goes
-}
+// A loopback port that refuses connections while this lives: its socket is bound but never listens, so
+// connecting is refused at once, and no other process can take the port meanwhile (a port merely found
+// free could be bound by a parallel test and answer, or stall, instead).
+class RefusingPort {
+ public:
+  RefusingPort() : socket_(io_) {
+    socket_.open(asio::ip::tcp::v4());
+    socket_.bind({asio::ip::make_address("127.0.0.1"), 0});
+  }
+  std::uint16_t port() const { return socket_.local_endpoint().port(); }
+
+ private:
+  asio::io_context io_;
+  asio::ip::tcp::socket socket_;
+};
 
 struct MethodCase {
   Method method;
@@ -212,7 +222,8 @@ TEST(HttpClient, TrustedRootsComeFromSslCertFileWhenNoCaFileIsGiven) {
 
 TEST(HttpClient, RefusedConnectionIsAConnectErrorThatWasNotSent) {
   HttpClient client(trusting_test_ca());
-  const std::string url = "https://127.0.0.1:" + std::to_string(closed_port()) + "/v5/order/create";
+  const RefusingPort refusing;
+  const std::string url = "https://127.0.0.1:" + std::to_string(refusing.port()) + "/v5/order/create";
   support::run_coroutine([&]() -> asio::awaitable<void> {
     Request request_6{.method = Method::Post, .url = url, .body = "{}"};
 
@@ -374,6 +385,40 @@ TEST(HttpClient, BodyThatStallsAfterTheHeadEndsAtItsDeadlineAndDropsTheConnectio
     EXPECT_EQ(body.error().kind(), HttpErrorKind::BodyTimeout);
     EXPECT_TRUE(body.error().is_timeout());
     EXPECT_EQ(body.error().display(), "request or response body error");
+  });
+  EXPECT_TRUE(server.wait_until([](const HttpsStandIn& s) { return s.connections_dropped_by_client() == 1; }));
+}
+
+// The stall limit ends a body that stops arriving long before the body deadline, and its clock starts
+// with the head: a slow head alone is no stall.
+TEST(HttpClient, BodyStallLimitEndsASilentBodyAndCountsFromTheHead) {
+  HttpsStandIn server(test_ca());
+  server.enqueue(ScriptedResponse{.body = "0123456789", .stall_after_head = true, .body_bytes_before_stall = 4});
+  server.enqueue(ScriptedResponse{.body = "whole body", .delay_before_head = 300ms});
+  ClientOptions options = trusting_test_ca();
+  options.body_stall_limit = 100ms;
+  HttpClient client(options);
+  support::run_coroutine([&]() -> asio::awaitable<void> {
+    Request stalling{.url = server.origin() + "/stall"};
+    auto response = co_await client.send(std::move(stalling));
+    if (!response) {
+      ADD_FAILURE() << response.error().debug();
+      co_return;
+    }
+    auto body = co_await response->body(30s);
+    if (body) {
+      ADD_FAILURE() << "body arrived";
+      co_return;
+    }
+    EXPECT_EQ(body.error().kind(), HttpErrorKind::BodyTimeout);
+    EXPECT_TRUE(body.error().is_timeout());
+    EXPECT_TRUE(body.error().is_body_stall());
+    EXPECT_EQ(body.error().source(), "the body stalled: no bytes for 100ms");
+    EXPECT_EQ(body.error().display(), "request or response body error");
+
+    Request slow_head{.url = server.origin() + "/slow"};
+    auto result = co_await round_trip(client, std::move(slow_head));
+    EXPECT_EQ(result, (std::pair<std::uint16_t, std::string>{200, "whole body"}));
   });
   EXPECT_TRUE(server.wait_until([](const HttpsStandIn& s) { return s.connections_dropped_by_client() == 1; }));
 }

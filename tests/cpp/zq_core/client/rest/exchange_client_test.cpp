@@ -82,11 +82,21 @@ std::unique_ptr<Client> make_client(RecordingBuilder builder = {}, ExchangeClien
                                     std::move(settings));
 }
 
-std::uint16_t closed_port() {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    return acceptor.local_endpoint().port();
-}
+// A loopback port that refuses connections while this lives: its socket is bound but never listens, so
+// connecting is refused at once, and no other process can take the port meanwhile (a port merely found
+// free could be bound by a parallel test and answer, or stall, instead).
+class RefusingPort {
+ public:
+    RefusingPort() : socket_(io_) {
+        socket_.open(boost::asio::ip::tcp::v4());
+        socket_.bind({boost::asio::ip::make_address("127.0.0.1"), 0});
+    }
+    std::uint16_t port() const { return socket_.local_endpoint().port(); }
+
+ private:
+    boost::asio::io_context io_;
+    boost::asio::ip::tcp::socket socket_;
+};
 
 std::optional<std::string> header(const support::RecordedRequest& request, std::string_view name) {
     for (const auto& [key, value] : request.headers) {
@@ -274,7 +284,8 @@ TEST(ExchangeClient, RefusedConnectionsAreRetriedFiveTimesForEveryMethod) {
         RecordingBuilder builder;
         auto client = make_client(builder);
         ScopedCapture capture;
-        const std::string url = "https://127.0.0.1:" + std::to_string(closed_port()) + "/v5/order/create";
+        const RefusingPort refusing;
+        const std::string url = "https://127.0.0.1:" + std::to_string(refusing.port()) + "/v5/order/create";
         RestResult result;
         support::run_coroutine([&]() -> boost::asio::awaitable<void> {
             if (method == HttpMethod::Get) {

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Backtest hot path: `on_candle_closed` calls per second through a whole backtest, and StrategyTrader round trips.
+
+    PYTHONPATH=build/python python3 bench/python/bench_backtest_calls.py [--candles N] [--window 100]
+
+Runs a backtest over generated one-minute candles (the test services: no market-data service, no exchange)
+with a no-op strategy whose window holds `--window` rows, and prints one JSON object:
+  candle_calls_per_second          calls between the first and the last `on_candle_closed` of the replay
+  window_rows                      rows in the window of the last call
+  strategy_request_round_trip_us   mean round trip of `StrategyTrader.get_current_price`
+"""
+
+import argparse
+import asyncio
+import datetime as dt
+import json
+import os
+import tempfile
+import time
+
+from kestrelon import _testing, models as m, runtime
+
+TOPIC = "candles-1m-BTC/USDT-bybit_linear|Normalized"
+UTC = dt.timezone.utc
+
+
+def backtest_config(window):
+    return m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], [TOPIC], False, 1,
+                           start_time=dt.datetime(2024, 1, 1, tzinfo=UTC),
+                           end_time=dt.datetime(2024, 1, 2, tzinfo=UTC), data_count=window, initial_capital=1000.0)
+
+
+class NoOp:
+    def __init__(self):
+        self.calls = 0
+        self.first = self.last = None
+        self.rows = 0
+
+    async def on_init(self, trader):
+        pass
+
+    async def on_candle_closed(self, trader, topic, symbol, data):
+        now = time.perf_counter()
+        if self.first is None:
+            self.first = now
+        self.last = now
+        self.calls += 1
+        self.rows = len(data[topic])
+
+    async def on_order_update(self, trader, update):
+        pass
+
+    async def on_trade(self, trader, trade):
+        pass
+
+    async def on_market_update(self, trader, equity, available_balance):
+        pass
+
+    async def on_active_order_interval(self, trader, orders):
+        pass
+
+    async def on_backtest_complete(self, trader):
+        pass
+
+
+async def candle_calls_per_second(candles, window):
+    _testing.use_test_services(candles)
+    strategy = NoOp()
+    rt = await runtime.Runtime.connect(backtest_config(window), strategy)
+    try:
+        await rt.start()
+    except Exception as error:  # the run's own end (e.g. writing its result) does not matter here
+        print(f"# run ended with: {error}")
+    if strategy.calls < 2:
+        return None, strategy.rows
+    return (strategy.calls - 1) / (strategy.last - strategy.first), strategy.rows
+
+
+async def strategy_request_round_trip_us(calls):
+    _testing.use_test_services(20)
+    timings = []
+
+    class Strategy(NoOp):
+        async def on_init(self, trader):
+            symbol = m.Symbol("BTC", "USDT")
+            await trader.get_current_price(symbol)
+            began = time.perf_counter()
+            for _ in range(calls):
+                await trader.get_current_price(symbol)
+            timings.append((time.perf_counter() - began) / calls * 1e6)
+
+    rt = await runtime.Runtime.connect(backtest_config(5), Strategy())
+    try:
+        await rt.start()
+    except Exception:
+        pass
+    return timings[0] if timings else None
+
+
+async def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--candles", type=int, default=20000)
+    parser.add_argument("--window", type=int, default=100)
+    parser.add_argument("--requests", type=int, default=2000)
+    options = parser.parse_args()
+    os.chdir(tempfile.mkdtemp(prefix="kn-bench-"))  # the backtests write their performance.json here
+    rate, rows = await candle_calls_per_second(options.candles, options.window)
+    figures = {
+        "candle_calls_per_second": round(rate) if rate else None,
+        "window_rows": rows,
+        "strategy_request_round_trip_us": await strategy_request_round_trip_us(options.requests),
+    }
+    print(json.dumps(figures))
+
+
+if __name__ == "__main__":
+    asyncio.run(main())

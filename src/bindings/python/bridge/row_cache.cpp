@@ -1,0 +1,58 @@
+#include "bindings/python/bridge/row_cache.h"
+
+namespace bindings::python::bridge {
+
+namespace nb = nanobind;
+
+nb::object row_dict(const kestrelon::utils::DataRow& row) {
+    nb::object dict = nb::steal(PyDict_New());
+    if (!dict.is_valid()) throw nb::python_error();
+    for (const auto& [field, value] : row) {
+        nb::object name = nb::steal(PyUnicode_FromStringAndSize(field.data(), static_cast<Py_ssize_t>(field.size())));
+        nb::object text = nb::steal(PyUnicode_FromStringAndSize(value.data(), static_cast<Py_ssize_t>(value.size())));
+        if (!name.is_valid() || !text.is_valid() || PyDict_SetItem(dict.ptr(), name.ptr(), text.ptr()) != 0) {
+            throw nb::python_error();
+        }
+    }
+    return dict;
+}
+
+nb::object RowCache::data_map(const std::string& key, const kestrelon::runtime::RowWindow& window) {
+    // Both sequences are in increasing serial order: walk them together, reusing what is cached and
+    // converting what is new; rows that left the window are dropped with the old sequence.
+    std::deque<Entry>& cached = windows_[key];
+    std::deque<Entry> next;
+    auto it = cached.begin();
+    for (const auto& item : window) {
+        while (it != cached.end() && it->serial < item.serial) ++it;
+        if (it != cached.end() && it->serial == item.serial) {
+            next.push_back(std::move(*it));
+            ++it;
+        } else {
+            next.push_back(Entry{item.serial, PyRef::steal(row_dict(*item.row).release().ptr())});
+        }
+    }
+    cached.swap(next);
+
+    nb::object list = nb::steal(PyList_New(static_cast<Py_ssize_t>(cached.size())));
+    if (!list.is_valid()) throw nb::python_error();
+    Py_ssize_t index = 0;
+    for (const Entry& entry : cached) {
+        PyObject* copy = PyDict_Copy(entry.dict.ptr());
+        if (copy == nullptr) throw nb::python_error();
+        PyList_SET_ITEM(list.ptr(), index++, copy);
+    }
+    nb::object out = nb::steal(PyDict_New());
+    nb::object name = nb::steal(PyUnicode_FromStringAndSize(key.data(), static_cast<Py_ssize_t>(key.size())));
+    if (!out.is_valid() || !name.is_valid() || PyDict_SetItem(out.ptr(), name.ptr(), list.ptr()) != 0) {
+        throw nb::python_error();
+    }
+    return out;
+}
+
+std::size_t RowCache::cached_rows(const std::string& key) const {
+    auto found = windows_.find(key);
+    return found == windows_.end() ? 0 : found->second.size();
+}
+
+}  // namespace bindings::python::bridge

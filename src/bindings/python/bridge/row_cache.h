@@ -1,0 +1,44 @@
+#pragma once
+
+// The Python form of the backtest's row windows. A row becomes a Python dict once, when it first appears in
+// a window, and stays cached while it remains there; each handler call gets a new data map, a new list and a
+// new dict per row (a shallow copy of the cached one), so whatever a strategy does to what it received never
+// reaches a later call.
+//
+//     RowCache cache;                                 // one per handler table
+//     nb::object data = cache.data_map(key, window);  // {key: [{"start": ...}, ...]}, oldest first
+//
+// Used on the loop's thread with the interpreter lock held.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+
+#include <nanobind/nanobind.h>
+
+#include "bindings/python/bridge/py_ref.h"
+#include "kestrelon/runtime/row_window.h"
+
+namespace bindings::python::bridge {
+
+class RowCache {
+public:
+    // Raises a Python error (as nb::python_error) when an object cannot be built.
+    nanobind::object data_map(const std::string& key, const kestrelon::runtime::RowWindow& window);
+
+    // Rows held for `key` (for tests of the cache itself).
+    std::size_t cached_rows(const std::string& key) const;
+
+private:
+    struct Entry {
+        std::uint64_t serial = 0;
+        PyRef dict;
+    };
+    std::map<std::string, std::deque<Entry>> windows_;
+};
+
+// A new dict of str -> str from one row.
+nanobind::object row_dict(const kestrelon::utils::DataRow& row);
+
+}  // namespace bindings::python::bridge

@@ -1,0 +1,51 @@
+#pragma once
+
+// A topic's window of rows as the backtest replay hands it to a data handler without copying the rows: each
+// row is shared and immutable and carries a serial number, unique within the run and increasing in the order
+// the rows entered their windows, so that a handler can keep its own converted form of a row and reuse it for
+// as long as the row stays in the window.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kestrelon/utils/data_row.h"
+#include "kestrelon/utils/ring_buffer.h"
+
+namespace kestrelon::runtime {
+
+struct WindowRow {
+    std::uint64_t serial = 0;
+    std::shared_ptr<const utils::DataRow> row;
+};
+
+// The rows of one buffer key, oldest first.
+using RowWindow = std::vector<WindowRow>;
+
+// The replay's windows, one per buffer key, sized like the runtime's ring buffers. Not synchronised: the
+// replay is its only user.
+class RowWindows {
+public:
+    // Mirrors `buffers` (their capacities and the rows they hold, oldest first).
+    explicit RowWindows(const utils::RingBuffers& buffers);
+
+    // Appends `row` to the window of `key` (dropping the oldest row of a full window); nothing without one.
+    void push(const std::string& key, std::shared_ptr<const utils::DataRow> row);
+
+    // The rows of `key`, oldest first; none when the key has no window.
+    std::optional<RowWindow> window(const std::string& key) const;
+
+private:
+    struct Window {
+        std::size_t capacity = 1;
+        std::deque<WindowRow> rows;
+    };
+    std::map<std::string, Window> windows_;
+    std::uint64_t next_serial_ = 1;
+};
+
+}  // namespace kestrelon::runtime

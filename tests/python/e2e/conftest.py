@@ -1,0 +1,15 @@
+import pytest
+
+from e2e_support import ScriptedSeries
+
+
+@pytest.fixture
+def scripted_market(stand_ins, monkeypatch):
+    """Makes the market-data stand-in serve the given script for every candle topic."""
+
+    def serve(script, flat=100.0):
+        series = ScriptedSeries(script, flat)
+        monkeypatch.setattr(stand_ins.market_data, "series", lambda topic: series)
+        return series
+
+    return serve

@@ -1,0 +1,76 @@
+"""Shared pieces of the end-to-end tests: a scripted candle series the market-data stand-in can serve, a
+strategy base with no-op handlers, and the run helper (bounded, so a fault shows as a failure, not a hang)."""
+
+import asyncio
+import datetime as dt
+import json
+
+from kestrelon import models as m, runtime
+
+UTC = dt.timezone.utc
+TOPIC = "candles-1m-BTC/USDT-bybit_linear"
+KEY = TOPIC  # the topic handlers get, and the key of their data: without the "|Normalized" suffix
+BTC = m.Symbol("BTC", "USDT")
+MINUTE_MS = 60_000
+T0 = dt.datetime(2024, 3, 1, tzinfo=UTC)
+T0_MS = int(T0.timestamp() * 1000)
+RUN_LIMIT = 60  # seconds; the runs here take well under a second
+
+
+class ScriptedSeries:
+    """One-minute candles from T0: `script[i]` is (open, high, low, close) of candle i; every other candle
+    (the warm-up before T0 and anything after the script) is flat at `flat`. Volume is always 1000."""
+
+    def __init__(self, script, flat=100.0):
+        self.script, self.flat = script, flat
+
+    def index_of(self, time_ms):
+        return (time_ms - T0_MS) // MINUTE_MS
+
+    def candles(self, first, count):
+        rows = []
+        for i in range(first, first + count):
+            o, h, l, c = self.script[i] if 0 <= i < len(self.script) else (self.flat,) * 4
+            start = T0_MS + i * MINUTE_MS
+            rows.append((start, start + MINUTE_MS - 1, o, h, l, c, 1000.0, 1000.0 * c))
+        return rows
+
+    def rows_json(self, candles, confirm="true"):
+        return [json.dumps({"start": str(s), "end": str(e), "open": f"{o:.2f}", "high": f"{h:.2f}",
+                            "low": f"{l:.2f}", "close": f"{c:.2f}", "volume": f"{v:.4f}", "turnover": f"{t:.2f}",
+                            "confirm": confirm}, separators=(",", ":"))
+                for (s, e, o, h, l, c, v, t) in candles]
+
+
+class Quiet:
+    """A strategy whose handlers all do nothing; tests override the ones they need."""
+
+    async def on_init(self, trader): pass
+    async def on_candle_closed(self, trader, topic, symbol, data): pass
+    async def on_datasource_interval(self, trader, topic, data): pass
+    async def on_order_update(self, trader, update): pass
+    async def on_trade(self, trader, trade): pass
+    async def on_market_update(self, trader, equity, available_balance): pass
+    async def on_active_order_interval(self, trader, active_orders): pass
+    async def on_backtest_complete(self, trader): pass
+
+
+def candle_index(data):
+    """Index (from T0) of the latest candle of a handler's data."""
+    return (int(data[KEY][-1]["start"]) - T0_MS) // MINUTE_MS
+
+
+def backtest_config(minutes, **overrides):
+    values = dict(start_time=T0, end_time=T0 + dt.timedelta(minutes=minutes), data_count=5, initial_capital=1000.0)
+    values.update(overrides)
+    return m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], [TOPIC], False, 1, **values)
+
+
+async def run_backtest(config, strategy, limit=RUN_LIMIT):
+    rt = await runtime.Runtime.connect(config, strategy)
+    await asyncio.wait_for(rt.start(), limit)
+
+
+def read_performance(directory):
+    with open(directory / "performance.json") as file:
+        return json.load(file)

@@ -1,0 +1,107 @@
+"""A backtest over scripted candles with market, limit and stop orders, take-profit and stop-loss, whose
+"performance.json", trades and balance are checked against figures worked out by hand."""
+
+import os
+import sys
+
+from kestrelon import models as m
+
+from e2e_support import KEY, MINUTE_MS, T0_MS, Quiet, backtest_config, candle_index, read_performance, \
+    run_backtest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "examples"))
+import performance_summary  # noqa: E402
+
+# (open, high, low, close) per minute from T0. The strategy acts on the candles marked "act"; the others are
+# built to trigger, or to stay clear of, the orders standing at that moment.
+SCRIPT = [
+    (100, 101, 99, 100),    # 0
+    (100, 101, 99, 100),    # 1
+    (100, 101, 99, 100),    # 2  act: market buy 1 at 100, take-profit 110, stop-loss 90
+    (100, 105, 95, 102),    # 3  neither reached
+    (102, 105, 95, 104),    # 4
+    (104, 111, 104, 108),   # 5  take-profit: sell 1 at 110 (its stop-loss goes with it)
+    (100, 101, 99, 100),    # 6  act: limit buy 2 at 95
+    (100, 101, 94, 98),     # 7  limit fills: buy 2 at 95
+    (98, 99, 97, 98),       # 8  act: reduce-only stop-market sell 2 at 92 (not within this candle)
+    (97, 97, 91, 93),       # 9  stop triggers: sell 2 at 92
+    (100, 101, 99, 100),    # 10 act: market sell 1 at 100, take-profit 90, stop-loss 105
+    (100, 106, 99, 104),    # 11 stop-loss: buy 1 at 105 (the take-profit goes with it)
+    (95, 96, 89, 95),       # 12 act: limit buy 1 at 80 (a take-profit at 90 would have filled here)
+    (95, 96, 94, 95),       # 13 act: cancel the limit buy
+    (85, 86, 79, 85),       # 14 would have filled the cancelled limit buy
+    (100, 101, 99, 100),    # 15 act: read the balance and the position
+]
+
+
+class Scripted(Quiet):
+    def __init__(self):
+        self.trades, self.seen = [], {}
+        self.cancelled_id = None
+
+    async def on_candle_closed(self, trader, topic, symbol, data):
+        assert (topic, symbol.base, symbol.quote) == (KEY, "BTC", "USDT")
+        i = candle_index(data)
+        if i == 2:
+            await trader.open(symbol, m.OrderSide.Buy, 1.0, take_profit=110.0, stop_loss=90.0)
+        elif i == 6:
+            await trader.order(m.OrderParams(m.OrderSide.Buy, 2.0, symbol, limit=95.0))
+        elif i == 8:
+            self.seen["position_8"] = await trader.position(symbol)
+            await trader.order(m.OrderParams(m.OrderSide.Sell, 2.0, symbol, reduce=True,
+                                             stop=m.StopParams(92.0, m.Direction.Down)))
+        elif i == 10:
+            await trader.open(symbol, m.OrderSide.Sell, 1.0, take_profit=90.0, stop_loss=105.0)
+        elif i == 12:
+            response = await trader.order(m.OrderParams(m.OrderSide.Buy, 1.0, symbol, limit=80.0))
+            self.cancelled_id = response.client_order_id
+        elif i == 13:
+            self.seen["cancel"] = await trader.cancel(self.cancelled_id, symbol)
+        elif i == 15:
+            self.seen["balance"] = await trader.get_current_available_balance(symbol)
+            self.seen["position"] = await trader.position(symbol)
+            self.seen["price"] = await trader.get_current_price(symbol)
+
+    async def on_trade(self, trader, trade):
+        self.trades.append((trade.side, trade.quantity, trade.entry_price))
+
+
+def at(i):
+    return str(T0_MS + i * MINUTE_MS)
+
+
+async def test_orders_of_every_kind_give_the_hand_computed_performance(stand_ins, scripted_market, run_dir):
+    scripted_market(SCRIPT)
+    strategy = Scripted()
+    await run_backtest(backtest_config(len(SCRIPT)), strategy)
+
+    expected_trades = [
+        {"quantity": 1.0, "side": "Buy", "price": 100.0, "time": at(2)},   # market entry
+        {"quantity": 1.0, "side": "Sell", "price": 110.0, "time": at(5)},  # take-profit: +10
+        {"quantity": 2.0, "side": "Buy", "price": 95.0, "time": at(7)},    # limit entry
+        {"quantity": 2.0, "side": "Sell", "price": 92.0, "time": at(9)},   # stop exit: -6
+        {"quantity": 1.0, "side": "Sell", "price": 100.0, "time": at(10)},  # market short
+        {"quantity": 1.0, "side": "Buy", "price": 105.0, "time": at(11)},  # stop-loss: -5
+    ]
+    [record] = read_performance(run_dir)
+    assert record["id"] == "default_permutation" and record["params"] is None
+    assert record["initial_capital"] == 1000.0
+    assert (record["start_time"], record["end_time"]) == (at(0), at(len(SCRIPT)))
+    assert record["intervals"] == {"BTC/USDT": ["OneMinute"]}
+    assert record["trades"] == {"BTC/USDT": expected_trades}
+
+    # The handlers saw the same fills, and the account matches: 1000 + 10 - 6 - 5, flat, no order reserving.
+    assert strategy.trades == [(m.OrderSide.Buy if t["side"] == "Buy" else m.OrderSide.Sell, t["quantity"],
+                                t["price"]) for t in expected_trades]
+    assert strategy.seen["balance"] == 999.0
+    assert strategy.seen["price"] == 100.0
+    long, short = strategy.seen["position"].long, strategy.seen["position"].short
+    assert (long.quantity, short.quantity) == (0.0, 0.0)
+    assert (strategy.seen["position_8"].long.quantity, strategy.seen["position_8"].long.avg_price) == (2.0, 95.0)
+    assert strategy.seen["cancel"].client_order_id == strategy.cancelled_id  # and candle 14 filled nothing
+
+    # The example summary reads the same figures out of the file: realised 1000 -> 1010 -> 1004 -> 999.
+    summary = performance_summary.summarize(record)
+    assert (summary["fills"], summary["closing_trades"], summary["winning_trades"]) == (6, 3, 1)
+    assert (summary["realised_pnl"], summary["max_drawdown"], summary["final_balance"]) == (-1.0, 11.0, 999.0)
+    assert summary["open_positions"] == {}

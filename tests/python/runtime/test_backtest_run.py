@@ -1,0 +1,247 @@
+"""Backtests through the real path: trading rules from the Bybit stand-in, history from the market-data
+stand-in, candles replayed through the strategy's handlers, performance.json written at the end."""
+
+import asyncio
+import datetime as dt
+import json
+import logging
+
+import pytest
+
+from kestrelon import models as m, runtime
+
+UTC = dt.timezone.utc
+TOPIC = "candles-1m-BTC/USDT-bybit_linear"
+KEY = TOPIC  # the buffer key: the topic without the "|Normalized" suffix the config appends
+BTC = m.Symbol("BTC", "USDT")
+MINUTES = 12
+WARM_UP = 4
+
+
+def config(minutes=MINUTES, **kwargs):
+    values = dict(start_time=dt.datetime(2024, 1, 1, tzinfo=UTC),
+                  end_time=dt.datetime(2024, 1, 1, tzinfo=UTC) + dt.timedelta(minutes=minutes),
+                  data_count=WARM_UP, initial_capital=1000.0, api_key="key", api_secret="secret")
+    values.update(kwargs)
+    return m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], [TOPIC], False, 1, **values)
+
+
+class Recorder:
+    """Records every handler call with its arguments; `act` hooks let a test add behaviour."""
+
+    def __init__(self, **act):
+        self.calls = []
+        self.act = act
+
+    async def _record(self, name, trader, *args):
+        self.calls.append((name, trader, args))
+        if name in self.act:
+            await self.act[name](trader, *args)
+
+    async def on_init(self, trader):
+        await self._record("on_init", trader)
+
+    async def on_candle_closed(self, trader, key, symbol, history):
+        await self._record("on_candle_closed", trader, key, symbol, history)
+
+    async def on_datasource_interval(self, trader, key, history):
+        await self._record("on_datasource_interval", trader, key, history)
+
+    async def on_order_update(self, trader, update):
+        await self._record("on_order_update", trader, update)
+
+    async def on_trade(self, trader, trade):
+        await self._record("on_trade", trader, trade)
+
+    async def on_market_update(self, trader, equity, available_balance):
+        await self._record("on_market_update", trader, equity, available_balance)
+
+    async def on_active_order_interval(self, trader, orders):
+        await self._record("on_active_order_interval", trader, orders)
+
+    async def on_backtest_complete(self, trader):
+        await self._record("on_backtest_complete", trader)
+
+    async def on_copy_trade_update(self, trader, update):
+        await self._record("on_copy_trade_update", trader, update)
+
+    def named(self, name):
+        return [args for called, _, args in self.calls if called == name]
+
+
+async def run(strategy, cfg=None, limit=30):
+    rt = await runtime.Runtime.connect(cfg or config(), strategy)
+    await asyncio.wait_for(rt.start(), limit)
+    return rt
+
+
+async def test_backtest_replays_history_through_every_handler(stand_ins, run_dir):
+    async def buy_on_third_candle(trader, key, symbol, history):
+        if len([c for c in strategy.calls if c[0] == "on_candle_closed"]) == 3:
+            response = await trader.open(symbol, m.OrderSide.Buy, 0.01)
+            assert type(response) is m.OrderResponse
+
+    strategy = Recorder(on_candle_closed=buy_on_third_candle)
+    requests_before = len(stand_ins.bybit.stats.requests)
+    await run(strategy)
+
+    names = [name for name, _, _ in strategy.calls]
+    assert names[0] == "on_init" and names[-1] == "on_backtest_complete" and names.count("on_backtest_complete") == 1
+    assert all(type(trader) is runtime.StrategyTrader for _, trader, _ in strategy.calls)
+
+    closed = strategy.named("on_candle_closed")
+    assert len(closed) == MINUTES
+    starts = []
+    for key, symbol, history in closed:
+        assert key == KEY and type(symbol) is m.Symbol and (symbol.base, symbol.quote) == ("BTC", "USDT")
+        assert list(history) == [KEY] and len(history[KEY]) == WARM_UP  # the buffer keeps data_count rows
+        row = history[KEY][-1]
+        assert all(type(k) is str and type(v) is str for k, v in row.items())
+        starts.append(int(row["start"]))
+    # The newest row is the replayed candle: one a minute, across the configured span.
+    assert starts == [1_704_067_200_000 + 60_000 * i for i in range(MINUTES)]
+
+    [(update,)] = strategy.named("on_order_update")[:1]
+    assert type(update) is m.OrderUpdate
+    assert [type(t) for (t,) in strategy.named("on_trade")] and all(
+        type(t) is m.OpenedTrade for (t,) in strategy.named("on_trade"))
+    # The simulated trader publishes no market updates or active-order lists in a backtest.
+    assert not strategy.named("on_market_update") and not strategy.named("on_copy_trade_update")
+
+    performance = json.loads((run_dir / "performance.json").read_text())
+    assert isinstance(performance, list) and len(performance) == 1
+
+    # The trading rules came from the exchange stand-in's instrument list (linear category).
+    seen = stand_ins.bybit.stats.requests[requests_before:]
+    assert seen and all(path == "/v5/market/instruments-info" and "category=linear" in query for path, query in seen)
+
+
+async def test_data_topics_reach_on_datasource_interval(stand_ins, run_dir):
+    strategy = Recorder()
+    cfg = m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, ["funding|BTCUSDT|bybit"], [TOPIC], False, 1,
+                          start_time=dt.datetime(2024, 1, 1, tzinfo=UTC),
+                          end_time=dt.datetime(2024, 1, 1, 0, 3, tzinfo=UTC), data_count=WARM_UP,
+                          initial_capital=1000.0, api_key="key", api_secret="secret")
+    await run(strategy, cfg)
+    data = strategy.named("on_datasource_interval")
+    assert len(data) == stand_ins.market_data.data_rows and len(strategy.named("on_candle_closed")) == 3
+    for key, history in data:
+        assert key == "funding|BTCUSDT|bybit" and list(history) == [key] and 1 <= len(history[key]) <= WARM_UP
+        assert set(history[key][-1]) == {"start", "value", "volume"}
+    # Rows replay in time order: the data rows (hours up to now) come after the 2024 candles.
+    assert [name for name, _, _ in strategy.calls].index("on_datasource_interval") > 3
+
+
+async def test_strategy_trader_operations_and_their_failures(stand_ins, run_dir):
+    results = {}
+
+    async def on_init(trader):
+        calls = {
+            "price": trader.get_current_price(BTC),
+            "position": trader.position(symbol=BTC),
+            "balance": trader.get_current_available_balance(BTC),
+            "open": trader.open(BTC, m.OrderSide.Buy, 1.0),  # no price before the first candle
+            "cancel": trader.cancel("unknown", BTC),
+            "unlisted": trader.open(m.Symbol("NOPE", "USDT"), m.OrderSide.Buy, 1.0),
+        }
+        for name, call in calls.items():
+            try:
+                results[name] = await call
+            except Exception as error:
+                results[name] = (type(error), str(error))
+        with pytest.raises(TypeError, match="symbol"):
+            trader.get_current_price("BTC/USDT")
+
+    kept = []
+
+    async def on_backtest_complete(trader):
+        # A trader kept from an earlier call still works while the run lives.
+        results["kept_balance"] = await kept[0].get_current_available_balance(BTC)
+
+    async def keep(trader, *args):
+        if not kept:
+            kept.append(trader)
+
+    await run(Recorder(on_init=on_init, on_candle_closed=keep, on_backtest_complete=on_backtest_complete))
+    assert results["price"] == 0.0 and results["balance"] == 1000.0
+    assert (results["position"].long.quantity, results["position"].short.quantity) == (0.0, 0.0)
+    for name, prefix in (("open", "Failed strategy order: "), ("unlisted", "Failed strategy order: "),
+                         ("cancel", "Failed cancel order: ")):
+        kind, text = results[name]
+        assert kind is Exception and text.startswith(prefix), (name, text)
+    assert results["kept_balance"] == 1000.0
+
+
+async def boom(*_):
+    raise ValueError("boom")
+
+
+# Which handler raises, and whether that ends the run (the run's own loops end on a failed event handler;
+# data handlers are only waited for).
+HANDLER_FAILURES = [
+    ("on_init", True),
+    ("on_backtest_complete", True),
+    ("on_order_update", True),
+    ("on_trade", True),
+    ("on_candle_closed", False),
+]
+
+
+@pytest.mark.parametrize("handler, ends_run", HANDLER_FAILURES)
+async def test_exceptions_raised_in_handlers(stand_ins, run_dir, caplog, handler, ends_run):
+    caplog.set_level(logging.ERROR)
+
+    async def buy_once(trader, key, symbol, history):
+        if len(strategy.named("on_candle_closed")) == 2:
+            await trader.open(symbol, m.OrderSide.Buy, 0.01)
+        if handler == "on_candle_closed":
+            await boom()
+
+    act = {handler: boom, "on_candle_closed": buy_once}
+    strategy = Recorder(**act)
+    text = f"An error occurred while calling Python's `{handler}` handler: ValueError: boom"
+    if ends_run:
+        with pytest.raises(Exception) as error:
+            await run(strategy)
+        assert type(error.value) is Exception
+        assert str(error.value) == "An error occurred while executing the runtime: " + text
+        assert not (run_dir / "performance.json").exists()
+    else:
+        await run(strategy)
+        assert len(strategy.named("on_candle_closed")) == MINUTES  # every candle still arrives
+        assert (run_dir / "performance.json").exists()
+    logged = [r.getMessage() for r in caplog.records if r.name == "kestrelon.utils"]
+    assert text in logged
+
+
+async def test_missing_and_non_coroutine_handlers(stand_ins, run_dir):
+    class PlainOnInit(Recorder):
+        def on_init(self, trader):  # not a coroutine function: returns None, which cannot be awaited
+            return None
+
+    with pytest.raises(Exception, match="^An error occurred while executing the runtime: An error occurred while "
+                                        "calling Python's `on_init` handler: TypeError: "):
+        await run(PlainOnInit())
+
+    class OnlyInit:
+        async def on_init(self, trader):
+            pass
+
+    # Without on_candle_closed every candle call fails with the AttributeError, which a data handler's failure
+    # does not turn into the end of the run; on_backtest_complete's absence does end it.
+    with pytest.raises(Exception) as error:
+        await run(OnlyInit(), config(minutes=2))
+    assert str(error.value) == ("An error occurred while executing the runtime: AttributeError: "
+                                "'OnlyInit' object has no attribute 'on_backtest_complete'")
+
+
+async def test_a_symbol_the_exchange_does_not_list_fails_the_connect(stand_ins, run_dir, caplog):
+    cfg = m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], ["candles-1m-NOPE/USDT-bybit_linear"],
+                          False, 1, start_time=dt.datetime(2024, 1, 1, tzinfo=UTC),
+                          end_time=dt.datetime(2024, 1, 1, 0, 3, tzinfo=UTC), data_count=WARM_UP,
+                          initial_capital=1000.0, api_key="key", api_secret="secret")
+    with pytest.raises(Exception) as error:
+        await runtime.Runtime.connect(cfg, Recorder())
+    text = "Failed to create a runtime: Unable to find symbol info for NOPEUSDT"  # the exchange client's error
+    assert type(error.value) is Exception and str(error.value) == text
+    assert "Exception: " + text in [r.getMessage() for r in caplog.records if r.name == "kestrelon.utils"]
