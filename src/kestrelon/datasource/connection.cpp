@@ -5,6 +5,7 @@
 #include "platform/async/race.h"
 #include "platform/async/task.h"
 #include "platform/log/log.h"
+#include "platform/text/utf8.h"
 
 namespace kestrelon::datasource::detail {
 
@@ -30,53 +31,8 @@ async::Awaitable<void> sender_loop(ws::Writer& writer, MessageReceiver& queue) {
     }
 }
 
-std::size_t utf8_sequence_length(std::string_view bytes, std::size_t i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = 0;
-    std::uint32_t point = 0;
-    if (byte < 0x80) return 1;
-    if ((byte & 0xE0) == 0xC0) {
-        length = 2;
-        point = byte & 0x1F;
-    } else if ((byte & 0xF0) == 0xE0) {
-        length = 3;
-        point = byte & 0x0F;
-    } else if ((byte & 0xF8) == 0xF0) {
-        length = 4;
-        point = byte & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > bytes.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(bytes[i + k]);
-        if ((next & 0xC0) != 0x80) return 0;
-        point = (point << 6) | (next & 0x3F);
-    }
-    if ((length == 2 && point < 0x80) || (length == 3 && point < 0x800) || (length == 4 && point < 0x10000) ||
-        (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) {
-        return 0;
-    }
-    return length;
-}
-
 }  // namespace
 
-std::string lossy_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = utf8_sequence_length(bytes, i);
-        if (length == 0) {
-            out.append("\xEF\xBF\xBD");
-            ++i;
-        } else {
-            out.append(bytes.substr(i, length));
-            i += length;
-        }
-    }
-    return out;
-}
 
 async::Awaitable<void> writer_task(ws::Writer writer, MessageReceiver queue, ExitReceiver exit) {
     // The exit signal is started first, so when it and a queued message are ready together the task ends.
@@ -126,7 +82,7 @@ async::Awaitable<std::optional<StreamItem>> ReceiveLoop::next() {
         case ws::MessageKind::text:
             co_return decode_text_message(message.payload);
         case ws::MessageKind::binary:
-            KN_LOG_DEBUG(log_target, "Received binary: {}", lossy_utf8(message.payload));
+            KN_LOG_DEBUG(log_target, "Received binary: {}", platform::text::lossy_utf8(message.payload));
             co_return decode_binary_message(message.payload);
     }
     co_return StreamItem{};
@@ -143,7 +99,7 @@ async::Awaitable<std::expected<std::unique_ptr<Connection>, DataSourceClientErro
     if (!connected) {
         ws::WsError error = std::move(connected.error());
         if (error.kind() == ws::WsErrorKind::http_response && error.status()) {
-            std::string reason = error.body().empty() ? std::string("Unknown reason") : lossy_utf8(error.body());
+            std::string reason = error.body().empty() ? std::string("Unknown reason") : platform::text::lossy_utf8(error.body());
             co_return std::unexpected(DataSourceClientError::connect_rejected(*error.status(), std::move(reason)));
         }
         co_return std::unexpected(DataSourceClientError::connect_failed(std::move(error)));

@@ -58,7 +58,5 @@ public:
 platform::async::Awaitable<std::expected<std::unique_ptr<Connection>, DataSourceClientError>> open_connection(
     std::string address, std::string subscription, DataSourceOptions options);
 
-// Bytes as UTF-8 text, invalid sequences replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
 
 }  // namespace kestrelon::datasource::detail

@@ -25,17 +25,6 @@ std::string os_error_text(int error) {
     return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
 }
 
-bool is_utf8(std::string_view text) {
-    while (!text.empty()) {
-        const auto decoded = platform::text::decode_utf8(text);
-        if (decoded.code_point == platform::text::kReplacementCharacter && text.substr(0, 3) != "\xEF\xBF\xBD") {
-            return false;
-        }
-        text.remove_prefix(decoded.length);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::expected<ExchangeCredentials, GeneralError> read_exchange_keys(const std::string& path, RuntimeMode mode) {
@@ -60,7 +49,7 @@ std::expected<ExchangeCredentials, GeneralError> read_exchange_keys(const std::s
         if (read < sizeof chunk) break;
     }
     if (std::ferror(file.get())) return std::unexpected(GeneralError(os_error_text(errno)));
-    if (!is_utf8(text)) return std::unexpected(GeneralError("stream did not contain valid UTF-8"));
+    if (!platform::text::is_valid_utf8(text)) return std::unexpected(GeneralError("stream did not contain valid UTF-8"));
 
     auto keys = platform::json::from_str<std::vector<ExchangeCredentials>>(text);
     if (!keys) {

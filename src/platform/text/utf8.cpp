@@ -27,18 +27,52 @@ Utf8Decoded decode_utf8(std::string_view text) noexcept {
         if (lead == 0xf0) low = 0x90;
         if (lead == 0xf4) high = 0x8f;
     } else {
-        return {kReplacementCharacter, 1};
+        return {kReplacementCharacter, 1, false};
     }
 
     for (std::size_t i = 1; i < length; ++i) {
-        if (i >= text.size()) return {kReplacementCharacter, i};
+        if (i >= text.size()) return {kReplacementCharacter, i, false, true};
         const std::uint8_t next = byte(i);
         const std::uint8_t min = i == 1 ? low : 0x80;
         const std::uint8_t max = i == 1 ? high : 0xbf;
-        if (next < min || next > max) return {kReplacementCharacter, i};
+        if (next < min || next > max) return {kReplacementCharacter, i, false};
         value = (value << 6) | (next & 0x3f);
     }
     return {static_cast<char32_t>(value), length};
+}
+
+std::string Utf8Error::debug() const {
+    std::string out = "Utf8Error { valid_up_to: " + std::to_string(valid_up_to) + ", error_len: ";
+    out += error_len ? "Some(" + std::to_string(*error_len) + ")" : std::string("None");
+    out += " }";
+    return out;
+}
+
+std::optional<Utf8Error> validate_utf8(std::string_view bytes) noexcept {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const Utf8Decoded decoded = decode_utf8(bytes.substr(i));
+        if (!decoded.valid) {
+            if (decoded.truncated) return Utf8Error{i, std::nullopt};
+            return Utf8Error{i, static_cast<std::uint8_t>(decoded.length)};
+        }
+        i += decoded.length;
+    }
+    return std::nullopt;
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const Utf8Decoded decoded = decode_utf8(bytes.substr(i));
+        if (decoded.valid) {
+            out.append(bytes.substr(i, decoded.length));
+        } else {
+            append_utf8(out, kReplacementCharacter);
+        }
+        i += decoded.length;
+    }
+    return out;
 }
 
 void append_utf8(std::string& out, char32_t c) {

@@ -12,7 +12,7 @@
 #include "platform/text/debug.h"
 #include "platform/text/duration.h"
 #include "platform/text/uuid.h"
-#include "zq_core/client/rest/utf8_validation.h"
+#include "platform/text/utf8.h"
 #include "zq_core/utils/time.h"
 
 namespace zq_core::client::rest::detail {
@@ -145,7 +145,7 @@ boost::asio::awaitable<RestResult> handle_response(const ErrorHandlerBase& handl
         message.append(body.error().debug());
         co_return std::unexpected(ExchangeError::parsing_error(std::move(message)));
     }
-    if (auto invalid = validate_utf8(*body)) {
+    if (auto invalid = platform::text::validate_utf8(*body)) {
         std::string message = "Unable to convert response content from utf8: ";
         platform::text::write_bytes_debug(message, *body);
         message.append(", request_id: ");

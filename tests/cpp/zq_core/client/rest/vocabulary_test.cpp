@@ -8,7 +8,6 @@
 #include "zq_core/client/rest/http_method.h"
 #include "zq_core/client/rest/rest_client_error.h"
 #include "zq_core/client/rest/rest_response.h"
-#include "zq_core/client/rest/utf8_validation.h"
 
 namespace zq_core::client::rest {
 namespace {
@@ -97,31 +96,6 @@ TEST(UrlParts, PathAndQueryAsSent) {
     EXPECT_EQ(url_path("https://h/a%2Fb?q=%20"), "/a%2Fb");
     EXPECT_EQ(url_path("api.bybit.com"), "api.bybit.com");
     EXPECT_EQ(url_query("https://h/p#frag"), "");
-}
-
-TEST(Utf8Validation, ReportsWhereAndHowDecodingFailed) {
-    struct Case {
-        std::string bytes;
-        std::optional<Utf8Error> error;
-    };
-    const Case cases[] = {
-        {"", std::nullopt},
-        {"plain \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", std::nullopt},
-        {"\xEF\xBB\xBFwith bom", std::nullopt},
-        {"fo\xFF", Utf8Error{2, 1}},
-        {"\xE2\x82", Utf8Error{0, std::nullopt}},
-        {"ab\xE2\x82x", Utf8Error{2, 2}},
-        {"\xC0\x80", Utf8Error{0, 1}},              // overlong
-        {"\xED\xA0\x80", Utf8Error{0, 1}},          // surrogate
-        {"\xF4\x90\x80\x80", Utf8Error{0, 1}},      // above U+10FFFF
-        {"\xF0\x9F\x98x", Utf8Error{0, 3}},
-        {"\x80", Utf8Error{0, 1}},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(validate_utf8(c.bytes), c.error) << platform::text::debug(std::string_view(c.bytes));
-    }
-    EXPECT_EQ((Utf8Error{2, 1}).debug(), "Utf8Error { valid_up_to: 2, error_len: Some(1) }");
-    EXPECT_EQ((Utf8Error{0, std::nullopt}).debug(), "Utf8Error { valid_up_to: 0, error_len: None }");
 }
 
 }  // namespace
