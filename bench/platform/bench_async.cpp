@@ -12,6 +12,7 @@
 #include "platform/async/queue.h"
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"
+#include "platform/async/time.h"
 
 namespace {
 
@@ -98,5 +99,39 @@ void BM_QueuePingPongBetweenTasks(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * hops);
 }
 BENCHMARK(BM_QueuePingPongBetweenTasks)->UseRealTime();
+
+// Like the ping-pong above, but each answer is awaited under a timeout inside an enclosing race, as a request
+// inside the runtime's loops is (on a pool of 8): the cost of a race layer per wait.
+void BM_TimedPingPongInsideRace(benchmark::State& state) {
+  constexpr int hops = 10000;
+  Runtime rt(8);
+  for (auto _ : state) {
+    auto [a_tx, a_rx] = bounded_queue<int>(1);
+    auto [b_tx, b_rx] = bounded_queue<int>(1);
+    auto echo = spawn_future(rt.executor(), [](QueueReceiver<int> rx, QueueSender<int> tx) -> Awaitable<void> {
+      while (auto v = co_await rx.recv()) co_await tx.send(*v);
+    }(std::move(a_rx), std::move(b_tx)));
+    auto drive = [](QueueSender<int> tx, QueueReceiver<int> rx) -> Awaitable<int> {
+      int last = 0;
+      for (int i = 0; i < hops / 2; ++i) {
+        co_await tx.send(i);
+        auto receiving = rx.recv();
+        auto answer = co_await timeout(std::chrono::seconds(10), std::move(receiving));
+        last = answer ? answer->value_or(-1) : -1;
+      }
+      co_return last;
+    };
+    auto outer = [](Awaitable<int> inner) -> Awaitable<int> {
+      auto never = sleep(std::chrono::hours(1));
+      auto outcome = co_await race(RaceStart::InOrder, std::move(inner), std::move(never));
+      co_return outcome.index() == 0 ? std::get<0>(outcome) : -1;
+    };
+    auto driver = spawn_future(rt.executor(), outer(drive(std::move(a_tx), std::move(b_rx))));
+    benchmark::DoNotOptimize(driver.get());
+    echo.get();
+  }
+  state.SetItemsProcessed(state.iterations() * hops);
+}
+BENCHMARK(BM_TimedPingPongInsideRace)->UseRealTime();
 
 }  // namespace

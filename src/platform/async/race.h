@@ -38,6 +38,7 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/defer.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
@@ -81,7 +82,7 @@ struct RaceState {
   bool decided = false;
   bool finished = false;
   std::size_t pending = size;
-  // Posts the awaiting coroutine's resumption to its own executor.
+  // Defers the awaiting coroutine's resumption to its own executor (a continuation of the last branch's end).
   std::move_only_function<void(std::exception_ptr, std::optional<Result>)> resume;
 
   void cancel_all_but(std::size_t keep) {
@@ -148,7 +149,7 @@ Awaitable<std::variant<detail::RaceValue<Ts>...>> race(RaceStart start, Awaitabl
         Executor ex = asio::get_associated_executor(handler);
         state->resume = [h = std::move(handler), ex = asio::prefer(ex, asio::execution::outstanding_work.tracked)](
                             std::exception_ptr f, std::optional<typename State::Result> r) mutable {
-          asio::post(ex, [h = std::move(h), f, r = std::move(r)]() mutable { std::move(h)(f, std::move(r)); });
+          asio::defer(ex, [h = std::move(h), f, r = std::move(r)]() mutable { std::move(h)(f, std::move(r)); });
         };
         if (slot.is_connected()) {
           slot.assign([weak = std::weak_ptr<State>(state)](asio::cancellation_type) {

@@ -12,6 +12,7 @@ constexpr std::string_view log_target = "platform::async::runtime";
 std::mutex global_mutex;
 Runtime* global_runtime = nullptr;  // never destroyed: outlives every static that might still post to it
 bool global_shut_down = false;
+thread_local const Runtime* worker_of = nullptr;  // the runtime whose pool this thread belongs to
 }  // namespace
 
 Runtime::Runtime(std::size_t threads)
@@ -30,6 +31,7 @@ Runtime::~Runtime() {
 }
 
 void Runtime::run_worker() {
+  worker_of = this;
   for (;;) {
     try {
       io_.run();
@@ -71,6 +73,12 @@ Runtime& runtime() {
   if (!global_runtime) global_runtime = new Runtime(global_shut_down ? 0 : default_thread_count());
   if (global_shut_down) global_runtime->stop();
   return *global_runtime;
+}
+
+bool in_process_runtime_thread() noexcept {
+  if (worker_of == nullptr) return false;
+  std::lock_guard lock(global_mutex);
+  return worker_of == global_runtime;
 }
 
 void shutdown() {

@@ -62,6 +62,9 @@ std::size_t default_thread_count();
 // The process-wide runtime, started on first use.
 Runtime& runtime();
 
+// True on a thread of the process-wide runtime's pool (never starts the runtime).
+bool in_process_runtime_thread() noexcept;
+
 // Stops and joins the process-wide runtime (if it was started). Idempotent.
 void shutdown();
 

@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/async/runtime.h"
+
 namespace bindings::python::bridge {
 
 namespace {
@@ -12,6 +14,30 @@ std::atomic<bool> gate_open{true};
 std::mutex inside_mutex;
 std::condition_variable inside_changed;
 int inside = 0;  // threads between entering and leaving
+
+// A pool thread keeps the thread state it first entered with for as long as it runs: letting
+// the interpreter lock go would otherwise destroy that state each time (and with it the frame stack Python maps
+// for it), so every wake-up of an event loop from a pool thread paid for building a fresh one. The extra
+// `PyGILState_Ensure` held here keeps the state alive; the thread gives it back when it ends, unless the gate
+// has closed by then (the interpreter then clears the states of ended threads itself).
+struct ThreadStatePin {
+    bool pinned = false;
+    ~ThreadStatePin() {
+        if (!pinned) return;
+        {
+            std::lock_guard lock(inside_mutex);
+            if (!gate_open.load(std::memory_order_relaxed)) return;
+            ++inside;
+        }
+        const PyGILState_STATE state = PyGILState_Ensure();
+        PyGILState_Release(PyGILState_LOCKED);  // the pin
+        PyGILState_Release(state);              // the state is deleted here, with the lock released
+        std::lock_guard lock(inside_mutex);
+        if (--inside == 0) inside_changed.notify_all();
+    }
+};
+
+thread_local ThreadStatePin thread_state_pin;
 
 }  // namespace
 
@@ -38,7 +64,15 @@ PythonEntry::PythonEntry() noexcept {
         ++inside;
     }
     entered_ = true;
+    // Only the pool's threads are pinned, and only with a state made here (Python's own threads own theirs).
+    // They end in `shutdown()`, which runs with the interpreter lock released, so giving the state back at
+    // their end cannot wait on a thread that joins them.
+    const bool made_here = PyGILState_GetThisThreadState() == nullptr && platform::async::in_process_runtime_thread();
     state_ = PyGILState_Ensure();
+    if (made_here && !thread_state_pin.pinned) {
+        thread_state_pin.pinned = true;
+        (void)PyGILState_Ensure();  // the thread's state now outlives this entry
+    }
 }
 
 PythonEntry::~PythonEntry() {

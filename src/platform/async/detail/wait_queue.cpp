@@ -9,7 +9,7 @@
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
-#include <boost/asio/post.hpp>
+#include <boost/asio/defer.hpp>
 #include <boost/asio/prefer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -42,11 +42,11 @@ Awaitable<void> WaitQueue::wait(std::unique_lock<std::mutex>& lock) {
       [this, &lock](auto handler) {
         auto entry = std::make_shared<Entry>();
         auto slot = asio::get_associated_cancellation_slot(handler);
-        // The coroutine's own executor: posting through it never runs the handler inline.
+        // The coroutine's own executor: deferring through it never runs the handler inline.
         Executor ex = asio::get_associated_executor(handler);
         entry->resume = [h = std::move(handler),
                          ex = asio::prefer(ex, asio::execution::outstanding_work.tracked)](error_code ec) mutable {
-          asio::post(ex, [h = std::move(h), ec]() mutable { std::move(h)(ec); });
+          asio::defer(ex, [h = std::move(h), ec]() mutable { std::move(h)(ec); });
         };
         entries_.push_back(entry);
         if (slot.is_connected()) {

@@ -8,8 +8,9 @@
 // never lost. A wake-up only means "look again": the woken coroutine re-checks the state on its own
 // executor, so a coroutine cancelled in the meantime never consumes anything.
 //
-// Wake-ups are posted to the waiter's own executor: they work from any thread, coroutine or not, and never
-// run user code under the state mutex. Cancelling a waiting coroutine (its cancellation slot) removes it from
+// Wake-ups are deferred to the waiter's own executor: they work from any thread, coroutine or not, and never
+// run user code under the state mutex. Woken from a pool thread, the waiter is queued as a continuation of
+// the waking handler and runs right after it on the same thread, instead of waking another thread for it. Cancelling a waiting coroutine (its cancellation slot) removes it from
 // the list and resumes it with `operation_aborted`.
 
 #include <deque>

@@ -158,5 +158,16 @@ TEST(Runtime, ProcessWideRuntimeStartsOnFirstUse) {
   EXPECT_EQ(spawn_future(rt.executor(), []() -> Awaitable<int> { co_return 3; }()).get(), 3);
 }
 
+TEST(Runtime, OnlyThreadsOfTheProcessWidePoolCountAsItsThreads) {
+  auto on_pool = [] { return spawn_future(runtime().executor(), []() -> Awaitable<bool> {
+                        co_return in_process_runtime_thread();
+                      }()); };
+  EXPECT_TRUE(on_pool().get());
+  EXPECT_FALSE(in_process_runtime_thread());
+  Runtime own(2);
+  auto on_own = spawn_future(own.executor(), []() -> Awaitable<bool> { co_return in_process_runtime_thread(); }());
+  EXPECT_FALSE(on_own.get());
+}
+
 }  // namespace
 }  // namespace platform::async
