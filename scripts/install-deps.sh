@@ -30,8 +30,8 @@ if ! "$python" - "${python_packages[@]}" <<'PY'
 import sys
 from importlib.metadata import version, PackageNotFoundError
 import re
-for spec in sys.argv[1:]:
-    name = re.split(r"[<>=!]", spec)[0]
+for requirement in sys.argv[1:]:
+    name = re.split(r"[<>=!]", requirement)[0]
     try:
         version(name)
     except PackageNotFoundError:
