@@ -35,60 +35,6 @@ std::string exception_display(nb::handle exception) {
 
 namespace {
 
-// Continues a coroutine that was stepped outside any task and has to wait: from the point where it waits it
-// becomes an asyncio task, and `done(None | exception)` reports its end.
-constexpr const char* kResumeSource = R"PY(
-import asyncio
-
-_ensure_future = asyncio.ensure_future
-_CancelledError = asyncio.CancelledError
-
-
-class _Resume:
-    __slots__ = ("_coro", "_pending")
-
-    def __init__(self, coro, pending):
-        self._coro = coro
-        self._pending = pending
-
-    def __await__(self):
-        coro, value = self._coro, self._pending
-        self._coro = self._pending = None
-        while True:
-            try:
-                sent = yield value
-            except BaseException as exc:
-                try:
-                    value = coro.throw(exc)
-                except StopIteration as stop:
-                    return stop.value
-            else:
-                try:
-                    value = coro.send(sent)
-                except StopIteration as stop:
-                    return stop.value
-
-
-def resume(coro, pending, done):
-    task = _ensure_future(_Resume(coro, pending))
-    task.add_done_callback(lambda t: done(_CancelledError() if t.cancelled() else t.exception()))
-)PY";
-
-// Loop thread, lock held; compiled on first use and kept for the rest of the process.
-nb::handle resume_function() {
-    static PyObject* resume = [] {
-        nb::dict scope;
-        scope["__name__"] = "kestrelon._bridge_resume";
-        scope["__builtins__"] = nb::module_::import_("builtins");
-        nb::object code = nb::steal(Py_CompileString(kResumeSource, "<kestrelon bridge resume>", Py_file_input));
-        if (!code.is_valid()) throw nb::python_error();
-        nb::object result = nb::steal(PyEval_EvalCode(code.ptr(), scope.ptr(), scope.ptr()));
-        if (!result.is_valid()) throw nb::python_error();
-        return nb::object(scope["resume"]).release().ptr();
-    }();
-    return resume;
-}
-
 using Sender = std::shared_ptr<platform::async::OneshotSender<HandlerOutcome>>;
 
 nb::object done_callback(Sender sender) {

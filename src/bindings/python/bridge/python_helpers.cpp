@@ -67,6 +67,11 @@ def _outcome(task):
     return task.exception()
 
 
+def resume(coro, pending, done):
+    task = _ensure_future(_Resume(coro, pending))
+    task.add_done_callback(lambda task: done(_outcome(task)))
+
+
 def drive(awaitable, done):
     if type(awaitable) is CoroutineType:
         try:
@@ -92,6 +97,7 @@ def drive(awaitable, done):
 
 PyObject* run_future = nullptr;
 PyObject* drive = nullptr;
+PyObject* resume = nullptr;
 
 }  // namespace
 
@@ -107,9 +113,11 @@ void load_python_helpers() {
     // Kept for the rest of the process (never released, so nothing touches them during finalisation).
     run_future = nb::object(scope["RunFuture"]).release().ptr();
     drive = nb::object(scope["drive"]).release().ptr();
+    resume = nb::object(scope["resume"]).release().ptr();
 }
 
 nb::handle run_future_type() { return run_future; }
 nb::handle drive_function() { return drive; }
+nb::handle resume_function() { return resume; }
 
 }  // namespace bindings::python::bridge

@@ -8,6 +8,8 @@
 // - `drive(awaitable, done)`: runs a strategy handler's awaitable on the current loop and calls `done(None)`
 //   or `done(exception)`. A coroutine is stepped right here, so one that completes without waiting costs no
 //   task; only one that has to wait is handed to an asyncio task at the point where it waits.
+// - `resume(coro, pending, done)`: hands a coroutine that was stepped elsewhere and now waits on `pending` to an
+//   asyncio task from that point, then calls `done` as `drive` does.
 
 #include <nanobind/nanobind.h>
 
@@ -19,5 +21,6 @@ void load_python_helpers();
 // The helpers; valid after `load_python_helpers` for the rest of the process.
 nanobind::handle run_future_type();
 nanobind::handle drive_function();
+nanobind::handle resume_function();
 
 }  // namespace bindings::python::bridge
