@@ -50,24 +50,21 @@ TEST(LogTest, MessageAndFieldsRenderInBothForms) {
   ScopedCapture capture;
   const std::string id = "abc-1";
   KN_LOG_WARN(log_target, "Order rejected: {}", "too small").field("order_id", id).field("qty", 0.5);
-  KN_LOG_WARN_F(log_target, ("order_id", id), ("qty", 0.5), "Order rejected: {}", "too small");
-  KN_LOG_INFO_F(log_target, ("note", "say \"hi\"\n"), ("count", 3), "");
+  KN_LOG_INFO(log_target, "").field("note", "say \"hi\"\n").field("count", 3);
   KN_LOG_ERROR(log_target, "plain");
 
   const auto events = capture->events();
-  ASSERT_EQ(events.size(), 4u) << capture->dump();
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(events[i].level, Level::Warn);
-    EXPECT_EQ(events[i].target, log_target);
-    EXPECT_EQ(events[i].message, "Order rejected: too small");
-    EXPECT_EQ(events[i].text, R"(Order rejected: too small order_id="abc-1" qty=0.5)");
-    EXPECT_EQ(events[i].field("order_id"), "\"abc-1\"");
-  }
-  EXPECT_EQ(events[2].text, R"(note="say \"hi\"\n" count=3)");
-  EXPECT_EQ(events[3].text, "plain");
-  EXPECT_EQ(events[3].level, Level::Error);
-  EXPECT_TRUE(events[3].file.ends_with("log_test.cpp"));
-  EXPECT_GT(events[3].line, 0u);
+  ASSERT_EQ(events.size(), 3u) << capture->dump();
+  EXPECT_EQ(events[0].level, Level::Warn);
+  EXPECT_EQ(events[0].target, log_target);
+  EXPECT_EQ(events[0].message, "Order rejected: too small");
+  EXPECT_EQ(events[0].text, R"(Order rejected: too small order_id="abc-1" qty=0.5)");
+  EXPECT_EQ(events[0].field("order_id"), "\"abc-1\"");
+  EXPECT_EQ(events[1].text, R"(note="say \"hi\"\n" count=3)");
+  EXPECT_EQ(events[2].text, "plain");
+  EXPECT_EQ(events[2].level, Level::Error);
+  EXPECT_TRUE(events[2].file.ends_with("log_test.cpp"));
+  EXPECT_GT(events[2].line, 0u);
 }
 
 TEST(LogTest, FilteredOutEventEvaluatesAndFormatsNothing) {
@@ -78,14 +75,14 @@ TEST(LogTest, FilteredOutEventEvaluatesAndFormatsNothing) {
   const Counted counted{&writes};
 
   KN_LOG_TRACE(log_target, "{}", argument()).field("c", counted);
-  KN_LOG_DEBUG_F("zq_core::utils::time", ("c", counted), "{}", argument());
+  KN_LOG_DEBUG("zq_core::utils::time", "{}", argument()).field("c", counted);
   KN_LOG_INFO("zq_core::utils::time", "{}", argument()).field("c", counted);
   EXPECT_EQ(arguments, 0);
   EXPECT_EQ(writes, 0);
   EXPECT_EQ(capture->count(), 0u);
 
   KN_LOG_DEBUG(log_target, "{}", argument()).field("c", counted);
-  KN_LOG_WARN_F("zq_core::utils::time", ("c", counted), "{}", argument());
+  KN_LOG_WARN("zq_core::utils::time", "{}", argument()).field("c", counted);
   EXPECT_EQ(arguments, 2);
   EXPECT_EQ(writes, 2);
   EXPECT_EQ(capture->count({.level = Level::Debug, .target = std::string(log_target), .message = "1"}), 1u);
