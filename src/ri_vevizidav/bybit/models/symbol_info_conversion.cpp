@@ -45,6 +45,31 @@ bool is_call(std::string_view options_type) {
     return true;
 }
 
+// The trading rules every market's record gives: precisions from the quantity step and tick size, then limits.
+struct TradingRules {
+    double quantity_step;
+    double tick_size;
+    double max_qty;
+    double min_qty;
+    double max_amount = std::numeric_limits<double>::max();
+    double min_amount = 1.0;
+};
+
+std::expected<void, GeneralError> apply_rules(UnifiedSymbolInfo& info, const TradingRules& rules) {
+    const auto quantity_precision = decimals(rules.quantity_step);
+    if (!quantity_precision) return std::unexpected(quantity_precision.error());
+    const auto price_precision = decimals(rules.tick_size);
+    if (!price_precision) return std::unexpected(price_precision.error());
+    info.quantity_precision = *quantity_precision;
+    info.price_precision = *price_precision;
+    info.tick_size = rules.tick_size;
+    info.max_qty = rules.max_qty;
+    info.min_qty = rules.min_qty;
+    info.max_amount = rules.max_amount;
+    info.min_amount = rules.min_amount;
+    return {};
+}
+
 template <class Result>
 std::expected<SymbolInfoMap, GeneralError> convert_list(const Result& result, auto&& convert) {
     SymbolInfoMap table;
@@ -62,36 +87,26 @@ std::expected<SymbolInfoMap, GeneralError> convert_list(const Result& result, au
 std::expected<UnifiedSymbolInfo, GeneralError> to_unified(const GetFuturesSymbolData& data, Exchange exchange) {
     UnifiedSymbolInfo info;
     info.symbol = CurrencyPair(data.base_coin, data.quote_coin);
-    const auto quantity_precision = decimals(data.lot_size_filter.min_order_qty);
-    if (!quantity_precision) return std::unexpected(quantity_precision.error());
-    const auto price_precision = decimals(data.price_filter.tick_size);
-    if (!price_precision) return std::unexpected(price_precision.error());
-    info.quantity_precision = *quantity_precision;
-    info.price_precision = *price_precision;
+    const auto applied = apply_rules(info, {.quantity_step = data.lot_size_filter.min_order_qty,
+                                            .tick_size = data.price_filter.tick_size,
+                                            .max_qty = data.lot_size_filter.max_order_qty,
+                                            .min_qty = data.lot_size_filter.min_order_qty});
+    if (!applied) return std::unexpected(applied.error());
     info.exchange = exchange;
-    info.tick_size = data.price_filter.tick_size;
-    info.max_qty = data.lot_size_filter.max_order_qty;
-    info.min_qty = data.lot_size_filter.min_order_qty;
-    info.max_amount = std::numeric_limits<double>::max();
-    info.min_amount = 1.0;
     return info;
 }
 
 std::expected<UnifiedSymbolInfo, GeneralError> to_unified(const GetSpotSymbolData& data) {
     UnifiedSymbolInfo info;
     info.symbol = CurrencyPair(data.base_coin, data.quote_coin);
-    const auto quantity_precision = decimals(data.lot_size_filter.base_precision);
-    if (!quantity_precision) return std::unexpected(quantity_precision.error());
-    const auto price_precision = decimals(data.price_filter.tick_size);
-    if (!price_precision) return std::unexpected(price_precision.error());
-    info.quantity_precision = *quantity_precision;
-    info.price_precision = *price_precision;
+    const auto applied = apply_rules(info, {.quantity_step = data.lot_size_filter.base_precision,
+                                            .tick_size = data.price_filter.tick_size,
+                                            .max_qty = data.lot_size_filter.max_order_qty,
+                                            .min_qty = data.lot_size_filter.min_order_qty,
+                                            .max_amount = data.lot_size_filter.max_order_amt,
+                                            .min_amount = data.lot_size_filter.min_order_amt});
+    if (!applied) return std::unexpected(applied.error());
     info.exchange = Exchange::BybitSpot;
-    info.tick_size = data.price_filter.tick_size;
-    info.max_qty = data.lot_size_filter.max_order_qty;
-    info.min_qty = data.lot_size_filter.min_order_qty;
-    info.max_amount = data.lot_size_filter.max_order_amt;
-    info.min_amount = data.lot_size_filter.min_order_amt;
     return info;
 }
 
@@ -108,12 +123,11 @@ std::expected<UnifiedSymbolInfo, GeneralError> to_unified(const GetOptionSymbolD
 
     UnifiedSymbolInfo info;
     info.symbol = CurrencyPair(data.base_coin, data.quote_coin);
-    const auto quantity_precision = decimals(data.lot_size_filter.qty_step);
-    if (!quantity_precision) return std::unexpected(quantity_precision.error());
-    const auto price_precision = decimals(data.price_filter.tick_size);
-    if (!price_precision) return std::unexpected(price_precision.error());
-    info.quantity_precision = *quantity_precision;
-    info.price_precision = *price_precision;
+    const auto applied = apply_rules(info, {.quantity_step = data.lot_size_filter.qty_step,
+                                            .tick_size = data.price_filter.tick_size,
+                                            .max_qty = data.lot_size_filter.max_order_qty,
+                                            .min_qty = data.lot_size_filter.min_order_qty});
+    if (!applied) return std::unexpected(applied.error());
 
     const auto strike = zq_core::utils::parse_float_text(strike_text);
     if (!strike) return std::unexpected(GeneralError(strike.error()));
@@ -123,11 +137,6 @@ std::expected<UnifiedSymbolInfo, GeneralError> to_unified(const GetOptionSymbolD
     info.option_info = UnifiedOptionInfo{*strike, data.settle_coin,
                                          is_call(data.options_type) ? OptionType::Call : OptionType::Put, *delivery};
     info.exchange = Exchange::BybitOption;
-    info.tick_size = data.price_filter.tick_size;
-    info.max_qty = data.lot_size_filter.max_order_qty;
-    info.min_qty = data.lot_size_filter.min_order_qty;
-    info.max_amount = std::numeric_limits<double>::max();
-    info.min_amount = 1.0;
     return info;
 }
 
