@@ -13,8 +13,13 @@ namespace kestrelon::testing {
 
 template <class T>
 T run(platform::async::Awaitable<T> task) {
-    static platform::async::Runtime pool{2};
-    auto future = platform::async::spawn_future(pool.executor(), std::move(task));
+    // Stopped at exit but never destroyed, like the process-wide runtime: destroying it would destroy the
+    // frames of tasks still waiting on channels during static destruction.
+    static platform::async::Runtime* pool = new platform::async::Runtime(2);
+    static const struct StopAtExit {
+        ~StopAtExit() { pool->stop(); }
+    } stop_at_exit;
+    auto future = platform::async::spawn_future(pool->executor(), std::move(task));
     if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         throw std::runtime_error("the coroutine did not finish within 10 seconds");
     }
