@@ -1,12 +1,15 @@
 #include "bindings/python/log_bridge.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 
 #include <nanobind/nanobind.h>
+#include <nanobind/stl/string.h>
 
+#include "bindings/python/bridge/loop_mailbox.h"
 #include "bindings/python/bridge/python_gate.h"
 #include "bindings/python/support/errors.h"
 #include "platform/log/logger.h"
@@ -18,12 +21,72 @@ namespace nb = nanobind;
 using platform::log::Level;
 using platform::log::LevelFilter;
 
-platform::log::Filter python_log_filter() {
+namespace {
+
+constexpr const char* kTargets[] = {"kestrelon", "zq_core", "ri_vevizidav", "bybit"};
+
+// The most verbose of our thresholds that lets through only events Python's level number `threshold` lets
+// through, never below info.
+LevelFilter threshold_of(long threshold) {
+    if (threshold <= 20) return LevelFilter::Info;
+    if (threshold <= 30) return LevelFilter::Warn;
+    if (threshold <= 40) return LevelFilter::Error;
+    return LevelFilter::Off;
+}
+
+std::string target_of(std::string_view logger_name) {
+    std::string target(logger_name);
+    for (std::size_t at = 0; (at = target.find('.', at)) != std::string::npos; at += 2) target.replace(at, 1, "::");
+    return target;
+}
+
+bool below(std::string_view name, std::string_view prefix) {
+    return name.size() > prefix.size() && name.starts_with(prefix) && name[prefix.size()] == '.';
+}
+
+// Interpreter lock held. The bridge's filter narrowed to what Python's loggers let through now: one rule per
+// bridged logger that has a level of its own (or is one of the four), at its effective level and
+// `logging.disable`'s.
+platform::log::Filter python_levels_filter() {
+    nb::module_ logging = nb::module_::import_("logging");
+    nb::object manager = logging.attr("Logger").attr("manager");
+    const long disabled_up_to = nb::cast<long>(manager.attr("disable"));
+    auto rule = [&](nb::handle logger) {
+        const long effective = nb::cast<long>(logger.attr("getEffectiveLevel")());
+        return threshold_of(std::max(effective, disabled_up_to + 1));
+    };
     platform::log::Filter filter(LevelFilter::Off);
-    for (const char* target : {"kestrelon", "zq_core", "ri_vevizidav", "bybit"}) {
-        filter.set(target, LevelFilter::Info);
+    nb::object get_logger = logging.attr("getLogger");
+    for (const char* target : kTargets) filter.set(target, rule(get_logger(target)));
+    nb::object loggers = nb::list(manager.attr("loggerDict").attr("items")());
+    nb::handle logger_type = logging.attr("Logger");
+    for (nb::handle item : loggers) {
+        nb::handle logger = item[1];
+        if (!PyObject_IsInstance(logger.ptr(), logger_type.ptr())) continue;  // placeholders hold no level
+        const std::string name = nb::cast<std::string>(item[0]);
+        for (const char* target : kTargets) {
+            if (below(name, target)) filter.set(target_of(name), rule(logger));
+        }
     }
     return filter;
+}
+
+}  // namespace
+
+platform::log::Filter python_log_filter() {
+    platform::log::Filter filter(LevelFilter::Off);
+    for (const char* target : kTargets) filter.set(target, LevelFilter::Info);
+    return filter;
+}
+
+void follow_python_log_levels() {
+    try {
+        platform::log::set_filter(python_levels_filter());
+    } catch (nb::python_error& error) {
+        // Logging's own state could not be read: let through what the bridge lets through.
+        error.discard_as_unraisable("kestrelon log levels");
+        platform::log::set_filter(python_log_filter());
+    }
 }
 
 namespace {
@@ -45,8 +108,36 @@ public:
 
     void write(const platform::log::Event& event) noexcept override {
         if (!filter_.enabled(event.level, event.target)) return;
+        Record record{event.level, std::string(event.target), event.location, event.time, event.text()};
+        // While the loop runs a long stretch holding the interpreter lock (the backtest replay), another thread's
+        // event is handed to that stretch, which emits it between rows, instead of waiting for the lock.
+        if (bridge::python_alive() && !PyGILState_Check()) {
+            if (auto stretch = bridge::LoopMailbox::stretching()) {
+                stretch->post([this, record = std::move(record)]() mutable { emit(record); });
+                return;
+            }
+        }
+        emit(record);
+    }
+
+private:
+    struct Record {
+        Level level;
+        std::string target;
+        platform::log::SourceLocation location;
+        std::chrono::system_clock::time_point time;
+        std::string text;
+    };
+
+    void emit(const Record& record) noexcept {
         bridge::PythonEntry entry;
         if (!entry) {
+            platform::log::Event event;
+            event.level = record.level;
+            event.target = record.target;
+            event.message = record.text;
+            event.time = record.time;
+            event.location = record.location;
             late_.write(event);
             return;
         }
@@ -55,7 +146,7 @@ public:
         PyObject* saved_traceback = nullptr;
         PyErr_Fetch(&saved_type, &saved_value, &saved_traceback);  // an error being raised stays intact
         try {
-            forward(event);
+            forward(record);
         } catch (nb::python_error& error) {
             error.restore();
             PyErr_WriteUnraisable(nullptr);
@@ -64,16 +155,14 @@ public:
         PyErr_Restore(saved_type, saved_value, saved_traceback);
     }
 
-private:
     // Interpreter lock held.
-    void forward(const platform::log::Event& event) {
+    void forward(const Record& event) {
         nb::handle logger = logger_for(event.target);
         int level = python_level(event.level);
         nb::object enabled = logger.attr("isEnabledFor")(level);
         if (!PyObject_IsTrue(enabled.ptr())) return;
-        std::string text = event.text();
         nb::object record = logger.attr("makeRecord")(logger.attr("name"), level, event.location.file,
-                                                      event.location.line, nb::str(text.data(), text.size()),
+                                                      event.location.line, nb::str(event.text.data(), event.text.size()),
                                                       nb::tuple(), nb::none());
         logger.attr("handle")(record);
     }
@@ -106,6 +195,17 @@ void install_log_bridge() {
         support::raise_exception("Installing the log bridge failed: a log sink is already installed");
     }
     platform::log::set_filter(python_log_filter());
+    // Every level change made through `logging` (setLevel, basicConfig, dictConfig, disable) clears the
+    // manager's cache of enabled levels: follow it there.
+    nb::object manager = logging.attr("Logger").attr("manager");
+    if (nb::hasattr(manager, "_clear_cache")) {
+        nb::object clear_cache = manager.attr("_clear_cache");
+        manager.attr("_clear_cache") = nb::cpp_function([clear_cache] {
+            clear_cache();
+            follow_python_log_levels();
+        });
+    }
+    follow_python_log_levels();
 }
 
 }  // namespace bindings::python

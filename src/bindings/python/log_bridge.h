@@ -5,7 +5,10 @@
 // the filter is applied in C++, before the interpreter lock is taken. A passing event becomes a record of the
 // Python logger named after its target ("kestrelon::runtime" -> "kestrelon.runtime") with the level numbers
 // error 40, warn 30, info 20, debug 10, trace 5, handled through the logger's own level, handlers and
-// propagation. Once the interpreter starts finalising, events are written to stderr instead.
+// propagation. The process's filter also follows the Python loggers' effective levels (refreshed whenever a
+// level changes through `logging`), so an event Python would drop is not even built: what passes is never
+// below info, nor below the level of its logger. Once the interpreter starts finalising, events are written
+// to stderr instead.
 
 #include "platform/log/filter.h"
 
@@ -13,6 +16,9 @@ namespace bindings::python {
 
 // The bridge's filter.
 platform::log::Filter python_log_filter();
+
+// Sets the process's filter from the Python loggers' effective levels now; interpreter lock held.
+void follow_python_log_levels();
 
 // Installs the bridge as the process's log sink and its filter as the process's filter. Raises `Exception`
 // ("Installing the log bridge failed: a log sink is already installed") when another sink was installed first.

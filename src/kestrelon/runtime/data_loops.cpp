@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "kestrelon/datasource/topic.h"
+#include "kestrelon/runtime/backtest_replay.h"
 #include "kestrelon/runtime/flags.h"
 #include "kestrelon/runtime/loops.h"
 #include "kestrelon/runtime/row_window.h"
@@ -22,15 +23,6 @@ constexpr std::string_view log_target = "kestrelon::runtime";
 
 using platform::text::debug_arg;
 using zq_core::domain::Interval;
-
-// Waits for a data handler at most `limit`; its result is not used either way.
-Awaitable<void> call_data_handler(Awaitable<HandlerResult> call, platform::async::Duration limit) {
-    auto timer = platform::async::sleep(limit);
-    auto outcome = co_await platform::async::race(platform::async::RaceStart::Random, std::move(call), std::move(timer));
-    if (outcome.index() == 1) {
-        KN_LOG_WARN(log_target, "datasource interval callback timed out!");
-    }
-}
 
 void log_missing_buffer(const std::string& key) {
     KN_LOG_ERROR(log_target, "[Runtime] Fatal failure unable to find topic in ringbuffer map {}", key);
@@ -70,7 +62,7 @@ std::int64_t epoch_millis(platform::text::UtcTime time) {
 std::expected<std::uint64_t, RuntimeError> start_of(const utils::DataRow& row) {
     const auto found = row.find("start");
     if (found == row.end()) return std::unexpected(RuntimeError("Start time not present in data."));
-    const std::string& text = found->second;
+    const std::string_view text = found->second;
     std::uint64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size() || text.empty()) {
@@ -79,33 +71,68 @@ std::expected<std::uint64_t, RuntimeError> start_of(const utils::DataRow& row) {
     return value;
 }
 
-using ReplayEntry = std::pair<std::string, utils::DataRow>;
+struct ReplayRows {
+    std::vector<ReplayTopic> topics;
+    std::vector<ReplayRow> rows;
+};
+
+ReplayTopic replay_topic(const std::string& name) {
+    ReplayTopic topic;
+    topic.name = name;
+    topic.key = buffer_key(name);
+    topic.candle = is_candle_topic(name);
+    if (topic.candle) {
+        auto symbol = datasource::currency_pair_from_topic(name);
+        topic.symbol = symbol ? RuntimeResult<CurrencyPair>(std::move(*symbol))
+                              : std::unexpected(RuntimeError(symbol.error().message()));
+    } else {
+        topic.symbol = std::unexpected(RuntimeError("not a candle topic"));
+    }
+    return topic;
+}
 
 // Every row of every topic, ordered by its "start" (stable: candle topics before data topics at equal times,
-// topics in their configured order, each topic's rows as the service sent them).
-std::expected<std::vector<ReplayEntry>, RuntimeError> replay_order(const TopicRows& data_map,
-                                                                  const strategy::BacktestStrategyParams& params) {
-    std::vector<ReplayEntry> entries;
+// topics in their configured order, each topic's rows as the service sent them). The rows move out of
+// `data_map` into the replay; a topic configured twice shares them.
+std::expected<ReplayRows, RuntimeError> replay_order(TopicRows& data_map,
+                                                     const strategy::BacktestStrategyParams& params) {
+    ReplayRows out;
+    std::map<std::string, std::pair<std::size_t, std::size_t>> taken;  // topic -> its rows' range in out.rows
     for (const auto* topics : {&params.candle_topics, &params.datasource_topics}) {
-        for (const auto& topic : *topics) {
-            const auto found = data_map.find(topic);
+        for (const auto& name : *topics) {
+            const auto index = static_cast<std::uint32_t>(out.topics.size());
+            out.topics.push_back(replay_topic(name));
+            if (auto seen = taken.find(name); seen != taken.end()) {
+                for (std::size_t i = seen->second.first; i < seen->second.second; ++i) {
+                    out.rows.push_back(ReplayRow{index, out.rows[i].row});
+                }
+                continue;
+            }
+            const auto found = data_map.find(name);
             if (found == data_map.end()) return std::unexpected(RuntimeError("Could not retrieve topic from data_map"));
-            for (const auto& row : found->second) entries.emplace_back(topic, row);
+            const std::size_t first = out.rows.size();
+            out.rows.reserve(first + found->second.size());
+            for (auto& row : found->second) {
+                out.rows.push_back(ReplayRow{index, std::make_shared<const utils::DataRow>(std::move(row))});
+            }
+            found->second = {};
+            taken.emplace(name, std::pair{first, out.rows.size()});
         }
     }
-    if (entries.size() < 2) return entries;
-    std::vector<std::pair<std::uint64_t, std::size_t>> order;
-    order.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        auto start = start_of(entries[i].second);
+    if (out.rows.size() < 2) return out;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> order;
+    order.reserve(out.rows.size());
+    for (std::size_t i = 0; i < out.rows.size(); ++i) {
+        auto start = start_of(*out.rows[i].row);
         if (!start) return std::unexpected(std::move(start.error()));
-        order.emplace_back(*start, i);
+        order.emplace_back(*start, static_cast<std::uint32_t>(i));
     }
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<ReplayEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const auto& [start, index] : order) sorted.push_back(std::move(entries[index]));
-    return sorted;
+    std::vector<ReplayRow> sorted;
+    sorted.reserve(out.rows.size());
+    for (const auto& [start, index] : order) sorted.push_back(std::move(out.rows[index]));
+    out.rows = std::move(sorted);
+    return out;
 }
 
 // The list of the one topic asked for, from a history answer.
@@ -213,6 +240,14 @@ Awaitable<RuntimeResult<void>> market_data_loop(DataLoopContext context, std::ve
     }
 }
 
+Awaitable<void> call_data_handler(Awaitable<HandlerResult> call, platform::async::Duration limit) {
+    auto timer = platform::async::sleep(limit);
+    auto outcome = co_await platform::async::race(platform::async::RaceStart::Random, std::move(call), std::move(timer));
+    if (outcome.index() == 1) log_data_handler_timeout();
+}
+
+void log_data_handler_timeout() { KN_LOG_WARN(log_target, "datasource interval callback timed out!"); }
+
 Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, strategy::BacktestStrategyParams params) {
     if (params.end_date <= params.start_date) co_return std::unexpected(RuntimeError(std::string(kBacktestSpanError)));
     auto fetching = fetch_backtest_data(context, params);
@@ -221,47 +256,26 @@ Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, strategy
     auto ordered = replay_order(*data_map, params);
     if (!ordered) co_return std::unexpected(std::move(ordered.error()));
     data_map->clear();
-    const std::vector<ReplayEntry> backtest_data = std::move(*ordered);
-    KN_LOG_INFO(log_target, "[Runtime] Processed backtest data: {}", debug_arg(backtest_data));
     const SendStrategyRequest send = context.send;
 
-    // The rows are shared from here on: a window holds the row itself, never a copy of it. The windows take the
-    // warmed-up buffers' rows and stand in for the buffers for the rest of the run.
-    std::vector<std::pair<std::string, std::shared_ptr<const utils::DataRow>>> shared_data;
-    shared_data.reserve(backtest_data.size());
-    for (const auto& [topic, row] : backtest_data) {
-        shared_data.emplace_back(topic, std::make_shared<const utils::DataRow>(row));
-    }
-    std::optional<RowWindows> windows;
-    {
-        auto guard = co_await context.topic_buffers->mutex.lock();
-        windows.emplace(context.topic_buffers->buffers);
-    }
+    // The replay holds the buffers for the rest of the run: its windows take the warmed-up buffers' rows and
+    // stand in for them.
+    auto guard = co_await context.topic_buffers->mutex.lock();
+    auto replay = std::make_shared<BacktestReplay>(std::move(ordered->topics), std::move(ordered->rows),
+                                                   context.topic_buffers->buffers, send, context.handler_timeout);
+    KN_LOG_INFO(log_target, "[Runtime] Processed backtest data: {}", debug_arg(*replay));
+    // However the wait for a pass ends, a driver still stepping on another thread stops.
+    struct AbandonAtExit {
+        std::shared_ptr<BacktestReplay> replay;
+        ~AbandonAtExit() { replay->abandon(); }
+    } abandon_at_exit{replay};
 
     for (;;) {
         CONTINUE_PERMUTATION.exchange(false, std::memory_order_acq_rel);
-        for (const auto& [topic, row] : shared_data) {
-            const std::string key = buffer_key(topic);
-            auto guard = co_await context.topic_buffers->mutex.lock();
-            windows->push(key, row);
-            if (is_candle_topic(topic)) {
-                auto symbol = datasource::currency_pair_from_topic(topic);
-                if (!symbol) co_return std::unexpected(RuntimeError(symbol.error().message()));
-                auto updating = request_update(send, *row, *symbol);
-                auto updated = co_await std::move(updating);
-                if (!updated) co_return std::unexpected(RuntimeError(updated.error().display()));
-                KN_LOG_DEBUG(log_target, "[Runtime] Received candle changes. Updated market state");
-                auto window = windows->window(key);
-                if (!window) co_return std::unexpected(RuntimeError("init"));
-                auto call = context.handler->on_candle_closed_window(send, key, std::move(*symbol), std::move(*window));
-                co_await call_data_handler(std::move(call), context.handler_timeout);
-            } else {
-                auto window = windows->window(key);
-                if (!window) co_return std::unexpected(RuntimeError("init"));
-                auto call = context.handler->on_datasource_interval_window(send, key, std::move(*window));
-                co_await call_data_handler(std::move(call), context.handler_timeout);
-            }
-        }
+        replay->rewind();
+        auto driving = context.handler->drive_replay(replay);
+        auto driven = co_await std::move(driving);
+        if (!driven) co_return std::unexpected(std::move(driven.error()));
         auto updating = request_update_backtest_performance(send);
         auto updated = co_await std::move(updating);
         if (!updated) co_return std::unexpected(std::move(updated.error()));

@@ -43,6 +43,11 @@ Awaitable<RuntimeResult<void>> copy_trade_loop(std::optional<BroadcastReceiver<C
                                                RuntimeHandlerHandle handler, SendStrategyRequest send,
                                                platform::async::Duration idle);
 
+// Waits for a data handler at most `limit`; its result is not used either way. A handler still running then is
+// left to finish by itself, after `log_data_handler_timeout()`.
+Awaitable<void> call_data_handler(Awaitable<HandlerResult> call, platform::async::Duration limit);
+void log_data_handler_timeout();
+
 // What the data loops share.
 struct DataLoopContext {
     std::shared_ptr<MarketDataSource> market_data;

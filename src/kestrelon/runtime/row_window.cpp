@@ -4,7 +4,8 @@ namespace kestrelon::runtime {
 
 RowWindows::RowWindows(const utils::RingBuffers& buffers) {
     for (const auto& [key, buffer] : buffers) {
-        Window& window = windows_[key];
+        Window& window = windows_.emplace_back();
+        window.key = key;
         window.capacity = buffer.capacity();
         for (const auto& row : buffer) {
             window.rows.push_back(WindowRow{next_serial_++, std::make_shared<const utils::DataRow>(row)});
@@ -12,18 +13,17 @@ RowWindows::RowWindows(const utils::RingBuffers& buffers) {
     }
 }
 
-void RowWindows::push(const std::string& key, std::shared_ptr<const utils::DataRow> row) {
-    auto found = windows_.find(key);
-    if (found == windows_.end()) return;
-    Window& window = found->second;
-    if (window.rows.size() == window.capacity) window.rows.pop_front();
-    window.rows.push_back(WindowRow{next_serial_++, std::move(row)});
+std::optional<std::size_t> RowWindows::slot(const std::string& key) const {
+    for (std::size_t i = 0; i < windows_.size(); ++i) {
+        if (windows_[i].key == key) return i;
+    }
+    return std::nullopt;
 }
 
-std::optional<RowWindow> RowWindows::window(const std::string& key) const {
-    auto found = windows_.find(key);
-    if (found == windows_.end()) return std::nullopt;
-    return RowWindow(found->second.rows.begin(), found->second.rows.end());
+void RowWindows::push(std::size_t slot, std::shared_ptr<const utils::DataRow> row) {
+    Window& window = windows_[slot];
+    if (window.rows.size() == window.capacity) window.rows.pop_front();
+    window.rows.push_back(WindowRow{next_serial_++, std::move(row)});
 }
 
 }  // namespace kestrelon::runtime

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,27 +23,31 @@ struct WindowRow {
 };
 
 // The rows of one buffer key, oldest first.
-using RowWindow = std::vector<WindowRow>;
+using RowWindow = std::deque<WindowRow>;
 
-// The replay's windows, one per buffer key, sized like the runtime's ring buffers. Not synchronised: the
-// replay is its only user.
+// The replay's windows, one per buffer key, sized like the runtime's ring buffers. A window is addressed by
+// its slot, looked up once per key. Not synchronised: the replay is its only user.
 class RowWindows {
 public:
     // Mirrors `buffers` (their capacities and the rows they hold, oldest first).
     explicit RowWindows(const utils::RingBuffers& buffers);
 
-    // Appends `row` to the window of `key` (dropping the oldest row of a full window); nothing without one.
-    void push(const std::string& key, std::shared_ptr<const utils::DataRow> row);
+    // The slot of the window of `key`; none when the key has no window.
+    std::optional<std::size_t> slot(const std::string& key) const;
 
-    // The rows of `key`, oldest first; none when the key has no window.
-    std::optional<RowWindow> window(const std::string& key) const;
+    // Appends `row` to the window in `slot` (dropping the oldest row of a full window).
+    void push(std::size_t slot, std::shared_ptr<const utils::DataRow> row);
+
+    // The rows of the window in `slot`, oldest first.
+    const RowWindow& rows(std::size_t slot) const { return windows_[slot].rows; }
 
 private:
     struct Window {
+        std::string key;
         std::size_t capacity = 1;
-        std::deque<WindowRow> rows;
+        RowWindow rows;
     };
-    std::map<std::string, Window> windows_;
+    std::vector<Window> windows_;
     std::uint64_t next_serial_ = 1;
 };
 

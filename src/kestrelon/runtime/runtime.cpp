@@ -29,34 +29,6 @@ RuntimeResult<T> failure(std::string text) {
     return std::unexpected(RuntimeError(std::move(text)));
 }
 
-Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>> default_strategy(const RuntimeParams& params,
-                                                                              TraderHandle trader) {
-    if (const auto* backtest = std::get_if<BacktestParams>(&params)) {
-        std::unique_ptr<strategy::Strategy> made =
-            backtest->notification
-                ? std::make_unique<strategy::BacktestStrategy>(std::move(trader), backtest->notification, backtest->params)
-                : std::make_unique<strategy::BacktestStrategy>(std::move(trader), backtest->params);
-        co_return made;
-    }
-    const auto& [notification, live] = std::visit(
-        [](const auto& p) -> std::pair<const NotificationHandle&, const strategy::LiveStrategyParams&> {
-            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(p)>, BacktestParams>) {
-                throw std::logic_error("unreachable");
-            } else {
-                return {p.notification, p.params};
-            }
-        },
-        params);
-    if (notification) {
-        std::unique_ptr<strategy::Strategy> made =
-            strategy::LiveStrategy::new_with_notification(std::move(trader), notification, live);
-        co_return made;
-    }
-    auto creating = strategy::LiveStrategy::create(std::move(trader), live);
-    auto created = co_await std::move(creating);
-    if (!created) co_return std::unexpected(std::move(created.error()));
-    co_return std::unique_ptr<strategy::Strategy>(std::move(*created));
-}
 
 const strategy::LiveStrategyParams* live_params(const RuntimeParams& params) {
     return std::visit(
@@ -188,6 +160,35 @@ Awaitable<RuntimeResult<SharedTopicBuffers>> prepare(RuntimeHandlerHandle handle
 
 }  // namespace
 
+Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>> default_strategy(const RuntimeParams& params,
+                                                                              TraderHandle trader) {
+    if (const auto* backtest = std::get_if<BacktestParams>(&params)) {
+        std::unique_ptr<strategy::Strategy> made =
+            backtest->notification
+                ? std::make_unique<strategy::BacktestStrategy>(std::move(trader), backtest->notification, backtest->params)
+                : std::make_unique<strategy::BacktestStrategy>(std::move(trader), backtest->params);
+        co_return made;
+    }
+    const auto& [notification, live] = std::visit(
+        [](const auto& p) -> std::pair<const NotificationHandle&, const strategy::LiveStrategyParams&> {
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(p)>, BacktestParams>) {
+                throw std::logic_error("unreachable");
+            } else {
+                return {p.notification, p.params};
+            }
+        },
+        params);
+    if (notification) {
+        std::unique_ptr<strategy::Strategy> made =
+            strategy::LiveStrategy::new_with_notification(std::move(trader), notification, live);
+        co_return made;
+    }
+    auto creating = strategy::LiveStrategy::create(std::move(trader), live);
+    auto created = co_await std::move(creating);
+    if (!created) co_return std::unexpected(std::move(created.error()));
+    co_return std::unique_ptr<strategy::Strategy>(std::move(*created));
+}
+
 Runtime::Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServices services,
                  std::shared_ptr<detail::ShutdownReceiver> shutdown_rx,
                  BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
@@ -235,15 +236,17 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
     auto task_requests = channels.request_rx.resubscribe();
     auto [shutdown_tx, shutdown_rx] = platform::async::bounded_queue<std::monostate>(1);
     auto executor = co_await platform::async::asio::this_coro::executor;
+    auto seat = std::make_shared<StrategySeat>(std::move(*strategy));
     platform::async::spawn(executor,
-                           strategy_request_task(std::move(task_requests), std::move(channels.response_tx),
-                                                 std::move(*strategy), shutdown_tx),
+                           strategy_request_task(std::move(task_requests), std::move(channels.response_tx), seat,
+                                                 shutdown_tx),
                            "strategy request task");
     KN_LOG_INFO(log_target, "Spawned an async task for handling strategy requests");
 
     auto send = std::make_shared<const StrategyRequestSender>(std::move(channels.request_tx),
                                                               std::move(channels.response_rx),
-                                                              services.timings.strategy_response_timeout);
+                                                              services.timings.strategy_response_timeout,
+                                                              std::move(seat));
     auto shutdown = std::make_shared<detail::ShutdownReceiver>(std::move(shutdown_rx));
     std::unique_ptr<Runtime> runtime(new Runtime(std::move(params), std::move(handler), std::move(services),
                                                  std::move(shutdown), std::move(*order_updates), std::move(*trades),

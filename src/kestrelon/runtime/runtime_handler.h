@@ -26,6 +26,8 @@
 
 namespace kestrelon::runtime {
 
+class BacktestReplay;
+
 using HandlerError = zq_core::domain::GeneralError;
 using HandlerResult = std::expected<void, HandlerError>;
 
@@ -51,18 +53,9 @@ public:
     virtual Awaitable<HandlerResult> on_candle_closed(SendStrategyRequest trader, std::string key,
                                                       zq_core::domain::CurrencyPair symbol, History history) = 0;
 
-    // The backtest replay's forms of the two data handlers: the window's rows are shared, not copied, and
-    // carry serial numbers (see row_window.h). By default the window becomes a `History`.
-    virtual Awaitable<HandlerResult> on_candle_closed_window(SendStrategyRequest trader, std::string key,
-                                                             zq_core::domain::CurrencyPair symbol, RowWindow window) {
-        History history = history_of_window(key, window);
-        return on_candle_closed(std::move(trader), std::move(key), std::move(symbol), std::move(history));
-    }
-    virtual Awaitable<HandlerResult> on_datasource_interval_window(SendStrategyRequest trader, std::string key,
-                                                                   RowWindow window) {
-        History history = history_of_window(key, window);
-        return on_datasource_interval(std::move(trader), std::move(key), std::move(history));
-    }
+    // Drives one pass of the backtest replay: every row to its data handler, in order, each handler awaited
+    // at most the replay's handler timeout (see backtest_replay.h). The default steps the replay right here.
+    virtual Awaitable<HandlerResult> drive_replay(std::shared_ptr<BacktestReplay> replay);
 
     static History history_of_window(const std::string& key, const RowWindow& window) {
         std::vector<utils::DataRow> rows;

@@ -79,6 +79,10 @@ struct RuntimeServices {
     RuntimeTimings timings;
 };
 
+// The strategy a run makes when its services name none: BacktestStrategy or LiveStrategy after the mode.
+Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>> default_strategy(const RuntimeParams& params,
+                                                                              TraderHandle trader);
+
 // The production services: the local trader (over the exchange's own symbol information) and the
 // market-data service client. The exchange trader, the management service and the copy-trading server are not
 // part of this build yet: what needs them fails with an error saying so.

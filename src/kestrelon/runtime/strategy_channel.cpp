@@ -99,7 +99,7 @@ Awaitable<RequestResult<void>> update_and_log(SendStrategyRequest send, Strategy
     auto asking = ask(std::move(send), std::move(request));
     auto answer = co_await std::move(asking);
     if (!answer) co_return std::unexpected(answer.error());
-    if (auto error = answer_error(*answer)) KN_LOG_ERROR(log_target, "Failed to update the strategy: {}", *error);
+    if (auto error = answer_error(*answer)) log_update_failure(*error);
     co_return RequestResult<void>{};
 }
 
@@ -141,8 +141,23 @@ std::string StrategyRequestError::debug() const {
 
 StrategyRequestSender::StrategyRequestSender(BroadcastSender<PublishedRequest> request_tx,
                                              BroadcastReceiver<StrategyResponse> response_rx,
-                                             platform::async::Duration timeout)
-    : request_tx_(std::move(request_tx)), response_rx_(std::move(response_rx)), timeout_(timeout) {}
+                                             platform::async::Duration timeout, std::shared_ptr<StrategySeat> seat)
+    : request_tx_(std::move(request_tx)),
+      response_rx_(std::move(response_rx)),
+      timeout_(timeout),
+      seat_(std::move(seat)) {}
+
+std::optional<ResponseResult<void>> StrategyRequestSender::update_now(const utils::DataRow& row,
+                                                                      const CurrencyPair& symbol) const {
+    if (!seat_) return std::nullopt;
+    auto result = seat_->try_update_now(row, symbol);
+    if (!result) return std::nullopt;
+    return to_void_response(*result);
+}
+
+void log_update_failure(const std::string& error) {
+    KN_LOG_ERROR(log_target, "Failed to update the strategy: {}", error);
+}
 
 Awaitable<RequestResult<StrategyResponse>> StrategyRequestSender::send(StrategyRequest request) const {
     // Listening starts now, before the request can be published, so its answer cannot pass unseen.
@@ -215,9 +230,12 @@ Awaitable<StrategyResponse> dispatch_strategy_request(strategy::Strategy& strate
 }
 
 Awaitable<void> strategy_request_task(BroadcastReceiver<PublishedRequest> requests,
-                                      BroadcastSender<StrategyResponse> responses,
-                                      std::unique_ptr<strategy::Strategy> strategy,
+                                      BroadcastSender<StrategyResponse> responses, std::shared_ptr<StrategySeat> seat,
                                       platform::async::QueueSender<std::monostate> shutdown_tx) {
+    struct CloseSeat {
+        StrategySeat& seat;
+        ~CloseSeat() { seat.close(); }
+    } close_at_end{*seat};
     for (;;) {
         auto next = co_await requests.recv();
         if (!next) {
@@ -236,7 +254,8 @@ Awaitable<void> strategy_request_task(BroadcastReceiver<PublishedRequest> reques
                         platform::text::debug_arg(published.request));
             continue;
         }
-        auto dispatching = dispatch_strategy_request(*strategy, std::move(published.request));
+        auto use = seat->occupy();
+        auto dispatching = dispatch_strategy_request(use.strategy(), std::move(published.request));
         StrategyResponse response = co_await std::move(dispatching);
         if (auto sent = responses.send(std::move(response)); !sent) {
             KN_LOG_ERROR(log_target, "Failed sending strategy response: channel closed");

@@ -21,6 +21,7 @@
 #include <variant>
 
 #include "kestrelon/runtime/strategy_request.h"
+#include "kestrelon/runtime/strategy_seat.h"
 #include "kestrelon/strategy/strategy.h"
 #include "platform/async/broadcast.h"
 #include "platform/async/executor.h"
@@ -95,8 +96,10 @@ using RequestResult = std::expected<T, StrategyRequestError>;
 // every StrategyTrader and the runtime's loops; any number of sends may wait at once, from any thread.
 class StrategyRequestSender {
 public:
+    // With `seat`, `update_now` may apply rows directly.
     StrategyRequestSender(BroadcastSender<PublishedRequest> request_tx, BroadcastReceiver<StrategyResponse> response_rx,
-                          platform::async::Duration timeout = kStrategyResponseTimeout);
+                          platform::async::Duration timeout = kStrategyResponseTimeout,
+                          std::shared_ptr<StrategySeat> seat = nullptr);
 
     // Listens for answers from the moment of the call, publishes the request when first awaited, and waits at
     // most the timeout for the answer with the request's id. Answers to other requests are skipped. When the
@@ -106,12 +109,17 @@ public:
     // is then carried out.
     Awaitable<RequestResult<StrategyResponse>> send(StrategyRequest request) const;
 
+    // An `Update` served at once, without the channel, when the strategy is idle and can apply the row
+    // without waiting: what its answer would say. None when the row must be sent as a request.
+    std::optional<ResponseResult<void>> update_now(const utils::DataRow& row, const CurrencyPair& symbol) const;
+
     platform::async::Duration timeout() const { return timeout_; }
 
 private:
     BroadcastSender<PublishedRequest> request_tx_;
     BroadcastReceiver<StrategyResponse> response_rx_;  // never read; fresh receivers are made from it
     platform::async::Duration timeout_;
+    std::shared_ptr<StrategySeat> seat_;
 };
 
 using SendStrategyRequest = std::shared_ptr<const StrategyRequestSender>;
@@ -123,14 +131,16 @@ Awaitable<StrategyResponse> dispatch_strategy_request(strategy::Strategy& strate
 // The task that owns the strategy: serves requests one at a time in arrival order and publishes each answer.
 // Skips (WARN) requests whose requester gave up. Ends when the request channel closes, after one value on
 // `shutdown_tx` (or when nobody listens there any more).
+// The strategy is destroyed when the task ends.
 Awaitable<void> strategy_request_task(BroadcastReceiver<PublishedRequest> requests,
-                                      BroadcastSender<StrategyResponse> responses,
-                                      std::unique_ptr<strategy::Strategy> strategy,
+                                      BroadcastSender<StrategyResponse> responses, std::shared_ptr<StrategySeat> seat,
                                       platform::async::QueueSender<std::monostate> shutdown_tx);
 
 // The runtime's own requests.
 // `Update`: succeeds once its answer arrived; an error inside the answer is logged (ERROR), not returned.
 Awaitable<RequestResult<void>> request_update(const SendStrategyRequest& send, utils::DataRow row, CurrencyPair symbol);
+// The log line of an `Update` whose answer holds an error.
+void log_update_failure(const std::string& error);
 // `UpdateBacktestPerformance` and `WriteBacktestResult`: fail with the transport's error or with the strategy's
 // error text inside the answer.
 Awaitable<std::expected<void, zq_core::domain::GeneralError>> request_update_backtest_performance(

@@ -44,6 +44,10 @@ Awaitable<StrategyResult<void>> BacktestStrategy::update(utils::DataRow row, Cur
     co_return co_await trader_->update(std::move(row), std::move(symbol));
 }
 
+std::optional<StrategyResult<void>> BacktestStrategy::update_now(const utils::DataRow& row, const CurrencyPair& symbol) {
+    return trader_->update_now(row, symbol);
+}
+
 Awaitable<StrategyResult<void>> BacktestStrategy::handle_order_update(zq_core::domain::UnifiedOrderUpdate update) {
     if (!trader_->is_local()) co_return std::unexpected(failure(not_local));
     co_return co_await trader_->handle_order_update(std::move(update));

@@ -71,6 +71,12 @@ public:
     // Lifecycle and order primitives.
     virtual Awaitable<StrategyResult<void>> init() = 0;
     virtual Awaitable<StrategyResult<void>> update(utils::DataRow row, CurrencyPair symbol) = 0;
+    // `update` carried out at once when the strategy's trader never waits to update; none otherwise.
+    virtual std::optional<StrategyResult<void>> update_now(const utils::DataRow& row, const CurrencyPair& symbol) {
+        (void)row;
+        (void)symbol;
+        return std::nullopt;
+    }
     virtual Awaitable<StrategyResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) = 0;
     virtual Awaitable<StrategyResult<OrderResponse>> market_order(OrderParams params, std::optional<double> take_profit,
                                                                   std::optional<double> stop_loss) = 0;

@@ -223,9 +223,13 @@ void LocalTrader::write_debug(std::string& out) const {
 }
 
 Awaitable<TraderResult<void>> LocalTrader::update(utils::DataRow row, CurrencyPair symbol) {
-    if (auto updated = update_state(state_, std::move(row), symbol); !updated) co_return updated;
+    co_return *update_now(row, symbol);
+}
+
+std::optional<TraderResult<void>> LocalTrader::update_now(const utils::DataRow& row, const CurrencyPair& symbol) {
+    if (auto updated = update_state(state_, row, symbol); !updated) return updated;
     ExecutionContext context{*local_state(), channels_->order_updates, channels_->trades};
-    co_return handle_order_execution(context, symbol);
+    return handle_order_execution(context, symbol);
 }
 
 Awaitable<TraderResult<OrderResponse>> LocalTrader::place_order(OrderRequest request) {

@@ -57,6 +57,7 @@ public:
 
     // The candle moves the symbol's market data and balance series, then its stop and pending orders react.
     Awaitable<TraderResult<void>> update(utils::DataRow row, CurrencyPair symbol) override;
+    std::optional<TraderResult<void>> update_now(const utils::DataRow& row, const CurrencyPair& symbol) override;
     // Cuts quantity and price to the symbol's precision; keeps an order with a "stop_price" extra parameter in
     // the stop-order table; books the order and runs an execution pass (a market order fills at once). A
     // client order id already booked for the symbol is refused.

@@ -61,6 +61,13 @@ public:
 
     // Feeds one closed candle of one symbol to the trader.
     virtual Awaitable<TraderResult<void>> update(utils::DataRow row, CurrencyPair symbol) = 0;
+    // The same update carried out at once, for a trader whose update never waits (the local trader); none for
+    // a trader that has to wait (it must then be fed through `update`).
+    virtual std::optional<TraderResult<void>> update_now(const utils::DataRow& row, const CurrencyPair& symbol) {
+        (void)row;
+        (void)symbol;
+        return std::nullopt;
+    }
     virtual Awaitable<TraderResult<zq_core::domain::OrderResponse>> place_order(OrderRequest request) = 0;
     virtual Awaitable<TraderResult<zq_core::domain::OrderResponse>> cancel_order(
         zq_core::domain::CancelOrderRequest request) = 0;

@@ -1,5 +1,6 @@
 """The backtest's candle calls: each row is converted to Python once and every call gets its own copy of the
-window; handlers that finish without waiting and handlers that wait both run in replay order."""
+window; handlers that finish without waiting, handlers that wait and handlers that outlive their time limit all
+run in replay order, and the replay leaves the event loop free for other work."""
 
 import asyncio
 import datetime as dt
@@ -25,6 +26,7 @@ class Recorder:
     def __init__(self, mode):
         self.mode = mode
         self.windows = []
+        self.kept = []
 
     async def on_init(self, trader):
         pass
@@ -33,7 +35,12 @@ class Recorder:
         assert topic.startswith(KEY) and list(data) == [topic]
         rows = data[topic]
         self.windows.append([row["start"] for row in rows])
-        if self.mode == "mutate":
+        if self.mode == "keep":
+            # Rows kept from earlier calls are the strategy's own: changing them later reaches no other call.
+            for row in self.kept:
+                row["start"] = "changed"
+            self.kept = rows
+        elif self.mode == "mutate":
             for row in rows:
                 row["start"] = "changed"
                 row["extra"] = "x"
@@ -44,6 +51,11 @@ class Recorder:
             await asyncio.sleep(0.001)
         elif self.mode == "raise" and len(self.windows) % 2:
             raise ValueError("odd call")
+        elif self.mode == "log":
+            # A record emitted on another thread while the replay holds the loop still arrives, in order.
+            _testing.log("warn", "kestrelon::replay_probe", f"row {len(self.windows)}", True)
+        elif self.mode == "outlive" and len(self.windows) == 3:
+            await asyncio.sleep(0.5)  # beyond the handler time limit: the replay goes on without it
 
     async def on_order_update(self, trader, update):
         pass
@@ -61,16 +73,17 @@ class Recorder:
         pass
 
 
-@pytest.fixture
-def generated_candles(tmp_path, monkeypatch):
+@pytest.fixture(params=[True, False], ids=["direct", "channel"])
+def generated_candles(request, tmp_path, monkeypatch):
+    """Candles fed to the strategy directly, or each through the request channel (a strategy kept busy)."""
     monkeypatch.chdir(tmp_path)
-    _testing.use_test_services(12)
+    _testing.use_test_services(12, handler_timeout=0.1, direct_updates=request.param)
     yield
     _testing.use_test_services(None)
 
 
-@pytest.mark.parametrize("mode", ["plain", "mutate", "wait", "raise"])
-async def test_each_call_gets_the_sliding_window_untouched_by_earlier_calls(generated_candles, mode):
+@pytest.mark.parametrize("mode", ["plain", "keep", "mutate", "wait", "raise", "outlive", "log"])
+async def test_each_call_gets_the_sliding_window_untouched_by_earlier_calls(generated_candles, mode, caplog):
     strategy = Recorder(mode)
     rt = await runtime.Runtime.connect(config(4), strategy)
     try:
@@ -87,3 +100,44 @@ async def test_each_call_gets_the_sliding_window_untouched_by_earlier_calls(gene
         window = (window + [start])[-4:]
         expected.append(window)
     assert strategy.windows == expected
+    timed_out = [r for r in caplog.records if r.getMessage() == "datasource interval callback timed out!"]
+    assert len(timed_out) == (1 if mode == "outlive" else 0)
+    failures = [r for r in caplog.records if "`on_candle_closed` handler: ValueError: odd call" in r.getMessage()]
+    assert len(failures) == (6 if mode == "raise" else 0)
+    probes = [r.getMessage() for r in caplog.records if r.name == "kestrelon.replay_probe"]
+    assert probes == ([f"row {n}" for n in range(1, 13)] if mode == "log" else [])
+
+
+class Counting(Recorder):
+    def __init__(self):
+        super().__init__("plain")
+        self.calls = 0
+
+    async def on_candle_closed(self, trader, topic, symbol, data):
+        self.calls += 1
+
+
+@pytest.fixture
+def many_candles(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    _testing.use_test_services(100_000)
+    yield
+    _testing.use_test_services(None)
+
+
+async def test_a_long_replay_leaves_the_loop_free_and_stops_when_the_run_is_cancelled(many_candles):
+    strategy = Counting()
+    rt = await runtime.Runtime.connect(config(5), strategy)
+    start = asyncio.ensure_future(rt.start())
+    ticks_during_replay = 0
+    while strategy.calls < 30_000 and not start.done():
+        if strategy.calls:
+            ticks_during_replay += 1
+        await asyncio.sleep(0)
+    assert not start.done() and ticks_during_replay >= 2  # other work ran between stretches of candles
+    start.cancel()
+    with pytest.raises(asyncio.CancelledError):
+        await start
+    stopped_at = strategy.calls
+    await asyncio.sleep(0.05)
+    assert strategy.calls == stopped_at < 100_000  # no candle reaches the strategy after the run ended

@@ -52,6 +52,30 @@ def test_the_python_logger_level_decides_after_the_filter(caplog):
     assert [r.getMessage() for r in records_of(caplog, "kestrelon.quiet")] == ["enabled"]
 
 
+def test_events_python_would_drop_are_not_even_built():
+    parent, child = logging.getLogger("ri_vevizidav"), logging.getLogger("ri_vevizidav.sample.detail")
+    saved = parent.level, child.level
+    try:
+        parent.setLevel(logging.WARNING)
+        assert not _testing.log_enabled("info", "ri_vevizidav::sample")
+        assert _testing.log_enabled("warn", "ri_vevizidav::sample")
+        child.setLevel(logging.INFO)  # a more verbose logger below a quiet one
+        assert _testing.log_enabled("info", "ri_vevizidav::sample::detail::x")
+        assert not _testing.log_enabled("debug", "ri_vevizidav::sample::detail")  # never below info
+        logging.disable(logging.WARNING)
+        assert not _testing.log_enabled("warn", "ri_vevizidav::sample::detail")
+        assert _testing.log_enabled("error", "ri_vevizidav::sample::detail")
+    finally:
+        logging.disable(logging.NOTSET)
+        parent.setLevel(saved[0])
+        child.setLevel(saved[1])
+    parent.setLevel(logging.INFO)
+    try:
+        assert _testing.log_enabled("info", "ri_vevizidav::sample")
+    finally:
+        parent.setLevel(saved[0])
+
+
 @pytest.mark.filterwarnings("ignore::pytest.PytestUnraisableExceptionWarning")
 def test_a_failing_handler_does_not_reach_the_emitter():
     class Broken(logging.Handler):

@@ -57,6 +57,7 @@ void LoopMailbox::post(Item item) {
         std::lock_guard lock(mutex_);
         if (closed_) return;  // `item` dropped on leaving
         items_.push_back(std::move(item));
+        queued_.store(true, std::memory_order_release);
         if (!wake_pending_) wake_pending_ = must_wake = true;
     }
     if (must_wake) wake();
@@ -84,14 +85,66 @@ void LoopMailbox::wake() {
     }
 }
 
+std::vector<LoopMailbox::Item> LoopMailbox::take_items(bool wake_done) {
+    std::vector<Item> batch;
+    std::lock_guard lock(mutex_);
+    batch.swap(items_);
+    queued_.store(false, std::memory_order_relaxed);
+    if (wake_done) wake_pending_ = false;
+    return batch;
+}
+
 void LoopMailbox::drain() {
     release_deferred_references();
-    std::vector<Item> batch;
+    run_batch(take_items(true));
+}
+
+namespace {
+
+std::mutex stretching_mutex;
+std::weak_ptr<LoopMailbox> stretching_mailbox;  // guarded by stretching_mutex
+
+}  // namespace
+
+std::shared_ptr<LoopMailbox> LoopMailbox::stretching() {
+    std::lock_guard lock(stretching_mutex);
+    return stretching_mailbox.lock();
+}
+
+bool LoopMailbox::begin_stretch() {
+    {
+        std::lock_guard lock(stretching_mutex);
+        stretching_mailbox = weak_from_this();
+    }
+    std::lock_guard lock(mutex_);
+    if (wake_pending_) return false;  // a wake is on its way already
+    wake_pending_ = true;
+    return true;
+}
+
+void LoopMailbox::end_stretch(bool claimed) noexcept {
+    {
+        std::lock_guard lock(stretching_mutex);
+        if (stretching_mailbox.lock().get() == this) stretching_mailbox.reset();
+    }
+    if (!claimed) return;
     {
         std::lock_guard lock(mutex_);
-        batch.swap(items_);
-        wake_pending_ = false;
+        if (items_.empty()) {
+            wake_pending_ = false;
+            return;
+        }
     }
+    // Items arrived after the stretch last looked: they run with the loop's next turn.
+    PyObject* result = PyObject_CallMethod(loop_.ptr(), "call_soon_threadsafe", "O", wake_callback_.ptr());
+    if (result != nullptr) {
+        Py_DECREF(result);
+    } else {
+        PyErr_Clear();
+    }
+}
+
+void LoopMailbox::run_batch(std::vector<Item> batch) {
     // KeyboardInterrupt and SystemExit leave the loop, as they do from any asyncio callback (Ctrl-C or
     // sys.exit() inside a strategy handler); the rest of the batch runs first, so no completion is lost.
     std::optional<nb::python_error> leaving;

@@ -4,6 +4,7 @@
 // thread (completing futures, starting strategy handlers) is queued here, and the loop is woken once per
 // burst with a single `call_soon_threadsafe` that runs everything queued by then.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,15 +39,32 @@ public:
     // The loop; use with the interpreter lock held.
     nanobind::handle loop() const { return loop_.handle(); }
 
+    // A long stretch of work on the loop's thread that runs the queued items itself now and then (the
+    // backtest replay): from `begin_stretch` to `end_stretch`, posts only queue their items instead of waking
+    // the loop, which would wait for the interpreter lock the stretch holds. Loop thread, lock held.
+    // `begin_stretch` returns what `end_stretch` needs; `end_stretch` never raises.
+    bool begin_stretch();
+    void end_stretch(bool claimed) noexcept;
+    // The mailbox whose loop is in a stretch now, if any: other threads' work for the loop (log records
+    // included) is best queued there.
+    static std::shared_ptr<LoopMailbox> stretching();
+    // Runs the items queued so far; cheap when there are none. May raise as `drain` does.
+    void run_queued() {
+        if (queued_.load(std::memory_order_acquire)) run_batch(take_items(false));
+    }
+
 private:
     void wake();
     void drain();
+    std::vector<Item> take_items(bool wake_done);
+    void run_batch(std::vector<Item> batch);
 
     PyRef loop_;
     PyRef wake_callback_;  // runs drain() on the loop
     std::mutex mutex_;
     std::vector<Item> items_;
     bool wake_pending_ = false;
+    std::atomic<bool> queued_{false};  // items_ is not empty
     bool closed_ = false;
 };
 

@@ -11,6 +11,7 @@ import asyncio
 from types import CoroutineType
 
 _ensure_future = asyncio.ensure_future
+_get_running_loop = asyncio.get_running_loop
 _CancelledError = asyncio.CancelledError
 
 
@@ -93,11 +94,62 @@ def drive(awaitable, done):
             done(exc)
             return
     task.add_done_callback(lambda task: done(_outcome(task)))
+
+
+class _Replay:
+    """Runs a backtest replay stepper (replay_stepper.h) on this loop until the replay ends."""
+
+    __slots__ = ("_stepper", "_limit")
+
+    def __init__(self, stepper, limit):
+        self._stepper = stepper
+        self._limit = limit
+
+    def __await__(self):
+        stepper, limit = self._stepper, self._limit
+        loop = _get_running_loop()
+        while True:
+            pause, first, second = stepper.run()
+            if pause == 0:
+                return
+            if pause == 1:
+                yield
+            elif pause == 3:
+                stepper.update_ended((yield from first))
+            else:
+                try:
+                    task = _ensure_future(first if pause == 4 else _Resume(first, second))
+                except BaseException as exc:
+                    stepper.handler_ended(exc, False)
+                    continue
+                waiter = loop.create_future()
+
+                def wake(_=None, waiter=waiter):
+                    if not waiter.done():
+                        waiter.set_result(None)
+
+                timer = loop.call_later(limit, wake)
+                task.add_done_callback(wake)
+                try:
+                    yield from waiter
+                finally:
+                    timer.cancel()
+                    task.remove_done_callback(wake)
+                if task.done():
+                    stepper.handler_ended(_outcome(task), False)
+                else:
+                    stepper.handler_ended(None, True)
+
+
+def replay(stepper, limit, done):
+    task = _ensure_future(_Replay(stepper, limit))
+    task.add_done_callback(lambda task: done(_outcome(task)))
 )PY";
 
 PyObject* run_future = nullptr;
 PyObject* drive = nullptr;
 PyObject* resume = nullptr;
+PyObject* replay = nullptr;
 
 }  // namespace
 
@@ -114,10 +166,12 @@ void load_python_helpers() {
     run_future = nb::object(scope["RunFuture"]).release().ptr();
     drive = nb::object(scope["drive"]).release().ptr();
     resume = nb::object(scope["resume"]).release().ptr();
+    replay = nb::object(scope["replay"]).release().ptr();
 }
 
 nb::handle run_future_type() { return run_future; }
 nb::handle drive_function() { return drive; }
 nb::handle resume_function() { return resume; }
+nb::handle replay_function() { return replay; }
 
 }  // namespace bindings::python::bridge

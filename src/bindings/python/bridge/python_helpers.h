@@ -10,6 +10,9 @@
 //   task; only one that has to wait is handed to an asyncio task at the point where it waits.
 // - `resume(coro, pending, done)`: hands a coroutine that was stepped elsewhere and now waits on `pending` to an
 //   asyncio task from that point, then calls `done` as `drive` does.
+// - `replay(stepper, limit, done)`: runs a backtest replay stepper (runtime/replay_stepper.h) as a task on the
+//   current loop, waiting for each handler that has to wait at most `limit` seconds, then calls `done` as
+//   `drive` does.
 
 #include <nanobind/nanobind.h>
 
@@ -22,5 +25,6 @@ void load_python_helpers();
 nanobind::handle run_future_type();
 nanobind::handle drive_function();
 nanobind::handle resume_function();
+nanobind::handle replay_function();
 
 }  // namespace bindings::python::bridge

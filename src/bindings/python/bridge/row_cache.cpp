@@ -4,6 +4,34 @@ namespace bindings::python::bridge {
 
 namespace nb = nanobind;
 
+namespace {
+
+// The dict's version tag: every change to a dict gives it a new one. Without it (later Pythons) every call
+// gets fresh copies.
+#if PY_VERSION_HEX < 0x030C0000
+constexpr bool kVersionedDicts = true;
+std::uint64_t dict_version(PyObject* dict) { return reinterpret_cast<PyDictObject*>(dict)->ma_version_tag; }
+#else
+constexpr bool kVersionedDicts = false;
+std::uint64_t dict_version(PyObject*) { return 0; }
+#endif
+
+// A new reference to a dict of the row that only this call holds.
+PyObject* handed_copy(PyRef& dict, PyRef& handed, std::uint64_t& handed_version) {
+    PyObject* last = handed.ptr();
+    if (kVersionedDicts && last != nullptr && Py_REFCNT(last) == 1 && dict_version(last) == handed_version) {
+        Py_INCREF(last);
+        return last;
+    }
+    PyObject* copy = PyDict_Copy(dict.ptr());
+    if (copy == nullptr) throw nb::python_error();
+    handed = PyRef(nb::handle(copy));
+    handed_version = dict_version(copy);
+    return copy;
+}
+
+}  // namespace
+
 nb::object row_dict(const kestrelon::utils::DataRow& row) {
     nb::object dict = nb::steal(PyDict_New());
     if (!dict.is_valid()) throw nb::python_error();
@@ -37,10 +65,8 @@ nb::object RowCache::data_map(const std::string& key, const kestrelon::runtime::
     nb::object list = nb::steal(PyList_New(static_cast<Py_ssize_t>(cached.size())));
     if (!list.is_valid()) throw nb::python_error();
     Py_ssize_t index = 0;
-    for (const Entry& entry : cached) {
-        PyObject* copy = PyDict_Copy(entry.dict.ptr());
-        if (copy == nullptr) throw nb::python_error();
-        PyList_SET_ITEM(list.ptr(), index++, copy);
+    for (Entry& entry : cached) {
+        PyList_SET_ITEM(list.ptr(), index++, handed_copy(entry.dict, entry.handed, entry.handed_version));
     }
     nb::object out = nb::steal(PyDict_New());
     nb::object name = nb::steal(PyUnicode_FromStringAndSize(key.data(), static_cast<Py_ssize_t>(key.size())));

@@ -1,9 +1,11 @@
 #pragma once
 
 // The Python form of the backtest's row windows. A row becomes a Python dict once, when it first appears in
-// a window, and stays cached while it remains there; each handler call gets a new data map, a new list and a
-// new dict per row (a shallow copy of the cached one), so whatever a strategy does to what it received never
-// reaches a later call.
+// a window, and stays cached while it remains there; each handler call gets a new data map, a new list and its
+// own dict per row, so whatever a strategy does to what it received never reaches a later call. A row's dict
+// is a copy of the cached one, and the copy handed out last time is handed out again only when nobody else
+// holds it any more and it is unchanged (its dict version is the one it had when made): a strategy that keeps
+// nothing and changes nothing costs no copies.
 //
 //     RowCache cache;                                 // one per handler table
 //     nb::object data = cache.data_map(key, window);  // {key: [{"start": ...}, ...]}, oldest first
@@ -33,7 +35,9 @@ public:
 private:
     struct Entry {
         std::uint64_t serial = 0;
-        PyRef dict;
+        PyRef dict;                // as converted; never handed out
+        PyRef handed;              // the copy handed out last
+        std::uint64_t handed_version = 0;
     };
     std::map<std::string, std::deque<Entry>> windows_;
 };

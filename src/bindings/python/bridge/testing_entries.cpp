@@ -5,7 +5,9 @@
 //   call_handler(obj, name, args, times)  C++ calls `obj.<name>(*args)` `times` times in a row on this loop;
 //                                   awaitable of the list of (kind, error) outcomes
 //   log(level, target, message, from_pool)  emits one log event from C++ (on a pool thread when asked)
-//   use_test_services(candles, real_market_data, handler_timeout)  the services of later `Runtime.connect`
+//   log_enabled(level, target)      whether the process's filter lets such an event be built
+//   use_test_services(candles, real_market_data, handler_timeout, direct_updates)
+//                                   the services of later `Runtime.connect`
 //                                   calls: generated candles (or the market-data service) and fixed trading
 //                                   rules; `candles=None` restores the production services
 #include "bindings/python/bridge/testing_entries.h"
@@ -90,6 +92,14 @@ const char* kind_name(HandlerOutcome::Kind kind) {
     return "";
 }
 
+platform::log::Level level_named(const std::string& name) {
+    if (name == "error") return platform::log::Level::Error;
+    if (name == "warn") return platform::log::Level::Warn;
+    if (name == "debug") return platform::log::Level::Debug;
+    if (name == "trace") return platform::log::Level::Trace;
+    return platform::log::Level::Info;
+}
+
 void emit(platform::log::Level level, const std::string& target, const std::string& message) {
     KN_LOG(level, target, "{}", message);
 }
@@ -117,20 +127,21 @@ void add_bridge_testing_entries(nb::handle testing) {
     });
     module.def(
         "use_test_services",
-        [](std::optional<std::size_t> candles, bool real_market_data, double handler_timeout) {
+        [](std::optional<std::size_t> candles, bool real_market_data, double handler_timeout, bool direct_updates) {
             if (!candles) {
                 runtime::use_test_services(std::nullopt);
                 return;
             }
-            runtime::use_test_services(runtime::TestServiceSettings{*candles, real_market_data, handler_timeout});
+            runtime::use_test_services(
+                runtime::TestServiceSettings{*candles, real_market_data, handler_timeout, direct_updates});
         },
-        nb::arg("candles").none(), nb::arg("real_market_data") = false, nb::arg("handler_timeout") = 60.0);
+        nb::arg("candles").none(), nb::arg("real_market_data") = false, nb::arg("handler_timeout") = 60.0,
+        nb::arg("direct_updates") = true);
+    module.def("log_enabled", [](const std::string& level_name, const std::string& target) {
+        return platform::log::enabled(level_named(level_name), target);
+    });
     module.def("log", [](std::string level_name, std::string target, std::string message, bool from_pool) {
-        auto level = platform::log::Level::Info;
-        if (level_name == "error") level = platform::log::Level::Error;
-        if (level_name == "warn") level = platform::log::Level::Warn;
-        if (level_name == "debug") level = platform::log::Level::Debug;
-        if (level_name == "trace") level = platform::log::Level::Trace;
+        const auto level = level_named(level_name);
         if (!from_pool) {
             emit(level, target, message);
             return;

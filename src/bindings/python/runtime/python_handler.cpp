@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "bindings/python/bridge/handler_call.h"
+#include "bindings/python/bridge/python_helpers.h"
+#include "bindings/python/runtime/replay_stepper.h"
+#include "platform/async/oneshot.h"
 #include "bindings/python/runtime/conversions.h"
 #include "bindings/python/runtime/strategy_trader.h"
 #include "bindings/python/support/errors.h"
@@ -41,7 +44,26 @@ T converted(std::expected<T, ConversionError> value) {
 
 nb::object text(const std::string& value) { return nb::str(value.data(), value.size()); }
 
+constexpr const char* kNoLoop = "No event loop to run the strategy's handlers on";
+
 }  // namespace
+
+HandlerResult handler_result(const char* method, bridge::HandlerOutcome outcome) {
+    switch (outcome.kind) {
+        case bridge::HandlerOutcome::Kind::Completed:
+            return HandlerResult{};
+        case bridge::HandlerOutcome::Kind::AwaitFailed: {
+            std::string message =
+                std::string("An error occurred while calling Python's `") + method + "` handler: " + outcome.error;
+            kestrelon::utils::log_error_text(message);
+            return std::unexpected(GeneralError(std::move(message)));
+        }
+        case bridge::HandlerOutcome::Kind::CallFailed:
+        case bridge::HandlerOutcome::Kind::LoopGone:
+            break;
+    }
+    return std::unexpected(GeneralError(std::move(outcome.error)));
+}
 
 PythonRuntimeHandler::PythonRuntimeHandler(nb::handle strategy, models::RuntimeConfig config)
     : strategy_(std::make_shared<bridge::PyRef>(strategy)), config_(std::move(config)) {}
@@ -51,14 +73,15 @@ void PythonRuntimeHandler::use_loop(std::shared_ptr<bridge::LoopMailbox> mailbox
     mailbox_ = std::move(mailbox);
 }
 
+std::shared_ptr<bridge::LoopMailbox> PythonRuntimeHandler::mailbox() {
+    std::lock_guard lock(mutex_);
+    return mailbox_;
+}
+
 Awaitable<HandlerResult> PythonRuntimeHandler::call(const char* method, SendStrategyRequest trader,
                                                     BuildArguments arguments) {
-    std::shared_ptr<bridge::LoopMailbox> mailbox;
-    {
-        std::lock_guard lock(mutex_);
-        mailbox = mailbox_;
-    }
-    if (!mailbox) co_return std::unexpected(GeneralError("No event loop to run the strategy's handlers on"));
+    std::shared_ptr<bridge::LoopMailbox> mailbox = this->mailbox();
+    if (!mailbox) co_return std::unexpected(GeneralError(kNoLoop));
     auto make = [strategy = strategy_, config = config_, trader = std::move(trader), method,
                  arguments = std::move(arguments)]() mutable -> nb::object {
         nb::object strategy_trader = new_strategy_trader(std::move(config), std::move(trader));
@@ -74,20 +97,7 @@ Awaitable<HandlerResult> PythonRuntimeHandler::call(const char* method, SendStra
         return result;
     };
     auto outcome = co_await bridge::call_on_loop(std::move(mailbox), std::move(make));
-    switch (outcome.kind) {
-        case bridge::HandlerOutcome::Kind::Completed:
-            co_return HandlerResult{};
-        case bridge::HandlerOutcome::Kind::AwaitFailed: {
-            std::string message =
-                std::string("An error occurred while calling Python's `") + method + "` handler: " + outcome.error;
-            kestrelon::utils::log_error_text(message);
-            co_return std::unexpected(GeneralError(std::move(message)));
-        }
-        case bridge::HandlerOutcome::Kind::CallFailed:
-        case bridge::HandlerOutcome::Kind::LoopGone:
-            break;
-    }
-    co_return std::unexpected(GeneralError(std::move(outcome.error)));
+    co_return handler_result(method, std::move(outcome));
 }
 
 Awaitable<HandlerResult> PythonRuntimeHandler::on_init(SendStrategyRequest trader) {
@@ -153,24 +163,38 @@ Awaitable<HandlerResult> PythonRuntimeHandler::on_candle_closed(SendStrategyRequ
                 });
 }
 
-Awaitable<HandlerResult> PythonRuntimeHandler::on_candle_closed_window(SendStrategyRequest trader, std::string key,
-                                                                       zq_core::domain::CurrencyPair symbol,
-                                                                       kestrelon::runtime::RowWindow window) {
-    return call("on_candle_closed", std::move(trader),
-                [rows = rows_, key = std::move(key), symbol = std::move(symbol), window = std::move(window)] {
-                    nb::object data = rows->data_map(key, window);
-                    return nb::object(nb::make_tuple(text(key), nb::cast(to_symbol(symbol)), data));
-                });
-}
-
-Awaitable<HandlerResult> PythonRuntimeHandler::on_datasource_interval_window(SendStrategyRequest trader,
-                                                                             std::string key,
-                                                                             kestrelon::runtime::RowWindow window) {
-    return call("on_datasource_interval", std::move(trader),
-                [rows = rows_, key = std::move(key), window = std::move(window)] {
-                    nb::object data = rows->data_map(key, window);
-                    return nb::object(nb::make_tuple(text(key), data));
-                });
+Awaitable<HandlerResult> PythonRuntimeHandler::drive_replay(std::shared_ptr<kestrelon::runtime::BacktestReplay> replay) {
+    std::shared_ptr<bridge::LoopMailbox> mailbox = this->mailbox();
+    if (!mailbox) co_return std::unexpected(GeneralError(kNoLoop));
+    auto channel = platform::async::oneshot<HandlerResult>();
+    auto sender = std::make_shared<platform::async::OneshotSender<HandlerResult>>(std::move(channel.first));
+    auto receiver = std::move(channel.second);
+    const double limit = std::chrono::duration<double>(replay->handler_timeout()).count();
+    mailbox->post([sender, replay, strategy = strategy_, config = config_, limit, mailbox]() mutable {
+        auto outcome = std::make_shared<ReplayOutcome>();
+        nb::object done = nb::cpp_function(
+            [sender, outcome](nb::handle exception) {
+                if (exception.is_none()) {
+                    (void)sender->send(std::move(outcome->result));
+                } else {
+                    (void)sender->send(std::unexpected(
+                        GeneralError("The backtest replay stopped: " + bridge::exception_display(exception))));
+                }
+            },
+            nb::arg("exception").none());
+        try {
+            nb::object trader = new_strategy_trader(std::move(config), replay->send());
+            nb::object stepper = nb::cast(new ReplayStepper(replay, std::move(strategy), std::move(trader), mailbox, outcome),
+                                          nb::rv_policy::take_ownership);
+            bridge::replay_function()(stepper, limit, done);
+        } catch (nb::python_error& error) {
+            (void)sender->send(
+                std::unexpected(GeneralError("The backtest replay stopped: " + bridge::exception_display(error.value()))));
+        }
+    });
+    auto received = co_await receiver.recv();
+    if (!received) co_return std::unexpected(GeneralError("the event loop is no longer running"));
+    co_return std::move(*received);
 }
 
 }  // namespace bindings::python::runtime

@@ -7,9 +7,9 @@
 #include <memory>
 #include <mutex>
 
+#include "bindings/python/bridge/handler_call.h"
 #include "bindings/python/bridge/loop_mailbox.h"
 #include "bindings/python/bridge/py_ref.h"
-#include "bindings/python/bridge/row_cache.h"
 #include "bindings/python/models/runtime_config.h"
 #include "kestrelon/runtime/runtime_handler.h"
 
@@ -19,6 +19,9 @@ using kestrelon::runtime::HandlerResult;
 using kestrelon::runtime::History;
 using kestrelon::runtime::SendStrategyRequest;
 using platform::async::Awaitable;
+
+// A handler's outcome as the runtime sees it; an awaitable that failed is logged here (ERROR).
+HandlerResult handler_result(const char* method, bridge::HandlerOutcome outcome);
 
 class PythonRuntimeHandler final : public kestrelon::runtime::RuntimeHandler {
 public:
@@ -43,20 +46,16 @@ public:
         SendStrategyRequest trader, std::vector<kestrelon::trader::ActiveOrder> active_orders) override;
     Awaitable<HandlerResult> on_candle_closed(SendStrategyRequest trader, std::string key,
                                               zq_core::domain::CurrencyPair symbol, History history) override;
-    // The backtest's windows: each row is converted to Python once (see bridge/row_cache.h).
-    Awaitable<HandlerResult> on_candle_closed_window(SendStrategyRequest trader, std::string key,
-                                                     zq_core::domain::CurrencyPair symbol,
-                                                     kestrelon::runtime::RowWindow window) override;
-    Awaitable<HandlerResult> on_datasource_interval_window(SendStrategyRequest trader, std::string key,
-                                                           kestrelon::runtime::RowWindow window) override;
+    // Steps the replay on the strategy's event loop (see replay_stepper.h).
+    Awaitable<HandlerResult> drive_replay(std::shared_ptr<kestrelon::runtime::BacktestReplay> replay) override;
 
 private:
     // Builds the arguments after the StrategyTrader (loop thread, lock held); may raise.
     using BuildArguments = std::move_only_function<nanobind::object()>;
     Awaitable<HandlerResult> call(const char* method, SendStrategyRequest trader, BuildArguments arguments);
+    std::shared_ptr<bridge::LoopMailbox> mailbox();
 
     std::shared_ptr<bridge::PyRef> strategy_;
-    std::shared_ptr<bridge::RowCache> rows_ = std::make_shared<bridge::RowCache>();  // loop thread only
     models::RuntimeConfig config_;
     std::mutex mutex_;
     std::shared_ptr<bridge::LoopMailbox> mailbox_;  // guarded by mutex_

@@ -60,6 +60,72 @@ private:
     std::size_t count_;
 };
 
+// The run's strategy with every candle sent through the request channel: the strategy never takes a row
+// directly, as when it is always busy serving other requests.
+class ThroughTheChannel final : public kestrelon::strategy::Strategy {
+public:
+    template <class T>
+    using StrategyResult = kestrelon::strategy::StrategyResult<T>;
+    template <class T>
+    using Answer = kestrelon::strategy::Answer<T>;
+    using CurrencyPair = zq_core::domain::CurrencyPair;
+    using OrderParams = kestrelon::trader::OrderParams;
+    using OrderResponse = zq_core::domain::OrderResponse;
+    using OrderSide = zq_core::domain::OrderSide;
+    using Position = kestrelon::trader::Position;
+    using StatefulTrader = kestrelon::trader::StatefulTrader;
+
+    explicit ThroughTheChannel(std::unique_ptr<Strategy> inner) : inner_(std::move(inner)) {}
+
+    void write_debug(std::string& out) const override { inner_->write_debug(out); }
+    Awaitable<StrategyResult<void>> init() override { return inner_->init(); }
+    Awaitable<StrategyResult<void>> update(kestrelon::utils::DataRow row, CurrencyPair symbol) override {
+        return inner_->update(std::move(row), std::move(symbol));
+    }
+    Awaitable<StrategyResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override {
+        return inner_->handle_order_update(std::move(update));
+    }
+    Awaitable<StrategyResult<OrderResponse>> market_order(OrderParams params, std::optional<double> take_profit,
+                                                          std::optional<double> stop_loss) override {
+        return inner_->market_order(std::move(params), take_profit, stop_loss);
+    }
+    Awaitable<StrategyResult<OrderResponse>> limit_order(OrderParams params, std::optional<double> take_profit,
+                                                         std::optional<double> stop_loss) override {
+        return inner_->limit_order(std::move(params), take_profit, stop_loss);
+    }
+    Awaitable<StrategyResult<OrderResponse>> stop_order(OrderParams params) override {
+        return inner_->stop_order(std::move(params));
+    }
+    Awaitable<StrategyResult<OrderResponse>> open(OrderSide side, double quantity, std::optional<double> limit,
+                                                  std::optional<double> take_profit, std::optional<double> stop_loss,
+                                                  CurrencyPair symbol) override {
+        return inner_->open(side, quantity, limit, take_profit, stop_loss, std::move(symbol));
+    }
+    Awaitable<StrategyResult<OrderResponse>> order(OrderParams params) override { return inner_->order(std::move(params)); }
+    Awaitable<StrategyResult<OrderResponse>> cancel(std::string order_id, CurrencyPair symbol) override {
+        return inner_->cancel(std::move(order_id), std::move(symbol));
+    }
+    Awaitable<StrategyResult<void>> close(OrderSide side, double quantity, CurrencyPair symbol) override {
+        return inner_->close(side, quantity, std::move(symbol));
+    }
+    Answer<double> get_current_price(const CurrencyPair& symbol) override { return inner_->get_current_price(symbol); }
+    Awaitable<StrategyResult<double>> get_current_available_balance(CurrencyPair symbol) override {
+        return inner_->get_current_available_balance(std::move(symbol));
+    }
+    Answer<Position> position(const CurrencyPair& symbol) override { return inner_->position(symbol); }
+    StrategyResult<void> update_backtest_performance() override { return inner_->update_backtest_performance(); }
+    StrategyResult<void> continue_permutation(std::string permutation_id,
+                                              std::optional<std::string> permutation_params) override {
+        return inner_->continue_permutation(std::move(permutation_id), std::move(permutation_params));
+    }
+    StrategyResult<void> write_backtest_result() override { return inner_->write_backtest_result(); }
+    const StatefulTrader& trader() const override { return inner_->trader(); }
+    StatefulTrader& trader_mut() override { return inner_->trader_mut(); }
+
+private:
+    std::unique_ptr<Strategy> inner_;
+};
+
 }  // namespace
 
 kestrelon::runtime::RuntimeServices services_for_connect() {
@@ -87,6 +153,15 @@ kestrelon::runtime::RuntimeServices services_for_connect() {
     if (!settings->real_market_data) services.market_data = std::make_shared<GeneratedCandles>(settings->candles);
     services.timings.handler_timeout = std::chrono::duration_cast<platform::async::Duration>(
         std::chrono::duration<double>(settings->handler_timeout_seconds));
+    if (!settings->direct_updates) {
+        services.strategy = [](const kestrelon::runtime::RuntimeParams& params, kestrelon::runtime::TraderHandle trader)
+            -> Awaitable<kestrelon::runtime::RuntimeResult<std::unique_ptr<kestrelon::strategy::Strategy>>> {
+            auto making = kestrelon::runtime::default_strategy(params, std::move(trader));
+            auto made = co_await std::move(making);
+            if (!made) co_return std::unexpected(std::move(made.error()));
+            co_return std::make_unique<ThroughTheChannel>(std::move(*made));
+        };
+    }
     return services;
 }
 

@@ -125,9 +125,17 @@ public:
     }
     Awaitable<strategy::StrategyResult<void>> update(utils::DataRow row, CurrencyPair symbol) override {
         if (update_delay > 0ms) co_await platform::async::sleep(update_delay);
-        journal_->add("update:" + symbol.base + "/" + symbol.quote + "@" + row["start"]);
+        journal_->add("update:" + symbol.base + "/" + symbol.quote + "@" + std::string(row["start"]));
         if (fail_update) co_return std::unexpected(GeneralError("update refused"));
         co_return strategy::StrategyResult<void>{};
+    }
+    // With `immediate_updates`, rows may be applied directly (as the local trader allows), else never.
+    std::optional<strategy::StrategyResult<void>> update_now(const utils::DataRow& row,
+                                                             const CurrencyPair& symbol) override {
+        if (!immediate_updates) return std::nullopt;
+        journal_->add("update:" + symbol.base + "/" + symbol.quote + "@" + std::string(row.at("start")));
+        if (fail_update) return std::unexpected(GeneralError("update refused"));
+        return strategy::StrategyResult<void>{};
     }
     Awaitable<strategy::StrategyResult<void>> handle_order_update(UnifiedOrderUpdate update) override {
         journal_->add("handle_order_update:" + update.client_order_id);
@@ -185,6 +193,7 @@ public:
     trader::StatefulTrader& trader_mut() override { return *trader_; }
 
     std::chrono::milliseconds update_delay{0};
+    bool immediate_updates = false;
     bool fail_update = false;
     std::optional<std::string> performance_error;
     std::optional<std::string> write_error;
@@ -200,7 +209,7 @@ inline std::string rows_text(const History& history) {
         out += key + "=[";
         for (std::size_t i = 0; i < rows.size(); ++i) {
             auto found = rows[i].find("start");
-            out += (i ? "," : "") + (found == rows[i].end() ? std::string("?") : found->second);
+            out += (i ? "," : "") + (found == rows[i].end() ? std::string("?") : std::string(found->second));
         }
         out += "]";
     }

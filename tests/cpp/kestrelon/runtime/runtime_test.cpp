@@ -154,9 +154,14 @@ TEST(RuntimeCreate, LiveWithoutTheExchangeTraderFailsClearly) {
     EXPECT_EQ(made.error().message(), "The management service client is not part of this build yet");
 }
 
-TEST(BacktestRun, ReplaysAllTopicsInTimeOrderThenFinishes) {
+// Candles reach the strategy through the request channel, or directly when the strategy can take them at once:
+// the order of everything stays the same.
+class BacktestReplayOrder : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
     platform::log::ScopedCapture capture;
     Harness h;
+    h.configure = [](FakeStrategy& s) { s.immediate_updates = GetParam(); };
     // Candles are fetched ending at the end date: one day of hourly candles is 24.
     h.market_data->candles[kCandles] = {candle("1000"), candle("999"), candle("2000")};
     h.market_data->data[kData] = {{{"start", "1000"}, {"rate", "0.1"}}, {{"start", "0"}, {"rate", "0.2"}}};
@@ -194,9 +199,23 @@ TEST(BacktestRun, ReplaysAllTopicsInTimeOrderThenFinishes) {
     EXPECT_EQ(std::count(entries.begin(), entries.end(), "on_backtest_complete"), 2);
     EXPECT_TRUE(capture->logged({.level = Level::Info, .message = "Starting Backtest Runtime on bybit_linear..."}));
     EXPECT_TRUE(capture->logged({.level = Level::Info, .message = "[Runtime] Successfully retrieved backtest data"}));
+    // The replay's rows in order, shown once before the replay.
+    const auto entry = [](const std::string& topic, const std::string& row) { return "(\"" + topic + "\", " + row + ")"; };
+    const auto candle_text = [](const std::string& start) {
+        return R"({"close": "100", "high": "101", "low": "99", "start": ")" + start + R"(", "volume": "5"})";
+    };
+    EXPECT_TRUE(capture->logged(
+        {.level = Level::Info,
+         .message = "[Runtime] Processed backtest data: [" + entry(kData, R"({"rate": "0.2", "start": "0"})") + ", " +
+                    entry(kCandles, candle_text("999")) + ", " + entry(kCandles, candle_text("1000")) + ", " +
+                    entry(kData, R"({"rate": "0.1", "start": "1000"})") + ", " + entry(kCandles, candle_text("2000")) +
+                    "]"}));
     // The run's end stops the heartbeat.
     EXPECT_TRUE(eventually([&] { return capture->logged({.message = "Shutting down heartbeat task..."}); }));
 }
+
+INSTANTIATE_TEST_SUITE_P(UpdatePath, BacktestReplayOrder, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Direct" : "ThroughTheChannel"; });
 
 TEST(BacktestRun, ResultErrorsEndTheRun) {
     struct Case {
@@ -393,7 +412,8 @@ TEST(TraderLoops, LiveOrderUpdatesGoToTheStrategyFirst) {
     auto [shutdown_tx, shutdown_rx] = platform::async::bounded_queue<std::monostate>(1);
     platform::async::spawn(platform::async::runtime().executor(),
                            strategy_request_task(channels.request_rx.resubscribe(), channels.response_tx,
-                                                 std::make_unique<FakeStrategy>(std::make_shared<FakeTrader>(), journal),
+                                                 std::make_shared<StrategySeat>(std::make_unique<FakeStrategy>(
+                                                     std::make_shared<FakeTrader>(), journal)),
                                                  shutdown_tx),
                            "strategy");
     auto handler = std::make_shared<FakeHandler>(journal);

@@ -41,7 +41,8 @@ struct Served {
         shutdown.emplace(std::move(rx));
         auto requests = from ? std::move(*from) : channels.request_rx.resubscribe();
         platform::async::spawn(platform::async::runtime().executor(),
-                               strategy_request_task(std::move(requests), channels.response_tx, std::move(strategy), tx),
+                               strategy_request_task(std::move(requests), channels.response_tx,
+                                                     std::make_shared<StrategySeat>(std::move(strategy)), tx),
                                "test strategy requests");
     }
 };
@@ -163,6 +164,32 @@ TEST(StrategyChannel, RuntimeRequestsReportAnswerErrorsAsTheDecisionsSay) {
     auto written = run(request_write_backtest_result(served.send));
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().message(), "Failed to write performance.json");
+}
+
+TEST(StrategySeat, RowsAreAppliedDirectlyOnlyWhileNobodyUsesTheStrategy) {
+    auto journal = std::make_shared<Journal>();
+    auto trader = std::make_shared<FakeTrader>();
+    auto strategy = std::make_unique<FakeStrategy>(trader, journal);
+    strategy->immediate_updates = true;
+    StrategySeat seat(std::move(strategy));
+    const utils::DataRow row{{"start", "7"}};
+
+    {
+        auto use = seat.occupy();  // the request task is serving a request
+        EXPECT_FALSE(seat.try_update_now(row, kPair).has_value());
+    }
+    auto applied = seat.try_update_now(row, kPair);
+    ASSERT_TRUE(applied.has_value());
+    EXPECT_TRUE(*applied);
+    EXPECT_EQ(journal->entries(), std::vector<std::string>{"update:BTC/USDT@7"});
+
+    // The task has ended: the strategy (and with it the trader's event channels) is gone, nothing is applied.
+    std::weak_ptr<FakeTrader> held = trader;
+    trader.reset();
+    seat.close();
+    EXPECT_TRUE(held.expired());
+    EXPECT_FALSE(seat.try_update_now(row, kPair).has_value());
+    EXPECT_EQ(journal->entries().size(), 1u);
 }
 
 }  // namespace

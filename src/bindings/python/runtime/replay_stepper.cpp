@@ -1,0 +1,174 @@
+#include "bindings/python/runtime/replay_stepper.h"
+
+#include <utility>
+
+#include <nanobind/stl/string.h>
+
+#include "bindings/python/bridge/awaitable.h"
+#include "bindings/python/runtime/conversions.h"
+#include "bindings/python/runtime/python_handler.h"
+#include "kestrelon/runtime/loops.h"
+
+namespace bindings::python::runtime {
+
+namespace nb = nanobind;
+using bridge::HandlerOutcome;
+using kestrelon::runtime::BacktestReplay;
+using kestrelon::runtime::HandlerResult;
+using zq_core::domain::GeneralError;
+
+namespace {
+
+// The handler's name as an interned Python string, made once and kept for the process.
+PyObject* method_name(const char* method) {
+    PyObject* name = PyUnicode_InternFromString(method);
+    if (name == nullptr) throw nb::python_error();
+    return name;
+}
+
+constexpr const char* kOnCandleClosed = "on_candle_closed";
+constexpr const char* kOnDatasourceInterval = "on_datasource_interval";
+
+nb::tuple pause(ReplayStepper::Pause kind, nb::handle first = nb::none(), nb::handle second = nb::none()) {
+    return nb::make_tuple(static_cast<int>(kind), first, second);
+}
+
+}  // namespace
+
+ReplayStepper::ReplayStepper(std::shared_ptr<BacktestReplay> replay, std::shared_ptr<bridge::PyRef> strategy,
+                             nb::object trader, std::shared_ptr<bridge::LoopMailbox> mailbox,
+                             std::shared_ptr<ReplayOutcome> outcome)
+    : replay_(std::move(replay)),
+      strategy_(std::move(strategy)),
+      trader_(std::move(trader)),
+      mailbox_(std::move(mailbox)),
+      outcome_(std::move(outcome)) {
+    for (const auto& topic : replay_->topics()) keys_.push_back(nb::str(topic.key.data(), topic.key.size()));
+}
+
+nb::tuple ReplayStepper::end(HandlerResult result) {
+    if (!ended_) outcome_->result = std::move(result);
+    ended_ = true;
+    return pause(Pause::Ended);
+}
+
+nb::tuple ReplayStepper::run() {
+    const bool claimed = mailbox_->begin_stretch();
+    try {
+        nb::tuple paused = run_rows();
+        mailbox_->end_stretch(claimed);
+        return paused;
+    } catch (...) {
+        mailbox_->end_stretch(claimed);
+        throw;
+    }
+}
+
+nb::tuple ReplayStepper::run_rows() {
+    using Clock = std::chrono::steady_clock;
+    const auto slice_end = Clock::now() + kSlice;
+    for (;;) {
+        mailbox_->run_queued();
+        if (ended_) return pause(Pause::Ended);
+        // Nobody waits for the replay any more: the run has ended.
+        if (replay_->abandoned()) return end(HandlerResult{});
+        Step step;
+        if (pending_update_) {
+            step = *pending_update_;
+            pending_update_.reset();
+        } else {
+            auto next = replay_->next();
+            if (!next) return end(std::unexpected(std::move(next.error())));
+            if (next->kind == Step::Kind::End) return end(HandlerResult{});
+            step = *next;
+            if (step.update_pending) {
+                pending_update_ = step;
+                nb::object future = bridge::to_python_awaitable(
+                    BacktestReplay::send_update(replay_, step),
+                    [](kestrelon::runtime::RuntimeResult<void> sent) -> nb::object {
+                        if (sent) return nb::none();
+                        const std::string& text = sent.error().message();
+                        return nb::str(text.data(), text.size());
+                    },
+                    "backtest update");
+                return pause(Pause::UpdatePending, future);
+            }
+        }
+        if (!call_handler(step)) return std::exchange(waiting_, nb::tuple());
+        if (Clock::now() >= slice_end) return pause(Pause::SliceSpent);
+    }
+}
+
+bool ReplayStepper::call_handler(const Step& step) {
+    static PyObject* const on_candle_closed = method_name(kOnCandleClosed);
+    static PyObject* const on_datasource_interval = method_name(kOnDatasourceInterval);
+    const bool candle = step.kind == Step::Kind::Candle;
+    const char* method = candle ? kOnCandleClosed : kOnDatasourceInterval;
+    const auto& topic = replay_->topic(step);
+
+    nb::object result;
+    try {
+        nb::object data = rows_.data_map(topic.key, *step.window);
+        if (candle) {
+            nb::object symbol = nb::cast(to_symbol(*topic.symbol));
+            PyObject* args[] = {strategy_->ptr(), trader_.ptr(), keys_[step.topic].ptr(), symbol.ptr(), data.ptr()};
+            result = nb::steal(PyObject_VectorcallMethod(on_candle_closed, args, 5, nullptr));
+        } else {
+            PyObject* args[] = {strategy_->ptr(), trader_.ptr(), keys_[step.topic].ptr(), data.ptr()};
+            result = nb::steal(PyObject_VectorcallMethod(on_datasource_interval, args, 4, nullptr));
+        }
+        if (!result.is_valid()) throw nb::python_error();
+    } catch (nb::python_error& error) {
+        (void)handler_result(method, HandlerOutcome{HandlerOutcome::Kind::CallFailed,
+                                                    bridge::exception_display(error.value())});
+        return true;
+    }
+
+    waiting_method_ = method;
+    if (!PyCoro_CheckExact(result.ptr())) {
+        waiting_ = pause(Pause::HandlerStarts, result);
+        return false;
+    }
+    PyObject* yielded = nullptr;
+    switch (PyIter_Send(result.ptr(), Py_None, &yielded)) {
+        case PYGEN_RETURN:
+            Py_XDECREF(yielded);
+            return true;
+        case PYGEN_ERROR: {
+            nb::python_error error;  // takes the raised exception
+            (void)handler_result(method, HandlerOutcome{HandlerOutcome::Kind::AwaitFailed,
+                                                        bridge::exception_display(error.value())});
+            if (error.matches(PyExc_KeyboardInterrupt) || error.matches(PyExc_SystemExit)) throw std::move(error);
+            return true;
+        }
+        case PYGEN_NEXT:
+            break;
+    }
+    nb::object pending = nb::steal(yielded);
+    waiting_ = pause(Pause::HandlerWaits, result, pending);
+    return false;
+}
+
+void ReplayStepper::handler_ended(nb::handle exception, bool timed_out) {
+    if (timed_out) {
+        kestrelon::runtime::log_data_handler_timeout();
+    } else if (!exception.is_none()) {
+        (void)handler_result(waiting_method_, HandlerOutcome{HandlerOutcome::Kind::AwaitFailed,
+                                                             bridge::exception_display(exception)});
+    }
+}
+
+void ReplayStepper::update_ended(nb::handle error) {
+    if (error.is_none()) return;  // the next run() calls the candle's handler
+    pending_update_.reset();
+    (void)end(std::unexpected(GeneralError(nb::cast<std::string>(nb::str(error)))));
+}
+
+void register_replay_stepper(nb::module_& module) {
+    nb::class_<ReplayStepper>(module, "_ReplayStepper")
+        .def("run", &ReplayStepper::run)
+        .def("handler_ended", &ReplayStepper::handler_ended, nb::arg("exception").none(), nb::arg("timed_out"))
+        .def("update_ended", &ReplayStepper::update_ended, nb::arg("error").none());
+}
+
+}  // namespace bindings::python::runtime

@@ -1,0 +1,88 @@
+#pragma once
+
+// The backtest replay stepped on the strategy's event loop. A backtest calls a data handler once per row, and
+// most handlers finish without waiting for anything; running the replay on the loop's own thread makes such a
+// call a plain function call instead of two thread switches. The replay task (python_helpers: `replay`) asks
+// the stepper to run; the stepper steps rows and calls handlers until
+//   - the replay has ended (its outcome is kept for the runtime),
+//   - it has run for a time slice (the task then lets the loop run other work once),
+//   - a handler has to wait (the task runs it on and waits for it, at most the handler timeout), or
+//   - the strategy was busy and a candle's Update must travel the request channel (the task awaits it).
+// The order of calls, the rows the handlers see and the log lines are those of the runtime's own replay.
+// While it runs, the stepper also runs what other threads queue for the loop (order updates and trades for
+// their handlers, finished StrategyTrader operations) between rows, so they are not held up until it pauses.
+//
+// Used on the loop's thread with the interpreter lock held.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nanobind/nanobind.h>
+
+#include "bindings/python/bridge/loop_mailbox.h"
+#include "bindings/python/bridge/py_ref.h"
+#include "bindings/python/bridge/row_cache.h"
+#include "kestrelon/runtime/backtest_replay.h"
+#include "kestrelon/runtime/runtime_handler.h"
+
+namespace bindings::python::runtime {
+
+// What the runtime learns when the replay task has ended.
+struct ReplayOutcome {
+    kestrelon::runtime::HandlerResult result;
+};
+
+class ReplayStepper {
+public:
+    enum class Pause { Ended = 0, SliceSpent = 1, HandlerWaits = 2, UpdatePending = 3, HandlerStarts = 4 };
+
+    ReplayStepper(std::shared_ptr<kestrelon::runtime::BacktestReplay> replay, std::shared_ptr<bridge::PyRef> strategy,
+                  nanobind::object trader, std::shared_ptr<bridge::LoopMailbox> mailbox,
+                  std::shared_ptr<ReplayOutcome> outcome);
+    ReplayStepper(const ReplayStepper&) = delete;
+    ReplayStepper& operator=(const ReplayStepper&) = delete;
+
+    // Runs until the next pause: (Pause, a, b). HandlerWaits: a is the handler's coroutine, stepped once, and
+    // b what it waits on. HandlerStarts: a is the handler's awaitable that is not a coroutine, not started.
+    // UpdatePending: a is a future with None or the update's error text.
+    nanobind::tuple run();
+
+    // The waiting handler ended with `exception` (None: normally), or it was still running at its deadline.
+    void handler_ended(nanobind::handle exception, bool timed_out);
+    // The pending update was answered: None, or the error that ends the replay.
+    void update_ended(nanobind::handle error);
+
+    // Longest stretch of rows before the loop gets to run other work. Longer than Python's switch interval
+    // (5 ms): a thread waiting for the interpreter lock asks for it only after waiting that long without the
+    // lock changing hands, and each time the loop releases the lock (between stretches) restarts that wait;
+    // shorter stretches would leave such a thread waiting until the replay ends.
+    static constexpr std::chrono::milliseconds kSlice{20};
+
+private:
+    using Step = kestrelon::runtime::BacktestReplay::Step;
+
+    nanobind::tuple run_rows();
+    // Calls the step's handler; true when it finished at once, false when it waits (`waiting_` is set).
+    bool call_handler(const Step& step);
+    nanobind::tuple end(kestrelon::runtime::HandlerResult result);
+
+    std::shared_ptr<kestrelon::runtime::BacktestReplay> replay_;
+    std::shared_ptr<bridge::PyRef> strategy_;
+    nanobind::object trader_;
+    std::shared_ptr<bridge::LoopMailbox> mailbox_;  // runs what other threads queue for the loop meanwhile
+    std::shared_ptr<ReplayOutcome> outcome_;
+    bridge::RowCache rows_;
+    std::vector<nanobind::object> keys_;     // per topic: its buffer key as Python text
+    std::optional<Step> pending_update_;     // a candle waiting for its Update, handler not called yet
+    const char* waiting_method_ = nullptr;   // the handler that waits
+    nanobind::tuple waiting_;                // the HandlerWaits/HandlerStarts pause run() returns
+    bool ended_ = false;
+};
+
+// Registers the stepper's Python class (internal; not in the module's names).
+void register_replay_stepper(nanobind::module_& module);
+
+}  // namespace bindings::python::runtime

@@ -1,0 +1,106 @@
+#pragma once
+
+// The backtest's rows in time order and the windows they fill, stepped one row at a time by whoever calls the
+// data handlers: by default the runtime's own coroutine (`RuntimeHandler::drive_replay`), or a handler table
+// that drives the replay on its own thread (the Python bridge steps it on the strategy's event loop, where a
+// handler that needs no waiting costs no thread switch).
+//
+// A step pushes the row into its topic's window; for a candle it also feeds the row to the strategy — at once
+// when the strategy is idle, otherwise the step says so and the driver sends the `Update` through the request
+// channel (`send_update`) before calling the handler. The windows live as long as the replay: every pass of a
+// permutation run continues them.
+//
+//     for (;;) {
+//         auto step = replay.next();              // error: the replay ends with it
+//         if (step->kind == Step::Kind::End) break;
+//         if (step->update_pending) co_await BacktestReplay::send_update(replay, *step);
+//         ... call on_candle_closed / on_datasource_interval with replay.topic(*step) and *step->window
+//     }
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kestrelon/runtime/row_window.h"
+#include "kestrelon/runtime/runtime_services.h"
+#include "kestrelon/runtime/strategy_channel.h"
+#include "platform/async/time.h"
+#include "platform/text/debug.h"
+
+namespace kestrelon::runtime {
+
+// One configured topic of the replay.
+struct ReplayTopic {
+    std::string name;                              // "candles-1m-BTC/USDT-bybit_linear|Normalized"
+    std::string key;                               // its buffer key
+    bool candle = false;                           // rows are candles fed to the strategy and `on_candle_closed`
+    RuntimeResult<CurrencyPair> symbol;            // candle topics: the pair, or why it cannot be read
+    std::optional<std::size_t> window;             // the slot of its window; none without one
+};
+
+// A row of the replay: the index of its topic and the row itself.
+struct ReplayRow {
+    std::uint32_t topic = 0;
+    std::shared_ptr<const utils::DataRow> row;
+};
+
+class BacktestReplay {
+public:
+    struct Step {
+        enum class Kind { End, Candle, Data };
+        Kind kind = Kind::End;
+        std::uint32_t topic = 0;
+        const RowWindow* window = nullptr;    // the topic's rows after the push; valid until the next step
+        const ReplayRow* row = nullptr;
+        bool update_pending = false;          // a candle the strategy was too busy to take at once
+    };
+
+    // `rows` in replay order; `buffers` are the warmed-up buffers the windows start from.
+    BacktestReplay(std::vector<ReplayTopic> topics, std::vector<ReplayRow> rows, const utils::RingBuffers& buffers,
+                   SendStrategyRequest send, platform::async::Duration handler_timeout);
+
+    // Starts a pass over the rows from the first.
+    void rewind() { next_row_ = 0; }
+
+    // The next row, fed to its window and (candles) to the strategy. Fails when a candle topic names no pair
+    // or a topic has no window; the replay ends then.
+    RuntimeResult<Step> next();
+
+    // The `Update` of a candle whose step is `update_pending`, through the request channel.
+    static Awaitable<RuntimeResult<void>> send_update(std::shared_ptr<const BacktestReplay> replay, Step step);
+
+    const ReplayTopic& topic(const Step& step) const { return topics_[step.topic]; }
+    const std::vector<ReplayTopic>& topics() const { return topics_; }
+    const SendStrategyRequest& send() const { return send_; }
+    platform::async::Duration handler_timeout() const { return handler_timeout_; }
+    std::size_t size() const { return rows_.size(); }
+
+    // The run stopped waiting for the replay: a driver on another thread stops at its next step.
+    void abandon() { abandoned_.store(true, std::memory_order_release); }
+    bool abandoned() const { return abandoned_.load(std::memory_order_acquire); }
+
+    // The rows as "[Runtime] Processed backtest data: " shows them: `[("topic", {...}), ...]`.
+    void write_debug(std::string& out) const;
+
+private:
+    std::vector<ReplayTopic> topics_;
+    std::vector<ReplayRow> rows_;
+    RowWindows windows_;
+    SendStrategyRequest send_;
+    platform::async::Duration handler_timeout_;
+    std::size_t next_row_ = 0;
+    std::atomic<bool> abandoned_{false};
+};
+
+// The debug line written once the candle's row reached the strategy.
+void log_candle_update_done();
+
+}  // namespace kestrelon::runtime
+
+template <>
+struct platform::text::Debug<kestrelon::runtime::BacktestReplay> {
+    static void write(std::string& out, const kestrelon::runtime::BacktestReplay& replay) { replay.write_debug(out); }
+};
