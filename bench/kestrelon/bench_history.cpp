@@ -3,6 +3,7 @@
 // alone is measured separately so the transport's share shows.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "kestrelon/datasource/history.h"
+#include "platform/net/http/http_client.h"
 #include "support/https_stand_in.h"
 #include "support/run_coroutine.h"
 #include "support/test_ca.h"
@@ -92,6 +94,41 @@ void BM_HistoryDownloadAndParse(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryDownloadAndParse)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
+// The same answer fetched with the bare HTTP client: the transport's (and the stand-in's) share.
+void BM_HistoryDownloadOnly(benchmark::State& state) {
+    namespace http = platform::net::http;
+    auto& setup = loopback();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string error;
+        support::run_coroutine([&]() -> boost::asio::awaitable<void> {
+            http::ClientOptions options;
+            options.ca_file = setup.ca.ca_file();
+            http::HttpClient client(std::move(options));
+            http::Request request;
+            request.url = setup.server.origin() + "/historical_candles_normalized";
+            auto sent = co_await client.send(std::move(request));
+            if (!sent) {
+                error = sent.error().display();
+                co_return;
+            }
+            auto body = co_await sent->body(std::chrono::seconds(60));
+            if (!body) {
+                error = body.error().display();
+                co_return;
+            }
+            bytes = body->size();
+        });
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 1'000'000);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_HistoryDownloadOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
 void BM_HistoryParseOnly(benchmark::State& state) {
     const std::string& body = loopback().body;
     for (auto _ : state) {
@@ -104,6 +141,15 @@ void BM_HistoryParseOnly(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 1'000'000);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(body.size()));
+    // Heap held by the parsed rows (the whole result: the row vector included), per row.
+    const auto heap_in_use = [] {
+        const struct mallinfo2 info = ::mallinfo2();
+        return info.uordblks + info.hblkhd;  // small blocks plus the large ones mapped on their own
+    };
+    const std::size_t before = heap_in_use();
+    auto held = read_history_answer(200, "bench", body);
+    const std::size_t after = heap_in_use();
+    if (held) state.counters["heap_bytes_per_row"] = static_cast<double>(after - before) / 1e6;
 }
 BENCHMARK(BM_HistoryParseOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

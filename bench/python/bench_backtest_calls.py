@@ -7,7 +7,10 @@ Runs a backtest over generated one-minute candles (the test services: no market-
 with a no-op strategy whose window holds `--window` rows, and prints one JSON object:
   candle_calls_per_second          calls between the first and the last `on_candle_closed` of the replay
   window_rows                      rows in the window of the last call
-  strategy_request_round_trip_us   mean round trip of `StrategyTrader.get_current_price`
+  strategy_request_round_trip_us   mean round trip of `StrategyTrader.get_current_price`, served at once by the
+                                   idle backtest strategy on the loop's thread
+  channel_round_trip_us            the same through the request channel and the runtime's threads (a busy
+                                   strategy, or any strategy whose operations may wait)
 """
 
 import argparse
@@ -76,8 +79,8 @@ async def candle_calls_per_second(candles, window):
     return (strategy.calls - 1) / (strategy.last - strategy.first), strategy.rows
 
 
-async def strategy_request_round_trip_us(calls):
-    _testing.use_test_services(20)
+async def strategy_request_round_trip_us(calls, direct=True):
+    _testing.use_test_services(20, direct_updates=direct)
     timings = []
 
     class Strategy(NoOp):
@@ -109,6 +112,7 @@ async def main():
         "candle_calls_per_second": round(rate) if rate else None,
         "window_rows": rows,
         "strategy_request_round_trip_us": await strategy_request_round_trip_us(options.requests),
+        "channel_round_trip_us": await strategy_request_round_trip_us(options.requests, direct=False),
     }
     print(json.dumps(figures))
 

@@ -9,6 +9,8 @@ and time therefore always give the same candle, whatever window a request asks f
 
 from __future__ import annotations
 
+import collections
+import itertools
 import math
 import random
 import re
@@ -16,6 +18,9 @@ import zlib
 
 ANCHOR_MS = 1_577_836_800_000  # 2020-01-01T00:00:00Z
 BLOCK = 1024
+# Closed candles' JSON texts are kept per block, so that a long history asked again (or a window that moved on
+# by a few candles) is joined rather than generated anew: at most this many blocks per series (~190 KB each).
+TEXT_BLOCKS_KEPT = 1100
 DAY_MS = 86_400_000
 
 _UNIT_MS = {"s": 1_000, "m": 60_000, "h": 3_600_000, "d": DAY_MS, "w": 7 * DAY_MS, "M": 30 * DAY_MS}
@@ -62,6 +67,7 @@ class CandleSeries:
         self._nodes = {0: math.log(base)}
         self._lowest = self._highest = 0
         self._blocks: dict[int, list[float]] = {}
+        self._texts: collections.OrderedDict[int, tuple[bytes, list[int]]] = collections.OrderedDict()
 
     # --- the walk -------------------------------------------------------------------------------------
 
@@ -146,6 +152,35 @@ class CandleSeries:
         """The JSON texts of rows (every member value a string)."""
         fmt = self.row_format()
         return [fmt % (c + (confirm,)) for c in candles]
+
+    def _block_text(self, k: int) -> tuple[bytes, list[int]]:
+        """Block k's rows (confirmed) as one JSON text joined with ",", and where each row starts in it
+        (plus the text's length + 1 at the end)."""
+        cached = self._texts.get(k)
+        if cached is not None:
+            self._texts.move_to_end(k)
+            return cached
+        rows = self.rows_json(self.candles(k * BLOCK, BLOCK))
+        starts = [0]
+        starts.extend(itertools.accumulate(len(row) + 1 for row in rows))
+        entry = (",".join(rows).encode(), starts)
+        self._texts[k] = entry
+        if len(self._texts) > TEXT_BLOCKS_KEPT:
+            self._texts.popitem(last=False)
+        return entry
+
+    def rows_text(self, first_index: int, count: int) -> bytes:
+        """The JSON texts of `count` confirmed rows from `first_index`, joined with "," (what
+        ",".join(self.rows_json(self.candles(first_index, count))) gives, from the kept blocks)."""
+        parts: list[bytes] = []
+        index, end_index = first_index, first_index + count
+        while index < end_index:
+            k, j = divmod(index, BLOCK)
+            take = min(BLOCK - j, end_index - index)
+            text, starts = self._block_text(k)
+            parts.append(text if take == BLOCK else text[starts[j]:starts[j + take] - 1])
+            index += take
+        return b",".join(parts)
 
 
 def row_dict(series: CandleSeries, candle: tuple, confirm: str = "true") -> dict[str, str]:

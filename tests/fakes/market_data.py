@@ -90,6 +90,14 @@ def error_body(message: str) -> str:
     return json.dumps({"_error": message}, separators=(",", ":"))
 
 
+def rows_text(series, first: int, count: int) -> bytes:
+    """The JSON texts of `count` confirmed rows of a series from `first`, joined with ",". Generated series
+    keep their texts; a scripted stand-in for one (tests install their own) needs only candles and rows_json."""
+    if isinstance(series, candle_series.CandleSeries):
+        return series.rows_text(first, count)
+    return ",".join(series.rows_json(series.candles(first, count))).encode()
+
+
 class MarketDataFake:
     """The stand-in service. Credentials: when api_key/api_secret are given, requests must carry exactly
     these; when not, any non-empty pair is accepted (there is no built-in credential)."""
@@ -285,8 +293,8 @@ class MarketDataFake:
             last_closed = one.index_of(end_ms) - 1
             first = last_closed - count + 1
             for offset in range(0, count, CHUNK_ROWS):
-                rows = one.rows_json(one.candles(first + offset, min(CHUNK_ROWS, count - offset)))
-                await response.write((("," if offset else "") + ",".join(rows)).encode())
+                rows = rows_text(one, first + offset, min(CHUNK_ROWS, count - offset))
+                await response.write(b"," + rows if offset else rows)
             await response.write(b"]")
         await response.write(b"}")
         await response.write_eof()

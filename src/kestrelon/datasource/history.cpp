@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "kestrelon/datasource/history_rows.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
 #include "platform/net/http/http_client.h"
@@ -137,6 +138,12 @@ std::int64_t epoch_millis(zq_core::utils::DateTime time) {
 }
 
 HistoryResult read_history_answer(std::uint16_t status, const std::string& url, std::string_view body) {
+    // The usual answer, rows of text values, is read straight into rows; anything else (an error body, a
+    // failing status, a fault) is read through the value tree below, which names what is wrong.
+    if (status >= 200 && status < 300) {
+        HistoricalData rows;
+        if (read_history_rows(body, rows)) return rows;
+    }
     auto document = platform::json::parse(body);
     if (!document) {
         // Not JSON at all: a failing status says more than the syntax error does.

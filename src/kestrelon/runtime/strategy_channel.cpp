@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/async/race.h"
+#include "platform/async/run_inline.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
 
@@ -153,6 +154,13 @@ std::optional<ResponseResult<void>> StrategyRequestSender::update_now(const util
     auto result = seat_->try_update_now(row, symbol);
     if (!result) return std::nullopt;
     return to_void_response(*result);
+}
+
+std::optional<StrategyResponse> StrategyRequestSender::serve_now(StrategyRequest& request) const {
+    if (!seat_) return std::nullopt;
+    auto use = seat_->try_occupy();
+    if (!use || !use->strategy().never_waits()) return std::nullopt;
+    return platform::async::run_inline(dispatch_strategy_request(use->strategy(), std::move(request)));
 }
 
 void log_update_failure(const std::string& error) {

@@ -113,6 +113,11 @@ public:
     // without waiting: what its answer would say. None when the row must be sent as a request.
     std::optional<ResponseResult<void>> update_now(const utils::DataRow& row, const CurrencyPair& symbol) const;
 
+    // The request served at once on the caller's thread, without the channel, when the strategy is idle and
+    // never waits (a backtest over the local trader): its answer. None, with `request` untouched, when it must
+    // be sent.
+    std::optional<StrategyResponse> serve_now(StrategyRequest& request) const;
+
     platform::async::Duration timeout() const { return timeout_; }
 
 private:

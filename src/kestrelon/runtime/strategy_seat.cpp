@@ -11,13 +11,18 @@ StrategySeat::Use StrategySeat::occupy() {
     return Use(*this);
 }
 
+std::optional<StrategySeat::Use> StrategySeat::try_occupy() {
+    if (!try_take()) return std::nullopt;
+    Use use(*this);
+    if (closed_) return std::nullopt;  // `use` gives the seat back
+    return use;
+}
+
 std::optional<strategy::StrategyResult<void>> StrategySeat::try_update_now(const utils::DataRow& row,
                                                                            const zq_core::domain::CurrencyPair& symbol) {
-    if (!try_take()) return std::nullopt;
-    std::optional<strategy::StrategyResult<void>> result;
-    if (!closed_) result = strategy_->update_now(row, symbol);
-    busy_.store(false, std::memory_order_release);
-    return result;
+    auto use = try_occupy();
+    if (!use) return std::nullopt;
+    return use->strategy().update_now(row, symbol);
 }
 
 void StrategySeat::close() {

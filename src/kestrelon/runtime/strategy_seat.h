@@ -1,9 +1,10 @@
 #pragma once
 
 // The run's strategy and who is using it right now. The strategy-request task serves every request through
-// it; the backtest replay may also apply its own rows directly, on whatever thread drives the replay, while
-// the task is idle. That saves the replay a round trip through the request channel per row (two thread
-// switches), and the strategy is still never used by two at once.
+// it; while the task is idle, a strategy that never waits (a backtest over the local trader) may also be used
+// right on the requester's thread: the backtest replay applies its rows, and StrategyTrader operations are
+// served, without a round trip through the request channel (two thread switches). The strategy is never used
+// by two at once.
 //
 //     auto seat = std::make_shared<StrategySeat>(std::move(strategy));
 //     { auto use = seat->occupy(); co_await dispatch_strategy_request(use.strategy(), request); }  // the task
@@ -39,12 +40,16 @@ public:
         StrategySeat* seat_;
     };
 
-    // Takes the seat for the task. A direct update in progress never waits for anything, so this yields the
+    // Takes the seat for the task. A use right now (below) never waits for anything, so this yields the
     // thread for a few microseconds at most.
     Use occupy();
 
+    // The seat for a use right now, on the caller's thread, when nobody uses the strategy; none otherwise and
+    // after `close()`. Such a use must not wait for anything.
+    std::optional<Use> try_occupy();
+
     // Applies the row at once when nobody uses the strategy and its trader can update without waiting; none
-    // when the row has to travel the request channel. After `close()` always none.
+    // when the row has to travel the request channel.
     std::optional<strategy::StrategyResult<void>> try_update_now(const utils::DataRow& row,
                                                                  const zq_core::domain::CurrencyPair& symbol);
 

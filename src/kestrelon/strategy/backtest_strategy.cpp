@@ -44,6 +44,8 @@ Awaitable<StrategyResult<void>> BacktestStrategy::update(utils::DataRow row, Cur
     co_return co_await trader_->update(std::move(row), std::move(symbol));
 }
 
+bool BacktestStrategy::never_waits() const { return trader_->is_local(); }
+
 std::optional<StrategyResult<void>> BacktestStrategy::update_now(const utils::DataRow& row, const CurrencyPair& symbol) {
     return trader_->update_now(row, symbol);
 }

@@ -23,6 +23,7 @@ public:
     Awaitable<StrategyResult<void>> init() override;
     Awaitable<StrategyResult<void>> update(utils::DataRow row, CurrencyPair symbol) override;
     std::optional<StrategyResult<void>> update_now(const utils::DataRow& row, const CurrencyPair& symbol) override;
+    bool never_waits() const override;
     Awaitable<StrategyResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;
     // Take-profit and stop-loss are never attached in a backtest: `open` places them as orders of their own.
     Awaitable<StrategyResult<OrderResponse>> market_order(OrderParams params, std::optional<double> take_profit,

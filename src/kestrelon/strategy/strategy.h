@@ -71,6 +71,9 @@ public:
     // Lifecycle and order primitives.
     virtual Awaitable<StrategyResult<void>> init() = 0;
     virtual Awaitable<StrategyResult<void>> update(utils::DataRow row, CurrencyPair symbol) = 0;
+    // True when none of the strategy's operations ever waits for anything outside it (a backtest over the
+    // local trader): they may then be run to their end on the caller's thread.
+    virtual bool never_waits() const { return false; }
     // `update` carried out at once when the strategy's trader never waits to update; none otherwise.
     virtual std::optional<StrategyResult<void>> update_now(const utils::DataRow& row, const CurrencyPair& symbol) {
         (void)row;

@@ -27,6 +27,7 @@ class Recorder:
         self.mode = mode
         self.windows = []
         self.kept = []
+        self.answers = []
 
     async def on_init(self, trader):
         pass
@@ -51,6 +52,16 @@ class Recorder:
             await asyncio.sleep(0.001)
         elif self.mode == "raise" and len(self.windows) % 2:
             raise ValueError("odd call")
+        elif self.mode == "ask" and len(self.windows) in (2, 7):
+            # StrategyTrader operations in the middle of the replay see the candle being handled.
+            price = await trader.get_current_price(symbol)
+            balance = await trader.get_current_available_balance(symbol)
+            try:
+                await trader.cancel("unknown", symbol)
+                refused = None
+            except Exception as error:
+                refused = str(error)
+            self.answers.append((price == float(rows[-1]["close"]), balance, refused.startswith("Failed cancel order: ")))
         elif self.mode == "log":
             # A record emitted on another thread while the replay holds the loop still arrives, in order.
             _testing.log("warn", "kestrelon::replay_probe", f"row {len(self.windows)}", True)
@@ -75,14 +86,15 @@ class Recorder:
 
 @pytest.fixture(params=[True, False], ids=["direct", "channel"])
 def generated_candles(request, tmp_path, monkeypatch):
-    """Candles fed to the strategy directly, or each through the request channel (a strategy kept busy)."""
+    """Candles and StrategyTrader requests served by the strategy right away, or each through the request
+    channel (as for a strategy kept busy)."""
     monkeypatch.chdir(tmp_path)
     _testing.use_test_services(12, handler_timeout=0.1, direct_updates=request.param)
     yield
     _testing.use_test_services(None)
 
 
-@pytest.mark.parametrize("mode", ["plain", "keep", "mutate", "wait", "raise", "outlive", "log"])
+@pytest.mark.parametrize("mode", ["plain", "keep", "mutate", "wait", "raise", "outlive", "log", "ask"])
 async def test_each_call_gets_the_sliding_window_untouched_by_earlier_calls(generated_candles, mode, caplog):
     strategy = Recorder(mode)
     rt = await runtime.Runtime.connect(config(4), strategy)
@@ -104,6 +116,7 @@ async def test_each_call_gets_the_sliding_window_untouched_by_earlier_calls(gene
     assert len(timed_out) == (1 if mode == "outlive" else 0)
     failures = [r for r in caplog.records if "`on_candle_closed` handler: ValueError: odd call" in r.getMessage()]
     assert len(failures) == (6 if mode == "raise" else 0)
+    assert strategy.answers == ([(True, 1000.0, True)] * 2 if mode == "ask" else [])
     probes = [r.getMessage() for r in caplog.records if r.name == "kestrelon.replay_probe"]
     assert probes == ([f"row {n}" for n in range(1, 13)] if mode == "log" else [])
 

@@ -262,3 +262,11 @@ def test_generator_gives_any_span_the_same_way():
     assert candles.CandleSeries(BTC_1M, 60_000, seed=7).candles(700, 5) == whole[2200:2205]
     assert candles.CandleSeries(BTC_1M, 60_000, seed=8).candles(700, 5) != whole[2200:2205]
     assert all(a[5] == b[2] for a, b in zip(whole, whole[1:]))  # close of one is open of the next
+
+
+def test_kept_row_texts_are_the_generated_ones(monkeypatch):
+    monkeypatch.setattr(candles, "TEXT_BLOCKS_KEPT", 3)  # evictions happen too
+    fresh, kept = (candles.CandleSeries(ETH_1H, 3_600_000, seed=3) for _ in range(2))
+    for first, count in [(-1500, 3000), (1023, 1), (1024, 1024), (5, 0), (-2048, 4096), (-1500, 3000), (7, 2)]:
+        expected = ",".join(fresh.rows_json(fresh.candles(first, count))).encode()
+        assert kept.rows_text(first, count) == expected, (first, count)

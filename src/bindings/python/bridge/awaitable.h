@@ -101,4 +101,18 @@ nb::object to_python_awaitable(platform::async::Awaitable<T> work, Convert conve
     return future;
 }
 
+// A future of the running loop that is done already: `convert()`'s value, or the Python error it raised. For
+// work that was carried out right away on the loop's thread.
+template <class Convert>
+nb::object completed_python_awaitable(const std::shared_ptr<LoopMailbox>& mailbox, Convert convert) {
+    nb::object future = detail::create_future(*mailbox, false);
+    try {
+        nb::object value = convert();
+        future.attr("set_result")(value);
+    } catch (nb::python_error& error) {
+        future.attr("set_exception")(error.value());
+    }
+    return future;
+}
+
 }  // namespace bindings::python::bridge

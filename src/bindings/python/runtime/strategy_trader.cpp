@@ -53,10 +53,16 @@ nb::object order_response_object(const zq_core::domain::OrderResponse& response)
     return nb::cast(std::move(*converted));
 }
 
-// Sends `request` and converts its answer on the loop's thread with `convert(Answer&) -> nb::object`.
+// Sends `request` and converts its answer on the loop's thread with `convert(Answer&) -> nb::object`. A
+// strategy that never waits (a backtest) and is idle serves it right here; the future is then done already.
 template <class Convert>
 nb::object send_request(const StrategyTraderState& self, StrategyRequest request, std::string request_prefix,
                         Convert convert) {
+    auto mailbox = bridge::LoopMailbox::of_running_loop();  // no running loop: nothing is carried out
+    if (auto response = self.request->serve_now(request)) {
+        return bridge::completed_python_awaitable(
+            mailbox, [&]() -> nb::object { return convert(Answer(std::move(*response))); });
+    }
     return bridge::to_python_awaitable(serve(self.request, std::move(request), std::move(request_prefix)),
                                        std::move(convert), "strategy request");
 }

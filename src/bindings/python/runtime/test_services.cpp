@@ -60,8 +60,8 @@ private:
     std::size_t count_;
 };
 
-// The run's strategy with every candle sent through the request channel: the strategy never takes a row
-// directly, as when it is always busy serving other requests.
+// The run's strategy with every candle and every request sent through the request channel: the strategy never
+// takes one directly, as when it is always busy serving other requests.
 class ThroughTheChannel final : public kestrelon::strategy::Strategy {
 public:
     template <class T>

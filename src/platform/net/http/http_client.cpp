@@ -4,6 +4,9 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <charconv>
+#include <new>
+#include <optional>
 #include <cstdlib>
 #include <mutex>
 
@@ -79,6 +82,31 @@ std::expected<std::pair<std::string, std::string>, std::string> scheme_and_host(
   return result;
 }
 
+// A body announced by its Content-Length gets its whole buffer at once, so a large download is not copied
+// on every growth and never holds twice its size. The announcement is the peer's word: past this bound the
+// buffer grows as the bytes arrive.
+constexpr std::size_t max_reserved_body = 1024u * 1024 * 1024;
+
+void reserve_announced_body(std::string& body, std::uint16_t status, const std::vector<Header>& headers) {
+  if (status == 204 || status == 304) return;  // no body, whatever the head says
+  std::optional<std::size_t> length;
+  for (const Header& header : headers) {
+    if (header.name == "transfer-encoding") return;  // the length does not apply
+    if (header.name != "content-length") continue;
+    std::size_t value = 0;
+    const char* end = header.value.data() + header.value.size();
+    const auto [at, ec] = std::from_chars(header.value.data(), end, value);
+    if (ec != std::errc{} || at != end) return;
+    length = value;
+  }
+  if (!length) return;
+  try {
+    body.reserve(std::min(*length, max_reserved_body));
+  } catch (const std::bad_alloc&) {
+    // Left to grow as the bytes arrive.
+  }
+}
+
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t length = size * count;
@@ -102,6 +130,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
       std::lock_guard lock(transfer->mutex);
       transfer->status = static_cast<std::uint16_t>(code);
       transfer->headers = std::move(transfer->incoming_headers);
+      reserve_announced_body(transfer->body, transfer->status, transfer->headers);
       transfer->head_done = true;
       waiter = std::move(transfer->waiter);
       transfer->waiter = nullptr;

@@ -8,6 +8,7 @@
 #include "kestrelon/datasource/client.h"
 #include "kestrelon/datasource/test_env.h"
 #include "kestrelon/datasource/history.h"
+#include "kestrelon/datasource/history_rows.h"
 #include "platform/log/capture_sink.h"
 #include "platform/text/datetime.h"
 
@@ -138,6 +139,66 @@ TEST(DatasourceHistoryAnswer, KeepsRowOrderAndLaterDuplicates) {
     EXPECT_EQ(rows[1].at("start"), "1");
     EXPECT_TRUE(result->at("empty").empty());
     EXPECT_EQ(result->at("t2")[0].at("a"), "b");
+}
+
+// The answer is read straight into rows; whatever it holds, the outcome must be the one the general JSON
+// readers give for a map of topics to lists of maps of text: the same rows, or the same error text.
+TEST(DatasourceHistoryAnswer, ReadsAsTheGeneralReadersDo) {
+    using Reference = std::map<std::string, std::vector<std::map<std::string, std::string>>>;
+    const std::string bodies[] = {
+        // read
+        R"({"t":[{"a":"x\"y\\z\/\u00e9\ud83d\ude00\n","b":""}],"\u0074\t":[{"\u006b":"v"}]})",
+        " {\"t\" : [ {\"k\":\"v\"} ] ,\n \"t\":[{\"k\":\"w\"},{}], \"u\":[]}\r\n",
+        R"({"t":[{"b":"1","a":"2","b":"3","a":"4"}]})",
+        "{\"\xc3\xa9\":[{\"k\":\"\xe2\x82\xac " + std::string(5000, 'x') + "\"}]}",
+        [] {  // long escaped texts, which the parser hands over in parts
+            std::string text;
+            for (int i = 0; i < 3000; ++i) text += "ab\\n\\u0041";
+            return "{\"t" + text + "\":[{\"k" + text + "\":\"" + text + "\"}]}";
+        }(),
+        // refused, each with the general reader's error text
+        R"({"t":[{"a":null}]})", R"({"t":[{"a":{"b":"c"}}]})", R"({"t":[{"a":["x"]}]})", R"({"t":[{"a":true}]})",
+        R"({"t":[{"a":-1.5}]})", R"({"t":[{"a":1e999}]})", R"({"t":{}})", R"({"t":["row"]})", R"({"t":[[]]})",
+        R"({"t":null})", R"({"t":[{"a":"b"}],"u":5})", R"({"t":[{"a":"b"},]})", R"({"t":[{"a":"b"}]} x)",
+        R"({"t":[{"a":"b"})", R"({"t":[{"a":"\q"}]})", "{\"t\":[{\"a\":\"\xff\"}]}",
+        "{\"t\":[{\"a\":\"tab\there\"}]}", R"("text")", "7", R"({"t":[{"a":"b"}]}{})",
+        std::string(200, '[') + std::string(200, ']'),
+        // texts the plain scan leaves to the JSON layer, and ends of the text
+        "{\"t\xc3\xa9\":[{\"\xe2\x82\xac\":\"x\"}]}", "{\"t\":[{\"a\":\"\xed\xa0\x80\"}]}",
+        "{\"t\":[{\"a\":\"\xc0\xaf\"}]}", "{\"t\":[{\"a\":\"\xe2\x82\"}]}", R"({"t":[{"a":"\ud800"}]})",
+        R"({"t":[{"a\"b":"c\\"}]})", R"({"t":[{"a":"b\"})", R"({"t":[{"a":"b\)", R"({"t":[{"a":"\u00"}]})",
+        "{\"t\":[{\"a\":\"b\"}]}\f", "\xef\xbb\xbf{}", "{ }", " { \"t\" : [ ] } ", R"({"t":[{ }]})",
+        "{\"t\":[{\"a\x01\":\"b\"}]}", R"({"t":[{"a" "b"}]})", R"({"t":[{"a":"b" "c":"d"}]})", R"({"t":[{"a"}]})",
+        R"({"t":[{"a":}]})", R"({"t"[]})", R"({"t":[]]})", R"({"t":[{"a":"b"}})", R"({,"t":[]})", R"({"t":[,]})",
+    };
+    for (const std::string& body : bodies) {
+        auto result = read_history_answer(200, "u", body);
+        auto reference = platform::json::from_str<Reference>(body);
+        ASSERT_EQ(result.has_value(), reference.has_value()) << body;
+        std::map<std::string, std::vector<DataRow>> fast;
+        EXPECT_EQ(read_history_rows(body, fast), reference.has_value()) << body;  // the fast path took it
+        if (!reference) {
+            EXPECT_EQ(result.error().message(), reference.error().display()) << body;
+            continue;
+        }
+        ASSERT_EQ(result->size(), reference->size()) << body;
+        for (const auto& [topic, rows] : *reference) {
+            ASSERT_TRUE(result->contains(topic)) << body;
+            const auto& read = result->at(topic);
+            ASSERT_EQ(read.size(), rows.size()) << body;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                std::map<std::string, std::string> row;
+                for (const auto& [key, value] : read[i]) row.emplace(key, value);
+                EXPECT_EQ(row, rows[i]) << body;
+            }
+        }
+    }
+    // An error body among topics is the service's refusal, whatever the status and however the key is written.
+    for (const char* body : {R"({"t":[{"a":"b"}],"_error":"Unauthorized"})", R"({"\u005ferror":"Unauthorized"})"}) {
+        auto refusal = read_history_answer(200, "u", body);
+        ASSERT_FALSE(refusal.has_value()) << body;
+        EXPECT_EQ(refusal.error().message(), R"(DatasourceError { _error: "Unauthorized" })") << body;
+    }
 }
 
 TEST(DatasourceStreamMessage, DecodesRowsErrorBodiesAndNothingElse) {

@@ -150,9 +150,10 @@ TEST_F(PythonStandInTest, HistoryOfSeveralTopicsRefusalsAndStall) {
     for (const auto& [topic, step] : {std::pair{minute, 60'000ll}, std::pair{hour, 3'600'000ll}}) {
         const auto& rows = history->at(topic);
         ASSERT_EQ(rows.size(), 500u) << topic;
-        EXPECT_EQ(std::stoll(rows.back().at("end")) + 1, 1709251200000) << topic;  // ends at the given time
+        const auto millis = [](std::string_view text) { return std::stoll(std::string(text)); };
+        EXPECT_EQ(millis(rows.back().at("end")) + 1, 1709251200000) << topic;  // ends at the given time
         for (std::size_t i = 1; i < rows.size(); ++i) {
-            ASSERT_EQ(std::stoll(rows[i].at("start")) - std::stoll(rows[i - 1].at("start")), step) << topic;
+            ASSERT_EQ(millis(rows[i].at("start")) - millis(rows[i - 1].at("start")), step) << topic;
         }
         EXPECT_EQ(rows.front().at("confirm"), "true");
     }

@@ -129,7 +129,9 @@ public:
         if (fail_update) co_return std::unexpected(GeneralError("update refused"));
         co_return strategy::StrategyResult<void>{};
     }
-    // With `immediate_updates`, rows may be applied directly (as the local trader allows), else never.
+    // With `immediate_updates` the strategy never waits (as over the local trader): rows may be applied and
+    // requests served directly.
+    bool never_waits() const override { return immediate_updates; }
     std::optional<strategy::StrategyResult<void>> update_now(const utils::DataRow& row,
                                                              const CurrencyPair& symbol) override {
         if (!immediate_updates) return std::nullopt;

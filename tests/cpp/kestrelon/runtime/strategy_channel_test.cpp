@@ -192,5 +192,35 @@ TEST(StrategySeat, RowsAreAppliedDirectlyOnlyWhileNobodyUsesTheStrategy) {
     EXPECT_EQ(journal->entries().size(), 1u);
 }
 
+TEST(StrategySeat, RequestsAreServedAtOnceOnlyByAnIdleStrategyThatNeverWaits) {
+    for (const bool never_waits : {false, true}) {
+        auto journal = std::make_shared<Journal>();
+        auto strategy = std::make_unique<FakeStrategy>(std::make_shared<FakeTrader>(), journal);
+        strategy->immediate_updates = never_waits;
+        auto seat = std::make_shared<StrategySeat>(std::move(strategy));
+        auto channels = StrategyChannels::create();
+        const StrategyRequestSender send(channels.request_tx, channels.response_rx.resubscribe(), 300ms, seat);
+        const Uuid id = Uuid::new_v4();
+
+        StrategyRequest request{request::GetCurrentPrice{id, kPair}};
+        {
+            auto use = seat->occupy();
+            EXPECT_FALSE(send.serve_now(request).has_value());
+        }
+        auto answer = send.serve_now(request);
+        if (!never_waits) {
+            EXPECT_FALSE(answer.has_value());
+            EXPECT_TRUE(journal->entries().empty());
+            continue;
+        }
+        ASSERT_TRUE(answer.has_value());
+        auto* price = std::get_if<response::GetCurrentPrice>(&*answer);
+        ASSERT_NE(price, nullptr);
+        EXPECT_EQ(price->id, id);
+        EXPECT_EQ(price->response, 42.5);
+        EXPECT_EQ(journal->entries(), std::vector<std::string>{"get_current_price"});
+    }
+}
+
 }  // namespace
 }  // namespace kestrelon::runtime

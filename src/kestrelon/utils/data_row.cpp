@@ -1,0 +1,240 @@
+#include "kestrelon/utils/data_row.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+namespace kestrelon::utils {
+
+namespace {
+
+using Entry = DataRow::value_type;
+
+bool key_less(const Entry& a, const Entry& b) {
+    return a.first < b.first;
+}
+
+// Sorts by key, keeping entries with equal keys in their given order (insertion sort for the usual small row).
+void sort_stable(std::span<Entry> entries) {
+    if (entries.size() > 16) {
+        std::stable_sort(entries.begin(), entries.end(), key_less);
+        return;
+    }
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        Entry moving = entries[i];
+        std::size_t j = i;
+        while (j > 0 && key_less(moving, entries[j - 1])) {
+            entries[j] = entries[j - 1];
+            --j;
+        }
+        entries[j] = moving;
+    }
+}
+
+// Drops repeated keys from sorted entries, keeping the first or the last of each run. Returns the new size.
+std::size_t drop_repeats(std::span<Entry> entries, bool keep_last) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (out != 0 && entries[out - 1].first == entries[i].first) {
+            if (keep_last) entries[out - 1] = entries[i];
+        } else {
+            entries[out++] = entries[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+DataRow::DataRow(std::initializer_list<value_type> entries) {
+    std::vector<Entry> sorted(entries.begin(), entries.end());
+    sort_stable(sorted);
+    const std::size_t kept = drop_repeats(sorted, false);
+    *this = from_sorted(std::span<const Entry>(sorted.data(), kept));
+}
+
+DataRow DataRow::from_entries(std::span<value_type> entries) {
+    sort_stable(entries);
+    const std::size_t kept = drop_repeats(entries, true);
+    return from_sorted(entries.first(kept));
+}
+
+DataRow DataRow::from_sorted(std::span<const value_type> entries) {
+    DataRow row;
+    if (entries.empty()) return row;
+    std::size_t text_size = 0;
+    for (const auto& [key, value] : entries) text_size += key.size() + value.size();
+    if (text_size > std::numeric_limits<std::uint32_t>::max() ||
+        entries.size() > std::numeric_limits<std::uint32_t>::max() / 2 - 1) {
+        throw std::length_error("data row too large");
+    }
+    const std::size_t bytes = sizeof(Rep) + (2 * entries.size() + 1) * sizeof(std::uint32_t) + text_size;
+    void* memory = ::operator new(bytes);
+    Rep* rep = ::new (memory) Rep{{1}, static_cast<std::uint32_t>(entries.size())};
+    std::uint32_t* offsets = rep->offsets();
+    char* text = rep->text();
+    std::uint32_t at = 0;
+    for (const auto& [key, value] : entries) {
+        *offsets++ = at;
+        if (!key.empty()) std::memcpy(text + at, key.data(), key.size());
+        at += static_cast<std::uint32_t>(key.size());
+        *offsets++ = at;
+        if (!value.empty()) std::memcpy(text + at, value.data(), value.size());
+        at += static_cast<std::uint32_t>(value.size());
+    }
+    *offsets = at;
+    row.rep_ = rep;
+    return row;
+}
+
+void DataRow::release() noexcept {
+    if (rep_ == nullptr) return;
+    if (rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        rep_->~Rep();
+        ::operator delete(static_cast<void*>(rep_));
+    }
+    rep_ = nullptr;
+}
+
+std::size_t DataRow::block_bytes() const {
+    if (rep_ == nullptr) return 0;
+    return sizeof(Rep) + (2 * rep_->count + 1) * sizeof(std::uint32_t) + rep_->offsets()[2 * rep_->count];
+}
+
+std::size_t DataRow::lower_bound(std::string_view key) const {
+    std::size_t low = 0;
+    std::size_t high = size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (entry(middle).first < key) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+DataRow::const_iterator DataRow::find(std::string_view key) const {
+    const std::size_t index = lower_bound(key);
+    if (index < size() && entry(index).first == key) return {this, index};
+    return end();
+}
+
+std::string_view DataRow::at(std::string_view key) const {
+    auto found = find(key);
+    if (found == end()) throw std::out_of_range("DataRow::at: no such key");
+    return found->second;
+}
+
+bool DataRow::insert_or_assign(std::string_view key, std::string_view value) {
+    const std::size_t index = lower_bound(key);
+    const bool present = index < size() && entry(index).first == key;
+    std::vector<Entry> entries;
+    entries.reserve(size() + 1);
+    for (std::size_t i = 0; i < index; ++i) entries.push_back(entry(i));
+    entries.emplace_back(key, value);
+    for (std::size_t i = present ? index + 1 : index; i < size(); ++i) entries.push_back(entry(i));
+    // The key and value may point into this row's own block: build before letting it go.
+    DataRow rebuilt = from_sorted(entries);
+    swap(rebuilt);
+    return !present;
+}
+
+std::pair<DataRow::const_iterator, bool> DataRow::emplace(std::string_view key, std::string_view value) {
+    const std::size_t index = lower_bound(key);
+    if (index < size() && entry(index).first == key) return {const_iterator(this, index), false};
+    insert_or_assign(key, value);  // the new entry takes the place `key` sorts to
+    return {const_iterator(this, index), true};
+}
+
+std::size_t DataRow::erase(std::string_view key) {
+    const std::size_t index = lower_bound(key);
+    if (index >= size() || entry(index).first != key) return 0;
+    std::vector<Entry> entries;
+    entries.reserve(size() - 1);
+    for (std::size_t i = 0; i < size(); ++i) {
+        if (i != index) entries.push_back(entry(i));
+    }
+    DataRow rebuilt = from_sorted(entries);
+    swap(rebuilt);
+    return 1;
+}
+
+bool operator==(const DataRow& a, const DataRow& b) {
+    if (a.rep_ == b.rep_) return true;
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a.entry(i) != b.entry(i)) return false;
+    }
+    return true;
+}
+
+void DataRowBuilder::key(std::string_view key) {
+    if (same_shape_) {
+        const auto size = static_cast<std::uint32_t>(key.size());
+        const std::size_t end = shape_matched_ + sizeof size + key.size();
+        if (end <= shape_.size() && std::memcmp(shape_.data() + shape_matched_, &size, sizeof size) == 0 &&
+            std::memcmp(shape_.data() + shape_matched_ + sizeof size, key.data(), key.size()) == 0) {
+            shape_matched_ = end;
+        } else {
+            same_shape_ = false;
+        }
+    }
+    fields_.emplace_back(key, std::string_view());
+}
+
+DataRow DataRowBuilder::build() {
+    if (!same_shape_ || shape_matched_ != shape_.size()) {
+        // A new shape: sort the field numbers by key, keeping the last of each repeated key.
+        order_.resize(fields_.size());
+        for (std::size_t i = 0; i < fields_.size(); ++i) order_[i] = static_cast<std::uint32_t>(i);
+        std::stable_sort(order_.begin(), order_.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return fields_[a].first < fields_[b].first; });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < order_.size(); ++i) {
+            if (kept != 0 && fields_[order_[kept - 1]].first == fields_[order_[i]].first) {
+                order_[kept - 1] = order_[i];
+            } else {
+                order_[kept++] = order_[i];
+            }
+        }
+        order_.resize(kept);
+        shape_.clear();
+        for (const auto& [key, value] : fields_) {
+            const auto size = static_cast<std::uint32_t>(key.size());
+            shape_.append(reinterpret_cast<const char*>(&size), sizeof size);
+            shape_.append(key);
+        }
+    }
+    entries_.clear();
+    for (const std::uint32_t i : order_) entries_.push_back(fields_[i]);
+    DataRow row = DataRow::from_sorted(entries_);
+    fields_.clear();
+    shape_matched_ = 0;
+    same_shape_ = true;
+    return row;
+}
+
+}  // namespace kestrelon::utils
+
+namespace platform::json {
+
+Result Reader<kestrelon::utils::DataRow>::read(ValueRef value, kestrelon::utils::DataRow& out) {
+    if (!value.is_object()) return std::unexpected(detail::type_error(value, "a map"));
+    std::vector<kestrelon::utils::DataRow::value_type> entries;
+    entries.reserve(value.size());
+    for (ValueRef member : value) {
+        if (!member.is_string()) {
+            return std::unexpected(detail::in_member(detail::type_error(member, "a string"), member));
+        }
+        entries.emplace_back(member.key(), member.as_string());
+    }
+    out = kestrelon::utils::DataRow::from_entries(entries);
+    return {};
+}
+
+}  // namespace platform::json
