@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <functional>
+#include <string_view>
 #include <utility>
 
 #include "kestrelon/datasource/history_rows.h"
@@ -89,9 +91,22 @@ platform::async::Awaitable<HistoryResult> fetch(std::string_view path, std::vect
     }
     http::Response response = std::move(**answered);
     const std::uint16_t status = response.status();
-    auto body = co_await response.body(options.body_timeout);
-    if (!body) {
-        http::HttpError error = std::move(body.error());
+    // A usual answer is read into rows while it arrives; the reader keeps every byte for the general reader.
+    const bool rows_expected = status >= 200 && status < 300;
+    HistoryRowsReader reader;
+    if (auto length = response.announced_length()) reader.reserve(*length);
+    std::string other_body;
+    const std::function<void(std::string_view)> on_bytes = [&](std::string_view bytes) {
+        if (rows_expected) {
+            reader.add(bytes);
+        } else {
+            other_body.append(bytes);
+        }
+    };
+    auto reading = response.read_body(options.body_timeout, on_bytes);
+    auto read = co_await std::move(reading);
+    if (!read) {
+        http::HttpError error = std::move(read.error());
         std::string text = error.display();
         if (error.is_body_stall()) {
             text = fmt::format("error decoding response body for url ({}): no bytes for {}", url,
@@ -102,7 +117,10 @@ platform::async::Awaitable<HistoryResult> fetch(std::string_view path, std::vect
         }
         co_return std::unexpected(GeneralError::wrap(std::move(error), std::move(text)));
     }
-    co_return read_history_answer(status, url, *body);
+    if (!rows_expected) co_return read_history_answer(status, url, other_body);
+    HistoricalData rows;
+    if (reader.finish(rows)) co_return rows;
+    co_return read_general_history_answer(status, url, reader.body());
 }
 
 }  // namespace
@@ -139,11 +157,15 @@ std::int64_t epoch_millis(zq_core::utils::DateTime time) {
 
 HistoryResult read_history_answer(std::uint16_t status, const std::string& url, std::string_view body) {
     // The usual answer, rows of text values, is read straight into rows; anything else (an error body, a
-    // failing status, a fault) is read through the value tree below, which names what is wrong.
+    // failing status, a fault) is read through the value tree, which names what is wrong.
     if (status >= 200 && status < 300) {
         HistoricalData rows;
         if (read_history_rows(body, rows)) return rows;
     }
+    return read_general_history_answer(status, url, body);
+}
+
+HistoryResult read_general_history_answer(std::uint16_t status, const std::string& url, std::string_view body) {
     auto document = platform::json::parse(body);
     if (!document) {
         // Not JSON at all: a failing status says more than the syntax error does.

@@ -57,5 +57,7 @@ std::string with_form_query(std::string address, const std::vector<std::pair<std
 std::int64_t epoch_millis(zq_core::utils::DateTime time);
 // Reads an answer body: error body first, then the status, then the historical data.
 HistoryResult read_history_answer(std::uint16_t status, const std::string& url, std::string_view body);
+// The same through the general JSON reader only (the fast reader has already declined the body).
+HistoryResult read_general_history_answer(std::uint16_t status, const std::string& url, std::string_view body);
 
 }  // namespace kestrelon::datasource

@@ -41,7 +41,7 @@ RuntimeResult<BacktestReplay::Step> BacktestReplay::next() {
     if (topic.candle) {
         step.kind = Step::Kind::Candle;
         if (!topic.symbol) return std::unexpected(RuntimeError(topic.symbol.error().message()));
-        if (auto answer = send_->update_now(*row.row, *topic.symbol)) {
+        if (auto answer = send_->update_now(row.row, *topic.symbol)) {
             if (!*answer) log_update_failure(answer->error());
             log_candle_update_done();
         } else {
@@ -64,7 +64,7 @@ RuntimeResult<BacktestReplay::Step> BacktestReplay::next() {
 
 Awaitable<RuntimeResult<void>> BacktestReplay::send_update(std::shared_ptr<const BacktestReplay> replay, Step step) {
     const ReplayTopic& topic = replay->topics_[step.topic];
-    auto updating = request_update(replay->send_, *step.row->row, *topic.symbol);
+    auto updating = request_update(replay->send_, step.row->row, *topic.symbol);
     auto updated = co_await std::move(updating);
     if (!updated) co_return std::unexpected(RuntimeError(updated.error().display()));
     log_candle_update_done();
@@ -76,7 +76,7 @@ void BacktestReplay::write_debug(std::string& out) const {
     platform::text::DebugList list(out);
     for (const auto& row : rows_) {
         list.entry_with([&](std::string& text) {
-            platform::text::DebugTuple(text, "").field(topics_[row.topic].name).field(*row.row).finish();
+            platform::text::DebugTuple(text, "").field(topics_[row.topic].name).field(row.row).finish();
         });
     }
     list.finish();

@@ -44,7 +44,7 @@ struct ReplayTopic {
 // A row of the replay: the index of its topic and the row itself.
 struct ReplayRow {
     std::uint32_t topic = 0;
-    std::shared_ptr<const utils::DataRow> row;
+    utils::DataRow row;
 };
 
 class BacktestReplay {

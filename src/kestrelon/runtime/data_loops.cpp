@@ -113,7 +113,7 @@ std::expected<ReplayRows, RuntimeError> replay_order(TopicRows& data_map,
             const std::size_t first = out.rows.size();
             out.rows.reserve(first + found->second.size());
             for (auto& row : found->second) {
-                out.rows.push_back(ReplayRow{index, std::make_shared<const utils::DataRow>(std::move(row))});
+                out.rows.push_back(ReplayRow{index, std::move(row)});
             }
             found->second = {};
             taken.emplace(name, std::pair{first, out.rows.size()});
@@ -123,7 +123,7 @@ std::expected<ReplayRows, RuntimeError> replay_order(TopicRows& data_map,
     std::vector<std::pair<std::uint64_t, std::uint32_t>> order;
     order.reserve(out.rows.size());
     for (std::size_t i = 0; i < out.rows.size(); ++i) {
-        auto start = start_of(*out.rows[i].row);
+        auto start = start_of(out.rows[i].row);
         if (!start) return std::unexpected(std::move(start.error()));
         order.emplace_back(*start, static_cast<std::uint32_t>(i));
     }

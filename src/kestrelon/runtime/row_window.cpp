@@ -8,7 +8,7 @@ RowWindows::RowWindows(const utils::RingBuffers& buffers) {
         window.key = key;
         window.capacity = buffer.capacity();
         for (const auto& row : buffer) {
-            window.rows.push_back(WindowRow{next_serial_++, std::make_shared<const utils::DataRow>(row)});
+            window.rows.push_back(WindowRow{next_serial_++, row});
         }
     }
 }
@@ -20,7 +20,7 @@ std::optional<std::size_t> RowWindows::slot(const std::string& key) const {
     return std::nullopt;
 }
 
-void RowWindows::push(std::size_t slot, std::shared_ptr<const utils::DataRow> row) {
+void RowWindows::push(std::size_t slot, utils::DataRow row) {
     Window& window = windows_[slot];
     if (window.rows.size() == window.capacity) window.rows.pop_front();
     window.rows.push_back(WindowRow{next_serial_++, std::move(row)});

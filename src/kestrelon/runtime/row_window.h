@@ -1,7 +1,7 @@
 #pragma once
 
 // A topic's window of rows as the backtest replay hands it to a data handler without copying the rows: each
-// row is shared and immutable and carries a serial number, unique within the run and increasing in the order
+// row (a shared, immutable block) carries a serial number, unique within the run and increasing in the order
 // the rows entered their windows, so that a handler can keep its own converted form of a row and reuse it for
 // as long as the row stays in the window.
 
@@ -19,7 +19,7 @@ namespace kestrelon::runtime {
 
 struct WindowRow {
     std::uint64_t serial = 0;
-    std::shared_ptr<const utils::DataRow> row;
+    utils::DataRow row;  // a shared block: copies only count references
 };
 
 // The rows of one buffer key, oldest first.
@@ -36,7 +36,7 @@ public:
     std::optional<std::size_t> slot(const std::string& key) const;
 
     // Appends `row` to the window in `slot` (dropping the oldest row of a full window).
-    void push(std::size_t slot, std::shared_ptr<const utils::DataRow> row);
+    void push(std::size_t slot, utils::DataRow row);
 
     // The rows of the window in `slot`, oldest first.
     const RowWindow& rows(std::size_t slot) const { return windows_[slot].rows; }

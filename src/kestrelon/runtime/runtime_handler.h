@@ -60,7 +60,7 @@ public:
     static History history_of_window(const std::string& key, const RowWindow& window) {
         std::vector<utils::DataRow> rows;
         rows.reserve(window.size());
-        for (const auto& item : window) rows.push_back(*item.row);
+        for (const auto& item : window) rows.push_back(item.row);
         History history;
         history.emplace(key, std::move(rows));
         return history;

@@ -57,7 +57,7 @@ nb::object RowCache::data_map(const std::string& key, const kestrelon::runtime::
             next.push_back(std::move(*it));
             ++it;
         } else {
-            next.push_back(Entry{item.serial, PyRef::steal(row_dict(*item.row).release().ptr())});
+            next.push_back(Entry{item.serial, PyRef::steal(row_dict(item.row).release().ptr())});
         }
     }
     cached.swap(next);

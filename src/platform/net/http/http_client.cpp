@@ -88,17 +88,7 @@ std::expected<std::pair<std::string, std::string>, std::string> scheme_and_host(
 constexpr std::size_t max_reserved_body = 1024u * 1024 * 1024;
 
 void reserve_announced_body(std::string& body, std::uint16_t status, const std::vector<Header>& headers) {
-  if (status == 204 || status == 304) return;  // no body, whatever the head says
-  std::optional<std::size_t> length;
-  for (const Header& header : headers) {
-    if (header.name == "transfer-encoding") return;  // the length does not apply
-    if (header.name != "content-length") continue;
-    std::size_t value = 0;
-    const char* end = header.value.data() + header.value.size();
-    const auto [at, ec] = std::from_chars(header.value.data(), end, value);
-    if (ec != std::errc{} || at != end) return;
-    length = value;
-  }
+  const auto length = announced_body_length(status, headers);
   if (!length) return;
   try {
     body.reserve(std::min(*length, max_reserved_body));
@@ -154,8 +144,16 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t length = size * count;
   if (length != 0) transfer->last_body_progress = std::chrono::steady_clock::now();
-  std::lock_guard lock(transfer->mutex);
-  transfer->body.append(data, length);
+  std::function<void()> waiter;
+  {
+    std::lock_guard lock(transfer->mutex);
+    transfer->body.append(data, length);
+    if (transfer->wake_at_bytes != 0 && transfer->body.size() >= transfer->wake_at_bytes) {
+      waiter = std::move(transfer->waiter);
+      transfer->waiter = nullptr;
+    }
+  }
+  detail::wake(std::move(waiter));
   return length;
 }
 

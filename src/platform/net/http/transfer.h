@@ -48,6 +48,8 @@ struct Transfer {
   std::vector<Header> headers;
   bool head_done = false;
   std::string body;
+  // With a reader taking the body piece by piece: the size at which `body` wakes it (0: only at the end).
+  std::size_t wake_at_bytes = 0;
   bool finished = false;
   std::optional<HttpError> error;  // set when finished unsuccessfully
   bool canceled = false;

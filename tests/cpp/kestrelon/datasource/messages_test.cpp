@@ -177,6 +177,15 @@ TEST(DatasourceHistoryAnswer, ReadsAsTheGeneralReadersDo) {
         ASSERT_EQ(result.has_value(), reference.has_value()) << body;
         std::map<std::string, std::vector<DataRow>> fast;
         EXPECT_EQ(read_history_rows(body, fast), reference.has_value()) << body;  // the fast path took it
+        // Read while it arrives, in pieces of any size: the same outcome.
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
+            HistoryRowsReader reader;
+            for (std::size_t at = 0; at < body.size(); at += piece) reader.add(std::string_view(body).substr(at, piece));
+            std::map<std::string, std::vector<DataRow>> streamed;
+            ASSERT_EQ(reader.finish(streamed), reference.has_value()) << body << " in pieces of " << piece;
+            EXPECT_EQ(reader.body(), body);
+            if (reference) EXPECT_EQ(streamed, fast) << body;
+        }
         if (!reference) {
             EXPECT_EQ(result.error().message(), reference.error().display()) << body;
             continue;

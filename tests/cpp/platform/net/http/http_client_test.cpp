@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -385,6 +387,53 @@ TEST(HttpClient, BodyThatStallsAfterTheHeadEndsAtItsDeadlineAndDropsTheConnectio
     EXPECT_EQ(body.error().kind(), HttpErrorKind::BodyTimeout);
     EXPECT_TRUE(body.error().is_timeout());
     EXPECT_EQ(body.error().display(), "request or response body error");
+  });
+  EXPECT_TRUE(server.wait_until([](const HttpsStandIn& s) { return s.connections_dropped_by_client() == 1; }));
+}
+
+// A body read piece by piece arrives whole, in order, in pieces of about the size asked for; one that stalls
+// ends at its deadline like a body read at once, after handing over what came.
+TEST(HttpClient, BodyReadPieceByPieceArrivesWholeOrStopsAtItsDeadline) {
+  HttpsStandIn server(test_ca());
+  std::string large;
+  for (int i = 0; large.size() < 3 * 1024 * 1024; ++i) large += std::to_string(i) + ",";
+  server.enqueue(ScriptedResponse{.body = large});
+  server.enqueue(ScriptedResponse{.body = "0123456789", .stall_after_head = true, .body_bytes_before_stall = 4});
+  HttpClient client(trusting_test_ca());
+  support::run_coroutine([&]() -> asio::awaitable<void> {
+    Request whole{.url = server.origin() + "/large"};
+    auto response = co_await client.send(std::move(whole));
+    if (!response) {
+      ADD_FAILURE() << response.error().debug();
+      co_return;
+    }
+    EXPECT_EQ(response->announced_length(), large.size());
+    std::string received;
+    std::size_t pieces = 0;
+    const std::function<void(std::string_view)> collect = [&](std::string_view bytes) {
+      received.append(bytes);
+      ++pieces;
+    };
+    auto read = co_await response->read_body(5s, collect, 256 * 1024);
+    EXPECT_TRUE(read.has_value()) << (read ? "" : read.error().debug());
+    EXPECT_EQ(received, large);
+    EXPECT_GE(pieces, 3u);  // not all at the end
+
+    Request stalling{.url = server.origin() + "/stall"};
+    auto stalled = co_await client.send(std::move(stalling));
+    if (!stalled) {
+      ADD_FAILURE() << stalled.error().debug();
+      co_return;
+    }
+    received.clear();
+    const std::function<void(std::string_view)> keep = [&](std::string_view bytes) { received.append(bytes); };
+    auto cut = co_await stalled->read_body(100ms, keep, 1);
+    if (cut) {
+      ADD_FAILURE() << "body arrived";
+      co_return;
+    }
+    EXPECT_EQ(cut.error().kind(), HttpErrorKind::BodyTimeout);
+    EXPECT_EQ(received, "0123");
   });
   EXPECT_TRUE(server.wait_until([](const HttpsStandIn& s) { return s.connections_dropped_by_client() == 1; }));
 }
