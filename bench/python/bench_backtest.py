@@ -2,7 +2,7 @@
 """Backtests of 100,000 and 1,000,000 one-minute candles through a no-op strategy and the SMA-crossover example,
 against the local stand-ins, with a 100-row window.
 
-    PYTHONPATH=build-bench/python python3 bench/python/bench_backtest.py [--candles 100000 1000000]
+    PYTHONPATH=build-bench/python python3 bench/python/bench_backtest.py [--candles 100000 1000000] [--strategies noop sma]
 
 Each case runs in a fresh process so that its peak memory is its own. Per case: candles per second through the
 replay (download excluded), candles per second including the history download, history rows per second
@@ -107,7 +107,7 @@ def parent(options):
     with tempfile.TemporaryDirectory(prefix="kestrelon-bench-") as workdir, stand_ins.running() as running:
         environment = {**os.environ, **running.environment}
         for candles in options.candles:
-            for name in ("noop", "sma"):
+            for name in options.strategies:
                 command = [sys.executable, os.path.abspath(__file__), "--child-candles", str(candles),
                            "--child-strategy", name, "--workdir", workdir]
                 done = subprocess.run(command, env=environment, capture_output=True, text=True,
@@ -126,6 +126,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--candles", type=int, nargs="+", default=[100_000, 1_000_000])
     parser.add_argument("--workdir", help="(child) where the backtest writes performance.json")
+    parser.add_argument("--strategies", nargs="+", choices=["noop", "sma"], default=["noop", "sma"])
     parser.add_argument("--timeout", type=float, default=1800)
     parser.add_argument("--child-candles", type=int)
     parser.add_argument("--child-strategy")

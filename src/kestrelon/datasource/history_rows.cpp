@@ -93,8 +93,11 @@ HistoryRowsReader::Step HistoryRowsReader::step() {
             }
             if (starved_) return Step::Starved;
             if (!first && !take(',')) return failed();
-            if (!whole_object_ahead()) return failed();
-            if (!row()) return Step::Failed;
+            if (!row()) {
+                builder_.discard();  // a row cut short is read again, whole, when more bytes are in
+                held_.clear();
+                return failed();
+            }
             state_ = State::NextRow;
             return Step::Done;
         }
@@ -116,34 +119,7 @@ HistoryRowsReader::Step HistoryRowsReader::step() {
     return Step::Failed;
 }
 
-// Whether the object starting here ends within the bytes received: its closing brace, outside any text.
-bool HistoryRowsReader::whole_object_ahead() {
-    skip_space();
-    const char* p = at_;
-    if (p == end_) {
-        starved_ = true;
-        return false;
-    }
-    if (*p != '{') return false;
-    bool in_text = false;
-    for (++p; p < end_; ++p) {
-        if (in_text) {
-            if (*p == '\\') {
-                ++p;
-            } else if (*p == '"') {
-                in_text = false;
-            }
-        } else if (*p == '"') {
-            in_text = true;
-        } else if (*p == '}') {
-            return true;
-        }
-    }
-    starved_ = true;
-    return false;
-}
-
-// One row, known to end within the bytes received.
+// One row.
 bool HistoryRowsReader::row() {
     if (!take('{')) return false;
     if (!take('}')) {

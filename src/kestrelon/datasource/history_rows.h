@@ -42,7 +42,6 @@ private:
     void read_on(bool last);
     Step step();
     bool row();
-    bool whole_object_ahead();
     void skip_space();
     bool take(char c);
     bool text(std::string_view& out);

@@ -190,6 +190,12 @@ public:
     void value(std::string_view value) { fields_.back().second = value; }
     // The row of the fields added since the last build.
     DataRow build();
+    // Forgets the fields added since the last build (a reader that must read the row again later).
+    void discard() {
+        fields_.clear();
+        shape_matched_ = 0;
+        same_shape_ = true;
+    }
 
 private:
     std::vector<DataRow::value_type> fields_;
