@@ -1,6 +1,7 @@
 #include "kestrelon/datasource/history_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <utility>
 
@@ -12,6 +13,13 @@ namespace {
 
 // Beyond what the JSON layer reads: such a body goes the general way, which says so.
 constexpr std::size_t kLargestBody = 0xFFFFFFF0u;
+
+// The bytes a text takes as they stand: printable ASCII except the quote and the backslash.
+constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+}();
 
 }  // namespace
 
@@ -164,14 +172,11 @@ bool HistoryRowsReader::text(std::string_view& out) {
     if (*at_ != '"') return false;
     const char* const quote = at_;
     const char* p = quote + 1;
-    for (; p < end_; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c == '"') {
-            out = std::string_view(quote + 1, static_cast<std::size_t>(p - quote - 1));
-            at_ = p + 1;
-            return true;
-        }
-        if (c == '\\' || c < 0x20 || c >= 0x80) break;
+    while (p < end_ && kPlain[static_cast<unsigned char>(*p)]) ++p;
+    if (p < end_ && *p == '"') {
+        out = std::string_view(quote + 1, static_cast<std::size_t>(p - quote - 1));
+        at_ = p + 1;
+        return true;
     }
     // Escapes, control characters or non-ASCII bytes: the JSON layer reads the literal up to its closing
     // quote (the first one no backslash escapes).

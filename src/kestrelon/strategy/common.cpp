@@ -163,7 +163,7 @@ Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double
         KN_LOG_ERROR(log_target, "{}", error.message());
         co_return std::unexpected(std::move(error));
     }
-    auto condensed = trader::condense_trades(history->second);
+    auto condensed = history->second.condensed();
     if (!condensed) co_return std::unexpected(condensed.error());
     const bool hedge = runtime::hedge_mode();
 

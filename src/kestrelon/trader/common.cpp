@@ -52,7 +52,7 @@ TraderResult<void> update_state(TraderState& state, utils::DataRow row, const Cu
     state.available_balances.push_back(ValueWithTime{balance, data.current_time});
 
     if (platform::log::enabled(platform::log::Level::Debug, log_target)) {
-        auto condensed = condense_trades(trades->second);
+        auto condensed = trades->second.condensed();
         const double pnl = condensed ? unrealised(*condensed, data.last_price) : 0.0;
         KN_LOG_DEBUG(log_target,
                      "[UPDATE: {}] Current Time: {}, Unrealised Pnl: {}, Initial Capital: {} Available Balance: {}",
@@ -145,7 +145,7 @@ TraderResult<void> record_trade_from_update(TraderState& state, UnifiedOrderUpda
     if (hedge) {
         type = update.is_reduce_only ? TradeType::Close : TradeType::Open;
     } else {
-        auto condensed = condense_trades(history->second);
+        auto condensed = history->second.condensed();
         if (!condensed) return std::unexpected(condensed.error());
         if (*condensed && !(*condensed)->empty()) {
             const Trade& net = (*condensed)->front();

@@ -192,7 +192,7 @@ void complete_stop_orders(ExecutionContext& context, const CurrencyPair& symbol,
     double position = 0.0;
     const auto history = state.trades.find(symbol);
     if (history != state.trades.end()) {
-        auto condensed = condense_trades(history->second);
+        auto condensed = history->second.condensed();
         if (!condensed) {
             KN_LOG_ERROR(log_target, "[COMPLETE_STOP_ORDER] Failed to condense trades: {}", condensed.error().message());
             return;

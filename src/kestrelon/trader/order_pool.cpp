@@ -32,8 +32,8 @@ double decimal_difference(double a, double b) {
 }
 
 // The position of the symbol before a fill: in one-way mode the net record, in hedge mode long then short.
-TraderResult<std::vector<Trade>> positions(const std::vector<Trade>& history) {
-    auto condensed = condense_trades(history);
+TraderResult<std::vector<Trade>> positions(const TradeHistory& history) {
+    auto condensed = history.condensed();
     if (!condensed) return std::unexpected(condensed.error());
     if (!*condensed) return std::vector<Trade>{};
     return std::move(**condensed);
@@ -69,7 +69,7 @@ OrderRequest booked_request(const UnifiedOrderUpdate& update) {
 }
 
 TraderResult<void> book(TraderState& state, OrderPool& pool, const UnifiedOrderUpdate& update,
-                        const std::vector<Trade>& history, const MarketData& market) {
+                        const TradeHistory& history, const MarketData& market) {
     auto condensed = positions(history);
     if (!condensed) return std::unexpected(condensed.error());
     const bool hedge = runtime::hedge_mode();
@@ -108,7 +108,7 @@ TraderResult<void> book(TraderState& state, OrderPool& pool, const UnifiedOrderU
 }
 
 TraderResult<void> record_fill(TraderState& state, OrderPoolState& entry, const std::string& id,
-                               const UnifiedOrderUpdate& update, std::vector<Trade>& history,
+                               const UnifiedOrderUpdate& update, TradeHistory& history,
                                const MarketData& market, const TradeSender& trades) {
     const double already = filled_quantity(entry);
     const double quantity = decimal_difference(update.filled_size, already);

@@ -4,45 +4,39 @@
 #include <chrono>
 
 #include "kestrelon/runtime/flags.h"
+#include "kestrelon/trader/trade_fold.h"
 #include "zq_core/utils/decimal.h"
 
 namespace kestrelon::trader {
 
-namespace {
+namespace fold {
 
 using zq_core::utils::Decimal;
 using zq_core::utils::DecimalError;
 
-GeneralError decimal_failure(DecimalError error) {
+GeneralError failure(DecimalError error) {
     return GeneralError(std::string("Failed to condense trades: ") +
                         std::string(zq_core::utils::decimal_error_message(error)));
 }
 
-// A leg or net position being folded, in decimals.
-struct Leg {
-    Decimal quantity;
-    Decimal price;
-};
-
-std::expected<Decimal, GeneralError> dec(double value) {
+std::expected<Decimal, GeneralError> decimal(double value) {
     auto d = Decimal::from_f64(value);
-    if (!d) return std::unexpected(decimal_failure(d.error()));
+    if (!d) return std::unexpected(failure(d.error()));
     return *d;
 }
 
-// Adds `quantity` at `price` to the leg: the average price weighs both.
 std::expected<void, GeneralError> add_to(Leg& leg, const Decimal& quantity, const Decimal& price) {
     auto held = leg.price.checked_mul(leg.quantity);
     auto added = price.checked_mul(quantity);
-    if (!held) return std::unexpected(decimal_failure(held.error()));
-    if (!added) return std::unexpected(decimal_failure(added.error()));
+    if (!held) return std::unexpected(failure(held.error()));
+    if (!added) return std::unexpected(failure(added.error()));
     auto notional = held->checked_add(*added);
     auto total = leg.quantity.checked_add(quantity);
-    if (!notional) return std::unexpected(decimal_failure(notional.error()));
-    if (!total) return std::unexpected(decimal_failure(total.error()));
+    if (!notional) return std::unexpected(failure(notional.error()));
+    if (!total) return std::unexpected(failure(total.error()));
     if (!total->is_zero()) {
         auto average = notional->checked_div(*total);
-        if (!average) return std::unexpected(decimal_failure(average.error()));
+        if (!average) return std::unexpected(failure(average.error()));
         leg.price = *average;
     }
     leg.quantity = *total;
@@ -54,6 +48,17 @@ Trade zero_record(OrderSide side, UtcTime now) { return Trade{0.0, side, 0.0, no
 Trade to_record(const Leg& leg, OrderSide side, UtcTime time) {
     return Trade{leg.quantity.to_f64(), side, leg.price.to_f64(), time, TradeType::Open};
 }
+
+}  // namespace fold
+
+namespace {
+
+using fold::add_to;
+using fold::Leg;
+using fold::to_record;
+using fold::zero_record;
+GeneralError decimal_failure(zq_core::utils::DecimalError error) { return fold::failure(error); }
+std::expected<zq_core::utils::Decimal, GeneralError> dec(double value) { return fold::decimal(value); }
 
 }  // namespace
 
@@ -134,12 +139,10 @@ double calculate_pnl(double entry_price, double entry_quantity, double exit_pric
     return entry_price * entry_quantity * (1.0 - fee_rate) - exit_price * exit_quantity;
 }
 
-std::expected<Position, GeneralError> position_from_trades(const std::vector<Trade>& trades) {
-    auto condensed = condense_trades(trades);
-    if (!condensed) return std::unexpected(condensed.error());
+Position fold::position_of(const std::optional<std::vector<Trade>>& condensed) {
     Position position;
-    if (!*condensed || (*condensed)->empty()) return position;
-    const auto& records = **condensed;
+    if (!condensed || condensed->empty()) return position;
+    const auto& records = *condensed;
     if (records.size() >= 2) {
         position.long_ = {records[0].quantity, records[0].entry_price};
         position.short_ = {records[1].quantity, records[1].entry_price};
@@ -149,6 +152,12 @@ std::expected<Position, GeneralError> position_from_trades(const std::vector<Tra
         position.long_ = {records[0].quantity, records[0].entry_price};
     }
     return position;
+}
+
+std::expected<Position, GeneralError> position_from_trades(const std::vector<Trade>& trades) {
+    auto condensed = condense_trades(trades);
+    if (!condensed) return std::unexpected(condensed.error());
+    return fold::position_of(*condensed);
 }
 
 std::int64_t unix_millis(UtcTime time) {

@@ -54,7 +54,8 @@ struct Position {
 // position (side of the net exposure, its size, its average entry price, the time of the latest trade); in
 // hedge mode two records, the long leg (Buy) then the short leg (Sell). Averaging and netting run in exact
 // decimal arithmetic. Fails, changing nothing, for a quantity or price that has no decimal form (NaN, an
-// infinity, a magnitude of about 7.9e28 or more). Reads the process-wide hedge-mode flag.
+// infinity, a magnitude of about 7.9e28 or more). Reads the process-wide hedge-mode flag. A full fold of the
+// history: a trader's own histories (TradeHistory) keep the result up to date as trades are appended.
 std::expected<std::optional<std::vector<Trade>>, GeneralError> condense_trades(std::vector<Trade> trades);
 
 // The profit of a position leg valued at the exit price.

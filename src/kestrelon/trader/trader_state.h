@@ -15,6 +15,7 @@
 #include "kestrelon/trader/active_order.h"
 #include "kestrelon/trader/market.h"
 #include "kestrelon/trader/trade.h"
+#include "kestrelon/trader/trade_history.h"
 #include "platform/text/debug.h"
 #include "platform/text/uuid.h"
 #include "zq_core/domain/currency_pair.h"
@@ -33,7 +34,7 @@ struct TraderState {
     std::vector<CurrencyPair> symbols;               // each once, in order of first appearance
     std::vector<ValueWithTime> available_balances;   // oldest first; the last is the current balance
     std::vector<ValueWithTime> drawdowns;
-    std::unordered_map<CurrencyPair, std::vector<Trade>> trades;
+    std::unordered_map<CurrencyPair, TradeHistory> trades;  // with each symbol's condensed position
     std::unordered_map<CurrencyPair, MarketData> market;
     SharedActiveOrders active_orders = std::make_shared<ActiveOrders>();  // copies of the handle share the list
     std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> tp_sl_orders;

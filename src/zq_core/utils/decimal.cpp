@@ -149,11 +149,27 @@ bool rounds_up(DecimalRounding rounding, std::uint32_t last, bool sticky, bool k
     return false;
 }
 
-u128 pow10_u128(std::uint32_t exponent) { // exponent <= 38
+constexpr std::array<u128, 39> pow10_table = [] {
+    std::array<u128, 39> table{};
     u128 v = 1;
-    for (std::uint32_t i = 0; i < exponent; ++i) v *= 10;
-    return v;
-}
+    for (auto& entry : table) {
+        entry = v;
+        v *= 10;
+    }
+    return table;
+}();
+
+u128 pow10_u128(std::uint32_t exponent) { return pow10_table[exponent]; } // exponent <= 38
+
+// 55…5 with `digits` fives (digits <= 38): added before dividing by 10^digits, it rounds half up at each of the
+// dropped digits in turn, from the right.
+constexpr std::array<u128, 39> half_up_bias_table = [] {
+    std::array<u128, 39> table{};
+    for (std::size_t i = 1; i < table.size(); ++i) table[i] = table[i - 1] * 10 + 5;
+    return table;
+}();
+
+u128 half_up_bias(std::uint32_t digits) { return half_up_bias_table[digits]; }
 
 } // namespace
 
@@ -266,7 +282,11 @@ std::expected<Decimal, DecimalError> Decimal::from_f64(double value) noexcept {
     // rounding half up: mantissa = round(significand × 10^s / 2^e).
     const auto e = static_cast<std::uint32_t>(-exponent);
     Wide mantissa;
-    std::uint32_t scale = std::min<std::uint32_t>(e, max_scale);
+    // Scales from which value × 10^s surely reaches 2^96 are skipped: value >= 2^(width - 1 - e) and
+    // 10^s > 2^(3.32 s), so s >= (96 - (width - 1 - e)) / 3.32 cannot fit.
+    const std::int64_t needed = 96 - (static_cast<std::int64_t>(std::bit_width(significand)) - 1 - e);
+    const std::int64_t too_large = needed <= 0 ? 0 : (needed * 100 + 331) / 332;
+    std::uint32_t scale = static_cast<std::uint32_t>(std::min<std::int64_t>({e, max_scale, too_large}));
     for (;; --scale) {
         Wide w(significand);
         (void)w.mul_pow10(scale); // < 2^53 × 10^28, fits
@@ -280,11 +300,28 @@ std::expected<Decimal, DecimalError> Decimal::from_f64(double value) noexcept {
         }
     }
     u128 m = mantissa.low_128(); // value < 2^53 here, so scale 0 always fits
-    // Shorten to the digits the float carries.
-    while (scale > 0 && m >= (static_cast<u128>(1) << 52)) {
-        const u128 digit = m % 10;
-        m = m / 10 + (digit >= 5 ? 1 : 0);
-        --scale;
+    // Shorten to the digits the float carries: drop the last digit, rounding half up, while a fractional digit
+    // remains and the mantissa is 2^52 or more. Dropping j digits that way one at a time gives
+    // floor((m + 55…5) / 10^j) with j fives, so the count is found with a few divisions instead of one per digit.
+    constexpr u128 carried = static_cast<u128>(1) << 52;
+    const auto shortened = [m](std::uint32_t digits) {
+        return digits == 0 ? m : (m + half_up_bias(digits)) / pow10_u128(digits);
+    };
+    const auto high = static_cast<std::uint64_t>(m >> 64);
+    const auto width = static_cast<std::uint32_t>(high != 0 ? 64 + std::bit_width(high)
+                                                            : std::bit_width(static_cast<std::uint64_t>(m)));
+    std::uint32_t drop = width > 53 ? std::min<std::uint32_t>(scale, (width - 53) * 30103 / 100000) : 0;
+    while (drop < scale && shortened(drop) >= carried) ++drop;
+    while (drop > 0 && shortened(drop - 1) < carried) --drop;
+    m = shortened(drop);
+    scale -= drop;
+    if (m <= std::numeric_limits<std::uint64_t>::max()) {
+        auto narrow = static_cast<std::uint64_t>(m); // 64-bit division by a constant is a multiplication
+        while (scale > 0 && narrow % 10 == 0) {
+            narrow /= 10;
+            --scale;
+        }
+        m = narrow;
     }
     while (scale > 0 && m % 10 == 0) {
         m /= 10;
@@ -360,6 +397,15 @@ std::string Decimal::to_string() const {
 }
 
 double Decimal::to_f64() const noexcept {
+    // Both the mantissa and the power of ten are exact floats here, and one division rounds correctly to the
+    // nearest, as parsing the text does.
+    constexpr std::array<double, 23> exact_pow10 = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (mantissa_ <= (static_cast<u128>(1) << 53) && scale_ < exact_pow10.size()) {
+        const double magnitude = static_cast<double>(static_cast<std::uint64_t>(mantissa_)) / exact_pow10[scale_];
+        return negative_ ? -magnitude : magnitude;
+    }
     const std::string text = to_string();
     double value = 0.0;
     // Always succeeds: the text is a plain decimal number well inside the float range.

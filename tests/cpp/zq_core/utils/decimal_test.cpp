@@ -53,6 +53,55 @@ TEST(DecimalFromF64, KeepsOnlyTheDigitsTheFloatCarries) {
     }
 }
 
+// Cases around every step of the conversion: the scale the binary value is fitted at, the shortening of digits
+// while the mantissa is 2^52 or more (so 2/3 keeps one digit fewer than 1/3), and the limits 1e-28 and 2^96.
+TEST(DecimalFromF64, KeepsItsDigitsAtEveryStepOfTheConversion) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {4503599627370495.5, "4503599627370496"},
+        {4503599627370496.5, "4503599627370496"},
+        {0.1 + 0.7, "0.8"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {-2.0 / 3.0, "-0.666666666666667"},
+        {42000.5, "42000.5"},
+        {0.000123, "0.000123"},
+        {123456789.123456789, "123456789.1234568"},
+        {1e15 + 0.3, "1000000000000000"},
+        {1e16 + 2.0, "10000000000000002"},
+        {5e-29, "0"},
+        {4e-29, "0"},
+        {6e-29, "0.0000000000000000000000000001"},
+        {1e-300, "0"},
+        {2.2250738585072014e-308, "0"},
+        {0x1p95, "39614081257132168796771975168"},
+        {0x1p96 * (1 - 0x1p-53), "79228162514264328797450928128"},
+        {79228162514264337593543950335.0 / 3.0, "26409387504754777731832479744"},
+        {1.005, "1.005"},
+        {0.045, "0.045"},
+        {999999999999999.9, "1000000000000000"},
+        {0.30000000000000004, "0.3"},
+        {1e-5, "0.00001"},
+        {7.0e-10, "0.0000000007"},
+        {65432.1 * 1e-3, "65.4321"},
+        {0x1.fffffffffffffp-1, "1"},
+        {0x1p-1074 * 3, "0"},
+        {1e28, "9999999999999999583119736832"},
+        {1e28 + 1e13, "10000000000000010578236014592"},
+        {3.14159265358979, "3.14159265358979"},
+    };
+    for (const auto& c : cases) {
+        const auto d = Decimal::from_f64(c.value);
+        ASSERT_TRUE(d.has_value()) << c.text;
+        EXPECT_EQ(d->to_string(), c.text) << c.value;
+        const auto negated = Decimal::from_f64(-c.value);
+        ASSERT_TRUE(negated.has_value()) << c.text;
+        EXPECT_EQ(*negated, -*d) << c.value;
+    }
+}
+
 TEST(DecimalFromF64, RefusesWhatHasNoDecimalForm) {
     for (double v : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                      -std::numeric_limits<double>::infinity(), 79228162514264337593543950336.0, 1e29, -1e300,
@@ -164,6 +213,32 @@ TEST(DecimalToF64, NearestFloatOfTheText) {
     EXPECT_EQ(dec("-0.01").to_f64(), -0.01);
     EXPECT_EQ(dec("79228162514264337593543950335").to_f64(), 79228162514264337593543950335.0);
     EXPECT_EQ(dec("0.0000000000000000000000000001").to_f64(), 1e-28);
+}
+
+// The nearest float to the text, also where a mantissa of 2^53 or a scale above 22 leaves the exact quotient.
+TEST(DecimalToF64, NearestFloatAtTheLimitsOfExactQuotients) {
+    struct Case {
+        const char* text;
+        double value;
+    };
+    const Case cases[] = {
+        {"9007199254740993", 0x1p+53},
+        {"9007199254740992", 0x1p+53},
+        {"9007199254740991", 0x1.fffffffffffffp+52},
+        {"0.9007199254740993", 0x1.cd2b297d889bdp-1},
+        {"900719925474099.3", 0x1.999999999999ap+49},
+        {"9007199254740993.0000000", 0x1p+53},
+        {"0.0000000000000000000009007199254740993", 0x1.1039d3a77d737p-70},
+        {"0.0000000000000000000000900719925474099", 0x1.b38fbc3747cbcp-74},
+        {"0.1", 0x1.999999999999ap-4},
+        {"-0.3", -0x1.3333333333333p-2},
+        {"0.0000000000000000000001", 0x1.e392010175ee6p-74},
+        {"0.00000000000000000000001", 0x1.82db34012b251p-77},
+        {"1.7976931348623157", 0x1.cc359e067a348p+0},
+        {"123456789012345678.9", 0x1.b69b4ba630f35p+56},
+        {"-4503599627370497.5", -0x1.0000000000002p+52},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dec(c.text).to_f64(), c.value) << c.text;
 }
 
 TEST(DecimalText, DisplayDebugAndErrors) {

@@ -1,0 +1,40 @@
+#pragma once
+
+// The steps shared by condense_trades and TradeHistory when folding trades into a position, so that both give
+// the same results to the bit.
+
+#include <expected>
+#include <optional>
+#include <vector>
+
+#include "kestrelon/trader/trade.h"
+#include "zq_core/utils/decimal.h"
+
+namespace kestrelon::trader::fold {
+
+// A leg or net position being folded, in decimals.
+struct Leg {
+    zq_core::utils::Decimal quantity;
+    zq_core::utils::Decimal price;
+};
+
+// "Failed to condense trades: <decimal error>".
+GeneralError failure(zq_core::utils::DecimalError error);
+
+// The decimal form of a trade's quantity or price.
+std::expected<zq_core::utils::Decimal, GeneralError> decimal(double value);
+
+// Adds `quantity` at `price` to the leg: the average price weighs both. Leaves the leg unchanged on failure.
+std::expected<void, GeneralError> add_to(Leg& leg, const zq_core::utils::Decimal& quantity,
+                                         const zq_core::utils::Decimal& price);
+
+// The condensed record of a leg.
+Trade to_record(const Leg& leg, OrderSide side, UtcTime time);
+
+// The record of an empty hedge-mode leg.
+Trade zero_record(OrderSide side, UtcTime now);
+
+// The position of condensed records (see position_from_trades).
+Position position_of(const std::optional<std::vector<Trade>>& condensed);
+
+}  // namespace kestrelon::trader::fold

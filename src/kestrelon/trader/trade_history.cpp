@@ -1,0 +1,116 @@
+#include "kestrelon/trader/trade_history.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "kestrelon/runtime/flags.h"
+
+namespace kestrelon::trader {
+
+TradeHistory::TradeHistory(std::vector<Trade> trades) : trades_(std::move(trades)) { refold(); }
+
+TradeHistory::TradeHistory(std::initializer_list<Trade> trades) : trades_(trades) { refold(); }
+
+void TradeHistory::push_back(const Trade& trade) {
+    // A trade no earlier than every other one goes last in the stable time order, so the fold simply goes on;
+    // an earlier one changes the order, and the history is folded again.
+    const bool in_order = trades_.empty() || !(trade.entry_time < fold_.latest);
+    trades_.push_back(trade);
+    if (in_order) {
+        fold_.add(trade);
+    } else {
+        refold();
+    }
+}
+
+void TradeHistory::clear() noexcept {
+    trades_.clear();
+    fold_ = Fold{};
+}
+
+// The same steps, in the same order and with the same failures, as the one-way and hedge folds of
+// condense_trades; each mode stops at its first failure.
+void TradeHistory::Fold::add(const Trade& trade) {
+    latest = trade.entry_time;
+    if (one_way_error && hedge_error) return;
+    auto quantity = fold::decimal(trade.quantity);
+    std::expected<zq_core::utils::Decimal, GeneralError> price = zq_core::utils::Decimal{};
+    if (quantity) price = fold::decimal(trade.entry_price);
+    if (!quantity || !price) {
+        const GeneralError& error = !quantity ? quantity.error() : price.error();
+        if (!one_way_error) one_way_error = error;
+        if (!hedge_error) hedge_error = error;
+        return;
+    }
+
+    if (!one_way_error) {
+        if (trade.side == net_side) {
+            if (auto added = fold::add_to(net, *quantity, *price); !added) one_way_error = added.error();
+        } else if (auto rest = net.quantity.checked_sub(*quantity); !rest) {
+            one_way_error = fold::failure(rest.error());
+        } else if (rest->is_sign_negative() && !rest->is_zero()) {
+            net.quantity = -*rest;
+            net_side = trade.side;
+            net.price = *price;
+        } else {
+            net.quantity = *rest;
+        }
+    }
+
+    if (!hedge_error) {
+        const bool buy = trade.side == OrderSide::Buy;
+        if (trade.trade_type == TradeType::Open) {
+            if (auto added = fold::add_to(buy ? long_leg : short_leg, *quantity, *price); !added) {
+                hedge_error = added.error();
+            }
+        } else {
+            Leg& closed = buy ? short_leg : long_leg;
+            if (auto rest = closed.quantity.checked_sub(*quantity); !rest) {
+                hedge_error = fold::failure(rest.error());
+            } else if (rest->is_sign_negative() && !rest->is_zero()) {
+                closed = Leg{};
+            } else {
+                closed.quantity = *rest;
+            }
+        }
+    }
+}
+
+void TradeHistory::refold() {
+    std::vector<Trade> sorted = trades_;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Trade& a, const Trade& b) { return a.entry_time < b.entry_time; });
+    fold_ = Fold{};
+    for (const Trade& trade : sorted) fold_.add(trade);
+}
+
+std::expected<std::optional<std::vector<Trade>>, GeneralError> TradeHistory::condensed() const {
+    if (trades_.empty()) return std::optional<std::vector<Trade>>{};
+    const bool hedge = runtime::hedge_mode();
+    const UtcTime now = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+
+    if (trades_.size() == 1) {
+        const Trade& only = trades_.front();
+        if (!hedge) return std::optional(std::vector<Trade>{only});
+        if (only.side == OrderSide::Buy) {
+            return std::optional(std::vector<Trade>{only, fold::zero_record(OrderSide::Sell, now)});
+        }
+        return std::optional(std::vector<Trade>{fold::zero_record(OrderSide::Buy, now), only});
+    }
+
+    if (!hedge) {
+        if (fold_.one_way_error) return std::unexpected(*fold_.one_way_error);
+        return std::optional(std::vector<Trade>{fold::to_record(fold_.net, fold_.net_side, fold_.latest)});
+    }
+    if (fold_.hedge_error) return std::unexpected(*fold_.hedge_error);
+    return std::optional(std::vector<Trade>{fold::to_record(fold_.long_leg, OrderSide::Buy, now),
+                                            fold::to_record(fold_.short_leg, OrderSide::Sell, now)});
+}
+
+std::expected<Position, GeneralError> TradeHistory::position() const {
+    auto condensed = this->condensed();
+    if (!condensed) return std::unexpected(condensed.error());
+    return fold::position_of(*condensed);
+}
+
+}  // namespace kestrelon::trader

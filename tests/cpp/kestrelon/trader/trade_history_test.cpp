@@ -1,0 +1,131 @@
+// A symbol's trade history keeps its condensed position up to date as trades are appended; it must always
+// equal a full fold of the history by condense_trades.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "kestrelon/runtime/flags.h"
+#include "kestrelon/trader/trade_history.h"
+#include "platform/text/debug.h"
+
+namespace kestrelon::trader {
+namespace {
+
+using Condensed = std::expected<std::optional<std::vector<Trade>>, GeneralError>;
+
+UtcTime wall_clock() {
+    return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+}
+
+// Compares the two results to the bit. Hedge-mode records carry the wall clock of each call, so their times
+// are only checked to lie within the calls.
+void expect_same(const Condensed& incremental, const Condensed& full, bool hedge, UtcTime before, UtcTime after,
+                 const std::string& context) {
+    SCOPED_TRACE(context);
+    ASSERT_EQ(incremental.has_value(), full.has_value());
+    if (!full) {
+        EXPECT_EQ(incremental.error().message(), full.error().message());
+        return;
+    }
+    ASSERT_EQ(incremental->has_value(), full->has_value());
+    if (!*full) return;
+    const auto& a = **incremental;
+    const auto& b = **full;
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a[i].quantity), std::bit_cast<std::uint64_t>(b[i].quantity));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a[i].entry_price), std::bit_cast<std::uint64_t>(b[i].entry_price));
+        EXPECT_EQ(a[i].side, b[i].side);
+        EXPECT_EQ(a[i].trade_type, b[i].trade_type);
+        if (hedge && b.size() == 2) {
+            // A leg record (or the single trade itself, which keeps its own time).
+            if (a[i].entry_time != b[i].entry_time) {
+                EXPECT_GE(a[i].entry_time, before);
+                EXPECT_LE(a[i].entry_time, after);
+            }
+        } else {
+            EXPECT_EQ(a[i].entry_time, b[i].entry_time);
+        }
+    }
+}
+
+class TradeHistoryTest : public ::testing::Test {
+protected:
+    void TearDown() override { runtime::HEDGE_MODE.store(false); }
+
+    static void check(const TradeHistory& history, const std::string& context) {
+        for (const bool hedge : {false, true}) {
+            runtime::HEDGE_MODE.store(hedge);
+            const UtcTime before = wall_clock();
+            const auto incremental = history.condensed();
+            const auto full = condense_trades(history.trades());
+            const UtcTime after = wall_clock();
+            expect_same(incremental, full, hedge, before, after, context + (hedge ? " (hedge)" : " (one-way)"));
+
+            const auto position = history.position();
+            const auto full_position = position_from_trades(history.trades());
+            ASSERT_EQ(position.has_value(), full_position.has_value()) << context;
+            if (full_position) EXPECT_EQ(*position, *full_position) << context;
+        }
+    }
+};
+
+// Many generated histories: ordinary fills, flips, closes beyond the position, fills of equal time, fills out
+// of time order, quantities and prices without a decimal form and products that overflow, and clears.
+TEST_F(TradeHistoryTest, AlwaysEqualsAFullFoldOfTheHistory) {
+    const double values[] = {0.0,  0.1,    0.2,     0.3,    1.0,     1.5,   2.0,  3.0,    7.25,  100.0, 100.1,
+                             1e-9, 1e-30,  123.456, 1e6,    5e13,    1e20,  5e28, 8e28,   -1.0,  -0.0,  1.0 / 3.0,
+                             std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+    constexpr std::size_t ordinary = 11;  // the first values are the common ones
+    std::mt19937_64 random(20240117);
+    const auto pick = [&](std::size_t below) { return std::uniform_int_distribution<std::size_t>(0, below - 1)(random); };
+    const auto chance = [&](int percent) { return static_cast<int>(pick(100)) < percent; };
+    const auto value = [&] { return chance(95) ? values[pick(ordinary)] : values[pick(std::size(values))]; };
+
+    for (int run = 0; run < 300; ++run) {
+        TradeHistory history;
+        std::int64_t second = 0;
+        const int length = static_cast<int>(pick(40));
+        for (int i = 0; i < length; ++i) {
+            if (chance(2)) history.clear();
+            if (chance(85)) second += static_cast<std::int64_t>(pick(3));  // sometimes the same time
+            else second -= static_cast<std::int64_t>(pick(5)) + 1;        // out of time order
+            const Trade trade{value(), chance(50) ? OrderSide::Buy : OrderSide::Sell, value(),
+                              UtcTime{std::chrono::seconds(second)}, chance(40) ? TradeType::Close : TradeType::Open};
+            history.push_back(trade);
+            check(history, "run " + std::to_string(run) + ": " + platform::text::debug(history.trades()));
+        }
+        // A history built from a list condenses the same as one built by appending.
+        check(TradeHistory(history.trades()), "rebuilt run " + std::to_string(run));
+    }
+}
+
+TEST_F(TradeHistoryTest, ReadsLikeTheListAndCondensesFromTheFirstTrade) {
+    TradeHistory history{{1.0, OrderSide::Buy, 100.0, UtcTime{std::chrono::seconds(5)}, TradeType::Open}};
+    history.push_back({1.0, OrderSide::Sell, 90.0, UtcTime{std::chrono::seconds(1)}, TradeType::Open});
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[1].entry_price, 90.0);
+    EXPECT_EQ(history.front().entry_price, 100.0);
+    EXPECT_EQ(history.back().entry_price, 90.0);
+    EXPECT_EQ(platform::text::debug(history), platform::text::debug(history.trades()));
+    // Folded in time order: the sell came first and the later buy closed it.
+    const auto condensed = history.condensed();
+    ASSERT_TRUE(condensed && *condensed);
+    EXPECT_EQ((**condensed)[0].side, OrderSide::Sell);
+    EXPECT_EQ((**condensed)[0].quantity, 0.0);
+    EXPECT_EQ((**condensed)[0].entry_time, UtcTime{std::chrono::seconds(5)});
+
+    history.clear();
+    EXPECT_TRUE(history.empty());
+    const auto none = history.condensed();
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(*none);
+}
+
+}  // namespace
+}  // namespace kestrelon::trader
