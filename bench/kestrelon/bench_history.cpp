@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -53,12 +54,15 @@ std::string candles_body(std::size_t rows) {
 struct Loopback {
     support::TestCa ca;
     support::HttpsStandIn server{ca};
-    std::string body = candles_body(1'000'000);
+    std::shared_ptr<const std::string> shared_body = std::make_shared<const std::string>(candles_body(1'000'000));
+    const std::string& body = *shared_body;
 
+    // The stand-in sends the one body without copying it per request: the figures are the client's.
     Loopback() {
         ::setenv("DATASOURCE_RESTFUL_HOST", server.origin().c_str(), 1);
         server.set_responder([this](const support::RecordedRequest&) {
-            return support::ScriptedResponse{.headers = {{"Content-Type", "application/json"}}, .body = body};
+            return support::ScriptedResponse{.headers = {{"Content-Type", "application/json"}},
+                                             .shared_body = shared_body};
         });
     }
 };

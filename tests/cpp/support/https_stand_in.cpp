@@ -80,7 +80,8 @@ std::string head_text(const ScriptedResponse& response) {
     has_length = has_length || iequals(name, "content-length");
     text += name + ": " + value + "\r\n";
   }
-  if (response.add_content_length && !has_length) text += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  const std::size_t body_size = response.shared_body ? response.shared_body->size() : response.body.size();
+  if (response.add_content_length && !has_length) text += "Content-Length: " + std::to_string(body_size) + "\r\n";
   return text + "\r\n";
 }
 
@@ -131,11 +132,17 @@ asio::awaitable<void> serve(HttpsStandIn::State* state, Stream& stream, std::siz
     std::string bytes = head_text(response);
     if (response.stall_after_head) {
       bytes += response.body.substr(0, response.body_bytes_before_stall);
-    } else {
+    } else if (!response.shared_body) {
       bytes += response.body;
     }
     auto [write_error, written] = co_await asio::async_write(stream, asio::buffer(bytes), asio::as_tuple(asio::use_awaitable));
     if (write_error) co_return;
+    if (response.shared_body && !response.stall_after_head) {
+      const std::string& shared = *response.shared_body;
+      auto [body_error, body_written] =
+          co_await asio::async_write(stream, asio::buffer(shared), asio::as_tuple(asio::use_awaitable));
+      if (body_error) co_return;
+    }
     if (response.close_after_answer) {
       beast::error_code ignored;
       socket_of(stream).shutdown(tcp::socket::shutdown_both, ignored);

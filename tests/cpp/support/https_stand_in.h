@@ -24,6 +24,8 @@ struct ScriptedResponse {
   unsigned status = 200;
   std::vector<std::pair<std::string, std::string>> headers;  // sent as given, in order
   std::string body;
+  // A large body shared between responses (benchmarks): sent instead of `body` when set, without copying.
+  std::shared_ptr<const std::string> shared_body;
   bool add_content_length = true;  // unless the headers already hold one
   std::chrono::milliseconds delay_before_head{0};
   // Sends the head (announcing the whole body) and `body_bytes_before_stall` bytes of it, then waits
