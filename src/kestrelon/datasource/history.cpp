@@ -94,13 +94,12 @@ platform::async::Awaitable<HistoryResult> fetch(std::string_view path, std::vect
     // A usual answer is read into rows while it arrives; the reader keeps every byte for the general reader.
     const bool rows_expected = status >= 200 && status < 300;
     HistoryRowsReader reader;
-    if (auto length = response.announced_length()) reader.reserve(*length);
     std::string other_body;
-    const std::function<void(std::string_view)> on_bytes = [&](std::string_view bytes) {
+    const std::function<void(std::string&)> on_bytes = [&](std::string& bytes) {
         if (rows_expected) {
-            reader.add(bytes);
+            reader.add(std::move(bytes));
         } else {
-            other_body.append(bytes);
+            other_body += bytes;
         }
     };
     auto reading = response.read_body(options.body_timeout, on_bytes);

@@ -23,48 +23,97 @@ constexpr auto kPlain = [] {
 
 }  // namespace
 
-void HistoryRowsReader::reserve(std::size_t length) {
-    constexpr std::size_t kLargestReservation = std::size_t{1} << 30;  // the length is the peer's word
-    try {
-        body_.reserve(std::min(length, kLargestReservation));
-    } catch (const std::bad_alloc&) {
-        // Left to grow as the bytes arrive.
-    }
-}
-
-void HistoryRowsReader::add(std::string_view bytes) {
-    body_.append(bytes);
-    read_on(false);
+void HistoryRowsReader::add(std::string piece) {
+    size_ += piece.size();
+    if (size_ >= kLargestBody) state_ = State::Failed;
+    pieces_.push_back(std::move(piece));
+    if (state_ != State::Failed) read_piece(pieces_.back(), false);
 }
 
 bool HistoryRowsReader::finish(HistoryRows& out) {
-    read_on(true);
+    if (state_ != State::Failed) {
+        if (!carry_.empty()) {
+            read_piece({}, true);
+        } else if (state_ != State::End) {
+            state_ = State::Failed;  // the body ended between two steps of the answer
+        }
+    }
     if (state_ != State::End) return false;
-    at_ = body_.data() + offset_;
-    end_ = body_.data() + body_.size();
-    skip_space();
-    if (at_ != end_) return false;
     out = std::move(out_);
     return true;
 }
 
-// Takes steps while whole ones are there; a step short of bytes starts again from its beginning next time.
-// Plain texts (printable ASCII without escapes, nearly all of them) are taken as they stand; any other text
-// is handed whole to the JSON layer, whose rules decide what it says or that it is not valid.
-void HistoryRowsReader::read_on(bool last) {
-    if (body_.size() >= kLargestBody) state_ = State::Failed;
+std::string HistoryRowsReader::body() const {
+    std::string whole;
+    whole.reserve(size_);
+    for (const auto& piece : pieces_) whole += piece;
+    return whole;
+}
+
+// Reads `data` (the next piece; empty with `last` for the carried bytes alone). Steps that start in the
+// carried bytes read from a copy of them with the piece's first bytes (more when a step needs more); the
+// rest of the piece is read where it lies, and a step it cuts short is carried to the next piece.
+void HistoryRowsReader::read_piece(std::string_view data, bool last) {
+    constexpr std::size_t kStitch = 4096;
+    std::size_t used = 0;  // bytes of `data` read so far
+    bool starved = false;
+    while (!carry_.empty()) {
+        const std::size_t more = std::min(data.size() - used, std::max(kStitch, carry_.size()));
+        const bool whole_piece = used + more == data.size();
+        if (more == 0 && !last) return;
+        std::string stitched = carry_;
+        stitched.append(data.substr(used, more));
+        const std::size_t carried = carry_.size();
+        used += more;
+        const std::size_t stopped = run(stitched.data(), 0, stitched.size(), carried, last && whole_piece, starved);
+        if (state_ == State::Failed) return;
+        if (stopped >= carried) {  // the next step starts in this piece
+            carry_.clear();
+            used = used - more + (stopped - carried);
+            break;
+        }
+        carry_ = stitched.substr(stopped);
+        if (whole_piece) return;  // the step needs the next piece too
+    }
+    if (data.empty()) return;
+    const std::size_t stopped = run(data.data(), used, data.size(), data.size(), last, starved);
+    if (starved && state_ != State::Failed) carry_.assign(data.substr(stopped));
+}
+
+// Takes steps over [base + begin, base + size) while whole ones are there, and stops before a step that would
+// start at `stop_at` or later: where it stopped. A step short of bytes stops it with `starved` (with `last`
+// that fails the read) and is read again from its beginning when more bytes are in. Past the answer's end only
+// blanks may follow. Plain texts (printable ASCII without escapes, nearly all of them) are taken as they
+// stand; any other text is handed whole to the JSON layer, whose rules decide what it says or that it is not
+// valid.
+std::size_t HistoryRowsReader::run(const char* base, std::size_t begin, std::size_t size, std::size_t stop_at,
+                                   bool last, bool& starved) {
+    starved = false;
+    std::size_t offset = begin;
     while (state_ != State::End && state_ != State::Failed) {
-        at_ = body_.data() + offset_;
-        end_ = body_.data() + body_.size();
+        if (offset >= stop_at) return offset;
+        at_ = base + offset;
+        end_ = base + size;
         starved_ = false;
         const Step result = step();
         if (result == Step::Failed || (result == Step::Starved && last)) {
             state_ = State::Failed;
-            return;
+            return offset;
         }
-        if (result == Step::Starved) return;
-        offset_ = static_cast<std::size_t>(at_ - body_.data());
+        if (result == Step::Starved) {
+            starved = true;
+            return offset;
+        }
+        offset = static_cast<std::size_t>(at_ - base);
     }
+    if (state_ == State::End) {
+        at_ = base + offset;
+        end_ = base + size;
+        skip_space();
+        if (at_ != end_) state_ = State::Failed;
+        return size;
+    }
+    return offset;
 }
 
 HistoryRowsReader::Step HistoryRowsReader::step() {

@@ -1,10 +1,11 @@
 #pragma once
 
 // The fast read of a history answer: the body's JSON read straight into rows, without the value tree, while
-// the body is still arriving.
+// the body is still arriving. Each piece is read where it lies; only a step cut by a piece boundary is read
+// from a small stitched copy.
 //
 //     HistoryRowsReader reader;
-//     reader.add(piece);                   // as the pieces arrive: reads every row complete so far
+//     reader.add(std::move(piece));        // as the pieces arrive: reads every row complete so far
 //     if (reader.finish(rows)) ...         // the body has ended: the rows, or false and
 //     ... reader.body() ...                // the whole body for the general reader
 
@@ -26,20 +27,21 @@ using HistoryRows = std::map<std::string, std::vector<utils::DataRow>>;
 // member — makes `finish` false; the caller then reads `body()` the general way, which names the fault.
 class HistoryRowsReader {
 public:
-    // Room for a body of `length` bytes (as announced; capped), so it is not copied as it grows.
-    void reserve(std::size_t length);
-    // Appends the next bytes of the body and reads on.
-    void add(std::string_view bytes);
+    // Takes the next bytes of the body and reads on.
+    void add(std::string piece);
+    void add(std::string_view bytes) { add(std::string(bytes)); }
     // The body has ended: true with the rows in `out`, or false.
     bool finish(HistoryRows& out);
-    // Every byte added.
-    const std::string& body() const { return body_; }
+    // Every byte added, in one piece.
+    std::string body() const;
 
 private:
     enum class State { Open, Key, FirstRow, NextRow, AfterTopic, End, Failed };
     enum class Step { Done, Starved, Failed };
 
-    void read_on(bool last);
+    void read_piece(std::string_view data, bool last);
+    std::size_t run(const char* base, std::size_t begin, std::size_t size, std::size_t stop_at, bool last,
+                    bool& starved);
     Step step();
     bool row();
     void skip_space();
@@ -47,8 +49,9 @@ private:
     bool text(std::string_view& out);
     Step failed() const { return starved_ ? Step::Starved : Step::Failed; }
 
-    std::string body_;
-    std::size_t offset_ = 0;  // where the next step starts
+    std::vector<std::string> pieces_;  // the body as it came
+    std::size_t size_ = 0;
+    std::string carry_;  // the bytes of a step that the last piece cut short
     State state_ = State::Open;
     const char* at_ = nullptr;
     const char* end_ = nullptr;

@@ -85,7 +85,7 @@ asio::awaitable<std::expected<std::string, HttpError>> Response::body(std::chron
 }
 
 asio::awaitable<std::expected<void, HttpError>> Response::read_body(
-    std::chrono::steady_clock::duration timeout, const std::function<void(std::string_view)>& on_bytes,
+    std::chrono::steady_clock::duration timeout, const std::function<void(std::string&)>& on_bytes,
     std::size_t piece_size) {
   using namespace asio::experimental::awaitable_operators;
   std::shared_ptr<Transfer> transfer = std::move(transfer_);

@@ -50,11 +50,12 @@ class Response {
   boost::asio::awaitable<std::expected<std::string, HttpError>> body(std::chrono::steady_clock::duration timeout);
 
   // The body as it arrives, for a reader that works on it meanwhile: `on_bytes` gets every byte, in order, in
-  // pieces of about `piece` bytes (the last one shorter), on the awaiting coroutine's executor. Ends and fails
-  // as `body` does; the bytes are not kept here. Call it once, instead of `body`.
-  boost::asio::awaitable<std::expected<void, HttpError>> read_body(
-      std::chrono::steady_clock::duration timeout, const std::function<void(std::string_view)>& on_bytes,
-      std::size_t piece = std::size_t{1} << 20);
+  // pieces of about `piece` bytes (the last one shorter), on the awaiting coroutine's executor, and may take
+  // the piece's string. Ends and fails as `body` does; the bytes are not kept here. Call it once, instead of
+  // `body`.
+  boost::asio::awaitable<std::expected<void, HttpError>> read_body(std::chrono::steady_clock::duration timeout,
+                                                                   const std::function<void(std::string&)>& on_bytes,
+                                                                   std::size_t piece = std::size_t{1} << 20);
 
  private:
   std::uint16_t status_;

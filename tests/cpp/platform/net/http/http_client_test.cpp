@@ -410,8 +410,8 @@ TEST(HttpClient, BodyReadPieceByPieceArrivesWholeOrStopsAtItsDeadline) {
     EXPECT_EQ(response->announced_length(), large.size());
     std::string received;
     std::size_t pieces = 0;
-    const std::function<void(std::string_view)> collect = [&](std::string_view bytes) {
-      received.append(bytes);
+    const std::function<void(std::string&)> collect = [&](std::string& bytes) {
+      received += std::move(bytes);  // the reader may take the piece
       ++pieces;
     };
     auto read = co_await response->read_body(5s, collect, 256 * 1024);
@@ -426,7 +426,7 @@ TEST(HttpClient, BodyReadPieceByPieceArrivesWholeOrStopsAtItsDeadline) {
       co_return;
     }
     received.clear();
-    const std::function<void(std::string_view)> keep = [&](std::string_view bytes) { received.append(bytes); };
+    const std::function<void(std::string&)> keep = [&](std::string& bytes) { received += bytes; };
     auto cut = co_await stalled->read_body(100ms, keep, 1);
     if (cut) {
       ADD_FAILURE() << "body arrived";
