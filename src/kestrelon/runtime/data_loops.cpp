@@ -276,6 +276,10 @@ Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, strategy
         auto driving = context.handler->drive_replay(replay);
         auto driven = co_await std::move(driving);
         if (!driven) co_return std::unexpected(std::move(driven.error()));
+        if (context.catch_up) {
+            auto catching_up = context.catch_up->wait(context.handler_timeout);
+            co_await std::move(catching_up);
+        }
         auto updating = request_update_backtest_performance(send);
         auto updated = co_await std::move(updating);
         if (!updated) co_return std::unexpected(std::move(updated.error()));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kestrelon/runtime/copy_trade_update.h"
+#include "kestrelon/runtime/event_catch_up.h"
 #include "kestrelon/runtime/market_data.h"
 #include "kestrelon/runtime/runtime_handler.h"
 #include "kestrelon/runtime/runtime_services.h"
@@ -22,21 +23,24 @@ namespace kestrelon::runtime {
 // Which log lines a trader loop writes: the backtest's or the live modes'.
 enum class LoopFlavor { Backtest, Live };
 
+// Each trader loop counts the events it has handed to its handler in `handled`, when given (the backtest's
+// catch-up, see event_catch_up.h).
 // Order updates to `on_order_update`. With `notify_strategy` (Live and LiveTestnet) each update first goes to
 // the strategy as a HandleOrderUpdate request, whose failure is only logged.
 Awaitable<RuntimeResult<void>> order_update_loop(BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> receiver,
                                                  RuntimeHandlerHandle handler, SendStrategyRequest send,
-                                                 LoopFlavor flavor, bool notify_strategy);
+                                                 LoopFlavor flavor, bool notify_strategy, HandledCount handled = {});
 // Trades to `on_trade`.
 Awaitable<RuntimeResult<void>> trade_loop(BroadcastReceiver<trader::Trade> receiver, RuntimeHandlerHandle handler,
-                                          SendStrategyRequest send, LoopFlavor flavor);
+                                          SendStrategyRequest send, LoopFlavor flavor, HandledCount handled = {});
 // Equity and available balance to `on_market_update`.
 Awaitable<RuntimeResult<void>> market_update_loop(BroadcastReceiver<trader::MarketUpdate> receiver,
                                                   RuntimeHandlerHandle handler, SendStrategyRequest send,
-                                                  LoopFlavor flavor);
+                                                  LoopFlavor flavor, HandledCount handled = {});
 // Active-order lists to `on_active_order_interval`.
 Awaitable<RuntimeResult<void>> active_order_loop(BroadcastReceiver<std::vector<trader::ActiveOrder>> receiver,
-                                                 RuntimeHandlerHandle handler, SendStrategyRequest send);
+                                                 RuntimeHandlerHandle handler, SendStrategyRequest send,
+                                                 HandledCount handled = {});
 
 // Followers' updates to `on_copy_trade_update`; without a server it idles, sleeping `idle` at a time.
 Awaitable<RuntimeResult<void>> copy_trade_loop(std::optional<BroadcastReceiver<CopyTradeUpdate>> receiver,
@@ -57,6 +61,7 @@ struct DataLoopContext {
     platform::async::Duration handler_timeout;
     std::string api_key;
     std::string api_secret;
+    std::shared_ptr<TraderEventsCatchUp> catch_up;  // backtests: waited for at the end of each pass
 };
 
 // The live modes' rows from the market-data stream: candles to the strategy and `on_candle_closed`, data rows

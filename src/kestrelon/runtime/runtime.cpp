@@ -311,6 +311,13 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
     auto trades = trade_rx_.resubscribe();
     auto market_updates = market_update_rx_.resubscribe();
     auto active_orders = active_order_rx_.resubscribe();
+    // A backtest's tallies subscribe together with its loops, so they see the same events.
+    std::shared_ptr<TraderEventsCatchUp> backtest_catch_up;
+    if (backtest) {
+        backtest_catch_up = std::make_shared<TraderEventsCatchUp>(
+            order_update_rx_.resubscribe(), trade_rx_.resubscribe(), market_update_rx_.resubscribe(),
+            active_order_rx_.resubscribe());
+    }
 
     auto preparing = prepare(handler_, send_strategy_request_, services_.market_data, params_);
     auto stop_before_loops = stop_fired(runtime_stop_rx);
@@ -334,11 +341,15 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
     auto stop_wait = stop_fired(runtime_stop_rx);
 
     if (backtest) {
+        auto catch_up = std::move(backtest_catch_up);
+        context.catch_up = catch_up;
         auto replay = backtest_replay(std::move(context), backtest->params);
-        auto order_loop = order_update_loop(std::move(order_updates), handler_, send, LoopFlavor::Backtest, false);
-        auto trade = trade_loop(std::move(trades), handler_, send, LoopFlavor::Backtest);
-        auto market = market_update_loop(std::move(market_updates), handler_, send, LoopFlavor::Backtest);
-        auto active = active_order_loop(std::move(active_orders), handler_, send);
+        auto order_loop = order_update_loop(std::move(order_updates), handler_, send, LoopFlavor::Backtest, false,
+                                            catch_up->order_updates_handled);
+        auto trade = trade_loop(std::move(trades), handler_, send, LoopFlavor::Backtest, catch_up->trades_handled);
+        auto market = market_update_loop(std::move(market_updates), handler_, send, LoopFlavor::Backtest,
+                                         catch_up->market_updates_handled);
+        auto active = active_order_loop(std::move(active_orders), handler_, send, catch_up->active_orders_handled);
         auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(replay), std::move(order_loop),
                                      std::move(trade), std::move(market), std::move(active));
         co_return outcome_of(outcome);

@@ -21,11 +21,15 @@ RuntimeError channel_failure(std::string_view message, const platform::async::Re
     return RuntimeError(std::move(text));
 }
 
+void count_handled(const HandledCount& handled) {
+    if (handled) handled->fetch_add(1, std::memory_order_release);
+}
+
 }  // namespace
 
 Awaitable<RuntimeResult<void>> order_update_loop(BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> receiver,
                                                  RuntimeHandlerHandle handler, SendStrategyRequest send,
-                                                 LoopFlavor flavor, bool notify_strategy) {
+                                                 LoopFlavor flavor, bool notify_strategy, HandledCount handled) {
     for (;;) {
         auto next = co_await receiver.recv();
         if (!next) {
@@ -42,11 +46,12 @@ Awaitable<RuntimeResult<void>> order_update_loop(BroadcastReceiver<zq_core::doma
         auto call = handler->on_order_update(send, std::move(*next));
         auto result = co_await std::move(call);
         if (!result) co_return std::unexpected(std::move(result.error()));
+        count_handled(handled);
     }
 }
 
 Awaitable<RuntimeResult<void>> trade_loop(BroadcastReceiver<trader::Trade> receiver, RuntimeHandlerHandle handler,
-                                          SendStrategyRequest send, LoopFlavor flavor) {
+                                          SendStrategyRequest send, LoopFlavor flavor, HandledCount handled) {
     for (;;) {
         auto next = co_await receiver.recv();
         if (!next) {
@@ -61,12 +66,13 @@ Awaitable<RuntimeResult<void>> trade_loop(BroadcastReceiver<trader::Trade> recei
         auto call = handler->on_trade(send, std::move(*next));
         auto result = co_await std::move(call);
         if (!result) co_return std::unexpected(std::move(result.error()));
+        count_handled(handled);
     }
 }
 
 Awaitable<RuntimeResult<void>> market_update_loop(BroadcastReceiver<trader::MarketUpdate> receiver,
                                                   RuntimeHandlerHandle handler, SendStrategyRequest send,
-                                                  LoopFlavor flavor) {
+                                                  LoopFlavor flavor, HandledCount handled) {
     for (;;) {
         auto next = co_await receiver.recv();
         if (!next) {
@@ -83,11 +89,13 @@ Awaitable<RuntimeResult<void>> market_update_loop(BroadcastReceiver<trader::Mark
         auto call = handler->on_market_update(send, equity, available_balance);
         auto result = co_await std::move(call);
         if (!result) co_return std::unexpected(std::move(result.error()));
+        count_handled(handled);
     }
 }
 
 Awaitable<RuntimeResult<void>> active_order_loop(BroadcastReceiver<std::vector<trader::ActiveOrder>> receiver,
-                                                 RuntimeHandlerHandle handler, SendStrategyRequest send) {
+                                                 RuntimeHandlerHandle handler, SendStrategyRequest send,
+                                                 HandledCount handled) {
     for (;;) {
         auto next = co_await receiver.recv();
         if (!next) {
@@ -98,6 +106,7 @@ Awaitable<RuntimeResult<void>> active_order_loop(BroadcastReceiver<std::vector<t
         auto call = handler->on_active_order_interval(send, std::move(*next));
         auto result = co_await std::move(call);
         if (!result) co_return std::unexpected(std::move(result.error()));
+        count_handled(handled);
     }
 }
 

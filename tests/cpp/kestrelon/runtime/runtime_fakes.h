@@ -136,6 +136,7 @@ public:
                                                              const CurrencyPair& symbol) override {
         if (!immediate_updates) return std::nullopt;
         journal_->add("update:" + symbol.base + "/" + symbol.quote + "@" + std::string(row.at("start")));
+        if (on_update) on_update();
         if (fail_update) return std::unexpected(GeneralError("update refused"));
         return strategy::StrategyResult<void>{};
     }
@@ -196,6 +197,7 @@ public:
 
     std::chrono::milliseconds update_delay{0};
     bool immediate_updates = false;
+    std::function<void()> on_update;  // after each update, e.g. to publish a fill
     bool fail_update = false;
     std::optional<std::string> performance_error;
     std::optional<std::string> write_error;
@@ -251,6 +253,7 @@ public:
         co_return HandlerResult{};
     }
     Awaitable<HandlerResult> on_trade(SendStrategyRequest, trader::Trade trade) override {
+        if (trade_delay > 0ms) co_await platform::async::sleep(trade_delay);
         journal_->add("on_trade:" + std::to_string(trade.quantity));
         if (trade_error) co_return std::unexpected(GeneralError(*trade_error));
         co_return HandlerResult{};
@@ -280,6 +283,7 @@ public:
 
     std::chrono::milliseconds init_delay{0};
     std::chrono::milliseconds data_delay{0};
+    std::chrono::milliseconds trade_delay{0};
     std::chrono::milliseconds candle_delay{0};
     std::optional<std::string> init_error;
     std::optional<std::string> trade_error;

@@ -217,6 +217,26 @@ TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
 INSTANTIATE_TEST_SUITE_P(UpdatePath, BacktestReplayOrder, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Direct" : "ThroughTheChannel"; });
 
+// A fill published by the last candles' updates still reaches `on_trade` before the pass ends, however slow
+// the trade loop is compared with the replay.
+TEST(BacktestRun, FillsReachTheirHandlerBeforeThePassEnds) {
+    Harness h;
+    h.market_data->candles[kCandles] = {candle("1"), candle("2"), candle("3")};
+    h.market_data->data[kData] = {};
+    h.handler->trade_delay = 20ms;
+    h.configure = [trader = h.trader](FakeStrategy& s) {
+        s.immediate_updates = true;
+        s.on_update = [trader] { (void)trader->trades.send(trader::Trade{.quantity = 1.0}); };
+    };
+    auto runtime = h.build(backtest_params());
+    auto result = run(runtime->start());
+    ASSERT_TRUE(result) << result.error().message();
+    const auto entries = h.journal->entries();
+    const auto complete = std::find(entries.begin(), entries.end(), "update_backtest_performance");
+    ASSERT_NE(complete, entries.end());
+    EXPECT_EQ(std::count(entries.begin(), complete, "on_trade:1.000000"), 3) << ::testing::PrintToString(entries);
+}
+
 TEST(BacktestRun, ResultErrorsEndTheRun) {
     struct Case {
         std::function<void(FakeStrategy&)> configure;
