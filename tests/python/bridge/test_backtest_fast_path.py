@@ -154,3 +154,34 @@ async def test_a_long_replay_leaves_the_loop_free_and_stops_when_the_run_is_canc
     stopped_at = strategy.calls
     await asyncio.sleep(0.05)
     assert strategy.calls == stopped_at < 100_000  # no candle reaches the strategy after the run ended
+
+
+class NotACoroutine(Recorder):
+    """An `on_candle_closed` that is a plain function returning `awaitable()`: an awaitable that is not a
+    coroutine is awaited as a task; anything else fails each call, and the replay goes on."""
+
+    def __init__(self, awaitable):
+        super().__init__("plain")
+        self.awaitable = awaitable
+
+    def on_candle_closed(self, trader, topic, symbol, data):
+        self.windows.append([row["start"] for row in data[topic]])
+        return self.awaitable()
+
+
+def done_future():
+    future = asyncio.get_running_loop().create_future()
+    future.set_result(None)
+    return future
+
+
+@pytest.mark.parametrize("awaitable, failures", [(done_future, 0), (lambda: None, 12)], ids=["future", "none"])
+async def test_handlers_that_are_not_coroutine_functions(generated_candles, caplog, awaitable, failures):
+    strategy = NotACoroutine(awaitable)
+    rt = await runtime.Runtime.connect(config(4), strategy)
+    await asyncio.wait_for(rt.start(), 30)
+    assert len(strategy.windows) == 12
+    errors = [r for r in caplog.records
+              if r.getMessage().startswith("An error occurred while calling Python's `on_candle_closed` handler: "
+                                           "TypeError: ")]
+    assert len(errors) == failures
