@@ -52,10 +52,7 @@ RuntimeResult<BacktestReplay::Step> BacktestReplay::next() {
     }
     // A pending update is sent before the window is looked at, as a direct one was.
     if (!topic.window) {
-        if (step.update_pending) {
-            step.window = nullptr;
-            return step;
-        }
+        if (step.update_pending) return step;  // send_update ends the replay with "init" after the update
         return std::unexpected(RuntimeError("init"));
     }
     step.window = &windows_.rows(*topic.window);

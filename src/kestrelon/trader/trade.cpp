@@ -1,10 +1,7 @@
 #include "kestrelon/trader/trade.h"
 
-#include <algorithm>
-#include <chrono>
-
-#include "kestrelon/runtime/flags.h"
 #include "kestrelon/trader/trade_fold.h"
+#include "kestrelon/trader/trade_history.h"
 #include "zq_core/utils/decimal.h"
 
 namespace kestrelon::trader {
@@ -51,86 +48,8 @@ Trade to_record(const Leg& leg, OrderSide side, UtcTime time) {
 
 }  // namespace fold
 
-namespace {
-
-using fold::add_to;
-using fold::Leg;
-using fold::to_record;
-using fold::zero_record;
-GeneralError decimal_failure(zq_core::utils::DecimalError error) { return fold::failure(error); }
-std::expected<zq_core::utils::Decimal, GeneralError> dec(double value) { return fold::decimal(value); }
-
-}  // namespace
-
 std::expected<std::optional<std::vector<Trade>>, GeneralError> condense_trades(std::vector<Trade> trades) {
-    if (trades.empty()) return std::optional<std::vector<Trade>>{};
-    const bool hedge = runtime::hedge_mode();
-    const UtcTime now = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
-
-    if (trades.size() == 1) {
-        if (!hedge) return std::optional(std::move(trades));
-        const Trade only = trades.front();
-        if (only.side == OrderSide::Buy) return std::optional(std::vector<Trade>{only, zero_record(OrderSide::Sell, now)});
-        return std::optional(std::vector<Trade>{zero_record(OrderSide::Buy, now), only});
-    }
-
-    std::stable_sort(trades.begin(), trades.end(),
-                     [](const Trade& a, const Trade& b) { return a.entry_time < b.entry_time; });
-
-    if (!hedge) {
-        Leg net;
-        OrderSide side = OrderSide::Buy;
-        UtcTime time = now;
-        for (const Trade& trade : trades) {
-            auto quantity = dec(trade.quantity);
-            if (!quantity) return std::unexpected(quantity.error());
-            auto price = dec(trade.entry_price);
-            if (!price) return std::unexpected(price.error());
-            if (trade.side == side) {
-                if (auto added = add_to(net, *quantity, *price); !added) return std::unexpected(added.error());
-            } else {
-                auto rest = net.quantity.checked_sub(*quantity);
-                if (!rest) return std::unexpected(decimal_failure(rest.error()));
-                if (rest->is_sign_negative() && !rest->is_zero()) {
-                    // The position flipped to the trade's side at the trade's price.
-                    net.quantity = -*rest;
-                    side = trade.side;
-                    net.price = *price;
-                } else {
-                    net.quantity = *rest;
-                }
-            }
-            time = trade.entry_time;
-        }
-        return std::optional(std::vector<Trade>{to_record(net, side, time)});
-    }
-
-    Leg long_leg;
-    Leg short_leg;
-    for (const Trade& trade : trades) {
-        auto quantity = dec(trade.quantity);
-        if (!quantity) return std::unexpected(quantity.error());
-        auto price = dec(trade.entry_price);
-        if (!price) return std::unexpected(price.error());
-        const bool buy = trade.side == OrderSide::Buy;
-        if (trade.trade_type == TradeType::Open) {
-            if (auto added = add_to(buy ? long_leg : short_leg, *quantity, *price); !added) {
-                return std::unexpected(added.error());
-            }
-        } else {
-            // A Buy close reduces the short leg, a Sell close the long leg; the average price stays.
-            Leg& closed = buy ? short_leg : long_leg;
-            auto rest = closed.quantity.checked_sub(*quantity);
-            if (!rest) return std::unexpected(decimal_failure(rest.error()));
-            if (rest->is_sign_negative() && !rest->is_zero()) {
-                closed = Leg{};  // closed beyond its size: the leg is flat; the excess opens nothing
-            } else {
-                closed.quantity = *rest;
-            }
-        }
-    }
-    return std::optional(std::vector<Trade>{to_record(long_leg, OrderSide::Buy, now),
-                                            to_record(short_leg, OrderSide::Sell, now)});
+    return TradeHistory(std::move(trades)).condensed();
 }
 
 double calculate_pnl(double entry_price, double entry_quantity, double exit_price, double exit_quantity,
@@ -155,9 +74,7 @@ Position fold::position_of(const std::optional<std::vector<Trade>>& condensed) {
 }
 
 std::expected<Position, GeneralError> position_from_trades(const std::vector<Trade>& trades) {
-    auto condensed = condense_trades(trades);
-    if (!condensed) return std::unexpected(condensed.error());
-    return fold::position_of(*condensed);
+    return TradeHistory(trades).position();
 }
 
 std::int64_t unix_millis(UtcTime time) {

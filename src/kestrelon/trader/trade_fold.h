@@ -1,7 +1,6 @@
 #pragma once
 
-// The steps shared by condense_trades and TradeHistory when folding trades into a position, so that both give
-// the same results to the bit.
+// The steps of folding trades into a position (TradeHistory, and through it condense_trades).
 
 #include <expected>
 #include <optional>

@@ -28,8 +28,9 @@ void TradeHistory::clear() noexcept {
     fold_ = Fold{};
 }
 
-// The same steps, in the same order and with the same failures, as the one-way and hedge folds of
-// condense_trades; each mode stops at its first failure.
+// One trade more, in both position modes: one net position (a trade against it reduces it, and beyond it
+// flips it at the trade's price) and separate long and short legs (closes reduce a leg, never below flat).
+// Each mode stops at its first failure, which its condensed form then reports.
 void TradeHistory::Fold::add(const Trade& trade) {
     latest = trade.entry_time;
     if (one_way_error && hedge_error) return;

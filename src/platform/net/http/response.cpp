@@ -24,6 +24,16 @@ bool piece_ready(const Transfer& transfer) {
   return transfer.finished || (transfer.wake_at_bytes != 0 && transfer.body.size() >= transfer.wake_at_bytes);
 }
 
+HttpError body_already_taken() { return HttpError(HttpErrorKind::Body, "", "the body was already taken"); }
+
+// Ends a body read that did not finish: the transfer is abandoned (its connection closed), and the error says
+// whether the deadline passed or the read was cancelled.
+HttpError abandoned(const std::shared_ptr<Transfer>& transfer, bool deadline_passed) {
+  Transfer::cancel(transfer);
+  if (deadline_passed) return HttpError(HttpErrorKind::BodyTimeout, "", "operation timed out");
+  return HttpError(HttpErrorKind::Canceled, "", "the transfer was cancelled");
+}
+
 }  // namespace
 
 std::optional<std::size_t> announced_body_length(std::uint16_t status, const std::vector<Header>& headers) {
@@ -63,7 +73,7 @@ Response::~Response() {
 asio::awaitable<std::expected<std::string, HttpError>> Response::body(std::chrono::steady_clock::duration timeout) {
   using namespace asio::experimental::awaitable_operators;
   std::shared_ptr<Transfer> transfer = std::move(transfer_);
-  if (!transfer) co_return std::unexpected(HttpError(HttpErrorKind::Body, "", "the body was already taken"));
+  if (!transfer) co_return std::unexpected(body_already_taken());
 
   // No class temporaries inside co_await expressions: g++ 12 destroys them twice.
   auto executor = co_await asio::this_coro::executor;
@@ -77,11 +87,7 @@ asio::awaitable<std::expected<std::string, HttpError>> Response::body(std::chron
   if (transfer->finished && !transfer->error) co_return std::move(transfer->body);
   if (transfer->finished && transfer->error && !deadline_passed) co_return std::unexpected(*transfer->error);
   lock.unlock();
-  Transfer::cancel(transfer);
-  if (deadline_passed) {
-    co_return std::unexpected(HttpError(HttpErrorKind::BodyTimeout, "", "operation timed out"));
-  }
-  co_return std::unexpected(HttpError(HttpErrorKind::Canceled, "", "the transfer was cancelled"));
+  co_return std::unexpected(abandoned(transfer, deadline_passed));
 }
 
 asio::awaitable<std::expected<void, HttpError>> Response::read_body(
@@ -89,7 +95,7 @@ asio::awaitable<std::expected<void, HttpError>> Response::read_body(
     std::size_t piece_size) {
   using namespace asio::experimental::awaitable_operators;
   std::shared_ptr<Transfer> transfer = std::move(transfer_);
-  if (!transfer) co_return std::unexpected(HttpError(HttpErrorKind::Body, "", "the body was already taken"));
+  if (!transfer) co_return std::unexpected(body_already_taken());
   std::string piece;
   {
     // The bytes come out piece by piece from now on: a buffer reserved for the whole body goes with them
@@ -125,11 +131,7 @@ asio::awaitable<std::expected<void, HttpError>> Response::read_body(
     if (finished && !error) co_return std::expected<void, HttpError>{};
     if (finished && error && !deadline_passed) co_return std::unexpected(*error);
     if (!finished && !canceled && !deadline_passed) continue;  // a piece arrived
-    Transfer::cancel(transfer);
-    if (deadline_passed) {
-      co_return std::unexpected(HttpError(HttpErrorKind::BodyTimeout, "", "operation timed out"));
-    }
-    co_return std::unexpected(HttpError(HttpErrorKind::Canceled, "", "the transfer was cancelled"));
+    co_return std::unexpected(abandoned(transfer, deadline_passed));
   }
 }
 
