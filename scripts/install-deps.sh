@@ -3,7 +3,7 @@
 set -euo pipefail
 
 debian_packages=(
-  g++ cmake ninja-build ccache pkg-config
+  g++ cmake ninja-build ccache pkg-config clang-format
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   libcurl4-openssl-dev libssl-dev
   libfmt-dev libhowardhinnant-date-dev

@@ -41,10 +41,10 @@ std::string candles_body(std::size_t rows) {
         const double low = std::min(open, price) * 0.9996;
         const double volume = 10.0 + static_cast<double>(i % 97) * 0.37;
         if (i != 0) body.push_back(',');
-        body += fmt::format(
-            R"({{"start":"{}","end":"{}","open":"{:.2f}","high":"{:.2f}","low":"{:.2f}","close":"{:.2f}",)"
-            R"("volume":"{:.4f}","turnover":"{:.2f}","confirm":"true"}})",
-            start, start + 59'999, open, high, low, price, volume, volume * price);
+        body +=
+            fmt::format(R"({{"start":"{}","end":"{}","open":"{:.2f}","high":"{:.2f}","low":"{:.2f}","close":"{:.2f}",)"
+                        R"("volume":"{:.4f}","turnover":"{:.2f}","confirm":"true"}})",
+                        start, start + 59'999, open, high, low, price, volume, volume * price);
         start += 60'000;
     }
     body += "]}";

@@ -26,11 +26,15 @@ const platform::text::UtcTime start{std::chrono::milliseconds(1'700'000'000'000)
 constexpr int batch = 1000;
 
 kestrelon::utils::DataRow candle(std::int64_t minute, double close) {
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(start.time_since_epoch()).count() +
-                        minute * 60'000;
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(start.time_since_epoch()).count() + minute * 60'000;
     const std::string price = platform::text::float_display(close);
-    return {{"start", std::to_string(millis)}, {"open", price}, {"high", platform::text::float_display(close + 1)},
-            {"low", platform::text::float_display(close - 1)}, {"close", price}, {"volume", "10"}};
+    return {{"start", std::to_string(millis)},
+            {"open", price},
+            {"high", platform::text::float_display(close + 1)},
+            {"low", platform::text::float_display(close - 1)},
+            {"close", price},
+            {"volume", "10"}};
 }
 
 Awaitable<std::shared_ptr<LocalTrader>> make_trader(int open_orders) {

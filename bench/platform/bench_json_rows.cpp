@@ -46,11 +46,11 @@ struct NumberOrText {
 
 template <>
 struct platform::json::Describe<Row> {
-    static constexpr auto description = record<Row>(
-        "Row", field(&Row::symbol, "symbol"), field(&Row::open_time, "open_time", "openTime"),
-        field(&Row::open, "open").with<NumberOrText>(), field(&Row::high, "high").with<NumberOrText>(),
-        field(&Row::low, "low").with<NumberOrText>(), field(&Row::close, "close").with<NumberOrText>(),
-        field(&Row::volume, "volume"), field(&Row::interval, "interval"));
+    static constexpr auto description =
+        record<Row>("Row", field(&Row::symbol, "symbol"), field(&Row::open_time, "open_time", "openTime"),
+                    field(&Row::open, "open").with<NumberOrText>(), field(&Row::high, "high").with<NumberOrText>(),
+                    field(&Row::low, "low").with<NumberOrText>(), field(&Row::close, "close").with<NumberOrText>(),
+                    field(&Row::volume, "volume"), field(&Row::interval, "interval"));
 };
 
 namespace {

@@ -81,7 +81,8 @@ asio::awaitable<bool> call(Client& client, HttpMethod method, std::string url) {
         co_return result.has_value();
     }
     std::optional<Order> payload(Order{});
-    RestResult result = co_await client.post(std::move(url), std::move(payload), std::nullopt, "place_order", "Place order");
+    RestResult result =
+        co_await client.post(std::move(url), std::move(payload), std::nullopt, "place_order", "Place order");
     co_return result.has_value();
 }
 
@@ -94,7 +95,8 @@ void run_calls(benchmark::State& state, HttpMethod method) {
     std::size_t failures = 0;
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
-        asio::co_spawn(io, call(setup.client, method, url), [&](std::exception_ptr, bool ok) { failures += ok ? 0 : 1; });
+        asio::co_spawn(io, call(setup.client, method, url),
+                       [&](std::exception_ptr, bool ok) { failures += ok ? 0 : 1; });
         io.restart();
         io.run();
         latencies_us.push_back(
@@ -117,4 +119,3 @@ BENCHMARK(BM_RestClientGetKeepAlive)->UseRealTime();
 BENCHMARK(BM_RestClientPostKeepAlive)->UseRealTime();
 
 }  // namespace
-

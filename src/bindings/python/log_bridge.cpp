@@ -150,8 +150,7 @@ private:
         } catch (nb::python_error& error) {
             error.restore();
             PyErr_WriteUnraisable(nullptr);
-        } catch (...) {
-        }
+        } catch (...) {}
         PyErr_Restore(saved_type, saved_value, saved_traceback);
     }
 
@@ -161,9 +160,9 @@ private:
         int level = python_level(event.level);
         nb::object enabled = logger.attr("isEnabledFor")(level);
         if (!PyObject_IsTrue(enabled.ptr())) return;
-        nb::object record = logger.attr("makeRecord")(logger.attr("name"), level, event.location.file,
-                                                      event.location.line, nb::str(event.text.data(), event.text.size()),
-                                                      nb::tuple(), nb::none());
+        nb::object record =
+            logger.attr("makeRecord")(logger.attr("name"), level, event.location.file, event.location.line,
+                                      nb::str(event.text.data(), event.text.size()), nb::tuple(), nb::none());
         logger.attr("handle")(record);
     }
 

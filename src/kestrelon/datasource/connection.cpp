@@ -33,7 +33,6 @@ async::Awaitable<void> sender_loop(ws::Writer& writer, MessageReceiver& queue) {
 
 }  // namespace
 
-
 async::Awaitable<void> writer_task(ws::Writer writer, MessageReceiver queue, ExitReceiver exit) {
     // The exit signal is started first, so when it and a queued message are ready together the task ends.
     auto exit_wait = exit.recv();
@@ -76,11 +75,8 @@ async::Awaitable<std::optional<StreamItem>> ReceiveLoop::next() {
             // The WebSocket client has already answered it with one pong echoing the payload.
             KN_LOG_DEBUG(log_target, "Received ping");
             co_return StreamItem{};
-        case ws::MessageKind::pong:
-            KN_LOG_DEBUG(log_target, "Received pong frame");
-            co_return StreamItem{};
-        case ws::MessageKind::text:
-            co_return decode_text_message(message.payload);
+        case ws::MessageKind::pong: KN_LOG_DEBUG(log_target, "Received pong frame"); co_return StreamItem{};
+        case ws::MessageKind::text: co_return decode_text_message(message.payload);
         case ws::MessageKind::binary:
             KN_LOG_DEBUG(log_target, "Received binary: {}", platform::text::lossy_utf8(message.payload));
             co_return decode_binary_message(message.payload);
@@ -99,7 +95,8 @@ async::Awaitable<std::expected<std::unique_ptr<Connection>, DataSourceClientErro
     if (!connected) {
         ws::WsError error = std::move(connected.error());
         if (error.kind() == ws::WsErrorKind::http_response && error.status()) {
-            std::string reason = error.body().empty() ? std::string("Unknown reason") : platform::text::lossy_utf8(error.body());
+            std::string reason =
+                error.body().empty() ? std::string("Unknown reason") : platform::text::lossy_utf8(error.body());
             co_return std::unexpected(DataSourceClientError::connect_rejected(*error.status(), std::move(reason)));
         }
         co_return std::unexpected(DataSourceClientError::connect_failed(std::move(error)));

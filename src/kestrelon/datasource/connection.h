@@ -58,5 +58,4 @@ public:
 platform::async::Awaitable<std::expected<std::unique_ptr<Connection>, DataSourceClientError>> open_connection(
     std::string address, std::string subscription, DataSourceOptions options);
 
-
 }  // namespace kestrelon::datasource::detail

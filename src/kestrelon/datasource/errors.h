@@ -79,16 +79,20 @@ struct HistoryStatusError {
 
 template <>
 struct platform::json::Describe<kestrelon::datasource::DatasourceError> {
-    static constexpr auto description =
-        record<kestrelon::datasource::DatasourceError>("DatasourceError", field(&kestrelon::datasource::DatasourceError::error, "_error"));
+    static constexpr auto description = record<kestrelon::datasource::DatasourceError>(
+        "DatasourceError", field(&kestrelon::datasource::DatasourceError::error, "_error"));
 };
 
 template <>
 struct platform::text::Display<kestrelon::datasource::DataSourceClientError> {
-    static void write(std::string& out, const kestrelon::datasource::DataSourceClientError& e) { out.append(e.display()); }
+    static void write(std::string& out, const kestrelon::datasource::DataSourceClientError& e) {
+        out.append(e.display());
+    }
 };
 
 template <>
 struct platform::text::Debug<kestrelon::datasource::DataSourceClientError> {
-    static void write(std::string& out, const kestrelon::datasource::DataSourceClientError& e) { out.append(e.debug()); }
+    static void write(std::string& out, const kestrelon::datasource::DataSourceClientError& e) {
+        out.append(e.debug());
+    }
 };

@@ -36,8 +36,7 @@ using HistoryResult = std::expected<HistoricalData, zq_core::domain::GeneralErro
 
 // GET <restful address>/historical_data_normalized?topics=<JSON array>.
 platform::async::Awaitable<HistoryResult> fetch_historical_data(std::vector<std::string> topics, std::string api_key,
-                                                                std::string api_secret,
-                                                                DataSourceOptions options = {});
+                                                                std::string api_secret, DataSourceOptions options = {});
 
 // GET <restful address>/historical_candles_normalized?topics=<JSON array>&count=<count>[&start=<ms>], `start`
 // cut to whole milliseconds since the Unix epoch.

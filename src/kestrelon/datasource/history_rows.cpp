@@ -170,8 +170,7 @@ HistoryRowsReader::Step HistoryRowsReader::step() {
             }
             return failed();
         case State::End:
-        case State::Failed:
-            break;
+        case State::Failed: break;
     }
     return Step::Failed;
 }

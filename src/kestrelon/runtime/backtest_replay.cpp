@@ -18,9 +18,7 @@ std::vector<ReplayTopic> with_windows(std::vector<ReplayTopic> topics, const Row
 
 }  // namespace
 
-void log_candle_update_done() {
-    KN_LOG_DEBUG(log_target, "[Runtime] Received candle changes. Updated market state");
-}
+void log_candle_update_done() { KN_LOG_DEBUG(log_target, "[Runtime] Received candle changes. Updated market state"); }
 
 BacktestReplay::BacktestReplay(std::vector<ReplayTopic> topics, std::vector<ReplayRow> rows,
                                const utils::RingBuffers& buffers, SendStrategyRequest send,

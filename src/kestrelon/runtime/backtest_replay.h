@@ -34,11 +34,11 @@ namespace kestrelon::runtime {
 
 // One configured topic of the replay.
 struct ReplayTopic {
-    std::string name;                              // "candles-1m-BTC/USDT-bybit_linear|Normalized"
-    std::string key;                               // its buffer key
-    bool candle = false;                           // rows are candles fed to the strategy and `on_candle_closed`
-    RuntimeResult<CurrencyPair> symbol;            // candle topics: the pair, or why it cannot be read
-    std::optional<std::size_t> window;             // the slot of its window; none without one
+    std::string name;                    // "candles-1m-BTC/USDT-bybit_linear|Normalized"
+    std::string key;                     // its buffer key
+    bool candle = false;                 // rows are candles fed to the strategy and `on_candle_closed`
+    RuntimeResult<CurrencyPair> symbol;  // candle topics: the pair, or why it cannot be read
+    std::optional<std::size_t> window;   // the slot of its window; none without one
 };
 
 // A row of the replay: the index of its topic and the row itself.
@@ -53,9 +53,9 @@ public:
         enum class Kind { End, Candle, Data };
         Kind kind = Kind::End;
         std::uint32_t topic = 0;
-        const RowWindow* window = nullptr;    // the topic's rows after the push; valid until the next step
+        const RowWindow* window = nullptr;  // the topic's rows after the push; valid until the next step
         const ReplayRow* row = nullptr;
-        bool update_pending = false;          // a candle the strategy was too busy to take at once
+        bool update_pending = false;  // a candle the strategy was too busy to take at once
     };
 
     // `rows` in replay order; `buffers` are the warmed-up buffers the windows start from.

@@ -137,8 +137,9 @@ std::expected<ReplayRows, RuntimeError> replay_order(TopicRows& data_map,
 
 // The list of the one topic asked for, from a history answer.
 std::expected<std::vector<utils::DataRow>, RuntimeError> rows_of(std::expected<TopicRows, MarketDataError> fetched,
-                                                                const std::string& topic) {
-    if (!fetched) return std::unexpected(RuntimeError("Failed to retrieve historical data: " + fetched.error().message()));
+                                                                 const std::string& topic) {
+    if (!fetched)
+        return std::unexpected(RuntimeError("Failed to retrieve historical data: " + fetched.error().message()));
     auto found = fetched->find(topic);
     if (found == fetched->end()) {
         return std::unexpected(RuntimeError("Failed to index returned data: Could not index returned data."));
@@ -147,7 +148,7 @@ std::expected<std::vector<utils::DataRow>, RuntimeError> rows_of(std::expected<T
 }
 
 Awaitable<std::expected<TopicRows, RuntimeError>> fetch_backtest_data(const DataLoopContext& context,
-                                                                       const strategy::BacktestStrategyParams& params) {
+                                                                      const strategy::BacktestStrategyParams& params) {
     TopicRows data_map;
     const std::int64_t span = epoch_millis(params.end_date) - epoch_millis(params.start_date);
     for (const auto& topic : params.candle_topics) {
@@ -166,7 +167,8 @@ Awaitable<std::expected<TopicRows, RuntimeError>> fetch_backtest_data(const Data
     }
     for (const auto& topic : params.datasource_topics) {
         std::vector<std::string> topics{topic};
-        auto fetching = context.market_data->fetch_historical_data(std::move(topics), context.api_key, context.api_secret);
+        auto fetching =
+            context.market_data->fetch_historical_data(std::move(topics), context.api_key, context.api_secret);
         auto rows = rows_of(co_await std::move(fetching), topic);
         if (!rows) co_return std::unexpected(std::move(rows.error()));
         data_map[topic] = std::move(*rows);
@@ -242,7 +244,8 @@ Awaitable<RuntimeResult<void>> market_data_loop(DataLoopContext context, std::ve
 
 Awaitable<void> call_data_handler(Awaitable<HandlerResult> call, platform::async::Duration limit) {
     auto timer = platform::async::sleep(limit);
-    auto outcome = co_await platform::async::race(platform::async::RaceStart::Random, std::move(call), std::move(timer));
+    auto outcome =
+        co_await platform::async::race(platform::async::RaceStart::Random, std::move(call), std::move(timer));
     if (outcome.index() == 1) log_data_handler_timeout();
 }
 

@@ -120,9 +120,9 @@ RuntimeServices default_services() {
                                   strategy::LiveStrategyParams) -> Awaitable<RuntimeResult<TraderHandle>> {
         co_return std::unexpected(not_in_build("The exchange trader of Live and LiveTestnet runs"));
     };
-    services.exchange_secret = [](std::string, std::string, zq_core::domain::Exchange,
-                                  zq_core::domain::Environment)
-        -> Awaitable<RuntimeResult<zq_core::domain::ExchangeCredentials>> {
+    services.exchange_secret =
+        [](std::string, std::string, zq_core::domain::Exchange,
+           zq_core::domain::Environment) -> Awaitable<RuntimeResult<zq_core::domain::ExchangeCredentials>> {
         co_return std::unexpected(not_in_build("The management service client"));
     };
     services.market_data = market_data_service();

@@ -49,7 +49,8 @@ std::expected<ExchangeCredentials, GeneralError> read_exchange_keys(const std::s
         if (read < sizeof chunk) break;
     }
     if (std::ferror(file.get())) return std::unexpected(GeneralError(os_error_text(errno)));
-    if (!platform::text::is_valid_utf8(text)) return std::unexpected(GeneralError("stream did not contain valid UTF-8"));
+    if (!platform::text::is_valid_utf8(text))
+        return std::unexpected(GeneralError("stream did not contain valid UTF-8"));
 
     auto keys = platform::json::from_str<std::vector<ExchangeCredentials>>(text);
     if (!keys) {

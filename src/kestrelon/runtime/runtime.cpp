@@ -29,7 +29,6 @@ RuntimeResult<T> failure(std::string text) {
     return std::unexpected(RuntimeError(std::move(text)));
 }
 
-
 const strategy::LiveStrategyParams* live_params(const RuntimeParams& params) {
     return std::visit(
         [](const auto& p) -> const strategy::LiveStrategyParams* {
@@ -60,9 +59,9 @@ Awaitable<RuntimeResult<TraderHandle>> build_trader(const RuntimeParams& params,
         co_return co_await std::move(building);
     }
 
-    const auto& credentials_of = std::get_if<LiveParams>(&params) ? *std::get_if<LiveParams>(&params)
-                                                                  : static_cast<const LiveParams&>(
-                                                                        std::get<LiveTestnetParams>(params));
+    const auto& credentials_of = std::get_if<LiveParams>(&params)
+                                     ? *std::get_if<LiveParams>(&params)
+                                     : static_cast<const LiveParams&>(std::get<LiveTestnetParams>(params));
     const Environment environment = mode == RuntimeMode::Live ? Environment::Mainnet : Environment::Testnet;
     RuntimeResult<ExchangeCredentials> credentials;
     if (live.exchange_keys_path) {
@@ -70,13 +69,14 @@ Awaitable<RuntimeResult<TraderHandle>> build_trader(const RuntimeParams& params,
     } else if (!services.exchange_secret) {
         credentials = failure<ExchangeCredentials>("The management service client is not part of this build yet");
     } else {
-        auto asking = services.exchange_secret(credentials_of.secret_id, credentials_of.access_token, live.exchange,
-                                               environment);
+        auto asking =
+            services.exchange_secret(credentials_of.secret_id, credentials_of.access_token, live.exchange, environment);
         credentials = co_await std::move(asking);
     }
     if (!credentials) co_return std::unexpected(std::move(credentials.error()));
     if (!services.exchange_trader) {
-        co_return failure<TraderHandle>("The exchange trader of Live and LiveTestnet runs is not part of this build yet");
+        co_return failure<TraderHandle>(
+            "The exchange trader of Live and LiveTestnet runs is not part of this build yet");
     }
     auto building = services.exchange_trader(std::move(*credentials), live);
     co_return co_await std::move(building);
@@ -161,12 +161,12 @@ Awaitable<RuntimeResult<SharedTopicBuffers>> prepare(RuntimeHandlerHandle handle
 }  // namespace
 
 Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>> default_strategy(const RuntimeParams& params,
-                                                                              TraderHandle trader) {
+                                                                               TraderHandle trader) {
     if (const auto* backtest = std::get_if<BacktestParams>(&params)) {
         std::unique_ptr<strategy::Strategy> made =
-            backtest->notification
-                ? std::make_unique<strategy::BacktestStrategy>(std::move(trader), backtest->notification, backtest->params)
-                : std::make_unique<strategy::BacktestStrategy>(std::move(trader), backtest->params);
+            backtest->notification ? std::make_unique<strategy::BacktestStrategy>(
+                                         std::move(trader), backtest->notification, backtest->params)
+                                   : std::make_unique<strategy::BacktestStrategy>(std::move(trader), backtest->params);
         co_return made;
     }
     const auto& [notification, live] = std::visit(
@@ -237,16 +237,14 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
     auto [shutdown_tx, shutdown_rx] = platform::async::bounded_queue<std::monostate>(1);
     auto executor = co_await platform::async::asio::this_coro::executor;
     auto seat = std::make_shared<StrategySeat>(std::move(*strategy));
-    platform::async::spawn(executor,
-                           strategy_request_task(std::move(task_requests), std::move(channels.response_tx), seat,
-                                                 shutdown_tx),
-                           "strategy request task");
+    platform::async::spawn(
+        executor, strategy_request_task(std::move(task_requests), std::move(channels.response_tx), seat, shutdown_tx),
+        "strategy request task");
     KN_LOG_INFO(log_target, "Spawned an async task for handling strategy requests");
 
-    auto send = std::make_shared<const StrategyRequestSender>(std::move(channels.request_tx),
-                                                              std::move(channels.response_rx),
-                                                              services.timings.strategy_response_timeout,
-                                                              std::move(seat));
+    auto send =
+        std::make_shared<const StrategyRequestSender>(std::move(channels.request_tx), std::move(channels.response_rx),
+                                                      services.timings.strategy_response_timeout, std::move(seat));
     auto shutdown = std::make_shared<detail::ShutdownReceiver>(std::move(shutdown_rx));
     std::unique_ptr<Runtime> runtime(new Runtime(std::move(params), std::move(handler), std::move(services),
                                                  std::move(shutdown), std::move(*order_updates), std::move(*trades),
@@ -270,7 +268,8 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
     if (backtest && backtest->params.end_date <= backtest->params.start_date) {
         co_return failure<void>(std::string(kBacktestSpanError));
     }
-    KN_LOG_INFO(log_target, "Starting {} Runtime on {}...", mode_name(mode), platform::text::display_arg(exchange_of(params_)));
+    KN_LOG_INFO(log_target, "Starting {} Runtime on {}...", mode_name(mode),
+                platform::text::display_arg(exchange_of(params_)));
 
     auto [runtime_stop_tx, runtime_stop_rx] = platform::async::oneshot<std::monostate>();
     auto [server_stop_tx, server_stop_rx] = platform::async::oneshot<std::monostate>();
@@ -284,11 +283,11 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
         interrupt_hub_->current = ctrl_c;
     }
     auto executor = co_await platform::async::asio::this_coro::executor;
-    platform::async::spawn(executor,
-                           interrupt_task(shutdown_rx_, ctrl_c, std::move(interrupted), scope.run_ended.token(),
-                                          std::move(runtime_stop_tx), std::move(server_stop_tx),
-                                          std::move(heartbeat_stop_tx)),
-                           "interrupt task");
+    platform::async::spawn(
+        executor,
+        interrupt_task(shutdown_rx_, ctrl_c, std::move(interrupted), scope.run_ended.token(),
+                       std::move(runtime_stop_tx), std::move(server_stop_tx), std::move(heartbeat_stop_tx)),
+        "interrupt task");
     platform::async::spawn(executor, heartbeat_task(std::move(heartbeat_stop_rx), services_.timings.heartbeat_period),
                            "heartbeat task");
 
@@ -314,9 +313,9 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
     // A backtest's tallies subscribe together with its loops, so they see the same events.
     std::shared_ptr<TraderEventsCatchUp> backtest_catch_up;
     if (backtest) {
-        backtest_catch_up = std::make_shared<TraderEventsCatchUp>(
-            order_update_rx_.resubscribe(), trade_rx_.resubscribe(), market_update_rx_.resubscribe(),
-            active_order_rx_.resubscribe());
+        backtest_catch_up =
+            std::make_shared<TraderEventsCatchUp>(order_update_rx_.resubscribe(), trade_rx_.resubscribe(),
+                                                  market_update_rx_.resubscribe(), active_order_rx_.resubscribe());
     }
 
     auto preparing = prepare(handler_, send_strategy_request_, services_.market_data, params_);
@@ -358,8 +357,8 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
     std::vector<std::string> topics = live->candle_topics;
     topics.insert(topics.end(), live->datasource_topics.begin(), live->datasource_topics.end());
     auto data = market_data_loop(std::move(context), std::move(topics));
-    auto order_loop = order_update_loop(std::move(order_updates), handler_, send, LoopFlavor::Live,
-                                        mode != RuntimeMode::Paper);
+    auto order_loop =
+        order_update_loop(std::move(order_updates), handler_, send, LoopFlavor::Live, mode != RuntimeMode::Paper);
     auto trade = trade_loop(std::move(trades), handler_, send, LoopFlavor::Live);
     auto market = market_update_loop(std::move(market_updates), handler_, send, LoopFlavor::Live);
     auto active = active_order_loop(std::move(active_orders), handler_, send);

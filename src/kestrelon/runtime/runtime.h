@@ -38,7 +38,8 @@ struct InterruptHub {
 
 // The shutdown signal of the strategy-request task, waited on by one interrupt task at a time.
 struct ShutdownReceiver {
-    explicit ShutdownReceiver(platform::async::QueueReceiver<std::monostate> receiver) : receiver(std::move(receiver)) {}
+    explicit ShutdownReceiver(platform::async::QueueReceiver<std::monostate> receiver)
+        : receiver(std::move(receiver)) {}
     platform::async::AsyncMutex mutex;
     platform::async::QueueReceiver<std::monostate> receiver;
 };
@@ -69,7 +70,9 @@ public:
     // The request callable of the run, for StrategyTrader objects made outside the runtime's handler calls.
     const SendStrategyRequest& send_strategy_request() const { return send_strategy_request_; }
     // A new receiver of the run's strategy requests (the copy-trading followers read them).
-    BroadcastReceiver<PublishedRequest> subscribe_strategy_requests() const { return strategy_request_rx_.resubscribe(); }
+    BroadcastReceiver<PublishedRequest> subscribe_strategy_requests() const {
+        return strategy_request_rx_.resubscribe();
+    }
 
 private:
     struct Receivers;

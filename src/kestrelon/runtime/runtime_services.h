@@ -48,9 +48,9 @@ public:
 // Durations of the runtime's waits; the defaults are the production values.
 struct RuntimeTimings {
     platform::async::Duration strategy_response_timeout = kStrategyResponseTimeout;
-    platform::async::Duration handler_timeout = std::chrono::seconds(60);     // data handlers
+    platform::async::Duration handler_timeout = std::chrono::seconds(60);  // data handlers
     platform::async::Duration heartbeat_period = std::chrono::seconds(3600);
-    platform::async::Duration copy_trade_idle = std::chrono::seconds(60);     // copy-trade loop without server
+    platform::async::Duration copy_trade_idle = std::chrono::seconds(60);  // copy-trade loop without server
 };
 
 struct RuntimeServices {
@@ -81,7 +81,7 @@ struct RuntimeServices {
 
 // The strategy a run makes when its services name none: BacktestStrategy or LiveStrategy after the mode.
 Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>> default_strategy(const RuntimeParams& params,
-                                                                              TraderHandle trader);
+                                                                               TraderHandle trader);
 
 // The production services: the local trader (over the exchange's own symbol information) and the
 // market-data service client. The exchange trader, the management service and the copy-trading server are not
@@ -91,7 +91,8 @@ RuntimeServices default_services();
 // The trading rules of `exchange`'s symbols as its public instrument list gives them (no keys needed). The
 // source keeps one cache, so the instrument list is fetched once however many symbols are asked.
 trader::SymbolInfoSource exchange_symbol_info(
-    zq_core::domain::Exchange exchange, zq_core::domain::Environment environment = zq_core::domain::Environment::Mainnet);
+    zq_core::domain::Exchange exchange,
+    zq_core::domain::Environment environment = zq_core::domain::Environment::Mainnet);
 
 // `services.symbol_info`, or the exchange's own source when it is empty.
 trader::SymbolInfoSource symbol_info_of(const RuntimeServices& services, zq_core::domain::Exchange exchange);

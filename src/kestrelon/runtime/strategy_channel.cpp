@@ -17,7 +17,7 @@ using platform::async::RecvError;
 
 // The next answer carrying `id`; answers to other requests are dropped.
 Awaitable<std::expected<StrategyResponse, RecvError>> receive_answer(BroadcastReceiver<StrategyResponse>& responses,
-                                                                    Uuid id) {
+                                                                     Uuid id) {
     for (;;) {
         auto next = co_await responses.recv();
         if (!next) co_return std::unexpected(next.error());
@@ -83,7 +83,10 @@ ResponseResult<void> to_void_response(const strategy::StrategyResult<void>& resu
 std::optional<std::string> answer_error(const StrategyResponse& response) {
     return std::visit(
         [](const auto& r) -> std::optional<std::string> {
-            if constexpr (requires { r.response.has_value(); r.response.error(); }) {
+            if constexpr (requires {
+                              r.response.has_value();
+                              r.response.error();
+                          }) {
                 if (!r.response) return r.response.error();
             }
             return std::nullopt;
@@ -105,7 +108,7 @@ Awaitable<RequestResult<void>> update_and_log(SendStrategyRequest send, Strategy
 }
 
 Awaitable<std::expected<void, zq_core::domain::GeneralError>> answered_without_error(SendStrategyRequest send,
-                                                                                    StrategyRequest request) {
+                                                                                     StrategyRequest request) {
     auto asking = ask(std::move(send), std::move(request));
     auto answer = co_await std::move(asking);
     if (!answer) co_return std::unexpected(zq_core::domain::GeneralError(answer.error().display()));
@@ -187,8 +190,8 @@ Awaitable<StrategyResponse> dispatch_strategy_request(strategy::Strategy& strate
         }
         case 2: {
             auto& r = std::get<request::Open>(request);
-            auto result = co_await strategy.open(r.side, r.quantity, r.limit, r.take_profit, r.stop_loss,
-                                                 std::move(r.symbol));
+            auto result =
+                co_await strategy.open(r.side, r.quantity, r.limit, r.take_profit, r.stop_loss, std::move(r.symbol));
             co_return response::Open{r.id, to_response(std::move(result))};
         }
         case 3: {
@@ -223,7 +226,8 @@ Awaitable<StrategyResponse> dispatch_strategy_request(strategy::Strategy& strate
         }
         case 9: {
             auto& r = std::get<request::UpdateBacktestPerformance>(request);
-            co_return response::UpdateBacktestPerformance{r.id, to_void_response(strategy.update_backtest_performance())};
+            co_return response::UpdateBacktestPerformance{r.id,
+                                                          to_void_response(strategy.update_backtest_performance())};
         }
         case 10: {
             auto& r = std::get<request::ContinuePermutation>(request);

@@ -6,14 +6,31 @@ namespace kestrelon::runtime {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kRequestNames = {
-    "Update", "HandleOrderUpdate", "Open", "Order", "Cancel", "Close", "GetCurrentAvailableBalance",
-    "GetCurrentPrice", "Position", "UpdateBacktestPerformance", "ContinuePermutation", "WriteBacktestResult"};
+constexpr std::array<std::string_view, 12> kRequestNames = {"Update",
+                                                            "HandleOrderUpdate",
+                                                            "Open",
+                                                            "Order",
+                                                            "Cancel",
+                                                            "Close",
+                                                            "GetCurrentAvailableBalance",
+                                                            "GetCurrentPrice",
+                                                            "Position",
+                                                            "UpdateBacktestPerformance",
+                                                            "ContinuePermutation",
+                                                            "WriteBacktestResult"};
 
-constexpr std::array<std::string_view, 12> kResponseNames = {
-    "Update", "HandleOrderUpdate", "Open", "Order", "Cancel", "Close", "GetCurrentPrice",
-    "GetCurrentAvailableBalance", "Position", "ContinuePermutation", "UpdateBacktestPerformance",
-    "WriteBacktestResult"};
+constexpr std::array<std::string_view, 12> kResponseNames = {"Update",
+                                                             "HandleOrderUpdate",
+                                                             "Open",
+                                                             "Order",
+                                                             "Cancel",
+                                                             "Close",
+                                                             "GetCurrentPrice",
+                                                             "GetCurrentAvailableBalance",
+                                                             "Position",
+                                                             "ContinuePermutation",
+                                                             "UpdateBacktestPerformance",
+                                                             "WriteBacktestResult"};
 
 }  // namespace
 

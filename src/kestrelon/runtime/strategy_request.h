@@ -166,9 +166,8 @@ struct WriteBacktestResult {
 // The twelve answers, in this order (it differs from the requests' after Close).
 using StrategyResponse =
     std::variant<response::Update, response::HandleOrderUpdate, response::Open, response::Order, response::Cancel,
-                 response::Close, response::GetCurrentPrice, response::GetCurrentAvailableBalance,
-                 response::Position, response::ContinuePermutation, response::UpdateBacktestPerformance,
-                 response::WriteBacktestResult>;
+                 response::Close, response::GetCurrentPrice, response::GetCurrentAvailableBalance, response::Position,
+                 response::ContinuePermutation, response::UpdateBacktestPerformance, response::WriteBacktestResult>;
 
 inline Uuid id_of(const StrategyResponse& response) {
     return std::visit([](const auto& r) { return r.id; }, response);

@@ -18,8 +18,8 @@ std::optional<StrategySeat::Use> StrategySeat::try_occupy() {
     return use;
 }
 
-std::optional<strategy::StrategyResult<void>> StrategySeat::try_update_now(const utils::DataRow& row,
-                                                                           const zq_core::domain::CurrencyPair& symbol) {
+std::optional<strategy::StrategyResult<void>> StrategySeat::try_update_now(
+    const utils::DataRow& row, const zq_core::domain::CurrencyPair& symbol) {
     auto use = try_occupy();
     if (!use) return std::nullopt;
     return use->strategy().update_now(row, symbol);

@@ -33,8 +33,8 @@ Awaitable<RuntimeResult<void>> order_update_loop(BroadcastReceiver<zq_core::doma
     for (;;) {
         auto next = co_await receiver.recv();
         if (!next) {
-            co_return std::unexpected(
-                channel_failure("Channel for order updates from exchange had been closed unexpectedly: ", next.error()));
+            co_return std::unexpected(channel_failure(
+                "Channel for order updates from exchange had been closed unexpectedly: ", next.error()));
         }
         if (flavor == LoopFlavor::Backtest) KN_LOG_INFO(log_target, "Received order update: {}", debug_arg(*next));
         if (notify_strategy) {
@@ -76,8 +76,8 @@ Awaitable<RuntimeResult<void>> market_update_loop(BroadcastReceiver<trader::Mark
     for (;;) {
         auto next = co_await receiver.recv();
         if (!next) {
-            co_return std::unexpected(
-                channel_failure("Channel for market updates from exchange has been closed unexpectedly: ", next.error()));
+            co_return std::unexpected(channel_failure(
+                "Channel for market updates from exchange has been closed unexpectedly: ", next.error()));
         }
         auto& [equity, available_balance] = *next;
         if (flavor == LoopFlavor::Backtest) {
@@ -122,7 +122,8 @@ Awaitable<RuntimeResult<void>> copy_trade_loop(std::optional<BroadcastReceiver<C
             const auto error = next.error();
             KN_LOG_ERROR(log_target, "Could not receive CopyTradeUpdate from server: {}", error.debug());
             receiver.reset();
-            co_return std::unexpected(RuntimeError("Failed to receive CopyTradeUpdate from server: " + error.display()));
+            co_return std::unexpected(
+                RuntimeError("Failed to receive CopyTradeUpdate from server: " + error.display()));
         }
         KN_LOG_INFO(log_target, "[COPY_TRADE] Received copy trade update: {}", debug_arg(*next));
         auto call = handler->on_copy_trade_update(send, std::move(*next));

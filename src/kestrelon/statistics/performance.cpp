@@ -40,8 +40,8 @@ struct TemporaryFile {
 
 std::expected<Performance, GeneralError> Performance::create(std::string id, std::optional<std::string> params,
                                                              std::vector<std::string> candle_topics,
-                                                             platform::text::UtcTime start,
-                                                             platform::text::UtcTime end, double initial_capital) {
+                                                             platform::text::UtcTime start, platform::text::UtcTime end,
+                                                             double initial_capital) {
     Performance record;
     for (const std::string& topic : candle_topics) {
         auto pair = datasource::currency_pair_from_topic(topic);

@@ -34,9 +34,9 @@ struct Performance {
     std::optional<std::string> params;  // the permutation's parameters; none for the first permutation
     std::vector<CurrencyPair> symbols;  // each once, in order of first appearance among the candle topics
     double initial_capital = 0.0;
-    IntervalsByPair intervals;          // per symbol, its intervals in order of first appearance
-    TradesByPair trades;                // per symbol, the permutation's trades in execution order
-    std::string start_time;             // milliseconds since the Unix epoch, decimal digits
+    IntervalsByPair intervals;  // per symbol, its intervals in order of first appearance
+    TradesByPair trades;        // per symbol, the permutation's trades in execution order
+    std::string start_time;     // milliseconds since the Unix epoch, decimal digits
     std::string end_time;
     std::string version{performance_version};
 
@@ -45,8 +45,8 @@ struct Performance {
     // interval part.
     static std::expected<Performance, GeneralError> create(std::string id, std::optional<std::string> params,
                                                            std::vector<std::string> candle_topics,
-                                                           platform::text::UtcTime start,
-                                                           platform::text::UtcTime end, double initial_capital);
+                                                           platform::text::UtcTime start, platform::text::UtcTime end,
+                                                           double initial_capital);
 
     friend bool operator==(const Performance&, const Performance&) = default;
 };
@@ -73,15 +73,11 @@ struct TradesByPairCodec {
 template <>
 struct platform::json::Describe<kestrelon::statistics::Performance> {
     using P = kestrelon::statistics::Performance;
-    static constexpr auto description = json::record<P>(
-        "Performance",
-        json::field(&P::id, "id"),
-        json::field(&P::params, "params"),
-        json::field(&P::symbols, "symbols"),
-        json::field(&P::initial_capital, "initial_capital"),
-        json::field(&P::intervals, "intervals").with<kestrelon::statistics::IntervalsByPairCodec>(),
-        json::field(&P::trades, "trades").with<kestrelon::statistics::TradesByPairCodec>(),
-        json::field(&P::start_time, "start_time"),
-        json::field(&P::end_time, "end_time"),
-        json::field(&P::version, "version"));
+    static constexpr auto description =
+        json::record<P>("Performance", json::field(&P::id, "id"), json::field(&P::params, "params"),
+                        json::field(&P::symbols, "symbols"), json::field(&P::initial_capital, "initial_capital"),
+                        json::field(&P::intervals, "intervals").with<kestrelon::statistics::IntervalsByPairCodec>(),
+                        json::field(&P::trades, "trades").with<kestrelon::statistics::TradesByPairCodec>(),
+                        json::field(&P::start_time, "start_time"), json::field(&P::end_time, "end_time"),
+                        json::field(&P::version, "version"));
 };

@@ -46,7 +46,8 @@ Awaitable<StrategyResult<void>> BacktestStrategy::update(utils::DataRow row, Cur
 
 bool BacktestStrategy::never_waits() const { return trader_->is_local(); }
 
-std::optional<StrategyResult<void>> BacktestStrategy::update_now(const utils::DataRow& row, const CurrencyPair& symbol) {
+std::optional<StrategyResult<void>> BacktestStrategy::update_now(const utils::DataRow& row,
+                                                                 const CurrencyPair& symbol) {
     return trader_->update_now(row, symbol);
 }
 
@@ -85,9 +86,10 @@ Awaitable<StrategyResult<OrderResponse>> BacktestStrategy::open(OrderSide side, 
         if (!placed) KN_LOG_ERROR(log_target, "Failed to place take-profit order: {}", placed.error().message());
     }
     if (stop_loss) {
-        const auto direction = side == OrderSide::Buy ? zq_core::domain::Direction::Up : zq_core::domain::Direction::Down;
-        OrderParams sl{exit_side, quantity, std::nullopt, trader::StopParams{*stop_loss, direction}, true, symbol,
-                       std::nullopt};
+        const auto direction =
+            side == OrderSide::Buy ? zq_core::domain::Direction::Up : zq_core::domain::Direction::Down;
+        OrderParams sl{exit_side, quantity, std::nullopt, trader::StopParams{*stop_loss, direction},
+                       true,      symbol,   std::nullopt};
         auto placed = co_await common::order(*this, std::move(sl));
         if (!placed) KN_LOG_ERROR(log_target, "Failed to place stop-loss order: {}", placed.error().message());
     }
@@ -155,9 +157,9 @@ StrategyResult<void> BacktestStrategy::continue_permutation(std::string permutat
                                                             std::optional<std::string> permutation_params) {
     auto local = trader_->local_state();
     if (!local) return std::unexpected(failure(not_local));
-    auto record = statistics::Performance::create(std::move(permutation_id), std::move(permutation_params),
-                                                  params_.candle_topics, params_.start_date, params_.end_date,
-                                                  params_.initial_capital);
+    auto record =
+        statistics::Performance::create(std::move(permutation_id), std::move(permutation_params), params_.candle_topics,
+                                        params_.start_date, params_.end_date, params_.initial_capital);
     if (!record) return std::unexpected(record.error());
     runtime::CONTINUE_PERMUTATION.exchange(true, std::memory_order_acq_rel);
     local->permutations.push_back(std::move(*record));

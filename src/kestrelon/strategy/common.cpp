@@ -32,8 +32,7 @@ std::expected<double, StrategyError> last_price(const Strategy& strategy, const 
     return found->second.last_price;
 }
 
-OrderRequest make_request(const OrderParams& params, OrderType type, double price,
-                          zq_core::domain::ExtraParams extra) {
+OrderRequest make_request(const OrderParams& params, OrderType type, double price, zq_core::domain::ExtraParams extra) {
     OrderRequest request;
     request.currency_pair = params.symbol;
     request.side = params.side;
@@ -130,9 +129,9 @@ Answer<double> get_current_price(const Strategy& strategy, const CurrencyPair& s
     return Answer<double>{found->second.last_price, std::nullopt};
 }
 
-Awaitable<StrategyResult<OrderResponse>> open(Strategy& strategy, CurrencyPair symbol, OrderSide side,
-                                              double quantity, std::optional<double> limit,
-                                              std::optional<double> take_profit, std::optional<double> stop_loss) {
+Awaitable<StrategyResult<OrderResponse>> open(Strategy& strategy, CurrencyPair symbol, OrderSide side, double quantity,
+                                              std::optional<double> limit, std::optional<double> take_profit,
+                                              std::optional<double> stop_loss) {
     OrderParams params{side, quantity, limit, std::nullopt, false, std::move(symbol), std::nullopt};
     KN_LOG_INFO(log_target, "Doing strategy.open with params {} and tp {} / sl {}", platform::text::debug_arg(params),
                 platform::text::debug_arg(take_profit), platform::text::debug_arg(stop_loss));
@@ -174,8 +173,8 @@ Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double
     }
     const auto& records = **condensed;
 
-    OrderParams closing{zq_core::domain::opposite(side), quantity, std::nullopt, std::nullopt, true, symbol,
-                        std::nullopt};
+    OrderParams closing{
+        zq_core::domain::opposite(side), quantity, std::nullopt, std::nullopt, true, symbol, std::nullopt};
 
     if (hedge && records.size() >= 2) {
         const double leg = side == OrderSide::Buy ? records[0].quantity : records[1].quantity;

@@ -20,7 +20,8 @@ inline constexpr std::string_view limit_without_limit = "Limit price must be spe
 inline constexpr std::string_view limit_with_stop = "Stop price must be None for limit orders";
 inline constexpr std::string_view stop_without_stop = "Stop params must be specified for stop orders";
 
-inline constexpr std::string_view no_position_to_close = "Attempted call to strategy.close() with no position to close.";
+inline constexpr std::string_view no_position_to_close =
+    "Attempted call to strategy.close() with no position to close.";
 inline constexpr std::string_view unknown_market_symbol = "initialized in startup";
 
 // A price as an extra-parameter value: shortest round-trip digits, never an exponent, no fraction when whole
@@ -52,9 +53,9 @@ Answer<double> get_current_price(const Strategy& strategy, const CurrencyPair& s
 
 // Opens a position with one market order, or a limit order when a limit price is given, carrying the
 // take-profit and stop-loss; an accepted limit order is recorded as an active order.
-Awaitable<StrategyResult<OrderResponse>> open(Strategy& strategy, CurrencyPair symbol, OrderSide side,
-                                              double quantity, std::optional<double> limit,
-                                              std::optional<double> take_profit, std::optional<double> stop_loss);
+Awaitable<StrategyResult<OrderResponse>> open(Strategy& strategy, CurrencyPair symbol, OrderSide side, double quantity,
+                                              std::optional<double> limit, std::optional<double> take_profit,
+                                              std::optional<double> stop_loss);
 
 // Places a market, stop or limit order chosen by which prices the parameters carry; an accepted limit order
 // that is not reduce-only is recorded as an active order.

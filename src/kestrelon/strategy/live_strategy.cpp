@@ -31,7 +31,8 @@ Awaitable<StrategyResult<std::unique_ptr<LiveStrategy>>> LiveStrategy::create(st
 std::unique_ptr<LiveStrategy> LiveStrategy::new_with_notification(std::shared_ptr<StatefulTrader> trader,
                                                                   NotificationHandle notification,
                                                                   LiveStrategyParams params) {
-    return std::unique_ptr<LiveStrategy>(new LiveStrategy(std::move(trader), std::move(notification), std::move(params)));
+    return std::unique_ptr<LiveStrategy>(
+        new LiveStrategy(std::move(trader), std::move(notification), std::move(params)));
 }
 
 void LiveStrategy::write_debug(std::string& out) const {
@@ -68,7 +69,8 @@ Awaitable<StrategyResult<OrderResponse>> LiveStrategy::stop_order(OrderParams pa
     co_return co_await common::stop_order(*this, std::move(params));
 }
 
-Awaitable<StrategyResult<OrderResponse>> LiveStrategy::open(OrderSide side, double quantity, std::optional<double> limit,
+Awaitable<StrategyResult<OrderResponse>> LiveStrategy::open(OrderSide side, double quantity,
+                                                            std::optional<double> limit,
                                                             std::optional<double> take_profit,
                                                             std::optional<double> stop_loss, CurrencyPair symbol) {
     co_return co_await common::open(*this, std::move(symbol), side, quantity, limit, take_profit, stop_loss);

@@ -24,8 +24,8 @@ struct BacktestStrategyParams {
     std::uint16_t data_count = 0;
     bool hedge_mode = false;
     std::uint64_t active_order_interval = 0;  // minutes
-    std::string api_key;     // market-data service key
-    std::string api_secret;  // market-data service secret: never shown
+    std::string api_key;                      // market-data service key
+    std::string api_secret;                   // market-data service secret: never shown
     std::string permutation_id;
 };
 

@@ -109,7 +109,7 @@ public:
 }  // namespace kestrelon::strategy
 
 template <class T>
-    requires std::derived_from<T, kestrelon::strategy::Strategy>
+requires std::derived_from<T, kestrelon::strategy::Strategy>
 struct platform::text::Debug<T> {
     static void write(std::string& out, const T& strategy) { strategy.write_debug(out); }
 };

@@ -35,7 +35,8 @@ double unrealised(const std::optional<std::vector<Trade>>& condensed, double pri
 TraderResult<void> update_state(TraderState& state, utils::DataRow row, const CurrencyPair& symbol) {
     const auto market = state.market.find(symbol);
     if (market == state.market.end()) {
-        return std::unexpected(failure("[Runtime: Update] Failed to retrieve market from state due to unrecognized symbol."));
+        return std::unexpected(
+            failure("[Runtime: Update] Failed to retrieve market from state due to unrecognized symbol."));
     }
     const auto trades = state.trades.find(symbol);
     if (trades == state.trades.end()) {
@@ -70,13 +71,12 @@ TraderResult<void> verify_order_update(const UnifiedOrderUpdate& update) {
         case OrderStatus::PartiallyFilledCancelled:
         case OrderStatus::Filled:
         case OrderStatus::Cancelled:
-        case OrderStatus::Triggered:
-            return {};
-        default:
-            break;
+        case OrderStatus::Triggered: return {};
+        default: break;
     }
     const auto status = zq_core::domain::name(update.status);
-    KN_LOG_WARN(log_target, "[VERIFY_EXECUTION_UPDATE] Received order update with status {}, which will not be handled locally",
+    KN_LOG_WARN(log_target,
+                "[VERIFY_EXECUTION_UPDATE] Received order update with status {}, which will not be handled locally",
                 status);
     return std::unexpected(failure("[VERIFY_ORDER_UPDATE] Received order update with status " + std::string(status) +
                                    ", which can't be handled locally"));
@@ -91,14 +91,11 @@ bool is_active_order_update(const UnifiedOrderUpdate& update, const TraderState&
     };
     switch (update.status) {
         case OrderStatus::Created:
-        case OrderStatus::PartiallyFilled:
-            return tracked();
+        case OrderStatus::PartiallyFilled: return tracked();
         case OrderStatus::PartiallyFilledCancelled:
         case OrderStatus::Filled:
-        case OrderStatus::Cancelled:
-            return !tracked();
-        default:
-            return false;
+        case OrderStatus::Cancelled: return !tracked();
+        default: return false;
     }
 }
 
@@ -123,7 +120,8 @@ TraderResult<void> record_trade_from_update(TraderState& state, UnifiedOrderUpda
 
     const auto history = state.trades.find(update.symbol);
     if (history == state.trades.end()) {
-        return std::unexpected(failure("[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol."));
+        return std::unexpected(
+            failure("[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol."));
     }
 
     double quantity = update.filled_size;
@@ -155,8 +153,8 @@ TraderResult<void> record_trade_from_update(TraderState& state, UnifiedOrderUpda
     const Trade trade{quantity, update.side, update.price, update.updated_time, type};
     history->second.push_back(trade);
     if (auto sent = trades.send(trade); !sent) {
-        KN_LOG_ERROR(log_target, "{}{}", hedge ? "Failed to forward Trade: " : "Failed to forward trade: ",
-                     sent.error().display());
+        KN_LOG_ERROR(log_target, "{}{}",
+                     hedge ? "Failed to forward Trade: " : "Failed to forward trade: ", sent.error().display());
     }
     return {};
 }

@@ -106,7 +106,8 @@ namespace {
 
 std::string client_order_id_debug(const std::string& id) { return platform::text::debug(ClientOrderId(id)); }
 
-TraderResult<double> parse_extra(const zq_core::domain::ExtraParams& extra, const char* key, std::optional<double>& out) {
+TraderResult<double> parse_extra(const zq_core::domain::ExtraParams& extra, const char* key,
+                                 std::optional<double>& out) {
     const auto found = extra.find(key);
     if (found == extra.end()) return 0.0;
     auto value = zq_core::utils::parse_float_text(found->second);
@@ -145,22 +146,27 @@ LocalTrader::LocalTrader(std::unique_ptr<Channels> channels, TraderState state, 
 LocalTrader::~LocalTrader() = default;
 
 Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTrader::create(strategy::BacktestStrategyParams params,
-                                                                         SymbolInfoSource symbols,
-                                                                         LocalTraderOptions options) {
-    Setup setup{params.exchange,        std::move(params.candle_topics), params.start_date, params.end_date,
-                params.initial_capital, params.active_order_interval,    std::move(params.permutation_id)};
+                                                                          SymbolInfoSource symbols,
+                                                                          LocalTraderOptions options) {
+    Setup setup{params.exchange,
+                std::move(params.candle_topics),
+                params.start_date,
+                params.end_date,
+                params.initial_capital,
+                params.active_order_interval,
+                std::move(params.permutation_id)};
     if (setup.permutation_id.empty()) setup.permutation_id = "default_permutation";
     auto built = co_await LocalTraderBuilder::build(std::move(setup), std::move(symbols), options);
     co_return built;
 }
 
 Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTrader::create(strategy::LiveStrategyParams,
-                                                                         SymbolInfoSource, LocalTraderOptions) {
+                                                                          SymbolInfoSource, LocalTraderOptions) {
     co_return std::unexpected(failure("Backtest must have start_date"));
 }
 
 Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(Setup setup, SymbolInfoSource symbols,
-                                                                                  LocalTraderOptions options) {
+                                                                                LocalTraderOptions options) {
     TraderState state;
     state.bot_id = platform::text::Uuid::new_v4();
     state.exchange = setup.exchange;
@@ -194,19 +200,23 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
 
     const Executor executor = co_await boost::asio::this_coro::executor;
     const std::size_t capacity = options.channel_capacity;
-    auto channels = std::make_unique<LocalTrader::Channels>(LocalTrader::Channels{
-        executor, capacity, platform::async::broadcast<UnifiedOrderUpdate>(capacity).first,
-        platform::async::broadcast<Trade>(capacity).first, platform::async::broadcast<MarketUpdate>(capacity).first,
-        platform::async::broadcast<std::vector<ActiveOrder>>(capacity).first, {}});
+    auto channels = std::make_unique<LocalTrader::Channels>(
+        LocalTrader::Channels{executor,
+                              capacity,
+                              platform::async::broadcast<UnifiedOrderUpdate>(capacity).first,
+                              platform::async::broadcast<Trade>(capacity).first,
+                              platform::async::broadcast<MarketUpdate>(capacity).first,
+                              platform::async::broadcast<std::vector<ActiveOrder>>(capacity).first,
+                              {}});
     const auto period = options.active_order_period.value_or(
         std::chrono::minutes(std::max<std::uint64_t>(setup.active_order_interval, 1)));
     channels->active_order_task = platform::async::spawn_owned(
-        executor, publish_active_orders(period, state.active_orders, channels->active_orders), "local trader active orders");
+        executor, publish_active_orders(period, state.active_orders, channels->active_orders),
+        "local trader active orders");
 
-    co_return std::shared_ptr<LocalTrader>(
-        new LocalTrader(std::move(channels), std::move(state), std::move(pools), std::move(stops), std::move(permutations)));
+    co_return std::shared_ptr<LocalTrader>(new LocalTrader(std::move(channels), std::move(state), std::move(pools),
+                                                           std::move(stops), std::move(permutations)));
 }
-
 
 void LocalTrader::write_debug(std::string& out) const {
     using platform::text::Verbatim;
@@ -253,7 +263,8 @@ Awaitable<TraderResult<OrderResponse>> LocalTrader::place_order(OrderRequest req
     if (!request.client_order_id) request.client_order_id = ClientOrderId::generate(state_.bot_id, state_.exchange);
     const std::string id = request.client_order_id->value;
     const bool in_stop_table = std::any_of(stops->second.begin(), stops->second.end(), [&](const auto& key) {
-        return std::any_of(key.second.begin(), key.second.end(), [&](const auto& stop) { return stop.first.value == id; });
+        return std::any_of(key.second.begin(), key.second.end(),
+                           [&](const auto& stop) { return stop.first.value == id; });
     });
     if (pool->second.contains(id) || in_stop_table) {
         co_return std::unexpected(failure("Order with " + client_order_id_debug(id) + " is already in the order pool"));
@@ -266,7 +277,8 @@ Awaitable<TraderResult<OrderResponse>> LocalTrader::place_order(OrderRequest req
     request.quantity = *quantity;
     request.price = *price;
 
-    if (!request.extra_params) co_return std::unexpected(failure("`extra_params` must be provided to place_order call"));
+    if (!request.extra_params)
+        co_return std::unexpected(failure("`extra_params` must be provided to place_order call"));
     std::optional<double> market_price;
     std::optional<double> stop_price;
     if (auto parsed = parse_extra(*request.extra_params, "market_price", market_price); !parsed) {
@@ -281,9 +293,7 @@ Awaitable<TraderResult<OrderResponse>> LocalTrader::place_order(OrderRequest req
     double standing = 0.0;
     switch (request.order_type.kind) {
         case OrderTypeKind::Limit:
-        case OrderTypeKind::StopLimit:
-            standing = request.price;
-            break;
+        case OrderTypeKind::StopLimit: standing = request.price; break;
         case OrderTypeKind::Market:
         case OrderTypeKind::StopMarket: {
             auto cut = zq_core::utils::truncate_to_precision(market_price.value_or(market->second.last_price),
@@ -297,7 +307,8 @@ Awaitable<TraderResult<OrderResponse>> LocalTrader::place_order(OrderRequest req
                                               zq_core::domain::to_string(request.order_type) + " orders"));
     }
     if (state_.available_balances.empty()) {
-        co_return std::unexpected(failure("No last available_balance found, maybe `place_order` was called before `init`?"));
+        co_return std::unexpected(
+            failure("No last available_balance found, maybe `place_order` was called before `init`?"));
     }
     const double balance = state_.available_balances.back().value;
 
@@ -353,18 +364,21 @@ Awaitable<TraderResult<OrderResponse>> LocalTrader::cancel_order(CancelOrderRequ
     if (!request.currency_pair) co_return std::unexpected(failure("A symbol is compulsory to cancel an order"));
     const auto pool = order_pools_.find(*request.currency_pair);
     if (pool == order_pools_.end()) {
-        co_return std::unexpected(failure("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol"));
+        co_return std::unexpected(
+            failure("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol"));
     }
     const auto entry = pool->second.find(id);
     if (entry == pool->second.end()) {
-        co_return std::unexpected(failure("Failed to find order with " + client_order_id_debug(id) + " in the order pool"));
+        co_return std::unexpected(
+            failure("Failed to find order with " + client_order_id_debug(id) + " in the order pool"));
     }
     if (entry->second.is_filled()) {
         co_return std::unexpected(failure("Order with " + client_order_id_debug(id) + " has already been filled"));
     }
     const auto stops = stop_orders_.find(*request.currency_pair);
     remove_unfilled(state_, pool->second, stops == stop_orders_.end() ? nullptr : &stops->second, id);
-    co_return OrderResponse{state_.exchange, ExchangeOrderId("BACKTESTING"), ClientOrderId(id), platform::json::Value()};
+    co_return OrderResponse{state_.exchange, ExchangeOrderId("BACKTESTING"), ClientOrderId(id),
+                            platform::json::Value()};
 }
 
 Awaitable<TraderResult<BroadcastReceiver<UnifiedOrderUpdate>>> LocalTrader::subscribe_order_update() {

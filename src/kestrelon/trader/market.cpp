@@ -31,7 +31,8 @@ std::expected<MarketData, GeneralError> MarketData::from_candle(utils::DataRow r
     auto millis = zq_core::utils::parse_u64_text(start->second);
     if (!millis) return std::unexpected(GeneralError(millis.error()));
     // Nanoseconds since the epoch must fit the clock's 64-bit count.
-    constexpr std::uint64_t max_millis = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / 1'000'000;
+    constexpr std::uint64_t max_millis =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / 1'000'000;
     if (*millis > max_millis) return std::unexpected(GeneralError("Failed to parse timestamp from candle data"));
 
     auto close = finite_value(row, "close");

@@ -14,9 +14,9 @@
 namespace kestrelon::trader {
 
 struct MarketData {
-    std::optional<utils::DataRow> candle;  // the row the snapshot was read from; none before the first candle
-    double last_price = 0.0;               // the row's close
-    double last_volume = 0.0;              // the row's volume
+    std::optional<utils::DataRow> candle;    // the row the snapshot was read from; none before the first candle
+    double last_price = 0.0;                 // the row's close
+    double last_volume = 0.0;                // the row's volume
     platform::text::UtcTime current_time{};  // the row's start: the symbol's simulated clock
 
     // The snapshot of a candle row: "start" (milliseconds since the Unix epoch) is the time, "close" the last

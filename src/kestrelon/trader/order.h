@@ -37,10 +37,10 @@ struct StopParams {
 // A strategy's order: market without limit and stop, limit with a limit price, stop with stop parameters.
 struct OrderParams {
     OrderSide side = OrderSide::Buy;
-    double quantity = 0.0;               // base units
-    std::optional<double> limit;         // limit price
+    double quantity = 0.0;        // base units
+    std::optional<double> limit;  // limit price
     std::optional<StopParams> stop;
-    bool reduce = false;                 // reduce-only
+    bool reduce = false;  // reduce-only
     CurrencyPair symbol;
     std::optional<double> market_price;  // the market price the strategy attaches
 
@@ -99,7 +99,9 @@ private:
     static std::strong_ordering total(double x, double y) {
         const bool nx = std::isnan(x);
         const bool ny = std::isnan(y);
-        if (nx || ny) return nx == ny ? std::strong_ordering::equal : (nx ? std::strong_ordering::greater : std::strong_ordering::less);
+        if (nx || ny)
+            return nx == ny ? std::strong_ordering::equal
+                            : (nx ? std::strong_ordering::greater : std::strong_ordering::less);
         if (x < y) return std::strong_ordering::less;
         if (x > y) return std::strong_ordering::greater;
         return std::strong_ordering::equal;

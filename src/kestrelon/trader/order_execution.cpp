@@ -185,7 +185,8 @@ void complete_stop_orders(ExecutionContext& context, const CurrencyPair& symbol,
     if (triggered.empty()) return;
     const double quantity = triggered.front().second.quantity;
     const auto is_triggered = [&](const std::string& id) {
-        return std::any_of(triggered.begin(), triggered.end(), [&](const auto& stop) { return stop.first.value == id; });
+        return std::any_of(triggered.begin(), triggered.end(),
+                           [&](const auto& stop) { return stop.first.value == id; });
     };
 
     auto& state = context.local.state;
@@ -194,7 +195,8 @@ void complete_stop_orders(ExecutionContext& context, const CurrencyPair& symbol,
     if (history != state.trades.end()) {
         auto condensed = history->second.condensed();
         if (!condensed) {
-            KN_LOG_ERROR(log_target, "[COMPLETE_STOP_ORDER] Failed to condense trades: {}", condensed.error().message());
+            KN_LOG_ERROR(log_target, "[COMPLETE_STOP_ORDER] Failed to condense trades: {}",
+                         condensed.error().message());
             return;
         }
         if (*condensed && !(*condensed)->empty()) position = (*condensed)->front().quantity;
@@ -211,13 +213,16 @@ void complete_stop_orders(ExecutionContext& context, const CurrencyPair& symbol,
                 continue;
             }
             remove_unfilled(state, pool, &stops, id);
-            const auto element = std::find_if(pending.begin(), pending.end(), [&](const Pending& p) { return p.id == id; });
+            const auto element =
+                std::find_if(pending.begin(), pending.end(), [&](const Pending& p) { return p.id == id; });
             if (element != pending.end()) pending.erase(element);
             break;
         }
         return;
     }
-    const auto obsolete = [](const OrderRequest& r) { return r.reduce_only || r.order_type.kind == OrderTypeKind::Limit; };
+    const auto obsolete = [](const OrderRequest& r) {
+        return r.reduce_only || r.order_type.kind == OrderTypeKind::Limit;
+    };
     for (const auto& id : ids_in_booking_order(pool)) {
         if (!is_triggered(id) && obsolete(pool.at(id).associated_order_param)) remove_unfilled(state, pool, &stops, id);
     }
@@ -246,15 +251,18 @@ TraderResult<void> handle_order_execution(ExecutionContext& context, const Curre
     auto& state = context.local.state;
     const auto market_entry = state.market.find(symbol);
     if (market_entry == state.market.end()) {
-        return std::unexpected(failure("[Runtime: OrderExecution] Unable to get market data due to unrecognized symbol"));
+        return std::unexpected(
+            failure("[Runtime: OrderExecution] Unable to get market data due to unrecognized symbol"));
     }
     const auto pool_entry = context.local.order_pools.find(symbol);
     if (pool_entry == context.local.order_pools.end()) {
-        return std::unexpected(failure("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol."));
+        return std::unexpected(
+            failure("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol."));
     }
     const auto stops_entry = context.local.stop_orders.find(symbol);
     if (stops_entry == context.local.stop_orders.end()) {
-        return std::unexpected(failure("[Runtime: OrderExecution] Failed to retrieve stop orders due to unrecognized symbol"));
+        return std::unexpected(
+            failure("[Runtime: OrderExecution] Failed to retrieve stop orders due to unrecognized symbol"));
     }
     OrderPool& pool = pool_entry->second;
     StopOrderTable& stops = stops_entry->second;
@@ -279,7 +287,8 @@ TraderResult<void> handle_order_execution(ExecutionContext& context, const Curre
         if (!triggers) return std::unexpected(triggers.error());
         if (!*triggers) continue;
         const auto orders = list->second;
-        if (auto done = execute_stop_order(context, pool, pending, orders, key.trigger_price, market); !done) return done;
+        if (auto done = execute_stop_order(context, pool, pending, orders, key.trigger_price, market); !done)
+            return done;
         complete_stop_orders(context, symbol, stops, key, pool, pending);
     }
     KN_LOG_DEBUG(log_target, "[PENDING_ORDERS] {}", platform::text::debug_arg(pending));
@@ -296,8 +305,8 @@ TraderResult<void> handle_order_execution(ExecutionContext& context, const Curre
                 if (!low) return std::unexpected(low.error());
                 auto high = candle_value(*market.candle, "high");
                 if (!high) return std::unexpected(high.error());
-                const bool reached = *low <= params.price && *high >= params.price &&
-                                     market.current_time > element.order.created_at;
+                const bool reached =
+                    *low <= params.price && *high >= params.price && market.current_time > element.order.created_at;
                 if (!reached) continue;
                 auto volume = candle_value(*market.candle, "volume");
                 if (!volume) return std::unexpected(volume.error());
@@ -319,9 +328,11 @@ TraderResult<void> handle_order_update(ExecutionContext& context, UnifiedOrderUp
     if (auto verified = verify_order_update(update); !verified) return verified;
     const auto pool = context.local.order_pools.find(update.symbol);
     if (pool == context.local.order_pools.end()) {
-        return std::unexpected(failure("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol"));
+        return std::unexpected(
+            failure("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol"));
     }
-    if (auto done = execute_pending_orders(context.local.state, pool->second, update, context.trades); !done) return done;
+    if (auto done = execute_pending_orders(context.local.state, pool->second, update, context.trades); !done)
+        return done;
     const CurrencyPair symbol = update.symbol;
     if (context.order_updates.receiver_count() > 0) (void)context.order_updates.send(std::move(update));
     if (auto done = handle_order_execution(context, symbol); !done) return done;

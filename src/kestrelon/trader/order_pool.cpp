@@ -108,8 +108,8 @@ TraderResult<void> book(TraderState& state, OrderPool& pool, const UnifiedOrderU
 }
 
 TraderResult<void> record_fill(TraderState& state, OrderPoolState& entry, const std::string& id,
-                               const UnifiedOrderUpdate& update, TradeHistory& history,
-                               const MarketData& market, const TradeSender& trades) {
+                               const UnifiedOrderUpdate& update, TradeHistory& history, const MarketData& market,
+                               const TradeSender& trades) {
     const double already = filled_quantity(entry);
     const double quantity = decimal_difference(update.filled_size, already);
     if (!(quantity > 0.0)) return {};  // nothing filled since the entry's last fill
@@ -126,8 +126,7 @@ TraderResult<void> record_fill(TraderState& state, OrderPoolState& entry, const 
     if (const auto leg = closed_leg(*condensed, update.side, booked.reduce_only || update.is_reduce_only, hedge)) {
         closed = std::min(quantity, std::max(0.0, leg->quantity));
         if (closed > 0.0) {
-            credit = leg->entry_price * closed +
-                     calculate_pnl(leg->entry_price, closed, price, closed, 0.0, leg->side);
+            credit = leg->entry_price * closed + calculate_pnl(leg->entry_price, closed, price, closed, 0.0, leg->side);
         }
     }
     const double opened = decimal_difference(quantity, closed);
@@ -192,7 +191,8 @@ TraderResult<double> closable_quantity(const TraderState& state, const CurrencyP
                                        bool reduce_only) {
     const auto history = state.trades.find(symbol);
     if (history == state.trades.end()) {
-        return std::unexpected(failure("[Runtime: OrderExecution] Failed to retrieve trades due to unrecognized symbol"));
+        return std::unexpected(
+            failure("[Runtime: OrderExecution] Failed to retrieve trades due to unrecognized symbol"));
     }
     auto condensed = positions(history->second);
     if (!condensed) return std::unexpected(condensed.error());
@@ -211,7 +211,8 @@ TraderResult<void> execute_pending_orders(TraderState& state, OrderPool& pool, c
     }
     const auto history = state.trades.find(update.symbol);
     if (history == state.trades.end()) {
-        return std::unexpected(failure("[Runtime: OrderExecution] Failed to retrieve trades due to unrecognized symbol"));
+        return std::unexpected(
+            failure("[Runtime: OrderExecution] Failed to retrieve trades due to unrecognized symbol"));
     }
     if (state.available_balances.empty()) {
         return std::unexpected(failure("Available balance should exist before executing limit orders"));

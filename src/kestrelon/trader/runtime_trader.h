@@ -102,16 +102,16 @@ public:
     // exchange trader verifies it and records its trades. A trader without such handling refuses.
     virtual Awaitable<TraderResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) {
         (void)update;
-        co_return std::unexpected(TraderError(
-            "Failed to handle order update: unable to downcast dyn StatefulTrader to either LocalTrader or "
-            "ExchangeTrader"));
+        co_return std::unexpected(
+            TraderError("Failed to handle order update: unable to downcast dyn StatefulTrader to either LocalTrader or "
+                        "ExchangeTrader"));
     }
 };
 
 }  // namespace kestrelon::trader
 
 template <class T>
-    requires std::derived_from<T, kestrelon::trader::RuntimeTrader>
+requires std::derived_from<T, kestrelon::trader::RuntimeTrader>
 struct platform::text::Debug<T> {
     static void write(std::string& out, const T& trader) { trader.write_debug(out); }
 };

@@ -26,9 +26,9 @@ enum class TradeType : std::uint8_t { Open = 0, Close = 1 };
 
 // One executed trade.
 struct Trade {
-    double quantity = 0.0;       // base-currency units
+    double quantity = 0.0;  // base-currency units
     OrderSide side = OrderSide::Buy;
-    double entry_price = 0.0;    // execution price
+    double entry_price = 0.0;  // execution price
     UtcTime entry_time{};
     TradeType trade_type = TradeType::Open;  // Open adds to a position, Close reduces one
 
@@ -87,13 +87,11 @@ struct platform::json::Describe<kestrelon::trader::TradeType> {
 template <>
 struct platform::json::Describe<kestrelon::trader::Trade> {
     using T = kestrelon::trader::Trade;
-    static constexpr auto description = json::record<T>(
-        "Trade",
-        json::field(&T::quantity, "quantity"),
-        json::field(&T::side, "side"),
-        json::field(&T::entry_price, "entry_price", "price"),
-        json::field(&T::entry_time, "entry_time", "time").with<kestrelon::trader::MillisText>(),
-        json::field(&T::trade_type, "trade_type").skip_write().skip_read());
+    static constexpr auto description =
+        json::record<T>("Trade", json::field(&T::quantity, "quantity"), json::field(&T::side, "side"),
+                        json::field(&T::entry_price, "entry_price", "price"),
+                        json::field(&T::entry_time, "entry_time", "time").with<kestrelon::trader::MillisText>(),
+                        json::field(&T::trade_type, "trade_type").skip_write().skip_read());
 };
 
 template <>

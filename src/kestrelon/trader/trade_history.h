@@ -24,7 +24,7 @@ public:
     using size_type = std::size_t;
 
     TradeHistory() = default;
-    TradeHistory(std::vector<Trade> trades);          // NOLINT: a history is built from a list of trades
+    TradeHistory(std::vector<Trade> trades);  // NOLINT: a history is built from a list of trades
     TradeHistory(std::initializer_list<Trade> trades);
 
     // Read access as to the underlying list, in the order the trades were appended.

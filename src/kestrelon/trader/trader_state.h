@@ -31,8 +31,8 @@ struct TraderState {
     zq_core::domain::Exchange exchange = zq_core::domain::Exchange::BybitLinear;
     std::optional<double> initial_capital;
     std::unordered_map<CurrencyPair, zq_core::domain::UnifiedSymbolInfo> symbol_info;
-    std::vector<CurrencyPair> symbols;               // each once, in order of first appearance
-    std::vector<ValueWithTime> available_balances;   // oldest first; the last is the current balance
+    std::vector<CurrencyPair> symbols;              // each once, in order of first appearance
+    std::vector<ValueWithTime> available_balances;  // oldest first; the last is the current balance
     std::vector<ValueWithTime> drawdowns;
     std::unordered_map<CurrencyPair, TradeHistory> trades;  // with each symbol's condensed position
     std::unordered_map<CurrencyPair, MarketData> market;

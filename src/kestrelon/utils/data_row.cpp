@@ -13,9 +13,7 @@ namespace {
 
 using Entry = DataRow::value_type;
 
-bool key_less(const Entry& a, const Entry& b) {
-    return a.first < b.first;
-}
+bool key_less(const Entry& a, const Entry& b) { return a.first < b.first; }
 
 // Sorts by key, keeping entries with equal keys in their given order (insertion sort for the usual small row).
 void sort_stable(std::span<Entry> entries) {

@@ -25,9 +25,13 @@ template <class E>
 std::string error_display_text(const E& error) {
     if constexpr (platform::text::HasDisplay<E>) {
         return platform::text::display(error);
-    } else if constexpr (requires { { error.display() } -> std::convertible_to<std::string>; }) {
+    } else if constexpr (requires {
+                             { error.display() } -> std::convertible_to<std::string>;
+                         }) {
         return error.display();
-    } else if constexpr (requires { { error.message() } -> std::convertible_to<std::string>; }) {
+    } else if constexpr (requires {
+                             { error.message() } -> std::convertible_to<std::string>;
+                         }) {
         return std::string(error.message());
     } else if constexpr (std::derived_from<E, std::exception>) {
         return error.what();

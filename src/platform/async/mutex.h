@@ -28,66 +28,66 @@ class MutexCore;
 }
 
 class AsyncMutexGuard {
- public:
-  AsyncMutexGuard() = default;
-  AsyncMutexGuard(AsyncMutexGuard&& other) noexcept : core_(std::exchange(other.core_, nullptr)) {}
-  AsyncMutexGuard& operator=(AsyncMutexGuard&& other) noexcept;
-  AsyncMutexGuard(const AsyncMutexGuard&) = delete;
-  AsyncMutexGuard& operator=(const AsyncMutexGuard&) = delete;
-  ~AsyncMutexGuard() { unlock(); }
+public:
+    AsyncMutexGuard() = default;
+    AsyncMutexGuard(AsyncMutexGuard&& other) noexcept : core_(std::exchange(other.core_, nullptr)) {}
+    AsyncMutexGuard& operator=(AsyncMutexGuard&& other) noexcept;
+    AsyncMutexGuard(const AsyncMutexGuard&) = delete;
+    AsyncMutexGuard& operator=(const AsyncMutexGuard&) = delete;
+    ~AsyncMutexGuard() { unlock(); }
 
-  // Releases the lock early.
-  void unlock();
-  [[nodiscard]] bool owns_lock() const { return core_ != nullptr; }
+    // Releases the lock early.
+    void unlock();
+    [[nodiscard]] bool owns_lock() const { return core_ != nullptr; }
 
- private:
-  friend class detail::MutexCore;
-  explicit AsyncMutexGuard(detail::MutexCore* core) : core_(core) {}
-  detail::MutexCore* core_ = nullptr;
+private:
+    friend class detail::MutexCore;
+    explicit AsyncMutexGuard(detail::MutexCore* core) : core_(core) {}
+    detail::MutexCore* core_ = nullptr;
 };
 
 namespace detail {
 class MutexCore {
- public:
-  explicit MutexCore(bool fifo) : fifo_(fifo), waiters_(mutex_) {}
-  MutexCore(const MutexCore&) = delete;
-  MutexCore& operator=(const MutexCore&) = delete;
+public:
+    explicit MutexCore(bool fifo) : fifo_(fifo), waiters_(mutex_) {}
+    MutexCore(const MutexCore&) = delete;
+    MutexCore& operator=(const MutexCore&) = delete;
 
-  Awaitable<AsyncMutexGuard> lock();
-  std::expected<AsyncMutexGuard, TryLockError> try_lock();
-  [[nodiscard]] bool is_locked() const;
-  void unlock();
+    Awaitable<AsyncMutexGuard> lock();
+    std::expected<AsyncMutexGuard, TryLockError> try_lock();
+    [[nodiscard]] bool is_locked() const;
+    void unlock();
 
- private:
-  const bool fifo_;
-  mutable std::mutex mutex_;
-  bool locked_ = false;
-  std::uint64_t next_ticket_ = 0;
-  std::deque<std::uint64_t> tickets_;  // queued lock() calls, oldest first (fair mode)
-  WaitQueue waiters_;
+private:
+    const bool fifo_;
+    mutable std::mutex mutex_;
+    bool locked_ = false;
+    std::uint64_t next_ticket_ = 0;
+    std::deque<std::uint64_t> tickets_;  // queued lock() calls, oldest first (fair mode)
+    WaitQueue waiters_;
 };
 }  // namespace detail
 
 class AsyncMutex {
- public:
-  AsyncMutex() : core_(false) {}
-  Awaitable<AsyncMutexGuard> lock() { return core_.lock(); }
-  std::expected<AsyncMutexGuard, TryLockError> try_lock() { return core_.try_lock(); }
-  [[nodiscard]] bool is_locked() const { return core_.is_locked(); }
+public:
+    AsyncMutex() : core_(false) {}
+    Awaitable<AsyncMutexGuard> lock() { return core_.lock(); }
+    std::expected<AsyncMutexGuard, TryLockError> try_lock() { return core_.try_lock(); }
+    [[nodiscard]] bool is_locked() const { return core_.is_locked(); }
 
- private:
-  detail::MutexCore core_;
+private:
+    detail::MutexCore core_;
 };
 
 class FairAsyncMutex {
- public:
-  FairAsyncMutex() : core_(true) {}
-  Awaitable<AsyncMutexGuard> lock() { return core_.lock(); }
-  std::expected<AsyncMutexGuard, TryLockError> try_lock() { return core_.try_lock(); }
-  [[nodiscard]] bool is_locked() const { return core_.is_locked(); }
+public:
+    FairAsyncMutex() : core_(true) {}
+    Awaitable<AsyncMutexGuard> lock() { return core_.lock(); }
+    std::expected<AsyncMutexGuard, TryLockError> try_lock() { return core_.try_lock(); }
+    [[nodiscard]] bool is_locked() const { return core_.is_locked(); }
 
- private:
-  detail::MutexCore core_;
+private:
+    detail::MutexCore core_;
 };
 
 }  // namespace platform::async

@@ -15,80 +15,79 @@ bool global_shut_down = false;
 thread_local const Runtime* worker_of = nullptr;  // the runtime whose pool this thread belongs to
 }  // namespace
 
-Runtime::Runtime(std::size_t threads)
-    : io_(static_cast<int>(threads == 0 ? 1 : threads)), thread_count_(threads) {
-  work_.emplace(io_.get_executor());
-  threads_.reserve(threads);
-  for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run_worker(); });
+Runtime::Runtime(std::size_t threads) : io_(static_cast<int>(threads == 0 ? 1 : threads)), thread_count_(threads) {
+    work_.emplace(io_.get_executor());
+    threads_.reserve(threads);
+    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run_worker(); });
 }
 
 Runtime::~Runtime() {
-  stop();
-  // Only when the runtime is destroyed from one of its own threads can that thread still be joinable here.
-  for (auto& thread : threads_) {
-    if (thread.joinable()) thread.detach();
-  }
+    stop();
+    // Only when the runtime is destroyed from one of its own threads can that thread still be joinable here.
+    for (auto& thread : threads_) {
+        if (thread.joinable()) thread.detach();
+    }
 }
 
 void Runtime::run_worker() {
-  worker_of = this;
-  for (;;) {
-    try {
-      io_.run();
-      return;
-    } catch (const std::exception& error) {
-      KN_LOG_ERROR(log_target, "A completion handler failed: {}", error.what());
-    } catch (...) {
-      KN_LOG_ERROR(log_target, "A completion handler failed with an unknown exception");
+    worker_of = this;
+    for (;;) {
+        try {
+            io_.run();
+            return;
+        } catch (const std::exception& error) {
+            KN_LOG_ERROR(log_target, "A completion handler failed: {}", error.what());
+        } catch (...) {
+            KN_LOG_ERROR(log_target, "A completion handler failed with an unknown exception");
+        }
     }
-  }
 }
 
 void Runtime::stop() {
-  {
-    std::lock_guard lock(stop_mutex_);
-    if (!stopped_.exchange(true, std::memory_order_acq_rel)) {
-      work_.reset();
-      io_.stop();
+    {
+        std::lock_guard lock(stop_mutex_);
+        if (!stopped_.exchange(true, std::memory_order_acq_rel)) {
+            work_.reset();
+            io_.stop();
+        }
     }
-  }
-  // A pool thread only signals: joining from inside the pool could wait on a thread that waits for us.
-  // Threads outside the pool join all workers, so nothing runs on the io_context once this returns.
-  if (running_in_this_thread()) return;
-  std::lock_guard lock(join_mutex_);
-  for (auto& thread : threads_) {
-    if (thread.joinable()) thread.join();
-  }
+    // A pool thread only signals: joining from inside the pool could wait on a thread that waits for us.
+    // Threads outside the pool join all workers, so nothing runs on the io_context once this returns.
+    if (running_in_this_thread()) return;
+    std::lock_guard lock(join_mutex_);
+    for (auto& thread : threads_) {
+        if (thread.joinable()) thread.join();
+    }
 }
 
 bool Runtime::running_in_this_thread() { return io_.get_executor().running_in_this_thread(); }
 
 std::size_t default_thread_count() {
-  const auto n = static_cast<std::size_t>(std::thread::hardware_concurrency());
-  return n < 2 ? 2 : n;
+    const auto n = static_cast<std::size_t>(std::thread::hardware_concurrency());
+    return n < 2 ? 2 : n;
 }
 
 Runtime& runtime() {
-  std::lock_guard lock(global_mutex);
-  if (!global_runtime) global_runtime = new Runtime(global_shut_down ? 0 : default_thread_count());
-  if (global_shut_down) global_runtime->stop();
-  return *global_runtime;
+    std::lock_guard lock(global_mutex);
+    if (!global_runtime) global_runtime = new Runtime(global_shut_down ? 0 : default_thread_count());
+    if (global_shut_down) global_runtime->stop();
+    return *global_runtime;
 }
 
 bool in_process_runtime_thread() noexcept {
-  if (worker_of == nullptr) return false;
-  std::lock_guard lock(global_mutex);
-  return worker_of == global_runtime;
+    if (worker_of == nullptr) return false;
+    std::lock_guard lock(global_mutex);
+    return worker_of == global_runtime;
 }
 
 void shutdown() {
-  Runtime* rt = nullptr;
-  {
-    std::lock_guard lock(global_mutex);
-    global_shut_down = true;
-    rt = global_runtime;
-  }
-  if (rt) rt->stop();
+    Runtime* rt = nullptr;
+    {
+        std::lock_guard lock(global_mutex);
+        global_shut_down = true;
+        rt = global_runtime;
+    }
+    if (rt) rt->stop();
 }
 
 }  // namespace platform::async

@@ -27,33 +27,33 @@
 namespace platform::async {
 
 class Runtime {
- public:
-  explicit Runtime(std::size_t threads);
-  ~Runtime();
-  Runtime(const Runtime&) = delete;
-  Runtime& operator=(const Runtime&) = delete;
+public:
+    explicit Runtime(std::size_t threads);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
 
-  [[nodiscard]] Executor executor() { return io_.get_executor(); }
-  [[nodiscard]] asio::io_context& context() { return io_; }
-  [[nodiscard]] std::size_t thread_count() const { return thread_count_; }
+    [[nodiscard]] Executor executor() { return io_.get_executor(); }
+    [[nodiscard]] asio::io_context& context() { return io_; }
+    [[nodiscard]] std::size_t thread_count() const { return thread_count_; }
 
-  // Stops the io_context and, called from outside the pool, joins its threads. Idempotent. Called from a
-  // pool thread it only signals the stop; the owner's later `stop()` or destructor joins.
-  void stop();
-  [[nodiscard]] bool stopped() const { return stopped_.load(std::memory_order_acquire); }
-  // True on the pool's own threads; blocking waits must never happen there.
-  [[nodiscard]] bool running_in_this_thread();
+    // Stops the io_context and, called from outside the pool, joins its threads. Idempotent. Called from a
+    // pool thread it only signals the stop; the owner's later `stop()` or destructor joins.
+    void stop();
+    [[nodiscard]] bool stopped() const { return stopped_.load(std::memory_order_acquire); }
+    // True on the pool's own threads; blocking waits must never happen there.
+    [[nodiscard]] bool running_in_this_thread();
 
- private:
-  void run_worker();
+private:
+    void run_worker();
 
-  asio::io_context io_;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
-  std::size_t thread_count_;
-  std::vector<std::thread> threads_;
-  std::mutex stop_mutex_;
-  std::mutex join_mutex_;
-  std::atomic<bool> stopped_{false};
+    asio::io_context io_;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+    std::size_t thread_count_;
+    std::vector<std::thread> threads_;
+    std::mutex stop_mutex_;
+    std::mutex join_mutex_;
+    std::atomic<bool> stopped_{false};
 };
 
 // Hardware concurrency, at least 2.

@@ -18,42 +18,42 @@ namespace platform::async {
 
 namespace detail {
 struct StopState {
-  StopState() : waiters(mutex) {}
-  std::mutex mutex;
-  bool fired = false;
-  WaitQueue waiters;
+    StopState() : waiters(mutex) {}
+    std::mutex mutex;
+    bool fired = false;
+    WaitQueue waiters;
 };
 }  // namespace detail
 
 class StopToken {
- public:
-  // A token of a signal that never fires.
-  StopToken();
+public:
+    // A token of a signal that never fires.
+    StopToken();
 
-  [[nodiscard]] bool stop_requested() const;
-  // Completes once the signal fired (at once if it has).
-  Awaitable<void> wait() const;
+    [[nodiscard]] bool stop_requested() const;
+    // Completes once the signal fired (at once if it has).
+    Awaitable<void> wait() const;
 
- private:
-  friend class StopSource;
-  explicit StopToken(std::shared_ptr<detail::StopState> state) : state_(std::move(state)) {}
-  std::shared_ptr<detail::StopState> state_;
+private:
+    friend class StopSource;
+    explicit StopToken(std::shared_ptr<detail::StopState> state) : state_(std::move(state)) {}
+    std::shared_ptr<detail::StopState> state_;
 };
 
 class StopSource {
- public:
-  StopSource();
-  StopSource(StopSource&&) noexcept = default;
-  StopSource& operator=(StopSource&& other) noexcept;
-  StopSource(const StopSource&) = delete;
-  StopSource& operator=(const StopSource&) = delete;
-  ~StopSource();  // fires
+public:
+    StopSource();
+    StopSource(StopSource&&) noexcept = default;
+    StopSource& operator=(StopSource&& other) noexcept;
+    StopSource(const StopSource&) = delete;
+    StopSource& operator=(const StopSource&) = delete;
+    ~StopSource();  // fires
 
-  void fire();
-  [[nodiscard]] StopToken token() const { return StopToken(state_); }
+    void fire();
+    [[nodiscard]] StopToken token() const { return StopToken(state_); }
 
- private:
-  std::shared_ptr<detail::StopState> state_;
+private:
+    std::shared_ptr<detail::StopState> state_;
 };
 
 // A source and its first token.

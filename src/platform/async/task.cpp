@@ -14,105 +14,105 @@ namespace {
 constexpr std::string_view log_target = "platform::async::task";
 
 bool is_cancellation(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const boost::system::system_error& e) {
-    return e.code() == asio::error::operation_aborted;
-  } catch (...) {
-    return false;
-  }
+    try {
+        std::rethrow_exception(error);
+    } catch (const boost::system::system_error& e) {
+        return e.code() == asio::error::operation_aborted;
+    } catch (...) {
+        return false;
+    }
 }
 
 std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown exception";
-  }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
 }
 }  // namespace
 
 void log_task_error(const std::string& name, const std::string& error_text) {
-  KN_LOG_ERROR(log_target, "Task `{}` failed: {}", name, error_text);
+    KN_LOG_ERROR(log_target, "Task `{}` failed: {}", name, error_text);
 }
 
 void task_finished(const std::shared_ptr<TaskState>& state, const std::string& name, std::exception_ptr error) {
-  if (error && !is_cancellation(error)) log_task_error(name, describe(error));
-  std::lock_guard lock(state->mutex);
-  state->finished = true;
-  state->waiters.notify_all();
+    if (error && !is_cancellation(error)) log_task_error(name, describe(error));
+    std::lock_guard lock(state->mutex);
+    state->finished = true;
+    state->waiters.notify_all();
 }
 
 namespace {
 Awaitable<void> task_body(std::shared_ptr<TaskState> state, Awaitable<void> task) {
-  state->started = true;
-  if (state->abort_requested) throw boost::system::system_error(asio::error::operation_aborted);
-  co_await std::move(task);
+    state->started = true;
+    if (state->abort_requested) throw boost::system::system_error(asio::error::operation_aborted);
+    co_await std::move(task);
 }
 }  // namespace
 
 std::shared_ptr<TaskState> start_task(Executor ex, Awaitable<void> task, std::string name) {
-  auto state = std::make_shared<TaskState>(asio::make_strand(std::move(ex)));
-  asio::co_spawn(state->strand, task_body(state, std::move(task)),
-                 asio::bind_cancellation_slot(state->signal.slot(),
-                                              [state, name = std::move(name)](std::exception_ptr error) {
-                                                task_finished(state, name, error);
-                                              }));
-  return state;
+    auto state = std::make_shared<TaskState>(asio::make_strand(std::move(ex)));
+    asio::co_spawn(
+        state->strand, task_body(state, std::move(task)),
+        asio::bind_cancellation_slot(state->signal.slot(), [state, name = std::move(name)](std::exception_ptr error) {
+            task_finished(state, name, error);
+        }));
+    return state;
 }
 
 std::exception_ptr runtime_stopped_error() {
-  return std::make_exception_ptr(std::runtime_error("the asynchronous runtime has stopped"));
+    return std::make_exception_ptr(std::runtime_error("the asynchronous runtime has stopped"));
 }
 
 }  // namespace detail
 
 TaskHandle& TaskHandle::operator=(TaskHandle&& other) noexcept {
-  if (this != &other) {
-    abort();
-    state_ = std::move(other.state_);
-  }
-  return *this;
+    if (this != &other) {
+        abort();
+        state_ = std::move(other.state_);
+    }
+    return *this;
 }
 
 void TaskHandle::abort() {
-  auto state = state_;
-  if (!state) return;
-  // The signal belongs to the task's strand; emit it there.
-  asio::dispatch(state->strand, [state] {
-    if (state->started) {
-      state->signal.emit(asio::cancellation_type::terminal);
-    } else {
-      state->abort_requested = true;
-    }
-  });
+    auto state = state_;
+    if (!state) return;
+    // The signal belongs to the task's strand; emit it there.
+    asio::dispatch(state->strand, [state] {
+        if (state->started) {
+            state->signal.emit(asio::cancellation_type::terminal);
+        } else {
+            state->abort_requested = true;
+        }
+    });
 }
 
 bool TaskHandle::is_finished() const {
-  if (!state_) return true;
-  std::lock_guard lock(state_->mutex);
-  return state_->finished;
+    if (!state_) return true;
+    std::lock_guard lock(state_->mutex);
+    return state_->finished;
 }
 
 Awaitable<void> TaskHandle::join() const {
-  auto state = state_;
-  if (!state) co_return;
-  for (;;) {
-    co_await detail::throw_if_cancelled();
-    std::unique_lock lock(state->mutex);
-    if (state->finished) co_return;
-    co_await state->waiters.wait(lock);
-  }
+    auto state = state_;
+    if (!state) co_return;
+    for (;;) {
+        co_await detail::throw_if_cancelled();
+        std::unique_lock lock(state->mutex);
+        if (state->finished) co_return;
+        co_await state->waiters.wait(lock);
+    }
 }
 
 void spawn(Executor ex, Awaitable<void> task, std::string name) {
-  detail::start_task(std::move(ex), std::move(task), std::move(name));
+    detail::start_task(std::move(ex), std::move(task), std::move(name));
 }
 
 TaskHandle spawn_owned(Executor ex, Awaitable<void> task, std::string name) {
-  return TaskHandle(detail::start_task(std::move(ex), std::move(task), std::move(name)));
+    return TaskHandle(detail::start_task(std::move(ex), std::move(task), std::move(name)));
 }
 
 }  // namespace platform::async

@@ -51,16 +51,16 @@ namespace platform::async {
 namespace detail {
 
 struct TaskState {
-  explicit TaskState(asio::strand<Executor> strand) : strand(std::move(strand)), waiters(mutex) {}
-  asio::strand<Executor> strand;
-  asio::cancellation_signal signal;  // emitted on `strand` only
-  // Touched on `strand` only: an abort before the task first ran is noted here instead of signalled (a
-  // coroutine signalled before it starts fails before it can report back).
-  bool started = false;
-  bool abort_requested = false;
-  std::mutex mutex;
-  bool finished = false;
-  WaitQueue waiters;
+    explicit TaskState(asio::strand<Executor> strand) : strand(std::move(strand)), waiters(mutex) {}
+    asio::strand<Executor> strand;
+    asio::cancellation_signal signal;  // emitted on `strand` only
+    // Touched on `strand` only: an abort before the task first ran is noted here instead of signalled (a
+    // coroutine signalled before it starts fails before it can report back).
+    bool started = false;
+    bool abort_requested = false;
+    std::mutex mutex;
+    bool finished = false;
+    WaitQueue waiters;
 };
 
 // Logs a task failure (exception) unless it is a cancellation; marks the state finished.
@@ -70,19 +70,19 @@ std::shared_ptr<TaskState> start_task(Executor ex, Awaitable<void> task, std::st
 
 template <class E>
 std::string error_text(const E& error) {
-  if constexpr (platform::text::HasDisplay<E>) {
-    return platform::text::display(error);
-  } else if constexpr (requires { error.display(); }) {
-    return error.display();
-  } else {
-    return "error";
-  }
+    if constexpr (platform::text::HasDisplay<E>) {
+        return platform::text::display(error);
+    } else if constexpr (requires { error.display(); }) {
+        return error.display();
+    } else {
+        return "error";
+    }
 }
 
 template <class E>
 Awaitable<void> log_error_result(Awaitable<std::expected<void, E>> task, std::string name) {
-  auto result = co_await std::move(task);
-  if (!result) log_task_error(name, error_text(result.error()));
+    auto result = co_await std::move(task);
+    if (!result) log_task_error(name, error_text(result.error()));
 }
 
 std::exception_ptr runtime_stopped_error();
@@ -90,27 +90,27 @@ std::exception_ptr runtime_stopped_error();
 }  // namespace detail
 
 class TaskHandle {
- public:
-  TaskHandle() = default;
-  TaskHandle(TaskHandle&&) noexcept = default;
-  TaskHandle& operator=(TaskHandle&& other) noexcept;
-  TaskHandle(const TaskHandle&) = delete;
-  TaskHandle& operator=(const TaskHandle&) = delete;
-  ~TaskHandle() { abort(); }
+public:
+    TaskHandle() = default;
+    TaskHandle(TaskHandle&&) noexcept = default;
+    TaskHandle& operator=(TaskHandle&& other) noexcept;
+    TaskHandle(const TaskHandle&) = delete;
+    TaskHandle& operator=(const TaskHandle&) = delete;
+    ~TaskHandle() { abort(); }
 
-  // Cancels the task; it ends at its current (or next) wait. Does not wait for it.
-  void abort();
-  // Gives up ownership; the task runs to its end.
-  void detach() { state_.reset(); }
-  [[nodiscard]] bool is_finished() const;
-  [[nodiscard]] bool valid() const { return state_ != nullptr; }
-  // Completes once the task has ended (at once if it has).
-  Awaitable<void> join() const;
+    // Cancels the task; it ends at its current (or next) wait. Does not wait for it.
+    void abort();
+    // Gives up ownership; the task runs to its end.
+    void detach() { state_.reset(); }
+    [[nodiscard]] bool is_finished() const;
+    [[nodiscard]] bool valid() const { return state_ != nullptr; }
+    // Completes once the task has ended (at once if it has).
+    Awaitable<void> join() const;
 
- private:
-  friend TaskHandle spawn_owned(Executor ex, Awaitable<void> task, std::string name);
-  explicit TaskHandle(std::shared_ptr<detail::TaskState> state) : state_(std::move(state)) {}
-  std::shared_ptr<detail::TaskState> state_;
+private:
+    friend TaskHandle spawn_owned(Executor ex, Awaitable<void> task, std::string name);
+    explicit TaskHandle(std::shared_ptr<detail::TaskState> state) : state_(std::move(state)) {}
+    std::shared_ptr<detail::TaskState> state_;
 };
 
 // Detached task; its failure is logged.
@@ -118,8 +118,8 @@ void spawn(Executor ex, Awaitable<void> task, std::string name);
 
 template <class E>
 void spawn(Executor ex, Awaitable<std::expected<void, E>> task, std::string name) {
-  auto logged = detail::log_error_result(std::move(task), name);
-  spawn(std::move(ex), std::move(logged), std::move(name));
+    auto logged = detail::log_error_result(std::move(task), name);
+    spawn(std::move(ex), std::move(logged), std::move(name));
 }
 
 // Task cancelled when the returned handle goes.
@@ -127,16 +127,16 @@ void spawn(Executor ex, Awaitable<std::expected<void, E>> task, std::string name
 
 template <class E>
 [[nodiscard]] TaskHandle spawn_owned(Executor ex, Awaitable<std::expected<void, E>> task, std::string name) {
-  auto logged = detail::log_error_result(std::move(task), name);
-  return spawn_owned(std::move(ex), std::move(logged), std::move(name));
+    auto logged = detail::log_error_result(std::move(task), name);
+    return spawn_owned(std::move(ex), std::move(logged), std::move(name));
 }
 
 // Runs `task` until `stop` fires; std::nullopt when the signal came first.
 template <class T>
 Awaitable<std::optional<detail::RaceValue<T>>> until_stopped(StopToken stop, Awaitable<T> task) {
-  auto outcome = co_await race(RaceStart::InOrder, stop.wait(), std::move(task));
-  if (outcome.index() == 0) co_return std::nullopt;
-  co_return std::move(std::get<1>(outcome));
+    auto outcome = co_await race(RaceStart::InOrder, stop.wait(), std::move(task));
+    if (outcome.index() == 0) co_return std::nullopt;
+    co_return std::move(std::get<1>(outcome));
 }
 
 template <class T>
@@ -146,66 +146,66 @@ using TaskResult = std::expected<detail::RaceValue<T>, std::exception_ptr>;
 // task when it goes (the callback then gets the operation_aborted exception); `detach()` it to let the
 // task run on.
 template <class T>
-[[nodiscard]] TaskHandle spawn_with_callback(Executor ex, Awaitable<T> task,
-                                             std::function<void(TaskResult<T>)> done, std::string name) {
-  // Calls `done` exactly once: with the outcome, or, if the task is destroyed unfinished (its runtime
-  // stopped), with the runtime-stopped error.
-  struct Once {
-    std::function<void(TaskResult<T>)> done;
-    explicit Once(std::function<void(TaskResult<T>)> f) : done(std::move(f)) {}
-    ~Once() {
-      if (done) done(std::unexpected(detail::runtime_stopped_error()));
-    }
-    void operator()(TaskResult<T> result) {
-      if (auto f = std::exchange(done, nullptr)) f(std::move(result));
-    }
-  };
-  auto once = std::make_shared<Once>(std::move(done));
-  auto body = [](Awaitable<T> task, std::shared_ptr<Once> once) -> Awaitable<void> {
-    try {
-      if constexpr (std::is_void_v<T>) {
-        co_await std::move(task);
-        (*once)(std::monostate{});
-      } else {
-        (*once)(co_await std::move(task));
-      }
-    } catch (...) {
-      (*once)(std::unexpected(std::current_exception()));
-    }
-  };
-  return spawn_owned(std::move(ex), body(std::move(task), once), std::move(name));
+[[nodiscard]] TaskHandle spawn_with_callback(Executor ex, Awaitable<T> task, std::function<void(TaskResult<T>)> done,
+                                             std::string name) {
+    // Calls `done` exactly once: with the outcome, or, if the task is destroyed unfinished (its runtime
+    // stopped), with the runtime-stopped error.
+    struct Once {
+        std::function<void(TaskResult<T>)> done;
+        explicit Once(std::function<void(TaskResult<T>)> f) : done(std::move(f)) {}
+        ~Once() {
+            if (done) done(std::unexpected(detail::runtime_stopped_error()));
+        }
+        void operator()(TaskResult<T> result) {
+            if (auto f = std::exchange(done, nullptr)) f(std::move(result));
+        }
+    };
+    auto once = std::make_shared<Once>(std::move(done));
+    auto body = [](Awaitable<T> task, std::shared_ptr<Once> once) -> Awaitable<void> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                (*once)(std::monostate{});
+            } else {
+                (*once)(co_await std::move(task));
+            }
+        } catch (...) {
+            (*once)(std::unexpected(std::current_exception()));
+        }
+    };
+    return spawn_owned(std::move(ex), body(std::move(task), once), std::move(name));
 }
 
 // As above, refusing at once (callback with the runtime-stopped error) when the runtime is stopped.
 template <class T>
-[[nodiscard]] TaskHandle spawn_with_callback(Runtime& rt, Awaitable<T> task,
-                                             std::function<void(TaskResult<T>)> done, std::string name) {
-  if (rt.stopped()) {
-    done(std::unexpected(detail::runtime_stopped_error()));
-    return {};
-  }
-  return spawn_with_callback(rt.executor(), std::move(task), std::move(done), std::move(name));
+[[nodiscard]] TaskHandle spawn_with_callback(Runtime& rt, Awaitable<T> task, std::function<void(TaskResult<T>)> done,
+                                             std::string name) {
+    if (rt.stopped()) {
+        done(std::unexpected(detail::runtime_stopped_error()));
+        return {};
+    }
+    return spawn_with_callback(rt.executor(), std::move(task), std::move(done), std::move(name));
 }
 
 // Runs `task` detached and returns a future of its result. Wait on it only from threads outside the pool.
 template <class T>
 std::future<T> spawn_future(Executor ex, Awaitable<T> task) {
-  std::promise<T> promise;
-  auto future = promise.get_future();
-  auto body = [](Awaitable<T> task, std::promise<T> promise) -> Awaitable<void> {
-    try {
-      if constexpr (std::is_void_v<T>) {
-        co_await std::move(task);
-        promise.set_value();
-      } else {
-        promise.set_value(co_await std::move(task));
-      }
-    } catch (...) {
-      promise.set_exception(std::current_exception());
-    }
-  };
-  detail::start_task(std::move(ex), body(std::move(task), std::move(promise)), "future");
-  return future;
+    std::promise<T> promise;
+    auto future = promise.get_future();
+    auto body = [](Awaitable<T> task, std::promise<T> promise) -> Awaitable<void> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                promise.set_value();
+            } else {
+                promise.set_value(co_await std::move(task));
+            }
+        } catch (...) {
+            promise.set_exception(std::current_exception());
+        }
+    };
+    detail::start_task(std::move(ex), body(std::move(task), std::move(promise)), "future");
+    return future;
 }
 
 }  // namespace platform::async

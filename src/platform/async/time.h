@@ -34,41 +34,41 @@ Awaitable<void> sleep_until(Clock::time_point deadline);
 // result is Elapsed. The operation is started first, so one that is ready at once always completes.
 template <class T>
 Awaitable<std::expected<T, Elapsed>> timeout(Duration limit, Awaitable<T> operation) {
-  auto outcome = co_await race(RaceStart::InOrder, std::move(operation), sleep(limit));
-  if (outcome.index() == 1) co_return std::unexpected(Elapsed{});
-  if constexpr (std::is_void_v<T>) {
-    co_return std::expected<void, Elapsed>{};
-  } else {
-    co_return std::move(std::get<0>(outcome));
-  }
+    auto outcome = co_await race(RaceStart::InOrder, std::move(operation), sleep(limit));
+    if (outcome.index() == 1) co_return std::unexpected(Elapsed{});
+    if constexpr (std::is_void_v<T>) {
+        co_return std::expected<void, Elapsed>{};
+    } else {
+        co_return std::move(std::get<0>(outcome));
+    }
 }
 
 // What an interval does with ticks it could not deliver on time (its owner was busy).
 enum class MissedTickBehavior {
-  Burst,  // deliver every missed tick at once, back to back, then keep the original schedule
-  Delay,  // deliver one tick now and schedule the next a full period after it
-  Skip,   // deliver one tick now and continue at the next point of the original schedule
+    Burst,  // deliver every missed tick at once, back to back, then keep the original schedule
+    Delay,  // deliver one tick now and schedule the next a full period after it
+    Skip,   // deliver one tick now and continue at the next point of the original schedule
 };
 
 // Periodic ticks, the first one due immediately (or at `start`). Used by one coroutine at a time.
 class Interval {
- public:
-  Interval(Executor ex, Duration period, MissedTickBehavior missed = MissedTickBehavior::Burst);
-  Interval(Executor ex, Clock::time_point start, Duration period,
-           MissedTickBehavior missed = MissedTickBehavior::Burst);
+public:
+    Interval(Executor ex, Duration period, MissedTickBehavior missed = MissedTickBehavior::Burst);
+    Interval(Executor ex, Clock::time_point start, Duration period,
+             MissedTickBehavior missed = MissedTickBehavior::Burst);
 
-  // Waits for the next tick and returns the instant it was scheduled for.
-  Awaitable<Clock::time_point> tick();
-  // Restarts the schedule: the next tick is due one period from now.
-  void reset();
+    // Waits for the next tick and returns the instant it was scheduled for.
+    Awaitable<Clock::time_point> tick();
+    // Restarts the schedule: the next tick is due one period from now.
+    void reset();
 
-  [[nodiscard]] Duration period() const { return period_; }
+    [[nodiscard]] Duration period() const { return period_; }
 
- private:
-  asio::steady_timer timer_;
-  Clock::time_point next_;
-  Duration period_;
-  MissedTickBehavior missed_;
+private:
+    asio::steady_timer timer_;
+    Clock::time_point next_;
+    Duration period_;
+    MissedTickBehavior missed_;
 };
 
 }  // namespace platform::async

@@ -24,9 +24,7 @@ struct Debug<T> {
         constexpr const auto& d = platform::json::Describe<T>::description;
         DebugStruct s(out, d.name);
         std::apply(
-            [&](const auto&... f) {
-                ((f.debug_skipped ? (void)0 : (void)s.field(f.name, value.*(f.member))), ...);
-            },
+            [&](const auto&... f) { ((f.debug_skipped ? (void)0 : (void)s.field(f.name, value.*(f.member))), ...); },
             d.fields);
         s.finish();
     }

@@ -10,6 +10,8 @@ template <class T>
 struct Describe;
 
 template <class T>
-concept HasDescription = requires { Describe<T>::description; };
+concept HasDescription = requires {
+    Describe<T>::description;
+};
 
 }  // namespace platform::json

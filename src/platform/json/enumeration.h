@@ -74,10 +74,8 @@ struct EnumVariant {
 };
 
 template <class E>
-    requires std::is_enum_v<E>
-constexpr EnumVariant<E> variant(E value, std::string_view name) {
-    return EnumVariant<E>{value, name, name, {}};
-}
+requires std::is_enum_v<E>
+constexpr EnumVariant<E> variant(E value, std::string_view name) { return EnumVariant<E>{value, name, name, {}}; }
 
 template <class E, std::size_t N>
 struct EnumerationDescription {
@@ -105,8 +103,9 @@ struct EnumerationDescription {
 };
 
 template <class E, class... V>
-    requires(std::is_enum_v<E> && (std::same_as<V, EnumVariant<E>> && ...))
-constexpr EnumerationDescription<E, sizeof...(V)> enumeration(std::string_view name, V... variants) {
+requires(std::is_enum_v<E> &&
+         (std::same_as<V, EnumVariant<E>> &&
+          ...)) constexpr EnumerationDescription<E, sizeof...(V)> enumeration(std::string_view name, V... variants) {
     return EnumerationDescription<E, sizeof...(V)>{name, {variants...}};
 }
 
@@ -116,8 +115,7 @@ template <class E, std::size_t N>
 struct IsEnumerationDescription<EnumerationDescription<E, N>> : std::true_type {};
 
 template <class E>
-concept DescribedEnumeration =
-    std::is_enum_v<E> && HasDescription<E> &&
+concept DescribedEnumeration = std::is_enum_v<E> && HasDescription<E> &&
     IsEnumerationDescription<std::remove_cvref_t<decltype(Describe<E>::description)>>::value;
 
 namespace detail {

@@ -26,8 +26,19 @@ struct Node;
 class Unexpected {
 public:
     enum class Kind : std::uint8_t {
-        boolean, signed_integer, unsigned_integer, floating, string, null, sequence, map,
-        unit_variant, newtype_variant, tuple_variant, struct_variant, other,
+        boolean,
+        signed_integer,
+        unsigned_integer,
+        floating,
+        string,
+        null,
+        sequence,
+        map,
+        unit_variant,
+        newtype_variant,
+        tuple_variant,
+        struct_variant,
+        other,
     };
 
     static Unexpected of(const ValueRef& value);
@@ -50,7 +61,10 @@ public:
 
 private:
     explicit Unexpected(Kind kind) : kind_(kind) {}
-    Unexpected& with_bool(bool v) { boolean_ = v; return *this; }
+    Unexpected& with_bool(bool v) {
+        boolean_ = v;
+        return *this;
+    }
 
     Kind kind_;
     bool boolean_ = false;
@@ -66,11 +80,11 @@ public:
     // Where the position of an error comes from. Readers record a byte offset into the parsed text; the
     // top-level entry points turn it into a line and column once the error leaves the reader.
     enum class Anchor : std::uint8_t {
-        none,       // no position yet: the enclosing record or list supplies one
-        at,         // the reader had consumed the text up to `offset` (column of the last character read)
-        peek,       // the reader was looking at the character at `offset` (that character's column)
-        after_gap,  // after `offset` and the white space following it (a record's member ends there)
-        after_item, // after `offset`, white space, an optional ',' and white space (a list element ends there)
+        none,        // no position yet: the enclosing record or list supplies one
+        at,          // the reader had consumed the text up to `offset` (column of the last character read)
+        peek,        // the reader was looking at the character at `offset` (that character's column)
+        after_gap,   // after `offset` and the white space following it (a record's member ends there)
+        after_item,  // after `offset`, white space, an optional ',' and white space (a list element ends there)
     };
 
     Error() = default;

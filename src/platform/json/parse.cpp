@@ -201,9 +201,6 @@ Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
-
-Expected<Document> parse(std::string_view text) {
-    return DocumentBuilder::parse(text);
-}
+Expected<Document> parse(std::string_view text) { return DocumentBuilder::parse(text); }
 
 }  // namespace platform::json

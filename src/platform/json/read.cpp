@@ -20,9 +20,7 @@ Error trailing_element(const ValueRef& extra) {
     return Error("trailing characters").anchor(Error::Anchor::peek, extra, Error::Point::begin);
 }
 
-std::string tuple_expecting(std::size_t size) {
-    return "a tuple of size " + std::to_string(size);
-}
+std::string tuple_expecting(std::size_t size) { return "a tuple of size " + std::to_string(size); }
 
 std::string struct_expecting(std::string_view name) {
     std::string out("struct ");

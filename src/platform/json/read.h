@@ -85,8 +85,7 @@ Result read_into(ValueRef value, T& out) {
 }
 
 template <Readable T>
-    requires std::default_initializable<T>
-Expected<T> from_value(ValueRef value) {
+requires std::default_initializable<T> Expected<T> from_value(ValueRef value) {
     T out{};
     if (auto r = Reader<T>::read(value, out); !r) return std::unexpected(std::move(r.error()));
     return out;
@@ -94,8 +93,7 @@ Expected<T> from_value(ValueRef value) {
 
 // Reads T from a parsed document; the error carries the line and column in the document's text.
 template <Readable T>
-    requires std::default_initializable<T>
-Expected<T> from_document(const Document& document) {
+requires std::default_initializable<T> Expected<T> from_document(const Document& document) {
     T out{};
     if (auto r = Reader<T>::read(document.root(), out); !r) {
         r.error().resolve(document);
@@ -106,8 +104,7 @@ Expected<T> from_document(const Document& document) {
 
 // Parses `text` (one JSON value, nothing but white space around it) and reads T from it.
 template <Readable T>
-    requires std::default_initializable<T>
-Expected<T> from_str(std::string_view text) {
+requires std::default_initializable<T> Expected<T> from_str(std::string_view text) {
     auto document = parse(text);
     if (!document) return std::unexpected(std::move(document.error()));
     return from_document<T>(*document);
@@ -126,9 +123,8 @@ struct Reader<bool> {
 };
 
 template <class T>
-    requires(std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char8_t> &&
-             !std::same_as<T, char16_t> && !std::same_as<T, char32_t> && !std::same_as<T, wchar_t>)
-struct Reader<T> {
+requires(std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char8_t> &&
+         !std::same_as<T, char16_t> && !std::same_as<T, char32_t> && !std::same_as<T, wchar_t>) struct Reader<T> {
     static constexpr std::string_view expecting() { return detail::integer_name<T>(); }
     static Result read(ValueRef v, T& out) {
         switch (v.kind()) {
@@ -231,7 +227,9 @@ struct Reader<std::map<std::string, T, C, A>> {
 template <Readable T, class H, class E, class A>
 struct Reader<std::unordered_map<std::string, T, H, E, A>> {
     static std::string_view expecting() { return "a map"; }
-    static Result read(ValueRef v, std::unordered_map<std::string, T, H, E, A>& out) { return detail::read_map(v, out); }
+    static Result read(ValueRef v, std::unordered_map<std::string, T, H, E, A>& out) {
+        return detail::read_map(v, out);
+    }
 };
 
 // An object read as its members in text order, repeated keys kept.

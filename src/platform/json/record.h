@@ -63,7 +63,9 @@ concept FieldReadCodec = requires(ValueRef v, M& m) {
     { C::read(v, m) } -> std::same_as<Result>;
 };
 template <class C, class M>
-concept FieldWriteCodec = requires(Output& o, const M& m) { C::write(o, m); };
+concept FieldWriteCodec = requires(Output& o, const M& m) {
+    C::write(o, m);
+};
 
 template <class Owner, class Member, class Codec = NoCodec>
 struct Field {
@@ -77,10 +79,10 @@ struct Field {
     std::array<std::string_view, max_aliases> aliases{};
     std::size_t alias_count = 0;
     Absent absent = Absent::automatic;
-    bool skip_none = false;    // not written when none
-    bool flattened = false;    // a nested record whose fields sit in this record's object
+    bool skip_none = false;  // not written when none
+    bool flattened = false;  // a nested record whose fields sit in this record's object
     bool write_skipped = false;
-    bool read_skipped = false;   // never read: keeps its default value
+    bool read_skipped = false;  // never read: keeps its default value
     bool debug_skipped = false;
 
     // Further keys accepted when reading (never written).
@@ -137,8 +139,8 @@ struct Field {
     // Reads and writes the member with codec C instead of its type's Reader/Writer.
     template <class C>
     constexpr Field<Owner, Member, C> with() const {
-        Field<Owner, Member, C> f{member, name, key, aliases, alias_count, absent, skip_none, flattened,
-                                  write_skipped, read_skipped, debug_skipped};
+        Field<Owner, Member, C> f{member,    name,      key,           aliases,      alias_count,  absent,
+                                  skip_none, flattened, write_skipped, read_skipped, debug_skipped};
         return f;
     }
 };
@@ -172,8 +174,7 @@ struct RecordDescription {
 };
 
 template <class T, class... F>
-    requires(IsField<F>::value && ...)
-constexpr RecordDescription<T, F...> record(std::string_view name, F... fields) {
+requires(IsField<F>::value&&...) constexpr RecordDescription<T, F...> record(std::string_view name, F... fields) {
     static_assert((std::is_base_of_v<typename F::owner_type, T> && ...),
                   "every field of a record description must be a member of the record");
     return RecordDescription<T, F...>{name, std::tuple<F...>(fields...)};
@@ -327,7 +328,8 @@ Result read_record_object(ValueRef value, T& out, bool ignore_unknown) {
             std::string_view key;
             std::size_t i = 0;
             std::apply([&](const auto&... f) { ((i++ == index ? (void)(key = f.key) : (void)0), ...); }, d.fields);
-            return std::unexpected(Error::duplicate_field(key).anchor(Error::Anchor::at, member, Error::Point::key_end));
+            return std::unexpected(
+                Error::duplicate_field(key).anchor(Error::Anchor::at, member, Error::Point::key_end));
         }
         seen[index] = true;
         if (auto r = readers[index](member, out); !r) return r;
@@ -356,7 +358,8 @@ Result read_record_object(ValueRef value, T& out, bool ignore_unknown) {
                         if constexpr (IsOptional<M>::value) (out.*(f.member)).reset();
                         return;
                     }
-                    result = std::unexpected(Error::missing_field(f.key).anchor(Error::Anchor::at, value, Error::Point::end));
+                    result = std::unexpected(
+                        Error::missing_field(f.key).anchor(Error::Anchor::at, value, Error::Point::end));
                 }(),
                 ...);
         },

@@ -53,9 +53,7 @@ private:
     // Position of the last character consumed.
     Error error(std::string_view message) const { return positioned(message, index_); }
     // Position of the next character.
-    Error peek_error(std::string_view message) const {
-        return positioned(message, std::min(index_ + 1, text_.size()));
-    }
+    Error peek_error(std::string_view message) const { return positioned(message, std::min(index_ + 1, text_.size())); }
     Error positioned(std::string_view message, std::size_t index) const {
         std::size_t line = 1, column = 0;
         for (std::size_t i = 0; i < index; ++i) {
@@ -154,10 +152,20 @@ private:
         std::size_t n = 0;
         unsigned min = 0, cp = 0;
         if (b < 0x80) return 1;
-        if ((b & 0xE0) == 0xC0) { n = 2; cp = b & 0x1F; min = 0x80; }
-        else if ((b & 0xF0) == 0xE0) { n = 3; cp = b & 0x0F; min = 0x800; }
-        else if ((b & 0xF8) == 0xF0) { n = 4; cp = b & 0x07; min = 0x10000; }
-        else return 0;
+        if ((b & 0xE0) == 0xC0) {
+            n = 2;
+            cp = b & 0x1F;
+            min = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            n = 3;
+            cp = b & 0x0F;
+            min = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            n = 4;
+            cp = b & 0x07;
+            min = 0x10000;
+        } else
+            return 0;
         if (i + n > text_.size()) return 0;
         for (std::size_t k = 1; k < n; ++k) {
             const auto c = static_cast<unsigned char>(text_[i + k]);
@@ -181,7 +189,14 @@ private:
                 if (at_end()) return error("EOF while parsing a string");
                 const char e = text_[index_++];
                 switch (e) {
-                    case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
+                    case '"':
+                    case '\\':
+                    case '/':
+                    case 'b':
+                    case 'f':
+                    case 'n':
+                    case 'r':
+                    case 't': break;
                     case 'u': {
                         unsigned cp = 0;
                         if (auto f = hex4(cp)) return f;
@@ -328,8 +343,8 @@ private:
             }
             ++i_;
         } else {
-            while (i_ < text_.size() && text_[i_] != ',' && text_[i_] != ']' && text_[i_] != '}' &&
-                   text_[i_] != ' ' && text_[i_] != '\n' && text_[i_] != '\t' && text_[i_] != '\r')
+            while (i_ < text_.size() && text_[i_] != ',' && text_[i_] != ']' && text_[i_] != '}' && text_[i_] != ' ' &&
+                   text_[i_] != '\n' && text_[i_] != '\t' && text_[i_] != '\r')
                 ++i_;
         }
         spans_[slot].end = static_cast<std::uint32_t>(i_);
@@ -342,13 +357,9 @@ private:
 
 }  // namespace
 
-Error syntax_error(std::string_view text) {
-    return Checker(text).run();
-}
+Error syntax_error(std::string_view text) { return Checker(text).run(); }
 
-std::vector<TextSpan> text_spans(std::string_view text) {
-    return SpanWalker(text).run();
-}
+std::vector<TextSpan> text_spans(std::string_view text) { return SpanWalker(text).run(); }
 
 Document::Span Document::span(const ValueRef& value) const {
     if (!contains(value)) return {};

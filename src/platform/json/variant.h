@@ -107,7 +107,7 @@ using variant_base_t = decltype(variant_base(std::declval<const V&>()));
 }  // namespace detail
 
 template <class V, class... A>
-    requires requires { typename detail::variant_base_t<V>; }
+requires requires { typename detail::variant_base_t<V>; }
 constexpr VariantDescription<V, A...> variants(std::string_view name, Tagging tagging, Alternative<A>... alternatives) {
     static_assert((std::is_constructible_v<V, A> && ...), "every alternative must be a type of the variant");
     return VariantDescription<V, A...>{name, tagging, std::tuple<Alternative<A>...>(alternatives...)};
@@ -157,11 +157,8 @@ Result read_payload(ValueRef payload, V& out, std::string_view enum_name, std::s
 template <class D, class Fn>
 bool with_alternative(const D& d, std::string_view text, Fn&& fn) {
     bool found = false;
-    std::apply(
-        [&](const auto&... a) {
-            ((!found && a.accepts(text) ? (fn(a), found = true) : false), ...);
-        },
-        d.alternatives);
+    std::apply([&](const auto&... a) { ((!found && a.accepts(text) ? (fn(a), found = true) : false), ...); },
+               d.alternatives);
     return found;
 }
 
@@ -181,9 +178,9 @@ Result read_variant(ValueRef value, V& out) {
                         r = {};
                     } else {
                         const char* kind = DescribedRecord<A> ? "struct variant" : "newtype variant";
-                        r = std::unexpected(Error::invalid_type(Unexpected::unit_variant(),
-                                                                variant_expecting(kind, d.name, a.name))
-                                                .anchor(Error::Anchor::at, value, Error::Point::end));
+                        r = std::unexpected(
+                            Error::invalid_type(Unexpected::unit_variant(), variant_expecting(kind, d.name, a.name))
+                                .anchor(Error::Anchor::at, value, Error::Point::end));
                     }
                 });
                 return r;
@@ -203,7 +200,8 @@ Result read_variant(ValueRef value, V& out) {
         }
         case Tagging::Kind::internal:
         case Tagging::Kind::adjacent: {
-            if (!value.is_object()) return std::unexpected(type_error(value, "internally tagged enum " + std::string(d.name)));
+            if (!value.is_object())
+                return std::unexpected(type_error(value, "internally tagged enum " + std::string(d.name)));
             ValueRef tag = value.find(d.tagging.tag);
             if (!tag) return std::unexpected(missing_tag_error(d.tagging.tag, value));
             if (!tag.is_string()) return std::unexpected(type_error(tag, "variant identifier"));

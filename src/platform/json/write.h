@@ -32,9 +32,9 @@ public:
     void boolean(bool value);
     void integer(std::int64_t value);
     void integer(std::uint64_t value);
-    void number(double value);                     // float JSON form; null when not finite
-    void string(std::string_view value);           // quoted and escaped
-    void raw(std::string_view json_text);          // already-formed JSON text, written as is
+    void number(double value);             // float JSON form; null when not finite
+    void string(std::string_view value);   // quoted and escaped
+    void raw(std::string_view json_text);  // already-formed JSON text, written as is
 
     // Containers: begin, then for each member key(...) followed by one value, then end.
     void begin_object();
@@ -64,7 +64,9 @@ template <class T>
 struct Writer;  // specialize for each writable type
 
 template <class T>
-concept Writable = requires(Output& out, const T& value) { Writer<T>::write(out, value); };
+concept Writable = requires(Output& out, const T& value) {
+    Writer<T>::write(out, value);
+};
 
 template <Writable T>
 void write_value(Output& out, const T& value) {
@@ -101,8 +103,7 @@ struct Writer<bool> {
 };
 
 template <class T>
-    requires(std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char>)
-struct Writer<T> {
+requires(std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char>) struct Writer<T> {
     static void write(Output& out, T v) {
         if constexpr (std::is_signed_v<T>) {
             out.integer(static_cast<std::int64_t>(v));
@@ -193,7 +194,8 @@ template <Writable... T>
 struct Writer<std::tuple<T...>> {
     static void write(Output& out, const std::tuple<T...>& v) {
         out.begin_array();
-        std::apply([&](const auto&... item) { (Writer<std::remove_cvref_t<decltype(item)>>::write(out, item), ...); }, v);
+        std::apply([&](const auto&... item) { (Writer<std::remove_cvref_t<decltype(item)>>::write(out, item), ...); },
+                   v);
         out.end_array();
     }
 };

@@ -21,64 +21,64 @@
 namespace platform::log {
 
 struct CapturedEvent {
-  Level level = Level::Info;
-  std::string target;
-  std::string message;
-  std::vector<Field> fields;
-  std::string text;  // the message with its rendered fields, as Event::text()
-  std::chrono::system_clock::time_point time;
-  std::string file;
-  std::uint32_t line = 0;
+    Level level = Level::Info;
+    std::string target;
+    std::string message;
+    std::vector<Field> fields;
+    std::string text;  // the message with its rendered fields, as Event::text()
+    std::chrono::system_clock::time_point time;
+    std::string file;
+    std::uint32_t line = 0;
 
-  // The rendered value of the named field, if present.
-  [[nodiscard]] std::optional<std::string> field(std::string_view name) const;
+    // The rendered value of the named field, if present.
+    [[nodiscard]] std::optional<std::string> field(std::string_view name) const;
 };
 
 // Criteria an event must all meet; an unset criterion accepts anything.
 struct EventQuery {
-  std::optional<Level> level;
-  std::optional<std::string> target;    // exact target
-  std::optional<std::string> message;   // exact message (without fields)
-  std::optional<std::string> contains;  // substring of the rendered text (message and fields)
+    std::optional<Level> level;
+    std::optional<std::string> target;    // exact target
+    std::optional<std::string> message;   // exact message (without fields)
+    std::optional<std::string> contains;  // substring of the rendered text (message and fields)
 
-  [[nodiscard]] bool matches(const CapturedEvent& event) const;
+    [[nodiscard]] bool matches(const CapturedEvent& event) const;
 };
 
 class CaptureSink final : public Sink {
- public:
-  void write(const Event& event) noexcept override;
+public:
+    void write(const Event& event) noexcept override;
 
-  // A copy of the events received so far, in arrival order.
-  [[nodiscard]] std::vector<CapturedEvent> events() const;
-  [[nodiscard]] std::vector<CapturedEvent> matching(const EventQuery& query) const;
-  [[nodiscard]] std::size_t count(const EventQuery& query = {}) const;
-  [[nodiscard]] bool logged(const EventQuery& query) const { return count(query) > 0; }
-  // The rendered texts of all events, one per line; handy in assertion messages.
-  [[nodiscard]] std::string dump() const;
-  void clear();
+    // A copy of the events received so far, in arrival order.
+    [[nodiscard]] std::vector<CapturedEvent> events() const;
+    [[nodiscard]] std::vector<CapturedEvent> matching(const EventQuery& query) const;
+    [[nodiscard]] std::size_t count(const EventQuery& query = {}) const;
+    [[nodiscard]] bool logged(const EventQuery& query) const { return count(query) > 0; }
+    // The rendered texts of all events, one per line; handy in assertion messages.
+    [[nodiscard]] std::string dump() const;
+    void clear();
 
- private:
-  mutable std::mutex mutex_;
-  std::vector<CapturedEvent> events_;
+private:
+    mutable std::mutex mutex_;
+    std::vector<CapturedEvent> events_;
 };
 
 // Installs a fresh CaptureSink and `filter` for the lifetime of the object and restores the
 // previous sink and filter afterwards. Meant for one test at a time (the sink is process-wide).
 class ScopedCapture {
- public:
-  explicit ScopedCapture(Filter filter = Filter(LevelFilter::Trace));
-  ~ScopedCapture();
-  ScopedCapture(const ScopedCapture&) = delete;
-  ScopedCapture& operator=(const ScopedCapture&) = delete;
+public:
+    explicit ScopedCapture(Filter filter = Filter(LevelFilter::Trace));
+    ~ScopedCapture();
+    ScopedCapture(const ScopedCapture&) = delete;
+    ScopedCapture& operator=(const ScopedCapture&) = delete;
 
-  [[nodiscard]] CaptureSink& sink() noexcept { return *sink_; }
-  [[nodiscard]] const CaptureSink& sink() const noexcept { return *sink_; }
-  CaptureSink* operator->() noexcept { return sink_.get(); }
+    [[nodiscard]] CaptureSink& sink() noexcept { return *sink_; }
+    [[nodiscard]] const CaptureSink& sink() const noexcept { return *sink_; }
+    CaptureSink* operator->() noexcept { return sink_.get(); }
 
- private:
-  std::shared_ptr<CaptureSink> sink_;
-  std::shared_ptr<Sink> previous_sink_;
-  Filter previous_filter_;
+private:
+    std::shared_ptr<CaptureSink> sink_;
+    std::shared_ptr<Sink> previous_sink_;
+    Filter previous_filter_;
 };
 
 }  // namespace platform::log

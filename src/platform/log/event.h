@@ -19,28 +19,28 @@
 namespace platform::log {
 
 struct Field {
-  std::string name;
-  std::string value;  // already rendered (debug form unless the emitter chose the display form)
-  friend bool operator==(const Field&, const Field&) = default;
+    std::string name;
+    std::string value;  // already rendered (debug form unless the emitter chose the display form)
+    friend bool operator==(const Field&, const Field&) = default;
 };
 
 struct SourceLocation {
-  const char* file = "";
-  std::uint32_t line = 0;
+    const char* file = "";
+    std::uint32_t line = 0;
 };
 
 // The views and references in an event are valid only during the sink call; a sink that keeps
 // anything copies it.
 struct Event {
-  Level level = Level::Info;
-  std::string_view target;
-  std::string_view message;
-  std::span<const Field> fields;
-  std::chrono::system_clock::time_point time;
-  SourceLocation location;
+    Level level = Level::Info;
+    std::string_view target;
+    std::string_view message;
+    std::span<const Field> fields;
+    std::chrono::system_clock::time_point time;
+    SourceLocation location;
 
-  // The message followed by the rendered fields (format above).
-  [[nodiscard]] std::string text() const;
+    // The message followed by the rendered fields (format above).
+    [[nodiscard]] std::string text() const;
 };
 
 // Appends the rendered text of (message, fields) to `out`.

@@ -16,11 +16,11 @@ enum class LevelFilter : std::uint8_t { Off = 0, Error = 1, Warn = 2, Info = 3, 
 
 // True when an event of `level` passes a threshold of `filter`.
 [[nodiscard]] constexpr bool passes(Level level, LevelFilter filter) noexcept {
-  return static_cast<std::uint8_t>(level) <= static_cast<std::uint8_t>(filter);
+    return static_cast<std::uint8_t>(level) <= static_cast<std::uint8_t>(filter);
 }
 
 [[nodiscard]] constexpr LevelFilter to_filter(Level level) noexcept {
-  return static_cast<LevelFilter>(static_cast<std::uint8_t>(level));
+    return static_cast<LevelFilter>(static_cast<std::uint8_t>(level));
 }
 
 // "ERROR", "WARN", "INFO", "DEBUG", "TRACE".

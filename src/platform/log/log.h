@@ -27,11 +27,10 @@
 #define KN_LOG_DETAIL_LOCATION() (::platform::log::SourceLocation{__FILE__, static_cast<std::uint32_t>(__LINE__)})
 
 // KN_LOG(level, target, format, args...): the event builder, so fields can be chained.
-#define KN_LOG(level, target, ...)                                                            \
-  if (const ::std::string_view kn_log_target_ = (target);                                     \
-      !::platform::log::enabled((level), kn_log_target_)) {                                   \
-  } else                                                                                      \
-    ::platform::log::Record((level), kn_log_target_, KN_LOG_DETAIL_LOCATION(), __VA_ARGS__)
+#define KN_LOG(level, target, ...)                                                                                \
+    if (const ::std::string_view kn_log_target_ = (target); !::platform::log::enabled((level), kn_log_target_)) { \
+    } else                                                                                                        \
+        ::platform::log::Record((level), kn_log_target_, KN_LOG_DETAIL_LOCATION(), __VA_ARGS__)
 
 #define KN_LOG_ERROR(target, ...) KN_LOG(::platform::log::Level::Error, target, __VA_ARGS__)
 #define KN_LOG_WARN(target, ...) KN_LOG(::platform::log::Level::Warn, target, __VA_ARGS__)

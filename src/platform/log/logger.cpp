@@ -15,18 +15,18 @@ namespace {
 std::atomic<const Filter*> current_filter_ptr{nullptr};
 
 struct FilterStore {
-  std::mutex mutex;
-  std::vector<std::unique_ptr<const Filter>> kept;
+    std::mutex mutex;
+    std::vector<std::unique_ptr<const Filter>> kept;
 };
 
 FilterStore& filter_store() {
-  static auto* store = new FilterStore;  // never destroyed, see above
-  return *store;
+    static auto* store = new FilterStore;  // never destroyed, see above
+    return *store;
 }
 
 const Filter& default_filter() {
-  static const auto* filter = new Filter(LevelFilter::Info);
-  return *filter;
+    static const auto* filter = new Filter(LevelFilter::Info);
+    return *filter;
 }
 
 }  // namespace
@@ -34,63 +34,62 @@ const Filter& default_filter() {
 namespace detail {
 
 bool enabled_by_filter(Level level, std::string_view target) noexcept {
-  const Filter* filter = current_filter_ptr.load(std::memory_order_acquire);
-  if (filter == nullptr) return passes(level, default_filter().default_level());
-  return filter->enabled(level, target);
+    const Filter* filter = current_filter_ptr.load(std::memory_order_acquire);
+    if (filter == nullptr) return passes(level, default_filter().default_level());
+    return filter->enabled(level, target);
 }
 
 // Replaces whatever part of the text was written before the failure.
 void note_format_failure(std::string& out) noexcept {
-  try {
-    out.assign("<formatting failed>");
-  } catch (...) {
-  }
+    try {
+        out.assign("<formatting failed>");
+    } catch (...) {}
 }
 
 void emit(Level level, std::string_view target, SourceLocation location, std::string_view message,
           std::span<const Field> fields) noexcept {
-  // An event logged from inside a sink (say, the Python bridge reporting its own trouble) goes
-  // straight to stderr instead of back into the sink.
-  thread_local bool inside_sink = false;
-  try {
-    const Event event{level, target, message, fields, std::chrono::system_clock::now(), location};
-    if (inside_sink) {
-      StderrSink().write(event);
-      return;
+    // An event logged from inside a sink (say, the Python bridge reporting its own trouble) goes
+    // straight to stderr instead of back into the sink.
+    thread_local bool inside_sink = false;
+    try {
+        const Event event{level, target, message, fields, std::chrono::system_clock::now(), location};
+        if (inside_sink) {
+            StderrSink().write(event);
+            return;
+        }
+        const std::shared_ptr<Sink> sink = current_sink();
+        inside_sink = true;
+        sink->write(event);
+        inside_sink = false;
+    } catch (...) {
+        inside_sink = false;
     }
-    const std::shared_ptr<Sink> sink = current_sink();
-    inside_sink = true;
-    sink->write(event);
-    inside_sink = false;
-  } catch (...) {
-    inside_sink = false;
-  }
 }
 
 }  // namespace detail
 
 void set_filter(Filter filter) noexcept {
-  try {
-    FilterStore& store = filter_store();
-    std::lock_guard lock(store.mutex);
-    const Filter* chosen = nullptr;
-    for (const auto& kept : store.kept) {
-      if (*kept == filter) chosen = kept.get();
+    try {
+        FilterStore& store = filter_store();
+        std::lock_guard lock(store.mutex);
+        const Filter* chosen = nullptr;
+        for (const auto& kept : store.kept) {
+            if (*kept == filter) chosen = kept.get();
+        }
+        if (chosen == nullptr) {
+            store.kept.push_back(std::make_unique<const Filter>(std::move(filter)));
+            chosen = store.kept.back().get();
+        }
+        current_filter_ptr.store(chosen, std::memory_order_release);
+        detail::max_level.store(static_cast<std::uint8_t>(chosen->max_level()), std::memory_order_relaxed);
+    } catch (...) {
+        // Out of memory: the previous filter stays in force.
     }
-    if (chosen == nullptr) {
-      store.kept.push_back(std::make_unique<const Filter>(std::move(filter)));
-      chosen = store.kept.back().get();
-    }
-    current_filter_ptr.store(chosen, std::memory_order_release);
-    detail::max_level.store(static_cast<std::uint8_t>(chosen->max_level()), std::memory_order_relaxed);
-  } catch (...) {
-    // Out of memory: the previous filter stays in force.
-  }
 }
 
 Filter current_filter() {
-  const Filter* filter = current_filter_ptr.load(std::memory_order_acquire);
-  return filter != nullptr ? *filter : default_filter();
+    const Filter* filter = current_filter_ptr.load(std::memory_order_acquire);
+    return filter != nullptr ? *filter : default_filter();
 }
 
 }  // namespace platform::log

@@ -35,10 +35,10 @@ void note_format_failure(std::string& out) noexcept;
 
 // True when an event of `level` under `target` passes the current filter. No lock, no allocation.
 [[nodiscard]] inline bool enabled(Level level, std::string_view target) noexcept {
-  if (static_cast<std::uint8_t>(level) > detail::max_level.load(std::memory_order_relaxed)) {
-    return false;
-  }
-  return detail::enabled_by_filter(level, target);
+    if (static_cast<std::uint8_t>(level) > detail::max_level.load(std::memory_order_relaxed)) {
+        return false;
+    }
+    return detail::enabled_by_filter(level, target);
 }
 
 // Replaces the process-wide filter (the default passes Info and above for every target).
@@ -50,66 +50,66 @@ void set_filter(Filter filter) noexcept;
 // filter passed (the macros guarantee this), so the formatting it does is never wasted. Never
 // throws: a failure to format becomes a note in the message or field text.
 class Record {
- public:
-  Record(Level level, std::string_view target, SourceLocation location) noexcept
-      : level_(level), target_(target), location_(location) {}
+public:
+    Record(Level level, std::string_view target, SourceLocation location) noexcept
+        : level_(level), target_(target), location_(location) {}
 
-  template <class... Args>
-  Record(Level level, std::string_view target, SourceLocation location, fmt::format_string<Args...> format,
-         Args&&... args) noexcept
-      : Record(level, target, location) {
-    message(format, std::forward<Args>(args)...);
-  }
-
-  Record(const Record&) = delete;
-  Record& operator=(const Record&) = delete;
-  ~Record() { detail::emit(level_, target_, location_, message_, fields_); }
-
-  // Sets the message from an {fmt} format string and its arguments.
-  template <class... Args>
-  Record& message(fmt::format_string<Args...> format, Args&&... args) noexcept {
-    try {
-      message_.clear();
-      fmt::format_to(std::back_inserter(message_), format, std::forward<Args>(args)...);
-    } catch (...) {
-      detail::note_format_failure(message_);
+    template <class... Args>
+    Record(Level level, std::string_view target, SourceLocation location, fmt::format_string<Args...> format,
+           Args&&... args) noexcept
+        : Record(level, target, location) {
+        message(format, std::forward<Args>(args)...);
     }
-    return *this;
-  }
 
-  // Adds the field `name` with the debug form of `value` (text is shown quoted and escaped).
-  template <class T>
-  Record& field(std::string_view name, const T& value) noexcept {
-    return add_field(name, [&](std::string& out) { platform::text::write_debug(out, value); });
-  }
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+    ~Record() { detail::emit(level_, target_, location_, message_, fields_); }
 
-  // Adds the field `name` with the display form of `value` (text is shown as it is).
-  template <class T>
-  Record& field_display(std::string_view name, const T& value) noexcept {
-    return add_field(name, [&](std::string& out) { platform::text::write_display(out, value); });
-  }
-
- private:
-  template <class Render>
-  Record& add_field(std::string_view name, Render&& render) noexcept {
-    try {
-      Field& field = fields_.emplace_back(Field{std::string(name), {}});
-      try {
-        render(field.value);
-      } catch (...) {
-        detail::note_format_failure(field.value);
-      }
-    } catch (...) {
-      // Out of memory for the field itself: the event goes out without it.
+    // Sets the message from an {fmt} format string and its arguments.
+    template <class... Args>
+    Record& message(fmt::format_string<Args...> format, Args&&... args) noexcept {
+        try {
+            message_.clear();
+            fmt::format_to(std::back_inserter(message_), format, std::forward<Args>(args)...);
+        } catch (...) {
+            detail::note_format_failure(message_);
+        }
+        return *this;
     }
-    return *this;
-  }
 
-  Level level_;
-  std::string_view target_;
-  SourceLocation location_;
-  std::string message_;
-  std::vector<Field> fields_;
+    // Adds the field `name` with the debug form of `value` (text is shown quoted and escaped).
+    template <class T>
+    Record& field(std::string_view name, const T& value) noexcept {
+        return add_field(name, [&](std::string& out) { platform::text::write_debug(out, value); });
+    }
+
+    // Adds the field `name` with the display form of `value` (text is shown as it is).
+    template <class T>
+    Record& field_display(std::string_view name, const T& value) noexcept {
+        return add_field(name, [&](std::string& out) { platform::text::write_display(out, value); });
+    }
+
+private:
+    template <class Render>
+    Record& add_field(std::string_view name, Render&& render) noexcept {
+        try {
+            Field& field = fields_.emplace_back(Field{std::string(name), {}});
+            try {
+                render(field.value);
+            } catch (...) {
+                detail::note_format_failure(field.value);
+            }
+        } catch (...) {
+            // Out of memory for the field itself: the event goes out without it.
+        }
+        return *this;
+    }
+
+    Level level_;
+    std::string_view target_;
+    SourceLocation location_;
+    std::string message_;
+    std::vector<Field> fields_;
 };
 
 }  // namespace platform::log

@@ -9,17 +9,17 @@
 namespace platform::log {
 
 class Sink {
- public:
-  virtual ~Sink() = default;
-  // Called from any thread, possibly concurrently. Must not throw (an exception is swallowed).
-  virtual void write(const Event& event) noexcept = 0;
+public:
+    virtual ~Sink() = default;
+    // Called from any thread, possibly concurrently. Must not throw (an exception is swallowed).
+    virtual void write(const Event& event) noexcept = 0;
 };
 
 // Writes one line per event to stderr:
 //     2024-01-02T03:04:05.123456Z  INFO kestrelon::runtime: Started name=value
 class StderrSink final : public Sink {
- public:
-  void write(const Event& event) noexcept override;
+public:
+    void write(const Event& event) noexcept override;
 };
 
 // The line StderrSink writes for an event, without the trailing newline.

@@ -46,7 +46,9 @@ template <class T>
 struct Debug;
 
 template <class T>
-concept HasDebug = requires(std::string& out, const T& value) { Debug<T>::write(out, value); };
+concept HasDebug = requires(std::string& out, const T& value) {
+    Debug<T>::write(out, value);
+};
 
 template <class T>
 void write_debug(std::string& out, const T& value) {
@@ -387,16 +389,26 @@ struct Debug<bool> {
     static void write(std::string& out, bool value) { out.append(value ? "true" : "false"); }
 };
 
-template <> struct Debug<signed char> : detail::IntegerDebug<signed char> {};
-template <> struct Debug<unsigned char> : detail::IntegerDebug<unsigned char> {};
-template <> struct Debug<short> : detail::IntegerDebug<short> {};
-template <> struct Debug<unsigned short> : detail::IntegerDebug<unsigned short> {};
-template <> struct Debug<int> : detail::IntegerDebug<int> {};
-template <> struct Debug<unsigned int> : detail::IntegerDebug<unsigned int> {};
-template <> struct Debug<long> : detail::IntegerDebug<long> {};
-template <> struct Debug<unsigned long> : detail::IntegerDebug<unsigned long> {};
-template <> struct Debug<long long> : detail::IntegerDebug<long long> {};
-template <> struct Debug<unsigned long long> : detail::IntegerDebug<unsigned long long> {};
+template <>
+struct Debug<signed char> : detail::IntegerDebug<signed char> {};
+template <>
+struct Debug<unsigned char> : detail::IntegerDebug<unsigned char> {};
+template <>
+struct Debug<short> : detail::IntegerDebug<short> {};
+template <>
+struct Debug<unsigned short> : detail::IntegerDebug<unsigned short> {};
+template <>
+struct Debug<int> : detail::IntegerDebug<int> {};
+template <>
+struct Debug<unsigned int> : detail::IntegerDebug<unsigned int> {};
+template <>
+struct Debug<long> : detail::IntegerDebug<long> {};
+template <>
+struct Debug<unsigned long> : detail::IntegerDebug<unsigned long> {};
+template <>
+struct Debug<long long> : detail::IntegerDebug<long long> {};
+template <>
+struct Debug<unsigned long long> : detail::IntegerDebug<unsigned long long> {};
 
 template <>
 struct Debug<char> {
@@ -420,10 +432,14 @@ struct Debug<float> {
     static void write(std::string& out, float value) { write_float_debug(out, value); }
 };
 
-template <> struct Debug<std::string> : detail::StrDebug {};
-template <> struct Debug<std::string_view> : detail::StrDebug {};
-template <> struct Debug<const char*> : detail::CStrDebug {};
-template <> struct Debug<char*> : detail::CStrDebug {};
+template <>
+struct Debug<std::string> : detail::StrDebug {};
+template <>
+struct Debug<std::string_view> : detail::StrDebug {};
+template <>
+struct Debug<const char*> : detail::CStrDebug {};
+template <>
+struct Debug<char*> : detail::CStrDebug {};
 
 // String literals: the text without its terminating zero.
 template <std::size_t N>
@@ -514,8 +530,7 @@ struct Debug<std::span<T, E>> {
 };
 
 template <class T, std::size_t N>
-    requires(!std::is_same_v<std::remove_cv_t<T>, char>)
-struct Debug<T[N]> {
+requires(!std::is_same_v<std::remove_cv_t<T>, char>) struct Debug<T[N]> {
     static void write(std::string& out, const T (&value)[N]) { DebugList(out).entries(value).finish(); }
 };
 
@@ -550,9 +565,7 @@ struct Debug<MapView<Range>> {
 
 template <class Range>
 struct Debug<ListView<Range>> {
-    static void write(std::string& out, const ListView<Range>& value) {
-        DebugList(out).entries(value.range).finish();
-    }
+    static void write(std::string& out, const ListView<Range>& value) { DebugList(out).entries(value.range).finish(); }
 };
 
 template <class Range>

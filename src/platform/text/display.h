@@ -28,7 +28,9 @@ template <class T>
 struct Display;
 
 template <class T>
-concept HasDisplay = requires(std::string& out, const T& value) { Display<T>::write(out, value); };
+concept HasDisplay = requires(std::string& out, const T& value) {
+    Display<T>::write(out, value);
+};
 
 template <class T>
 void write_display(std::string& out, const T& value) {
@@ -72,16 +74,26 @@ struct Display<bool> {
     static void write(std::string& out, bool value) { out.append(value ? "true" : "false"); }
 };
 
-template <> struct Display<signed char> : detail::IntegerDisplay<signed char> {};
-template <> struct Display<unsigned char> : detail::IntegerDisplay<unsigned char> {};
-template <> struct Display<short> : detail::IntegerDisplay<short> {};
-template <> struct Display<unsigned short> : detail::IntegerDisplay<unsigned short> {};
-template <> struct Display<int> : detail::IntegerDisplay<int> {};
-template <> struct Display<unsigned int> : detail::IntegerDisplay<unsigned int> {};
-template <> struct Display<long> : detail::IntegerDisplay<long> {};
-template <> struct Display<unsigned long> : detail::IntegerDisplay<unsigned long> {};
-template <> struct Display<long long> : detail::IntegerDisplay<long long> {};
-template <> struct Display<unsigned long long> : detail::IntegerDisplay<unsigned long long> {};
+template <>
+struct Display<signed char> : detail::IntegerDisplay<signed char> {};
+template <>
+struct Display<unsigned char> : detail::IntegerDisplay<unsigned char> {};
+template <>
+struct Display<short> : detail::IntegerDisplay<short> {};
+template <>
+struct Display<unsigned short> : detail::IntegerDisplay<unsigned short> {};
+template <>
+struct Display<int> : detail::IntegerDisplay<int> {};
+template <>
+struct Display<unsigned int> : detail::IntegerDisplay<unsigned int> {};
+template <>
+struct Display<long> : detail::IntegerDisplay<long> {};
+template <>
+struct Display<unsigned long> : detail::IntegerDisplay<unsigned long> {};
+template <>
+struct Display<long long> : detail::IntegerDisplay<long long> {};
+template <>
+struct Display<unsigned long long> : detail::IntegerDisplay<unsigned long long> {};
 
 template <>
 struct Display<char> {
@@ -104,10 +116,14 @@ struct Display<float> {
     static void write(std::string& out, float value) { write_float_display(out, value); }
 };
 
-template <> struct Display<std::string> : detail::StrDisplay {};
-template <> struct Display<std::string_view> : detail::StrDisplay {};
-template <> struct Display<const char*> : detail::CStrDisplay {};
-template <> struct Display<char*> : detail::CStrDisplay {};
+template <>
+struct Display<std::string> : detail::StrDisplay {};
+template <>
+struct Display<std::string_view> : detail::StrDisplay {};
+template <>
+struct Display<const char*> : detail::CStrDisplay {};
+template <>
+struct Display<char*> : detail::CStrDisplay {};
 
 template <std::size_t N>
 struct Display<char[N]> {
@@ -124,26 +140,46 @@ struct Display<Verbatim> {
 };
 
 namespace detail {
-template <> inline constexpr bool builtin_display<bool> = true;
-template <> inline constexpr bool builtin_display<signed char> = true;
-template <> inline constexpr bool builtin_display<unsigned char> = true;
-template <> inline constexpr bool builtin_display<short> = true;
-template <> inline constexpr bool builtin_display<unsigned short> = true;
-template <> inline constexpr bool builtin_display<int> = true;
-template <> inline constexpr bool builtin_display<unsigned int> = true;
-template <> inline constexpr bool builtin_display<long> = true;
-template <> inline constexpr bool builtin_display<unsigned long> = true;
-template <> inline constexpr bool builtin_display<long long> = true;
-template <> inline constexpr bool builtin_display<unsigned long long> = true;
-template <> inline constexpr bool builtin_display<char> = true;
-template <> inline constexpr bool builtin_display<char32_t> = true;
-template <> inline constexpr bool builtin_display<double> = true;
-template <> inline constexpr bool builtin_display<float> = true;
-template <> inline constexpr bool builtin_display<std::string> = true;
-template <> inline constexpr bool builtin_display<std::string_view> = true;
-template <> inline constexpr bool builtin_display<const char*> = true;
-template <> inline constexpr bool builtin_display<char*> = true;
-template <std::size_t N> inline constexpr bool builtin_display<char[N]> = true;
+template <>
+inline constexpr bool builtin_display<bool> = true;
+template <>
+inline constexpr bool builtin_display<signed char> = true;
+template <>
+inline constexpr bool builtin_display<unsigned char> = true;
+template <>
+inline constexpr bool builtin_display<short> = true;
+template <>
+inline constexpr bool builtin_display<unsigned short> = true;
+template <>
+inline constexpr bool builtin_display<int> = true;
+template <>
+inline constexpr bool builtin_display<unsigned int> = true;
+template <>
+inline constexpr bool builtin_display<long> = true;
+template <>
+inline constexpr bool builtin_display<unsigned long> = true;
+template <>
+inline constexpr bool builtin_display<long long> = true;
+template <>
+inline constexpr bool builtin_display<unsigned long long> = true;
+template <>
+inline constexpr bool builtin_display<char> = true;
+template <>
+inline constexpr bool builtin_display<char32_t> = true;
+template <>
+inline constexpr bool builtin_display<double> = true;
+template <>
+inline constexpr bool builtin_display<float> = true;
+template <>
+inline constexpr bool builtin_display<std::string> = true;
+template <>
+inline constexpr bool builtin_display<std::string_view> = true;
+template <>
+inline constexpr bool builtin_display<const char*> = true;
+template <>
+inline constexpr bool builtin_display<char*> = true;
+template <std::size_t N>
+inline constexpr bool builtin_display<char[N]> = true;
 }  // namespace detail
 
 // A type with a display form of its own (not one of the built-ins above, which {fmt} already formats).
@@ -223,7 +259,7 @@ struct fmt::formatter<platform::text::DisplayArg<T>, char> : platform::text::det
 
 // "{}" is the display form; "{:?}" the debug form (when the type has one).
 template <class T>
-    requires platform::text::OwnDisplay<T>
+requires platform::text::OwnDisplay<T>
 struct fmt::formatter<T, char> {
     bool debug = false;
 

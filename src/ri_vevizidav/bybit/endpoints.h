@@ -58,8 +58,8 @@ std::string default_ws_client_id(ApiType api_type, EndpointKind kind);
 // with "not implemented: Demo environment is not supported on Bybit" (whatever the pair), a pair the table
 // does not serve with "not yet implemented".
 std::expected<std::string_view, zq_core::domain::GeneralError> get_url(ApiType api_type,
-                                                                      zq_core::domain::Environment environment,
-                                                                      EndpointKind kind);
+                                                                       zq_core::domain::Environment environment,
+                                                                       EndpointKind kind);
 
 // default_ws_client_id + "_" + get_url + "_" + suffix: where a client keeps its instrument list in the
 // shared cache. Refuses what get_url refuses.
@@ -72,10 +72,9 @@ using QueryParams = std::map<std::string, std::string>;
 // values are percent-encoded by the core query builder, so the query signed is the query sent. The address
 // passes through the process's endpoint overrides. Fails for a host or path that do not form an address.
 std::expected<std::string, zq_core::domain::GeneralError> build_url(std::string_view host, std::string_view path,
-                                                                   const QueryParams* params = nullptr);
-inline std::expected<std::string, zq_core::domain::GeneralError> build_url(std::string_view host,
-                                                                          std::string_view path,
-                                                                          const QueryParams& params) {
+                                                                    const QueryParams* params = nullptr);
+inline std::expected<std::string, zq_core::domain::GeneralError> build_url(std::string_view host, std::string_view path,
+                                                                           const QueryParams& params) {
     return build_url(host, path, &params);
 }
 

@@ -52,7 +52,6 @@ std::optional<zq_core::domain::ExchangeError> error_from_body(std::string_view c
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::ErrorBody> {
     using T = ri_vevizidav::bybit::ErrorBody;
-    static constexpr auto description =
-        json::record<T>("Error", json::field(&T::msg, "msg").alias("retMsg", "ret_msg"),
-                        json::field(&T::code, "code").alias("retCode", "ret_code"));
+    static constexpr auto description = json::record<T>("Error", json::field(&T::msg, "msg").alias("retMsg", "ret_msg"),
+                                                        json::field(&T::code, "code").alias("retCode", "ret_code"));
 };

@@ -103,7 +103,8 @@ public:
         if (!book) co_return std::unexpected(RestClientError(std::move(book.error())));
         co_return std::move(*book);
     }
-    RestTask<zq_core::domain::UnifiedFundingRate> get_funding_rate(zq_core::domain::CurrencyPair symbol) const override {
+    RestTask<zq_core::domain::UnifiedFundingRate> get_funding_rate(
+        zq_core::domain::CurrencyPair symbol) const override {
         auto rate = co_await client_.get_funding_rate(std::move(symbol));
         if (!rate) co_return std::unexpected(RestClientError(std::move(rate.error())));
         co_return std::move(*rate);

@@ -27,8 +27,8 @@ std::string not_built_yet(Exchange exchange, const char* kind) {
 // One arm per market with a position stream; each market's arm awaits its private client's constructor and
 // passes its error on unchanged.
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedPositionListener>, WsError>> create_position_listener(
-    zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id,
-    WsRetryConfig retry_config, WsReconnectConfig reconnect_config, std::optional<HeartbeatConfig> heartbeat_config,
+    zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id, WsRetryConfig retry_config,
+    WsReconnectConfig reconnect_config, std::optional<HeartbeatConfig> heartbeat_config,
     zq_core::domain::SharedCache cache) {
     const Exchange exchange = credentials.exchange();
     std::string refusal;
@@ -47,9 +47,7 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedPositionListener>, W
         case Exchange::GateIoLinear:
         case Exchange::GateIoInverse:
         case Exchange::GateIoOption:
-        case Exchange::ParadigmFutureSpreadDashboard:
-            refusal = not_built_yet(exchange, "position");
-            break;
+        case Exchange::ParadigmFutureSpreadDashboard: refusal = not_built_yet(exchange, "position"); break;
         case Exchange::BinanceSpot:
         case Exchange::BybitSpot:
         case Exchange::OkxSpot:
@@ -63,18 +61,14 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedPositionListener>, W
         case Exchange::BitmartSpot:
         case Exchange::BitmartSpotMargin:
         case Exchange::MexcSpot:
-        case Exchange::GmexSpot:
-            refusal = kSpotHasNoPositions;
-            break;
+        case Exchange::GmexSpot: refusal = kSpotHasNoPositions; break;
         case Exchange::BybitCopyTrade:
         case Exchange::ZoomexLinear:
         case Exchange::ZoomexInverse:
         case Exchange::BitmartLinear:
         case Exchange::BitmartInverse:
         case Exchange::MexcLinear:
-        case Exchange::MexcInverse:
-            refusal = kNoSupport;
-            break;
+        case Exchange::MexcInverse: refusal = kNoSupport; break;
     }
     release(std::move(credentials), std::move(client_id), std::move(retry_config), std::move(reconnect_config),
             std::move(heartbeat_config), std::move(cache));
@@ -83,8 +77,8 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedPositionListener>, W
 
 // One arm per market with a wallet stream, as above; every other market is refused.
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedWalletListener>, WsError>> create_wallet_listener(
-    zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id,
-    WsRetryConfig retry_config, WsReconnectConfig reconnect_config, std::optional<HeartbeatConfig> heartbeat_config,
+    zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id, WsRetryConfig retry_config,
+    WsReconnectConfig reconnect_config, std::optional<HeartbeatConfig> heartbeat_config,
     zq_core::domain::SharedCache cache) {
     const Exchange exchange = credentials.exchange();
     std::string refusal;
@@ -94,12 +88,8 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedWalletListener>, WsE
         case Exchange::BybitInverse:
         case Exchange::BybitOption:
         case Exchange::KucoinSpot:
-        case Exchange::GateIoLinear:
-            refusal = not_built_yet(exchange, "wallet");
-            break;
-        default:
-            refusal = kNoSupport;
-            break;
+        case Exchange::GateIoLinear: refusal = not_built_yet(exchange, "wallet"); break;
+        default: refusal = kNoSupport; break;
     }
     release(std::move(credentials), std::move(client_id), std::move(retry_config), std::move(reconnect_config),
             std::move(heartbeat_config), std::move(cache));

@@ -38,13 +38,13 @@ using zq_core::client::ws::WsRetryConfig;
 
 // `client_id` absent: the market client's own default id. `heartbeat_config` absent: no heartbeat.
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedPositionListener>, WsError>> create_position_listener(
-    zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id,
-    WsRetryConfig retry_config, WsReconnectConfig reconnect_config, std::optional<HeartbeatConfig> heartbeat_config,
+    zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id, WsRetryConfig retry_config,
+    WsReconnectConfig reconnect_config, std::optional<HeartbeatConfig> heartbeat_config,
     zq_core::domain::SharedCache cache);
 
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedWalletListener>, WsError>> create_wallet_listener(
-    zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id,
-    WsRetryConfig retry_config, WsReconnectConfig reconnect_config, std::optional<HeartbeatConfig> heartbeat_config,
+    zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id, WsRetryConfig retry_config,
+    WsReconnectConfig reconnect_config, std::optional<HeartbeatConfig> heartbeat_config,
     zq_core::domain::SharedCache cache);
 
 }  // namespace ri_vevizidav::client

@@ -25,8 +25,7 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, General
         }
         case Exchange::BitmartSpotMargin:
             co_return std::unexpected(GeneralError("This exchange is has no support yet"));
-        default:
-            break;
+        default: break;
     }
     co_return std::unexpected(GeneralError(platform::text::debug(credentials.exchange()) + " has no REST client yet"));
 }

@@ -35,29 +35,23 @@ CredentialKind credential_kind(Exchange exchange) {
         case Exchange::KucoinSpot:
         case Exchange::KucoinLinear:
         case Exchange::KucoinInverse:
-        case Exchange::KucoinSpotMargin:
-            return CredentialKind::WithPassphrase;
-        case Exchange::GmexSpot:
-            return CredentialKind::KeyOnly;
-        default:
-            return CredentialKind::KeyAndSecret;
+        case Exchange::KucoinSpotMargin: return CredentialKind::WithPassphrase;
+        case Exchange::GmexSpot: return CredentialKind::KeyOnly;
+        default: return CredentialKind::KeyAndSecret;
     }
 }
 
 ExchangeCredentials ExchangeCredentials::make(Exchange exchange, Environment environment,
-                                              std::optional<std::string> api_key,
-                                              std::optional<std::string> api_secret,
+                                              std::optional<std::string> api_key, std::optional<std::string> api_secret,
                                               std::optional<std::string> api_passphrase) {
     std::string key = std::move(api_key).value_or(std::string{});
     switch (credential_kind(exchange)) {
         case CredentialKind::WithPassphrase:
-            return {exchange, ApiCredentialsWithPassphrase{std::move(key), std::move(api_secret).value_or(std::string{}),
-                                                           std::move(api_passphrase).value_or(std::string{}),
-                                                           environment}};
-        case CredentialKind::KeyOnly:
-            return {exchange, ApiCredentialsWithKeyOnly{std::move(key), environment}};
-        case CredentialKind::KeyAndSecret:
-            break;
+            return {exchange,
+                    ApiCredentialsWithPassphrase{std::move(key), std::move(api_secret).value_or(std::string{}),
+                                                 std::move(api_passphrase).value_or(std::string{}), environment}};
+        case CredentialKind::KeyOnly: return {exchange, ApiCredentialsWithKeyOnly{std::move(key), environment}};
+        case CredentialKind::KeyAndSecret: break;
     }
     return {exchange, ApiCredentials{std::move(key), std::move(api_secret).value_or(std::string{}), environment}};
 }

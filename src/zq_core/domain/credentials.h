@@ -125,8 +125,8 @@ template <>
 struct platform::json::Describe<zq_core::domain::ApiCredentials> {
     using R = zq_core::domain::ApiCredentials;
     static constexpr auto description =
-        json::record<R>("ApiCredentials", json::field(&R::api_key, "api_key"), json::field(&R::api_secret, "api_secret"),
-                        json::field(&R::environment, "environment"));
+        json::record<R>("ApiCredentials", json::field(&R::api_key, "api_key"),
+                        json::field(&R::api_secret, "api_secret"), json::field(&R::environment, "environment"));
 };
 
 template <>
@@ -140,8 +140,8 @@ struct platform::json::Describe<zq_core::domain::ApiCredentialsWithPassphrase> {
 template <>
 struct platform::json::Describe<zq_core::domain::ApiCredentialsWithKeyOnly> {
     using R = zq_core::domain::ApiCredentialsWithKeyOnly;
-    static constexpr auto description = json::record<R>("ApiCredentialsWithKeyOnly", json::field(&R::api_key, "api_key"),
-                                                        json::field(&R::environment, "environment"));
+    static constexpr auto description = json::record<R>(
+        "ApiCredentialsWithKeyOnly", json::field(&R::api_key, "api_key"), json::field(&R::environment, "environment"));
 };
 
 // One object: "exchange" (any read form of Exchange) selects the variant, the other keys are the record of

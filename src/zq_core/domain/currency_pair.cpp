@@ -26,55 +26,50 @@ std::string CurrencyPair::to_symbol(std::optional<char> delimiter) const {
 
 std::string CurrencyPair::to_exchange_symbol(Exchange exchange) const {
     switch (exchange) {
-    case Exchange::BinanceSpot:
-    case Exchange::BinanceLinear:
-    case Exchange::BybitSpot:
-    case Exchange::BybitLinear:
-    case Exchange::BybitCopyTrade:
-    case Exchange::BybitInverse:
-    case Exchange::ZoomexLinear:
-    case Exchange::ZoomexInverse:
-    case Exchange::ParadigmFutureSpreadDashboard:
-    case Exchange::BinanceSpotMargin:
-    case Exchange::BybitSpotMargin:
-    case Exchange::BitmartLinear:
-    case Exchange::BitmartInverse:
-    case Exchange::MexcSpot:
-        return to_symbol();
-    case Exchange::BinanceInverse: {
-        std::string symbol = to_symbol();
-        if (quote == "USD") symbol.append("_PERP");
-        return symbol;
-    }
-    case Exchange::BinanceOption:
-    case Exchange::BybitOption:
-    case Exchange::OkxSpot:
-    case Exchange::OkxOption:
-    case Exchange::KucoinSpot:
-    case Exchange::OkxSpotMargin:
-    case Exchange::KucoinSpotMargin:
-        return to_symbol('-');
-    case Exchange::OkxLinear:
-    case Exchange::OkxInverse:
-        return to_symbol('-') + "-SWAP";
-    case Exchange::KucoinLinear:
-    case Exchange::KucoinInverse: {
-        std::string symbol = base == "BTC" ? "XBT" + quote : to_symbol();
-        if (quote == "USD" || quote == "USDT") symbol.push_back('M');
-        return symbol;
-    }
-    case Exchange::GateIoSpot:
-    case Exchange::GateIoLinear:
-    case Exchange::GateIoInverse:
-    case Exchange::GateIoOption:
-    case Exchange::GateIoSpotMargin:
-    case Exchange::BitmartSpot:
-    case Exchange::BitmartSpotMargin:
-    case Exchange::MexcLinear:
-    case Exchange::MexcInverse:
-        return to_symbol('_');
-    case Exchange::GmexSpot:
-        return to_symbol('/');
+        case Exchange::BinanceSpot:
+        case Exchange::BinanceLinear:
+        case Exchange::BybitSpot:
+        case Exchange::BybitLinear:
+        case Exchange::BybitCopyTrade:
+        case Exchange::BybitInverse:
+        case Exchange::ZoomexLinear:
+        case Exchange::ZoomexInverse:
+        case Exchange::ParadigmFutureSpreadDashboard:
+        case Exchange::BinanceSpotMargin:
+        case Exchange::BybitSpotMargin:
+        case Exchange::BitmartLinear:
+        case Exchange::BitmartInverse:
+        case Exchange::MexcSpot: return to_symbol();
+        case Exchange::BinanceInverse: {
+            std::string symbol = to_symbol();
+            if (quote == "USD") symbol.append("_PERP");
+            return symbol;
+        }
+        case Exchange::BinanceOption:
+        case Exchange::BybitOption:
+        case Exchange::OkxSpot:
+        case Exchange::OkxOption:
+        case Exchange::KucoinSpot:
+        case Exchange::OkxSpotMargin:
+        case Exchange::KucoinSpotMargin: return to_symbol('-');
+        case Exchange::OkxLinear:
+        case Exchange::OkxInverse: return to_symbol('-') + "-SWAP";
+        case Exchange::KucoinLinear:
+        case Exchange::KucoinInverse: {
+            std::string symbol = base == "BTC" ? "XBT" + quote : to_symbol();
+            if (quote == "USD" || quote == "USDT") symbol.push_back('M');
+            return symbol;
+        }
+        case Exchange::GateIoSpot:
+        case Exchange::GateIoLinear:
+        case Exchange::GateIoInverse:
+        case Exchange::GateIoOption:
+        case Exchange::GateIoSpotMargin:
+        case Exchange::BitmartSpot:
+        case Exchange::BitmartSpotMargin:
+        case Exchange::MexcLinear:
+        case Exchange::MexcInverse: return to_symbol('_');
+        case Exchange::GmexSpot: return to_symbol('/');
     }
     return to_symbol();
 }
@@ -82,7 +77,7 @@ std::string CurrencyPair::to_exchange_symbol(Exchange exchange) const {
 }  // namespace zq_core::domain
 
 platform::json::Result platform::json::Reader<zq_core::domain::CurrencyPair>::read(ValueRef value,
-                                                                                zq_core::domain::CurrencyPair& out) {
+                                                                                   zq_core::domain::CurrencyPair& out) {
     if (!value.is_string()) return std::unexpected(detail::type_error(value, expecting()));
     auto pair = zq_core::domain::CurrencyPair::from_delimited_symbol(
         value.as_string(), std::span<const char>(zq_core::domain::currency_pair_json_delimiters));

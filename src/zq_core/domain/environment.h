@@ -50,8 +50,7 @@ template <>
 struct platform::json::Describe<zq_core::domain::Environment> {
     using E = zq_core::domain::Environment;
     static constexpr auto description = json::enumeration<E>(
-        "Environment",
-        json::variant(E::Mainnet, "Mainnet").reads("MAINNET", "Mainnet", "mainnet").displays("mainnet"),
+        "Environment", json::variant(E::Mainnet, "Mainnet").reads("MAINNET", "Mainnet", "mainnet").displays("mainnet"),
         json::variant(E::Testnet, "Testnet").reads("TESTNET", "Testnet", "testnet").displays("testnet"),
         json::variant(E::Demo, "Demo").reads("DEMO", "Demo", "demo").displays("demo"));
 };

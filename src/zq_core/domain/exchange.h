@@ -113,42 +113,112 @@ struct platform::json::Describe<zq_core::domain::Exchange> {
     using Exchange = zq_core::domain::Exchange;
     static constexpr auto description = json::enumeration<Exchange>(
         "Exchange",
-        json::variant(Exchange::BinanceSpot, "BinanceSpot").reads("BINANCE_SPOT", "BinanceSpot", "binance_spot").displays("binance_spot"),
-        json::variant(Exchange::BinanceLinear, "BinanceLinear").reads("BINANCE_LINEAR", "BinanceLinear", "binance_linear").displays("binance_linear"),
-        json::variant(Exchange::BinanceInverse, "BinanceInverse").reads("BINANCE_INVERSE", "BinanceInverse", "binance_inverse").displays("binance_inverse"),
-        json::variant(Exchange::BinanceOption, "BinanceOption").reads("BINANCE_OPTION", "BinanceOption", "binance_option").displays("binance_option"),
-        json::variant(Exchange::BybitSpot, "BybitSpot").reads("BYBIT_SPOT", "BybitSpot", "bybit_spot").displays("bybit_spot"),
-        json::variant(Exchange::BybitLinear, "BybitLinear").reads("BYBIT_LINEAR", "BybitLinear", "bybit_linear").displays("bybit_linear"),
-        json::variant(Exchange::BybitOption, "BybitOption").reads("BYBIT_OPTION", "BybitOption", "bybit_option").displays("bybit_option"),
-        json::variant(Exchange::BybitCopyTrade, "BybitCopyTrade").reads("BYBIT_COPYTRADE", "BYBIT_COPY_TRADE", "BybitCopyTrade", "bybit_copy_trade", "bybit_copytrade").displays("bybit_copy_trade"),
-        json::variant(Exchange::BybitInverse, "BybitInverse").reads("BYBIT_INVERSE", "BybitInverse", "bybit_inverse").displays("bybit_inverse"),
-        json::variant(Exchange::ZoomexLinear, "ZoomexLinear").reads("ZOOMEX_LINEAR", "ZoomexLinear", "zoomex_linear").displays("zoomex_linear"),
-        json::variant(Exchange::ZoomexInverse, "ZoomexInverse").reads("ZOOMEX_INVERSE", "ZoomexInverse", "zoomex_inverse").displays("zoomex_inverse"),
+        json::variant(Exchange::BinanceSpot, "BinanceSpot")
+            .reads("BINANCE_SPOT", "BinanceSpot", "binance_spot")
+            .displays("binance_spot"),
+        json::variant(Exchange::BinanceLinear, "BinanceLinear")
+            .reads("BINANCE_LINEAR", "BinanceLinear", "binance_linear")
+            .displays("binance_linear"),
+        json::variant(Exchange::BinanceInverse, "BinanceInverse")
+            .reads("BINANCE_INVERSE", "BinanceInverse", "binance_inverse")
+            .displays("binance_inverse"),
+        json::variant(Exchange::BinanceOption, "BinanceOption")
+            .reads("BINANCE_OPTION", "BinanceOption", "binance_option")
+            .displays("binance_option"),
+        json::variant(Exchange::BybitSpot, "BybitSpot")
+            .reads("BYBIT_SPOT", "BybitSpot", "bybit_spot")
+            .displays("bybit_spot"),
+        json::variant(Exchange::BybitLinear, "BybitLinear")
+            .reads("BYBIT_LINEAR", "BybitLinear", "bybit_linear")
+            .displays("bybit_linear"),
+        json::variant(Exchange::BybitOption, "BybitOption")
+            .reads("BYBIT_OPTION", "BybitOption", "bybit_option")
+            .displays("bybit_option"),
+        json::variant(Exchange::BybitCopyTrade, "BybitCopyTrade")
+            .reads("BYBIT_COPYTRADE", "BYBIT_COPY_TRADE", "BybitCopyTrade", "bybit_copy_trade", "bybit_copytrade")
+            .displays("bybit_copy_trade"),
+        json::variant(Exchange::BybitInverse, "BybitInverse")
+            .reads("BYBIT_INVERSE", "BybitInverse", "bybit_inverse")
+            .displays("bybit_inverse"),
+        json::variant(Exchange::ZoomexLinear, "ZoomexLinear")
+            .reads("ZOOMEX_LINEAR", "ZoomexLinear", "zoomex_linear")
+            .displays("zoomex_linear"),
+        json::variant(Exchange::ZoomexInverse, "ZoomexInverse")
+            .reads("ZOOMEX_INVERSE", "ZoomexInverse", "zoomex_inverse")
+            .displays("zoomex_inverse"),
         json::variant(Exchange::OkxSpot, "OkxSpot").reads("OKX_SPOT", "OkxSpot", "okx_spot").displays("okx_spot"),
-        json::variant(Exchange::OkxLinear, "OkxLinear").reads("OKX_LINEAR", "OkxLinear", "okx_linear").displays("okx_linear"),
-        json::variant(Exchange::OkxInverse, "OkxInverse").reads("OKX_INVERSE", "OkxInverse", "okx_inverse").displays("okx_inverse"),
-        json::variant(Exchange::OkxOption, "OkxOption").reads("OKX_OPTION", "OkxOption", "okx_option").displays("okx_option"),
-        json::variant(Exchange::KucoinSpot, "KucoinSpot").reads("KUCOIN_SPOT", "KucoinSpot", "kucoin_spot").displays("kucoin_spot"),
-        json::variant(Exchange::KucoinLinear, "KucoinLinear").reads("KUCOIN_LINEAR", "KucoinLinear", "kucoin_linear").displays("kucoin_linear"),
-        json::variant(Exchange::KucoinInverse, "KucoinInverse").reads("KUCOIN_INVERSE", "KucoinInverse", "kucoin_inverse").displays("kucoin_inverse"),
-        json::variant(Exchange::GateIoSpot, "GateIoSpot").reads("GATEIO_SPOT", "GATE_IO_SPOT", "GateIoSpot", "gate_io_spot", "gateio_spot").displays("gate_io_spot"),
-        json::variant(Exchange::GateIoLinear, "GateIoLinear").reads("GATEIO_LINEAR", "GATE_IO_LINEAR", "GateIoLinear", "gate_io_linear", "gateio_linear").displays("gate_io_linear"),
-        json::variant(Exchange::GateIoInverse, "GateIoInverse").reads("GATEIO_INVERSE", "GATE_IO_INVERSE", "GateIoInverse", "gate_io_inverse", "gateio_inverse").displays("gate_io_inverse"),
-        json::variant(Exchange::GateIoOption, "GateIoOption").reads("GATEIO_OPTION", "GATE_IO_OPTION", "GateIoOption", "gate_io_option", "gateio_option").displays("gate_io_option"),
-        json::variant(Exchange::ParadigmFutureSpreadDashboard, "ParadigmFutureSpreadDashboard").reads("PARADIGM_FUTURE_SPREAD_DASHBOARD", "ParadigmFutureSpreadDashboard", "paradigmFutureSpreadDashboard", "paradigm_future_spread_dashboard").displays("paradigm_future_spread_dashboard"),
-        json::variant(Exchange::BinanceSpotMargin, "BinanceSpotMargin").reads("BINANCE_SPOT_MARGIN", "BinanceSpotMargin", "binance_spot_margin").displays("binance_spot_margin"),
-        json::variant(Exchange::BybitSpotMargin, "BybitSpotMargin").reads("BYBIT_SPOT_MARGIN", "BybitSpotMargin", "bybit_spot_margin").displays("bybit_spot_margin"),
-        json::variant(Exchange::OkxSpotMargin, "OkxSpotMargin").reads("OKX_SPOT_MARGIN", "OkxSpotMargin", "okx_spot_margin").displays("okx_spot_margin"),
-        json::variant(Exchange::GateIoSpotMargin, "GateIoSpotMargin").reads("GATEIO_SPOT_MARGIN", "GATE_IO_SPOT_MARGIN", "GateIoSpotMargin", "gate_io_spot_margin", "gateio_spot_margin").displays("gate_io_spot_margin"),
-        json::variant(Exchange::KucoinSpotMargin, "KucoinSpotMargin").reads("KUCOIN_SPOT_MARGIN", "KucoinSpotMargin", "kucoin_spot_margin").displays("kucoin_spot_margin"),
-        json::variant(Exchange::BitmartSpot, "BitmartSpot").reads("BITMART_SPOT", "BitmartSpot", "bitmart_spot").displays("bitmart_spot"),
-        json::variant(Exchange::BitmartSpotMargin, "BitmartSpotMargin").reads("BITMART_SPOT_MARGIN", "BitmartSpotMargin", "bitmart_spot_margin").displays("bitmart_spot_margin"),
-        json::variant(Exchange::BitmartLinear, "BitmartLinear").reads("BITMART_LINEAR", "BitmartLinear", "bitmart_linear").displays("bitmart_linear"),
-        json::variant(Exchange::BitmartInverse, "BitmartInverse").reads("BITMART_INVERSE", "BitmartInverse", "bitmart_inverse").displays("bitmart_inverse"),
+        json::variant(Exchange::OkxLinear, "OkxLinear")
+            .reads("OKX_LINEAR", "OkxLinear", "okx_linear")
+            .displays("okx_linear"),
+        json::variant(Exchange::OkxInverse, "OkxInverse")
+            .reads("OKX_INVERSE", "OkxInverse", "okx_inverse")
+            .displays("okx_inverse"),
+        json::variant(Exchange::OkxOption, "OkxOption")
+            .reads("OKX_OPTION", "OkxOption", "okx_option")
+            .displays("okx_option"),
+        json::variant(Exchange::KucoinSpot, "KucoinSpot")
+            .reads("KUCOIN_SPOT", "KucoinSpot", "kucoin_spot")
+            .displays("kucoin_spot"),
+        json::variant(Exchange::KucoinLinear, "KucoinLinear")
+            .reads("KUCOIN_LINEAR", "KucoinLinear", "kucoin_linear")
+            .displays("kucoin_linear"),
+        json::variant(Exchange::KucoinInverse, "KucoinInverse")
+            .reads("KUCOIN_INVERSE", "KucoinInverse", "kucoin_inverse")
+            .displays("kucoin_inverse"),
+        json::variant(Exchange::GateIoSpot, "GateIoSpot")
+            .reads("GATEIO_SPOT", "GATE_IO_SPOT", "GateIoSpot", "gate_io_spot", "gateio_spot")
+            .displays("gate_io_spot"),
+        json::variant(Exchange::GateIoLinear, "GateIoLinear")
+            .reads("GATEIO_LINEAR", "GATE_IO_LINEAR", "GateIoLinear", "gate_io_linear", "gateio_linear")
+            .displays("gate_io_linear"),
+        json::variant(Exchange::GateIoInverse, "GateIoInverse")
+            .reads("GATEIO_INVERSE", "GATE_IO_INVERSE", "GateIoInverse", "gate_io_inverse", "gateio_inverse")
+            .displays("gate_io_inverse"),
+        json::variant(Exchange::GateIoOption, "GateIoOption")
+            .reads("GATEIO_OPTION", "GATE_IO_OPTION", "GateIoOption", "gate_io_option", "gateio_option")
+            .displays("gate_io_option"),
+        json::variant(Exchange::ParadigmFutureSpreadDashboard, "ParadigmFutureSpreadDashboard")
+            .reads("PARADIGM_FUTURE_SPREAD_DASHBOARD", "ParadigmFutureSpreadDashboard", "paradigmFutureSpreadDashboard",
+                   "paradigm_future_spread_dashboard")
+            .displays("paradigm_future_spread_dashboard"),
+        json::variant(Exchange::BinanceSpotMargin, "BinanceSpotMargin")
+            .reads("BINANCE_SPOT_MARGIN", "BinanceSpotMargin", "binance_spot_margin")
+            .displays("binance_spot_margin"),
+        json::variant(Exchange::BybitSpotMargin, "BybitSpotMargin")
+            .reads("BYBIT_SPOT_MARGIN", "BybitSpotMargin", "bybit_spot_margin")
+            .displays("bybit_spot_margin"),
+        json::variant(Exchange::OkxSpotMargin, "OkxSpotMargin")
+            .reads("OKX_SPOT_MARGIN", "OkxSpotMargin", "okx_spot_margin")
+            .displays("okx_spot_margin"),
+        json::variant(Exchange::GateIoSpotMargin, "GateIoSpotMargin")
+            .reads("GATEIO_SPOT_MARGIN", "GATE_IO_SPOT_MARGIN", "GateIoSpotMargin", "gate_io_spot_margin",
+                   "gateio_spot_margin")
+            .displays("gate_io_spot_margin"),
+        json::variant(Exchange::KucoinSpotMargin, "KucoinSpotMargin")
+            .reads("KUCOIN_SPOT_MARGIN", "KucoinSpotMargin", "kucoin_spot_margin")
+            .displays("kucoin_spot_margin"),
+        json::variant(Exchange::BitmartSpot, "BitmartSpot")
+            .reads("BITMART_SPOT", "BitmartSpot", "bitmart_spot")
+            .displays("bitmart_spot"),
+        json::variant(Exchange::BitmartSpotMargin, "BitmartSpotMargin")
+            .reads("BITMART_SPOT_MARGIN", "BitmartSpotMargin", "bitmart_spot_margin")
+            .displays("bitmart_spot_margin"),
+        json::variant(Exchange::BitmartLinear, "BitmartLinear")
+            .reads("BITMART_LINEAR", "BitmartLinear", "bitmart_linear")
+            .displays("bitmart_linear"),
+        json::variant(Exchange::BitmartInverse, "BitmartInverse")
+            .reads("BITMART_INVERSE", "BitmartInverse", "bitmart_inverse")
+            .displays("bitmart_inverse"),
         json::variant(Exchange::MexcSpot, "MexcSpot").reads("MEXC_SPOT", "MexcSpot", "mexc_spot").displays("mexc_spot"),
-        json::variant(Exchange::MexcLinear, "MexcLinear").reads("MEXC_LINEAR", "MexcLinear", "mexc_linear").displays("mexc_linear"),
-        json::variant(Exchange::MexcInverse, "MexcInverse").reads("MEXC_INVERSE", "MexcInverse", "mexc_inverse").displays("mexc_inverse"),
-        json::variant(Exchange::GmexSpot, "GmexSpot").reads("GMEX_SPOT", "GmexSpot", "gmex_spot").displays("gmex_spot"));
+        json::variant(Exchange::MexcLinear, "MexcLinear")
+            .reads("MEXC_LINEAR", "MexcLinear", "mexc_linear")
+            .displays("mexc_linear"),
+        json::variant(Exchange::MexcInverse, "MexcInverse")
+            .reads("MEXC_INVERSE", "MexcInverse", "mexc_inverse")
+            .displays("mexc_inverse"),
+        json::variant(Exchange::GmexSpot, "GmexSpot")
+            .reads("GMEX_SPOT", "GmexSpot", "gmex_spot")
+            .displays("gmex_spot"));
 };
 
 template <>

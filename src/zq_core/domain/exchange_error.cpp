@@ -9,7 +9,7 @@ namespace zq_core::domain {
 namespace {
 
 constexpr std::array<std::string_view, 12> kKindNames{
-    "Unknown",      "Timeout",       "Send",           "RateLimit",          "OrderNotFound",    "OrderCompleted",
+    "Unknown",           "Timeout",      "Send",           "RateLimit",    "OrderNotFound",      "OrderCompleted",
     "InsufficientFunds", "InvalidOrder", "Authentication", "ParsingError", "ServiceUnavailable", "UnviableParameter",
 };
 

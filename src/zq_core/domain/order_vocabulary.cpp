@@ -66,13 +66,15 @@ constexpr std::array<std::string_view, 2> kSideNames{"Buy", "Sell"};
 
 constexpr std::array<std::string_view, 2> kDirectionNames{"Up", "Down"};
 
-constexpr std::array<std::string_view, 7> kOrderTypeNames{
-    "Market", "Limit", "StopMarket", "StopLimit", "LimitMaker", "BlockTrade", "BlockTradeLimit"};
+constexpr std::array<std::string_view, 7> kOrderTypeNames{"Market",     "Limit",      "StopMarket",     "StopLimit",
+                                                          "LimitMaker", "BlockTrade", "BlockTradeLimit"};
 
 constexpr std::array<std::string_view, 14> kStatusNames{
-    "Created",   "PartiallyFilled", "PartiallyFilledCancelled", "Filled",         "Cancelled",
-    "Untriggered", "Triggered",     "Deactivated",              "Active",         "Rejected",
-    "Updated",   "CancelRejected",  "ReplaceRejected",          "UselessStatus",
+    "Created",         "PartiallyFilled", "PartiallyFilledCancelled",
+    "Filled",          "Cancelled",       "Untriggered",
+    "Triggered",       "Deactivated",     "Active",
+    "Rejected",        "Updated",         "CancelRejected",
+    "ReplaceRejected", "UselessStatus",
 };
 
 constexpr std::array<std::string_view, 5> kTifNames{"GTC", "IOC", "FOK", "PostOnly", "UNKNOWN"};
@@ -102,9 +104,7 @@ std::optional<OrderSide> order_side_from_text(std::string_view text) { return fi
 
 // ---- Direction ----
 
-std::string_view name(Direction direction) {
-    return name_at(kDirectionNames, static_cast<std::size_t>(direction));
-}
+std::string_view name(Direction direction) { return name_at(kDirectionNames, static_cast<std::size_t>(direction)); }
 
 std::optional<Direction> direction_from_text(std::string_view text) { return find_described<Direction>(text); }
 

@@ -149,12 +149,24 @@ struct NameDebug {
 };
 }  // namespace zq_core::domain::detail
 
-template <> struct platform::text::Debug<zq_core::domain::OrderSide> : zq_core::domain::detail::NameDebug<zq_core::domain::OrderSide> {};
-template <> struct platform::text::Debug<zq_core::domain::Direction> : zq_core::domain::detail::NameDebug<zq_core::domain::Direction> {};
-template <> struct platform::text::Debug<zq_core::domain::OrderTypeKind> : zq_core::domain::detail::NameDebug<zq_core::domain::OrderTypeKind> {};
-template <> struct platform::text::Debug<zq_core::domain::OrderStatus> : zq_core::domain::detail::NameDebug<zq_core::domain::OrderStatus> {};
-template <> struct platform::text::Debug<zq_core::domain::TimeInForce> : zq_core::domain::detail::NameDebug<zq_core::domain::TimeInForce> {};
-template <> struct platform::text::Debug<zq_core::domain::TriggerByType> : zq_core::domain::detail::NameDebug<zq_core::domain::TriggerByType> {};
+template <>
+struct platform::text::Debug<zq_core::domain::OrderSide>
+    : zq_core::domain::detail::NameDebug<zq_core::domain::OrderSide> {};
+template <>
+struct platform::text::Debug<zq_core::domain::Direction>
+    : zq_core::domain::detail::NameDebug<zq_core::domain::Direction> {};
+template <>
+struct platform::text::Debug<zq_core::domain::OrderTypeKind>
+    : zq_core::domain::detail::NameDebug<zq_core::domain::OrderTypeKind> {};
+template <>
+struct platform::text::Debug<zq_core::domain::OrderStatus>
+    : zq_core::domain::detail::NameDebug<zq_core::domain::OrderStatus> {};
+template <>
+struct platform::text::Debug<zq_core::domain::TimeInForce>
+    : zq_core::domain::detail::NameDebug<zq_core::domain::TimeInForce> {};
+template <>
+struct platform::text::Debug<zq_core::domain::TriggerByType>
+    : zq_core::domain::detail::NameDebug<zq_core::domain::TriggerByType> {};
 
 // "Market", or for the stop kinds "StopLimit { trigger_direction: Down, trigger_price: 25000.5 }".
 template <>
@@ -176,27 +188,23 @@ struct platform::text::Debug<zq_core::domain::OrderType> {
 template <>
 struct platform::json::Describe<zq_core::domain::OrderSide> {
     using E = zq_core::domain::OrderSide;
-    static constexpr auto description = json::enumeration<E>(
-        "OrderSide",
-        json::variant(E::Buy, "Buy").reads("BUY", "Buy", "buy"),
-        json::variant(E::Sell, "Sell").reads("SELL", "Sell", "sell"));
+    static constexpr auto description =
+        json::enumeration<E>("OrderSide", json::variant(E::Buy, "Buy").reads("BUY", "Buy", "buy"),
+                             json::variant(E::Sell, "Sell").reads("SELL", "Sell", "sell"));
 };
 
 template <>
 struct platform::json::Describe<zq_core::domain::Direction> {
     using E = zq_core::domain::Direction;
-    static constexpr auto description = json::enumeration<E>(
-        "Direction",
-        json::variant(E::Up, "Up").reads("Up"),
-        json::variant(E::Down, "Down").reads("Down"));
+    static constexpr auto description = json::enumeration<E>("Direction", json::variant(E::Up, "Up").reads("Up"),
+                                                             json::variant(E::Down, "Down").reads("Down"));
 };
 
 template <>
 struct platform::json::Describe<zq_core::domain::OrderTypeKind> {
     using E = zq_core::domain::OrderTypeKind;
     static constexpr auto description = json::enumeration<E>(
-        "OrderType",
-        json::variant(E::Market, "Market").reads("MARKET", "Market", "market"),
+        "OrderType", json::variant(E::Market, "Market").reads("MARKET", "Market", "market"),
         json::variant(E::Limit, "Limit").reads("LIMIT", "Limit", "limit"),
         json::variant(E::StopMarket, "StopMarket").reads("STOP_MARKET", "StopMarket", "stop_market"),
         json::variant(E::StopLimit, "StopLimit").reads("STOP_LIMIT", "StopLimit", "stop_limit"),
@@ -210,19 +218,27 @@ struct platform::json::Describe<zq_core::domain::OrderStatus> {
     using E = zq_core::domain::OrderStatus;
     static constexpr auto description = json::enumeration<E>(
         "OrderStatus",
-        json::variant(E::Created, "Created").reads("ACCEPTED", "CREATED", "Created", "NEW", "New", "OPEN", "OPENED", "PENDING", "PENDING_FILL", "created", "live", "new", "open"),
-        json::variant(E::PartiallyFilled, "PartiallyFilled").reads("PARTIALLY_FILLED", "PartiallyFilled", "match", "partially_filled"),
-        json::variant(E::PartiallyFilledCancelled, "PartiallyFilledCancelled").reads("PARTIALLY_FILLED_CANCELED", "PARTIALLY_FILLED_CANCELLED", "PartiallyFilledCanceled", "PartiallyFilledCancelled", "partially_filled_canceled", "partially_filled_cancelled"),
+        json::variant(E::Created, "Created")
+            .reads("ACCEPTED", "CREATED", "Created", "NEW", "New", "OPEN", "OPENED", "PENDING", "PENDING_FILL",
+                   "created", "live", "new", "open"),
+        json::variant(E::PartiallyFilled, "PartiallyFilled")
+            .reads("PARTIALLY_FILLED", "PartiallyFilled", "match", "partially_filled"),
+        json::variant(E::PartiallyFilledCancelled, "PartiallyFilledCancelled")
+            .reads("PARTIALLY_FILLED_CANCELED", "PARTIALLY_FILLED_CANCELLED", "PartiallyFilledCanceled",
+                   "PartiallyFilledCancelled", "partially_filled_canceled", "partially_filled_cancelled"),
         json::variant(E::Filled, "Filled").reads("CLOSED", "FILLED", "Filled", "done", "filled"),
-        json::variant(E::Cancelled, "Cancelled").reads("CANCELED", "CANCELLED", "Cancelled", "EXPIRED", "canceled", "cancelled", "expired"),
+        json::variant(E::Cancelled, "Cancelled")
+            .reads("CANCELED", "CANCELLED", "Cancelled", "EXPIRED", "canceled", "cancelled", "expired"),
         json::variant(E::Untriggered, "Untriggered").reads("UNTRIGGERED", "Untriggered", "untriggered"),
         json::variant(E::Triggered, "Triggered").reads("TRIGGERED", "Triggered", "triggered"),
         json::variant(E::Deactivated, "Deactivated").reads("DEACTIVATED", "Deactivated", "deactivated"),
         json::variant(E::Active, "Active").reads("ACTIVE", "Active", "active"),
         json::variant(E::Rejected, "Rejected").reads("PENDING_NEW", "REJECTED", "Rejected"),
         json::variant(E::Updated, "Updated").reads("UPDATED", "Updated", "update", "updated"),
-        json::variant(E::CancelRejected, "CancelRejected").reads("CANCEL_REJECTED", "CancelRejected", "cancel_rejected"),
-        json::variant(E::ReplaceRejected, "ReplaceRejected").reads("REPLACE_REJECTED", "ReplaceRejected", "replace_rejected"),
+        json::variant(E::CancelRejected, "CancelRejected")
+            .reads("CANCEL_REJECTED", "CancelRejected", "cancel_rejected"),
+        json::variant(E::ReplaceRejected, "ReplaceRejected")
+            .reads("REPLACE_REJECTED", "ReplaceRejected", "replace_rejected"),
         json::variant(E::UselessStatus, "UselessStatus").reads("USELESS_STATUS", "UselessStatus", "useless_status"));
 };
 
@@ -230,8 +246,7 @@ template <>
 struct platform::json::Describe<zq_core::domain::TimeInForce> {
     using E = zq_core::domain::TimeInForce;
     static constexpr auto description = json::enumeration<E>(
-        "TimeInForce",
-        json::variant(E::GTC, "GTC").reads("GOOD_TILL_CANCELED", "GTC", "GoodTillCancel", "gtc"),
+        "TimeInForce", json::variant(E::GTC, "GTC").reads("GOOD_TILL_CANCELED", "GTC", "GoodTillCancel", "gtc"),
         json::variant(E::IOC, "IOC").reads("IMMEDIATE_OR_CANCEL", "IOC", "ImmediateOrCancel", "ioc"),
         json::variant(E::FOK, "FOK").reads("FOK", "FillOrKill", "fok"),
         json::variant(E::PostOnly, "PostOnly").reads("GTX", "PostOnly", "poc", "postonly"),
@@ -241,20 +256,19 @@ struct platform::json::Describe<zq_core::domain::TimeInForce> {
 template <>
 struct platform::json::Describe<zq_core::domain::TriggerByType> {
     using E = zq_core::domain::TriggerByType;
-    static constexpr auto description = json::enumeration<E>(
-        "TriggerByType",
-        json::variant(E::MarkPrice, "MarkPrice").reads("MarkPrice"),
-        json::variant(E::IndexPrice, "IndexPrice").reads("IndexPrice"),
-        json::variant(E::LastPrice, "LastPrice").reads("LastPrice"),
-        json::variant(E::UNKNOWN, "UNKNOWN").reads("UNKNOWN"));
+    static constexpr auto description =
+        json::enumeration<E>("TriggerByType", json::variant(E::MarkPrice, "MarkPrice").reads("MarkPrice"),
+                             json::variant(E::IndexPrice, "IndexPrice").reads("IndexPrice"),
+                             json::variant(E::LastPrice, "LastPrice").reads("LastPrice"),
+                             json::variant(E::UNKNOWN, "UNKNOWN").reads("UNKNOWN"));
 };
 
 template <>
 struct platform::json::Describe<zq_core::domain::detail::StopTrigger> {
     using T = zq_core::domain::detail::StopTrigger;
-    static constexpr auto description = json::record<T>(
-        "StopTrigger", json::field(&T::trigger_direction, "trigger_direction"),
-        json::field(&T::trigger_price, "trigger_price"));
+    static constexpr auto description =
+        json::record<T>("StopTrigger", json::field(&T::trigger_direction, "trigger_direction"),
+                        json::field(&T::trigger_price, "trigger_price"));
 };
 
 // JSON form of OrderType, keyed by the order type:

@@ -15,8 +15,8 @@
 namespace zq_core::domain {
 
 struct SubscriptionMessage {
-    std::string topic;           // in the exchange's vocabulary
-    CurrencyPair currency_pair;  // written in the exchange's symbol form by the message builders
+    std::string topic;                          // in the exchange's vocabulary
+    CurrencyPair currency_pair;                 // written in the exchange's symbol form by the message builders
     std::map<std::string, std::string> params;  // "depth", "interval", ...
 
     friend auto operator<=>(const SubscriptionMessage&, const SubscriptionMessage&) = default;

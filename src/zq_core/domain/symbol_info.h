@@ -122,37 +122,29 @@ struct platform::json::Describe<zq_core::domain::OptionType> {
 template <>
 struct platform::json::Describe<zq_core::domain::LevelAction> {
     using E = zq_core::domain::LevelAction;
-    static constexpr auto description = json::enumeration<E>(
-        "LevelAction", json::variant(E::Add, "Add").reads("ADD", "Add"),
-        json::variant(E::Remove, "Remove").reads("REMOVE", "Remove"),
-        json::variant(E::Update, "Update").reads("UPDATE", "Update"));
+    static constexpr auto description =
+        json::enumeration<E>("LevelAction", json::variant(E::Add, "Add").reads("ADD", "Add"),
+                             json::variant(E::Remove, "Remove").reads("REMOVE", "Remove"),
+                             json::variant(E::Update, "Update").reads("UPDATE", "Update"));
 };
 
 template <>
 struct platform::json::Describe<zq_core::domain::UnifiedOptionInfo> {
     using T = zq_core::domain::UnifiedOptionInfo;
-    static constexpr auto description = json::record<T>(
-        "UnifiedOptionInfo",
-        json::field(&T::price, "price"),
-        json::field(&T::settle_coin, "settle_coin"),
-        json::field(&T::option_type, "option_type"),
-        json::field(&T::delivery_time, "delivery_time").with<zq_core::utils::Rfc3339Utc>());
+    static constexpr auto description =
+        json::record<T>("UnifiedOptionInfo", json::field(&T::price, "price"),
+                        json::field(&T::settle_coin, "settle_coin"), json::field(&T::option_type, "option_type"),
+                        json::field(&T::delivery_time, "delivery_time").with<zq_core::utils::Rfc3339Utc>());
 };
 
 template <>
 struct platform::json::Describe<zq_core::domain::UnifiedSymbolInfo> {
     using T = zq_core::domain::UnifiedSymbolInfo;
     static constexpr auto description = json::record<T>(
-        "UnifiedSymbolInfo",
-        json::field(&T::symbol, "symbol"),
-        json::field(&T::quantity_precision, "quantity_precision"),
-        json::field(&T::price_precision, "price_precision"),
-        json::field(&T::option_info, "option_info"),
-        json::field(&T::exchange, "exchange"),
-        json::field(&T::tick_size, "tick_size"),
-        json::field(&T::max_qty, "max_qty"),
-        json::field(&T::min_qty, "min_qty"),
-        json::field(&T::max_amount, "max_amount"),
-        json::field(&T::min_amount, "min_amount"),
-        json::field(&T::quanto_multiplier, "quanto_multiplier"));
+        "UnifiedSymbolInfo", json::field(&T::symbol, "symbol"),
+        json::field(&T::quantity_precision, "quantity_precision"), json::field(&T::price_precision, "price_precision"),
+        json::field(&T::option_info, "option_info"), json::field(&T::exchange, "exchange"),
+        json::field(&T::tick_size, "tick_size"), json::field(&T::max_qty, "max_qty"),
+        json::field(&T::min_qty, "min_qty"), json::field(&T::max_amount, "max_amount"),
+        json::field(&T::min_amount, "min_amount"), json::field(&T::quanto_multiplier, "quanto_multiplier"));
 };

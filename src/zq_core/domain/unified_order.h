@@ -86,9 +86,16 @@ struct OrderResponse {
 // The unified fields of an order without its raw record.
 template <class Orig>
 UnifiedGetOrder to_unified_get_order(const UnifiedOrder<Orig>& order) {
-    return UnifiedGetOrder{order.exchange_order_id, order.client_order_id, order.symbol, order.time_in_force,
-                           order.side, order.order_type, order.exchange, order.price.value_or(0.0),
-                           order.quantity.value_or(0.0), order.is_reduce_only};
+    return UnifiedGetOrder{order.exchange_order_id,
+                           order.client_order_id,
+                           order.symbol,
+                           order.time_in_force,
+                           order.side,
+                           order.order_type,
+                           order.exchange,
+                           order.price.value_or(0.0),
+                           order.quantity.value_or(0.0),
+                           order.is_reduce_only};
 }
 
 }  // namespace zq_core::domain

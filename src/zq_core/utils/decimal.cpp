@@ -13,11 +13,11 @@ using u128 = unsigned __int128;
 
 std::string_view decimal_error_message(DecimalError error) noexcept {
     switch (error) {
-    case DecimalError::Overflow: return "Decimal overflow";
-    case DecimalError::DivisionByZero: return "Decimal division by zero";
-    case DecimalError::NotRepresentable: return "Number has no Decimal representation";
-    case DecimalError::InvalidText: return "Invalid decimal text";
-    case DecimalError::ScaleTooLarge: return "Decimal scale exceeds 28";
+        case DecimalError::Overflow: return "Decimal overflow";
+        case DecimalError::DivisionByZero: return "Decimal division by zero";
+        case DecimalError::NotRepresentable: return "Number has no Decimal representation";
+        case DecimalError::InvalidText: return "Invalid decimal text";
+        case DecimalError::ScaleTooLarge: return "Decimal scale exceeds 28";
     }
     return "Decimal error";
 }
@@ -68,7 +68,7 @@ public:
             exponent -= 9;
         }
         static constexpr std::array<std::uint32_t, 9> small = {1,      10,      100,      1000,     10000,
-                                                                100000, 1000000, 10000000, 100000000};
+                                                               100000, 1000000, 10000000, 100000000};
         return mul_small(small[exponent]);
     }
     // this += other; returns false on overflow.
@@ -95,7 +95,7 @@ public:
     u128 divmod(u128 divisor) {
         u128 rem = 0;
         for (std::size_t i = limbs; i-- > 0;) {
-            const u128 cur = (rem << 32) | limb_[i]; // rem < 2^96, so this fits 128 bits
+            const u128 cur = (rem << 32) | limb_[i];  // rem < 2^96, so this fits 128 bits
             limb_[i] = static_cast<std::uint32_t>(cur / divisor);
             rem = cur % divisor;
         }
@@ -142,9 +142,9 @@ private:
 // whether any later cut digit was nonzero.
 bool rounds_up(DecimalRounding rounding, std::uint32_t last, bool sticky, bool kept_is_odd) {
     switch (rounding) {
-    case DecimalRounding::HalfAwayFromZero: return last >= 5;
-    case DecimalRounding::HalfEven: return last > 5 || (last == 5 && (sticky || kept_is_odd));
-    case DecimalRounding::TowardZero: return false;
+        case DecimalRounding::HalfAwayFromZero: return last >= 5;
+        case DecimalRounding::HalfEven: return last > 5 || (last == 5 && (sticky || kept_is_odd));
+        case DecimalRounding::TowardZero: return false;
     }
     return false;
 }
@@ -159,7 +159,7 @@ constexpr std::array<u128, 39> pow10_table = [] {
     return table;
 }();
 
-u128 pow10_u128(std::uint32_t exponent) { return pow10_table[exponent]; } // exponent <= 38
+u128 pow10_u128(std::uint32_t exponent) { return pow10_table[exponent]; }  // exponent <= 38
 
 // 55…5 with `digits` fives (digits <= 38): added before dividing by 10^digits, it rounds half up at each of the
 // dropped digits in turn, from the right.
@@ -171,7 +171,7 @@ constexpr std::array<u128, 39> half_up_bias_table = [] {
 
 u128 half_up_bias(std::uint32_t digits) { return half_up_bias_table[digits]; }
 
-} // namespace
+}  // namespace
 
 // Builds results from wide intermediate values; a friend of Decimal so it can set the fields directly.
 struct DecimalAccess {
@@ -187,8 +187,8 @@ struct DecimalAccess {
     // the magnitude above 96 bits, rounding by `rounding`. `sticky` tells that nonzero digits were already cut off
     // below the current last digit (a division remainder); it only matters when at least one digit is dropped
     // here, which the callers ensure.
-    static std::expected<Decimal, DecimalError> reduce(Wide magnitude, bool negative, std::uint32_t scale,
-                                                       bool sticky, DecimalRounding rounding) {
+    static std::expected<Decimal, DecimalError> reduce(Wide magnitude, bool negative, std::uint32_t scale, bool sticky,
+                                                       DecimalRounding rounding) {
         bool dropped = false;
         std::uint32_t last = 0;
         for (;;) {
@@ -212,7 +212,7 @@ struct DecimalAccess {
         wa = Wide(a.mantissa_);
         wb = Wide(b.mantissa_);
         const std::uint32_t scale = std::max<std::uint32_t>(a.scale_, b.scale_);
-        (void)wa.mul_pow10(scale - a.scale_); // < 2^96 × 10^28, fits
+        (void)wa.mul_pow10(scale - a.scale_);  // < 2^96 × 10^28, fits
         (void)wb.mul_pow10(scale - b.scale_);
         return scale;
     }
@@ -261,7 +261,7 @@ std::expected<Decimal, DecimalError> Decimal::from_f64(double value) noexcept {
     const bool negative = (bits >> 63) != 0;
     const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
     std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
-    std::int32_t exponent = 0; // value = significand × 2^exponent
+    std::int32_t exponent = 0;  // value = significand × 2^exponent
     if (biased == 0) {
         exponent = -1074;
     } else {
@@ -289,7 +289,7 @@ std::expected<Decimal, DecimalError> Decimal::from_f64(double value) noexcept {
     std::uint32_t scale = static_cast<std::uint32_t>(std::min<std::int64_t>({e, max_scale, too_large}));
     for (;; --scale) {
         Wide w(significand);
-        (void)w.mul_pow10(scale); // < 2^53 × 10^28, fits
+        (void)w.mul_pow10(scale);  // < 2^53 × 10^28, fits
         (void)w.shift_right(e - 1);
         const bool half = w.is_odd();
         (void)w.shift_right(1);
@@ -299,7 +299,7 @@ std::expected<Decimal, DecimalError> Decimal::from_f64(double value) noexcept {
             break;
         }
     }
-    u128 m = mantissa.low_128(); // value < 2^53 here, so scale 0 always fits
+    u128 m = mantissa.low_128();  // value < 2^53 here, so scale 0 always fits
     // Shorten to the digits the float carries: drop the last digit, rounding half up, while a fractional digit
     // remains and the mantissa is 2^52 or more. Dropping j digits that way one at a time gives
     // floor((m + 55…5) / 10^j) with j fives, so the count is found with a few divisions instead of one per digit.
@@ -316,7 +316,7 @@ std::expected<Decimal, DecimalError> Decimal::from_f64(double value) noexcept {
     m = shortened(drop);
     scale -= drop;
     if (m <= std::numeric_limits<std::uint64_t>::max()) {
-        auto narrow = static_cast<std::uint64_t>(m); // 64-bit division by a constant is a multiplication
+        auto narrow = static_cast<std::uint64_t>(m);  // 64-bit division by a constant is a multiplication
         while (scale > 0 && narrow % 10 == 0) {
             narrow /= 10;
             --scale;
@@ -385,7 +385,7 @@ std::string Decimal::to_string() const {
         digits[n++] = static_cast<char>('0' + static_cast<int>(m % 10));
         m /= 10;
     } while (m != 0);
-    while (n <= scale_) digits[n++] = '0'; // at least one integer digit
+    while (n <= scale_) digits[n++] = '0';  // at least one integer digit
     std::string out;
     out.reserve(n + 2);
     if (negative_) out.push_back('-');
@@ -439,9 +439,9 @@ Decimal Decimal::round_dp(std::uint32_t decimals, DecimalRounding rounding) cons
     const u128 half = divisor / 2;
     bool up = false;
     switch (rounding) {
-    case DecimalRounding::HalfAwayFromZero: up = remainder >= half; break;
-    case DecimalRounding::HalfEven: up = remainder > half || (remainder == half && (quotient & 1) != 0); break;
-    case DecimalRounding::TowardZero: up = false; break;
+        case DecimalRounding::HalfAwayFromZero: up = remainder >= half; break;
+        case DecimalRounding::HalfEven: up = remainder > half || (remainder == half && (quotient & 1) != 0); break;
+        case DecimalRounding::TowardZero: up = false; break;
     }
     // quotient <= (2^96 - 1) / 10, so adding one stays in range
     return DecimalAccess::make(quotient + (up ? 1 : 0), negative_, decimals);
@@ -475,9 +475,9 @@ std::expected<Decimal, DecimalError> Decimal::checked_div(const Decimal& other) 
     const bool negative = negative_ != other.negative_;
     if (mantissa_ == 0) return Decimal{};
     // Quotient at scale 29: one digit more than kept, so the rounding below sees it; the remainder is the rest.
-    const std::uint32_t k = 29 + other.scale_ - scale_; // 1..57
+    const std::uint32_t k = 29 + other.scale_ - scale_;  // 1..57
     Wide numerator(mantissa_);
-    (void)numerator.mul_pow10(k); // < 2^96 × 10^57, fits
+    (void)numerator.mul_pow10(k);  // < 2^96 × 10^57, fits
     const u128 remainder = numerator.divmod(other.mantissa_);
     auto result = DecimalAccess::reduce(numerator, negative, 29, remainder != 0, DecimalRounding::HalfAwayFromZero);
     if (!result) return result;
@@ -495,4 +495,4 @@ std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) noexcept {
     return a_neg ? 0 <=> magnitude : magnitude;
 }
 
-} // namespace zq_core::utils
+}  // namespace zq_core::utils

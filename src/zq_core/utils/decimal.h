@@ -17,20 +17,20 @@
 namespace zq_core::utils {
 
 enum class DecimalError : std::uint8_t {
-    Overflow,         // the result does not fit 96 bits even at scale 0
-    DivisionByZero,   // divisor is zero
-    NotRepresentable, // a float that is NaN, infinite or of magnitude 2^96 or more
-    InvalidText,      // text that is not a plain decimal number
-    ScaleTooLarge,    // a scale above 28 given to from_parts
+    Overflow,          // the result does not fit 96 bits even at scale 0
+    DivisionByZero,    // divisor is zero
+    NotRepresentable,  // a float that is NaN, infinite or of magnitude 2^96 or more
+    InvalidText,       // text that is not a plain decimal number
+    ScaleTooLarge,     // a scale above 28 given to from_parts
 };
 
 // The fixed message of an error, also its display form.
 std::string_view decimal_error_message(DecimalError error) noexcept;
 
 enum class DecimalRounding : std::uint8_t {
-    HalfAwayFromZero, // 2.5 -> 3, -2.5 -> -3
-    HalfEven,         // 2.5 -> 2, 3.5 -> 4
-    TowardZero,       // truncation
+    HalfAwayFromZero,  // 2.5 -> 3, -2.5 -> -3
+    HalfEven,          // 2.5 -> 2, 3.5 -> 4
+    TowardZero,        // truncation
 };
 
 class Decimal {
@@ -39,7 +39,7 @@ public:
     // 2^96 - 1, the largest magnitude.
     static constexpr unsigned __int128 max_mantissa = (static_cast<unsigned __int128>(1) << 96) - 1;
 
-    constexpr Decimal() noexcept = default; // zero
+    constexpr Decimal() noexcept = default;  // zero
 
     // mantissa × 10^-scale with the given sign; fails for a mantissa above max_mantissa or a scale above 28.
     static std::expected<Decimal, DecimalError> from_parts(unsigned __int128 mantissa, bool negative,
@@ -90,14 +90,14 @@ public:
     friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) noexcept;
 
 private:
-    unsigned __int128 mantissa_ = 0; // at most max_mantissa
-    std::uint8_t scale_ = 0;         // 0..28
-    bool negative_ = false;          // never set for zero
+    unsigned __int128 mantissa_ = 0;  // at most max_mantissa
+    std::uint8_t scale_ = 0;          // 0..28
+    bool negative_ = false;           // never set for zero
 
     friend struct DecimalAccess;
 };
 
-} // namespace zq_core::utils
+}  // namespace zq_core::utils
 
 // Display and debug forms are both the decimal text ("0.29").
 template <>
@@ -114,4 +114,3 @@ struct platform::text::Display<zq_core::utils::DecimalError> {
         out.append(zq_core::utils::decimal_error_message(error));
     }
 };
-

@@ -55,7 +55,8 @@ std::optional<std::uint64_t> integer_as_u64(const json::ValueRef& v) {
 
 std::optional<std::int64_t> integer_as_i64(const json::ValueRef& v) {
     if (v.kind() == json::Kind::int64) return v.as_int64();
-    if (v.kind() == json::Kind::uint64 && v.as_uint64() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    if (v.kind() == json::Kind::uint64 &&
+        v.as_uint64() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
         return static_cast<std::int64_t>(v.as_uint64());
     }
     return std::nullopt;
@@ -266,9 +267,8 @@ json::Expected<bool> deserialize_string_or_bool(json::ValueRef value) {
 }
 
 template <class T>
-    requires(std::is_same_v<T, double> || std::is_same_v<T, std::uint64_t> || std::is_same_v<T, std::int64_t> ||
-             std::is_same_v<T, bool>)
-json::Expected<T> deserialize_from_str(json::ValueRef value) {
+requires(std::is_same_v<T, double> || std::is_same_v<T, std::uint64_t> || std::is_same_v<T, std::int64_t> ||
+         std::is_same_v<T, bool>) json::Expected<T> deserialize_from_str(json::ValueRef value) {
     if (!value.is_string()) return std::unexpected(string_required(value));
     const std::string_view text = value.as_string();
     const auto parsed = [&]() -> std::expected<T, std::string> {
@@ -292,8 +292,8 @@ template json::Expected<std::int64_t> deserialize_from_str<std::int64_t>(json::V
 template json::Expected<bool> deserialize_from_str<bool>(json::ValueRef);
 
 template <class T>
-    requires(std::is_same_v<T, double> || std::is_same_v<T, std::uint64_t> || std::is_same_v<T, std::string>)
-json::Expected<std::optional<T>> deserialize_optional_from_str(json::ValueRef value) {
+requires(std::is_same_v<T, double> || std::is_same_v<T, std::uint64_t> || std::is_same_v<T, std::string>)
+    json::Expected<std::optional<T>> deserialize_optional_from_str(json::ValueRef value) {
     if (!value.is_string()) return std::unexpected(string_required(value));
     const std::string_view text = value.as_string();
     if (text.empty()) return std::nullopt;

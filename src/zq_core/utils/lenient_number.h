@@ -36,7 +36,7 @@ namespace json = platform::json;
 
 // ---- text parsers (the errors are the message texts) ----
 
-std::expected<double, std::string> parse_float_text(std::string_view text);    // "invalid float literal", ...
+std::expected<double, std::string> parse_float_text(std::string_view text);  // "invalid float literal", ...
 std::expected<std::uint64_t, std::string> parse_u64_text(std::string_view text);
 std::expected<std::int64_t, std::string> parse_i64_text(std::string_view text);
 std::expected<bool, std::string> parse_bool_text(std::string_view text);  // "provided string was not `true` or `false`"
@@ -60,14 +60,13 @@ json::Expected<bool> deserialize_string_or_bool(json::ValueRef value);
 // A JSON string (anything else is an invalid type) holding T's text form: float text (errors "cannot parse
 // float from empty string", "invalid float literal"), integer text, or "true" / "false".
 template <class T>
-    requires(std::is_same_v<T, double> || std::is_same_v<T, std::uint64_t> || std::is_same_v<T, std::int64_t> ||
-             std::is_same_v<T, bool>)
-json::Expected<T> deserialize_from_str(json::ValueRef value);
+requires(std::is_same_v<T, double> || std::is_same_v<T, std::uint64_t> || std::is_same_v<T, std::int64_t> ||
+         std::is_same_v<T, bool>) json::Expected<T> deserialize_from_str(json::ValueRef value);
 
 // A JSON string: empty gives none, otherwise T's text form (any text for std::string).
 template <class T>
-    requires(std::is_same_v<T, double> || std::is_same_v<T, std::uint64_t> || std::is_same_v<T, std::string>)
-json::Expected<std::optional<T>> deserialize_optional_from_str(json::ValueRef value);
+requires(std::is_same_v<T, double> || std::is_same_v<T, std::uint64_t> || std::is_same_v<T, std::string>)
+    json::Expected<std::optional<T>> deserialize_optional_from_str(json::ValueRef value);
 
 // ---- writers ----
 
@@ -83,10 +82,8 @@ void serialize_option_as_string(json::Output& out, const std::optional<std::uint
 // Any value with a display form, written as a JSON string of that text: a float as its shortest positional
 // digits (1000, 0.25, inf, NaN), an integer in decimal, an enumeration as its display text.
 template <class T>
-    requires platform::text::HasDisplay<T>
-void serialize_as_display(json::Output& out, const T& value) {
-    out.string(platform::text::display(value));
-}
+requires platform::text::HasDisplay<T>
+void serialize_as_display(json::Output& out, const T& value) { out.string(platform::text::display(value)); }
 
 // ---- field codecs ----
 
@@ -114,7 +111,9 @@ struct DefaultRead {
 }  // namespace detail
 
 struct StringOrFloat : detail::DefaultWrite {
-    static json::Result read(json::ValueRef v, double& out) { return detail::assign(deserialize_string_or_float(v), out); }
+    static json::Result read(json::ValueRef v, double& out) {
+        return detail::assign(deserialize_string_or_float(v), out);
+    }
 };
 struct StringOrFloatOpt : detail::DefaultWrite {
     static json::Result read(json::ValueRef v, std::optional<double>& out) {
@@ -141,26 +140,23 @@ struct StringOrBool : detail::DefaultWrite {
 };
 struct FromStr : detail::DefaultWrite {
     template <class T>
-    static json::Result read(json::ValueRef v, T& out)
-        requires requires { deserialize_from_str<T>(v); }
-    {
-        return detail::assign(deserialize_from_str<T>(v), out);
+    static json::Result read(json::ValueRef v, T& out) requires requires {
+        deserialize_from_str<T>(v);
     }
+    { return detail::assign(deserialize_from_str<T>(v), out); }
 };
 struct OptionalFromStr : detail::DefaultWrite {
     template <class T>
-    static json::Result read(json::ValueRef v, std::optional<T>& out)
-        requires requires { deserialize_optional_from_str<T>(v); }
-    {
-        return detail::assign(deserialize_optional_from_str<T>(v), out);
+    static json::Result read(json::ValueRef v, std::optional<T>& out) requires requires {
+        deserialize_optional_from_str<T>(v);
     }
+    { return detail::assign(deserialize_optional_from_str<T>(v), out); }
 };
 
 struct AsString : detail::DefaultRead {
     static void write(json::Output& out, double value) { serialize_as_string(out, value); }
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-    static void write(json::Output& out, T value) {
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) static void write(json::Output& out, T value) {
         if constexpr (std::is_signed_v<T>) {
             serialize_as_string(out, static_cast<std::int64_t>(value));
         } else {
@@ -178,27 +174,23 @@ struct OptionAsString : detail::DefaultRead {
 // Writes the member as serialize_as_display does; reads it as its type does.
 struct AsDisplay : detail::DefaultRead {
     template <class T>
-        requires platform::text::HasDisplay<T>
-    static void write(json::Output& out, const T& value) {
-        serialize_as_display(out, value);
-    }
+    requires platform::text::HasDisplay<T>
+    static void write(json::Output& out, const T& value) { serialize_as_display(out, value); }
 };
 
 // Reads with the reading codec R and writes with the writing codec W.
 template <class R, class W>
 struct ReadWrite {
     template <class M>
-    static json::Result read(json::ValueRef v, M& out)
-        requires requires { R::read(v, out); }
-    {
-        return R::read(v, out);
+    static json::Result read(json::ValueRef v, M& out) requires requires {
+        R::read(v, out);
     }
+    { return R::read(v, out); }
     template <class M>
-    static void write(json::Output& out, const M& value)
-        requires requires { W::write(out, value); }
-    {
+    static void write(json::Output& out, const M& value) requires requires {
         W::write(out, value);
     }
+    { W::write(out, value); }
 };
 
 }  // namespace zq_core::utils

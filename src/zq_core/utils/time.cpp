@@ -42,7 +42,7 @@ std::expected<std::int64_t, domain::GeneralError> parse_millis(std::string_view 
 }
 
 constexpr std::array<std::string_view, 12> month_abbreviations = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                                                   "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+                                                                  "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
 }  // namespace
 
@@ -89,13 +89,12 @@ std::expected<std::string, domain::GeneralError> get_delivery_date(std::string_v
     const unsigned day = static_cast<unsigned>(date.day());
     const int short_year = ((year % 100) + 100) % 100;
     switch (exchange) {
-    case Exchange::BybitOption:
-        // "%e%b%y" in upper case: the day padded with a blank ( 5APR24).
-        return fmt::format("{:>2}{}{:02}", day, month_abbreviations[month - 1], short_year);
-    case Exchange::GateIoOption:
-        return fmt::format("{:04}{:02}{:02}", year, month, day);
-    default:  // BinanceOption, OkxOption: "%y%m%d"
-        return fmt::format("{:02}{:02}{:02}", short_year, month, day);
+        case Exchange::BybitOption:
+            // "%e%b%y" in upper case: the day padded with a blank ( 5APR24).
+            return fmt::format("{:>2}{}{:02}", day, month_abbreviations[month - 1], short_year);
+        case Exchange::GateIoOption: return fmt::format("{:04}{:02}{:02}", year, month, day);
+        default:  // BinanceOption, OkxOption: "%y%m%d"
+            return fmt::format("{:02}{:02}{:02}", short_year, month, day);
     }
 }
 

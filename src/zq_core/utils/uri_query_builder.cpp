@@ -19,8 +19,8 @@ bool is_alnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') 
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 bool is_unreserved(char c) { return is_alnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 bool is_sub_delim(char c) {
-    return c == '!' || c == '$' || c == '&' || c == '\'' || c == '(' || c == ')' || c == '*' || c == '+' ||
-           c == ',' || c == ';' || c == '=';
+    return c == '!' || c == '$' || c == '&' || c == '\'' || c == '(' || c == ')' || c == '*' || c == '+' || c == ',' ||
+           c == ';' || c == '=';
 }
 
 // An absolute path: "/" then path characters, percent escapes complete.
@@ -104,9 +104,7 @@ void UriQueryBuilder::add_param(std::string_view key, std::string_view value) {
     append_percent_encoded(buffer_, value);
 }
 
-std::string_view UriQueryBuilder::query() const noexcept {
-    return std::string_view(buffer_).substr(query_start_);
-}
+std::string_view UriQueryBuilder::query() const noexcept { return std::string_view(buffer_).substr(query_start_); }
 
 std::expected<std::string, domain::GeneralError> UriQueryBuilder::build(std::string_view host, bool with_query) && {
     const std::string_view path = std::string_view(buffer_).substr(0, query_start_ - 1);

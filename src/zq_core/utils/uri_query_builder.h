@@ -28,8 +28,8 @@ public:
     void add_param(std::string_view key, std::string_view value);
     // Any other value is written by its display form (numbers, enumerations with a display text).
     template <class T>
-        requires(!std::convertible_to<const T&, std::string_view> && platform::text::HasDisplay<T>)
-    void add_param(std::string_view key, const T& value) {
+    requires(!std::convertible_to<const T&, std::string_view> &&
+             platform::text::HasDisplay<T>) void add_param(std::string_view key, const T& value) {
         add_param(key, std::string_view(platform::text::display(value)));
     }
 
@@ -43,8 +43,8 @@ public:
     std::expected<std::string, domain::GeneralError> build(std::string_view host, bool with_query) &&;
 
 private:
-    std::string buffer_;         // path, "?", pairs
-    std::size_t query_start_ = 0; // offset of the first byte after "?"
+    std::string buffer_;           // path, "?", pairs
+    std::size_t query_start_ = 0;  // offset of the first byte after "?"
 };
 
 // Appends `text` percent-encoded (every byte outside A-Z a-z 0-9 - . _ ~ as %XX) to `out`.

@@ -26,9 +26,9 @@ std::string hex(const unsigned char* data, std::size_t size) {
 
 std::string header(const RecordedRequest& request, std::string_view name) {
     for (const auto& [key, value] : request.headers) {
-        if (key.size() == name.size() &&
-            std::equal(key.begin(), key.end(), name.begin(),
-                       [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+        if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+                return std::tolower(a) == std::tolower(b);
+            })) {
             return value;
         }
     }
@@ -76,8 +76,10 @@ ScriptedResponse envelope(const json::Value& result, json::Value ext = json::Val
 ScriptedResponse error_envelope(std::int64_t code, std::string msg) {
     ScriptedResponse response;
     response.headers = {{"Content-Type", "application/json"}};
-    json::Value::Object body{{"retCode", json::Value(code)}, {"retMsg", json::Value(std::move(msg))},
-                             {"result", json::Value::Object{}}, {"retExtInfo", json::Value::Object{}},
+    json::Value::Object body{{"retCode", json::Value(code)},
+                             {"retMsg", json::Value(std::move(msg))},
+                             {"result", json::Value::Object{}},
+                             {"retExtInfo", json::Value::Object{}},
                              {"time", json::Value(std::uint64_t{1700000000000})}};
     response.body = json::to_string(json::Value(std::move(body)));
     return response;
@@ -134,27 +136,46 @@ struct BybitStandIn::State {
         const auto mark = request.target.find('?');
         const std::string payload =
             request.method == "GET" ? (mark == std::string::npos ? "" : request.target.substr(mark + 1)) : request.body;
-        return key == api_key && !timestamp.empty() && sign == bybit_signature(api_secret, timestamp, key, window, payload);
+        return key == api_key && !timestamp.empty() &&
+               sign == bybit_signature(api_secret, timestamp, key, window, payload);
     }
 
     json::Value order_json(const Order& o) const {
-        json::Value::Object out{{"orderId", json::Value(o.id)},          {"orderLinkId", json::Value(o.link_id)}, {"blockTradeId", json::Value("")},
-                                {"symbol", json::Value(o.symbol)},       {"price", json::Value(o.price)},
-                                {"qty", json::Value(o.qty)},             {"side", json::Value(o.side)},
-                                {"orderStatus", json::Value("New")},     {"timeInForce", json::Value(o.tif)},
-                                {"orderType", json::Value(o.type)},      {"reduceOnly", json::Value(o.reduce_only)},
-                                {"isLeverage", json::Value("")},         {"positionIdx", json::Value(0)},
-                                {"cancelType", json::Value("UNKNOWN")},  {"rejectReason", json::Value("EC_NoError")},
-                                {"avgPrice", json::Value("0")},          {"leavesQty", json::Value(o.qty)},
-                                {"leavesValue", json::Value("0")},       {"cumExecQty", json::Value("0")},
-                                {"cumExecValue", json::Value("0")},      {"cumExecFee", json::Value("0")},
-                                {"stopOrderType", json::Value("")},      {"orderIv", json::Value("")},
-                                {"triggerPrice", json::Value("0.00")},   {"takeProfit", json::Value("0.00")},
-                                {"stopLoss", json::Value("0.00")},       {"tpTriggerBy", json::Value("")},
-                                {"slTriggerBy", json::Value("")},        {"triggerDirection", json::Value(0)},
-                                {"triggerBy", json::Value("")},          {"lastPriceOnCreated", json::Value("")},
-                                {"closeOnTrigger", json::Value(false)},  {"smpType", json::Value("None")},
-                                {"smpGroup", json::Value(0)},            {"smpOrderId", json::Value("")},
+        json::Value::Object out{{"orderId", json::Value(o.id)},
+                                {"orderLinkId", json::Value(o.link_id)},
+                                {"blockTradeId", json::Value("")},
+                                {"symbol", json::Value(o.symbol)},
+                                {"price", json::Value(o.price)},
+                                {"qty", json::Value(o.qty)},
+                                {"side", json::Value(o.side)},
+                                {"orderStatus", json::Value("New")},
+                                {"timeInForce", json::Value(o.tif)},
+                                {"orderType", json::Value(o.type)},
+                                {"reduceOnly", json::Value(o.reduce_only)},
+                                {"isLeverage", json::Value("")},
+                                {"positionIdx", json::Value(0)},
+                                {"cancelType", json::Value("UNKNOWN")},
+                                {"rejectReason", json::Value("EC_NoError")},
+                                {"avgPrice", json::Value("0")},
+                                {"leavesQty", json::Value(o.qty)},
+                                {"leavesValue", json::Value("0")},
+                                {"cumExecQty", json::Value("0")},
+                                {"cumExecValue", json::Value("0")},
+                                {"cumExecFee", json::Value("0")},
+                                {"stopOrderType", json::Value("")},
+                                {"orderIv", json::Value("")},
+                                {"triggerPrice", json::Value("0.00")},
+                                {"takeProfit", json::Value("0.00")},
+                                {"stopLoss", json::Value("0.00")},
+                                {"tpTriggerBy", json::Value("")},
+                                {"slTriggerBy", json::Value("")},
+                                {"triggerDirection", json::Value(0)},
+                                {"triggerBy", json::Value("")},
+                                {"lastPriceOnCreated", json::Value("")},
+                                {"closeOnTrigger", json::Value(false)},
+                                {"smpType", json::Value("None")},
+                                {"smpGroup", json::Value(0)},
+                                {"smpOrderId", json::Value("")},
                                 {"createdTime", json::Value("1684738540559")},
                                 {"updatedTime", json::Value("1684738540561")}};
         return json::Value(std::move(out));
@@ -189,7 +210,8 @@ struct BybitStandIn::State {
     }
 
     static json::Value ids(const Order& o) {
-        return json::Value(json::Value::Object{{"orderId", json::Value(o.id)}, {"orderLinkId", json::Value(o.link_id)}});
+        return json::Value(
+            json::Value::Object{{"orderId", json::Value(o.id)}, {"orderLinkId", json::Value(o.link_id)}});
     }
 
     ScriptedResponse instruments_page(const std::map<std::string, std::string>& query) {
@@ -201,10 +223,14 @@ struct BybitStandIn::State {
             const auto& in = instruments[i];
             if (query.count("symbol") && query.at("symbol") != in.symbol) continue;
             list.emplace_back(json::Value::Object{
-                {"symbol", json::Value(in.symbol)}, {"contractType", json::Value("LinearPerpetual")},
-                {"status", json::Value("Trading")}, {"baseCoin", json::Value(in.base)},
-                {"quoteCoin", json::Value(in.quote)}, {"launchTime", json::Value("1585526400000")},
-                {"deliveryTime", json::Value("0")}, {"deliveryFeeRate", json::Value("")},
+                {"symbol", json::Value(in.symbol)},
+                {"contractType", json::Value("LinearPerpetual")},
+                {"status", json::Value("Trading")},
+                {"baseCoin", json::Value(in.base)},
+                {"quoteCoin", json::Value(in.quote)},
+                {"launchTime", json::Value("1585526400000")},
+                {"deliveryTime", json::Value("0")},
+                {"deliveryFeeRate", json::Value("")},
                 {"priceScale", json::Value("2")},
                 {"leverageFilter", json::Value::Object{{"minLeverage", json::Value("1")},
                                                        {"maxLeverage", json::Value("100.00")},
@@ -216,7 +242,8 @@ struct BybitStandIn::State {
                                                       {"minOrderQty", json::Value(in.min_qty)},
                                                       {"qtyStep", json::Value(in.min_qty)},
                                                       {"postOnlyMaxOrderQty", json::Value(in.max_qty)}}},
-                {"unifiedMarginTrade", json::Value(true)}, {"fundingInterval", json::Value(480)},
+                {"unifiedMarginTrade", json::Value(true)},
+                {"fundingInterval", json::Value(480)},
                 {"settleCoin", json::Value(in.quote)}});
         }
         const std::size_t end = start + limit;
@@ -256,8 +283,8 @@ struct BybitStandIn::State {
         if (items != nullptr && items->if_array() != nullptr) {
             for (const auto& item : *items->if_array()) {
                 const std::string symbol = text_of(item, "symbol");
-                const bool refused = std::find(refused_symbols.begin(), refused_symbols.end(), symbol) !=
-                                     refused_symbols.end();
+                const bool refused =
+                    std::find(refused_symbols.begin(), refused_symbols.end(), symbol) != refused_symbols.end();
                 Order o = refused ? Order{} : act(item);
                 if (refused) o.symbol = symbol;
                 list.emplace_back(json::Value::Object{{"category", json::Value("linear")},

@@ -22,6 +22,6 @@ std::optional<std::string> read_fixture(std::string_view relative);
 }  // namespace support
 
 // Declares `var` holding the fixture's text; skips the test when the fixture is not available.
-#define KN_LOAD_FIXTURE(var, relative)                                              \
-    const std::optional<std::string> var = ::support::read_fixture(relative);       \
+#define KN_LOAD_FIXTURE(var, relative)                                        \
+    const std::optional<std::string> var = ::support::read_fixture(relative); \
     if (!var) GTEST_SKIP() << "fixture not available: " << std::string_view(relative)

@@ -23,166 +23,168 @@ using asio::ip::tcp;
 using namespace asio::experimental::awaitable_operators;
 
 struct HttpsStandIn::State {
-  std::optional<asio::ssl::context> tls;
+    std::optional<asio::ssl::context> tls;
 
-  mutable std::mutex mutex;
-  mutable std::condition_variable changed;
-  std::deque<ScriptedResponse> queued;
-  std::function<ScriptedResponse(const RecordedRequest&)> responder;
-  std::vector<RecordedRequest> requests;
-  std::size_t accepted = 0;
-  std::size_t dropped = 0;
-  std::size_t handshake_failures = 0;
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::deque<ScriptedResponse> queued;
+    std::function<ScriptedResponse(const RecordedRequest&)> responder;
+    std::vector<RecordedRequest> requests;
+    std::size_t accepted = 0;
+    std::size_t dropped = 0;
+    std::size_t handshake_failures = 0;
 
-  template <class F>
-  void update(F&& change) {
-    {
-      std::lock_guard lock(mutex);
-      change();
+    template <class F>
+    void update(F&& change) {
+        {
+            std::lock_guard lock(mutex);
+            change();
+        }
+        changed.notify_all();
     }
-    changed.notify_all();
-  }
 
-  ScriptedResponse answer_for(RecordedRequest request) {
-    std::lock_guard lock(mutex);
-    requests.push_back(request);
-    ScriptedResponse response;
-    if (!queued.empty()) {
-      response = std::move(queued.front());
-      queued.pop_front();
-    } else if (responder) {
-      response = responder(requests.back());
+    ScriptedResponse answer_for(RecordedRequest request) {
+        std::lock_guard lock(mutex);
+        requests.push_back(request);
+        ScriptedResponse response;
+        if (!queued.empty()) {
+            response = std::move(queued.front());
+            queued.pop_front();
+        } else if (responder) {
+            response = responder(requests.back());
+        }
+        changed.notify_all();
+        return response;
     }
-    changed.notify_all();
-    return response;
-  }
 
-  // Declared last: destroyed first, taking the pending coroutines (and their sockets) with it.
-  asio::io_context io;
-  std::optional<tcp::acceptor> acceptor;
+    // Declared last: destroyed first, taking the pending coroutines (and their sockets) with it.
+    asio::io_context io;
+    std::optional<tcp::acceptor> acceptor;
 };
 
 namespace {
 
 bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
-  }
-  return true;
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+    }
+    return true;
 }
 
 std::string head_text(const ScriptedResponse& response) {
-  std::string text = "HTTP/1.1 " + std::to_string(response.status) + " " +
-                     std::string(http::obsolete_reason(static_cast<http::status>(response.status))) + "\r\n";
-  bool has_length = false;
-  for (const auto& [name, value] : response.headers) {
-    has_length = has_length || iequals(name, "content-length");
-    text += name + ": " + value + "\r\n";
-  }
-  const std::size_t body_size = response.shared_body ? response.shared_body->size() : response.body.size();
-  if (response.add_content_length && !has_length) text += "Content-Length: " + std::to_string(body_size) + "\r\n";
-  return text + "\r\n";
+    std::string text = "HTTP/1.1 " + std::to_string(response.status) + " " +
+                       std::string(http::obsolete_reason(static_cast<http::status>(response.status))) + "\r\n";
+    bool has_length = false;
+    for (const auto& [name, value] : response.headers) {
+        has_length = has_length || iequals(name, "content-length");
+        text += name + ": " + value + "\r\n";
+    }
+    const std::size_t body_size = response.shared_body ? response.shared_body->size() : response.body.size();
+    if (response.add_content_length && !has_length) text += "Content-Length: " + std::to_string(body_size) + "\r\n";
+    return text + "\r\n";
 }
 
 template <class Stream>
 tcp::socket& socket_of(Stream& stream) {
-  return beast::get_lowest_layer(stream).socket();
+    return beast::get_lowest_layer(stream).socket();
 }
 
 // Completes when the client sends more or goes away; during a delay or a stall that means it left.
 template <class Stream>
 asio::awaitable<void> client_activity(Stream& stream) {
-  co_await socket_of(stream).async_wait(tcp::socket::wait_read, asio::as_tuple(asio::use_awaitable));
+    co_await socket_of(stream).async_wait(tcp::socket::wait_read, asio::as_tuple(asio::use_awaitable));
 }
 
 template <class Stream>
 asio::awaitable<void> serve(HttpsStandIn::State* state, Stream& stream, std::size_t connection) {
-  beast::flat_buffer buffer;
-  for (;;) {
-    http::request_parser<http::string_body> parser;
-    parser.body_limit(256u * 1024 * 1024);
-    parser.header_limit(1024u * 1024);
-    auto [read_error, read_bytes] = co_await http::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
-    if (read_error) co_return;
+    beast::flat_buffer buffer;
+    for (;;) {
+        http::request_parser<http::string_body> parser;
+        parser.body_limit(256u * 1024 * 1024);
+        parser.header_limit(1024u * 1024);
+        auto [read_error, read_bytes] =
+            co_await http::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+        if (read_error) co_return;
 
-    RecordedRequest request;
-    const auto& message = parser.get();
-    request.method = std::string(message.method_string());
-    request.target = std::string(message.target());
-    for (const auto& field : message) request.headers.emplace_back(field.name_string(), field.value());
-    request.body = message.body();
-    request.connection = connection;
-    ScriptedResponse response = state->answer_for(std::move(request));
+        RecordedRequest request;
+        const auto& message = parser.get();
+        request.method = std::string(message.method_string());
+        request.target = std::string(message.target());
+        for (const auto& field : message) request.headers.emplace_back(field.name_string(), field.value());
+        request.body = message.body();
+        request.connection = connection;
+        ScriptedResponse response = state->answer_for(std::move(request));
 
-    if (response.delay_before_head.count() > 0) {
-      asio::steady_timer timer(stream.get_executor(), response.delay_before_head);
-      auto outcome = co_await (timer.async_wait(asio::as_tuple(asio::use_awaitable)) || client_activity(stream));
-      if (outcome.index() == 1) {
-        state->update([&] { ++state->dropped; });
-        co_return;
-      }
+        if (response.delay_before_head.count() > 0) {
+            asio::steady_timer timer(stream.get_executor(), response.delay_before_head);
+            auto outcome = co_await (timer.async_wait(asio::as_tuple(asio::use_awaitable)) || client_activity(stream));
+            if (outcome.index() == 1) {
+                state->update([&] { ++state->dropped; });
+                co_return;
+            }
+        }
+        if (response.close_without_answer) {
+            beast::error_code ignored;
+            socket_of(stream).shutdown(tcp::socket::shutdown_both, ignored);
+            socket_of(stream).close(ignored);
+            co_return;
+        }
+        std::string bytes = head_text(response);
+        if (response.stall_after_head) {
+            bytes += response.body.substr(0, response.body_bytes_before_stall);
+        } else if (!response.shared_body) {
+            bytes += response.body;
+        }
+        auto [write_error, written] =
+            co_await asio::async_write(stream, asio::buffer(bytes), asio::as_tuple(asio::use_awaitable));
+        if (write_error) co_return;
+        if (response.shared_body && !response.stall_after_head) {
+            const std::string& shared = *response.shared_body;
+            auto [body_error, body_written] =
+                co_await asio::async_write(stream, asio::buffer(shared), asio::as_tuple(asio::use_awaitable));
+            if (body_error) co_return;
+        }
+        if (response.close_after_answer) {
+            beast::error_code ignored;
+            socket_of(stream).shutdown(tcp::socket::shutdown_both, ignored);
+            socket_of(stream).close(ignored);
+            co_return;
+        }
+        if (response.stall_after_head) {
+            co_await client_activity(stream);
+            state->update([&] { ++state->dropped; });
+            co_return;
+        }
     }
-    if (response.close_without_answer) {
-      beast::error_code ignored;
-      socket_of(stream).shutdown(tcp::socket::shutdown_both, ignored);
-      socket_of(stream).close(ignored);
-      co_return;
-    }
-    std::string bytes = head_text(response);
-    if (response.stall_after_head) {
-      bytes += response.body.substr(0, response.body_bytes_before_stall);
-    } else if (!response.shared_body) {
-      bytes += response.body;
-    }
-    auto [write_error, written] = co_await asio::async_write(stream, asio::buffer(bytes), asio::as_tuple(asio::use_awaitable));
-    if (write_error) co_return;
-    if (response.shared_body && !response.stall_after_head) {
-      const std::string& shared = *response.shared_body;
-      auto [body_error, body_written] =
-          co_await asio::async_write(stream, asio::buffer(shared), asio::as_tuple(asio::use_awaitable));
-      if (body_error) co_return;
-    }
-    if (response.close_after_answer) {
-      beast::error_code ignored;
-      socket_of(stream).shutdown(tcp::socket::shutdown_both, ignored);
-      socket_of(stream).close(ignored);
-      co_return;
-    }
-    if (response.stall_after_head) {
-      co_await client_activity(stream);
-      state->update([&] { ++state->dropped; });
-      co_return;
-    }
-  }
 }
 
 asio::awaitable<void> accept_loop(HttpsStandIn::State* state) {
-  for (;;) {
-    auto [error, socket] = co_await state->acceptor->async_accept(asio::as_tuple(asio::use_awaitable));
-    if (error) co_return;
-    socket.set_option(tcp::no_delay(true));
-    std::size_t connection = 0;
-    state->update([&] { connection = ++state->accepted; });
-    asio::co_spawn(
-        state->io,
-        [state, socket = std::move(socket), connection]() mutable -> asio::awaitable<void> {
-          if (!state->tls) {
-            beast::tcp_stream stream(std::move(socket));
-            co_await serve(state, stream, connection);
-            co_return;
-          }
-          beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), *state->tls);
-          auto [handshake_error] =
-              co_await stream.async_handshake(asio::ssl::stream_base::server, asio::as_tuple(asio::use_awaitable));
-          if (handshake_error) {
-            state->update([&] { ++state->handshake_failures; });
-            co_return;
-          }
-          co_await serve(state, stream, connection);
-        },
-        asio::detached);
-  }
+    for (;;) {
+        auto [error, socket] = co_await state->acceptor->async_accept(asio::as_tuple(asio::use_awaitable));
+        if (error) co_return;
+        socket.set_option(tcp::no_delay(true));
+        std::size_t connection = 0;
+        state->update([&] { connection = ++state->accepted; });
+        asio::co_spawn(
+            state->io,
+            [state, socket = std::move(socket), connection]() mutable -> asio::awaitable<void> {
+                if (!state->tls) {
+                    beast::tcp_stream stream(std::move(socket));
+                    co_await serve(state, stream, connection);
+                    co_return;
+                }
+                beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), *state->tls);
+                auto [handshake_error] = co_await stream.async_handshake(asio::ssl::stream_base::server,
+                                                                         asio::as_tuple(asio::use_awaitable));
+                if (handshake_error) {
+                    state->update([&] { ++state->handshake_failures; });
+                    co_return;
+                }
+                co_await serve(state, stream, connection);
+            },
+            asio::detached);
+    }
 }
 
 }  // namespace
@@ -194,76 +196,76 @@ HttpsStandIn::HttpsStandIn(const ServerCertificate& certificate) { start(certifi
 HttpsStandIn::HttpsStandIn(Plain) { start(std::nullopt); }
 
 void HttpsStandIn::start(std::optional<ServerCertificate> certificate) {
-  state_ = std::make_unique<State>();
-  if (certificate) {
-    auto& tls = state_->tls.emplace(asio::ssl::context::tls_server);
-    tls.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
-                    asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
-    tls.use_certificate_chain(asio::buffer(certificate->certificate_pem));
-    tls.use_private_key(asio::buffer(certificate->private_key_pem), asio::ssl::context::pem);
-  }
-  auto& acceptor = state_->acceptor.emplace(state_->io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-  port_ = acceptor.local_endpoint().port();
-  asio::co_spawn(state_->io, accept_loop(state_.get()), asio::detached);
-  thread_ = std::thread([state = state_.get()] { state->io.run(); });
+    state_ = std::make_unique<State>();
+    if (certificate) {
+        auto& tls = state_->tls.emplace(asio::ssl::context::tls_server);
+        tls.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                        asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
+        tls.use_certificate_chain(asio::buffer(certificate->certificate_pem));
+        tls.use_private_key(asio::buffer(certificate->private_key_pem), asio::ssl::context::pem);
+    }
+    auto& acceptor = state_->acceptor.emplace(state_->io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    port_ = acceptor.local_endpoint().port();
+    asio::co_spawn(state_->io, accept_loop(state_.get()), asio::detached);
+    thread_ = std::thread([state = state_.get()] { state->io.run(); });
 }
 
 HttpsStandIn::~HttpsStandIn() {
-  state_->io.stop();
-  if (thread_.joinable()) thread_.join();
-  state_->acceptor.reset();
-  state_.reset();
+    state_->io.stop();
+    if (thread_.joinable()) thread_.join();
+    state_->acceptor.reset();
+    state_.reset();
 }
 
 std::string HttpsStandIn::origin() const {
-  return std::string(state_->tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+    return std::string(state_->tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
 }
 
 void HttpsStandIn::enqueue(ScriptedResponse response) {
-  std::lock_guard lock(state_->mutex);
-  state_->queued.push_back(std::move(response));
+    std::lock_guard lock(state_->mutex);
+    state_->queued.push_back(std::move(response));
 }
 
 void HttpsStandIn::set_responder(std::function<ScriptedResponse(const RecordedRequest&)> responder) {
-  std::lock_guard lock(state_->mutex);
-  state_->responder = std::move(responder);
+    std::lock_guard lock(state_->mutex);
+    state_->responder = std::move(responder);
 }
 
 std::vector<RecordedRequest> HttpsStandIn::requests() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->requests;
+    std::lock_guard lock(state_->mutex);
+    return state_->requests;
 }
 
 std::size_t HttpsStandIn::connections_accepted() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->accepted;
+    std::lock_guard lock(state_->mutex);
+    return state_->accepted;
 }
 
 std::size_t HttpsStandIn::connections_dropped_by_client() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->dropped;
+    std::lock_guard lock(state_->mutex);
+    return state_->dropped;
 }
 
 std::size_t HttpsStandIn::handshake_failures() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->handshake_failures;
+    std::lock_guard lock(state_->mutex);
+    return state_->handshake_failures;
 }
 
 bool HttpsStandIn::wait_until(const std::function<bool(const HttpsStandIn&)>& predicate,
                               std::chrono::milliseconds timeout) const {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  // The predicate takes the lock itself, so poll it between notifications.
-  while (!predicate(*this)) {
-    std::unique_lock lock(state_->mutex);
-    if (state_->changed.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
-                                                                std::chrono::milliseconds(10))) ==
-            std::cv_status::timeout &&
-        std::chrono::steady_clock::now() >= deadline) {
-      lock.unlock();
-      return predicate(*this);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    // The predicate takes the lock itself, so poll it between notifications.
+    while (!predicate(*this)) {
+        std::unique_lock lock(state_->mutex);
+        if (state_->changed.wait_until(
+                lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(10))) ==
+                std::cv_status::timeout &&
+            std::chrono::steady_clock::now() >= deadline) {
+            lock.unlock();
+            return predicate(*this);
+        }
     }
-  }
-  return true;
+    return true;
 }
 
 }  // namespace support

@@ -21,68 +21,68 @@
 namespace support {
 
 struct ScriptedResponse {
-  unsigned status = 200;
-  std::vector<std::pair<std::string, std::string>> headers;  // sent as given, in order
-  std::string body;
-  // A large body shared between responses (benchmarks): sent instead of `body` when set, without copying.
-  std::shared_ptr<const std::string> shared_body;
-  bool add_content_length = true;  // unless the headers already hold one
-  std::chrono::milliseconds delay_before_head{0};
-  // Sends the head (announcing the whole body) and `body_bytes_before_stall` bytes of it, then waits
-  // until the client goes away.
-  bool stall_after_head = false;
-  std::size_t body_bytes_before_stall = 0;
-  bool close_without_answer = false;
-  bool close_after_answer = false;
+    unsigned status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;  // sent as given, in order
+    std::string body;
+    // A large body shared between responses (benchmarks): sent instead of `body` when set, without copying.
+    std::shared_ptr<const std::string> shared_body;
+    bool add_content_length = true;  // unless the headers already hold one
+    std::chrono::milliseconds delay_before_head{0};
+    // Sends the head (announcing the whole body) and `body_bytes_before_stall` bytes of it, then waits
+    // until the client goes away.
+    bool stall_after_head = false;
+    std::size_t body_bytes_before_stall = 0;
+    bool close_without_answer = false;
+    bool close_after_answer = false;
 };
 
 struct RecordedRequest {
-  std::string method;
-  std::string target;
-  std::vector<std::pair<std::string, std::string>> headers;  // names as received, in order
-  std::string body;
-  std::size_t connection = 0;  // 1 for the first connection accepted, and so on
+    std::string method;
+    std::string target;
+    std::vector<std::pair<std::string, std::string>> headers;  // names as received, in order
+    std::string body;
+    std::size_t connection = 0;  // 1 for the first connection accepted, and so on
 };
 
 class HttpsStandIn {
- public:
-  // HTTPS with a certificate that `ca` issues for localhost, 127.0.0.1 and ::1.
-  explicit HttpsStandIn(const TestCa& ca);
-  // HTTPS with the given certificate.
-  explicit HttpsStandIn(const ServerCertificate& certificate);
-  // Plain HTTP.
-  struct Plain {};
-  explicit HttpsStandIn(Plain);
-  ~HttpsStandIn();
-  HttpsStandIn(const HttpsStandIn&) = delete;
-  HttpsStandIn& operator=(const HttpsStandIn&) = delete;
+public:
+    // HTTPS with a certificate that `ca` issues for localhost, 127.0.0.1 and ::1.
+    explicit HttpsStandIn(const TestCa& ca);
+    // HTTPS with the given certificate.
+    explicit HttpsStandIn(const ServerCertificate& certificate);
+    // Plain HTTP.
+    struct Plain {};
+    explicit HttpsStandIn(Plain);
+    ~HttpsStandIn();
+    HttpsStandIn(const HttpsStandIn&) = delete;
+    HttpsStandIn& operator=(const HttpsStandIn&) = delete;
 
-  std::uint16_t port() const { return port_; }
-  // "https://127.0.0.1:<port>" (or http:// for a plain server).
-  std::string origin() const;
+    std::uint16_t port() const { return port_; }
+    // "https://127.0.0.1:<port>" (or http:// for a plain server).
+    std::string origin() const;
 
-  // Responses are taken in order; with none queued, the responder answers (by default 200, empty body).
-  void enqueue(ScriptedResponse response);
-  void set_responder(std::function<ScriptedResponse(const RecordedRequest&)> responder);
+    // Responses are taken in order; with none queued, the responder answers (by default 200, empty body).
+    void enqueue(ScriptedResponse response);
+    void set_responder(std::function<ScriptedResponse(const RecordedRequest&)> responder);
 
-  std::vector<RecordedRequest> requests() const;
-  std::size_t connections_accepted() const;
-  // Connections the client closed while the server was delaying or stalling its answer.
-  std::size_t connections_dropped_by_client() const;
-  std::size_t handshake_failures() const;
+    std::vector<RecordedRequest> requests() const;
+    std::size_t connections_accepted() const;
+    // Connections the client closed while the server was delaying or stalling its answer.
+    std::size_t connections_dropped_by_client() const;
+    std::size_t handshake_failures() const;
 
-  // Waits until the predicate over this server holds; false on timeout.
-  bool wait_until(const std::function<bool(const HttpsStandIn&)>& predicate,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    // Waits until the predicate over this server holds; false on timeout.
+    bool wait_until(const std::function<bool(const HttpsStandIn&)>& predicate,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
-  struct State;  // shared with the server's coroutines
+    struct State;  // shared with the server's coroutines
 
- private:
-  void start(std::optional<ServerCertificate> certificate);
+private:
+    void start(std::optional<ServerCertificate> certificate);
 
-  std::unique_ptr<State> state_;
-  std::uint16_t port_ = 0;
-  std::thread thread_;
+    std::unique_ptr<State> state_;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
 };
 
 }  // namespace support

@@ -11,11 +11,11 @@
 namespace support {
 
 inline void run_coroutine(const std::function<boost::asio::awaitable<void>()>& body) {
-  boost::asio::io_context io;
-  std::exception_ptr failure;
-  boost::asio::co_spawn(io, body(), [&failure](std::exception_ptr error) { failure = error; });
-  io.run();
-  if (failure) std::rethrow_exception(failure);
+    boost::asio::io_context io;
+    std::exception_ptr failure;
+    boost::asio::co_spawn(io, body(), [&failure](std::exception_ptr error) { failure = error; });
+    io.run();
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace support

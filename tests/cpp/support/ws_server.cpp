@@ -63,7 +63,8 @@ public:
         beast::flat_buffer buffer;
         auto [ec, size] = co_await ws_.async_read(buffer, token);
         if (ec == websocket::error::closed)
-            co_return Message::close(static_cast<std::uint16_t>(ws_.reason().code), std::string(ws_.reason().reason.c_str()));
+            co_return Message::close(static_cast<std::uint16_t>(ws_.reason().code),
+                                     std::string(ws_.reason().reason.c_str()));
         if (ec) co_return std::nullopt;
         auto payload = beast::buffers_to_string(buffer.data());
         co_return ws_.got_text() ? Message::text(std::move(payload)) : Message::binary(std::move(payload));
@@ -115,7 +116,8 @@ asio::awaitable<void> serve_upgrade(WsServer::State* state, Stream stream) {
     if (auto [ec, size] = co_await http::async_read(stream, buffer, request, token); ec) co_return;
 
     WsHandshakeRecord record{std::string(request.target()), {}};
-    for (const auto& field : request) record.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    for (const auto& field : request)
+        record.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     std::optional<std::pair<unsigned, std::string>> refusal;
     bool stall = false;
     {
@@ -169,7 +171,9 @@ asio::awaitable<void> accept_loop(WsServer::State* state) {
 
 }  // namespace
 
-WsServer::WsServer(const TestCa& ca, WsSessionScript script) { start(ca.issue_server_certificate(), std::move(script)); }
+WsServer::WsServer(const TestCa& ca, WsSessionScript script) {
+    start(ca.issue_server_certificate(), std::move(script));
+}
 
 WsServer::WsServer(const ServerCertificate& certificate, WsSessionScript script) {
     start(certificate, std::move(script));

@@ -20,8 +20,7 @@ void set_failure(nb::handle future, std::exception_ptr error) {
         text = e.what();
     } catch (const std::exception& e) {
         text = e.what();
-    } catch (...) {
-    }
+    } catch (...) {}
     nb::object exception = nb::steal(PyObject_CallOneArg(PyExc_Exception, nb::str(text.c_str()).ptr()));
     if (!exception.is_valid()) throw nb::python_error();
     future.attr("set_exception")(exception);

@@ -94,7 +94,7 @@ nb::object to_python_awaitable(platform::async::Awaitable<T> work, Convert conve
     {
         nb::gil_scoped_release unlocked;  // the runtime may be busy logging, which takes the lock
         task = platform::async::spawn_with_callback<T>(platform::async::runtime(), std::move(work), std::move(done),
-                                                      std::move(name));
+                                                       std::move(name));
         std::lock_guard lock(pending->mutex);
         pending->task = std::move(task);
     }

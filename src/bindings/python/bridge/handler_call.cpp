@@ -38,13 +38,15 @@ namespace {
 using Sender = std::shared_ptr<platform::async::OneshotSender<HandlerOutcome>>;
 
 nb::object done_callback(Sender sender) {
-    return nb::cpp_function([sender](nb::handle exception) {
-        if (exception.is_none()) {
-            (void)sender->send(HandlerOutcome{});
-        } else {
-            (void)sender->send(HandlerOutcome{HandlerOutcome::Kind::AwaitFailed, exception_display(exception)});
-        }
-    }, nb::arg("exception").none());
+    return nb::cpp_function(
+        [sender](nb::handle exception) {
+            if (exception.is_none()) {
+                (void)sender->send(HandlerOutcome{});
+            } else {
+                (void)sender->send(HandlerOutcome{HandlerOutcome::Kind::AwaitFailed, exception_display(exception)});
+            }
+        },
+        nb::arg("exception").none());
 }
 
 // Runs the handler's awaitable. A coroutine is stepped right here: one that finishes without waiting (the

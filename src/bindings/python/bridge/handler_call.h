@@ -19,11 +19,11 @@ namespace bindings::python::bridge {
 // How a call ended.
 struct HandlerOutcome {
     enum class Kind {
-        Completed,     // the awaitable finished normally (its value is dropped)
-        CallFailed,    // making the call raised (missing method, wrong arity, ...): `error` is that exception's
-                       // display, "TypeName: text"
-        AwaitFailed,   // the awaitable raised, was cancelled or could not be awaited: `error` as above
-        LoopGone,      // the loop closed or the interpreter is finalising before the call ended
+        Completed,    // the awaitable finished normally (its value is dropped)
+        CallFailed,   // making the call raised (missing method, wrong arity, ...): `error` is that exception's
+                      // display, "TypeName: text"
+        AwaitFailed,  // the awaitable raised, was cancelled or could not be awaited: `error` as above
+        LoopGone,     // the loop closed or the interpreter is finalising before the call ended
     };
     Kind kind = Kind::Completed;
     std::string error;

@@ -158,8 +158,7 @@ void LoopMailbox::run_batch(std::vector<Item> batch) {
                 error.restore();
                 PyErr_WriteUnraisable(loop_.ptr());
             }
-        } catch (...) {
-        }
+        } catch (...) {}
         item = nullptr;
     }
     if (leaving) throw std::move(*leaving);

@@ -35,8 +35,8 @@ public:
 private:
     struct Entry {
         std::uint64_t serial = 0;
-        PyRef dict;                // as converted; never handed out
-        PyRef handed;              // the copy handed out last
+        PyRef dict;    // as converted; never handed out
+        PyRef handed;  // the copy handed out last
         std::uint64_t handed_version = 0;
     };
     std::map<std::string, std::deque<Entry>> windows_;

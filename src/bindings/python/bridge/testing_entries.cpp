@@ -108,22 +108,31 @@ void emit(platform::log::Level level, const std::string& target, const std::stri
 
 void add_bridge_testing_entries(nb::handle testing) {
     nb::module_ module = nb::borrow<nb::module_>(testing);
-    module.def("sleep_value", [](int ms, nb::handle value) {
-        return to_python_awaitable(sleep_value(ms, std::make_shared<PyRef>(value)),
-                                   [](std::shared_ptr<PyRef> v) { return v->object(); }, "test sleep");
-    }, nb::arg("ms"), nb::arg("value").none());
+    module.def(
+        "sleep_value",
+        [](int ms, nb::handle value) {
+            return to_python_awaitable(
+                sleep_value(ms, std::make_shared<PyRef>(value)), [](std::shared_ptr<PyRef> v) { return v->object(); },
+                "test sleep");
+        },
+        nb::arg("ms"), nb::arg("value").none());
     module.def("sleep_fail", [](int ms, std::string text) {
-        return to_python_awaitable(sleep_fail(ms, std::move(text)), [](int) { return nb::none(); }, "test fail");
+        return to_python_awaitable(
+            sleep_fail(ms, std::move(text)), [](int) { return nb::none(); }, "test fail");
     });
     module.def("cancelled_work_count", [] { return cancelled_works.load(); });
     module.def("call_handler", [](nb::handle object, std::string name, nb::tuple args, int times) {
         auto work = call_handler(LoopMailbox::of_running_loop(), std::make_shared<PyRef>(object), std::move(name),
                                  std::make_shared<PyRef>(args), times);
-        return to_python_awaitable(std::move(work), [](Outcomes outcomes) {
-            nb::list list;
-            for (const auto& outcome : outcomes) list.append(nb::make_tuple(kind_name(outcome.kind), outcome.error));
-            return nb::object(list);
-        }, "test handler calls");
+        return to_python_awaitable(
+            std::move(work),
+            [](Outcomes outcomes) {
+                nb::list list;
+                for (const auto& outcome : outcomes)
+                    list.append(nb::make_tuple(kind_name(outcome.kind), outcome.error));
+                return nb::object(list);
+            },
+            "test handler calls");
     });
     module.def(
         "use_test_services",

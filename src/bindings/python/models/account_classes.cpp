@@ -80,13 +80,15 @@ void register_order(nb::module_& scope) {
         .field<Optional<Text>>("symbol", &T::symbol, "Symbol of the currency pair.")
         .field<Optional<Enum<TimeInForce>>>(
             "time_in_force", &T::time_in_force,
-            "Time in force of the order.\n\nSee https://en.wikipedia.org/wiki/Time_in_force for the meaning of each value.")
+            "Time in force of the order.\n\nSee https://en.wikipedia.org/wiki/Time_in_force for the meaning of each "
+            "value.")
         .field<Optional<Enum<OrderSide>>>("side", &T::side, "Side of the order.")
         .field<Optional<Enum<OrderType>>>("order_type", &T::order_type, "Type of the order.")
         .field<Enum<Exchange>>("exchange", &T::exchange, "Exchange interacted with.")
         .field<F64>("price", &T::price, "Price level of the order placed")
         .field<F64>("quantity", &T::quantity, "Quantity of the order placed")
-        .field<Optional<Bool>>("is_reduce_only", &T::is_reduce_only, "Check if the order is reduce position order or not")
+        .field<Optional<Bool>>("is_reduce_only", &T::is_reduce_only,
+                               "Check if the order is reduce position order or not")
         .no_constructor()
         .json_text(record_json<T>);
 }

@@ -47,8 +47,12 @@ void register_enum(nb::module_& scope, bool hashable) {
     support::apply_class_conventions(type);
     type.def("__init__", [](Box*, nb::args, nb::kwargs) { support::refuse_construction(); });
     type.def("__int__", [](const Box& self) { return static_cast<std::int64_t>(self.value); });
-    type.def("__eq__", [](const Box& self, nb::handle other) { return compare(self, other, true); }, nb::arg("other").none());
-    type.def("__ne__", [](const Box& self, nb::handle other) { return compare(self, other, false); }, nb::arg("other").none());
+    type.def(
+        "__eq__", [](const Box& self, nb::handle other) { return compare(self, other, true); },
+        nb::arg("other").none());
+    type.def(
+        "__ne__", [](const Box& self, nb::handle other) { return compare(self, other, false); },
+        nb::arg("other").none());
     type.def("__repr__", [](const Box& self) { return platform::json::to_string(self.value); });
     type.def("__str__", [](const Box& self) { return platform::json::to_string(self.value); });
     if (hashable) {
@@ -67,10 +71,20 @@ void register_enum(nb::module_& scope, bool hashable) {
 std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
 
 void sip_round(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_t& v3) {
-    v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
-    v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
-    v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
-    v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+    v0 += v1;
+    v1 = rotl(v1, 13);
+    v1 ^= v0;
+    v0 = rotl(v0, 32);
+    v2 += v3;
+    v3 = rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotl(v1, 17);
+    v1 ^= v2;
+    v2 = rotl(v2, 32);
 }
 
 }  // namespace

@@ -63,7 +63,9 @@ core::Environment to_core(Environment value) { return *core::environment_from_te
 core::OrderType to_core(OrderType value) {
     return value == OrderType::Market ? core::OrderType::market() : core::OrderType::limit();
 }
-core::OrderSide to_core(OrderSide value) { return value == OrderSide::Buy ? core::OrderSide::Buy : core::OrderSide::Sell; }
+core::OrderSide to_core(OrderSide value) {
+    return value == OrderSide::Buy ? core::OrderSide::Buy : core::OrderSide::Sell;
+}
 core::TimeInForce to_core(TimeInForce value) {
     switch (value) {
         case TimeInForce::GTC: return core::TimeInForce::GTC;
@@ -73,6 +75,8 @@ core::TimeInForce to_core(TimeInForce value) {
     }
     return core::TimeInForce::PostOnly;
 }
-core::Direction to_core(Direction value) { return value == Direction::Up ? core::Direction::Up : core::Direction::Down; }
+core::Direction to_core(Direction value) {
+    return value == Direction::Up ? core::Direction::Up : core::Direction::Down;
+}
 
 }  // namespace bindings::python::models

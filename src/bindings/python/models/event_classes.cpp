@@ -58,18 +58,19 @@ void register_order_params(nb::module_& scope) {
         .field<Bool>("reduce", &T::reduce)
         .field<Nested<Symbol>>("symbol", &T::symbol)
         .field<Optional<F64>>("market_price", &T::market_price, kMarketPriceDoc)
-        .constructor({"OrderParams.__new__", {"side", "quantity", "symbol", "limit", "stop", "reduce", "market_price"}, 3},
-                     [](const BoundArguments& a) {
-                         T value;
-                         value.side = convert_argument(a, 0, Enum<OrderSide>::from);
-                         value.quantity = convert_argument(a, 1, F64::from);
-                         value.symbol = convert_argument(a, 2, Nested<Symbol>::from);
-                         if (!a.absent(3)) value.limit = convert_argument(a, 3, F64::from);
-                         if (!a.absent(4)) value.stop = convert_argument(a, 4, Nested<StopParams>::from);
-                         if (!a.absent(5)) value.reduce = convert_argument(a, 5, Bool::from);
-                         if (!a.absent(6)) value.market_price = convert_argument(a, 6, F64::from);
-                         return value;
-                     })
+        .constructor(
+            {"OrderParams.__new__", {"side", "quantity", "symbol", "limit", "stop", "reduce", "market_price"}, 3},
+            [](const BoundArguments& a) {
+                T value;
+                value.side = convert_argument(a, 0, Enum<OrderSide>::from);
+                value.quantity = convert_argument(a, 1, F64::from);
+                value.symbol = convert_argument(a, 2, Nested<Symbol>::from);
+                if (!a.absent(3)) value.limit = convert_argument(a, 3, F64::from);
+                if (!a.absent(4)) value.stop = convert_argument(a, 4, Nested<StopParams>::from);
+                if (!a.absent(5)) value.reduce = convert_argument(a, 5, Bool::from);
+                if (!a.absent(6)) value.market_price = convert_argument(a, 6, F64::from);
+                return value;
+            })
         .json_text(record_json<T>);
 }
 

@@ -19,7 +19,8 @@ inline kestrelon::trader::OrderParams to_core(const OrderParams& params) {
     out.side = to_core(params.side);
     out.quantity = params.quantity;
     out.limit = params.limit;
-    if (params.stop) out.stop = kestrelon::trader::StopParams{params.stop->trigger_price, to_core(params.stop->trigger_direction)};
+    if (params.stop)
+        out.stop = kestrelon::trader::StopParams{params.stop->trigger_price, to_core(params.stop->trigger_direction)};
     out.reduce = params.reduce;
     out.symbol = to_core(params.symbol);
     out.market_price = params.market_price;

@@ -234,10 +234,9 @@ struct Describe<KN_MODEL(OrderBookSubscriptionParams)> {
 template <>
 struct Describe<KN_MODEL(ActiveOrderParams)> {
     using T = KN_MODEL(ActiveOrderParams);
-    static constexpr auto description =
-        record<T>("ActiveOrderParams", field(&T::quantity, "quantity"),
-                  field(&T::take_profit, "take_profit", "takeProfit"), field(&T::stop_loss, "stop_loss", "stopLoss"),
-                  field(&T::side, "side"));
+    static constexpr auto description = record<T>(
+        "ActiveOrderParams", field(&T::quantity, "quantity"), field(&T::take_profit, "take_profit", "takeProfit"),
+        field(&T::stop_loss, "stop_loss", "stopLoss"), field(&T::side, "side"));
 };
 
 template <>
@@ -250,31 +249,30 @@ struct Describe<KN_MODEL(ActiveOrder)> {
 template <>
 struct Describe<KN_MODEL(Candle)> {
     using T = KN_MODEL(Candle);
-    static constexpr auto description = record<T>(
-        "Candle", field(&T::start_time, "start_time", "startTime"), field(&T::end_time, "end_time", "endTime"),
-        field(&T::open, "open"), field(&T::high, "high"), field(&T::low, "low"), field(&T::close, "close"),
-        field(&T::volume, "volume"), field(&T::trade_count, "trade_count", "tradeCount"),
-        field(&T::is_closed, "is_closed", "isClosed"), field(&T::symbol, "symbol"), field(&T::exchange, "exchange"),
-        field(&T::interval, "interval"));
+    static constexpr auto description =
+        record<T>("Candle", field(&T::start_time, "start_time", "startTime"),
+                  field(&T::end_time, "end_time", "endTime"), field(&T::open, "open"), field(&T::high, "high"),
+                  field(&T::low, "low"), field(&T::close, "close"), field(&T::volume, "volume"),
+                  field(&T::trade_count, "trade_count", "tradeCount"), field(&T::is_closed, "is_closed", "isClosed"),
+                  field(&T::symbol, "symbol"), field(&T::exchange, "exchange"), field(&T::interval, "interval"));
 };
 
 template <>
 struct Describe<KN_MODEL(Trade)> {
     using T = KN_MODEL(Trade);
-    static constexpr auto description = record<T>(
-        "Trade", field(&T::id, "id"), field(&T::price, "price"), field(&T::quantity, "quantity"),
-        field(&T::side, "side"), field(&T::order_type, "order_type", "orderType"), field(&T::symbol, "symbol"),
-        field(&T::exchange, "exchange"),
-        field(&T::timestamp, "timestamp").with<bindings::python::models::NanosString>());
+    static constexpr auto description =
+        record<T>("Trade", field(&T::id, "id"), field(&T::price, "price"), field(&T::quantity, "quantity"),
+                  field(&T::side, "side"), field(&T::order_type, "order_type", "orderType"),
+                  field(&T::symbol, "symbol"), field(&T::exchange, "exchange"),
+                  field(&T::timestamp, "timestamp").with<bindings::python::models::NanosString>());
 };
 
 template <>
 struct Describe<KN_MODEL(OrderResponse)> {
     using T = KN_MODEL(OrderResponse);
-    static constexpr auto description = record<T>(
-        "OrderResponse", field(&T::exchange, "exchange"),
-        field(&T::exchange_order_id, "exchange_order_id", "exchangeOrderId"),
-        field(&T::client_order_id, "client_order_id", "clientOrderId"));
+    static constexpr auto description = record<T>("OrderResponse", field(&T::exchange, "exchange"),
+                                                  field(&T::exchange_order_id, "exchange_order_id", "exchangeOrderId"),
+                                                  field(&T::client_order_id, "client_order_id", "clientOrderId"));
 };
 
 template <>
@@ -309,27 +307,27 @@ struct Describe<KN_MODEL(Position)> {
 template <>
 struct Describe<KN_MODEL(ExchangePosition)> {
     using T = KN_MODEL(ExchangePosition);
-    static constexpr auto description = record<T>(
-        "ExchangePosition", field(&T::symbol, "symbol"), field(&T::quantity, "quantity"), field(&T::value, "value"),
-        field(&T::entry_price, "entry_price", "entryPrice"),
-        field(&T::cumulative_realized_pnl, "cumulative_realized_pnl", "cumulativeRealizedPnl"),
-        field(&T::unrealized_pnl, "unrealized_pnl", "unrealizedPnl"),
-        field(&T::liquidation_price, "liquidation_price", "liquidationPrice"),
-        field(&T::position_side, "position_side", "positionSide"), field(&T::margin, "margin"),
-        field(&T::initial_margin, "initial_margin", "initialMargin"), field(&T::leverage, "leverage"),
-        field(&T::exchange, "exchange"));
+    static constexpr auto description =
+        record<T>("ExchangePosition", field(&T::symbol, "symbol"), field(&T::quantity, "quantity"),
+                  field(&T::value, "value"), field(&T::entry_price, "entry_price", "entryPrice"),
+                  field(&T::cumulative_realized_pnl, "cumulative_realized_pnl", "cumulativeRealizedPnl"),
+                  field(&T::unrealized_pnl, "unrealized_pnl", "unrealizedPnl"),
+                  field(&T::liquidation_price, "liquidation_price", "liquidationPrice"),
+                  field(&T::position_side, "position_side", "positionSide"), field(&T::margin, "margin"),
+                  field(&T::initial_margin, "initial_margin", "initialMargin"), field(&T::leverage, "leverage"),
+                  field(&T::exchange, "exchange"));
 };
 
 template <>
 struct Describe<KN_MODEL(Balance)> {
     using T = KN_MODEL(Balance);
-    static constexpr auto description = record<T>(
-        "Balance", field(&T::exchange, "exchange"), field(&T::coin, "coin"),
-        field(&T::wallet_balance, "wallet_balance", "walletBalance"),
-        field(&T::available_balance, "available_balance", "availableBalance"),
-        field(&T::initial_margin, "initial_margin", "initialMargin"),
-        field(&T::margin_balance, "margin_balance", "marginBalance"),
-        field(&T::maintenance_margin, "maintenance_margin", "maintenanceMargin"));
+    static constexpr auto description =
+        record<T>("Balance", field(&T::exchange, "exchange"), field(&T::coin, "coin"),
+                  field(&T::wallet_balance, "wallet_balance", "walletBalance"),
+                  field(&T::available_balance, "available_balance", "availableBalance"),
+                  field(&T::initial_margin, "initial_margin", "initialMargin"),
+                  field(&T::margin_balance, "margin_balance", "marginBalance"),
+                  field(&T::maintenance_margin, "maintenance_margin", "maintenanceMargin"));
 };
 
 template <>
@@ -346,17 +344,16 @@ struct Describe<KN_MODEL(Order)> {
 template <>
 struct Describe<KN_MODEL(Level)> {
     using T = KN_MODEL(Level);
-    static constexpr auto description =
-        record<T>("Level", field(&T::price, "price"), field(&T::quantity, "quantity"));
+    static constexpr auto description = record<T>("Level", field(&T::price, "price"), field(&T::quantity, "quantity"));
 };
 
 template <>
 struct Describe<KN_MODEL(LocalOrderBookUpdate)> {
     using T = KN_MODEL(LocalOrderBookUpdate);
-    static constexpr auto description = record<T>(
-        "LocalOrderBookUpdate", field(&T::best_bid, "best_bid", "bestBid"), field(&T::bids, "bids"),
-        field(&T::best_ask, "best_ask", "bestAsk"), field(&T::asks, "asks"), field(&T::spread, "spread"),
-        field(&T::depth, "depth"), field(&T::exchange, "exchange"));
+    static constexpr auto description =
+        record<T>("LocalOrderBookUpdate", field(&T::best_bid, "best_bid", "bestBid"), field(&T::bids, "bids"),
+                  field(&T::best_ask, "best_ask", "bestAsk"), field(&T::asks, "asks"), field(&T::spread, "spread"),
+                  field(&T::depth, "depth"), field(&T::exchange, "exchange"));
 };
 
 template <>
@@ -369,10 +366,10 @@ template <>
 struct Describe<KN_MODEL(OpenedTrade)> {
     using T = KN_MODEL(OpenedTrade);
     using FloatString = bindings::python::models::FloatString;
-    static constexpr auto description = record<T>(
-        "OpenedTrade", field(&T::quantity, "quantity").with<FloatString>(), field(&T::side, "side"),
-        field(&T::entry_price, "entry_price", "entryPrice").with<FloatString>(),
-        field(&T::entry_time, "entry_time", "entryTime").with<bindings::python::models::NanosString>());
+    static constexpr auto description =
+        record<T>("OpenedTrade", field(&T::quantity, "quantity").with<FloatString>(), field(&T::side, "side"),
+                  field(&T::entry_price, "entry_price", "entryPrice").with<FloatString>(),
+                  field(&T::entry_time, "entry_time", "entryTime").with<bindings::python::models::NanosString>());
 };
 
 template <>
@@ -386,11 +383,10 @@ struct Describe<KN_MODEL(FloatWithTime)> {
 template <>
 struct Describe<KN_MODEL(CopyTradeUpdate)> {
     using T = KN_MODEL(CopyTradeUpdate);
-    static constexpr auto description = record<T>(
-        "CopyTradeUpdate", field(&T::user_id, "user_id", "userId"),
-        field(&T::copy_trade_id, "copy_trade_id", "copyTradeId"),
-        field(&T::trade_update, "trade_update", "tradeUpdate"),
-        field(&T::market_update, "market_update", "marketUpdate"));
+    static constexpr auto description = record<T>("CopyTradeUpdate", field(&T::user_id, "user_id", "userId"),
+                                                  field(&T::copy_trade_id, "copy_trade_id", "copyTradeId"),
+                                                  field(&T::trade_update, "trade_update", "tradeUpdate"),
+                                                  field(&T::market_update, "market_update", "marketUpdate"));
 };
 
 template <>
@@ -404,10 +400,10 @@ struct Describe<KN_MODEL(StopParams)> {
 template <>
 struct Describe<KN_MODEL(OrderParams)> {
     using T = KN_MODEL(OrderParams);
-    static constexpr auto description = record<T>(
-        "OrderParams", field(&T::side, "side"), field(&T::quantity, "quantity"), field(&T::limit, "limit"),
-        field(&T::stop, "stop"), field(&T::reduce, "reduce"), field(&T::symbol, "symbol"),
-        field(&T::market_price, "market_price", "marketPrice"));
+    static constexpr auto description =
+        record<T>("OrderParams", field(&T::side, "side"), field(&T::quantity, "quantity"), field(&T::limit, "limit"),
+                  field(&T::stop, "stop"), field(&T::reduce, "reduce"), field(&T::symbol, "symbol"),
+                  field(&T::market_price, "market_price", "marketPrice"));
 };
 
 #undef KN_MODEL

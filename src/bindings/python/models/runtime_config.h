@@ -21,10 +21,10 @@ struct RuntimeConfig {
     Exchange exchange = Exchange::BinanceSpot;
     std::vector<std::string> datasource_topics;  // stored with the "|Normalized" suffix
     std::optional<double> initial_capital;
-    std::vector<std::string> candle_topics;  // stored with the "|Normalized" suffix
+    std::vector<std::string> candle_topics;   // stored with the "|Normalized" suffix
     std::uint64_t active_order_interval = 0;  // minutes
-    std::string api_key;     // market-data service key, "none" without credentials
-    std::string api_secret;  // never written
+    std::string api_key;                      // market-data service key, "none" without credentials
+    std::string api_secret;                   // never written
     std::string permutation_id;
     bool hedge_mode = false;
     std::optional<std::string> exchange_keys;  // path of the exchange-keys file
@@ -77,9 +77,9 @@ struct platform::json::Describe<bindings::python::models::RuntimeConfig> {
         field(&T::candle_topics, "candle_topics", "candleTopics"),
         field(&T::active_order_interval, "active_order_interval", "activeOrderInterval"),
         field(&T::api_key, "api_key", "apiKey"), field(&T::api_secret, "api_secret").skip_write().skip_debug(),
-        field(&T::permutation_id, "permutation_id", "permutationId"),
-        field(&T::hedge_mode, "hedge_mode", "hedgeMode"), field(&T::exchange_keys, "exchange_keys", "exchangeKeys"),
-        field(&T::start_time, "start_time", "startTime"), field(&T::end_time, "end_time", "endTime"),
-        field(&T::data_count, "data_count", "dataCount"), field(&T::secret_id, "secret_id", "secretId"),
+        field(&T::permutation_id, "permutation_id", "permutationId"), field(&T::hedge_mode, "hedge_mode", "hedgeMode"),
+        field(&T::exchange_keys, "exchange_keys", "exchangeKeys"), field(&T::start_time, "start_time", "startTime"),
+        field(&T::end_time, "end_time", "endTime"), field(&T::data_count, "data_count", "dataCount"),
+        field(&T::secret_id, "secret_id", "secretId"),
         field(&T::access_token, "access_token").skip_write().skip_debug());
 };

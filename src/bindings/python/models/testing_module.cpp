@@ -97,7 +97,8 @@ std::tuple<std::string, std::string, std::string, std::string> runtime_params(nb
 void add_testing_module(nb::module_& package) {
     nb::module_ testing = package.def_submodule("_testing", "Test-only constructors; not part of the interface");
     testing.def("new", [](const std::string& name) { return new_record(name); });
-    testing.def("from_core", [](const std::string& kind, const std::string& name) { return from_core_name(kind, name); });
+    testing.def("from_core",
+                [](const std::string& kind, const std::string& name) { return from_core_name(kind, name); });
     testing.def("to_core", [](nb::handle value) { return to_core_name(value); });
     testing.def("runtime_params", [](nb::handle config) { return runtime_params(config); });
 }

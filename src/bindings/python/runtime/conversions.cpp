@@ -71,7 +71,8 @@ Converted<models::CopyTradeUpdate> to_copy_trade_update(const kestrelon::runtime
                 if (!trade) return std::unexpected(trade.error());
                 out.trade_update = *trade;
             } else {
-                out.market_update = std::pair{to_float_with_time(event.data.first), to_float_with_time(event.data.second)};
+                out.market_update =
+                    std::pair{to_float_with_time(event.data.first), to_float_with_time(event.data.second)};
             }
             return out;
         },

@@ -50,8 +50,7 @@ constexpr const char* kNoLoop = "No event loop to run the strategy's handlers on
 
 HandlerResult handler_result(const char* method, bridge::HandlerOutcome outcome) {
     switch (outcome.kind) {
-        case bridge::HandlerOutcome::Kind::Completed:
-            return HandlerResult{};
+        case bridge::HandlerOutcome::Kind::Completed: return HandlerResult{};
         case bridge::HandlerOutcome::Kind::AwaitFailed: {
             std::string message =
                 std::string("An error occurred while calling Python's `") + method + "` handler: " + outcome.error;
@@ -59,8 +58,7 @@ HandlerResult handler_result(const char* method, bridge::HandlerOutcome outcome)
             return std::unexpected(GeneralError(std::move(message)));
         }
         case bridge::HandlerOutcome::Kind::CallFailed:
-        case bridge::HandlerOutcome::Kind::LoopGone:
-            break;
+        case bridge::HandlerOutcome::Kind::LoopGone: break;
     }
     return std::unexpected(GeneralError(std::move(outcome.error)));
 }
@@ -106,10 +104,9 @@ Awaitable<HandlerResult> PythonRuntimeHandler::on_init(SendStrategyRequest trade
 
 Awaitable<HandlerResult> PythonRuntimeHandler::on_datasource_interval(SendStrategyRequest trader, std::string key,
                                                                       History history) {
-    return call("on_datasource_interval", std::move(trader),
-                [key = std::move(key), history = std::move(history)] {
-                    return nb::object(nb::make_tuple(text(key), history_object(history)));
-                });
+    return call("on_datasource_interval", std::move(trader), [key = std::move(key), history = std::move(history)] {
+        return nb::object(nb::make_tuple(text(key), history_object(history)));
+    });
 }
 
 Awaitable<HandlerResult> PythonRuntimeHandler::on_order_update(SendStrategyRequest trader,
@@ -124,14 +121,13 @@ Awaitable<HandlerResult> PythonRuntimeHandler::on_backtest_complete(SendStrategy
 }
 
 Awaitable<HandlerResult> PythonRuntimeHandler::on_trade(SendStrategyRequest trader, kestrelon::trader::Trade trade) {
-    return call("on_trade", std::move(trader), [trade] {
-        return nb::object(nb::make_tuple(nb::cast(converted(to_opened_trade(trade)))));
-    });
+    return call("on_trade", std::move(trader),
+                [trade] { return nb::object(nb::make_tuple(nb::cast(converted(to_opened_trade(trade))))); });
 }
 
-Awaitable<HandlerResult> PythonRuntimeHandler::on_market_update(SendStrategyRequest trader,
-                                                                kestrelon::statistics::ValueWithTime equity,
-                                                                kestrelon::statistics::ValueWithTime available_balance) {
+Awaitable<HandlerResult> PythonRuntimeHandler::on_market_update(
+    SendStrategyRequest trader, kestrelon::statistics::ValueWithTime equity,
+    kestrelon::statistics::ValueWithTime available_balance) {
     return call("on_market_update", std::move(trader), [equity, available_balance] {
         return nb::object(
             nb::make_tuple(nb::cast(to_float_with_time(equity)), nb::cast(to_float_with_time(available_balance))));
@@ -158,12 +154,12 @@ Awaitable<HandlerResult> PythonRuntimeHandler::on_candle_closed(SendStrategyRequ
                                                                 zq_core::domain::CurrencyPair symbol, History history) {
     return call("on_candle_closed", std::move(trader),
                 [key = std::move(key), symbol = std::move(symbol), history = std::move(history)] {
-                    return nb::object(
-                        nb::make_tuple(text(key), nb::cast(to_symbol(symbol)), history_object(history)));
+                    return nb::object(nb::make_tuple(text(key), nb::cast(to_symbol(symbol)), history_object(history)));
                 });
 }
 
-Awaitable<HandlerResult> PythonRuntimeHandler::drive_replay(std::shared_ptr<kestrelon::runtime::BacktestReplay> replay) {
+Awaitable<HandlerResult> PythonRuntimeHandler::drive_replay(
+    std::shared_ptr<kestrelon::runtime::BacktestReplay> replay) {
     std::shared_ptr<bridge::LoopMailbox> mailbox = this->mailbox();
     if (!mailbox) co_return std::unexpected(GeneralError(kNoLoop));
     auto channel = platform::async::oneshot<HandlerResult>();
@@ -184,12 +180,13 @@ Awaitable<HandlerResult> PythonRuntimeHandler::drive_replay(std::shared_ptr<kest
             nb::arg("exception").none());
         try {
             nb::object trader = new_strategy_trader(std::move(config), replay->send());
-            nb::object stepper = nb::cast(new ReplayStepper(replay, std::move(strategy), std::move(trader), mailbox, outcome),
-                                          nb::rv_policy::take_ownership);
+            nb::object stepper =
+                nb::cast(new ReplayStepper(replay, std::move(strategy), std::move(trader), mailbox, outcome),
+                         nb::rv_policy::take_ownership);
             bridge::replay_function()(stepper, limit, done);
         } catch (nb::python_error& error) {
-            (void)sender->send(
-                std::unexpected(GeneralError("The backtest replay stopped: " + bridge::exception_display(error.value()))));
+            (void)sender->send(std::unexpected(
+                GeneralError("The backtest replay stopped: " + bridge::exception_display(error.value()))));
         }
     });
     auto received = co_await receiver.recv();

@@ -119,8 +119,8 @@ bool ReplayStepper::call_handler(const Step& step) {
         }
         if (!result.is_valid()) throw nb::python_error();
     } catch (nb::python_error& error) {
-        (void)handler_result(method, HandlerOutcome{HandlerOutcome::Kind::CallFailed,
-                                                    bridge::exception_display(error.value())});
+        (void)handler_result(
+            method, HandlerOutcome{HandlerOutcome::Kind::CallFailed, bridge::exception_display(error.value())});
         return true;
     }
 
@@ -131,18 +131,15 @@ bool ReplayStepper::call_handler(const Step& step) {
     }
     PyObject* yielded = nullptr;
     switch (PyIter_Send(result.ptr(), Py_None, &yielded)) {
-        case PYGEN_RETURN:
-            Py_XDECREF(yielded);
-            return true;
+        case PYGEN_RETURN: Py_XDECREF(yielded); return true;
         case PYGEN_ERROR: {
             nb::python_error error;  // takes the raised exception
-            (void)handler_result(method, HandlerOutcome{HandlerOutcome::Kind::AwaitFailed,
-                                                        bridge::exception_display(error.value())});
+            (void)handler_result(
+                method, HandlerOutcome{HandlerOutcome::Kind::AwaitFailed, bridge::exception_display(error.value())});
             if (error.matches(PyExc_KeyboardInterrupt) || error.matches(PyExc_SystemExit)) throw std::move(error);
             return true;
         }
-        case PYGEN_NEXT:
-            break;
+        case PYGEN_NEXT: break;
     }
     nb::object pending = nb::steal(yielded);
     waiting_ = pause(Pause::HandlerWaits, result, pending);
@@ -153,8 +150,8 @@ void ReplayStepper::handler_ended(nb::handle exception, bool timed_out) {
     if (timed_out) {
         kestrelon::runtime::log_data_handler_timeout();
     } else if (!exception.is_none()) {
-        (void)handler_result(waiting_method_, HandlerOutcome{HandlerOutcome::Kind::AwaitFailed,
-                                                             bridge::exception_display(exception)});
+        (void)handler_result(waiting_method_,
+                             HandlerOutcome{HandlerOutcome::Kind::AwaitFailed, bridge::exception_display(exception)});
     }
 }
 

@@ -75,10 +75,10 @@ private:
     std::shared_ptr<bridge::LoopMailbox> mailbox_;  // runs what other threads queue for the loop meanwhile
     std::shared_ptr<ReplayOutcome> outcome_;
     bridge::RowCache rows_;
-    std::vector<nanobind::object> keys_;     // per topic: its buffer key as Python text
-    std::optional<Step> pending_update_;     // a candle waiting for its Update, handler not called yet
-    const char* waiting_method_ = nullptr;   // the handler that waits
-    nanobind::tuple waiting_;                // the HandlerWaits/HandlerStarts pause run() returns
+    std::vector<nanobind::object> keys_;    // per topic: its buffer key as Python text
+    std::optional<Step> pending_update_;    // a candle waiting for its Update, handler not called yet
+    const char* waiting_method_ = nullptr;  // the handler that waits
+    nanobind::tuple waiting_;               // the HandlerWaits/HandlerStarts pause run() returns
     bool ended_ = false;
 };
 

@@ -87,9 +87,8 @@ const support::Signature kNew{"Runtime.__new__", {}, 0};
 
 nb::object connect(nb::args args, nb::kwargs kwargs) {
     support::BoundArguments bound = support::bind_arguments(kConnect, args, kwargs);
-    auto config = support::convert_argument(bound, 0, [](nb::handle v) {
-        return support::to_instance<models::RuntimeConfig>(v, "RuntimeConfig");
-    });
+    auto config = support::convert_argument(
+        bound, 0, [](nb::handle v) { return support::to_instance<models::RuntimeConfig>(v, "RuntimeConfig"); });
     KN_LOG_INFO(log_target, "Connecting to runtime with mode {} on {}...", models::plain_name(config.mode),
                 models::plain_name(config.exchange));
     auto params = models::to_runtime_params(config);
@@ -101,12 +100,13 @@ nb::object connect(nb::args args, nb::kwargs kwargs) {
     auto handler = std::make_shared<PythonRuntimeHandler>(bound[1], config);
     handler->use_loop(bridge::LoopMailbox::of_running_loop());
     KN_LOG_DEBUG(log_target, "Hooked the Python strategy to the RuntimeHandler");
-    return bridge::to_python_awaitable(build(std::move(*params), std::move(handler)),
-                                       [](Outcome outcome) -> nb::object {
-                                           if (!outcome) support::raise_exception(outcome.error());
-                                           return nb::cast(RuntimeObject{std::move(*outcome)});
-                                       },
-                                       "connect runtime");
+    return bridge::to_python_awaitable(
+        build(std::move(*params), std::move(handler)),
+        [](Outcome outcome) -> nb::object {
+            if (!outcome) support::raise_exception(outcome.error());
+            return nb::cast(RuntimeObject{std::move(*outcome)});
+        },
+        "connect runtime");
 }
 
 nb::object start(const RuntimeObject& self) {

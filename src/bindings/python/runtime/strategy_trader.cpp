@@ -97,8 +97,12 @@ const Signature kPermutations{"StrategyTrader.continue_permutations", {"permutat
 
 nb::object open(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
     BoundArguments bound = support::bind_arguments(kOpen, args, kwargs);
-    req::Open request{Uuid::new_v4(),           side_argument(bound, 1),         f64_argument(bound, 2),
-                      optional_f64_argument(bound, 3), optional_f64_argument(bound, 4), optional_f64_argument(bound, 5),
+    req::Open request{Uuid::new_v4(),
+                      side_argument(bound, 1),
+                      f64_argument(bound, 2),
+                      optional_f64_argument(bound, 3),
+                      optional_f64_argument(bound, 4),
+                      optional_f64_argument(bound, 5),
                       models::to_core(symbol_argument(bound, 0))};
     const std::string prefix = "Failed strategy order: ";
     return send_request(self, std::move(request), prefix, [prefix](Answer answer) {
@@ -209,10 +213,10 @@ void register_strategy_trader(nb::module_& scope) {
     type.def("get_current_price", &get_current_price);
     type.def("position", &position);
     type.def("continue_permutations", &continue_permutations);
-    support::add_property(
-        type, "config",
-        nb::cpp_function([](const StrategyTraderState& self) { return nb::cast(models::RuntimeConfig(self.config)); }),
-        nb::none(), nullptr);
+    support::add_property(type, "config", nb::cpp_function([](const StrategyTraderState& self) {
+                              return nb::cast(models::RuntimeConfig(self.config));
+                          }),
+                          nb::none(), nullptr);
 }
 
 }  // namespace bindings::python::runtime

@@ -101,7 +101,9 @@ public:
                                                   CurrencyPair symbol) override {
         return inner_->open(side, quantity, limit, take_profit, stop_loss, std::move(symbol));
     }
-    Awaitable<StrategyResult<OrderResponse>> order(OrderParams params) override { return inner_->order(std::move(params)); }
+    Awaitable<StrategyResult<OrderResponse>> order(OrderParams params) override {
+        return inner_->order(std::move(params));
+    }
     Awaitable<StrategyResult<OrderResponse>> cancel(std::string order_id, CurrencyPair symbol) override {
         return inner_->cancel(std::move(order_id), std::move(symbol));
     }

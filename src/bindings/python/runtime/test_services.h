@@ -12,10 +12,10 @@
 namespace bindings::python::runtime {
 
 struct TestServiceSettings {
-    std::size_t candles = 0;             // rows per candle topic the generated history holds
-    bool real_market_data = false;       // keep the market-data service client; only the trading rules are fixed
+    std::size_t candles = 0;              // rows per candle topic the generated history holds
+    bool real_market_data = false;        // keep the market-data service client; only the trading rules are fixed
     double handler_timeout_seconds = 60;  // the runtime's wait for a data handler
-    bool direct_updates = true;          // false: every candle and request travels the request channel
+    bool direct_updates = true;           // false: every candle and request travels the request channel
 };
 
 // The services for the next `connect`.

@@ -129,8 +129,8 @@ nb::object from_utc_time(const models::UtcTime& time) {
     PyObject* result = PyDateTimeAPI->DateTime_FromDateAndTimeAndFold(
         year_value, static_cast<int>(static_cast<unsigned>(date.month())),
         static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(rest / 3600),
-        static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60), static_cast<int>(nanos / 1000),
-        utc().ptr(), time.in_leap_second() ? 1 : 0, PyDateTimeAPI->DateTimeType);
+        static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60), static_cast<int>(nanos / 1000), utc().ptr(),
+        time.in_leap_second() ? 1 : 0, PyDateTimeAPI->DateTimeType);
     if (result == nullptr) raise_current();
     return nb::steal(result);
 }

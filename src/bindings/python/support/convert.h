@@ -27,14 +27,14 @@ std::string python_type_name(nb::handle value);
 [[noreturn]] void raise_cannot_convert(nb::handle value, std::string_view expected);
 
 // ---- Python to field -----------------------------------------------------------------------------------
-double to_f64(nb::handle value);               // float, int, bool, __float__ or __index__
-double to_float_object(nb::handle value);      // a float (or subclass) only: "... to 'PyFloat'"
-std::uint64_t to_u64(nb::handle value);        // through __index__; a float is refused
-std::uint16_t to_u16(nb::handle value);        // through __index__; "out of range integral type conversion attempted"
-bool to_bool(nb::handle value);                // True or False only
-std::string to_text(nb::handle value);         // a str (or subclass) only
+double to_f64(nb::handle value);                // float, int, bool, __float__ or __index__
+double to_float_object(nb::handle value);       // a float (or subclass) only: "... to 'PyFloat'"
+std::uint64_t to_u64(nb::handle value);         // through __index__; a float is refused
+std::uint16_t to_u16(nb::handle value);         // through __index__; "out of range integral type conversion attempted"
+bool to_bool(nb::handle value);                 // True or False only
+std::string to_text(nb::handle value);          // a str (or subclass) only
 models::UtcTime to_utc_time(nb::handle value);  // an aware datetime in UTC only
-nb::handle expect_datetime(nb::handle value);    // any datetime (its zone is checked by to_utc_time)
+nb::handle expect_datetime(nb::handle value);   // any datetime (its zone is checked by to_utc_time)
 std::map<std::string, std::string> to_text_map(nb::handle value);  // a dict of str to str
 std::vector<std::string> to_text_list(nb::handle value);           // a sequence of str that is not a str
 

@@ -24,26 +24,26 @@
 namespace platform::async::detail {
 
 class WaitQueue {
- public:
-  explicit WaitQueue(std::mutex& mutex) : mutex_(mutex) {}
-  WaitQueue(const WaitQueue&) = delete;
-  WaitQueue& operator=(const WaitQueue&) = delete;
-  ~WaitQueue();
+public:
+    explicit WaitQueue(std::mutex& mutex) : mutex_(mutex) {}
+    WaitQueue(const WaitQueue&) = delete;
+    WaitQueue& operator=(const WaitQueue&) = delete;
+    ~WaitQueue();
 
-  // Suspends until notified. `lock` must hold the state mutex; it is unlocked on return (also when the
-  // coroutine is cancelled, which throws boost::system::system_error with operation_aborted).
-  Awaitable<void> wait(std::unique_lock<std::mutex>& lock);
+    // Suspends until notified. `lock` must hold the state mutex; it is unlocked on return (also when the
+    // coroutine is cancelled, which throws boost::system::system_error with operation_aborted).
+    Awaitable<void> wait(std::unique_lock<std::mutex>& lock);
 
-  // Both require the state mutex to be held.
-  void notify_one();
-  void notify_all();
-  [[nodiscard]] bool empty() const { return entries_.empty(); }
+    // Both require the state mutex to be held.
+    void notify_one();
+    void notify_all();
+    [[nodiscard]] bool empty() const { return entries_.empty(); }
 
-  struct Entry;
+    struct Entry;
 
- private:
-  std::mutex& mutex_;
-  std::deque<std::shared_ptr<Entry>> entries_;
+private:
+    std::mutex& mutex_;
+    std::deque<std::shared_ptr<Entry>> entries_;
 };
 
 // Throws operation_aborted when the calling coroutine has been cancelled. Every primitive calls it before it

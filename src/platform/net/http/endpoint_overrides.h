@@ -14,15 +14,15 @@
 namespace platform::net::http {
 
 struct EndpointOverride {
-  std::string from;  // origin: scheme://host[:port], lower case, no path
-  std::string to;
+    std::string from;  // origin: scheme://host[:port], lower case, no path
+    std::string to;
 
-  friend bool operator==(const EndpointOverride&, const EndpointOverride&) = default;
+    friend bool operator==(const EndpointOverride&, const EndpointOverride&) = default;
 };
 
 struct ParsedEndpointOverrides {
-  std::vector<EndpointOverride> overrides;
-  std::vector<std::string> malformed;  // entries that were ignored
+    std::vector<EndpointOverride> overrides;
+    std::vector<std::string> malformed;  // entries that were ignored
 };
 
 ParsedEndpointOverrides parse_endpoint_overrides(std::string_view text);

@@ -9,10 +9,10 @@
 namespace platform::net::http {
 
 struct Header {
-  std::string name;
-  std::string value;
+    std::string name;
+    std::string value;
 
-  friend bool operator==(const Header&, const Header&) = default;
+    friend bool operator==(const Header&, const Header&) = default;
 };
 
 // Why a header cannot be sent, or nothing when it can. A name must be a non-empty HTTP token; a value

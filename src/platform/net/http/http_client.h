@@ -25,22 +25,22 @@ class Transport;
 }
 
 class HttpClient {
- public:
-  explicit HttpClient(ClientOptions options = {});
-  // Stops the transport thread; transfers still in flight end with a Canceled error.
-  ~HttpClient();
-  HttpClient(const HttpClient&) = delete;
-  HttpClient& operator=(const HttpClient&) = delete;
+public:
+    explicit HttpClient(ClientOptions options = {});
+    // Stops the transport thread; transfers still in flight end with a Canceled error.
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
 
-  // Sends the request and completes when the response head has arrived (any status), or with the
-  // transport error. Bad header bytes and unusable URLs are refused before anything is sent.
-  boost::asio::awaitable<std::expected<Response, HttpError>> send(Request request);
+    // Sends the request and completes when the response head has arrived (any status), or with the
+    // transport error. Bad header bytes and unusable URLs are refused before anything is sent.
+    boost::asio::awaitable<std::expected<Response, HttpError>> send(Request request);
 
-  const ClientOptions& options() const { return options_; }
+    const ClientOptions& options() const { return options_; }
 
- private:
-  ClientOptions options_;
-  std::shared_ptr<detail::Transport> transport_;
+private:
+    ClientOptions options_;
+    std::shared_ptr<detail::Transport> transport_;
 };
 
 }  // namespace platform::net::http

@@ -14,44 +14,44 @@ namespace platform::net::http {
 inline constexpr std::string_view body_stall_cause = "the body stalled: no bytes for ";
 
 enum class HttpErrorKind : std::uint8_t {
-  Builder,      // the request was refused before anything was sent (a bad header, an unusable URL)
-  Connect,      // no connection could be established (resolution, TCP, TLS handshake or certificate)
-  Request,      // failed after the connection was established: the request may have been sent
-  Body,         // the response body could not be read to its end
-  BodyTimeout,  // the response body did not arrive in full before its deadline
-  Canceled,     // the operation was cancelled, or its client was closed
+    Builder,      // the request was refused before anything was sent (a bad header, an unusable URL)
+    Connect,      // no connection could be established (resolution, TCP, TLS handshake or certificate)
+    Request,      // failed after the connection was established: the request may have been sent
+    Body,         // the response body could not be read to its end
+    BodyTimeout,  // the response body did not arrive in full before its deadline
+    Canceled,     // the operation was cancelled, or its client was closed
 };
 
 std::string_view kind_name(HttpErrorKind kind);
 
 class HttpError {
- public:
-  HttpError(HttpErrorKind kind, std::string url, std::string source)
-      : kind_(kind), url_(std::move(url)), source_(std::move(source)) {}
+public:
+    HttpError(HttpErrorKind kind, std::string url, std::string source)
+        : kind_(kind), url_(std::move(url)), source_(std::move(source)) {}
 
-  HttpErrorKind kind() const { return kind_; }
-  const std::string& url() const { return url_; }
-  // The underlying cause in words (the TLS or socket failure, the refused header ...).
-  const std::string& source() const { return source_; }
+    HttpErrorKind kind() const { return kind_; }
+    const std::string& url() const { return url_; }
+    // The underlying cause in words (the TLS or socket failure, the refused header ...).
+    const std::string& source() const { return source_; }
 
-  // False only when the request certainly never left this machine.
-  bool may_have_been_sent() const;
-  bool is_connect() const { return kind_ == HttpErrorKind::Connect; }
-  bool is_timeout() const { return kind_ == HttpErrorKind::BodyTimeout; }
-  // A BodyTimeout from the client's body stall limit (rather than from the deadline of Response::body).
-  bool is_body_stall() const;
+    // False only when the request certainly never left this machine.
+    bool may_have_been_sent() const;
+    bool is_connect() const { return kind_ == HttpErrorKind::Connect; }
+    bool is_timeout() const { return kind_ == HttpErrorKind::BodyTimeout; }
+    // A BodyTimeout from the client's body stall limit (rather than from the deadline of Response::body).
+    bool is_body_stall() const;
 
-  // Short form: "error sending request for url (https://...)", "builder error",
-  // "request or response body error", "operation was canceled".
-  std::string display() const;
-  // Diagnostic form, naming the kind and the cause:
-  // HttpError { kind: Connect, url: "https://...", source: "..." }
-  std::string debug() const;
+    // Short form: "error sending request for url (https://...)", "builder error",
+    // "request or response body error", "operation was canceled".
+    std::string display() const;
+    // Diagnostic form, naming the kind and the cause:
+    // HttpError { kind: Connect, url: "https://...", source: "..." }
+    std::string debug() const;
 
- private:
-  HttpErrorKind kind_;
-  std::string url_;
-  std::string source_;
+private:
+    HttpErrorKind kind_;
+    std::string url_;
+    std::string source_;
 };
 
 }  // namespace platform::net::http

@@ -11,14 +11,14 @@ enum class Method : std::uint8_t { Get, Post, Put, Delete, Patch };
 
 // The method as written on the request line ("GET", "POST", ...).
 constexpr std::string_view method_text(Method method) {
-  switch (method) {
-    case Method::Get: return "GET";
-    case Method::Post: return "POST";
-    case Method::Put: return "PUT";
-    case Method::Delete: return "DELETE";
-    case Method::Patch: return "PATCH";
-  }
-  return "GET";
+    switch (method) {
+        case Method::Get: return "GET";
+        case Method::Post: return "POST";
+        case Method::Put: return "PUT";
+        case Method::Delete: return "DELETE";
+        case Method::Patch: return "PATCH";
+    }
+    return "GET";
 }
 
 }  // namespace platform::net::http

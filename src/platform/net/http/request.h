@@ -11,13 +11,13 @@
 namespace platform::net::http {
 
 struct Request {
-  Method method = Method::Get;
-  // The absolute URL; its path and query are sent byte for byte (no re-encoding, no dot-segment removal).
-  std::string url;
-  // Sent in this order, after Host. Nothing else is added but Host and, with a body (or for POST, PUT and
-  // PATCH), Content-Length.
-  std::vector<Header> headers;
-  std::string body;
+    Method method = Method::Get;
+    // The absolute URL; its path and query are sent byte for byte (no re-encoding, no dot-segment removal).
+    std::string url;
+    // Sent in this order, after Host. Nothing else is added but Host and, with a body (or for POST, PUT and
+    // PATCH), Content-Length.
+    std::vector<Header> headers;
+    std::string body;
 };
 
 }  // namespace platform::net::http

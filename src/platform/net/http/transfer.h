@@ -22,43 +22,43 @@ namespace platform::net::http::detail {
 class Transport;
 
 struct Transfer {
-  Transfer() = default;
-  Transfer(const Transfer&) = delete;
-  Transfer& operator=(const Transfer&) = delete;
-  ~Transfer();
+    Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    ~Transfer();
 
-  // Set up before the transfer is handed to the transport; read-only afterwards.
-  CURL* easy = nullptr;
-  curl_slist* header_list = nullptr;
-  std::string url;
-  std::string request_body;
-  char error_buffer[CURL_ERROR_SIZE] = {};
-  std::weak_ptr<Transport> transport;
-  std::optional<std::chrono::milliseconds> body_stall_limit;
+    // Set up before the transfer is handed to the transport; read-only afterwards.
+    CURL* easy = nullptr;
+    curl_slist* header_list = nullptr;
+    std::string url;
+    std::string request_body;
+    char error_buffer[CURL_ERROR_SIZE] = {};
+    std::weak_ptr<Transport> transport;
+    std::optional<std::chrono::milliseconds> body_stall_limit;
 
-  // Touched by the transport thread only.
-  std::vector<Header> incoming_headers;
-  bool head_seen = false;
-  // When the head, or else the latest body bytes, arrived.
-  std::chrono::steady_clock::time_point last_body_progress;
+    // Touched by the transport thread only.
+    std::vector<Header> incoming_headers;
+    bool head_seen = false;
+    // When the head, or else the latest body bytes, arrived.
+    std::chrono::steady_clock::time_point last_body_progress;
 
-  // Shared state, guarded by `mutex`.
-  std::mutex mutex;
-  std::uint16_t status = 0;
-  std::vector<Header> headers;
-  bool head_done = false;
-  std::string body;
-  // With a reader taking the body piece by piece: the size at which `body` wakes it (0: only at the end).
-  std::size_t wake_at_bytes = 0;
-  bool finished = false;
-  std::optional<HttpError> error;  // set when finished unsuccessfully
-  bool canceled = false;
-  std::function<void()> waiter;  // resumes the awaiting coroutine
-  std::uint64_t waiter_id = 0;
+    // Shared state, guarded by `mutex`.
+    std::mutex mutex;
+    std::uint16_t status = 0;
+    std::vector<Header> headers;
+    bool head_done = false;
+    std::string body;
+    // With a reader taking the body piece by piece: the size at which `body` wakes it (0: only at the end).
+    std::size_t wake_at_bytes = 0;
+    bool finished = false;
+    std::optional<HttpError> error;  // set when finished unsuccessfully
+    bool canceled = false;
+    std::function<void()> waiter;  // resumes the awaiting coroutine
+    std::uint64_t waiter_id = 0;
 
-  // Marks the transfer cancelled and asks the transport to remove it (closing its connection when
-  // the exchange is incomplete). Safe from any thread, any number of times.
-  static void cancel(const std::shared_ptr<Transfer>& transfer);
+    // Marks the transfer cancelled and asks the transport to remove it (closing its connection when
+    // the exchange is incomplete). Safe from any thread, any number of times.
+    static void cancel(const std::shared_ptr<Transfer>& transfer);
 };
 
 // Completes when `ready` holds for the transfer, when it finished, or when it was cancelled (by the

@@ -15,210 +15,210 @@ namespace {
 // Failures in which the request bytes cannot have left this machine: the connection (TCP and TLS) was
 // never established, or libcurl refused the URL or its settings before connecting.
 bool fails_before_sending(CURLcode code) {
-  switch (code) {
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT:
-    case CURLE_NOT_BUILT_IN:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ENGINE_NOTFOUND:
-    case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_SSL_ENGINE_INITFAILED:
-    case CURLE_SSL_CRL_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_CLIENTCERT:
-      return true;
-    default:
-      return false;
-  }
+    switch (code) {
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT:
+        case CURLE_NOT_BUILT_IN:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_ENGINE_INITFAILED:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_CLIENTCERT: return true;
+        default: return false;
+    }
 }
 
 std::string curl_cause(CURLcode code, const char* detail) {
-  std::string text = curl_easy_strerror(code);
-  if (detail != nullptr && detail[0] != '\0') {
-    text += ": ";
-    text += detail;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  }
-  return text;
+    std::string text = curl_easy_strerror(code);
+    if (detail != nullptr && detail[0] != '\0') {
+        text += ": ";
+        text += detail;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    }
+    return text;
 }
 
 }  // namespace
 
 void finish_with(const std::shared_ptr<Transfer>& transfer, HttpError error) {
-  std::function<void()> waiter;
-  {
-    std::lock_guard lock(transfer->mutex);
-    if (transfer->finished) return;
-    transfer->finished = true;
-    transfer->error = std::move(error);
-    waiter = std::move(transfer->waiter);
-    transfer->waiter = nullptr;
-  }
-  wake(std::move(waiter));
+    std::function<void()> waiter;
+    {
+        std::lock_guard lock(transfer->mutex);
+        if (transfer->finished) return;
+        transfer->finished = true;
+        transfer->error = std::move(error);
+        waiter = std::move(transfer->waiter);
+        transfer->waiter = nullptr;
+    }
+    wake(std::move(waiter));
 }
 
 Transport::Transport() : multi_(curl_multi_init()) {
-  thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] { run(); });
 }
 
 Transport::~Transport() {
-  stop();
-  if (multi_ != nullptr) curl_multi_cleanup(multi_);
+    stop();
+    if (multi_ != nullptr) curl_multi_cleanup(multi_);
 }
 
 void Transport::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;
-    stopping_ = true;
-  }
-  if (multi_ != nullptr) curl_multi_wakeup(multi_);
-  if (thread_.joinable()) thread_.join();
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        stopping_ = true;
+    }
+    if (multi_ != nullptr) curl_multi_wakeup(multi_);
+    if (thread_.joinable()) thread_.join();
 }
 
 void Transport::add(std::shared_ptr<Transfer> transfer) {
-  {
-    std::lock_guard lock(mutex_);
-    if (!stopping_ && multi_ != nullptr) {
-      commands_.push_back({true, std::move(transfer)});
-      curl_multi_wakeup(multi_);
-      return;
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_ && multi_ != nullptr) {
+            commands_.push_back({true, std::move(transfer)});
+            curl_multi_wakeup(multi_);
+            return;
+        }
     }
-  }
-  finish_with(transfer, HttpError(HttpErrorKind::Canceled, transfer->url, "the client is closed"));
+    finish_with(transfer, HttpError(HttpErrorKind::Canceled, transfer->url, "the client is closed"));
 }
 
 void Transport::remove(std::shared_ptr<Transfer> transfer) {
-  std::lock_guard lock(mutex_);
-  if (stopping_ || multi_ == nullptr) return;
-  commands_.push_back({false, std::move(transfer)});
-  curl_multi_wakeup(multi_);
+    std::lock_guard lock(mutex_);
+    if (stopping_ || multi_ == nullptr) return;
+    commands_.push_back({false, std::move(transfer)});
+    curl_multi_wakeup(multi_);
 }
 
 void Transport::finish(const std::shared_ptr<Transfer>& transfer, CURLcode code) {
-  std::function<void()> waiter;
-  {
-    std::lock_guard lock(transfer->mutex);
-    if (transfer->finished) return;
-    transfer->finished = true;
-    if (code != CURLE_OK) {
-      std::string cause = curl_cause(code, transfer->error_buffer);
-      if (transfer->head_done) {
-        transfer->error = HttpError(HttpErrorKind::Body, "", std::move(cause));
-      } else {
-        curl_off_t request_bytes = 0;
-        curl_easy_getinfo(transfer->easy, CURLINFO_REQUEST_SIZE, &request_bytes);
-        // A failed reconnect after libcurl resent on a stale pooled connection still counts as sent.
-        HttpErrorKind kind =
-            fails_before_sending(code) && request_bytes == 0 ? HttpErrorKind::Connect : HttpErrorKind::Request;
-        transfer->error = HttpError(kind, transfer->url, std::move(cause));
-      }
-    } else if (!transfer->head_done) {
-      transfer->error = HttpError(HttpErrorKind::Request, transfer->url, "the connection ended without a response");
+    std::function<void()> waiter;
+    {
+        std::lock_guard lock(transfer->mutex);
+        if (transfer->finished) return;
+        transfer->finished = true;
+        if (code != CURLE_OK) {
+            std::string cause = curl_cause(code, transfer->error_buffer);
+            if (transfer->head_done) {
+                transfer->error = HttpError(HttpErrorKind::Body, "", std::move(cause));
+            } else {
+                curl_off_t request_bytes = 0;
+                curl_easy_getinfo(transfer->easy, CURLINFO_REQUEST_SIZE, &request_bytes);
+                // A failed reconnect after libcurl resent on a stale pooled connection still counts as sent.
+                HttpErrorKind kind =
+                    fails_before_sending(code) && request_bytes == 0 ? HttpErrorKind::Connect : HttpErrorKind::Request;
+                transfer->error = HttpError(kind, transfer->url, std::move(cause));
+            }
+        } else if (!transfer->head_done) {
+            transfer->error =
+                HttpError(HttpErrorKind::Request, transfer->url, "the connection ended without a response");
+        }
+        waiter = std::move(transfer->waiter);
+        transfer->waiter = nullptr;
     }
-    waiter = std::move(transfer->waiter);
-    transfer->waiter = nullptr;
-  }
-  wake(std::move(waiter));
+    wake(std::move(waiter));
 }
 
 int Transport::end_stalled_bodies(int longest_wait_ms) {
-  using namespace std::chrono;
-  const auto now = steady_clock::now();
-  auto wait = milliseconds(longest_wait_ms);
-  for (auto it = active_.begin(); it != active_.end();) {
-    const auto& transfer = it->second;
-    if (!transfer->body_stall_limit || !transfer->head_seen) {
-      ++it;
-      continue;
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    auto wait = milliseconds(longest_wait_ms);
+    for (auto it = active_.begin(); it != active_.end();) {
+        const auto& transfer = it->second;
+        if (!transfer->body_stall_limit || !transfer->head_seen) {
+            ++it;
+            continue;
+        }
+        const auto due = transfer->last_body_progress + *transfer->body_stall_limit;
+        if (due > now) {
+            wait = std::min(wait, ceil<milliseconds>(due - now));
+            ++it;
+            continue;
+        }
+        // Removing the unfinished transfer closes its connection.
+        curl_multi_remove_handle(multi_, it->first);
+        auto stalled = std::move(it->second);
+        it = active_.erase(it);
+        std::string cause(body_stall_cause);
+        platform::text::write_duration_debug(cause, *stalled->body_stall_limit);
+        finish_with(stalled, HttpError(HttpErrorKind::BodyTimeout, "", std::move(cause)));
     }
-    const auto due = transfer->last_body_progress + *transfer->body_stall_limit;
-    if (due > now) {
-      wait = std::min(wait, ceil<milliseconds>(due - now));
-      ++it;
-      continue;
-    }
-    // Removing the unfinished transfer closes its connection.
-    curl_multi_remove_handle(multi_, it->first);
-    auto stalled = std::move(it->second);
-    it = active_.erase(it);
-    std::string cause(body_stall_cause);
-    platform::text::write_duration_debug(cause, *stalled->body_stall_limit);
-    finish_with(stalled, HttpError(HttpErrorKind::BodyTimeout, "", std::move(cause)));
-  }
-  return static_cast<int>(wait.count());
+    return static_cast<int>(wait.count());
 }
 
 void Transport::run() {
-  pthread_setname_np(pthread_self(), "kn-http");
-  if (multi_ == nullptr) return;
-  for (;;) {
-    std::vector<Command> commands;
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_) break;
-      commands.swap(commands_);
-    }
-    for (auto& command : commands) {
-      CURL* easy = command.transfer->easy;
-      if (command.add) {
-        if (curl_multi_add_handle(multi_, easy) == CURLM_OK) {
-          active_.emplace(easy, std::move(command.transfer));
-        } else {
-          finish_with(command.transfer,
-                      HttpError(HttpErrorKind::Connect, command.transfer->url, "the transfer could not be started"));
+    pthread_setname_np(pthread_self(), "kn-http");
+    if (multi_ == nullptr) return;
+    for (;;) {
+        std::vector<Command> commands;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) break;
+            commands.swap(commands_);
         }
-      } else if (auto found = active_.find(easy); found != active_.end()) {
-        // Removing an unfinished transfer closes its connection rather than returning it to the pool.
+        for (auto& command : commands) {
+            CURL* easy = command.transfer->easy;
+            if (command.add) {
+                if (curl_multi_add_handle(multi_, easy) == CURLM_OK) {
+                    active_.emplace(easy, std::move(command.transfer));
+                } else {
+                    finish_with(command.transfer, HttpError(HttpErrorKind::Connect, command.transfer->url,
+                                                            "the transfer could not be started"));
+                }
+            } else if (auto found = active_.find(easy); found != active_.end()) {
+                // Removing an unfinished transfer closes its connection rather than returning it to the pool.
+                curl_multi_remove_handle(multi_, easy);
+                auto transfer = std::move(found->second);
+                active_.erase(found);
+                finish_with(transfer, HttpError(HttpErrorKind::Canceled, transfer->url, "the transfer was cancelled"));
+            }
+        }
+
+        int running = 0;
+        curl_multi_perform(multi_, &running);
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            CURL* easy = message->easy_handle;
+            CURLcode code = message->data.result;
+            auto found = active_.find(easy);
+            if (found == active_.end()) continue;
+            auto transfer = std::move(found->second);
+            active_.erase(found);
+            curl_multi_remove_handle(multi_, easy);
+            finish(transfer, code);
+        }
+        const int wait_ms = end_stalled_bodies(1000);
+        curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
+    }
+
+    for (auto& [easy, transfer] : active_) {
         curl_multi_remove_handle(multi_, easy);
-        auto transfer = std::move(found->second);
-        active_.erase(found);
-        finish_with(transfer, HttpError(HttpErrorKind::Canceled, transfer->url, "the transfer was cancelled"));
-      }
+        finish_with(transfer, HttpError(HttpErrorKind::Canceled, transfer->url, "the client is closed"));
     }
-
-    int running = 0;
-    curl_multi_perform(multi_, &running);
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
-      if (message->msg != CURLMSG_DONE) continue;
-      CURL* easy = message->easy_handle;
-      CURLcode code = message->data.result;
-      auto found = active_.find(easy);
-      if (found == active_.end()) continue;
-      auto transfer = std::move(found->second);
-      active_.erase(found);
-      curl_multi_remove_handle(multi_, easy);
-      finish(transfer, code);
+    active_.clear();
+    std::vector<Command> left;
+    {
+        std::lock_guard lock(mutex_);
+        left.swap(commands_);
     }
-    const int wait_ms = end_stalled_bodies(1000);
-    curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
-  }
-
-  for (auto& [easy, transfer] : active_) {
-    curl_multi_remove_handle(multi_, easy);
-    finish_with(transfer, HttpError(HttpErrorKind::Canceled, transfer->url, "the client is closed"));
-  }
-  active_.clear();
-  std::vector<Command> left;
-  {
-    std::lock_guard lock(mutex_);
-    left.swap(commands_);
-  }
-  for (auto& command : left) {
-    if (command.add) {
-      finish_with(command.transfer, HttpError(HttpErrorKind::Canceled, command.transfer->url, "the client is closed"));
+    for (auto& command : left) {
+        if (command.add) {
+            finish_with(command.transfer,
+                        HttpError(HttpErrorKind::Canceled, command.transfer->url, "the client is closed"));
+        }
     }
-  }
 }
 
 }  // namespace platform::net::http::detail

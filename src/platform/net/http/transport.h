@@ -16,35 +16,35 @@
 namespace platform::net::http::detail {
 
 class Transport {
- public:
-  Transport();
-  ~Transport();
-  Transport(const Transport&) = delete;
-  Transport& operator=(const Transport&) = delete;
+public:
+    Transport();
+    ~Transport();
+    Transport(const Transport&) = delete;
+    Transport& operator=(const Transport&) = delete;
 
-  // Ends every transfer with Canceled and joins the thread. Idempotent.
-  void stop();
+    // Ends every transfer with Canceled and joins the thread. Idempotent.
+    void stop();
 
-  void add(std::shared_ptr<Transfer> transfer);
-  void remove(std::shared_ptr<Transfer> transfer);
+    void add(std::shared_ptr<Transfer> transfer);
+    void remove(std::shared_ptr<Transfer> transfer);
 
- private:
-  struct Command {
-    bool add;
-    std::shared_ptr<Transfer> transfer;
-  };
+private:
+    struct Command {
+        bool add;
+        std::shared_ptr<Transfer> transfer;
+    };
 
-  void run();
-  void finish(const std::shared_ptr<Transfer>& transfer, CURLcode code);
-  // Ends the transfers whose body stalled beyond their limit; returns how long the next poll may wait.
-  int end_stalled_bodies(int longest_wait_ms);
+    void run();
+    void finish(const std::shared_ptr<Transfer>& transfer, CURLcode code);
+    // Ends the transfers whose body stalled beyond their limit; returns how long the next poll may wait.
+    int end_stalled_bodies(int longest_wait_ms);
 
-  CURLM* multi_ = nullptr;
-  std::mutex mutex_;
-  std::vector<Command> commands_;
-  bool stopping_ = false;
-  std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;  // transport thread only
-  std::thread thread_;
+    CURLM* multi_ = nullptr;
+    std::mutex mutex_;
+    std::vector<Command> commands_;
+    bool stopping_ = false;
+    std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;  // transport thread only
+    std::thread thread_;
 };
 
 // Finishes a transfer that never reached (or has left) the multi handle with the given error.

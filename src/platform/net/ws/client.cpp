@@ -44,7 +44,8 @@ std::expected<void, WsError> check_headers(const Headers& headers) {
         if (name.empty() || !std::all_of(name.begin(), name.end(), [](unsigned char c) { return is_token_char(c); }))
             return std::unexpected(WsError(WsErrorKind::http_format, "invalid HTTP header name"));
         // The value is never shown: header values often are credentials.
-        const bool clean = std::all_of(value.begin(), value.end(), [](unsigned char c) { return c >= 0x20 ? c != 0x7f : c == '\t'; });
+        const bool clean =
+            std::all_of(value.begin(), value.end(), [](unsigned char c) { return c >= 0x20 ? c != 0x7f : c == '\t'; });
         if (!clean) return std::unexpected(WsError(WsErrorKind::http_format, "invalid value for HTTP header " + name));
     }
     return {};
@@ -54,8 +55,10 @@ std::expected<std::shared_ptr<asio::ssl::context>, WsError> make_tls_context(con
     auto context = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
     beast::error_code ec;
     // OpenSSL's default paths honour SSL_CERT_FILE and SSL_CERT_DIR.
-    if (options.ca_file) context->load_verify_file(*options.ca_file, ec);
-    else context->set_default_verify_paths(ec);
+    if (options.ca_file)
+        context->load_verify_file(*options.ca_file, ec);
+    else
+        context->set_default_verify_paths(ec);
     if (ec) return std::unexpected(WsError(WsErrorKind::tls, ec.message()));
     SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION);
     context->set_verify_mode(asio::ssl::verify_peer, ec);
@@ -95,11 +98,11 @@ template <class Core>
 asio::awaitable<std::expected<void, WsError>> upgrade(Core& core, const WsUrl& url, const ConnectOptions& options) {
     auto& socket = core.socket();
     websocket::response_type response;
-    auto [ec] = co_await socket.async_handshake(response, url.host_header(), url.target,
-                                                asio::as_tuple(asio::use_awaitable));
+    auto [ec] =
+        co_await socket.async_handshake(response, url.host_header(), url.target, asio::as_tuple(asio::use_awaitable));
     if (ec == websocket::error::upgrade_declined)
-        co_return std::unexpected(WsError::http_response(static_cast<std::uint16_t>(response.result_int()),
-                                                         std::move(response.body())));
+        co_return std::unexpected(
+            WsError::http_response(static_cast<std::uint16_t>(response.result_int()), std::move(response.body())));
     if (ec) co_return std::unexpected(detail::error_from_code(ec));
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = options.close_timeout;
@@ -111,8 +114,8 @@ asio::awaitable<std::expected<void, WsError>> upgrade(Core& core, const WsUrl& u
 
 // Resolution, TCP, TLS and upgrade, all on the connection's strand.
 asio::awaitable<std::expected<std::shared_ptr<ConnectionCore>, WsError>> open_on_strand(Strand strand, WsUrl url,
-                                                                                      Headers headers,
-                                                                                      ConnectOptions options) {
+                                                                                        Headers headers,
+                                                                                        ConnectOptions options) {
     using Result = std::expected<std::shared_ptr<ConnectionCore>, WsError>;
     tcp::resolver resolver(strand);
     auto [resolve_ec, resolved] =
@@ -128,8 +131,8 @@ asio::awaitable<std::expected<std::shared_ptr<ConnectionCore>, WsError>> open_on
 
     if (!url.secure) {
         auto core = std::make_shared<PlainCore>(nullptr, strand, strand);
-        auto [ec, endpoint] = co_await beast::get_lowest_layer(core->socket()).async_connect(
-            endpoints, asio::as_tuple(asio::use_awaitable));
+        auto [ec, endpoint] = co_await beast::get_lowest_layer(core->socket())
+                                  .async_connect(endpoints, asio::as_tuple(asio::use_awaitable));
         if (ec) co_return std::unexpected(detail::error_from_code(ec));
         configure_websocket(*core, headers, options);
         auto upgraded = co_await upgrade(*core, url, options);
@@ -145,8 +148,8 @@ asio::awaitable<std::expected<std::shared_ptr<ConnectionCore>, WsError>> open_on
     if (auto configured = configure_tls_stream(tls.native_handle(), url.host); !configured)
         co_return std::unexpected(std::move(configured.error()));
     {
-        auto [ec, endpoint] = co_await beast::get_lowest_layer(core->socket()).async_connect(
-            endpoints, asio::as_tuple(asio::use_awaitable));
+        auto [ec, endpoint] = co_await beast::get_lowest_layer(core->socket())
+                                  .async_connect(endpoints, asio::as_tuple(asio::use_awaitable));
         if (ec) co_return std::unexpected(detail::error_from_code(ec));
     }
     {

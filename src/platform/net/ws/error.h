@@ -10,17 +10,17 @@ namespace platform::net::ws {
 // The kinds of failure of the WebSocket client. Callers that reconnect sort them into disconnects
 // (the connection is gone) and other errors by kind, so each failure maps to exactly one kind.
 enum class WsErrorKind {
-    closed_normally,   // the close handshake completed
-    already_closed,    // an operation on a connection that is closed already
-    io,                // socket or resolver failure, time-out, cancellation
-    tls,               // TLS handshake or certificate verification failure
-    capacity,          // a frame, message or handshake answer exceeded its size limit
-    protocol,          // the peer broke the WebSocket protocol (including a reset without close frame)
-    send_queue_full,   // reserved for senders with a bounded queue in front of the socket
-    utf8,              // a text message that is not valid UTF-8
-    url,               // the address is not a usable WebSocket address
-    http_response,     // the opening handshake was answered without an upgrade (status and body kept)
-    http_format,       // a malformed HTTP message in the handshake, or a header refused before sending
+    closed_normally,  // the close handshake completed
+    already_closed,   // an operation on a connection that is closed already
+    io,               // socket or resolver failure, time-out, cancellation
+    tls,              // TLS handshake or certificate verification failure
+    capacity,         // a frame, message or handshake answer exceeded its size limit
+    protocol,         // the peer broke the WebSocket protocol (including a reset without close frame)
+    send_queue_full,  // reserved for senders with a bounded queue in front of the socket
+    utf8,             // a text message that is not valid UTF-8
+    url,              // the address is not a usable WebSocket address
+    http_response,    // the opening handshake was answered without an upgrade (status and body kept)
+    http_format,      // a malformed HTTP message in the handshake, or a header refused before sending
 };
 
 // An error of the WebSocket client: a kind, the detail text of the underlying failure and, for a refused

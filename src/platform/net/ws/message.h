@@ -14,9 +14,9 @@ enum class MessageKind { text, binary, ping, pong, close };
 // close code (0 when its frame had none) and reason; the client has already replied to it.
 struct Message {
     MessageKind kind = MessageKind::text;
-    std::string payload;            // text, binary data or control payload (at most 125 bytes for controls)
-    std::uint16_t close_code = 0;   // close only
-    std::string close_reason;       // close only
+    std::string payload;           // text, binary data or control payload (at most 125 bytes for controls)
+    std::uint16_t close_code = 0;  // close only
+    std::string close_reason;      // close only
 
     static Message text(std::string payload) { return {MessageKind::text, std::move(payload)}; }
     static Message binary(std::string payload) { return {MessageKind::binary, std::move(payload)}; }

@@ -39,16 +39,20 @@ std::expected<WsUrl, WsError> parse_ws_url(std::string_view text) {
     if (scheme_end == std::string_view::npos) return url_error("relative URL without a base");
     const std::string scheme = lower(text.substr(0, scheme_end));
     WsUrl url;
-    if (scheme == "wss") url.secure = true;
-    else if (scheme == "ws") url.secure = false;
-    else return url_error("URL scheme not supported");
+    if (scheme == "wss")
+        url.secure = true;
+    else if (scheme == "ws")
+        url.secure = false;
+    else
+        return url_error("URL scheme not supported");
 
     std::string_view rest = text.substr(scheme_end + 3);
     if (rest.find('#') != std::string_view::npos) return url_error("fragments are not allowed in WebSocket URLs");
     const auto authority_end = rest.find_first_of("/?");
     const std::string_view authority = rest.substr(0, authority_end);
     std::string_view target = authority_end == std::string_view::npos ? std::string_view{} : rest.substr(authority_end);
-    if (authority.find('@') != std::string_view::npos) return url_error("user information is not allowed in WebSocket URLs");
+    if (authority.find('@') != std::string_view::npos)
+        return url_error("user information is not allowed in WebSocket URLs");
 
     std::string_view host;
     std::string_view port_text;
@@ -84,9 +88,12 @@ std::expected<WsUrl, WsError> parse_ws_url(std::string_view text) {
 
     if (!std::all_of(target.begin(), target.end(), [](unsigned char c) { return valid_target_char(c); }))
         return url_error("invalid character in path or query");
-    if (target.empty()) url.target = "/";
-    else if (target.front() == '?') url.target = "/" + std::string(target);
-    else url.target = std::string(target);
+    if (target.empty())
+        url.target = "/";
+    else if (target.front() == '?')
+        url.target = "/" + std::string(target);
+    else
+        url.target = std::string(target);
     return url;
 }
 

@@ -11,10 +11,10 @@ namespace platform::net::ws {
 
 // A WebSocket address split into what the connection needs.
 struct WsUrl {
-    bool secure = true;     // wss (TLS) or ws (plain, loopback only)
-    std::string host;       // name or IP literal, without IPv6 brackets
-    std::uint16_t port = 0; // explicit, or 443 / 80 by scheme
-    std::string target;     // path and query, at least "/"
+    bool secure = true;      // wss (TLS) or ws (plain, loopback only)
+    std::string host;        // name or IP literal, without IPv6 brackets
+    std::uint16_t port = 0;  // explicit, or 443 / 80 by scheme
+    std::string target;      // path and query, at least "/"
 
     // The value of the Host header: host, with ":port" when the port is not the scheme's default.
     std::string host_header() const;

@@ -62,20 +62,18 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::FeeRateResult> {
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::FeeRateResponse> {
     using T = ri_vevizidav::bybit::models::FeeRateResponse;
-    static constexpr auto description = json::record<T>("FeeRateResponse", json::field(&T::category, "category"),
-                                                        json::field(&T::list, "list"));
+    static constexpr auto description =
+        json::record<T>("FeeRateResponse", json::field(&T::category, "category"), json::field(&T::list, "list"));
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::AccountInfoResult> {
     using T = ri_vevizidav::bybit::models::AccountInfoResult;
     static constexpr auto description = json::record<T>(
-        "AccountInfoResult",
-        json::field(&T::unified_margin_status, "unified_margin_status", "unifiedMarginStatus"),
+        "AccountInfoResult", json::field(&T::unified_margin_status, "unified_margin_status", "unifiedMarginStatus"),
         json::field(&T::margin_mode, "margin_mode", "marginMode"),
         json::field(&T::dcp_status, "dcp_status", "dcpStatus"),
-        json::field(&T::time_window, "time_window", "timeWindow"),
-        json::field(&T::smp_group, "smp_group", "smpGroup"),
+        json::field(&T::time_window, "time_window", "timeWindow"), json::field(&T::smp_group, "smp_group", "smpGroup"),
         json::field(&T::is_master_trader, "is_master_trader", "isMasterTrader"),
         json::field(&T::updated_time, "updated_time", "updatedTime").with<zq_core::utils::FromStr>());
 };
@@ -83,8 +81,7 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::AccountInfoResult> 
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::AccountInfoResponse> {
     using T = ri_vevizidav::bybit::models::AccountInfoResponse;
-    static constexpr auto description = json::record<T>("AccountInfoResponse",
-                                                        json::field(&T::ret_code, "ret_code", "retCode"),
-                                                        json::field(&T::ret_msg, "ret_msg", "retMsg"),
-                                                        json::field(&T::result, "result"));
+    static constexpr auto description =
+        json::record<T>("AccountInfoResponse", json::field(&T::ret_code, "ret_code", "retCode"),
+                        json::field(&T::ret_msg, "ret_msg", "retMsg"), json::field(&T::result, "result"));
 };

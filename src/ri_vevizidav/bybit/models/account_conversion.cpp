@@ -42,8 +42,8 @@ std::expected<zq_core::domain::UnifiedFundingRate, GeneralError> to_unified_fund
     }
     const auto next = zq_core::utils::datetime_from_millis(static_cast<std::int64_t>(ticker.next_funding_time));
     if (!next) return std::unexpected(next.error());
-    return zq_core::domain::UnifiedFundingRate{found->second.symbol, ticker.mark_price, ticker.index_price,
-                                               ticker.funding_rate, *next, exchange};
+    return zq_core::domain::UnifiedFundingRate{
+        found->second.symbol, ticker.mark_price, ticker.index_price, ticker.funding_rate, *next, exchange};
 }
 
 }  // namespace ri_vevizidav::bybit::models

@@ -18,10 +18,10 @@ namespace ri_vevizidav::bybit::models {
 // One balance per coin of the account, in order; an absent wallet or withdrawable amount is 0, the account's
 // three margins are repeated in each.
 std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const GetBalanceFullData& account,
-                                                               zq_core::domain::Exchange exchange);
+                                                                zq_core::domain::Exchange exchange);
 // The balances of every account, account after account.
 std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const GetBalanceResult& result,
-                                                               zq_core::domain::Exchange exchange);
+                                                                zq_core::domain::Exchange exchange);
 
 // The ticker's funding rate, with the pair of its table entry ("cannot find symbol info for symbol: " + symbol
 // when it has none).

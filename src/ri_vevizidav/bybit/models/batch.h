@@ -68,19 +68,19 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::CreateBatchOrderRes
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::ReplaceBatchOrderResult> {
     using T = ri_vevizidav::bybit::models::ReplaceBatchOrderResult;
-    static constexpr auto description = json::record<T>(
-        "ReplaceBatchOrderResult", json::field(&T::order_id, "order_id", "orderId"),
-        json::field(&T::order_link_id, "order_link_id", "orderLinkId"), json::field(&T::category, "category"),
-        json::field(&T::symbol, "symbol"));
+    static constexpr auto description =
+        json::record<T>("ReplaceBatchOrderResult", json::field(&T::order_id, "order_id", "orderId"),
+                        json::field(&T::order_link_id, "order_link_id", "orderLinkId"),
+                        json::field(&T::category, "category"), json::field(&T::symbol, "symbol"));
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::CancelBatchOrderResult> {
     using T = ri_vevizidav::bybit::models::CancelBatchOrderResult;
-    static constexpr auto description = json::record<T>(
-        "CancelBatchOrderResult", json::field(&T::order_id, "order_id", "orderId"),
-        json::field(&T::order_link_id, "order_link_id", "orderLinkId"), json::field(&T::category, "category"),
-        json::field(&T::symbol, "symbol"));
+    static constexpr auto description =
+        json::record<T>("CancelBatchOrderResult", json::field(&T::order_id, "order_id", "orderId"),
+                        json::field(&T::order_link_id, "order_link_id", "orderLinkId"),
+                        json::field(&T::category, "category"), json::field(&T::symbol, "symbol"));
 };
 
 template <>

@@ -51,8 +51,8 @@ std::vector<std::optional<ExchangeError>> batch_entry_errors(
         if (unreadable) {
             errors.emplace_back(ExchangeError::make(ExchangeErrorKind::Unknown, message, std::nullopt));
         } else if (is_rate_limit_code(*value)) {
-            errors.emplace_back(ExchangeError::make(zq_core::domain::ExchangeErrorType::rate_limit(std::nullopt),
-                                                    message, *value));
+            errors.emplace_back(
+                ExchangeError::make(zq_core::domain::ExchangeErrorType::rate_limit(std::nullopt), message, *value));
         } else {
             errors.emplace_back(error_for_code(*value, message));
         }

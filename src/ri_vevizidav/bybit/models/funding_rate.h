@@ -56,9 +56,7 @@ template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::RecentFundingRate> {
     using T = ri_vevizidav::bybit::models::RecentFundingRate;
     static constexpr auto description = json::record<T>(
-        "RecentFundingRate",
-        json::field(&T::symbol, "symbol"),
-        KN_BYBIT_NUMBER(last_price, "last_price", "lastPrice"),
+        "RecentFundingRate", json::field(&T::symbol, "symbol"), KN_BYBIT_NUMBER(last_price, "last_price", "lastPrice"),
         KN_BYBIT_NUMBER(index_price, "index_price", "indexPrice"),
         KN_BYBIT_NUMBER(mark_price, "mark_price", "markPrice"),
         KN_BYBIT_NUMBER(prev_price_24h, "prev_price_24h", "prevPrice24h"),
@@ -71,24 +69,20 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::RecentFundingRate> 
         KN_BYBIT_NUMBER(turnover_24h, "turnover_24h", "turnover24h"),
         KN_BYBIT_NUMBER(volume_24h, "volume_24h", "volume24h"),
         KN_BYBIT_NUMBER(funding_rate, "funding_rate", "fundingRate"),
-        json::field(&T::next_funding_time, "next_funding_time", "nextFundingTime")
-            .with<zq_core::utils::StringOrU64>(),
+        json::field(&T::next_funding_time, "next_funding_time", "nextFundingTime").with<zq_core::utils::StringOrU64>(),
         json::field(&T::predicted_delivery_price, "predicted_delivery_price", "predictedDeliveryPrice"),
         json::field(&T::basis_rate, "basis_rate", "basisRate"),
         json::field(&T::delivery_fee_rate, "delivery_fee_rate", "deliveryFeeRate"),
-        json::field(&T::delivery_time, "delivery_time", "deliveryTime"),
-        json::field(&T::basis, "basis"),
-        KN_BYBIT_NUMBER(ask1_size, "ask1_size", "ask1Size"),
-        KN_BYBIT_NUMBER(bid1_price, "bid1_price", "bid1Price"),
-        KN_BYBIT_NUMBER(ask1_price, "ask1_price", "ask1Price"),
-        KN_BYBIT_NUMBER(bid1_size, "bid1_size", "bid1Size"));
+        json::field(&T::delivery_time, "delivery_time", "deliveryTime"), json::field(&T::basis, "basis"),
+        KN_BYBIT_NUMBER(ask1_size, "ask1_size", "ask1Size"), KN_BYBIT_NUMBER(bid1_price, "bid1_price", "bid1Price"),
+        KN_BYBIT_NUMBER(ask1_price, "ask1_price", "ask1Price"), KN_BYBIT_NUMBER(bid1_size, "bid1_size", "bid1Size"));
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::GetFundingRateResult> {
     using T = ri_vevizidav::bybit::models::GetFundingRateResult;
-    static constexpr auto description = json::record<T>("GetFundingRateResult", json::field(&T::category, "category"),
-                                                        json::field(&T::list, "list"));
+    static constexpr auto description =
+        json::record<T>("GetFundingRateResult", json::field(&T::category, "category"), json::field(&T::list, "list"));
 };
 
 #undef KN_BYBIT_NUMBER

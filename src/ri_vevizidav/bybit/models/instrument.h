@@ -146,15 +146,16 @@ using IntegerOrText = zq_core::utils::ReadWrite<zq_core::utils::StringOrU64, zq_
 
 }  // namespace ri_vevizidav::bybit::models
 
-#define KN_BYBIT_DECIMAL(member, name, key) json::field(&T::member, name, key).with<ri_vevizidav::bybit::models::detail::Decimal>()
+#define KN_BYBIT_DECIMAL(member, name, key) \
+    json::field(&T::member, name, key).with<ri_vevizidav::bybit::models::detail::Decimal>()
 
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::GetLinearLeverageFilter> {
     using T = ri_vevizidav::bybit::models::GetLinearLeverageFilter;
-    static constexpr auto description = json::record<T>(
-        "GetLinearLeverageFilter", KN_BYBIT_DECIMAL(min_leverage, "min_leverage", "minLeverage"),
-        KN_BYBIT_DECIMAL(max_leverage, "max_leverage", "maxLeverage"),
-        KN_BYBIT_DECIMAL(leverage_step, "leverage_step", "leverageStep"));
+    static constexpr auto description =
+        json::record<T>("GetLinearLeverageFilter", KN_BYBIT_DECIMAL(min_leverage, "min_leverage", "minLeverage"),
+                        KN_BYBIT_DECIMAL(max_leverage, "max_leverage", "maxLeverage"),
+                        KN_BYBIT_DECIMAL(leverage_step, "leverage_step", "leverageStep"));
 };
 
 template <>
@@ -168,23 +169,20 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::GetLinearPriceFilte
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::GetLinearLotSizeFilter> {
     using T = ri_vevizidav::bybit::models::GetLinearLotSizeFilter;
-    static constexpr auto description = json::record<T>(
-        "GetLinearLotSizeFilter", KN_BYBIT_DECIMAL(max_order_qty, "max_order_qty", "maxOrderQty"),
-        KN_BYBIT_DECIMAL(min_order_qty, "min_order_qty", "minOrderQty"),
-        KN_BYBIT_DECIMAL(qty_step, "qty_step", "qtyStep"),
-        KN_BYBIT_DECIMAL(post_only_max_order_qty, "post_only_max_order_qty", "postOnlyMaxOrderQty"));
+    static constexpr auto description =
+        json::record<T>("GetLinearLotSizeFilter", KN_BYBIT_DECIMAL(max_order_qty, "max_order_qty", "maxOrderQty"),
+                        KN_BYBIT_DECIMAL(min_order_qty, "min_order_qty", "minOrderQty"),
+                        KN_BYBIT_DECIMAL(qty_step, "qty_step", "qtyStep"),
+                        KN_BYBIT_DECIMAL(post_only_max_order_qty, "post_only_max_order_qty", "postOnlyMaxOrderQty"));
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::GetFuturesSymbolData> {
     using T = ri_vevizidav::bybit::models::GetFuturesSymbolData;
     static constexpr auto description = json::record<T>(
-        "GetFuturesSymbolData",
-        json::field(&T::symbol, "symbol"),
-        json::field(&T::contract_type, "contract_type", "contractType"),
-        json::field(&T::status, "status"),
-        json::field(&T::base_coin, "base_coin", "baseCoin"),
-        json::field(&T::quote_coin, "quote_coin", "quoteCoin"),
+        "GetFuturesSymbolData", json::field(&T::symbol, "symbol"),
+        json::field(&T::contract_type, "contract_type", "contractType"), json::field(&T::status, "status"),
+        json::field(&T::base_coin, "base_coin", "baseCoin"), json::field(&T::quote_coin, "quote_coin", "quoteCoin"),
         json::field(&T::launch_time, "launch_time", "launchTime")
             .with<ri_vevizidav::bybit::models::detail::IntegerOrText>(),
         KN_BYBIT_DECIMAL(delivery_time, "delivery_time", "deliveryTime"),
@@ -201,20 +199,20 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::GetFuturesSymbolDat
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::GetFuturesSymbolResult> {
     using T = ri_vevizidav::bybit::models::GetFuturesSymbolResult;
-    static constexpr auto description = json::record<T>("GetFuturesSymbolResult", json::field(&T::category, "category"),
-                                                        json::field(&T::list, "list"));
+    static constexpr auto description =
+        json::record<T>("GetFuturesSymbolResult", json::field(&T::category, "category"), json::field(&T::list, "list"));
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::GetSpotLotSizeFilter> {
     using T = ri_vevizidav::bybit::models::GetSpotLotSizeFilter;
-    static constexpr auto description = json::record<T>(
-        "GetSpotLotSizeFilter", KN_BYBIT_DECIMAL(base_precision, "base_precision", "basePrecision"),
-        KN_BYBIT_DECIMAL(quote_precision, "quote_precision", "quotePrecision"),
-        KN_BYBIT_DECIMAL(min_order_qty, "min_order_qty", "minOrderQty"),
-        KN_BYBIT_DECIMAL(max_order_qty, "max_order_qty", "maxOrderQty"),
-        KN_BYBIT_DECIMAL(min_order_amt, "min_order_amt", "minOrderAmt"),
-        KN_BYBIT_DECIMAL(max_order_amt, "max_order_amt", "maxOrderAmt"));
+    static constexpr auto description =
+        json::record<T>("GetSpotLotSizeFilter", KN_BYBIT_DECIMAL(base_precision, "base_precision", "basePrecision"),
+                        KN_BYBIT_DECIMAL(quote_precision, "quote_precision", "quotePrecision"),
+                        KN_BYBIT_DECIMAL(min_order_qty, "min_order_qty", "minOrderQty"),
+                        KN_BYBIT_DECIMAL(max_order_qty, "max_order_qty", "maxOrderQty"),
+                        KN_BYBIT_DECIMAL(min_order_amt, "min_order_amt", "minOrderAmt"),
+                        KN_BYBIT_DECIMAL(max_order_amt, "max_order_amt", "maxOrderAmt"));
 };
 
 template <>
@@ -228,21 +226,17 @@ template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::GetSpotSymbolData> {
     using T = ri_vevizidav::bybit::models::GetSpotSymbolData;
     static constexpr auto description = json::record<T>(
-        "GetSpotSymbolData",
-        json::field(&T::symbol, "symbol"),
-        json::field(&T::base_coin, "base_coin", "baseCoin"),
-        json::field(&T::quote_coin, "quote_coin", "quoteCoin"),
-        json::field(&T::innovation, "innovation"),
-        json::field(&T::status, "status"),
-        json::field(&T::lot_size_filter, "lot_size_filter", "lotSizeFilter"),
+        "GetSpotSymbolData", json::field(&T::symbol, "symbol"), json::field(&T::base_coin, "base_coin", "baseCoin"),
+        json::field(&T::quote_coin, "quote_coin", "quoteCoin"), json::field(&T::innovation, "innovation"),
+        json::field(&T::status, "status"), json::field(&T::lot_size_filter, "lot_size_filter", "lotSizeFilter"),
         json::field(&T::price_filter, "price_filter", "priceFilter"));
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::GetSpotSymbolResult> {
     using T = ri_vevizidav::bybit::models::GetSpotSymbolResult;
-    static constexpr auto description = json::record<T>("GetSpotSymbolResult", json::field(&T::category, "category"),
-                                                        json::field(&T::list, "list"));
+    static constexpr auto description =
+        json::record<T>("GetSpotSymbolResult", json::field(&T::category, "category"), json::field(&T::list, "list"));
 };
 
 template <>
@@ -256,22 +250,19 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::GetOptionPriceFilte
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::GetOptionLotSizeFilter> {
     using T = ri_vevizidav::bybit::models::GetOptionLotSizeFilter;
-    static constexpr auto description = json::record<T>(
-        "GetOptionLotSizeFilter", KN_BYBIT_DECIMAL(max_order_qty, "max_order_qty", "maxOrderQty"),
-        KN_BYBIT_DECIMAL(min_order_qty, "min_order_qty", "minOrderQty"),
-        KN_BYBIT_DECIMAL(qty_step, "qty_step", "qtyStep"));
+    static constexpr auto description =
+        json::record<T>("GetOptionLotSizeFilter", KN_BYBIT_DECIMAL(max_order_qty, "max_order_qty", "maxOrderQty"),
+                        KN_BYBIT_DECIMAL(min_order_qty, "min_order_qty", "minOrderQty"),
+                        KN_BYBIT_DECIMAL(qty_step, "qty_step", "qtyStep"));
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::GetOptionSymbolData> {
     using T = ri_vevizidav::bybit::models::GetOptionSymbolData;
     static constexpr auto description = json::record<T>(
-        "GetOptionSymbolData",
-        json::field(&T::symbol, "symbol"),
-        json::field(&T::options_type, "options_type", "optionsType"),
-        json::field(&T::status, "status"),
-        json::field(&T::base_coin, "base_coin", "baseCoin"),
-        json::field(&T::quote_coin, "quote_coin", "quoteCoin"),
+        "GetOptionSymbolData", json::field(&T::symbol, "symbol"),
+        json::field(&T::options_type, "options_type", "optionsType"), json::field(&T::status, "status"),
+        json::field(&T::base_coin, "base_coin", "baseCoin"), json::field(&T::quote_coin, "quote_coin", "quoteCoin"),
         json::field(&T::launch_time, "launch_time", "launchTime")
             .with<ri_vevizidav::bybit::models::detail::IntegerOrText>(),
         KN_BYBIT_DECIMAL(delivery_time, "delivery_time", "deliveryTime"),
@@ -284,8 +275,8 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::GetOptionSymbolData
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::GetOptionSymbolResult> {
     using T = ri_vevizidav::bybit::models::GetOptionSymbolResult;
-    static constexpr auto description = json::record<T>("GetOptionSymbolResult", json::field(&T::category, "category"),
-                                                        json::field(&T::list, "list"));
+    static constexpr auto description =
+        json::record<T>("GetOptionSymbolResult", json::field(&T::category, "category"), json::field(&T::list, "list"));
 };
 
 #undef KN_BYBIT_DECIMAL

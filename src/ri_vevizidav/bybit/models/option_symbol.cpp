@@ -35,7 +35,8 @@ std::string option_delivery_date(platform::text::UtcTime delivery) {
 std::expected<std::string, zq_core::domain::GeneralError> option_delivery_date(std::string_view millis_text) {
     const auto millis = zq_core::utils::parse_i64_text(millis_text);
     if (!millis) {
-        return std::unexpected(zq_core::domain::GeneralError("invalid option delivery date: " + std::string(millis_text)));
+        return std::unexpected(
+            zq_core::domain::GeneralError("invalid option delivery date: " + std::string(millis_text)));
     }
     const auto time = zq_core::utils::datetime_from_millis(*millis);
     if (!time) return std::unexpected(time.error());

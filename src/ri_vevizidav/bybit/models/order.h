@@ -93,25 +93,25 @@ struct GetOrderResult {
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::CreateOrderResult> {
     using T = ri_vevizidav::bybit::models::CreateOrderResult;
-    static constexpr auto description = json::record<T>("CreateOrderResult",
-                                                        json::field(&T::order_id, "order_id", "orderId"),
-                                                        json::field(&T::order_link_id, "order_link_id", "orderLinkId"));
+    static constexpr auto description =
+        json::record<T>("CreateOrderResult", json::field(&T::order_id, "order_id", "orderId"),
+                        json::field(&T::order_link_id, "order_link_id", "orderLinkId"));
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::ReplaceOrderResult> {
     using T = ri_vevizidav::bybit::models::ReplaceOrderResult;
-    static constexpr auto description = json::record<T>("ReplaceOrderResult",
-                                                        json::field(&T::order_id, "order_id", "orderId"),
-                                                        json::field(&T::order_link_id, "order_link_id", "orderLinkId"));
+    static constexpr auto description =
+        json::record<T>("ReplaceOrderResult", json::field(&T::order_id, "order_id", "orderId"),
+                        json::field(&T::order_link_id, "order_link_id", "orderLinkId"));
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::CancelOrderResult> {
     using T = ri_vevizidav::bybit::models::CancelOrderResult;
-    static constexpr auto description = json::record<T>("CancelOrderResult",
-                                                        json::field(&T::order_id, "order_id", "orderId"),
-                                                        json::field(&T::order_link_id, "order_link_id", "orderLinkId"));
+    static constexpr auto description =
+        json::record<T>("CancelOrderResult", json::field(&T::order_id, "order_id", "orderId"),
+                        json::field(&T::order_link_id, "order_link_id", "orderLinkId"));
 };
 
 template <>
@@ -122,15 +122,11 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::GetOrderData> {
     using StringOrU64 = zq_core::utils::StringOrU64;
     using OptionalFromStr = zq_core::utils::OptionalFromStr;
     static constexpr auto description = json::record<T>(
-        "GetOrderData",
-        json::field(&T::order_id, "order_id", "orderId"),
+        "GetOrderData", json::field(&T::order_id, "order_id", "orderId"),
         json::field(&T::order_link_id, "order_link_id", "orderLinkId"),
-        json::field(&T::block_trade_id, "block_trade_id", "blockTradeId"),
-        json::field(&T::symbol, "symbol"),
-        json::field(&T::price, "price").with<StringOrFloat>(),
-        json::field(&T::qty, "qty").with<StringOrFloat>(),
-        json::field(&T::side, "side"),
-        json::field(&T::is_leverage, "is_leverage", "isLeverage"),
+        json::field(&T::block_trade_id, "block_trade_id", "blockTradeId"), json::field(&T::symbol, "symbol"),
+        json::field(&T::price, "price").with<StringOrFloat>(), json::field(&T::qty, "qty").with<StringOrFloat>(),
+        json::field(&T::side, "side"), json::field(&T::is_leverage, "is_leverage", "isLeverage"),
         json::field(&T::position_idx, "position_idx", "positionIdx"),
         json::field(&T::order_status, "order_status", "orderStatus"),
         json::field(&T::cancel_type, "cancel_type", "cancelType"),

@@ -16,8 +16,7 @@ using zq_core::domain::UnifiedOrder;
 
 namespace {
 
-std::string order_symbol(const CurrencyPair& pair, const std::optional<ExtraParams>& extra_params,
-                         Exchange exchange) {
+std::string order_symbol(const CurrencyPair& pair, const std::optional<ExtraParams>& extra_params, Exchange exchange) {
     if (exchange == Exchange::BybitOption) return option_symbol_from_params(pair.base, extra_params);
     return pair.to_symbol('/');
 }

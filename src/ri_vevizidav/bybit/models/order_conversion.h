@@ -24,9 +24,9 @@ zq_core::domain::UnifiedOrder<CreateOrderResult> to_unified_order(const Response
                                                                   zq_core::domain::Exchange exchange);
 
 // An amended order: as a placed one, without time in force and order type.
-zq_core::domain::UnifiedOrder<ReplaceOrderResult> to_unified_order(
-    const Response<ReplaceOrderResult>& response, const zq_core::domain::ReplaceOrderRequest& request,
-    zq_core::domain::Exchange exchange);
+zq_core::domain::UnifiedOrder<ReplaceOrderResult> to_unified_order(const Response<ReplaceOrderResult>& response,
+                                                                   const zq_core::domain::ReplaceOrderRequest& request,
+                                                                   zq_core::domain::Exchange exchange);
 
 // A cancelled order: the two ids and the exchange only.
 zq_core::domain::UnifiedOrder<CancelOrderResult> to_unified_order(const Response<CancelOrderResult>& response,
@@ -44,8 +44,7 @@ std::expected<std::vector<zq_core::domain::UnifiedOrder<GetOrderResult>>, zq_cor
 to_unified_orders(const GetOrderResult& result);
 
 // The exchange of an order query's category.
-std::expected<zq_core::domain::Exchange, zq_core::domain::GeneralError> exchange_of_category(
-    std::string_view category);
+std::expected<zq_core::domain::Exchange, zq_core::domain::GeneralError> exchange_of_category(std::string_view category);
 
 // One entry of a batch answer: the order, or the error Bybit reported for that entry.
 template <class Entry>
@@ -54,10 +53,10 @@ using BatchOrderOutcome = std::expected<zq_core::domain::UnifiedOrder<Entry>, zq
 // One outcome per entry of the answer's list, in list order. An entry whose "retExtInfo" code is not 0 is that
 // entry's error; the others are orders with both ids, the symbol as Bybit wrote it, the exchange and the entry
 // as `orig`.
-std::vector<BatchOrderOutcome<CreateBatchOrderResult>> to_unified_orders(
-    const Response<CreateBatchOrderInfo>& response, zq_core::domain::Exchange exchange);
-std::vector<BatchOrderOutcome<CancelBatchOrderResult>> to_unified_orders(
-    const Response<CancelBatchOrderInfo>& response, zq_core::domain::Exchange exchange);
+std::vector<BatchOrderOutcome<CreateBatchOrderResult>> to_unified_orders(const Response<CreateBatchOrderInfo>& response,
+                                                                         zq_core::domain::Exchange exchange);
+std::vector<BatchOrderOutcome<CancelBatchOrderResult>> to_unified_orders(const Response<CancelBatchOrderInfo>& response,
+                                                                         zq_core::domain::Exchange exchange);
 std::vector<BatchOrderOutcome<ReplaceBatchOrderResult>> to_unified_orders(
     const Response<ReplaceBatchOrderInfo>& response, zq_core::domain::Exchange exchange);
 

@@ -100,14 +100,10 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::PositionInfo> {
     using OptionalFromStr = zq_core::utils::OptionalFromStr;
     using FromStr = zq_core::utils::FromStr;
     static constexpr auto description = json::record<T>(
-        "PositionInfo",
-        json::field(&T::position_index, "position_index", "positionIndex").alias("positionIdx"),
-        json::field(&T::trade_mode, "trade_mode", "tradeMode"),
-        json::field(&T::risk_id, "risk_id", "riskId"),
+        "PositionInfo", json::field(&T::position_index, "position_index", "positionIndex").alias("positionIdx"),
+        json::field(&T::trade_mode, "trade_mode", "tradeMode"), json::field(&T::risk_id, "risk_id", "riskId"),
         json::field(&T::risk_limit_value, "risk_limit_value", "riskLimitValue").with<OptionalFromStr>(),
-        json::field(&T::symbol, "symbol"),
-        json::field(&T::side, "side"),
-        json::field(&T::size, "size").with<FromStr>(),
+        json::field(&T::symbol, "symbol"), json::field(&T::side, "side"), json::field(&T::size, "size").with<FromStr>(),
         json::field(&T::mark_price, "mark_price", "markPrice").with<OptionalFromStr>(),
         json::field(&T::average_entry_price, "average_entry_price", "averageEntryPrice")
             .alias("avgPrice")
@@ -149,14 +145,10 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::Position> {
     using OptionalFromStr = zq_core::utils::OptionalFromStr;
     using FromStr = zq_core::utils::FromStr;
     static constexpr auto description = json::record<T>(
-        "Position",
-        json::field(&T::position_index, "position_index", "positionIndex").alias("positionIdx"),
-        json::field(&T::trade_mode, "trade_mode", "tradeMode"),
-        json::field(&T::risk_id, "risk_id", "riskId"),
+        "Position", json::field(&T::position_index, "position_index", "positionIndex").alias("positionIdx"),
+        json::field(&T::trade_mode, "trade_mode", "tradeMode"), json::field(&T::risk_id, "risk_id", "riskId"),
         json::field(&T::risk_limit_value, "risk_limit_value", "riskLimitValue").with<StringOrFloatOpt>().defaulted(),
-        json::field(&T::symbol, "symbol"),
-        json::field(&T::side, "side"),
-        json::field(&T::size, "size").with<FromStr>(),
+        json::field(&T::symbol, "symbol"), json::field(&T::side, "side"), json::field(&T::size, "size").with<FromStr>(),
         json::field(&T::entry_price, "entry_price", "entryPrice").with<FromStr>(),
         json::field(&T::mark_price, "mark_price", "markPrice").with<FromStr>(),
         json::field(&T::leverage, "leverage").with<StringOrFloatOpt>().defaulted(),
@@ -181,6 +173,5 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::Position> {
             .alias("bustPrice")
             .with<StringOrFloatOpt>()
             .defaulted(),
-        json::field(&T::category, "category"),
-        json::field(&T::position_status, "position_status", "positionStatus"));
+        json::field(&T::category, "category"), json::field(&T::position_status, "position_status", "positionStatus"));
 };

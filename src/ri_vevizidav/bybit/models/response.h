@@ -44,22 +44,16 @@ struct PrivateWsResponse {
 template <class T>
 struct platform::json::Describe<ri_vevizidav::bybit::models::Response<T>> {
     using R = ri_vevizidav::bybit::models::Response<T>;
-    static constexpr auto description = json::record<R>(
-        "Response",
-        json::field(&R::ret_code, "ret_code", "retCode"),
-        json::field(&R::ret_msg, "ret_msg", "retMsg"),
-        json::field(&R::result, "result"),
-        json::field(&R::ret_ext_info, "ret_ext_info", "retExtInfo"),
-        json::field(&R::time, "time"));
+    static constexpr auto description =
+        json::record<R>("Response", json::field(&R::ret_code, "ret_code", "retCode"),
+                        json::field(&R::ret_msg, "ret_msg", "retMsg"), json::field(&R::result, "result"),
+                        json::field(&R::ret_ext_info, "ret_ext_info", "retExtInfo"), json::field(&R::time, "time"));
 };
 
 template <class T>
 struct platform::json::Describe<ri_vevizidav::bybit::models::PrivateWsResponse<T>> {
     using R = ri_vevizidav::bybit::models::PrivateWsResponse<T>;
-    static constexpr auto description = json::record<R>(
-        "PrivateWsResponse",
-        json::field(&R::id, "id"),
-        json::field(&R::topic, "topic"),
-        json::field(&R::creation_time, "creation_time", "creationTime"),
-        json::field(&R::data, "data"));
+    static constexpr auto description =
+        json::record<R>("PrivateWsResponse", json::field(&R::id, "id"), json::field(&R::topic, "topic"),
+                        json::field(&R::creation_time, "creation_time", "creationTime"), json::field(&R::data, "data"));
 };

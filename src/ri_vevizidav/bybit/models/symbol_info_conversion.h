@@ -19,7 +19,8 @@ using SymbolInfoMap = std::unordered_map<std::string, zq_core::domain::UnifiedSy
 // Category "linear" gives BybitLinear entries, "inverse" BybitInverse; any other fails with
 // "Unknown category: " + the category. Quantity precision from the minimum order quantity; amounts 1.0 to the
 // largest finite value. A later entry of the same symbol replaces an earlier one.
-std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_info(const GetFuturesSymbolResult& result);
+std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_info(
+    const GetFuturesSymbolResult& result);
 // BybitSpot entries (also for the spot-margin client): quantity precision from the base precision, amounts from
 // Bybit's order-amount limits.
 std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_info(const GetSpotSymbolResult& result);

@@ -181,8 +181,8 @@ boost::asio::awaitable<RestResult> execute(http::HttpClient& client, const Error
     auto sending = send_with_retries(client, handler, builder, settings, call, request_id, start_time_ns);
     const platform::async::Duration limit = settings.request_timeout;
     auto timer = platform::async::sleep(limit);
-    auto raced = co_await platform::async::race(platform::async::RaceStart::Random, std::move(sending),
-                                                std::move(timer));
+    auto raced =
+        co_await platform::async::race(platform::async::RaceStart::Random, std::move(sending), std::move(timer));
     if (raced.index() == 1) {
         std::string message = "Request timed out in ";
         platform::text::write_duration_debug(message, settings.request_timeout);
@@ -191,9 +191,9 @@ boost::asio::awaitable<RestResult> execute(http::HttpClient& client, const Error
     LoopResult sent = std::move(std::get<0>(raced));
     if (!sent) co_return std::unexpected(ExchangeError::send_error(std::move(sent.error())));
 
-    RestResult result = co_await handle_response(handler, settings, std::move(*sent), call.method, call.name,
-                                                 std::move(call.description), request_id, start_time_ns,
-                                                 call.options.redaction);
+    RestResult result =
+        co_await handle_response(handler, settings, std::move(*sent), call.method, call.name,
+                                 std::move(call.description), request_id, start_time_ns, call.options.redaction);
     co_return result;
 }
 

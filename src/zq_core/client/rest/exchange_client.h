@@ -83,8 +83,8 @@ struct BuilderRef {
 struct Call {
     HttpMethod method = HttpMethod::Get;
     std::string url;
-    std::string body;                          // sent as is (empty for GET)
-    std::optional<std::string> payload_json;   // given to the headers builder
+    std::string body;                         // sent as is (empty for GET)
+    std::optional<std::string> payload_json;  // given to the headers builder
     std::optional<ExtraParams> extra;
     std::string_view name;
     std::string description;
@@ -139,22 +139,19 @@ public:
     boost::asio::awaitable<RestResult> get(std::string uri, std::optional<Payload> payload,
                                            std::optional<ExtraParams> extra, std::string_view name,
                                            std::string description, CallOptions options = {}) const {
-        return send(HttpMethod::Get, std::move(uri), payload, std::move(extra), name, std::move(description),
-                    options);
+        return send(HttpMethod::Get, std::move(uri), payload, std::move(extra), name, std::move(description), options);
     }
     template <class Payload>
     boost::asio::awaitable<RestResult> post(std::string uri, std::optional<Payload> payload,
                                             std::optional<ExtraParams> extra, std::string_view name,
                                             std::string description, CallOptions options = {}) const {
-        return send(HttpMethod::Post, std::move(uri), payload, std::move(extra), name, std::move(description),
-                    options);
+        return send(HttpMethod::Post, std::move(uri), payload, std::move(extra), name, std::move(description), options);
     }
     template <class Payload>
     boost::asio::awaitable<RestResult> put(std::string uri, std::optional<Payload> payload,
                                            std::optional<ExtraParams> extra, std::string_view name,
                                            std::string description, CallOptions options = {}) const {
-        return send(HttpMethod::Put, std::move(uri), payload, std::move(extra), name, std::move(description),
-                    options);
+        return send(HttpMethod::Put, std::move(uri), payload, std::move(extra), name, std::move(description), options);
     }
     template <class Payload>
     boost::asio::awaitable<RestResult> patch(std::string uri, std::optional<Payload> payload,

@@ -97,9 +97,8 @@ std::optional<ExchangeError> ErrorHandlerBase::map_error_response(const RestResp
                                                                   std::string_view description,
                                                                   const platform::text::Uuid& request_id,
                                                                   Redaction redaction) const {
-    std::optional<ExchangeError> error = status_has_rule(response.status, exchange_)
-                                             ? status_rule(*this, response, redaction)
-                                             : fallback(response);
+    std::optional<ExchangeError> error =
+        status_has_rule(response.status, exchange_) ? status_rule(*this, response, redaction) : fallback(response);
     if (!error) return std::nullopt;
 
     // Response has an error {type:?}, on exchange_account_id {id}, request_id: {rid}: {error:?}, params: {desc}
@@ -148,18 +147,18 @@ void ErrorHandlerBase::log_request(std::string_view name, const platform::text::
                 exchange_account_id_, shown_body, uri_path, request_id, start_time_ns);
 }
 
-void ErrorHandlerBase::log_response(std::string_view name, std::string_view description,
-                                    const RestResponse& response, const platform::text::Uuid& request_id,
-                                    std::int64_t start_time_ns, Redaction redaction) const {
+void ErrorHandlerBase::log_response(std::string_view name, std::string_view description, const RestResponse& response,
+                                    const platform::text::Uuid& request_id, std::int64_t start_time_ns,
+                                    Redaction redaction) const {
     const std::int64_t now = utils::now_nanos();
-    KN_LOG_INFO(log_target, "RESPONSE: [{}] on {}, {}, | params {}, request_id: {} at {} took {}ns", name,
-                exchange_account_id_,
-                [&] {
-                    std::string text;
-                    write_response(text, response, redaction);
-                    return text;
-                }(),
-                description, request_id, now, now - start_time_ns);
+    KN_LOG_INFO(
+        log_target, "RESPONSE: [{}] on {}, {}, | params {}, request_id: {} at {} took {}ns", name, exchange_account_id_,
+        [&] {
+            std::string text;
+            write_response(text, response, redaction);
+            return text;
+        }(),
+        description, request_id, now, now - start_time_ns);
 }
 
 }  // namespace zq_core::client::rest

@@ -61,12 +61,13 @@ struct RequestToSign {
 template <class B>
 concept HeadersBuilder = requires(const B& builder, HeaderList& headers, const RequestToSign& request) {
     builder.build_headers(headers, request);
-} && (std::same_as<decltype(std::declval<const B&>().build_headers(std::declval<HeaderList&>(),
-                                                                      std::declval<const RequestToSign&>())),
-                    void> ||
-      std::convertible_to<decltype(std::declval<const B&>().build_headers(std::declval<HeaderList&>(),
-                                                                           std::declval<const RequestToSign&>())),
-                          std::optional<std::string>>);
+}
+&&(std::same_as<decltype(std::declval<const B&>().build_headers(std::declval<HeaderList&>(),
+                                                                std::declval<const RequestToSign&>())),
+                void> ||
+   std::convertible_to<decltype(std::declval<const B&>().build_headers(std::declval<HeaderList&>(),
+                                                                       std::declval<const RequestToSign&>())),
+                       std::optional<std::string>>);
 
 // The path and query of a URL as they appear in it (no decoding).
 std::string_view url_path(std::string_view url);

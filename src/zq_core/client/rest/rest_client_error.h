@@ -20,9 +20,9 @@ public:
     enum class Kind : std::uint8_t { Exchange, SerDe };
 
     // Conversions, so an operation passes either kind of failure on in one step.
-    RestClientError(domain::GeneralError error) : value_(std::move(error)) {}  // NOLINT
+    RestClientError(domain::GeneralError error) : value_(std::move(error)) {}   // NOLINT
     RestClientError(platform::json::Error error) : value_(std::move(error)) {}  // NOLINT
-    RestClientError(domain::ExchangeError error)  // NOLINT
+    RestClientError(domain::ExchangeError error)                                // NOLINT
         : value_(domain::to_general_error(std::move(error))) {}
 
     Kind kind() const { return value_.index() == 0 ? Kind::Exchange : Kind::SerDe; }
@@ -45,9 +45,7 @@ private:
 
 template <>
 struct platform::text::Display<zq_core::client::rest::RestClientError> {
-    static void write(std::string& out, const zq_core::client::rest::RestClientError& e) {
-        out.append(e.to_string());
-    }
+    static void write(std::string& out, const zq_core::client::rest::RestClientError& e) { out.append(e.to_string()); }
 };
 
 template <>

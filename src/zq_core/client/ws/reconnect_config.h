@@ -29,8 +29,9 @@ template <class R, class... Args>
 class SharedFn<R(Args...)> {
 public:
     template <class F>
-        requires std::is_invocable_r_v<R, const F&, Args...> && (!std::is_same_v<std::remove_cvref_t<F>, SharedFn>)
-    explicit SharedFn(F f) : fn_(std::make_shared<const std::function<R(Args...)>>(std::move(f))) {}
+    requires std::is_invocable_r_v<R, const F&, Args...> &&
+        (!std::is_same_v<std::remove_cvref_t<F>, SharedFn>)explicit SharedFn(F f)
+        : fn_(std::make_shared<const std::function<R(Args...)>>(std::move(f))) {}
 
     R operator()(Args... args) const { return (*fn_)(std::forward<Args>(args)...); }
 
@@ -66,7 +67,8 @@ WsReconnectConfig default_reconnect_options();
 template <>
 struct platform::text::Debug<zq_core::client::ws::WsReconnectConfig> {
     static void write(std::string& out, const zq_core::client::ws::WsReconnectConfig& c) {
-        DebugStruct(out, "WsReconnectConfig").field("stop_after_first_failure", c.stop_after_first_failure)
+        DebugStruct(out, "WsReconnectConfig")
+            .field("stop_after_first_failure", c.stop_after_first_failure)
             .finish_non_exhaustive();
     }
 };

@@ -50,7 +50,9 @@ struct HeartbeatConfig {
 template <>
 struct platform::text::Debug<zq_core::client::ws::RetryConfig> {
     static void write(std::string& out, const zq_core::client::ws::RetryConfig& c) {
-        DebugStruct(out, "RetryConfig").field("max_retries", c.max_retries).field("retry_interval", c.retry_interval)
+        DebugStruct(out, "RetryConfig")
+            .field("max_retries", c.max_retries)
+            .field("retry_interval", c.retry_interval)
             .finish();
     }
 };

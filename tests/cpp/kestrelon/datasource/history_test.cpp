@@ -146,10 +146,10 @@ TEST(DatasourceHistory, CredentialsNeverLeaveInTheClearOrUnchecked) {
     EXPECT_EQ(smuggled.error().message().find("planted-secret-42"), std::string::npos);
     EXPECT_FALSE(capture->logged({.contains = "planted-secret-42"})) << capture->dump();
     EXPECT_FALSE(capture->logged({.contains = "the-secret"})) << capture->dump();
-    EXPECT_TRUE(capture->logged({.level = platform::log::Level::Debug,
-                                 .target = "kestrelon::datasource::client",
-                                 .message = "[Runtime] this is [\"c\"] & " + server.origin() +
-                                            "/historical_candles_normalized"}))
+    EXPECT_TRUE(capture->logged(
+        {.level = platform::log::Level::Debug,
+         .target = "kestrelon::datasource::client",
+         .message = "[Runtime] this is [\"c\"] & " + server.origin() + "/historical_candles_normalized"}))
         << capture->dump();
 }
 
@@ -165,7 +165,8 @@ TEST(DatasourceHistory, SilentOrVanishingServerEndsInError) {
     ASSERT_FALSE(no_head.has_value());
     EXPECT_NE(no_head.error().message().find("no answer within 200ms"), std::string::npos) << no_head.error().message();
 
-    server.enqueue(ScriptedResponse{.body = R"({"a":[{"x":"y"}]})", .stall_after_head = true, .body_bytes_before_stall = 2});
+    server.enqueue(
+        ScriptedResponse{.body = R"({"a":[{"x":"y"}]})", .stall_after_head = true, .body_bytes_before_stall = 2});
     auto stalled = data({"a"}, options);
     ASSERT_FALSE(stalled.has_value());
     ASSERT_NE(stalled.error().get_if<platform::net::http::HttpError>(), nullptr);
@@ -174,7 +175,8 @@ TEST(DatasourceHistory, SilentOrVanishingServerEndsInError) {
     // The stall limit also ends a body that stops arriving, long before a generous body deadline.
     DataSourceOptions patient_body = options;
     patient_body.body_timeout = 30s;
-    server.enqueue(ScriptedResponse{.body = R"({"a":[{"x":"y"}]})", .stall_after_head = true, .body_bytes_before_stall = 2});
+    server.enqueue(
+        ScriptedResponse{.body = R"({"a":[{"x":"y"}]})", .stall_after_head = true, .body_bytes_before_stall = 2});
     auto silent_body = data({"a"}, patient_body);
     ASSERT_FALSE(silent_body.has_value());
     EXPECT_NE(silent_body.error().message().find("): no bytes for 200ms"), std::string::npos)

@@ -84,12 +84,11 @@ TEST(DatasourceErrorBody, ReadsObjectOrSingleElementArray) {
     EXPECT_EQ(read_datasource_error(R"({"_error":"Unauthorized"})"), DatasourceError{"Unauthorized"});
     EXPECT_EQ(read_datasource_error(R"({"code":5,"_error":"x"})"), DatasourceError{"x"});
     EXPECT_EQ(read_datasource_error(R"(["x"])"), DatasourceError{"x"});
-    for (const char* not_error : {R"({"_error":5})", R"({"_error":"a","_error":"b"})", R"({})", R"(["a","b"])",
-                                  "not json"}) {
+    for (const char* not_error :
+         {R"({"_error":5})", R"({"_error":"a","_error":"b"})", R"({})", R"(["a","b"])", "not json"}) {
         EXPECT_FALSE(read_datasource_error(not_error).has_value()) << not_error;
     }
-    EXPECT_EQ(platform::text::debug(DatasourceError{"say \"no\"\n"}),
-              R"(DatasourceError { _error: "say \"no\"\n" })");
+    EXPECT_EQ(platform::text::debug(DatasourceError{"say \"no\"\n"}), R"(DatasourceError { _error: "say \"no\"\n" })");
 }
 
 TEST(DatasourceHistoryAnswer, ErrorBodyFirstThenStatusThenData) {
@@ -157,19 +156,52 @@ TEST(DatasourceHistoryAnswer, ReadsAsTheGeneralReadersDo) {
             return "{\"t" + text + "\":[{\"k" + text + "\":\"" + text + "\"}]}";
         }(),
         // refused, each with the general reader's error text
-        R"({"t":[{"a":null}]})", R"({"t":[{"a":{"b":"c"}}]})", R"({"t":[{"a":["x"]}]})", R"({"t":[{"a":true}]})",
-        R"({"t":[{"a":-1.5}]})", R"({"t":[{"a":1e999}]})", R"({"t":{}})", R"({"t":["row"]})", R"({"t":[[]]})",
-        R"({"t":null})", R"({"t":[{"a":"b"}],"u":5})", R"({"t":[{"a":"b"},]})", R"({"t":[{"a":"b"}]} x)",
-        R"({"t":[{"a":"b"})", R"({"t":[{"a":"\q"}]})", "{\"t\":[{\"a\":\"\xff\"}]}",
-        "{\"t\":[{\"a\":\"tab\there\"}]}", R"("text")", "7", R"({"t":[{"a":"b"}]}{})",
+        R"({"t":[{"a":null}]})",
+        R"({"t":[{"a":{"b":"c"}}]})",
+        R"({"t":[{"a":["x"]}]})",
+        R"({"t":[{"a":true}]})",
+        R"({"t":[{"a":-1.5}]})",
+        R"({"t":[{"a":1e999}]})",
+        R"({"t":{}})",
+        R"({"t":["row"]})",
+        R"({"t":[[]]})",
+        R"({"t":null})",
+        R"({"t":[{"a":"b"}],"u":5})",
+        R"({"t":[{"a":"b"},]})",
+        R"({"t":[{"a":"b"}]} x)",
+        R"({"t":[{"a":"b"})",
+        R"({"t":[{"a":"\q"}]})",
+        "{\"t\":[{\"a\":\"\xff\"}]}",
+        "{\"t\":[{\"a\":\"tab\there\"}]}",
+        R"("text")",
+        "7",
+        R"({"t":[{"a":"b"}]}{})",
         std::string(200, '[') + std::string(200, ']'),
         // texts the plain scan leaves to the JSON layer, and ends of the text
-        "{\"t\xc3\xa9\":[{\"\xe2\x82\xac\":\"x\"}]}", "{\"t\":[{\"a\":\"\xed\xa0\x80\"}]}",
-        "{\"t\":[{\"a\":\"\xc0\xaf\"}]}", "{\"t\":[{\"a\":\"\xe2\x82\"}]}", R"({"t":[{"a":"\ud800"}]})",
-        R"({"t":[{"a\"b":"c\\"}]})", R"({"t":[{"a":"b\"})", R"({"t":[{"a":"b\)", R"({"t":[{"a":"\u00"}]})",
-        "{\"t\":[{\"a\":\"b\"}]}\f", "\xef\xbb\xbf{}", "{ }", " { \"t\" : [ ] } ", R"({"t":[{ }]})",
-        "{\"t\":[{\"a\x01\":\"b\"}]}", R"({"t":[{"a" "b"}]})", R"({"t":[{"a":"b" "c":"d"}]})", R"({"t":[{"a"}]})",
-        R"({"t":[{"a":}]})", R"({"t"[]})", R"({"t":[]]})", R"({"t":[{"a":"b"}})", R"({,"t":[]})", R"({"t":[,]})",
+        "{\"t\xc3\xa9\":[{\"\xe2\x82\xac\":\"x\"}]}",
+        "{\"t\":[{\"a\":\"\xed\xa0\x80\"}]}",
+        "{\"t\":[{\"a\":\"\xc0\xaf\"}]}",
+        "{\"t\":[{\"a\":\"\xe2\x82\"}]}",
+        R"({"t":[{"a":"\ud800"}]})",
+        R"({"t":[{"a\"b":"c\\"}]})",
+        R"({"t":[{"a":"b\"})",
+        R"({"t":[{"a":"b\)",
+        R"({"t":[{"a":"\u00"}]})",
+        "{\"t\":[{\"a\":\"b\"}]}\f",
+        "\xef\xbb\xbf{}",
+        "{ }",
+        " { \"t\" : [ ] } ",
+        R"({"t":[{ }]})",
+        "{\"t\":[{\"a\x01\":\"b\"}]}",
+        R"({"t":[{"a" "b"}]})",
+        R"({"t":[{"a":"b" "c":"d"}]})",
+        R"({"t":[{"a"}]})",
+        R"({"t":[{"a":}]})",
+        R"({"t"[]})",
+        R"({"t":[]]})",
+        R"({"t":[{"a":"b"}})",
+        R"({,"t":[]})",
+        R"({"t":[,]})",
     };
     for (const std::string& body : bodies) {
         auto result = read_history_answer(200, "u", body);
@@ -180,7 +212,8 @@ TEST(DatasourceHistoryAnswer, ReadsAsTheGeneralReadersDo) {
         // Read while it arrives, in pieces of any size: the same outcome.
         for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
             HistoryRowsReader reader;
-            for (std::size_t at = 0; at < body.size(); at += piece) reader.add(std::string_view(body).substr(at, piece));
+            for (std::size_t at = 0; at < body.size(); at += piece)
+                reader.add(std::string_view(body).substr(at, piece));
             std::map<std::string, std::vector<DataRow>> streamed;
             ASSERT_EQ(reader.finish(streamed), reference.has_value()) << body << " in pieces of " << piece;
             EXPECT_EQ(reader.body(), body);
@@ -217,12 +250,14 @@ TEST(DatasourceStreamMessage, DecodesRowsErrorBodiesAndNothingElse) {
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->first, topic);
     EXPECT_EQ(row->second, (DataRow{{"close", "1.5"}, {"confirm", "true"}}));
-    EXPECT_EQ(decode_binary_message(R"(["t",{"a":"b"}])"), StreamItem(std::pair<std::string, DataRow>("t", {{"a", "b"}})));
+    EXPECT_EQ(decode_binary_message(R"(["t",{"a":"b"}])"),
+              StreamItem(std::pair<std::string, DataRow>("t", {{"a", "b"}})));
 
     const StreamItem invalid(std::pair<std::string, DataRow>("invalid_topic", {}));
     EXPECT_EQ(decode_text_message(R"({"_error":"Invalid topic: x"})"), invalid);
     EXPECT_EQ(decode_text_message(R"(["Unauthorized"])"), invalid);
-    for (const char* nothing : {R"(["t",{"a":"b"},1])", R"(["t",{"a":1}])", R"({"t":{}})", "hello", R"({"_error":1})"}) {
+    for (const char* nothing :
+         {R"(["t",{"a":"b"},1])", R"(["t",{"a":1}])", R"({"t":{}})", "hello", R"({"_error":1})"}) {
         EXPECT_EQ(decode_text_message(nothing), StreamItem{}) << nothing;
     }
     // Error bodies count only as text messages.
@@ -253,7 +288,8 @@ TEST(DatasourceClientErrorForms, DisplayAndDebug) {
               "Failed to send websocket message: channel closed");
     EXPECT_EQ(DataSourceClientError::connection_closed("bye").display(), "Connection closed: bye");
     EXPECT_EQ(DataSourceClientError::connection_closed("bye").debug(), R"(ConnectionClosed { reason: "bye" })");
-    const auto bad = DataSourceClientError::deserialization(platform::json::Error("expected value").with_position(1, 1));
+    const auto bad =
+        DataSourceClientError::deserialization(platform::json::Error("expected value").with_position(1, 1));
     EXPECT_EQ(bad.display(), "Failed to deserialize message from server: expected value at line 1 column 1");
     EXPECT_EQ(bad.debug(), R"(Deserialization(Error("expected value", line: 1, column: 1)))");
 }

@@ -26,8 +26,8 @@ namespace http = platform::net::http;
 using namespace std::chrono_literals;
 using testing::ScopedEnv;
 
-const std::filesystem::path repository = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path()
-                                             .parent_path().parent_path();
+const std::filesystem::path repository =
+    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path().parent_path();
 
 // The stand-in as a child process; stopped (by its own process id) when the object goes.
 class PythonStandIn {
@@ -36,8 +36,8 @@ public:
         int out[2];
         if (::pipe(out) != 0) return;
         const std::string script = (repository / "tests/fakes/market_data.py").string();
-        std::vector<std::string> arguments{"python3", script, "--port", "0", "--api-key", "the-key", "--api-secret",
-                                           "the-secret"};
+        std::vector<std::string> arguments{"python3",   script,    "--port",       "0",
+                                           "--api-key", "the-key", "--api-secret", "the-secret"};
         arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -63,7 +63,8 @@ public:
         }
         ::close(out[0]);
         std::smatch match;
-        if (std::regex_search(line, match, std::regex(R"((http://127\.0\.0\.1:\d+) \(history\), (ws://\S+) \(live\))"))) {
+        if (std::regex_search(line, match,
+                              std::regex(R"((http://127\.0\.0\.1:\d+) \(history\), (ws://\S+) \(live\))"))) {
             http_url = match[1];
             ws_url = match[2];
         }
@@ -80,7 +81,9 @@ public:
     bool running() const { return !http_url.empty(); }
 
     // POSTs (or DELETEs, for an empty text) the fault modes; the answer's body.
-    std::string set_faults(const std::string& json) { return control(json.empty() ? http::Method::Delete : http::Method::Post, "/_control/faults", json); }
+    std::string set_faults(const std::string& json) {
+        return control(json.empty() ? http::Method::Delete : http::Method::Post, "/_control/faults", json);
+    }
     std::string stats() { return control(http::Method::Get, "/_control/stats", ""); }
 
     std::string http_url;
@@ -104,9 +107,7 @@ private:
     pid_t pid_ = -1;
 };
 
-bool python_stand_in_available() {
-    return std::system("python3 -c 'import aiohttp' >/dev/null 2>&1") == 0;
-}
+bool python_stand_in_available() { return std::system("python3 -c 'import aiohttp' >/dev/null 2>&1") == 0; }
 
 DataSourceOptions quick_options() {
     DataSourceOptions options;
@@ -124,8 +125,8 @@ HistoryResult fetch_candles(std::vector<std::string> topics, std::uint64_t count
     support::run_coroutine([&]() -> asio::awaitable<void> {
         using namespace std::chrono;
         const zq_core::utils::DateTime end = sys_days(year(2024) / March / 1);
-        auto fetching = fetch_historical_candles(std::move(topics), count, end, "the-key", std::move(secret),
-                                                 std::move(options));
+        auto fetching =
+            fetch_historical_candles(std::move(topics), count, end, "the-key", std::move(secret), std::move(options));
         result = co_await std::move(fetching);
     });
     return result;

@@ -57,7 +57,7 @@ StreamItem row_item(int index) {
 struct Seen {
     std::mutex mutex;
     std::vector<std::string> subscriptions;
-    std::vector<ws::Message> controls;  // pings and pongs the client sent, over all sessions
+    std::vector<ws::Message> controls;           // pings and pongs the client sent, over all sessions
     std::deque<std::vector<ws::Message>> plans;  // per session, in order: the messages the server sends
 
     std::vector<ws::Message> next_plan() {
@@ -128,27 +128,27 @@ TEST(DatasourceStream, SubscribesAndYieldsRowsPingsAndErrorMessages) {
     WsServer server(test_ca(), planned_script(seen));
 
     std::vector<StreamItem> items;
-    with_stream(server.url("/ws"), [&](DataStream& stream) -> asio::awaitable<void> {
-        items = co_await take(stream, 7);
-    });
+    with_stream(server.url("/ws"),
+                [&](DataStream& stream) -> asio::awaitable<void> { items = co_await take(stream, 7); });
 
     const StreamItem invalid(std::pair<std::string, DataRow>("invalid_topic", {}));
-    const std::vector<StreamItem> expected{row_item(1), StreamItem{}, invalid, StreamItem{}, StreamItem{},
-                                           row_item(2), StreamItem{}};
+    const std::vector<StreamItem> expected{row_item(1),  StreamItem{}, invalid,     StreamItem{},
+                                           StreamItem{}, row_item(2),  StreamItem{}};
     EXPECT_EQ(items, expected);
     ASSERT_TRUE(server.wait_until([](const WsServer& s) { return s.sessions_finished() == 1; }));
     std::lock_guard lock(seen.mutex);
     ASSERT_EQ(seen.subscriptions.size(), 1u);
-    EXPECT_EQ(seen.subscriptions[0],
-              R"({"api_key":"the-key","api_secret":"the-secret","topics":["candles-1m-BTC/USDT-x|Normalized","d|x|y"]})");
+    EXPECT_EQ(
+        seen.subscriptions[0],
+        R"({"api_key":"the-key","api_secret":"the-secret","topics":["candles-1m-BTC/USDT-x|Normalized","d|x|y"]})");
     // The ping is answered exactly once, echoing its payload; the client sends no pings of its own.
     ASSERT_EQ(seen.controls.size(), 1u);
     EXPECT_EQ(seen.controls[0], ws::Message::pong("hb-1"));
     EXPECT_EQ(server.handshakes().size(), 1u);
     EXPECT_EQ(server.handshakes()[0].target, "/ws");
 
-    EXPECT_EQ(capture->count({.level = Level::Info, .target = target,
-                              .message = "Connected to DataSource server successfully"}),
+    EXPECT_EQ(capture->count(
+                  {.level = Level::Info, .target = target, .message = "Connected to DataSource server successfully"}),
               1u);
     EXPECT_TRUE(capture->logged({.level = Level::Debug, .target = target, .message = "Received ping"}));
     EXPECT_TRUE(capture->logged({.level = Level::Debug, .target = target, .message = "Received pong frame"}));
@@ -158,20 +158,19 @@ TEST(DatasourceStream, SubscribesAndYieldsRowsPingsAndErrorMessages) {
 TEST(DatasourceStream, ReconnectsAfterDropAndCloseWithTheSameSubscription) {
     platform::log::ScopedCapture capture;
     Seen seen;
-    seen.plans.push_back({ws::Message::text(row_message(1)), ws::Message::text(row_message(2)),
-                          ws::Message::text("!drop")});
+    seen.plans.push_back(
+        {ws::Message::text(row_message(1)), ws::Message::text(row_message(2)), ws::Message::text("!drop")});
     seen.plans.push_back({ws::Message::text(row_message(3)), ws::Message::close(1001, "going away")});
     seen.plans.push_back({ws::Message::text(row_message(4))});
     WsServer server(test_ca(), planned_script(seen));
 
     std::vector<StreamItem> items;
-    with_stream(server.url("/ws"), [&](DataStream& stream) -> asio::awaitable<void> {
-        items = co_await take(stream, 6);
-    });
+    with_stream(server.url("/ws"),
+                [&](DataStream& stream) -> asio::awaitable<void> { items = co_await take(stream, 6); });
 
     // Every row once, in order; one empty item marks each reconnection.
-    const std::vector<StreamItem> expected{row_item(1), row_item(2), StreamItem{}, row_item(3), StreamItem{},
-                                           row_item(4)};
+    const std::vector<StreamItem> expected{row_item(1), row_item(2),  StreamItem{},
+                                           row_item(3), StreamItem{}, row_item(4)};
     EXPECT_EQ(items, expected);
     {
         std::lock_guard lock(seen.mutex);
@@ -184,7 +183,8 @@ TEST(DatasourceStream, ReconnectsAfterDropAndCloseWithTheSameSubscription) {
     EXPECT_TRUE(capture->logged({.level = Level::Warn, .target = target, .contains = "Connection closed: "}));
     EXPECT_EQ(capture->count({.level = Level::Debug, .message = "[DataSourceClient] Successfully reconnected."}), 2u);
     EXPECT_TRUE(server.wait_until([](const WsServer& s) { return s.sessions_finished() == 3; }));
-    EXPECT_TRUE(capture->logged({.level = Level::Warn, .target = target, .message = "Websocket msg forwarder has exited"}));
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Warn, .target = target, .message = "Websocket msg forwarder has exited"}));
 }
 
 // Lets upgrades through again once the server has seen `count` handshakes.
@@ -213,8 +213,8 @@ TEST(DatasourceStream, FailedReconnectionAttemptsBackOffAndAreLogged) {
 
     const std::vector<StreamItem> expected{row_item(1), StreamItem{}, row_item(2)};
     EXPECT_EQ(items, expected);
-    const auto failures = capture->matching({.level = Level::Warn, .target = target,
-                                             .contains = "[DataSourceClient] Reconnection failed: "});
+    const auto failures = capture->matching(
+        {.level = Level::Warn, .target = target, .contains = "[DataSourceClient] Reconnection failed: "});
     ASSERT_GE(failures.size(), 4u) << capture->dump();
     EXPECT_EQ(failures[0].message,
               "[DataSourceClient] Reconnection failed: Connection rejected: [Code: 503 Service Unavailable] "

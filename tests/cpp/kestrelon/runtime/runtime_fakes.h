@@ -89,8 +89,8 @@ public:
         journal.add("subscribe_market_update");
         co_return market_updates.subscribe();
     }
-    Awaitable<trader::TraderResult<BroadcastReceiver<std::vector<trader::ActiveOrder>>>> subscribe_active_order_interval()
-        override {
+    Awaitable<trader::TraderResult<BroadcastReceiver<std::vector<trader::ActiveOrder>>>>
+    subscribe_active_order_interval() override {
         journal.add("subscribe_active_order_interval");
         co_return active_orders.subscribe();
     }
@@ -162,7 +162,9 @@ public:
         if (quantity <= 0) co_return std::unexpected(GeneralError("Quantity must be positive"));
         co_return OrderResponse{};
     }
-    Awaitable<strategy::StrategyResult<OrderResponse>> order(trader::OrderParams) override { co_return OrderResponse{}; }
+    Awaitable<strategy::StrategyResult<OrderResponse>> order(trader::OrderParams) override {
+        co_return OrderResponse{};
+    }
     Awaitable<strategy::StrategyResult<OrderResponse>> cancel(std::string, CurrencyPair) override {
         co_return OrderResponse{};
     }
@@ -316,13 +318,13 @@ public:
     }
 
     Awaitable<std::expected<TopicRows, MarketDataError>> fetch_historical_candles(
-        std::vector<std::string> topics, std::uint64_t count, std::optional<platform::text::UtcTime> start,
-        std::string, std::string) override {
-        std::string call = "candles:" + std::to_string(count) + ":" +
-                           (start ? std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                       start->time_since_epoch())
-                                                       .count())
-                                  : std::string("none"));
+        std::vector<std::string> topics, std::uint64_t count, std::optional<platform::text::UtcTime> start, std::string,
+        std::string) override {
+        std::string call =
+            "candles:" + std::to_string(count) + ":" +
+            (start ? std::to_string(
+                         std::chrono::duration_cast<std::chrono::milliseconds>(start->time_since_epoch()).count())
+                   : std::string("none"));
         for (const auto& topic : topics) call += ":" + topic;
         journal.add(call);
         if (fail_fetch) co_return std::unexpected(GeneralError("service unavailable"));
@@ -352,7 +354,9 @@ public:
         co_return stream;
     }
 
-    void push(std::string topic, utils::DataRow row) { (void)feed->send(std::make_pair(std::move(topic), std::move(row))); }
+    void push(std::string topic, utils::DataRow row) {
+        (void)feed->send(std::make_pair(std::move(topic), std::move(row)));
+    }
 
     Journal journal;
     TopicRows candles;
@@ -379,8 +383,9 @@ inline RuntimeServices fake_services(std::shared_ptr<FakeTrader> trader, std::sh
                                         strategy::LiveStrategyParams) -> Awaitable<RuntimeResult<TraderHandle>> {
         co_return TraderHandle(trader);
     };
-    services.strategy = [journal, configure](const RuntimeParams&, TraderHandle handle)
-        -> Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>> {
+    services.strategy = [journal, configure](
+                            const RuntimeParams&,
+                            TraderHandle handle) -> Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>> {
         auto made = std::make_unique<FakeStrategy>(std::move(handle), journal);
         if (configure) configure(*made);
         co_return std::unique_ptr<strategy::Strategy>(std::move(made));

@@ -82,7 +82,8 @@ TEST(RuntimeCreate, BacktestSubscribesInOrderInitialisesAndSetsHedgeMode) {
     EXPECT_TRUE(h.journal->contains("init"));
     EXPECT_TRUE(HEDGE_MODE.load());
     EXPECT_EQ(capture->count({.target = "kestrelon::runtime"}), 1u) << capture->dump();
-    EXPECT_TRUE(capture->logged({.level = Level::Info, .message = "Spawned an async task for handling strategy requests"}));
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Info, .message = "Spawned an async task for handling strategy requests"}));
     HEDGE_MODE.store(false);
 }
 
@@ -106,7 +107,8 @@ TEST(RuntimeCreate, ExchangeKeysFileChecks) {
     const std::string mainnet = R"({"exchange":"bybit_linear","api_key":"k","api_secret":"s","environment":"mainnet"})";
     const std::string testnet = R"({"exchange":"bybit_linear","api_key":"k","api_secret":"s","environment":"testnet"})";
     const std::vector<Case> cases{
-        {RuntimeMode::Live, std::nullopt, "No such file or directory", "Failed to open exchange-keys file from provided path "},
+        {RuntimeMode::Live, std::nullopt, "No such file or directory",
+         "Failed to open exchange-keys file from provided path "},
         {RuntimeMode::LiveTestnet, std::nullopt, "No such file or directory",
          "Failed to open exchange api-keys file from provided path "},
         {RuntimeMode::Live, mainnet, "", "Failed to parse exchange api-keys from user-inputed file: "},
@@ -131,9 +133,11 @@ TEST(RuntimeCreate, ExchangeKeysFileChecks) {
         if (c.mode == RuntimeMode::LiveTestnet) params = LiveTestnetParams{live};
         auto made = h.create(std::move(params));
         ASSERT_FALSE(made);
-        EXPECT_TRUE(made.error().message().starts_with(c.error) || made.error().message().find(c.error) != std::string::npos)
+        EXPECT_TRUE(made.error().message().starts_with(c.error) ||
+                    made.error().message().find(c.error) != std::string::npos)
             << made.error().message();
-        if (!c.logged.empty()) EXPECT_TRUE(capture->logged({.level = Level::Error, .contains = c.logged})) << capture->dump();
+        if (!c.logged.empty())
+            EXPECT_TRUE(capture->logged({.level = Level::Error, .contains = c.logged})) << capture->dump();
         EXPECT_TRUE(h.trader->journal.entries().empty());
     }
     // One credential of the expected environment passes, whatever its exchange.
@@ -170,9 +174,10 @@ TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
     auto result = run(runtime->start());
     ASSERT_TRUE(result) << result.error().message();
 
-    EXPECT_EQ(h.market_data->journal.entries(),
-              (std::vector<std::string>{"candles:3:" + std::to_string(kStart) + ":" + kCandles,
-                                        "candles:24:" + std::to_string(kStart + kDay) + ":" + kCandles, "data:" + kData}));
+    EXPECT_EQ(
+        h.market_data->journal.entries(),
+        (std::vector<std::string>{"candles:3:" + std::to_string(kStart) + ":" + kCandles,
+                                  "candles:24:" + std::to_string(kStart + kDay) + ":" + kCandles, "data:" + kData}));
     const std::string key = "candles-1h-BTC/USDT-bybit_linear";
     const std::vector<std::string> pass{
         "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=[0]",
@@ -200,7 +205,9 @@ TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
     EXPECT_TRUE(capture->logged({.level = Level::Info, .message = "Starting Backtest Runtime on bybit_linear..."}));
     EXPECT_TRUE(capture->logged({.level = Level::Info, .message = "[Runtime] Successfully retrieved backtest data"}));
     // The replay's rows in order, shown once before the replay.
-    const auto entry = [](const std::string& topic, const std::string& row) { return "(\"" + topic + "\", " + row + ")"; };
+    const auto entry = [](const std::string& topic, const std::string& row) {
+        return "(\"" + topic + "\", " + row + ")";
+    };
     const auto candle_text = [](const std::string& start) {
         return R"({"close": "100", "high": "101", "low": "99", "start": ")" + start + R"(", "volume": "5"})";
     };
@@ -339,7 +346,8 @@ TEST(RuntimeStart, TheCallersInterruptCountsEvenWhenFiredBeforeStart) {
     auto runtime = h.build(backtest_params());
     platform::async::StopSource interrupt;
     interrupt.fire();  // e.g. a Python start() cancelled before its work began
-    auto running = platform::async::spawn_future(platform::async::runtime().executor(), runtime->start(interrupt.token()));
+    auto running =
+        platform::async::spawn_future(platform::async::runtime().executor(), runtime->start(interrupt.token()));
     ASSERT_EQ(running.wait_for(2s), std::future_status::ready);
     EXPECT_TRUE(running.get());
     EXPECT_TRUE(h.market_data->journal.entries().empty());
@@ -364,15 +372,20 @@ TEST(LiveRun, CandlesAndDataRowsReachTheirHandlers) {
     h.market_data->push(kData, {{"start", "6"}});
     h.market_data->push(candles, candle("7", "true"));
     const std::string key = "candles-1m-BTC/USDT-bybit";
-    ASSERT_TRUE(eventually([&] { return h.journal->contains("update:BTC/USDT@7"); })) << ::testing::PrintToString(h.journal->entries());
+    ASSERT_TRUE(eventually([&] { return h.journal->contains("update:BTC/USDT@7"); }))
+        << ::testing::PrintToString(h.journal->entries());
     runtime->interrupt();
     EXPECT_TRUE(running.get());
 
     auto entries = h.journal->entries();
     const std::vector<std::string> expected{
-        "init", "on_init", "update:BTC/USDT@4", "update:BTC/USDT@5",
+        "init",
+        "on_init",
+        "update:BTC/USDT@4",
+        "update:BTC/USDT@5",
         "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[3,5]",
-        "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=[6]", "update:BTC/USDT@7",
+        "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=[6]",
+        "update:BTC/USDT@7",
     };
     EXPECT_EQ(std::vector<std::string>(entries.begin(), entries.begin() + std::min(entries.size(), expected.size())),
               expected);
@@ -405,7 +418,8 @@ TEST(TraderLoops, ReceiveFailuresEndTheRunWithTheirText) {
     h.trader->order_updates = platform::async::broadcast<UnifiedOrderUpdate>(1).first;  // the old sender goes
     auto result = running.get();
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message(), "Channel for order updates from exchange had been closed unexpectedly: channel closed");
+    EXPECT_EQ(result.error().message(),
+              "Channel for order updates from exchange had been closed unexpectedly: channel closed");
 }
 
 TEST(TraderLoops, EventsPublishedDuringOnInitReachTheHandlers) {
@@ -428,7 +442,8 @@ TEST(TraderLoops, LiveOrderUpdatesGoToTheStrategyFirst) {
     platform::log::ScopedCapture capture;
     auto journal = std::make_shared<Journal>();
     auto channels = StrategyChannels::create();
-    auto send = std::make_shared<const StrategyRequestSender>(channels.request_tx, channels.response_rx.resubscribe(), 300ms);
+    auto send =
+        std::make_shared<const StrategyRequestSender>(channels.request_tx, channels.response_rx.resubscribe(), 300ms);
     auto [shutdown_tx, shutdown_rx] = platform::async::bounded_queue<std::monostate>(1);
     platform::async::spawn(platform::async::runtime().executor(),
                            strategy_request_task(channels.request_rx.resubscribe(), channels.response_tx,
@@ -464,9 +479,14 @@ TEST(CopyTradeLoop, HandlerErrorsAreLoggedAndAClosedChannelEndsTheLoop) {
     auto result = run(copy_trade_loop(std::move(rx), handler, nullptr, 1h));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "Failed to receive CopyTradeUpdate from server: channel closed");
-    EXPECT_EQ(capture->count({.level = Level::Error, .message = "Failed to process `on_copy_trade_update`: raised"}), 2u);
-    EXPECT_TRUE(capture->logged({.level = Level::Error, .message = "Could not receive CopyTradeUpdate from server: Closed"}));
-    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "[COPY_TRADE] Received copy trade update: Trade { user_id: \"U\", copy_trade_id: \"C\", data: Trade {"}));
+    EXPECT_EQ(capture->count({.level = Level::Error, .message = "Failed to process `on_copy_trade_update`: raised"}),
+              2u);
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Error, .message = "Could not receive CopyTradeUpdate from server: Closed"}));
+    EXPECT_TRUE(capture->logged(
+        {.level = Level::Info,
+         .contains =
+             "[COPY_TRADE] Received copy trade update: Trade { user_id: \"U\", copy_trade_id: \"C\", data: Trade {"}));
 }
 
 }  // namespace

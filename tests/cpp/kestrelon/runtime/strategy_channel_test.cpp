@@ -26,15 +26,16 @@ struct Served {
     std::optional<platform::async::QueueReceiver<std::monostate>> shutdown;
     SendStrategyRequest send;
 
-    explicit Served(platform::async::Duration timeout = 300ms,
-                    std::function<void(FakeStrategy&)> configure = {}, bool start_task = true) {
+    explicit Served(platform::async::Duration timeout = 300ms, std::function<void(FakeStrategy&)> configure = {},
+                    bool start_task = true) {
         send = std::make_shared<const StrategyRequestSender>(channels.request_tx, channels.response_rx.resubscribe(),
                                                              timeout);
         if (start_task) start(std::move(configure));
     }
 
     // Starts the task on a receiver made now.
-    void start(std::function<void(FakeStrategy&)> configure = {}, std::optional<BroadcastReceiver<PublishedRequest>> from = {}) {
+    void start(std::function<void(FakeStrategy&)> configure = {},
+               std::optional<BroadcastReceiver<PublishedRequest>> from = {}) {
         auto strategy = std::make_unique<FakeStrategy>(std::make_shared<FakeTrader>(), journal);
         if (configure) configure(*strategy);
         auto [tx, rx] = platform::async::bounded_queue<std::monostate>(1);
@@ -123,8 +124,9 @@ TEST(StrategyChannel, AnAbandonedRequestIsSkippedNeverCarriedOutLater) {
     auto next = run(ask(served.send, request::GetCurrentPrice{Uuid::new_v4(), kPair}));
     ASSERT_TRUE(next);
     EXPECT_EQ(served.journal->entries(), std::vector<std::string>{"get_current_price"});
-    EXPECT_EQ(capture->count({.level = Level::Warn, .contains = "Skipped strategy request whose requester stopped "
-                                                                "waiting for it: Open {"}),
+    EXPECT_EQ(capture->count({.level = Level::Warn,
+                              .contains = "Skipped strategy request whose requester stopped "
+                                          "waiting for it: Open {"}),
               1u);
 }
 
@@ -147,7 +149,8 @@ TEST(StrategyChannel, ClosingTheRequestChannelSendsOneShutdownValue) {
     auto second = run(shutdown.recv());
     EXPECT_FALSE(second);  // the task ended and dropped its sender: one value only
     // (Tasks of earlier tests may end during this one: only presence is checked here.)
-    EXPECT_TRUE(capture->logged({.level = Level::Warn, .message = "Strategy request channel closed, shutting down..."}));
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Warn, .message = "Strategy request channel closed, shutting down..."}));
 }
 
 TEST(StrategyChannel, RuntimeRequestsReportAnswerErrorsAsTheDecisionsSay) {

@@ -16,11 +16,10 @@ using zq_core::domain::CurrencyPair;
 using zq_core::domain::OrderSide;
 
 TEST(PerformanceTest, SymbolsAndIntervalsComeOnceInTopicOrder) {
-    auto record = Performance::create(
-        "id", std::nullopt,
-        {"candles-1m-BTC/USDT-bybit_linear", "candles-4h-eth/USDT-bybit_linear", "candles-1h-BTC/USDT-bybit_linear",
-         "candles-1m-BTC/USDT-bybit_linear"},
-        UtcTime{-1500ms}, UtcTime{1500ms}, 10000.0);
+    auto record = Performance::create("id", std::nullopt,
+                                      {"candles-1m-BTC/USDT-bybit_linear", "candles-4h-eth/USDT-bybit_linear",
+                                       "candles-1h-BTC/USDT-bybit_linear", "candles-1m-BTC/USDT-bybit_linear"},
+                                      UtcTime{-1500ms}, UtcTime{1500ms}, 10000.0);
     ASSERT_TRUE(record);
     const CurrencyPair btc{"BTC", "USDT"};
     const CurrencyPair eth{"eth", "USDT"};  // kept as written
@@ -37,7 +36,8 @@ TEST(PerformanceTest, SymbolsAndIntervalsComeOnceInTopicOrder) {
 TEST(PerformanceTest, TopicsWithoutPairOrIntervalAreRefused) {
     const std::pair<const char*, const char*> cases[] = {
         {"candles-1m", "Invalid topic passed in for candle topic: candles-1m"},
-        {"candles-1m-BTCUSDT-bybit_linear", "Invalid topic passed in for candle topic: candles-1m-BTCUSDT-bybit_linear"},
+        {"candles-1m-BTCUSDT-bybit_linear",
+         "Invalid topic passed in for candle topic: candles-1m-BTCUSDT-bybit_linear"},
         {"candles-7x-BTC/USDT-bybit_linear", "Invalid interval from topic."},
     };
     for (const auto& [topic, message] : cases) {

@@ -119,12 +119,14 @@ TEST_F(BacktestStrategyTest, ARefusedEntryPlacesNoProtectiveOrdersAndTheirFailur
 
     trader->refuse = [](const auto& request) { return request.reduce_only; };
     ASSERT_TRUE(run(strategy->open(OrderSide::Buy, 1.0, std::nullopt, 110.0, 90.0, btc)));
-    EXPECT_EQ(capture->count({.level = Level::Error, .message = "Failed to place take-profit order: order refused"}), 1u);
+    EXPECT_EQ(capture->count({.level = Level::Error, .message = "Failed to place take-profit order: order refused"}),
+              1u);
     EXPECT_EQ(capture->count({.level = Level::Error, .message = "Failed to place stop-loss order: order refused"}), 1u);
 }
 
 TEST_F(BacktestStrategyTest, MarketOrderDropsTakeProfitAndStopLoss) {
-    ASSERT_TRUE(run(strategy->market_order(trader::OrderParams{OrderSide::Buy, 1.0, {}, {}, false, btc, {}}, 110.0, 90.0)));
+    ASSERT_TRUE(
+        run(strategy->market_order(trader::OrderParams{OrderSide::Buy, 1.0, {}, {}, false, btc, {}}, 110.0, 90.0)));
     EXPECT_EQ(trader->placed.at(0).extra_params, zq_core::domain::ExtraParams{});
 }
 
@@ -152,7 +154,8 @@ TEST_F(BacktestStrategyTest, UpdateBacktestPerformanceHandsTheTradesToTheLastRec
 
 TEST_F(BacktestStrategyTest, BrokenGuaranteesFailInsteadOfAborting) {
     trader->state_mut().available_balances.clear();
-    EXPECT_EQ(strategy->update_backtest_performance().error().message(), "Running backtest will have available balance");
+    EXPECT_EQ(strategy->update_backtest_performance().error().message(),
+              "Running backtest will have available balance");
     trader->permutations.clear();
     EXPECT_EQ(strategy->update_backtest_performance().error().message(),
               "Performance is guaranteed to be present during Backtest");
@@ -171,7 +174,8 @@ TEST_F(BacktestStrategyTest, UnknownSymbolsGiveADefinedAnswerAndTheFailure) {
     const auto position = strategy->position(eth);
     EXPECT_EQ(position.value, trader::Position{});
     EXPECT_EQ(position.failure,
-              std::optional<std::string>("[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol."));
+              std::optional<std::string>(
+                  "[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol."));
     EXPECT_EQ(capture->count({.level = Level::Error}), 2u);
 
     EXPECT_EQ(strategy->get_current_price(btc).value, 100.0);

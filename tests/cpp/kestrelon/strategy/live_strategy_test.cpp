@@ -42,7 +42,8 @@ TEST(LiveStrategyTest, RefusesTheBacktestOperations) {
     auto strategy = LiveStrategy::new_with_notification(std::make_shared<FakeTrader>(false), nullptr, live_params());
     EXPECT_EQ(strategy->update_backtest_performance().error().message(),
               "Backtest performance is not supported in LiveTrade");
-    EXPECT_EQ(strategy->write_backtest_result().error().message(), "Backtest performance is not supported in LiveTrade");
+    EXPECT_EQ(strategy->write_backtest_result().error().message(),
+              "Backtest performance is not supported in LiveTrade");
     EXPECT_EQ(strategy->continue_permutation("p", std::nullopt).error().message(),
               "Permutations are not supported in LiveTrade");
 }
@@ -82,8 +83,8 @@ TEST(LiveStrategyTest, PositionAndBalanceComeFromTheTrader) {
 }
 
 TEST(LiveStrategyTest, DebugTextListsParamsTraderNotificationAndHidesTheSecret) {
-    auto strategy =
-        LiveStrategy::new_with_notification(std::make_shared<FakeTrader>(false), std::make_shared<Handle>(), live_params());
+    auto strategy = LiveStrategy::new_with_notification(std::make_shared<FakeTrader>(false), std::make_shared<Handle>(),
+                                                        live_params());
     const std::string text = platform::text::debug(*strategy);
     EXPECT_TRUE(text.starts_with("LiveStrategy { params: LiveStrategyParams { exchange: ")) << text;
     EXPECT_NE(text.find("exchange_keys_path: Some(\"keys.json\"), api_key: \"md-key\", api_secret: <redacted> }"),

@@ -14,6 +14,7 @@
 namespace kestrelon::strategy {
 namespace {
 
+using platform::log::Level;
 using testing::FakeTrader;
 using testing::run;
 using trader::OrderParams;
@@ -25,7 +26,6 @@ using zq_core::domain::ExtraParams;
 using zq_core::domain::OrderSide;
 using zq_core::domain::OrderType;
 using zq_core::domain::TimeInForce;
-using platform::log::Level;
 
 const CurrencyPair btc{"BTC", "USDT"};
 
@@ -105,7 +105,10 @@ TEST_F(OrderModuleTest, ExtraParametersCarryTakeProfitStopLossAndOneTpslMode) {
     const Case cases[] = {
         {std::nullopt, 110.0, std::nullopt, {{"takeProfit", "110"}, {"tpslMode", "partial"}}},
         {std::nullopt, std::nullopt, 90.5, {{"stopLoss", "90.5"}, {"tpslMode", "partial"}}},
-        {99.25, 110.0, 90.0, {{"market_price", "99.25"}, {"takeProfit", "110"}, {"stopLoss", "90"}, {"tpslMode", "partial"}}},
+        {99.25,
+         110.0,
+         90.0,
+         {{"market_price", "99.25"}, {"takeProfit", "110"}, {"stopLoss", "90"}, {"tpslMode", "partial"}}},
         {0.00001, std::nullopt, std::nullopt, {{"market_price", "0.00001"}}},
     };
     for (const auto& c : cases) {
@@ -160,7 +163,8 @@ TEST_F(OrderModuleTest, OrdersForASymbolWithoutMarketDataFailInsteadOfAborting) 
     const auto price = common::get_current_price(*strategy, eth);
     EXPECT_EQ(price.value, 0.0);
     EXPECT_EQ(price.failure, std::optional<std::string>(common::unknown_market_symbol));
-    EXPECT_EQ(capture->count({.level = Level::Error, .target = "kestrelon::strategy::common",
+    EXPECT_EQ(capture->count({.level = Level::Error,
+                              .target = "kestrelon::strategy::common",
                               .message = std::string(common::unknown_market_symbol)}),
               1u);
     EXPECT_EQ(common::get_current_price(*strategy, btc).value, 100.0);
@@ -174,8 +178,7 @@ TEST_F(OrderModuleTest, OpenWithALimitRecordsAnActiveOrderOnlyWhenAccepted) {
     const auto& request = trader->placed[0];
     EXPECT_EQ(request.order_type, OrderType::limit());
     EXPECT_FALSE(request.reduce_only);
-    EXPECT_EQ(request.extra_params,
-              (ExtraParams{{"takeProfit", "100"}, {"stopLoss", "130"}, {"tpslMode", "partial"}}));
+    EXPECT_EQ(request.extra_params, (ExtraParams{{"takeProfit", "100"}, {"stopLoss", "130"}, {"tpslMode", "partial"}}));
     EXPECT_EQ(trader->state().active_orders->snapshot(),
               (std::vector{trader::ActiveOrder::create(1.5, 100.0, 130.0, OrderSide::Sell,
                                                        response->client_order_id.to_string())}));
@@ -211,7 +214,8 @@ TEST_F(OrderModuleTest, OrderChoosesTheKindFromItsPricesAndRecordsOnlyPlainLimit
         {params(std::nullopt, std::nullopt, false, 98.0), OrderType::market(), false},
         {params(std::nullopt, std::nullopt, true), OrderType::market(), false},
         {params(101.0, StopParams{100.0, Direction::Up}), OrderType::stop_limit(Direction::Up, 100.0), false},
-        {params(std::nullopt, StopParams{100.0, Direction::Down}), OrderType::stop_market(Direction::Down, 100.0), false},
+        {params(std::nullopt, StopParams{100.0, Direction::Down}), OrderType::stop_market(Direction::Down, 100.0),
+         false},
         {params(99.0, std::nullopt, true), OrderType::limit(), false},
         {params(99.0), OrderType::limit(), true},
     };
@@ -223,8 +227,9 @@ TEST_F(OrderModuleTest, OrderChoosesTheKindFromItsPricesAndRecordsOnlyPlainLimit
         EXPECT_EQ(trader->placed[0].order_type, c.type) << platform::text::debug(c.params);
         const auto active = trader->state().active_orders->snapshot();
         if (c.recorded) {
-            EXPECT_EQ(active, (std::vector{trader::ActiveOrder::create(2.0, std::nullopt, std::nullopt, OrderSide::Buy,
-                                                                       "order-1")}));
+            EXPECT_EQ(
+                active,
+                (std::vector{trader::ActiveOrder::create(2.0, std::nullopt, std::nullopt, OrderSide::Buy, "order-1")}));
         } else {
             EXPECT_TRUE(active.empty()) << platform::text::debug(c.params);
         }
@@ -255,7 +260,8 @@ protected:
                                        platform::text::UtcTime{std::chrono::seconds(trades.size() + 1)}, type});
     }
     std::size_t no_position_events() {
-        return capture->count({.level = Level::Error, .target = "kestrelon::strategy::common",
+        return capture->count({.level = Level::Error,
+                               .target = "kestrelon::strategy::common",
                                .message = std::string(common::no_position_to_close)});
     }
 };
@@ -321,7 +327,9 @@ TEST_F(CloseTest, ARefusedClosingOrderIsReportedAndLeavesTheProtectiveOrders) {
     auto strategy = strategy_over(true);
     add_trade(OrderSide::Buy, 2.0, 100.0);
     ASSERT_TRUE(run(strategy->order(OrderParams{OrderSide::Sell, 2.0, 110.0, std::nullopt, true, btc, std::nullopt})));
-    trader->refuse = [](const auto& request) { return request.order_type.kind == zq_core::domain::OrderTypeKind::Market; };
+    trader->refuse = [](const auto& request) {
+        return request.order_type.kind == zq_core::domain::OrderTypeKind::Market;
+    };
     auto result = run(strategy->close(OrderSide::Buy, 2.0, btc));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "order refused");

@@ -50,12 +50,13 @@ public:
         if (refuse && refuse(request)) co_return std::unexpected(TraderError("order refused"));
         const std::string id = "order-" + std::to_string(placed.size());
         if (fill_market_orders && request.order_type.kind == zq_core::domain::OrderTypeKind::Market) {
-            state_.trades[request.currency_pair].push_back(trader::Trade{
-                request.quantity, request.side, request.price, fill_time,
-                request.reduce_only ? trader::TradeType::Close : trader::TradeType::Open});
+            state_.trades[request.currency_pair].push_back(
+                trader::Trade{request.quantity, request.side, request.price, fill_time,
+                              request.reduce_only ? trader::TradeType::Close : trader::TradeType::Open});
             fill_time += std::chrono::minutes(1);
         } else {
-            const auto stage = request.reduce_only ? trader::OrderPoolStage::CloseCreated : trader::OrderPoolStage::OpenCreated;
+            const auto stage =
+                request.reduce_only ? trader::OrderPoolStage::CloseCreated : trader::OrderPoolStage::OpenCreated;
             pools_[request.currency_pair][id] = trader::OrderPoolState{stage, request, fill_time, {}};
             if (request.order_type.is_stop()) {
                 stops_[request.currency_pair][trader::StopKey{request.price, request.order_type.trigger_price}]
@@ -127,9 +128,11 @@ private:
     trader::TraderState state_;
     trader::OrderPools pools_;
     trader::StopOrders stops_;
-    platform::async::BroadcastSender<UnifiedOrderUpdate> order_updates_ = platform::async::broadcast<UnifiedOrderUpdate>(16).first;
+    platform::async::BroadcastSender<UnifiedOrderUpdate> order_updates_ =
+        platform::async::broadcast<UnifiedOrderUpdate>(16).first;
     platform::async::BroadcastSender<trader::Trade> trades_tx_ = platform::async::broadcast<trader::Trade>(16).first;
-    platform::async::BroadcastSender<trader::MarketUpdate> market_tx_ = platform::async::broadcast<trader::MarketUpdate>(16).first;
+    platform::async::BroadcastSender<trader::MarketUpdate> market_tx_ =
+        platform::async::broadcast<trader::MarketUpdate>(16).first;
     platform::async::BroadcastSender<std::vector<trader::ActiveOrder>> active_tx_ =
         platform::async::broadcast<std::vector<trader::ActiveOrder>>(16).first;
 };

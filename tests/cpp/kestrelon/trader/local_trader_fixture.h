@@ -51,12 +51,10 @@ inline strategy::BacktestStrategyParams backtest_params(double capital = 1000.0)
 // A candle `minute` minutes after the start.
 inline utils::DataRow candle(int minute, double low, double high, double close, double volume) {
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(start.time_since_epoch() + minute * 1min);
-    return utils::DataRow{{"start", std::to_string(millis.count())},
-                          {"open", platform::text::float_display(close)},
-                          {"low", platform::text::float_display(low)},
-                          {"high", platform::text::float_display(high)},
-                          {"close", platform::text::float_display(close)},
-                          {"volume", platform::text::float_display(volume)}};
+    return utils::DataRow{
+        {"start", std::to_string(millis.count())},       {"open", platform::text::float_display(close)},
+        {"low", platform::text::float_display(low)},     {"high", platform::text::float_display(high)},
+        {"close", platform::text::float_display(close)}, {"volume", platform::text::float_display(volume)}};
 }
 
 inline OrderRequest order(std::string id, OrderSide side, OrderType type, double quantity, double price,
@@ -95,7 +93,8 @@ protected:
     void TearDown() override { runtime::HEDGE_MODE.store(false); }
 
     void make(double capital = 1000.0, LocalTraderOptions options = {}) {
-        auto made = run(LocalTrader::create(backtest_params(capital), symbol_info_from_table({{btc, btc_info()}}), options));
+        auto made =
+            run(LocalTrader::create(backtest_params(capital), symbol_info_from_table({{btc, btc_info()}}), options));
         ASSERT_TRUE(made.has_value()) << made.error().message();
         trader = *made;
     }

@@ -273,10 +273,10 @@ TEST(StopKeyTrigger, AgainstCandleAndLastPrice) {
         bool triggers;
     };
     const Case cases[] = {
-        {{90, 100}, nan, true},   {{110, 100}, nan, true}, {{100, 95}, nan, true},  {{100, 105}, nan, true},
-        {{100, 94.99}, nan, false}, {{100, 105.01}, nan, false},
-        {{100, 110}, 110, true},  {{100, 110}, 109.99, false}, {{100, 90}, 90, true}, {{100, 90}, 91, false},
-        {{100, 100}, 1, true},    {{100, 100}, 1e9, true},     {{100, 110}, nan, false},
+        {{90, 100}, nan, true},     {{110, 100}, nan, true},     {{100, 95}, nan, true},  {{100, 105}, nan, true},
+        {{100, 94.99}, nan, false}, {{100, 105.01}, nan, false}, {{100, 110}, 110, true}, {{100, 110}, 109.99, false},
+        {{100, 90}, 90, true},      {{100, 90}, 91, false},      {{100, 100}, 1, true},   {{100, 100}, 1e9, true},
+        {{100, 110}, nan, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.key.price << " " << c.key.trigger_price << " " << c.last);

@@ -78,12 +78,35 @@ protected:
 // Many generated histories: ordinary fills, flips, closes beyond the position, fills of equal time, fills out
 // of time order, quantities and prices without a decimal form and products that overflow, and clears.
 TEST_F(TradeHistoryTest, AlwaysEqualsAFullFoldOfTheHistory) {
-    const double values[] = {0.0,  0.1,    0.2,     0.3,    1.0,     1.5,   2.0,  3.0,    7.25,  100.0, 100.1,
-                             1e-9, 1e-30,  123.456, 1e6,    5e13,    1e20,  5e28, 8e28,   -1.0,  -0.0,  1.0 / 3.0,
-                             std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+    const double values[] = {0.0,
+                             0.1,
+                             0.2,
+                             0.3,
+                             1.0,
+                             1.5,
+                             2.0,
+                             3.0,
+                             7.25,
+                             100.0,
+                             100.1,
+                             1e-9,
+                             1e-30,
+                             123.456,
+                             1e6,
+                             5e13,
+                             1e20,
+                             5e28,
+                             8e28,
+                             -1.0,
+                             -0.0,
+                             1.0 / 3.0,
+                             std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity()};
     constexpr std::size_t ordinary = 11;  // the first values are the common ones
     std::mt19937_64 random(20240117);
-    const auto pick = [&](std::size_t below) { return std::uniform_int_distribution<std::size_t>(0, below - 1)(random); };
+    const auto pick = [&](std::size_t below) {
+        return std::uniform_int_distribution<std::size_t>(0, below - 1)(random);
+    };
     const auto chance = [&](int percent) { return static_cast<int>(pick(100)) < percent; };
     const auto value = [&] { return chance(95) ? values[pick(ordinary)] : values[pick(std::size(values))]; };
 
@@ -93,8 +116,10 @@ TEST_F(TradeHistoryTest, AlwaysEqualsAFullFoldOfTheHistory) {
         const int length = static_cast<int>(pick(40));
         for (int i = 0; i < length; ++i) {
             if (chance(2)) history.clear();
-            if (chance(85)) second += static_cast<std::int64_t>(pick(3));  // sometimes the same time
-            else second -= static_cast<std::int64_t>(pick(5)) + 1;        // out of time order
+            if (chance(85))
+                second += static_cast<std::int64_t>(pick(3));  // sometimes the same time
+            else
+                second -= static_cast<std::int64_t>(pick(5)) + 1;  // out of time order
             const Trade trade{value(), chance(50) ? OrderSide::Buy : OrderSide::Sell, value(),
                               UtcTime{std::chrono::seconds(second)}, chance(40) ? TradeType::Close : TradeType::Open};
             history.push_back(trade);

@@ -99,8 +99,8 @@ TEST(DataRowTest, RowsFromEntriesKeepTheLastRepeatAndStayCompact) {
     const DataRow row = DataRow::from_entries(entries);
     EXPECT_EQ(entries_of(row), (Entries{{"a", "4"}, {"b", "3"}, {"c", "5"}}));
 
-    const DataRow candle{{"start", "1600000000000"}, {"end", "1600000059999"}, {"open", "37000.00"},
-                         {"high", "37014.80"},       {"low", "36985.20"},     {"close", "37001.00"},
+    const DataRow candle{{"start", "1600000000000"}, {"end", "1600000059999"},  {"open", "37000.00"},
+                         {"high", "37014.80"},       {"low", "36985.20"},       {"close", "37001.00"},
                          {"volume", "10.3700"},      {"turnover", "383700.37"}, {"confirm", "true"}};
     EXPECT_LE(candle.block_bytes(), 256u);
     EXPECT_LE(sizeof(DataRow), sizeof(void*));
@@ -110,7 +110,7 @@ TEST(DataRowTest, BuilderReusesTheSortingOfRowsOfOneShape) {
     using Fields = std::vector<std::pair<std::string, std::string>>;
     const Fields rows[] = {
         {{"start", "1"}, {"close", "2"}, {"open", "3"}},
-        {{"start", "4"}, {"close", "5"}, {"open", "6"}},             // the same shape
+        {{"start", "4"}, {"close", "5"}, {"open", "6"}},              // the same shape
         {{"start", "7"}, {"close", "8"}, {"open", "9"}, {"a", "0"}},  // another one
         {{"b", "1"}, {"a", "2"}, {"b", "3"}},                         // a repeated key: the last one kept
         {{"b", "4"}, {"a", "5"}, {"b", "6"}},

@@ -17,20 +17,20 @@ namespace platform::async::testing {
 using namespace std::chrono_literals;
 
 class AsyncTest : public ::testing::Test {
- protected:
-  // Runs `task` on the pool and returns its result; a task that hangs fails the test instead of the run.
-  template <class T>
-  T run(Awaitable<T> task) {
-    auto future = spawn_future(pool_.executor(), std::move(task));
-    if (future.wait_for(10s) != std::future_status::ready) {
-      throw std::runtime_error("the task did not finish within 10 seconds");
+protected:
+    // Runs `task` on the pool and returns its result; a task that hangs fails the test instead of the run.
+    template <class T>
+    T run(Awaitable<T> task) {
+        auto future = spawn_future(pool_.executor(), std::move(task));
+        if (future.wait_for(10s) != std::future_status::ready) {
+            throw std::runtime_error("the task did not finish within 10 seconds");
+        }
+        return future.get();
     }
-    return future.get();
-  }
 
-  Executor executor() { return pool_.executor(); }
+    Executor executor() { return pool_.executor(); }
 
-  Runtime pool_{4};
+    Runtime pool_{4};
 };
 
 }  // namespace platform::async::testing

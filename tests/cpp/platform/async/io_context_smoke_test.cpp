@@ -9,7 +9,13 @@ namespace asio = boost::asio;
 TEST(AsioCompiledOnce, CoroutineRunsOnIoContext) {
     asio::io_context io;
     int value = 0;
-    asio::co_spawn(io, [&]() -> asio::awaitable<void> { value = 42; co_return; }, asio::detached);
+    asio::co_spawn(
+        io,
+        [&]() -> asio::awaitable<void> {
+            value = 42;
+            co_return;
+        },
+        asio::detached);
     io.run();
     EXPECT_EQ(value, 42);
 }

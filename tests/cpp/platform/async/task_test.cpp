@@ -20,153 +20,172 @@ using namespace std::chrono_literals;
 using platform::log::Level;
 
 class TaskTest : public AsyncTest {
- protected:
-  // Waits (from the test thread) until `count` events matching `query` were logged.
-  bool wait_logged(const platform::log::EventQuery& query, std::size_t count = 1) {
-    for (int i = 0; i < 1000; ++i) {
-      if (capture_.sink().count(query) >= count) return true;
-      std::this_thread::sleep_for(5ms);
+protected:
+    // Waits (from the test thread) until `count` events matching `query` were logged.
+    bool wait_logged(const platform::log::EventQuery& query, std::size_t count = 1) {
+        for (int i = 0; i < 1000; ++i) {
+            if (capture_.sink().count(query) >= count) return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
     }
-    return false;
-  }
-  platform::log::ScopedCapture capture_;
+    platform::log::ScopedCapture capture_;
 };
 
 TEST_F(TaskTest, FailuresOfDetachedTasksAreLoggedCancellationsAreNot) {
-  spawn(executor(), []() -> Awaitable<void> {
-    throw std::runtime_error("socket went away");
-    co_return;
-  }(), "reader");
-  spawn(executor(), []() -> Awaitable<std::expected<void, std::string>> {
-    co_return std::unexpected(std::string("channel closed"));
-  }(), "forwarder");
-  EXPECT_TRUE(wait_logged({.level = Level::Error, .target = "platform::async::task",
-                           .message = "Task `reader` failed: socket went away"}));
-  EXPECT_TRUE(wait_logged({.level = Level::Error, .message = "Task `forwarder` failed: channel closed"}));
+    spawn(
+        executor(),
+        []() -> Awaitable<void> {
+            throw std::runtime_error("socket went away");
+            co_return;
+        }(),
+        "reader");
+    spawn(
+        executor(),
+        []() -> Awaitable<std::expected<void, std::string>> {
+            co_return std::unexpected(std::string("channel closed"));
+        }(),
+        "forwarder");
+    EXPECT_TRUE(wait_logged({.level = Level::Error,
+                             .target = "platform::async::task",
+                             .message = "Task `reader` failed: socket went away"}));
+    EXPECT_TRUE(wait_logged({.level = Level::Error, .message = "Task `forwarder` failed: channel closed"}));
 
-  auto owned = spawn_owned(executor(), sleep(10s), "sleeper");
-  owned.abort();
-  run(owned.join());
-  EXPECT_FALSE(capture_.sink().logged({.contains = "sleeper"})) << capture_.sink().dump();
+    auto owned = spawn_owned(executor(), sleep(10s), "sleeper");
+    owned.abort();
+    run(owned.join());
+    EXPECT_FALSE(capture_.sink().logged({.contains = "sleeper"})) << capture_.sink().dump();
 }
 
 TEST_F(TaskTest, DroppingTheHandleEndsTheTask) {
-  auto [tx, rx] = oneshot<int>();
-  {
-    auto handle = spawn_owned(executor(),
-                              [](OneshotSender<int> tx) -> Awaitable<void> {
-                                co_await sleep(10s);
-                                tx.send(1);
-                              }(std::move(tx)),
-                              "owned");
-    run(sleep(2ms));
-  }
-  EXPECT_FALSE(run(rx.recv()));  // the task's frame (and its sender) went without sending
+    auto [tx, rx] = oneshot<int>();
+    {
+        auto handle = spawn_owned(
+            executor(),
+            [](OneshotSender<int> tx) -> Awaitable<void> {
+                co_await sleep(10s);
+                tx.send(1);
+            }(std::move(tx)),
+            "owned");
+        run(sleep(2ms));
+    }
+    EXPECT_FALSE(run(rx.recv()));  // the task's frame (and its sender) went without sending
 }
 
 TEST_F(TaskTest, HandleDroppedBeforeTheTaskFirstRanStillEndsIt) {
-  for (int i = 0; i < 50; ++i) {
-    auto [tx, rx] = oneshot<int>();
-    { auto handle = spawn_owned(executor(), [](OneshotSender<int> tx) -> Awaitable<void> {
-        co_await sleep(10s);
-        tx.send(1);
-      }(std::move(tx)), "short-lived"); }
-    EXPECT_FALSE(run(rx.recv()));
-  }
+    for (int i = 0; i < 50; ++i) {
+        auto [tx, rx] = oneshot<int>();
+        {
+            auto handle = spawn_owned(
+                executor(),
+                [](OneshotSender<int> tx) -> Awaitable<void> {
+                    co_await sleep(10s);
+                    tx.send(1);
+                }(std::move(tx)),
+                "short-lived");
+        }
+        EXPECT_FALSE(run(rx.recv()));
+    }
 }
 
 TEST_F(TaskTest, StopSignalEndsWaitingTasksWhenFiredOrDropped) {
-  auto forever = []() -> Awaitable<int> {
-    co_await sleep(10s);
-    co_return 1;
-  };
-  {
+    auto forever = []() -> Awaitable<int> {
+        co_await sleep(10s);
+        co_return 1;
+    };
+    {
+        auto [stop, token] = stop_signal();
+        auto ended = spawn_future(executor(), until_stopped(token, forever()));
+        stop.fire();
+        ASSERT_EQ(ended.wait_for(10s), std::future_status::ready);
+        EXPECT_EQ(ended.get(), std::nullopt);
+        EXPECT_TRUE(token.stop_requested());
+    }
+    {
+        std::optional<StopSource> stop;
+        auto token = stop.emplace().token();
+        auto ended = spawn_future(executor(), until_stopped(token, forever()));
+        stop.reset();  // dropping the source fires it
+        ASSERT_EQ(ended.wait_for(10s), std::future_status::ready);
+        EXPECT_EQ(ended.get(), std::nullopt);
+    }
     auto [stop, token] = stop_signal();
-    auto ended = spawn_future(executor(), until_stopped(token, forever()));
-    stop.fire();
-    ASSERT_EQ(ended.wait_for(10s), std::future_status::ready);
-    EXPECT_EQ(ended.get(), std::nullopt);
-    EXPECT_TRUE(token.stop_requested());
-  }
-  {
-    std::optional<StopSource> stop;
-    auto token = stop.emplace().token();
-    auto ended = spawn_future(executor(), until_stopped(token, forever()));
-    stop.reset();  // dropping the source fires it
-    ASSERT_EQ(ended.wait_for(10s), std::future_status::ready);
-    EXPECT_EQ(ended.get(), std::nullopt);
-  }
-  auto [stop, token] = stop_signal();
-  auto quick = []() -> Awaitable<int> { co_return 5; };
-  EXPECT_EQ(run(until_stopped(token, quick())), std::optional<int>(5));
+    auto quick = []() -> Awaitable<int> { co_return 5; };
+    EXPECT_EQ(run(until_stopped(token, quick())), std::optional<int>(5));
 }
 
 TEST_F(TaskTest, CallbackReceivesTheOutcomeOnAPoolThread) {
-  std::promise<std::pair<int, bool>> seen;
-  auto handle = spawn_with_callback<int>(
-      pool_, []() -> Awaitable<int> { co_return 42; }(),
-      [&](TaskResult<int> result) { seen.set_value({result.value_or(-1), pool_.running_in_this_thread()}); },
-      "answer");
-  auto future = seen.get_future();
-  ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
-  EXPECT_EQ(future.get(), std::make_pair(42, true));
+    std::promise<std::pair<int, bool>> seen;
+    auto handle = spawn_with_callback<int>(
+        pool_, []() -> Awaitable<int> { co_return 42; }(),
+        [&](TaskResult<int> result) {
+            seen.set_value({result.value_or(-1), pool_.running_in_this_thread()});
+        },
+        "answer");
+    auto future = seen.get_future();
+    ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(future.get(), std::make_pair(42, true));
 
-  std::promise<std::string> failed;
-  auto failing = spawn_with_callback<void>(
-      pool_, []() -> Awaitable<void> { throw std::runtime_error("bad"); co_return; }(),
-      [&](TaskResult<void> result) {
-        try {
-          std::rethrow_exception(result.error());
-        } catch (const std::exception& e) {
-          failed.set_value(e.what());
-        }
-      },
-      "failing");
-  auto failure = failed.get_future();
-  ASSERT_EQ(failure.wait_for(10s), std::future_status::ready);
-  EXPECT_EQ(failure.get(), "bad");
+    std::promise<std::string> failed;
+    auto failing = spawn_with_callback<void>(
+        pool_,
+        []() -> Awaitable<void> {
+            throw std::runtime_error("bad");
+            co_return;
+        }(),
+        [&](TaskResult<void> result) {
+            try {
+                std::rethrow_exception(result.error());
+            } catch (const std::exception& e) {
+                failed.set_value(e.what());
+            }
+        },
+        "failing");
+    auto failure = failed.get_future();
+    ASSERT_EQ(failure.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(failure.get(), "bad");
 }
 
 TEST(Runtime, StopIsIdempotentAndRefusesNewWork) {
-  Runtime rt(2);
-  EXPECT_EQ(rt.thread_count(), 2u);
-  EXPECT_EQ(spawn_future(rt.executor(), []() -> Awaitable<int> { co_return 1; }()).get(), 1);
-  rt.stop();
-  rt.stop();
-  EXPECT_TRUE(rt.stopped());
-  bool refused = false;
-  auto handle = spawn_with_callback<int>(rt, []() -> Awaitable<int> { co_return 1; }(),
-                                         [&](TaskResult<int> result) { refused = !result; }, "late");
-  EXPECT_TRUE(refused);
+    Runtime rt(2);
+    EXPECT_EQ(rt.thread_count(), 2u);
+    EXPECT_EQ(spawn_future(rt.executor(), []() -> Awaitable<int> { co_return 1; }()).get(), 1);
+    rt.stop();
+    rt.stop();
+    EXPECT_TRUE(rt.stopped());
+    bool refused = false;
+    auto handle = spawn_with_callback<int>(
+        rt, []() -> Awaitable<int> { co_return 1; }(), [&](TaskResult<int> result) { refused = !result; }, "late");
+    EXPECT_TRUE(refused);
 }
 
 TEST(Runtime, StopFromAPoolThreadDoesNotDeadlock) {
-  Runtime rt(2);
-  std::promise<void> stopped;
-  asio::post(rt.executor(), [&] {
-    rt.stop();
-    stopped.set_value();
-  });
-  EXPECT_EQ(stopped.get_future().wait_for(10s), std::future_status::ready);
-  EXPECT_TRUE(rt.stopped());
+    Runtime rt(2);
+    std::promise<void> stopped;
+    asio::post(rt.executor(), [&] {
+        rt.stop();
+        stopped.set_value();
+    });
+    EXPECT_EQ(stopped.get_future().wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(rt.stopped());
 }
 
 TEST(Runtime, ProcessWideRuntimeStartsOnFirstUse) {
-  auto& rt = runtime();
-  EXPECT_GE(rt.thread_count(), 2u);
-  EXPECT_EQ(&rt, &runtime());
-  EXPECT_EQ(spawn_future(rt.executor(), []() -> Awaitable<int> { co_return 3; }()).get(), 3);
+    auto& rt = runtime();
+    EXPECT_GE(rt.thread_count(), 2u);
+    EXPECT_EQ(&rt, &runtime());
+    EXPECT_EQ(spawn_future(rt.executor(), []() -> Awaitable<int> { co_return 3; }()).get(), 3);
 }
 
 TEST(Runtime, OnlyThreadsOfTheProcessWidePoolCountAsItsThreads) {
-  auto on_pool = [] { return spawn_future(runtime().executor(), []() -> Awaitable<bool> {
-                        co_return in_process_runtime_thread();
-                      }()); };
-  EXPECT_TRUE(on_pool().get());
-  EXPECT_FALSE(in_process_runtime_thread());
-  Runtime own(2);
-  auto on_own = spawn_future(own.executor(), []() -> Awaitable<bool> { co_return in_process_runtime_thread(); }());
-  EXPECT_FALSE(on_own.get());
+    auto on_pool = [] {
+        return spawn_future(runtime().executor(), []() -> Awaitable<bool> { co_return in_process_runtime_thread(); }());
+    };
+    EXPECT_TRUE(on_pool().get());
+    EXPECT_FALSE(in_process_runtime_thread());
+    Runtime own(2);
+    auto on_own = spawn_future(own.executor(), []() -> Awaitable<bool> { co_return in_process_runtime_thread(); }());
+    EXPECT_FALSE(on_own.get());
 }
 
 }  // namespace

@@ -110,8 +110,10 @@ TEST(JsonStandardTypes, IntegersMapsTuplesAndEntries) {
     EXPECT_EQ(from_str<std::int64_t>("-9223372036854775808").value(), INT64_MIN);
     EXPECT_EQ(from_str<std::int64_t>("9223372036854775808").error().message(),
               "invalid value: integer `9223372036854775808`, expected i64");
-    EXPECT_EQ(from_str<std::uint8_t>("256").error().display(), "invalid value: integer `256`, expected u8 at line 1 column 3");
-    EXPECT_EQ(from_str<double>(R"("abc")").error().display(), "invalid type: string \"abc\", expected f64 at line 1 column 5");
+    EXPECT_EQ(from_str<std::uint8_t>("256").error().display(),
+              "invalid value: integer `256`, expected u8 at line 1 column 3");
+    EXPECT_EQ(from_str<double>(R"("abc")").error().display(),
+              "invalid type: string \"abc\", expected f64 at line 1 column 5");
     EXPECT_EQ(from_str<std::uint64_t>("1e3").error().message(), "invalid type: floating point `1000.0`, expected u64");
     EXPECT_EQ(from_str<bool>("[1]").error().display(), "invalid type: sequence, expected a boolean at line 1 column 0");
 
@@ -133,7 +135,8 @@ TEST(JsonStandardTypes, IntegersMapsTuplesAndEntries) {
 }
 
 TEST(JsonWrite, EscapesOnlyWhatMustBeEscapedAndFormsNumbers) {
-    EXPECT_EQ(to_string(std::string("a\"b\\c\n\t\x01\x1f/\xc3\xa9\x7f")), R"("a\"b\\c\n\t\u0001\u001f/é)" "\x7f\"");
+    EXPECT_EQ(to_string(std::string("a\"b\\c\n\t\x01\x1f/\xc3\xa9\x7f")), R"("a\"b\\c\n\t\u0001\u001f/é)"
+                                                                          "\x7f\"");
     EXPECT_EQ(to_string(std::vector<double>{1.0, 0.1, -0.0, 1e16, 1e-7, NAN, INFINITY}),
               "[1.0,0.1,-0.0,1e16,1e-7,null,null]");
     EXPECT_EQ(to_string(std::vector<std::int64_t>{INT64_MIN, 0}), "[-9223372036854775808,0]");

@@ -18,8 +18,7 @@ Result NumberOrText::read(ValueRef value, double& out) {
             std::size_t used = 0;
             out = std::stod(text, &used);
             if (used == text.size()) return {};
-        } catch (...) {
-        }
+        } catch (...) {}
         return std::unexpected(Error::custom("invalid float literal"));
     }
     return std::unexpected(Error::untagged_no_match("StringOrFloat"));

@@ -52,8 +52,7 @@ namespace platform::json {
 template <>
 struct Describe<testing::Side> {
     static constexpr auto description = enumeration<testing::Side>(
-        "Side",
-        variant(testing::Side::Buy, "Buy").reads("BUY", "Buy", "buy").displays("buy"),
+        "Side", variant(testing::Side::Buy, "Buy").reads("BUY", "Buy", "buy").displays("buy"),
         variant(testing::Side::Sell, "Sell").reads("SELL", "Sell", "sell").displays("sell"));
 };
 
@@ -66,15 +65,12 @@ struct Describe<testing::Fill> {
 template <>
 struct Describe<testing::Order> {
     using O = testing::Order;
-    static constexpr auto description = record<O>(
-        "Order",
-        field(&O::order_id, "order_id", "orderId").alias("order_id"),
-        field(&O::qty, "qty").with<testing::NumberOrText>(),
-        field(&O::trigger_price, "trigger_price", "triggerPrice").skip_if_none(),
-        field(&O::side, "side"),
-        field(&O::created, "created", "createdTime"),
-        field(&O::fills, "fills"),
-        field(&O::retries, "retries").defaulted());
+    static constexpr auto description =
+        record<O>("Order", field(&O::order_id, "order_id", "orderId").alias("order_id"),
+                  field(&O::qty, "qty").with<testing::NumberOrText>(),
+                  field(&O::trigger_price, "trigger_price", "triggerPrice").skip_if_none(), field(&O::side, "side"),
+                  field(&O::created, "created", "createdTime"), field(&O::fills, "fills"),
+                  field(&O::retries, "retries").defaulted());
 };
 
 template <>

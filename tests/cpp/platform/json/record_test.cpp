@@ -38,9 +38,8 @@ TEST(JsonRecord, WritesDeclarationOrderAndRoundTrips) {
     auto order = from_str<Order>(kOrder);
     ASSERT_TRUE(order);
     const std::string text = to_string(*order);
-    EXPECT_EQ(text,
-              R"({"orderId":"o-1","qty":"1000.5","side":"Buy","createdTime":1700000000000,)"
-              R"("fills":[{"id":"f1","price":2.0},{"id":"f2","price":2.5}],"retries":7})");
+    EXPECT_EQ(text, R"({"orderId":"o-1","qty":"1000.5","side":"Buy","createdTime":1700000000000,)"
+                    R"("fills":[{"id":"f1","price":2.0},{"id":"f2","price":2.5}],"retries":7})");
     order->trigger_price = 0.25;
     auto back = from_str<Order>(to_string(*order));
     ASSERT_TRUE(back) << back.error().display();
@@ -96,14 +95,17 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"duplicate", R"({"orderId":"a","orderId":"b"})", "duplicate field `orderId` at line 1 column 24"},
         ErrorCase{"duplicate_through_alias", R"({"orderId":"a","order_id":"b"})",
                   "duplicate field `orderId` at line 1 column 25"},
-        ErrorCase{"wrong_kind_for_record", R"("abc")", "invalid type: string \"abc\", expected struct Order at line 1 column 5"},
+        ErrorCase{"wrong_kind_for_record", R"("abc")",
+                  "invalid type: string \"abc\", expected struct Order at line 1 column 5"},
         ErrorCase{"wrong_kind_null", "null", "invalid type: null, expected struct Order at line 1 column 4"},
-        ErrorCase{"integer_for_string", R"({"orderId":5})", "invalid type: integer `5`, expected a string at line 1 column 12"},
+        ErrorCase{"integer_for_string", R"({"orderId":5})",
+                  "invalid type: integer `5`, expected a string at line 1 column 12"},
         ErrorCase{"unknown_variant", R"({"orderId":"a","qty":1,"side":"Hold"})",
                   "unknown variant `Hold`, expected `Buy` or `Sell` at line 1 column 36"},
         ErrorCase{"codec_error_positioned_after_member", R"({"orderId":"a","qty":null, "side":"Buy"})",
                   "data did not match any variant of untagged enum StringOrFloat at line 1 column 25"},
-        ErrorCase{"nested_record_error", R"({"orderId":"a","qty":1,"side":"Buy","createdTime":1,"fills":[{"id":"x","price":"p"}]})",
+        ErrorCase{"nested_record_error",
+                  R"({"orderId":"a","qty":1,"side":"Buy","createdTime":1,"fills":[{"id":"x","price":"p"}]})",
                   "invalid type: string \"p\", expected f64 at line 1 column 82"},
         ErrorCase{"nested_missing", R"({"orderId":"a","qty":1,"side":"Buy","createdTime":1,"fills":[{"id":"x"}]})",
                   "missing field `price` at line 1 column 71"},
@@ -111,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "invalid type: floating point `1.5`, expected i64 at line 1 column 53"},
         ErrorCase{"out_of_range", R"({"orderId":"a","qty":1,"side":"Buy","createdTime":1,"fills":[],"retries":-1})",
                   "invalid value: integer `-1`, expected u32 at line 1 column 75"},
-        ErrorCase{"array_too_short", R"(["a"])", "invalid length 1, expected struct Order with 7 elements at line 1 column 5"},
+        ErrorCase{"array_too_short", R"(["a"])",
+                  "invalid length 1, expected struct Order with 7 elements at line 1 column 5"},
         ErrorCase{"array_too_long", R"(["o", 1, null, "Buy", 5, [], 1, 2])", "trailing characters at line 1 column 33"},
         ErrorCase{"syntax", R"({"orderId":"a",)", "EOF while parsing a value at line 1 column 15"}),
     [](const auto& info) { return std::string(info.param.name); });

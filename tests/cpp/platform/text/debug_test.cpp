@@ -47,7 +47,9 @@ struct Tagged {
     int value;
 };
 template <class T>
-concept HasTag = requires { T::tag; };
+concept HasTag = requires {
+    T::tag;
+};
 
 }  // namespace demo
 

@@ -45,8 +45,7 @@ TEST(DurationDebug, CompactForms) {
 }
 
 TEST(DurationDebug, SecondsAndNanosBeyondTheNanosecondRange) {
-    EXPECT_EQ(duration_debug(std::numeric_limits<std::uint64_t>::max(), 999999999u),
-              "18446744073709551615.999999999s");
+    EXPECT_EQ(duration_debug(std::numeric_limits<std::uint64_t>::max(), 999999999u), "18446744073709551615.999999999s");
     EXPECT_EQ(duration_debug(0, 250000000u), "250ms");
     // A nanosecond part of a second or more carries into the seconds.
     EXPECT_EQ(duration_debug(0, 1500000000u), "1.5s");

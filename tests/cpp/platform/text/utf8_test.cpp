@@ -21,9 +21,9 @@ TEST(Utf8, ValidationReportsWhereAndHowDecodingFailed) {
         {"fo\xFF", Utf8Error{2, 1}},
         {"\xE2\x82", Utf8Error{0, std::nullopt}},
         {"ab\xE2\x82x", Utf8Error{2, 2}},
-        {"\xC0\x80", Utf8Error{0, 1}},              // overlong
-        {"\xED\xA0\x80", Utf8Error{0, 1}},          // surrogate
-        {"\xF4\x90\x80\x80", Utf8Error{0, 1}},      // above U+10FFFF
+        {"\xC0\x80", Utf8Error{0, 1}},          // overlong
+        {"\xED\xA0\x80", Utf8Error{0, 1}},      // surrogate
+        {"\xF4\x90\x80\x80", Utf8Error{0, 1}},  // above U+10FFFF
         {"\xF0\x9F\x98x", Utf8Error{0, 3}},
         {"\x80", Utf8Error{0, 1}},
     };
@@ -36,10 +36,13 @@ TEST(Utf8, ValidationReportsWhereAndHowDecodingFailed) {
 
 TEST(Utf8, LossyTextReplacesEachInvalidSequenceOnce) {
     EXPECT_EQ(lossy_utf8("ok \xC3\xA9"), "ok \xC3\xA9");
-    EXPECT_EQ(lossy_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(lossy_utf8("a\xFF"
+                         "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(lossy_utf8("a\xE2\x82x"), "a\xEF\xBF\xBDx");  // a broken three-byte sequence is one character
-    EXPECT_EQ(lossy_utf8("\xE2\x82"), "\xEF\xBF\xBD");       // truncated at the end
-    EXPECT_TRUE(is_valid_utf8("\xEF\xBF\xBD"));                 // U+FFFD itself is valid
+    EXPECT_EQ(lossy_utf8("\xE2\x82"), "\xEF\xBF\xBD");      // truncated at the end
+    EXPECT_TRUE(is_valid_utf8("\xEF\xBF\xBD"));             // U+FFFD itself is valid
     EXPECT_FALSE(is_valid_utf8("\xC0\x80"));
 }
 

@@ -13,15 +13,21 @@ using zq_core::domain::Environment;
 
 TEST(BybitEndpoints, ClientIdentifiers) {
     const std::pair<ApiType, const char*> cases[] = {
-        {ApiType::AccountAsset, "bybit-account_asset"},       {ApiType::InverseContract, "bybit-inverse_contract"},
-        {ApiType::LinearContract, "bybit-linear_contract"},   {ApiType::Spot, "bybit-spot"},
-        {ApiType::V3, "bybit-v3"},                            {ApiType::LinearCopyTrade, "bybit-linear_copy_trade"},
-        {ApiType::V5, "bybit-v5"},                            {ApiType::SpotV5, "bybit-spot_v5"},
-        {ApiType::LinearV5, "bybit-linear_v5"},               {ApiType::InverseV5, "bybit-inverse_v5"},
+        {ApiType::AccountAsset, "bybit-account_asset"},
+        {ApiType::InverseContract, "bybit-inverse_contract"},
+        {ApiType::LinearContract, "bybit-linear_contract"},
+        {ApiType::Spot, "bybit-spot"},
+        {ApiType::V3, "bybit-v3"},
+        {ApiType::LinearCopyTrade, "bybit-linear_copy_trade"},
+        {ApiType::V5, "bybit-v5"},
+        {ApiType::SpotV5, "bybit-spot_v5"},
+        {ApiType::LinearV5, "bybit-linear_v5"},
+        {ApiType::InverseV5, "bybit-inverse_v5"},
         {ApiType::OptionV5, "bybit-option_v5"},
     };
     for (const auto& [api, id] : cases) EXPECT_EQ(default_client_id(api), id);
-    EXPECT_EQ(default_ws_client_id(ApiType::OptionV5, EndpointKind::WebsocketPrivate), "bybit-option_v5-websocket-private");
+    EXPECT_EQ(default_ws_client_id(ApiType::OptionV5, EndpointKind::WebsocketPrivate),
+              "bybit-option_v5-websocket-private");
     EXPECT_EQ(default_ws_client_id(ApiType::LinearV5, EndpointKind::Rest), "bybit-linear_v5-rest");
 }
 
@@ -52,7 +58,8 @@ TEST(BybitEndpoints, Table) {
 
     // The environments differ in the host only.
     for (int api = 0; api <= 10; ++api) {
-        for (const EndpointKind kind : {EndpointKind::Rest, EndpointKind::WebsocketPublic, EndpointKind::WebsocketPrivate}) {
+        for (const EndpointKind kind :
+             {EndpointKind::Rest, EndpointKind::WebsocketPublic, EndpointKind::WebsocketPrivate}) {
             const auto main = get_url(static_cast<ApiType>(api), Environment::Mainnet, kind);
             const auto test = get_url(static_cast<ApiType>(api), Environment::Testnet, kind);
             ASSERT_EQ(main.has_value(), test.has_value());

@@ -56,8 +56,8 @@ struct platform::json::Describe<ri_vevizidav::bybit::SignVector> {
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::SignVectors> {
     using T = ri_vevizidav::bybit::SignVectors;
-    static constexpr auto description = json::record<T>("SignVectors", json::field(&T::api_secret, "api_secret"),
-                                                        json::field(&T::vectors, "vectors"));
+    static constexpr auto description =
+        json::record<T>("SignVectors", json::field(&T::api_secret, "api_secret"), json::field(&T::vectors, "vectors"));
 };
 
 namespace ri_vevizidav::bybit {
@@ -85,7 +85,7 @@ TEST(BybitSigning, GetSignsTheQueryAsSent) {
     HeaderList headers;
     signer.build_headers_at(headers, request, 1672219525810);
     EXPECT_EQ(names(headers), (std::vector<std::string>{"X-BAPI-SIGN", "X-BAPI-API-KEY", "X-BAPI-TIMESTAMP",
-                                                         "X-BAPI-RECV-WINDOW", "Content-Type", "Referer"}));
+                                                        "X-BAPI-RECV-WINDOW", "Content-Type", "Referer"}));
     EXPECT_EQ(header(headers, "X-BAPI-SIGN"), "fc1e2329aa6f5ae7e75f95a6f628bae9f09b073c06cc54618e64d7e5d0841e50");
     EXPECT_EQ(header(headers, "X-BAPI-API-KEY"), "xxxxxxxxxxxxxxxxxx");
     EXPECT_EQ(header(headers, "X-BAPI-TIMESTAMP"), "1672219525810");

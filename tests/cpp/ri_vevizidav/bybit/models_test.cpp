@@ -92,13 +92,14 @@ TEST(BybitRecords, OrderEntryRules) {
     EXPECT_EQ(read_ok<R>(with(R"("orderIv": "",)", R"("orderIv": "UNKNOWN",)")).result.list[0].order_iv, std::nullopt);
     EXPECT_EQ(read_ok<R>(with(R"("orderIv": "",)", R"("orderIv": null,)")).result.list[0].order_iv, std::nullopt);
     EXPECT_EQ(read_error<R>(with(R"("orderIv": "",)", "")), "missing field `orderIv`");
-    EXPECT_EQ(read_ok<R>(with(R"("createdTime": "1684738540559")", R"("createdTime": "INF")")).result.list[0].created_time,
-              std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(
+        read_ok<R>(with(R"("createdTime": "1684738540559")", R"("createdTime": "INF")")).result.list[0].created_time,
+        std::numeric_limits<std::uint64_t>::max());
     EXPECT_NE(read_error<R>(with(R"("positionIdx": 1,)", R"("positionIdx": "1",)")), "(read)");
     EXPECT_NE(read_error<R>(with(R"("reduceOnly": false,)", R"("reduceOnly": "false",)")), "(read)");
     EXPECT_NE(read_error<R>(with(R"("orderType": "Limit",)", R"("orderType": "StopMarket",)")), "(read)");
-    EXPECT_EQ(read_error<R>(with(R"("orderId": "fd4300ae-7847-404e-b947-b46980a4d140",)",
-                                 R"("orderId": "a", "orderId": "a",)")),
+    EXPECT_EQ(read_error<R>(
+                  with(R"("orderId": "fd4300ae-7847-404e-b947-b46980a4d140",)", R"("orderId": "a", "orderId": "a",)")),
               "duplicate field `orderId`");
 }
 
@@ -120,8 +121,10 @@ TEST(BybitRecords, Envelope) {
     EXPECT_TRUE(ext.at("list").is_array());
     EXPECT_EQ(ext.at("a"), json::Value(1));  // a repeated member keeps its last value
 
-    EXPECT_EQ(read_error<R>(R"({"ret_code":0,"ret_msg":"OK","result":{"orderId":"1","orderLinkId":"c"},"retExtInfo":{},"time":1})"),
-              "missing field `retCode`");
+    EXPECT_EQ(
+        read_error<R>(
+            R"({"ret_code":0,"ret_msg":"OK","result":{"orderId":"1","orderLinkId":"c"},"retExtInfo":{},"time":1})"),
+        "missing field `retCode`");
     EXPECT_EQ(read_error<R>(R"({"retCode":0,"result":{"orderId":"1","orderLinkId":"c"},"retExtInfo":{}})"),
               "missing field `retMsg`");
     EXPECT_EQ(read_error<R>(R"({"retCode":0,"retMsg":"","result":null,"retExtInfo":{},"time":1})").substr(0, 13),
@@ -147,9 +150,9 @@ TEST(BybitRecords, PositionList) {
     EXPECT_EQ(p.size, 300.0);
     EXPECT_EQ(p.average_entry_price, 27464.50441675);  // "avgPrice"
     EXPECT_EQ(p.leverage, 10.0);
-    EXPECT_EQ(p.liquidation_price, std::nullopt);      // "liqPrice": ""
-    EXPECT_EQ(p.bankruptcy_price, 999999.0);           // "bustPrice"
-    EXPECT_EQ(p.position_im, 0.00010923);              // "positionIM"
+    EXPECT_EQ(p.liquidation_price, std::nullopt);  // "liqPrice": ""
+    EXPECT_EQ(p.bankruptcy_price, 999999.0);       // "bustPrice"
+    EXPECT_EQ(p.position_im, 0.00010923);          // "positionIM"
     EXPECT_EQ(p.auto_add_margin, 1);
     EXPECT_EQ(p.updated_time, 1697673600012u);
     EXPECT_EQ(p.position_status, "Normal");
@@ -279,14 +282,17 @@ TEST(BybitRecords, BatchAnswers) {
 
     EXPECT_EQ(read_error<CreateBatchOrderResult>(R"({"orderId":"1","orderLinkId":"","category":"spot","symbol":"X"})"),
               "missing field `createAt`");
-    EXPECT_EQ(read_ok<CancelBatchOrderResult>(R"(["1","c","spot","X"])"), (CancelBatchOrderResult{"1", "c", "spot", "X"}));
+    EXPECT_EQ(read_ok<CancelBatchOrderResult>(R"(["1","c","spot","X"])"),
+              (CancelBatchOrderResult{"1", "c", "spot", "X"}));
     EXPECT_EQ(read_error<CreateBatchOrderResult>(R"(["1","c","spot","X"])"),
               "invalid length 4, expected struct CreateBatchOrderResult with 5 elements");
-    EXPECT_EQ(read_error<CancelBatchOrderInfo>("[]"), "invalid length 0, expected struct CancelBatchOrderInfo with 1 element");
+    EXPECT_EQ(read_error<CancelBatchOrderInfo>("[]"),
+              "invalid length 0, expected struct CancelBatchOrderInfo with 1 element");
     // One bad entry fails the whole answer.
-    EXPECT_NE(read_error<CancelBatchOrderInfo>(R"({"list":[{"orderId":"1","orderLinkId":"","category":"spot","symbol":"X"},)"
-                                               R"({"orderId":"1","orderLinkId":"","category":"spot","symbol":5}]})"),
-              "(read)");
+    EXPECT_NE(
+        read_error<CancelBatchOrderInfo>(R"({"list":[{"orderId":"1","orderLinkId":"","category":"spot","symbol":"X"},)"
+                                         R"({"orderId":"1","orderLinkId":"","category":"spot","symbol":5}]})"),
+        "(read)");
     // Items are written with Bybit's keys, in declaration order.
     EXPECT_EQ(json::to_string(created.result.list[0]),
               R"({"orderId":"1666800494330512128","orderLinkId":"spot-btc-03","category":"spot","symbol":"BTCUSDT",)"
@@ -342,7 +348,8 @@ TEST(BybitRecords, InstrumentFieldRules) {
 
     using P = GetLinearPriceFilter;
     EXPECT_EQ(read_ok<P>(R"({"minPrice":"0.01","maxPrice":5,"tickSize":"1,000"})"), (P{0.01, 5.0, 1000.0}));
-    EXPECT_EQ(read_ok<P>(R"({"minPrice":"1e-3","maxPrice":"INF","tickSize":"infinity","x":{"y":[1]}})").min_price, 0.001);
+    EXPECT_EQ(read_ok<P>(R"({"minPrice":"1e-3","maxPrice":"INF","tickSize":"infinity","x":{"y":[1]}})").min_price,
+              0.001);
     EXPECT_EQ(read_ok<P>(R"(["0.1","100","0.5"])"), (P{0.1, 100.0, 0.5}));
     EXPECT_EQ(read_error<P>(R"(["0.1"])"), "invalid length 1, expected struct GetLinearPriceFilter with 3 elements");
     EXPECT_EQ(read_error<P>(R"({"minPrice":null,"maxPrice":5,"tickSize":1})"),
@@ -350,7 +357,8 @@ TEST(BybitRecords, InstrumentFieldRules) {
     EXPECT_NE(read_error<P>(R"({"minPrice":" 1","maxPrice":5,"tickSize":1})"), "(read)");
     EXPECT_EQ(read_error<P>(R"({"minPrice":1,"maxPrice":5,"TickSize":1})"), "missing field `tickSize`");
     EXPECT_EQ(read_error<P>(R"({"minPrice":1,"minPrice":1})"), "duplicate field `minPrice`");
-    EXPECT_EQ(read_error<GetSpotPriceFilter>("[]"), "invalid length 0, expected struct GetSpotPriceFilter with 1 element");
+    EXPECT_EQ(read_error<GetSpotPriceFilter>("[]"),
+              "invalid length 0, expected struct GetSpotPriceFilter with 1 element");
     EXPECT_EQ(read_error<GetLinearLotSizeFilter>(R"({"maxOrderQty":1,"minOrderQty":1,"qtyStep":1})"),
               "missing field `postOnlyMaxOrderQty`");
 

@@ -60,8 +60,9 @@ TEST(BybitOrderConversion, PlaceAmendCancel) {
 
     const ExtraParams option_params{{"option_price", "40000"}, {"option_type", "call"}};
     EXPECT_EQ(to_unified_order(placed("1", ""), order_request({"BTC", ""}), Exchange::BybitLinear).symbol, "BTC");
-    EXPECT_EQ(to_unified_order(placed("1", ""), order_request({"BTC", "USDT"}, option_params), Exchange::BybitSpot).symbol,
-              "BTC/USDT");
+    EXPECT_EQ(
+        to_unified_order(placed("1", ""), order_request({"BTC", "USDT"}, option_params), Exchange::BybitSpot).symbol,
+        "BTC/USDT");
 
     ReplaceOrderRequest amend;
     amend.currency_pair = {"ETH", "USDT"};
@@ -109,10 +110,12 @@ TEST(BybitOrderConversion, OptionInstrumentNames) {
         {ExtraParams{{"option_delivery_date", "not a time"}, {"option_type", "C"}}, "BTC---C"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(to_unified_order(placed("1", ""), order_request({"BTC", "USDT"}, c.params), Exchange::BybitOption).symbol,
-                  c.symbol);
+        EXPECT_EQ(
+            to_unified_order(placed("1", ""), order_request({"BTC", "USDT"}, c.params), Exchange::BybitOption).symbol,
+            c.symbol);
     }
-    for (const char* call : {"c", "C", "call", "Call", "CALL"}) EXPECT_EQ(option_type_letter(std::string_view(call)), 'C');
+    for (const char* call : {"c", "C", "call", "Call", "CALL"})
+        EXPECT_EQ(option_type_letter(std::string_view(call)), 'C');
     for (const char* put : {"p", "P", "put", "Put"}) EXPECT_EQ(option_type_letter(std::string_view(put)), 'P');
     for (const char* other : {"x", "", "calls"}) EXPECT_EQ(option_type_letter(std::string_view(other)), std::nullopt);
 }
@@ -152,8 +155,9 @@ TEST(BybitOrderConversion, OrderQueries) {
     EXPECT_EQ((*all)[1].order_type, OrderType::market());
     EXPECT_EQ((*all)[1].orig.list.size(), 2u);
 
-    for (const auto& [category, exchange] : {std::pair{"spot", Exchange::BybitSpot}, std::pair{"inverse", Exchange::BybitInverse},
-                                             std::pair{"option", Exchange::BybitOption}}) {
+    for (const auto& [category, exchange] :
+         {std::pair{"spot", Exchange::BybitSpot}, std::pair{"inverse", Exchange::BybitInverse},
+          std::pair{"option", Exchange::BybitOption}}) {
         EXPECT_EQ(exchange_of_category(category), exchange);
     }
     GetOrderResult unknown = result;
@@ -204,8 +208,8 @@ TEST(BybitOrderConversion, BatchEntriesCarryTheirOwnOutcome) {
     // Codes are classified as a reply's are; an outcome that cannot be read is never a success; entries past
     // the reported outcomes (or without any) stand as listed.
     Response<ReplaceBatchOrderInfo> amended;
-    amended.result.list = {{"1", "a", "linear", "X"}, {"2", "b", "linear", "X"}, {"3", "c", "linear", "X"},
-                           {"4", "d", "linear", "X"}};
+    amended.result.list = {
+        {"1", "a", "linear", "X"}, {"2", "b", "linear", "X"}, {"3", "c", "linear", "X"}, {"4", "d", "linear", "X"}};
     auto ext = json::from_str<json::Value>(
         R"({"list":[{"code":110007,"msg":"no money"},{"code":"0","msg":"OK"},{"code":true,"msg":"?"}]})");
     ASSERT_TRUE(ext);

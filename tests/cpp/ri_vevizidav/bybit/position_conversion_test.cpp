@@ -24,7 +24,9 @@ using zq_core::domain::PositionSide;
 using zq_core::domain::UnifiedOptionInfo;
 using zq_core::domain::UnifiedSymbolInfo;
 
-platform::text::UtcTime at_millis(std::int64_t millis) { return platform::text::UtcTime(std::chrono::milliseconds(millis)); }
+platform::text::UtcTime at_millis(std::int64_t millis) {
+    return platform::text::UtcTime(std::chrono::milliseconds(millis));
+}
 
 SymbolInfoMap symbols() {
     SymbolInfoMap table;
@@ -91,10 +93,14 @@ TEST(BybitPositions, Sides) {
         std::optional<PositionSide> expected;
     };
     const Case cases[] = {
-        {0, "Buy", PositionSide::OneWayLong},  {0, "Sell", PositionSide::OneWayShort},
-        {1, "Buy", PositionSide::HedgeLong},   {2, "Sell", PositionSide::HedgeShort},
-        {1, "Sell", PositionSide::HedgeShort}, {7, "None", PositionSide::Closed},
-        {7, "", PositionSide::Closed},         {3, "Buy", std::nullopt},
+        {0, "Buy", PositionSide::OneWayLong},
+        {0, "Sell", PositionSide::OneWayShort},
+        {1, "Buy", PositionSide::HedgeLong},
+        {2, "Sell", PositionSide::HedgeShort},
+        {1, "Sell", PositionSide::HedgeShort},
+        {7, "None", PositionSide::Closed},
+        {7, "", PositionSide::Closed},
+        {3, "Buy", std::nullopt},
         {0, "buy", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -162,7 +168,8 @@ TEST(BybitPositions, RestPosition) {
     EXPECT_EQ(to_unified_position(sparse, Exchange::BybitInverse, table).error().message(),
               "cannot find symbol info for symbol: UNKNOWN");
     sparse.side = "Long";
-    EXPECT_EQ(to_unified_position(sparse, Exchange::BybitInverse, table).error().message(), "invalid position index: 0");
+    EXPECT_EQ(to_unified_position(sparse, Exchange::BybitInverse, table).error().message(),
+              "invalid position index: 0");
 }
 
 TEST(BybitAccount, Balances) {

@@ -113,8 +113,7 @@ TEST(BybitSymbolInfo, Options) {
     EXPECT_EQ(put.option_info->price, 70000.0);
     EXPECT_EQ(put.option_info->option_type, OptionType::Put);
     EXPECT_EQ(put.option_info->settle_coin, "USDT");
-    EXPECT_EQ(put.option_info->delivery_time,
-              platform::text::UtcTime(std::chrono::milliseconds(1774598400000)));
+    EXPECT_EQ(put.option_info->delivery_time, platform::text::UtcTime(std::chrono::milliseconds(1774598400000)));
     EXPECT_EQ(put.max_amount, std::numeric_limits<double>::max());
 
     const auto call = to_unified(option("BTC-29DEC23-40000-C", "CALL"));

@@ -80,8 +80,10 @@ struct Probe {
 
     WsReconnectConfig reconnect() {
         WsReconnectConfig config;
-        config.retry_delays = zq_core::client::ws::SharedFn<zq_core::client::ws::ReconnectDelays()>(
-            [this, t = token] { ++schedules; return zq_core::client::ws::reconnect_backoff(); });
+        config.retry_delays = zq_core::client::ws::SharedFn<zq_core::client::ws::ReconnectDelays()>([this, t = token] {
+            ++schedules;
+            return zq_core::client::ws::reconnect_backoff();
+        });
         config.on_connected = zq_core::client::ws::SharedFn<void()>([this, t = token] { ++connects; });
         config.on_connect_failed = zq_core::client::ws::SharedFn<void()>([this, t = token] { ++connects; });
         return config;
@@ -120,13 +122,13 @@ TEST(ListenerFactories, EveryMarketIsRefusedWithItsTextAndNothingIsConnectedOrKe
         const Expected& expected = expected_refusals().at(exchange);
         Probe probe;
 
-        auto position = refusal_of(
-            [](auto... args) { return create_position_listener(std::move(args)...); }, exchange, probe);
+        auto position =
+            refusal_of([](auto... args) { return create_position_listener(std::move(args)...); }, exchange, probe);
         ASSERT_TRUE(position.has_value());
         EXPECT_EQ(*position, "Unknown: " + expected.position);
 
-        auto wallet = refusal_of(
-            [](auto... args) { return create_wallet_listener(std::move(args)...); }, exchange, probe);
+        auto wallet =
+            refusal_of([](auto... args) { return create_wallet_listener(std::move(args)...); }, exchange, probe);
         ASSERT_TRUE(wallet.has_value());
         EXPECT_EQ(*wallet, "Unknown: " + expected.wallet);
 

@@ -41,8 +41,8 @@ auto run(F&& f) {
 TEST(RestClientFactory, EveryUnifiedOperationOfBybitLinearReachesTheStandIn) {
     auto& bybit = shared().bybit;
     auto cache = new_string_cache(100);
-    auto credentials = ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "factory-key",
-                                                 "factory-secret");
+    auto credentials =
+        ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "factory-key", "factory-secret");
     auto client = run([&] { return create_rest_client(credentials, cache); });
     ASSERT_TRUE(client) << client.error().message();
     const UnifiedRestClient& c = **client;
@@ -115,11 +115,13 @@ TEST(RestClientFactory, EveryUnifiedOperationOfBybitLinearReachesTheStandIn) {
 TEST(RestClientFactory, SymbolInfoForTheLocalTraderComesFromTheStandIn) {
     auto& bybit = shared().bybit;
     const auto before = bybit.requests("/v5/market/instruments-info").size();
-    auto info = run([&] { return get_symbol_info(Exchange::BybitLinear, CurrencyPair("ETH", "USDT"), new_string_cache(100)); });
+    auto info =
+        run([&] { return get_symbol_info(Exchange::BybitLinear, CurrencyPair("ETH", "USDT"), new_string_cache(100)); });
     ASSERT_TRUE(info) << info.error().message();
     EXPECT_EQ(info->min_qty, 0.01);
     EXPECT_EQ(bybit.requests("/v5/market/instruments-info").size(), before + 1);
-    auto unknown = run([&] { return get_symbol_info(Exchange::BybitLinear, CurrencyPair("XRP", "USDT"), new_string_cache(100)); });
+    auto unknown =
+        run([&] { return get_symbol_info(Exchange::BybitLinear, CurrencyPair("XRP", "USDT"), new_string_cache(100)); });
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().message(), "Unable to find symbol info for XRPUSDT");
 }

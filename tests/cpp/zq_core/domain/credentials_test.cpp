@@ -90,11 +90,12 @@ TEST(ExchangeCredentials, ReadsTheTaggedObject) {
                   ->exchange(),
               Exchange::ZoomexLinear);
     EXPECT_EQ(json::from_str<ExchangeCredentials>(R"({"api_key":"k"})").error().message(), "missing field `exchange`");
-    EXPECT_EQ(json::from_str<ExchangeCredentials>(
-                  R"({"exchange":"bybit_linear","exchange":"bybit_spot","api_key":"k","api_secret":"s","environment":"demo"})")
-                  .error()
-                  .message(),
-              "duplicate field `exchange`");
+    EXPECT_EQ(
+        json::from_str<ExchangeCredentials>(
+            R"({"exchange":"bybit_linear","exchange":"bybit_spot","api_key":"k","api_secret":"s","environment":"demo"})")
+            .error()
+            .message(),
+        "duplicate field `exchange`");
     EXPECT_FALSE(json::from_str<ExchangeCredentials>("[]").has_value());
 }
 

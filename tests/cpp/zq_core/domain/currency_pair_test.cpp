@@ -19,7 +19,7 @@ TEST(CurrencyPair, FromDelimitedSymbol) {
     const Case cases[] = {
         {"ETH/USDT", {'/'}, "ETH", "USDT"},
         {"BTC-USDT-SWAP", {'-'}, "BTC", "USDT"},
-        {"a_b-c", {'/', '-', '_'}, "a_b", "c"},     // list order decides, not position
+        {"a_b-c", {'/', '-', '_'}, "a_b", "c"},  // list order decides, not position
         {"BTC_ETH-USDT", {'/', '-', '_'}, "BTC_ETH", "USDT"},
         {"BTC/", {'/'}, "BTC", ""},
         {"-USDT", {'-'}, "", "USDT"},

@@ -64,9 +64,9 @@ struct SignVectors {
 template <>
 struct platform::json::Describe<zq_core::OrderFields> {
     using T = zq_core::OrderFields;
-    static constexpr auto description = json::record<T>(
-        "OrderFields", json::field(&T::side, "side"), json::field(&T::order_type, "orderType"),
-        json::field(&T::order_status, "orderStatus"), json::field(&T::time_in_force, "timeInForce"));
+    static constexpr auto description =
+        json::record<T>("OrderFields", json::field(&T::side, "side"), json::field(&T::order_type, "orderType"),
+                        json::field(&T::order_status, "orderStatus"), json::field(&T::time_in_force, "timeInForce"));
 };
 template <>
 struct platform::json::Describe<zq_core::OrderList> {
@@ -100,8 +100,8 @@ struct platform::json::Describe<zq_core::SignVector> {
 template <>
 struct platform::json::Describe<zq_core::SignVectors> {
     using T = zq_core::SignVectors;
-    static constexpr auto description = json::record<T>("SignVectors", json::field(&T::api_secret, "api_secret"),
-                                                        json::field(&T::vectors, "vectors"));
+    static constexpr auto description =
+        json::record<T>("SignVectors", json::field(&T::api_secret, "api_secret"), json::field(&T::vectors, "vectors"));
 };
 
 namespace zq_core {

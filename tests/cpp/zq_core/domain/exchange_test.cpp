@@ -31,10 +31,14 @@ TEST(Exchange, EveryValueReadsItsFormsAndWritesItsSnakeCaseForm) {
 
 TEST(Exchange, ExtraSpellings) {
     const std::pair<std::string_view, Exchange> cases[] = {
-        {"ZOOMEX_LINEAR", Exchange::ZoomexLinear},   {"KUCOIN_LINEAR", Exchange::KucoinLinear},
-        {"ZOOMEX_INVERSE", Exchange::ZoomexInverse}, {"KUCOIN_INVERSE", Exchange::KucoinInverse},
-        {"gateio_spot", Exchange::GateIoSpot},       {"GATEIO_SPOT", Exchange::GateIoSpot},
-        {"GATE_IO_SPOT", Exchange::GateIoSpot},      {"bybit_copytrade", Exchange::BybitCopyTrade},
+        {"ZOOMEX_LINEAR", Exchange::ZoomexLinear},
+        {"KUCOIN_LINEAR", Exchange::KucoinLinear},
+        {"ZOOMEX_INVERSE", Exchange::ZoomexInverse},
+        {"KUCOIN_INVERSE", Exchange::KucoinInverse},
+        {"gateio_spot", Exchange::GateIoSpot},
+        {"GATEIO_SPOT", Exchange::GateIoSpot},
+        {"GATE_IO_SPOT", Exchange::GateIoSpot},
+        {"bybit_copytrade", Exchange::BybitCopyTrade},
         {"BYBIT_COPYTRADE", Exchange::BybitCopyTrade},
         {"paradigmFutureSpreadDashboard", Exchange::ParadigmFutureSpreadDashboard},
     };

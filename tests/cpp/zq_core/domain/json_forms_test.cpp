@@ -75,8 +75,7 @@ TEST(UnifiedSymbolInfoJson, RefusesBadFields) {
 }
 
 TEST(UnifiedSymbolInfoJson, ArrayForm) {
-    auto info = json::from_str<UnifiedSymbolInfo>(
-        R"(["ETH/USDT",2,2,null,"okx_linear",0.01,10,0.01,1e6,1,0.1])");
+    auto info = json::from_str<UnifiedSymbolInfo>(R"(["ETH/USDT",2,2,null,"okx_linear",0.01,10,0.01,1e6,1,0.1])");
     ASSERT_TRUE(info.has_value()) << info.error().display();
     EXPECT_EQ(info->exchange, Exchange::OkxLinear);
     EXPECT_EQ(info->quanto_multiplier, 0.1);
@@ -179,9 +178,12 @@ TEST(OrderTypeJson, RefusesWithTheReaderErrors) {
 }
 
 TEST(OrderTypeJson, WritesCanonicalNamesAndReadsThemBack) {
-    const OrderType types[] = {OrderType::market(),      OrderType::limit(),
-                               OrderType::limit_maker(), OrderType::block_trade(),
-                               OrderType::block_trade_limit(), OrderType::stop_market(Direction::Up, 1e-7),
+    const OrderType types[] = {OrderType::market(),
+                               OrderType::limit(),
+                               OrderType::limit_maker(),
+                               OrderType::block_trade(),
+                               OrderType::block_trade_limit(),
+                               OrderType::stop_market(Direction::Up, 1e-7),
                                OrderType::stop_limit(Direction::Down, 25000.5)};
     for (const OrderType& type : types) {
         const std::string text = json::to_string(type);
@@ -230,8 +232,9 @@ namespace {
 
 TEST(SerializeAsDisplay, WritesTheDisplayTextAsAString) {
     const std::pair<double, std::string_view> floats[] = {
-        {1000.0, R"("1000")"}, {0.25, R"("0.25")"},   {1e-7, R"("0.0000001")"},
-        {1e21, R"("1000000000000000000000")"}, {-0.0, R"("-0")"}, {std::numeric_limits<double>::infinity(), R"("inf")"},
+        {1000.0, R"("1000")"},      {0.25, R"("0.25")"},
+        {1e-7, R"("0.0000001")"},   {1e21, R"("1000000000000000000000")"},
+        {-0.0, R"("-0")"},          {std::numeric_limits<double>::infinity(), R"("inf")"},
         {std::nan(""), R"("NaN")"},
     };
     for (const auto& [value, text] : floats) {

@@ -29,9 +29,14 @@ TEST(OrderVocabulary, ReadsTheExchangeForms) {
     EXPECT_EQ(read<TriggerByType>("UNKNOWN"), TriggerByType::UNKNOWN);
     EXPECT_EQ(read<TimeInForce>("GTX"), TimeInForce::PostOnly);
     const std::pair<std::string_view, OrderStatus> statuses[] = {
-        {"PENDING_NEW", OrderStatus::Rejected}, {"ACCEPTED", OrderStatus::Created}, {"PENDING", OrderStatus::Created},
-        {"live", OrderStatus::Created},         {"CLOSED", OrderStatus::Filled},    {"done", OrderStatus::Filled},
-        {"expired", OrderStatus::Cancelled},    {"match", OrderStatus::PartiallyFilled},
+        {"PENDING_NEW", OrderStatus::Rejected},
+        {"ACCEPTED", OrderStatus::Created},
+        {"PENDING", OrderStatus::Created},
+        {"live", OrderStatus::Created},
+        {"CLOSED", OrderStatus::Filled},
+        {"done", OrderStatus::Filled},
+        {"expired", OrderStatus::Cancelled},
+        {"match", OrderStatus::PartiallyFilled},
         {"partially_filled_canceled", OrderStatus::PartiallyFilledCancelled},
     };
     for (const auto& [text, status] : statuses) EXPECT_EQ(read<OrderStatus>(text), status) << text;
@@ -73,8 +78,8 @@ TEST(OrderVocabulary, ExchangeStrings) {
     EXPECT_EQ(to_exchange_string(maker, Exchange::BybitLinear), "LimitMaker");
     const OrderType stop_market = OrderType::stop_market(Direction::Up, 1.0);
     const OrderType stop_limit = OrderType::stop_limit(Direction::Up, 1.0);
-    for (Exchange e : {Exchange::OkxSpot, Exchange::OkxLinear, Exchange::OkxInverse, Exchange::OkxOption,
-                       Exchange::OkxSpotMargin}) {
+    for (Exchange e :
+         {Exchange::OkxSpot, Exchange::OkxLinear, Exchange::OkxInverse, Exchange::OkxOption, Exchange::OkxSpotMargin}) {
         EXPECT_EQ(to_exchange_string(stop_market, e), "conditional");
         EXPECT_EQ(to_exchange_string(stop_limit, e), "conditional");
     }

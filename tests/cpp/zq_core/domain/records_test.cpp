@@ -42,15 +42,25 @@ TEST(OrderId, TextsAndDebugForms) {
 }
 
 TEST(OrderRequest, DebugListsEveryFieldInOrder) {
-    OrderRequest request{CurrencyPair("BTC", "USDT"), OrderSide::Buy, OrderType::limit(), TimeInForce::GTC, 0.5,
-                         std::nullopt, 25000.0, false, true, false, std::nullopt};
+    OrderRequest request{CurrencyPair("BTC", "USDT"),
+                         OrderSide::Buy,
+                         OrderType::limit(),
+                         TimeInForce::GTC,
+                         0.5,
+                         std::nullopt,
+                         25000.0,
+                         false,
+                         true,
+                         false,
+                         std::nullopt};
     EXPECT_EQ(debug(request),
               "OrderRequest { currency_pair: CurrencyPair { base: \"BTC\", quote: \"USDT\" }, side: Buy, order_type: "
               "Limit, time_in_force: GTC, quantity: 0.5, client_order_id: None, price: 25000.0, reduce_only: false, "
               "post_only: true, hedge_mode: false, extra_params: None }");
     CancelOrderRequest cancel{std::nullopt, ClientOrderId("c1"), std::nullopt};
-    EXPECT_EQ(debug(cancel),
-              "CancelOrderRequest { currency_pair: None, order_id: Client(ClientOrderId(\"c1\")), extra_params: None }");
+    EXPECT_EQ(
+        debug(cancel),
+        "CancelOrderRequest { currency_pair: None, order_id: Client(ClientOrderId(\"c1\")), extra_params: None }");
 }
 
 TEST(UnifiedPosition, InitialMarginFromMulDiv) {

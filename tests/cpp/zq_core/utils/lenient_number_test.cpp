@@ -32,10 +32,21 @@ TEST(StringOrFloat, NumbersStringsSeparatorsAndInf) {
         double expected;
     };
     const Case ok[] = {
-        {"0.5", 0.5},       {R"("0.5")", 0.5},       {R"("0,5")", 5.0},  {R"("1,234.5")", 1234.5},
-        {R"("INF")", inf},  {R"("inf")", inf},       {R"("-Infinity")", -inf}, {"42", 42.0},
-        {"-7", -7.0},       {"18446744073709551615", 18446744073709551615.0}, {R"("1e3")", 1000.0},
-        {R"(".5")", 0.5},   {R"("5.")", 5.0},       {R"("+2.5E-1")", 0.25}, {R"("1e400")", inf},
+        {"0.5", 0.5},
+        {R"("0.5")", 0.5},
+        {R"("0,5")", 5.0},
+        {R"("1,234.5")", 1234.5},
+        {R"("INF")", inf},
+        {R"("inf")", inf},
+        {R"("-Infinity")", -inf},
+        {"42", 42.0},
+        {"-7", -7.0},
+        {"18446744073709551615", 18446744073709551615.0},
+        {R"("1e3")", 1000.0},
+        {R"(".5")", 0.5},
+        {R"("5.")", 5.0},
+        {R"("+2.5E-1")", 0.25},
+        {R"("1e400")", inf},
         {R"("1e-400")", 0.0},
     };
     for (const auto& c : ok) {
@@ -130,7 +141,8 @@ TEST(FromStr, StringRequired) {
     EXPECT_EQ(read(deserialize_from_str<double>, R"("")").error(), "cannot parse float from empty string");
     EXPECT_EQ(read(deserialize_from_str<double>, R"("1,5")").error(), "invalid float literal");
     EXPECT_EQ(read(deserialize_from_str<double>, R"(" 1.5")").error(), "invalid float literal");
-    EXPECT_EQ(read(deserialize_from_str<double>, "1.5").error(), "invalid type: floating point `1.5`, expected a string");
+    EXPECT_EQ(read(deserialize_from_str<double>, "1.5").error(),
+              "invalid type: floating point `1.5`, expected a string");
 
     EXPECT_FALSE(read(deserialize_optional_from_str<double>, R"("")")->has_value());
     EXPECT_EQ(read(deserialize_optional_from_str<double>, R"("0.25")")->value(), 0.25);
@@ -156,12 +168,12 @@ struct platform::json::Describe<zq_core::utils::Ticker> {
     using T = zq_core::utils::Ticker;
     static constexpr auto description = json::record<T>(
         "Ticker",
-        json::field(&T::price, "price").with<zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat,
-                                                                        zq_core::utils::AsString>>(),
+        json::field(&T::price, "price")
+            .with<zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsString>>(),
         json::field(&T::limit, "limit").with<zq_core::utils::StringOrFloatOpt>(),
         json::field(&T::count, "count").with<zq_core::utils::AsString>(),
-        json::field(&T::volume, "volume").with<zq_core::utils::ReadWrite<zq_core::utils::StringOrU64Opt,
-                                                                          zq_core::utils::OptionAsString>>(),
+        json::field(&T::volume, "volume")
+            .with<zq_core::utils::ReadWrite<zq_core::utils::StringOrU64Opt, zq_core::utils::OptionAsString>>(),
         json::field(&T::active, "active").with<zq_core::utils::StringOrBool>());
 };
 

@@ -16,9 +16,9 @@ constexpr std::int64_t march_29_2024_millis = 1711670400000;  // 2024-03-29T00:0
 constexpr std::int64_t april_5_2024_millis = 1712275200000;   // 2024-04-05T00:00:00Z
 
 TEST(TimeNow, UnitsAgreeWithEachOtherAndTheClock) {
-    const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    const auto before =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     const std::uint64_t secs = now_secs();
     const std::uint64_t millis = now_millis();
     const std::int64_t nanos = now_nanos();
@@ -61,16 +61,11 @@ TEST(GetDeliveryDate, FormatsPerOptionExchange) {
     const std::string day_before = std::to_string(march_29_2024_millis - 1);
     const std::string april = std::to_string(april_5_2024_millis);
     const Case cases[] = {
-        {march, Exchange::BinanceOption, "240329"},
-        {march, Exchange::OkxOption, "240329"},
-        {march, Exchange::BybitOption, "29MAR24"},
-        {march, Exchange::GateIoOption, "20240329"},
-        {day_before, Exchange::BinanceOption, "240328"},
-        {day_before, Exchange::BybitOption, "28MAR24"},
-        {day_before, Exchange::GateIoOption, "20240328"},
-        {april, Exchange::BybitOption, " 5APR24"},
-        {"+" + april, Exchange::BybitOption, " 5APR24"},
-        {"-86400000", Exchange::OkxOption, "691231"},
+        {march, Exchange::BinanceOption, "240329"},       {march, Exchange::OkxOption, "240329"},
+        {march, Exchange::BybitOption, "29MAR24"},        {march, Exchange::GateIoOption, "20240329"},
+        {day_before, Exchange::BinanceOption, "240328"},  {day_before, Exchange::BybitOption, "28MAR24"},
+        {day_before, Exchange::GateIoOption, "20240328"}, {april, Exchange::BybitOption, " 5APR24"},
+        {"+" + april, Exchange::BybitOption, " 5APR24"},  {"-86400000", Exchange::OkxOption, "691231"},
     };
     for (const auto& c : cases) {
         const auto date = get_delivery_date(c.millis, c.exchange);
@@ -90,12 +85,11 @@ TEST(GetDeliveryDate, RefusesTextThatIsNotAWholeNumber) {
 
 TEST(GetDeliveryDate, OtherExchangesWarnAndGiveNotImplemented) {
     platform::log::ScopedCapture capture;
-    EXPECT_EQ(get_delivery_date(std::to_string(march_29_2024_millis), Exchange::BybitLinear).value(),
-              "NOTIMPLEMENTED");
-    EXPECT_EQ(capture.sink().count({.level = Level::Warn,
-                                    .target = "zq_core::utils::time",
-                                    .message = "Only option need delivery date"}),
-              1U);
+    EXPECT_EQ(get_delivery_date(std::to_string(march_29_2024_millis), Exchange::BybitLinear).value(), "NOTIMPLEMENTED");
+    EXPECT_EQ(
+        capture.sink().count(
+            {.level = Level::Warn, .target = "zq_core::utils::time", .message = "Only option need delivery date"}),
+        1U);
 }
 
 }  // namespace

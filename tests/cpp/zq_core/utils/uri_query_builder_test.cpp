@@ -63,8 +63,8 @@ TEST(UriQueryBuilder, RefusesInvalidPathAndAuthority) {
 
 TEST(BuildSignedUri, SortsKeysAddsTimestampAndSignsTheSentQuery) {
     std::map<std::string, std::string> params{{"symbol", "BTCUSDT"}, {"recvWindow", "5000"}};
-    const auto uri = build_signed_uri_at("api.binance.com", "/api/v3/account", params, "secret", true, true,
-                                         1700000000000);
+    const auto uri =
+        build_signed_uri_at("api.binance.com", "/api/v3/account", params, "secret", true, true, 1700000000000);
     // HMAC-SHA256 of "recvWindow=5000&symbol=BTCUSDT&timestamp=1700000000000" under "secret"
     EXPECT_EQ(uri.value(),
               "https://api.binance.com/api/v3/account?recvWindow=5000&symbol=BTCUSDT&timestamp=1700000000000"

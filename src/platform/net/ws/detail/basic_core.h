@@ -46,8 +46,10 @@ public:
           read_signal_(strand, asio::steady_timer::time_point::max()),
           write_signal_(strand, asio::steady_timer::time_point::max()) {
         ws_.control_callback([this](websocket::frame_type type, beast::string_view payload) {
-            if (type == websocket::frame_type::ping) deliver(Message::ping(std::string(payload)));
-            else if (type == websocket::frame_type::pong) deliver(Message::pong(std::string(payload)));
+            if (type == websocket::frame_type::ping)
+                deliver(Message::ping(std::string(payload)));
+            else if (type == websocket::frame_type::pong)
+                deliver(Message::pong(std::string(payload)));
             // A close frame ends the pending read, which reports it.
         });
     }
@@ -157,15 +159,17 @@ private:
             case MessageKind::ping:
             case MessageKind::pong: {
                 if (message.payload.size() > websocket::ping_data::static_capacity)
-                    co_return std::unexpected(WsError(WsErrorKind::protocol, "Control frame too big (payload must be 125 bytes or less)"));
+                    co_return std::unexpected(
+                        WsError(WsErrorKind::protocol, "Control frame too big (payload must be 125 bytes or less)"));
                 websocket::ping_data payload(message.payload.data(), message.payload.size());
                 std::tie(ec) = message.kind == MessageKind::ping ? co_await ws_.async_ping(payload, token)
-                                                                  : co_await ws_.async_pong(payload, token);
+                                                                 : co_await ws_.async_pong(payload, token);
                 break;
             }
             case MessageKind::close: {
                 if (message.close_reason.size() > websocket::reason_string::static_capacity)
-                    co_return std::unexpected(WsError(WsErrorKind::protocol, "Close reason too long (123 bytes or less)"));
+                    co_return std::unexpected(
+                        WsError(WsErrorKind::protocol, "Close reason too long (123 bytes or less)"));
                 websocket::close_reason reason(message.close_code);
                 reason.reason.assign(message.close_reason.data(), message.close_reason.size());
                 closing_ = true;

@@ -18,12 +18,9 @@ namespace {
 
 // One GET of `path` with `params` (none: no query at all); the raw answer is logged before it is read
 // unless `log_after_read` (the caller then logs it once it has read).
-boost::asio::awaitable<Result<zq_core::client::rest::RestResponse>> get_once(const Client& client,
-                                                                            std::string_view path,
-                                                                            const QueryParams* params,
-                                                                            std::string_view name,
-                                                                            std::string_view description,
-                                                                            bool log_after_read = false) {
+boost::asio::awaitable<Result<zq_core::client::rest::RestResponse>> get_once(
+    const Client& client, std::string_view path, const QueryParams* params, std::string_view name,
+    std::string_view description, bool log_after_read = false) {
     auto uri = client.url(path, params);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
     std::string address = std::move(*uri);
@@ -69,15 +66,15 @@ Task<std::vector<models::PositionInfo>> Client::get_position_info(std::optional<
     if (extra_params) {
         const auto found = extra_params->find("symbol");
         if (found == extra_params->end()) {
-            co_return std::unexpected(GeneralError("Symbol is required to be passed in extra_param for get_position_info"));
+            co_return std::unexpected(
+                GeneralError("Symbol is required to be passed in extra_param for get_position_info"));
         }
         params["symbol"] = found->second;
     }
-    auto reply = co_await get_once(*this, "/v5/position/list", &params, "get_position_info",
-                                   "Retrieving position info");
+    auto reply =
+        co_await get_once(*this, "/v5/position/list", &params, "get_position_info", "Retrieving position info");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto answer =
-        detail::read_body<models::Response<models::GetPositionResult>>(*reply, "position info from Bybit");
+    auto answer = detail::read_body<models::Response<models::GetPositionResult>>(*reply, "position info from Bybit");
     if (!answer) co_return std::unexpected(std::move(answer.error()));
     co_return std::move(answer->result.list);
 }
@@ -101,8 +98,8 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> Client::get_account_balance(
         co_return std::unexpected(GeneralError("Invalid account type, only UNIFIED or CONTRACT are valid!"));
     }
     params["accountType"] = account_type->second;
-    auto reply = co_await get_once(*this, "/v5/account/wallet-balance", &params, "get_account_balance",
-                                   "Get wallet balance");
+    auto reply =
+        co_await get_once(*this, "/v5/account/wallet-balance", &params, "get_account_balance", "Get wallet balance");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto answer = detail::read_body<models::Response<models::GetBalanceResult>>(*reply, "balance");
     if (!answer) co_return std::unexpected(std::move(answer.error()));
@@ -112,8 +109,7 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> Client::get_account_balance(
 Task<std::vector<models::FeeRateResult>> Client::get_fee_rate(std::optional<CurrencyPair> symbol) const {
     QueryParams params{{"category", "linear"}};
     if (symbol) params["symbol"] = symbol->to_symbol();
-    auto reply = co_await get_once(*this, "/v5/account/fee-rate", &params, "get_fee_rate", "Retrieving fee rate",
-                                   true);
+    auto reply = co_await get_once(*this, "/v5/account/fee-rate", &params, "get_fee_rate", "Retrieving fee rate", true);
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto answer = detail::read_body<models::Response<models::FeeRateResponse>>(*reply, "fee rate from Bybit");
     if (!answer) co_return std::unexpected(std::move(answer.error()));

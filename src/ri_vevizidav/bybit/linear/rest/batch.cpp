@@ -25,8 +25,8 @@ boost::asio::awaitable<Result<BatchOutcomes<typename decltype(Info::list)::value
     std::string address = std::move(*uri);
     std::optional<json::Value> payload(json::Value(std::move(body)));
     std::optional<HeaderParams> no_headers;
-    auto reply = co_await client.rest_client().post(std::move(address), std::move(payload), std::move(no_headers),
-                                                    name, std::move(description));
+    auto reply = co_await client.rest_client().post(std::move(address), std::move(payload), std::move(no_headers), name,
+                                                    std::move(description));
     if (!reply) co_return std::unexpected(detail::request_failure(std::move(reply.error())));
     detail::log_raw_response(name, *reply);
     auto answer = detail::read_body<models::Response<Info>>(*reply, "order");

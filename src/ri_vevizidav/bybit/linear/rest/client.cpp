@@ -25,7 +25,7 @@ InstrumentTable instrument_table(const models::GetFuturesSymbolResult& result) {
 // The cached instrument list, when the cache holds one that reads. A text that does not read is logged and
 // counts as absent, so the list is fetched again and the entry replaced instead of failing every construction.
 Result<std::optional<models::GetFuturesSymbolResult>> cached_instruments(zq_core::domain::Cache& cache,
-                                                                       const std::string& key) {
+                                                                         const std::string& key) {
     auto text = cache.get(key);
     if (!text) return std::unexpected(std::move(text.error()));
     if (!*text) return std::optional<models::GetFuturesSymbolResult>();
@@ -85,8 +85,8 @@ Task<Client> Client::create(std::string api_key, std::string api_secret, Environ
 }
 
 Task<models::GetFuturesSymbolResult> get_symbol_info(const std::string& base_url, const RestClient& client,
-                                                      std::optional<CurrencyPair> symbol,
-                                                      std::optional<ExtraParams> extra_params) {
+                                                     std::optional<CurrencyPair> symbol,
+                                                     std::optional<ExtraParams> extra_params) {
     QueryParams params{{"category", "linear"}};
     if (symbol) params["symbol"] = symbol->to_symbol();
     if (extra_params) {

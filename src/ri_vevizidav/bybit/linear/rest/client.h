@@ -168,8 +168,8 @@ private:
 // The instrument request ("/v5/market/instruments-info", one page) on `base_url` through `client`. Extra
 // parameters read: "baseCoin", "cursor", "limit" (1 to 50).
 Task<models::GetFuturesSymbolResult> get_symbol_info(const std::string& base_url, const RestClient& client,
-                                                      std::optional<zq_core::domain::CurrencyPair> symbol,
-                                                      std::optional<ExtraParams> extra_params);
+                                                     std::optional<zq_core::domain::CurrencyPair> symbol,
+                                                     std::optional<ExtraParams> extra_params);
 
 }  // namespace ri_vevizidav::bybit::linear::rest
 

@@ -159,8 +159,8 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(ReplaceOrde
     std::string address = std::move(*uri);
     std::optional<json::Value> payload(json::Value(std::move(body)));
     std::optional<HeaderParams> headers(detail::referer_header(referer));
-    auto reply = co_await rest_client_.post(std::move(address), std::move(payload), std::move(headers),
-                                            "replace_order", std::move(description));
+    auto reply = co_await rest_client_.post(std::move(address), std::move(payload), std::move(headers), "replace_order",
+                                            std::move(description));
     if (!reply) co_return std::unexpected(detail::request_failure(std::move(reply.error())));
     detail::log_raw_response("replace_order", *reply);
     auto answer = detail::read_body<models::Response<models::ReplaceOrderResult>>(*reply, "order");
@@ -273,8 +273,8 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     std::vector<models::GetOrderData> combined;
     for (std::size_t page = 0;; ++page) {
         if (page == max_open_order_pages) {
-            co_return std::unexpected(GeneralError("Open orders span more than " +
-                                                   std::to_string(max_open_order_pages) + " pages"));
+            co_return std::unexpected(
+                GeneralError("Open orders span more than " + std::to_string(max_open_order_pages) + " pages"));
         }
         QueryParams params{{"category", "linear"}};
         if (symbol) params["symbol"] = symbol->to_symbol();

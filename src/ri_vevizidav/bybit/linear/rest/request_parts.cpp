@@ -70,8 +70,7 @@ std::string position_idx(bool hedge_mode, OrderSide side, bool reduce_only) {
     return long_side ? "1" : "2";
 }
 
-Result<std::string> checked_quantity(const Client& client, const zq_core::domain::CurrencyPair& pair,
-                                     double quantity) {
+Result<std::string> checked_quantity(const Client& client, const zq_core::domain::CurrencyPair& pair, double quantity) {
     const auto found = client.symbol_info().find(pair.to_symbol());
     if (found == client.symbol_info().end()) {
         return std::unexpected(GeneralError("This currency pair is invalid: " + platform::text::debug(pair)));

@@ -33,8 +33,7 @@ std::string position_idx(bool hedge_mode, zq_core::domain::OrderSide side, bool 
 
 // The instrument of a pair ("This currency pair is invalid: <pair debug>"), the quantity checked against its
 // bounds ("The quantity is invalid: ...") and cut to the decimals of its minimum order quantity, as text.
-Result<std::string> checked_quantity(const Client& client, const zq_core::domain::CurrencyPair& pair,
-                                     double quantity);
+Result<std::string> checked_quantity(const Client& client, const zq_core::domain::CurrencyPair& pair, double quantity);
 
 // The DEBUG event "Raw response from [<name>]: <response>".
 void log_raw_response(std::string_view name, const zq_core::client::rest::RestResponse& response);

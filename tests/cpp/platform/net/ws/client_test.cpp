@@ -28,10 +28,10 @@ using support::WsServer;
 using support::WsServerSession;
 
 // gtest's ASSERT_* return from the function, which a coroutine cannot do.
-#define CO_ASSERT_TRUE(condition, message)                      \
-    if (!(condition)) {                                          \
+#define CO_ASSERT_TRUE(condition, message)                        \
+    if (!(condition)) {                                           \
         ADD_FAILURE() << "failed: " #condition ": " << (message); \
-        co_return;                                               \
+        co_return;                                                \
     }
 
 // The server side of most tests: echoes text and binary messages and obeys commands starting with "!":
@@ -164,8 +164,8 @@ TEST_F(WsClientTest, ConnectTimesOutOnAStalledUpgrade) {
 
 TEST_F(WsClientTest, RefusesBadHeadersBeforeSendingAnything) {
     run_coroutine([&]() -> asio::awaitable<void> {
-        for (Headers headers : {Headers{{"x-kestrelon-api-secret", "s3cret\r\nX-Injected: 1"}},
-                                Headers{{"bad name", "value"}}}) {
+        for (Headers headers :
+             {Headers{{"x-kestrelon-api-secret", "s3cret\r\nX-Injected: 1"}}, Headers{{"bad name", "value"}}}) {
             auto connection = co_await connect(server.url(), headers, trusting(ca));
             CO_ASSERT_TRUE(!connection, "expected a failure");
             EXPECT_EQ(connection.error().kind(), WsErrorKind::http_format);
@@ -287,26 +287,33 @@ TEST_F(WsClientTest, ConcurrentWritersFromSeveralThreadsAreSerialised) {
     constexpr int writers = 4;
     constexpr int per_writer = 50;
     asio::thread_pool pool(4);
-    auto done = asio::co_spawn(pool, [&]() -> asio::awaitable<void> {
-        auto connection = co_await connect(server.url(), {}, trusting(ca));
-        if (!connection) throw std::runtime_error(connection.error().display());
-        auto [reader, writer] = split(std::move(*connection));
-        for (int w = 0; w < writers; ++w) {
-            asio::co_spawn(pool, [writer, w]() mutable -> asio::awaitable<void> {
-                for (int i = 0; i < per_writer; ++i) co_await writer.send_text(std::to_string(w) + ":" + std::to_string(i));
-            }, asio::detached);
-        }
-        std::vector<int> next_expected(writers, 0);
-        for (int received = 0; received < writers * per_writer; ++received) {
-            auto message = co_await reader.next();
-            if (!message) throw std::runtime_error(message.error().display());
-            const auto colon = message->payload.find(':');
-            const int w = std::stoi(message->payload.substr(0, colon));
-            const int i = std::stoi(message->payload.substr(colon + 1));
-            EXPECT_EQ(i, next_expected[w]) << "writer " << w;
-            next_expected[w] = i + 1;
-        }
-    }, asio::use_future);
+    auto done = asio::co_spawn(
+        pool,
+        [&]() -> asio::awaitable<void> {
+            auto connection = co_await connect(server.url(), {}, trusting(ca));
+            if (!connection) throw std::runtime_error(connection.error().display());
+            auto [reader, writer] = split(std::move(*connection));
+            for (int w = 0; w < writers; ++w) {
+                asio::co_spawn(
+                    pool,
+                    [writer, w]() mutable -> asio::awaitable<void> {
+                        for (int i = 0; i < per_writer; ++i)
+                            co_await writer.send_text(std::to_string(w) + ":" + std::to_string(i));
+                    },
+                    asio::detached);
+            }
+            std::vector<int> next_expected(writers, 0);
+            for (int received = 0; received < writers * per_writer; ++received) {
+                auto message = co_await reader.next();
+                if (!message) throw std::runtime_error(message.error().display());
+                const auto colon = message->payload.find(':');
+                const int w = std::stoi(message->payload.substr(0, colon));
+                const int i = std::stoi(message->payload.substr(colon + 1));
+                EXPECT_EQ(i, next_expected[w]) << "writer " << w;
+                next_expected[w] = i + 1;
+            }
+        },
+        asio::use_future);
     EXPECT_NO_THROW(done.get());
     pool.join();
 }

@@ -36,7 +36,7 @@ TEST(ParseWsUrl, ReadsSchemeHostPortAndTarget) {
 
 TEST(ParseWsUrl, RefusesUnusableAddresses) {
     const char* refused[] = {
-        "stream.example.com/ws",         // no scheme
+        "stream.example.com/ws",        // no scheme
         "https://stream.example.com/",  // not a WebSocket scheme
         "wss://user:secret@example.com/",
         "wss://example.com/#fragment",
@@ -63,7 +63,8 @@ TEST(ShownAddress, KeepsSchemeHostAndPortOnly) {
 }
 
 TEST(IsLoopbackHost, AcceptsOnlyThisMachine) {
-    for (const char* host : {"localhost", "LOCALHOST", "127.0.0.1", "127.1.2.3", "::1"}) EXPECT_TRUE(is_loopback_host(host)) << host;
+    for (const char* host : {"localhost", "LOCALHOST", "127.0.0.1", "127.1.2.3", "::1"})
+        EXPECT_TRUE(is_loopback_host(host)) << host;
     for (const char* host : {"10.0.0.1", "128.0.0.1", "::2", "localhost.example.com", "example.com", ""})
         EXPECT_FALSE(is_loopback_host(host)) << host;
 }

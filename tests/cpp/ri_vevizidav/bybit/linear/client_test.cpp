@@ -80,7 +80,7 @@ TEST_F(LinearClientTest, LoadsInstrumentsOnceThroughTheCache) {
 
 TEST_F(LinearClientTest, UnreadableCachedListIsFetchedAgain) {
     auto key = ri_vevizidav::bybit::symbol_info_cache_key(ri_vevizidav::bybit::ApiType::LinearV5, Environment::Mainnet,
-                                                         ri_vevizidav::bybit::EndpointKind::Rest, "symbol_info");
+                                                          ri_vevizidav::bybit::EndpointKind::Rest, "symbol_info");
     ASSERT_TRUE(key);
     ASSERT_TRUE(cache->set(*key, "{not json"));
     auto client = build();

@@ -37,8 +37,7 @@ struct TestHook {
 
 using Handler = ExchangeErrorHandler<TestHook>;
 
-const platform::text::Uuid request_id =
-    platform::text::Uuid::parse("0b9a1c2d-3e4f-4a5b-8c6d-7e8f90a1b2c3").value();
+const platform::text::Uuid request_id = platform::text::Uuid::parse("0b9a1c2d-3e4f-4a5b-8c6d-7e8f90a1b2c3").value();
 
 struct Mapped {
     std::optional<ExchangeError> error;
@@ -142,8 +141,7 @@ TEST(MapErrorResponse, ErrorsAreLoggedOnceWithTheirLevelAndTheWholeContext) {
     const Mapped ban = map(Exchange::BinanceLinear, 418, "{\"code\":-1003}");
     ASSERT_EQ(ban.events.size(), 2u);
     EXPECT_EQ(ban.events[0].level, Level::Error);
-    EXPECT_EQ(ban.events[0].message,
-              "Binance ip banned response status: 418, content: {\"code\":-1003}, header: {}");
+    EXPECT_EQ(ban.events[0].message, "Binance ip banned response status: 418, content: {\"code\":-1003}, header: {}");
     EXPECT_EQ(ban.events[1].level, Level::Error);
     EXPECT_TRUE(ban.events[1].field("log_msg").has_value());
 }

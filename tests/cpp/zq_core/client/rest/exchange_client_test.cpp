@@ -86,14 +86,14 @@ std::unique_ptr<Client> make_client(RecordingBuilder builder = {}, ExchangeClien
 // connecting is refused at once, and no other process can take the port meanwhile (a port merely found
 // free could be bound by a parallel test and answer, or stall, instead).
 class RefusingPort {
- public:
+public:
     RefusingPort() : socket_(io_) {
         socket_.open(boost::asio::ip::tcp::v4());
         socket_.bind({boost::asio::ip::make_address("127.0.0.1"), 0});
     }
     std::uint16_t port() const { return socket_.local_endpoint().port(); }
 
- private:
+private:
     boost::asio::io_context io_;
     boost::asio::ip::tcp::socket socket_;
 };
@@ -142,8 +142,8 @@ TEST(ExchangeClient, GetSendsTheUrlByteForByteSignsEachAttemptAndLogsTheCall) {
         ExtraParams extra{{"environment", platform::json::Value("Testnet")}};
         std::optional<ExtraParams> extra_arg(std::move(extra));
         std::optional<Params> payload(Params{"BTCUSDT", 0.5});
-        result = co_await client->get(url, std::move(payload), std::move(extra_arg), "get_open_orders",
-                                      "Get open orders");
+        result =
+            co_await client->get(url, std::move(payload), std::move(extra_arg), "get_open_orders", "Get open orders");
     });
 
     ASSERT_TRUE(result.has_value()) << result.error().debug();
@@ -169,16 +169,17 @@ TEST(ExchangeClient, GetSendsTheUrlByteForByteSignsEachAttemptAndLogsTheCall) {
     EXPECT_EQ(s.payload_json, "{\"qty\":0.5,\"symbol\":\"BTCUSDT\"}");
     EXPECT_TRUE(s.has_extra);
 
-    const auto request_lines = capture.sink().matching({.level = Level::Info, .target = std::string(handler_target),
-                                                        .contains = "REQUEST: "});
-    const auto response_lines = capture.sink().matching({.level = Level::Info, .target = std::string(handler_target),
-                                                         .contains = "RESPONSE: "});
+    const auto request_lines =
+        capture.sink().matching({.level = Level::Info, .target = std::string(handler_target), .contains = "REQUEST: "});
+    const auto response_lines = capture.sink().matching(
+        {.level = Level::Info, .target = std::string(handler_target), .contains = "RESPONSE: "});
     ASSERT_EQ(request_lines.size(), 1u) << capture.sink().dump();
     ASSERT_EQ(response_lines.size(), 1u);
     // REQUEST: [get_open_orders] on acct-7, with body: , uri: /v5/order/realtime, request_id: <36> at <ns>
     const std::string& req = request_lines[0].message;
-    ASSERT_TRUE(req.starts_with("REQUEST: [get_open_orders] on acct-7, with body: , uri: /v5/order/realtime, "
-                                "request_id: "))
+    ASSERT_TRUE(
+        req.starts_with("REQUEST: [get_open_orders] on acct-7, with body: , uri: /v5/order/realtime, "
+                        "request_id: "))
         << req;
     const std::string request_id = req.substr(req.find("request_id: ") + 12, 36);
     EXPECT_EQ(platform::text::Uuid::parse(request_id).value().version(), 4u);
@@ -186,8 +187,8 @@ TEST(ExchangeClient, GetSendsTheUrlByteForByteSignsEachAttemptAndLogsTheCall) {
     const std::string start = req.substr(req.find(" at ") + 4);
 
     const std::string& resp = response_lines[0].message;
-    EXPECT_TRUE(resp.starts_with("RESPONSE: [get_open_orders] on acct-7, status: 200, content: " + reply.body +
-                                 ", header: {"))
+    EXPECT_TRUE(
+        resp.starts_with("RESPONSE: [get_open_orders] on acct-7, status: 200, content: " + reply.body + ", header: {"))
         << resp;
     EXPECT_NE(resp.find("\"x-bapi-limit\": \"10\""), std::string::npos);
     EXPECT_NE(resp.find(", | params Get open orders, request_id: " + request_id + " at "), std::string::npos);
@@ -246,17 +247,24 @@ TEST(ExchangeClient, HttpErrorStatusesAreMappedAfterTheResponseIsLogged) {
     };
     const auto rate_limit = domain::ExchangeErrorType::rate_limit(std::nullopt);
     const Case cases[] = {
-        {Exchange::BybitLinear, {.status = 401, .body = "invalid api key"},
+        {Exchange::BybitLinear,
+         {.status = 401, .body = "invalid api key"},
          ExchangeError::authentication("invalid api key")},
-        {Exchange::BinanceLinear, {.status = 418, .body = "{}"}, ExchangeError::make(rate_limit, "IP banned by Binance", {})},
-        {Exchange::BybitLinear, {.status = 429, .headers = {{"Retry-After", "3"}}, .body = "slow down"},
+        {Exchange::BinanceLinear,
+         {.status = 418, .body = "{}"},
+         ExchangeError::make(rate_limit, "IP banned by Binance", {})},
+        {Exchange::BybitLinear,
+         {.status = 429, .headers = {{"Retry-After", "3"}}, .body = "slow down"},
          ExchangeError::make(rate_limit, "", {})},
-        {Exchange::ZoomexLinear, {.status = 403, .body = ""},
+        {Exchange::ZoomexLinear,
+         {.status = 403, .body = ""},
          ExchangeError::make(domain::ExchangeErrorType::rate_limit(std::chrono::seconds(1800)),
                              "Your IP has been either temporarily banned by Zoomex.", {})},
-        {Exchange::BybitLinear, {.status = 503, .body = "maintenance"},
+        {Exchange::BybitLinear,
+         {.status = 503, .body = "maintenance"},
          ExchangeError::make(ExchangeErrorKind::ServiceUnavailable, "maintenance", {})},
-        {Exchange::BybitLinear, {.status = 200, .body = "{\"error\":1}"},
+        {Exchange::BybitLinear,
+         {.status = 200, .body = "{\"error\":1}"},
          ExchangeError::make(ExchangeErrorKind::InvalidOrder, "rejected", 170130)},
     };
     for (const Case& c : cases) {
@@ -296,7 +304,8 @@ TEST(ExchangeClient, RefusedConnectionsAreRetriedFiveTimesForEveryMethod) {
         });
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error().kind(), ExchangeErrorKind::Send);
-        const std::string prefix = std::string("Unable to send ") + std::string(as_str(method)) + " request, request_id: ";
+        const std::string prefix =
+            std::string("Unable to send ") + std::string(as_str(method)) + " request, request_id: ";
         EXPECT_TRUE(result.error().message.starts_with(prefix)) << result.error().message;
         EXPECT_NE(result.error().message.find("HttpError { kind: Connect"), std::string::npos);
         EXPECT_EQ(builder.seen->size(), 5u);  // signed afresh on every attempt
@@ -337,9 +346,15 @@ TEST(ExchangeClient, RequestsThatMayHaveBeenSentAreRetriedOnlyWhenIdempotent) {
         support::run_coroutine([&]() -> boost::asio::awaitable<void> {
             const std::string url = server.origin() + "/order";
             switch (c.method) {
-                case HttpMethod::Post: result = co_await client->post(url, std::nullopt, std::nullopt, "n", "", options); break;
-                case HttpMethod::Delete: result = co_await client->delete_(url, std::nullopt, std::nullopt, "n", "", options); break;
-                case HttpMethod::Put: result = co_await client->put(url, std::nullopt, std::nullopt, "n", "", options); break;
+                case HttpMethod::Post:
+                    result = co_await client->post(url, std::nullopt, std::nullopt, "n", "", options);
+                    break;
+                case HttpMethod::Delete:
+                    result = co_await client->delete_(url, std::nullopt, std::nullopt, "n", "", options);
+                    break;
+                case HttpMethod::Put:
+                    result = co_await client->put(url, std::nullopt, std::nullopt, "n", "", options);
+                    break;
                 default: result = co_await client->get(url, std::nullopt, std::nullopt, "n", "", options); break;
             }
         });
@@ -401,7 +416,8 @@ TEST(ExchangeClient, InvalidUtf8BodyIsAParsingErrorWithTheEscapedBytes) {
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind(), ExchangeErrorKind::ParsingError);
     const std::string& message = result.error().message;
-    EXPECT_TRUE(message.starts_with("Unable to convert response content from utf8: b\"fo\\xff\\t\\\"\\0\", request_id: "))
+    EXPECT_TRUE(
+        message.starts_with("Unable to convert response content from utf8: b\"fo\\xff\\t\\\"\\0\", request_id: "))
         << message;
     EXPECT_TRUE(message.ends_with(": Utf8Error { valid_up_to: 2, error_len: Some(1) }"));
     EXPECT_FALSE(capture.sink().logged({.contains = "RESPONSE: "}));
@@ -445,7 +461,8 @@ TEST(ExchangeClient, RedactedCallsKeepSecretContentOutOfTheLogs) {
     });
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->content, "{\"listenKey\":\"planted-listen-key\"}");
-    EXPECT_TRUE(capture.sink().logged({.contains = "RESPONSE: [login] on acct-7, status: 200, content: [redacted 34 bytes]"}))
+    EXPECT_TRUE(
+        capture.sink().logged({.contains = "RESPONSE: [login] on acct-7, status: 200, content: [redacted 34 bytes]"}))
         << capture.sink().dump();
     EXPECT_FALSE(capture.sink().logged({.contains = "planted-listen-key"}));
 }

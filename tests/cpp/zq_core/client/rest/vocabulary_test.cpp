@@ -33,8 +33,8 @@ TEST(RestResponse, DisplayShortensLongContentByCharactersNotBytes) {
         std::string shown;
     };
     const Case cases[] = {
-        {repeat("a", 1500), repeat("a", 1500)},          // exactly 1500 bytes: whole
-        {repeat("a", 1501), repeat("a", 1500)},          // 1501 one-byte characters: first 1500
+        {repeat("a", 1500), repeat("a", 1500)},                        // exactly 1500 bytes: whole
+        {repeat("a", 1501), repeat("a", 1500)},                        // 1501 one-byte characters: first 1500
         {repeat("\xE2\x82\xAC", 1000), repeat("\xE2\x82\xAC", 1000)},  // 3000 bytes, 1000 characters: whole
         {repeat("\xC3\xA9", 2000), repeat("\xC3\xA9", 1500)},          // first 1500 characters = 3000 bytes
     };
@@ -86,8 +86,7 @@ TEST(RestClientError, DisplayDebugAndSource) {
 }
 
 TEST(UrlParts, PathAndQueryAsSent) {
-    EXPECT_EQ(url_path("https://api.bybit.com/v5/order/realtime?category=linear&symbol=BTCUSDT"),
-              "/v5/order/realtime");
+    EXPECT_EQ(url_path("https://api.bybit.com/v5/order/realtime?category=linear&symbol=BTCUSDT"), "/v5/order/realtime");
     EXPECT_EQ(url_query("https://api.bybit.com/v5/order/realtime?category=linear&symbol=BTCUSDT"),
               "category=linear&symbol=BTCUSDT");
     EXPECT_EQ(url_path("https://api.bybit.com"), "/");
