@@ -26,8 +26,8 @@ namespace http = platform::net::http;
 using namespace std::chrono_literals;
 using testing::ScopedEnv;
 
-const std::filesystem::path repository =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path().parent_path();
+// The source tree, from the build: __FILE__ may be relative to the build directory (ccache base_dir).
+const std::filesystem::path repository = KN_SOURCE_DIR;
 
 // The stand-in as a child process; stopped (by its own process id) when the object goes.
 class PythonStandIn {
