@@ -15,6 +15,9 @@ _enter_task = _tasks._enter_task
 _leave_task = _tasks._leave_task
 _register_task = _tasks._register_task
 _task_names = _tasks._task_name_counter
+_PyFuture = asyncio.futures._PyFuture
+_get_loop = asyncio.futures._get_loop
+_FINISHED = asyncio.futures._FINISHED
 
 
 class RunFuture(asyncio.Future):
@@ -45,22 +48,65 @@ class HandlerTask(_tasks._PyTask):
     goes on as this same task. Inside it `current_task()`, cancellation, `asyncio.timeout` and context
     variables behave as in any task (each call runs in its own copy of the caller's context)."""
 
-    def __init__(self, coro, loop):
-        # What asyncio's own Task sets up, without scheduling the first step and without the registration that
-        # only a task that waits needs.
+    # What asyncio's own Task sets up, without scheduling the first step and without the registration that only a
+    # task that waits needs.
+    _num_cancels_requested = 0
+    _must_cancel = False
+    _fut_waiter = None
+
+    def __init__(self, coro, loop, context):
         self._loop = loop
         self._callbacks = []
-        self._num_cancels_requested = 0
-        self._must_cancel = False
-        self._fut_waiter = None
         self._coro = coro
-        self._context = _copy_context()
+        self._context = context
 
     def __getattr__(self, name):
         if name == "_name":  # named on first use
             self._name = f"Task-{_task_names()}"
             return self._name
         raise AttributeError(name)
+
+    def _kn_first_step_ended(self, exc):
+        """What asyncio's task step does when the coroutine raised `exc` (StopIteration included)."""
+        if isinstance(exc, StopIteration):
+            if self._must_cancel:
+                self._must_cancel = False
+                _PyFuture.cancel(self, msg=self._cancel_message)
+            else:
+                _PyFuture.set_result(self, exc.value)
+        elif isinstance(exc, _CancelledError):
+            self._cancelled_exc = exc
+            _PyFuture.cancel(self)
+        else:
+            _PyFuture.set_exception(self, exc)
+
+    def _kn_first_step_waits(self, result):
+        """What asyncio's task step does when the coroutine yielded `result`."""
+        loop = self._loop
+        blocking = getattr(result, "_asyncio_future_blocking", None)
+        if blocking is not None:
+            if _get_loop(result) is not loop:
+                error = RuntimeError(f"Task {self!r} got Future {result!r} attached to a different loop")
+                loop.call_soon(self._Task__step, error, context=self._context)
+            elif blocking:
+                if result is self:
+                    error = RuntimeError(f"Task cannot await on itself: {self!r}")
+                    loop.call_soon(self._Task__step, error, context=self._context)
+                else:
+                    result._asyncio_future_blocking = False
+                    result.add_done_callback(self._Task__wakeup, context=self._context)
+                    self._fut_waiter = result
+                    if self._must_cancel:
+                        if result.cancel(msg=self._cancel_message):
+                            self._must_cancel = False
+            else:
+                error = RuntimeError(f"yield was used instead of yield from in task {self!r} with {result!r}")
+                loop.call_soon(self._Task__step, error, context=self._context)
+        elif result is None:
+            loop.call_soon(self._Task__step, context=self._context)
+        else:
+            loop.call_soon(self._Task__step, RuntimeError(f"Task got bad yield: {result!r}"), context=self._context)
+        _register_task(self)
 
 
 def step(awaitable):
@@ -71,20 +117,34 @@ def step(awaitable):
     if type(awaitable) is not CoroutineType:
         return _ensure_future(awaitable)
     loop = _get_running_loop()
-    task = HandlerTask(awaitable, loop)
+    context = _copy_context()
+    task = HandlerTask(awaitable, loop, context)
     outer = _current_tasks.get(loop)
     if outer is not None:
         _leave_task(loop, outer)
+    _enter_task(loop, task)
     try:
-        task._context.run(task._Task__step)
+        result = context.run(awaitable.send, None)
+    except StopIteration as exc:
+        if task._must_cancel or task._callbacks:
+            task._kn_first_step_ended(exc)
+            return task
+        task._state = _FINISHED  # nobody waits on it: finished without the callbacks' round
+        task._result = exc.value
+        return None
+    except (KeyboardInterrupt, SystemExit) as exc:
+        _PyFuture.set_exception(task, exc)
+        raise
+    except BaseException as exc:
+        task._kn_first_step_ended(exc)
+        return task
+    else:
+        task._kn_first_step_waits(result)
+        return task
     finally:
+        _leave_task(loop, task)
         if outer is not None:
             _enter_task(loop, outer)
-    if task._state == "FINISHED" and task._exception is None:
-        return None
-    if task._state == "PENDING":
-        _register_task(task)
-    return task
 
 
 def outcome(task):
