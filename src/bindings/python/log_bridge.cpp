@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <nanobind/nanobind.h>
 #include <nanobind/stl/string.h>
@@ -108,7 +109,17 @@ public:
 
     void write(const platform::log::Event& event) noexcept override {
         if (!filter_.enabled(event.level, event.target)) return;
-        Record record{event.level, std::string(event.target), event.location, event.time, event.text()};
+        Record record{event.level, std::string(event.target), event.location, event.time, {}, {}};
+        // A "traceback" field becomes the record's `exc_text`, which logging's formatters print after the message.
+        std::vector<platform::log::Field> fields;
+        for (const auto& field : event.fields) {
+            if (field.name == "traceback") {
+                record.exc_text = field.value;
+            } else {
+                fields.push_back(field);
+            }
+        }
+        platform::log::render_text(record.text, event.message, fields);
         // While the loop runs a long stretch holding the interpreter lock (the backtest replay), another thread's
         // event is handed to that stretch, which emits it between rows, instead of waiting for the lock.
         if (bridge::python_alive() && !PyGILState_Check()) {
@@ -127,6 +138,7 @@ private:
         platform::log::SourceLocation location;
         std::chrono::system_clock::time_point time;
         std::string text;
+        std::string exc_text;
     };
 
     void emit(const Record& record) noexcept {
@@ -135,7 +147,9 @@ private:
             platform::log::Event event;
             event.level = record.level;
             event.target = record.target;
-            event.message = record.text;
+            std::string text = record.text;
+            if (!record.exc_text.empty()) text += "\n" + record.exc_text;
+            event.message = text;
             event.time = record.time;
             event.location = record.location;
             late_.write(event);
@@ -163,6 +177,7 @@ private:
         nb::object record =
             logger.attr("makeRecord")(logger.attr("name"), level, event.location.file, event.location.line,
                                       nb::str(event.text.data(), event.text.size()), nb::tuple(), nb::none());
+        if (!event.exc_text.empty()) record.attr("exc_text") = nb::str(event.exc_text.data(), event.exc_text.size());
         logger.attr("handle")(record);
     }
 

@@ -22,8 +22,13 @@ void log_candle_update_done() { KN_LOG_DEBUG(log_target, "[Runtime] Received can
 
 BacktestReplay::BacktestReplay(std::vector<ReplayTopic> topics, std::vector<ReplayRow> rows,
                                const utils::RingBuffers& buffers, SendStrategyRequest send,
-                               platform::async::Duration handler_timeout)
-    : rows_(std::move(rows)), windows_(buffers), send_(std::move(send)), handler_timeout_(handler_timeout) {
+                               platform::async::Duration handler_timeout,
+                               std::optional<platform::async::BroadcastReceiver<trader::TraderEvent>> events)
+    : rows_(std::move(rows)),
+      windows_(buffers),
+      send_(std::move(send)),
+      handler_timeout_(handler_timeout),
+      events_(std::move(events)) {
     topics_ = with_windows(std::move(topics), windows_);
 }
 
@@ -57,6 +62,32 @@ RuntimeResult<BacktestReplay::Step> BacktestReplay::next() {
     return step;
 }
 
+RuntimeResult<std::optional<trader::TraderEvent>> BacktestReplay::next_event() {
+    if (!events_) return std::nullopt;
+    auto next = events_->try_recv();
+    if (next) return std::optional<trader::TraderEvent>(std::move(*next));
+    if (next.error().kind != platform::async::TryRecvError::Kind::Lagged) return std::nullopt;
+    std::string text = "Channel for events from the trader has been closed unexpectedly: channel lagged by " +
+                       std::to_string(next.error().skipped);
+    KN_LOG_ERROR(log_target, "{}", text);
+    return std::unexpected(RuntimeError(std::move(text)));
+}
+
+Awaitable<RuntimeResult<void>> deliver_trader_events(RuntimeHandler& handler, BacktestReplay& replay) {
+    for (;;) {
+        auto next = replay.next_event();
+        if (!next) co_return std::unexpected(std::move(next.error()));
+        if (!*next) co_return RuntimeResult<void>{};
+        trader::TraderEvent& event = **next;
+        log_trader_event(event, LoopFlavor::Backtest);
+        const char* method = event_handler_name(event);
+        auto call = call_handler(call_event_handler(handler, replay.send(), std::move(event)), replay.handler_timeout(),
+                                 method);
+        auto result = co_await std::move(call);
+        if (!result) co_return std::unexpected(RuntimeError(result.error().message()));
+    }
+}
+
 Awaitable<RuntimeResult<void>> BacktestReplay::send_update(std::shared_ptr<const BacktestReplay> replay, Step step) {
     const ReplayTopic& topic = replay->topics_[step.topic];
     auto updating = request_update(replay->send_, step.row->row, *topic.symbol);
@@ -79,6 +110,9 @@ void BacktestReplay::write_debug(std::string& out) const {
 
 Awaitable<HandlerResult> RuntimeHandler::drive_replay(std::shared_ptr<BacktestReplay> replay) {
     for (;;) {
+        auto delivering = deliver_trader_events(*this, *replay);
+        auto delivered = co_await std::move(delivering);
+        if (!delivered) co_return std::unexpected(std::move(delivered.error()));
         auto step = replay->next();
         if (!step) co_return std::unexpected(std::move(step.error()));
         if (step->kind == BacktestReplay::Step::Kind::End) co_return HandlerResult{};
@@ -87,13 +121,18 @@ Awaitable<HandlerResult> RuntimeHandler::drive_replay(std::shared_ptr<BacktestRe
             auto sent = co_await std::move(sending);
             if (!sent) co_return std::unexpected(std::move(sent.error()));
         }
+        auto delivering_update = deliver_trader_events(*this, *replay);
+        auto delivered_update = co_await std::move(delivering_update);
+        if (!delivered_update) co_return std::unexpected(std::move(delivered_update.error()));
         const ReplayTopic& topic = replay->topic(*step);
         History history = history_of_window(topic.key, *step->window);
         Awaitable<HandlerResult> call =
             step->kind == BacktestReplay::Step::Kind::Candle
                 ? on_candle_closed(replay->send(), topic.key, *topic.symbol, std::move(history))
                 : on_datasource_interval(replay->send(), topic.key, std::move(history));
-        co_await call_data_handler(std::move(call), replay->handler_timeout());
+        co_await call_data_handler(
+            std::move(call), replay->handler_timeout(),
+            step->kind == BacktestReplay::Step::Kind::Candle ? "on_candle_closed" : "on_datasource_interval");
     }
 }
 

@@ -10,11 +10,18 @@
 // channel (`send_update`) before calling the handler. The windows live as long as the replay: every pass of a
 // permutation run continues them.
 //
+// The trader's events (fills, order updates, ...) are delivered by the driver too, so a backtest is
+// reproducible: before each row, and before each row's handler, every event published so far goes to its
+// handler, one at a time, in publication order (`next_event`). What a row's `Update` caused thus reaches its
+// handlers before the row's data handler, and what that handler caused before the next row.
+//
 //     for (;;) {
+//         while (auto event = *replay.next_event()) ... call and await the event's handler
 //         auto step = replay.next();              // error: the replay ends with it
 //         if (step->kind == Step::Kind::End) break;
 //         if (step->update_pending) co_await BacktestReplay::send_update(replay, *step);
-//         ... call on_candle_closed / on_datasource_interval with replay.topic(*step) and *step->window
+//         ... deliver the events again, then call on_candle_closed / on_datasource_interval with
+//         ... replay.topic(*step) and *step->window
 //     }
 
 #include <atomic>
@@ -27,6 +34,8 @@
 #include "kestrelon/runtime/row_window.h"
 #include "kestrelon/runtime/runtime_services.h"
 #include "kestrelon/runtime/strategy_channel.h"
+#include "kestrelon/trader/trader_events.h"
+#include "platform/async/broadcast.h"
 #include "platform/async/time.h"
 #include "platform/text/debug.h"
 
@@ -59,8 +68,10 @@ public:
     };
 
     // `rows` in replay order; `buffers` are the warmed-up buffers the windows start from.
+    // `events`: the trader's events in publication order, when it gives them (see trader_events.h).
     BacktestReplay(std::vector<ReplayTopic> topics, std::vector<ReplayRow> rows, const utils::RingBuffers& buffers,
-                   SendStrategyRequest send, platform::async::Duration handler_timeout);
+                   SendStrategyRequest send, platform::async::Duration handler_timeout,
+                   std::optional<platform::async::BroadcastReceiver<trader::TraderEvent>> events = std::nullopt);
 
     // Starts a pass over the rows from the first.
     void rewind() { next_row_ = 0; }
@@ -68,6 +79,10 @@ public:
     // The next row, fed to its window and (candles) to the strategy. Fails when a candle topic names no pair
     // or a topic has no window; the replay ends then.
     RuntimeResult<Step> next();
+
+    // The trader's next event not handed over yet; none when there is none (or the trader gives none). Fails
+    // when the replay fell behind by more than the channel holds (ERROR logged).
+    RuntimeResult<std::optional<trader::TraderEvent>> next_event();
 
     // The `Update` of a candle whose step is `update_pending`, through the request channel.
     static Awaitable<RuntimeResult<void>> send_update(std::shared_ptr<const BacktestReplay> replay, Step step);
@@ -91,12 +106,19 @@ private:
     RowWindows windows_;
     SendStrategyRequest send_;
     platform::async::Duration handler_timeout_;
+    std::optional<platform::async::BroadcastReceiver<trader::TraderEvent>> events_;
     std::size_t next_row_ = 0;
     std::atomic<bool> abandoned_{false};
 };
 
 // The debug line written once the candle's row reached the strategy.
 void log_candle_update_done();
+
+class RuntimeHandler;
+// Hands every event `next_event` still holds to its handler through `handler`, one at a time, each awaited at
+// most the handler timeout; a failed handler ends the delivery with its error (as a failed trader loop ends a
+// live run).
+Awaitable<RuntimeResult<void>> deliver_trader_events(RuntimeHandler& handler, BacktestReplay& replay);
 
 }  // namespace kestrelon::runtime
 

@@ -219,7 +219,7 @@ Awaitable<RuntimeResult<void>> market_data_loop(DataLoopContext context, std::ve
                 continue;
             }
             auto call = context.handler->on_candle_closed(send, key, std::move(*symbol), std::move(*history));
-            co_await call_data_handler(std::move(call), context.handler_timeout);
+            co_await call_data_handler(std::move(call), context.handler_timeout, "on_candle_closed");
             continue;
         }
 
@@ -238,18 +238,15 @@ Awaitable<RuntimeResult<void>> market_data_loop(DataLoopContext context, std::ve
         }
         KN_LOG_DEBUG(log_target, "Calling on datasource: {}", topic);
         auto call = context.handler->on_datasource_interval(send, key, std::move(*history));
-        co_await call_data_handler(std::move(call), context.handler_timeout);
+        co_await call_data_handler(std::move(call), context.handler_timeout, "on_datasource_interval");
     }
 }
 
-Awaitable<void> call_data_handler(Awaitable<HandlerResult> call, platform::async::Duration limit) {
-    auto timer = platform::async::sleep(limit);
-    auto outcome =
-        co_await platform::async::race(platform::async::RaceStart::Random, std::move(call), std::move(timer));
-    if (outcome.index() == 1) log_data_handler_timeout();
+Awaitable<void> call_data_handler(Awaitable<HandlerResult> call, platform::async::Duration limit,
+                                  std::string_view method) {
+    auto waiting = call_handler(std::move(call), limit, method);
+    (void)co_await std::move(waiting);
 }
-
-void log_data_handler_timeout() { KN_LOG_WARN(log_target, "datasource interval callback timed out!"); }
 
 Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, strategy::BacktestStrategyParams params) {
     if (params.end_date <= params.start_date) co_return std::unexpected(RuntimeError(std::string(kBacktestSpanError)));
@@ -265,7 +262,8 @@ Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, strategy
     // stand in for them.
     auto guard = co_await context.topic_buffers->mutex.lock();
     auto replay = std::make_shared<BacktestReplay>(std::move(ordered->topics), std::move(ordered->rows),
-                                                   context.topic_buffers->buffers, send, context.handler_timeout);
+                                                   context.topic_buffers->buffers, send, context.handler_timeout,
+                                                   std::move(context.trader_events));
     KN_LOG_INFO(log_target, "[Runtime] Processed backtest data: {}", debug_arg(*replay));
     // However the wait for a pass ends, a driver still stepping on another thread stops.
     struct AbandonAtExit {
@@ -279,16 +277,17 @@ Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, strategy
         auto driving = context.handler->drive_replay(replay);
         auto driven = co_await std::move(driving);
         if (!driven) co_return std::unexpected(std::move(driven.error()));
-        if (context.catch_up) {
-            auto catching_up = context.catch_up->wait(context.handler_timeout);
-            co_await std::move(catching_up);
-        }
         auto updating = request_update_backtest_performance(send);
         auto updated = co_await std::move(updating);
         if (!updated) co_return std::unexpected(std::move(updated.error()));
-        auto completing = context.handler->on_backtest_complete(send);
+        auto completing =
+            call_handler(context.handler->on_backtest_complete(send), context.handler_timeout, "on_backtest_complete");
         auto completed = co_await std::move(completing);
         if (!completed) co_return std::unexpected(std::move(completed.error()));
+        // What `on_backtest_complete` caused reaches its handlers before the next pass or the result.
+        auto delivering = deliver_trader_events(*context.handler, *replay);
+        auto delivered = co_await std::move(delivering);
+        if (!delivered) co_return std::unexpected(std::move(delivered.error()));
         if (CONTINUE_PERMUTATION.load(std::memory_order_acquire)) continue;
         auto writing = request_write_backtest_result(send);
         auto written = co_await std::move(writing);

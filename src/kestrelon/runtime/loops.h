@@ -4,12 +4,12 @@
 // (its error then ends the run) or until another branch ends the run and it is dropped where it waits. None
 // of them ever ends with success except the backtest replay.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kestrelon/runtime/copy_trade_update.h"
-#include "kestrelon/runtime/event_catch_up.h"
 #include "kestrelon/runtime/market_data.h"
 #include "kestrelon/runtime/runtime_handler.h"
 #include "kestrelon/runtime/runtime_services.h"
@@ -23,34 +23,54 @@ namespace kestrelon::runtime {
 // Which log lines a trader loop writes: the backtest's or the live modes'.
 enum class LoopFlavor { Backtest, Live };
 
-// Each trader loop counts the events it has handed to its handler in `handled`, when given (the backtest's
-// catch-up, see event_catch_up.h).
+// The default time limit of a handler call.
+inline constexpr std::chrono::seconds kHandlerTimeout{60};
+
 // Order updates to `on_order_update`. With `notify_strategy` (Live and LiveTestnet) each update first goes to
-// the strategy as a HandleOrderUpdate request, whose failure is only logged.
+// the strategy as a HandleOrderUpdate request, whose failure is only logged. Each loop waits for its handler at
+// most `handler_timeout` (see call_handler).
 Awaitable<RuntimeResult<void>> order_update_loop(BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> receiver,
                                                  RuntimeHandlerHandle handler, SendStrategyRequest send,
-                                                 LoopFlavor flavor, bool notify_strategy, HandledCount handled = {});
+                                                 LoopFlavor flavor, bool notify_strategy,
+                                                 platform::async::Duration handler_timeout = kHandlerTimeout);
 // Trades to `on_trade`.
 Awaitable<RuntimeResult<void>> trade_loop(BroadcastReceiver<trader::Trade> receiver, RuntimeHandlerHandle handler,
-                                          SendStrategyRequest send, LoopFlavor flavor, HandledCount handled = {});
+                                          SendStrategyRequest send, LoopFlavor flavor,
+                                          platform::async::Duration handler_timeout = kHandlerTimeout);
 // Equity and available balance to `on_market_update`.
 Awaitable<RuntimeResult<void>> market_update_loop(BroadcastReceiver<trader::MarketUpdate> receiver,
                                                   RuntimeHandlerHandle handler, SendStrategyRequest send,
-                                                  LoopFlavor flavor, HandledCount handled = {});
+                                                  LoopFlavor flavor,
+                                                  platform::async::Duration handler_timeout = kHandlerTimeout);
 // Active-order lists to `on_active_order_interval`.
 Awaitable<RuntimeResult<void>> active_order_loop(BroadcastReceiver<std::vector<trader::ActiveOrder>> receiver,
                                                  RuntimeHandlerHandle handler, SendStrategyRequest send,
-                                                 HandledCount handled = {});
+                                                 platform::async::Duration handler_timeout = kHandlerTimeout);
+
+// The INFO line a trader loop writes for an event ("Received trade ...", ...), in the backtest's or the live
+// modes' wording.
+void log_trader_event(const trader::TraderEvent& event, LoopFlavor flavor);
+// The handler an event goes to ("on_trade", ...), and the call of it.
+const char* event_handler_name(const trader::TraderEvent& event);
+Awaitable<HandlerResult> call_event_handler(RuntimeHandler& handler, const SendStrategyRequest& send,
+                                            trader::TraderEvent event);
 
 // Followers' updates to `on_copy_trade_update`; without a server it idles, sleeping `idle` at a time.
 Awaitable<RuntimeResult<void>> copy_trade_loop(std::optional<BroadcastReceiver<CopyTradeUpdate>> receiver,
                                                RuntimeHandlerHandle handler, SendStrategyRequest send,
-                                               platform::async::Duration idle);
+                                               platform::async::Duration idle,
+                                               platform::async::Duration handler_timeout = kHandlerTimeout);
 
-// Waits for a data handler at most `limit`; its result is not used either way. A handler still running then is
-// left to finish by itself, after `log_data_handler_timeout()`.
-Awaitable<void> call_data_handler(Awaitable<HandlerResult> call, platform::async::Duration limit);
-void log_data_handler_timeout();
+// Waits for a handler at most `limit`: its result, or success once `log_handler_timeout(method)` is written
+// when it still runs then (it is left to finish by itself).
+Awaitable<HandlerResult> call_handler(Awaitable<HandlerResult> call, platform::async::Duration limit,
+                                      std::string_view method);
+// The WARN line of a handler that outlived its limit: "datasource interval callback timed out!" for the data
+// handlers, "<method> callback timed out!" for the others.
+void log_handler_timeout(std::string_view method);
+// A data handler: waited for as above, its result not used (the handler logs its own failure).
+Awaitable<void> call_data_handler(Awaitable<HandlerResult> call, platform::async::Duration limit,
+                                  std::string_view method);
 
 // What the data loops share.
 struct DataLoopContext {
@@ -61,7 +81,9 @@ struct DataLoopContext {
     platform::async::Duration handler_timeout;
     std::string api_key;
     std::string api_secret;
-    std::shared_ptr<TraderEventsCatchUp> catch_up;  // backtests: waited for at the end of each pass
+    // A backtest's trader events in publication order, delivered between its rows (see backtest_replay.h);
+    // none when its trader cannot give that order (its events then travel the trader loops as in a live run).
+    std::optional<BroadcastReceiver<trader::TraderEvent>> trader_events;
 };
 
 // The live modes' rows from the market-data stream: candles to the strategy and `on_candle_closed`, data rows

@@ -121,8 +121,8 @@ public:
 // `on_init`, then the warm-up: the shared buffers filled with the latest candles of every candle topic.
 Awaitable<RuntimeResult<SharedTopicBuffers>> prepare(RuntimeHandlerHandle handler, SendStrategyRequest send,
                                                      std::shared_ptr<MarketDataSource> market_data,
-                                                     RuntimeParams params) {
-    auto initialising = handler->on_init(send);
+                                                     RuntimeParams params, platform::async::Duration handler_timeout) {
+    auto initialising = call_handler(handler->on_init(send), handler_timeout, "on_init");
     auto initialised = co_await std::move(initialising);
     if (!initialised) co_return std::unexpected(std::move(initialised.error()));
 
@@ -224,6 +224,8 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
     if (!market_updates) co_return std::unexpected(std::move(market_updates.error()));
     auto active_orders = co_await (*trader)->subscribe_active_order_interval();
     if (!active_orders) co_return std::unexpected(std::move(active_orders.error()));
+    std::optional<BroadcastReceiver<trader::TraderEvent>> in_order;
+    if (std::holds_alternative<BacktestParams>(params)) in_order = (*trader)->subscribe_in_order();
 
     auto making = services.strategy ? services.strategy(params, std::move(*trader))
                                     : default_strategy(params, std::move(*trader));
@@ -250,6 +252,7 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
                                                  std::move(shutdown), std::move(*order_updates), std::move(*trades),
                                                  std::move(*market_updates), std::move(*active_orders),
                                                  std::move(channels.request_rx), std::move(send)));
+    runtime->in_order_rx_ = std::move(in_order);
     co_return runtime;
 }
 
@@ -310,15 +313,12 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
     auto trades = trade_rx_.resubscribe();
     auto market_updates = market_update_rx_.resubscribe();
     auto active_orders = active_order_rx_.resubscribe();
-    // A backtest's tallies subscribe together with its loops, so they see the same events.
-    std::shared_ptr<TraderEventsCatchUp> backtest_catch_up;
-    if (backtest) {
-        backtest_catch_up =
-            std::make_shared<TraderEventsCatchUp>(order_update_rx_.resubscribe(), trade_rx_.resubscribe(),
-                                                  market_update_rx_.resubscribe(), active_order_rx_.resubscribe());
-    }
+    // A backtest delivers its trader's events itself, in publication order, between its rows.
+    std::optional<BroadcastReceiver<trader::TraderEvent>> backtest_events;
+    if (backtest && in_order_rx_) backtest_events = in_order_rx_->resubscribe();
 
-    auto preparing = prepare(handler_, send_strategy_request_, services_.market_data, params_);
+    auto preparing =
+        prepare(handler_, send_strategy_request_, services_.market_data, params_, services_.timings.handler_timeout);
     auto stop_before_loops = stop_fired(runtime_stop_rx);
     auto prepared = co_await race(RaceStart::Random, std::move(stop_before_loops), std::move(preparing));
     if (prepared.index() == 0) {
@@ -339,16 +339,20 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
                             backtest ? backtest->params.api_secret : live->api_secret};
     auto stop_wait = stop_fired(runtime_stop_rx);
 
-    if (backtest) {
-        auto catch_up = std::move(backtest_catch_up);
-        context.catch_up = catch_up;
+    const auto limit = services_.timings.handler_timeout;
+    if (backtest && backtest_events) {
+        context.trader_events = std::move(backtest_events);
         auto replay = backtest_replay(std::move(context), backtest->params);
-        auto order_loop = order_update_loop(std::move(order_updates), handler_, send, LoopFlavor::Backtest, false,
-                                            catch_up->order_updates_handled);
-        auto trade = trade_loop(std::move(trades), handler_, send, LoopFlavor::Backtest, catch_up->trades_handled);
-        auto market = market_update_loop(std::move(market_updates), handler_, send, LoopFlavor::Backtest,
-                                         catch_up->market_updates_handled);
-        auto active = active_order_loop(std::move(active_orders), handler_, send, catch_up->active_orders_handled);
+        auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(replay));
+        co_return outcome_of(outcome);
+    }
+    if (backtest) {
+        auto replay = backtest_replay(std::move(context), backtest->params);
+        auto order_loop =
+            order_update_loop(std::move(order_updates), handler_, send, LoopFlavor::Backtest, false, limit);
+        auto trade = trade_loop(std::move(trades), handler_, send, LoopFlavor::Backtest, limit);
+        auto market = market_update_loop(std::move(market_updates), handler_, send, LoopFlavor::Backtest, limit);
+        auto active = active_order_loop(std::move(active_orders), handler_, send, limit);
         auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(replay), std::move(order_loop),
                                      std::move(trade), std::move(market), std::move(active));
         co_return outcome_of(outcome);
@@ -357,12 +361,13 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
     std::vector<std::string> topics = live->candle_topics;
     topics.insert(topics.end(), live->datasource_topics.begin(), live->datasource_topics.end());
     auto data = market_data_loop(std::move(context), std::move(topics));
-    auto order_loop =
-        order_update_loop(std::move(order_updates), handler_, send, LoopFlavor::Live, mode != RuntimeMode::Paper);
-    auto trade = trade_loop(std::move(trades), handler_, send, LoopFlavor::Live);
-    auto market = market_update_loop(std::move(market_updates), handler_, send, LoopFlavor::Live);
-    auto active = active_order_loop(std::move(active_orders), handler_, send);
-    auto copy_trades = copy_trade_loop(std::move(copy_trade_rx), handler_, send, services_.timings.copy_trade_idle);
+    auto order_loop = order_update_loop(std::move(order_updates), handler_, send, LoopFlavor::Live,
+                                        mode != RuntimeMode::Paper, limit);
+    auto trade = trade_loop(std::move(trades), handler_, send, LoopFlavor::Live, limit);
+    auto market = market_update_loop(std::move(market_updates), handler_, send, LoopFlavor::Live, limit);
+    auto active = active_order_loop(std::move(active_orders), handler_, send, limit);
+    auto copy_trades =
+        copy_trade_loop(std::move(copy_trade_rx), handler_, send, services_.timings.copy_trade_idle, limit);
     auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(data), std::move(order_loop),
                                  std::move(trade), std::move(market), std::move(active), std::move(copy_trades));
     co_return outcome_of(outcome);

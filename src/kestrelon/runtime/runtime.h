@@ -93,6 +93,7 @@ private:
     BroadcastReceiver<std::vector<trader::ActiveOrder>> active_order_rx_;
     BroadcastReceiver<PublishedRequest> strategy_request_rx_;
     SendStrategyRequest send_strategy_request_;
+    std::optional<BroadcastReceiver<trader::TraderEvent>> in_order_rx_;  // backtests whose trader gives it
     std::shared_ptr<detail::InterruptHub> interrupt_hub_ = std::make_shared<detail::InterruptHub>();
 };
 

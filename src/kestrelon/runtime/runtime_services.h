@@ -48,7 +48,7 @@ public:
 // Durations of the runtime's waits; the defaults are the production values.
 struct RuntimeTimings {
     platform::async::Duration strategy_response_timeout = kStrategyResponseTimeout;
-    platform::async::Duration handler_timeout = std::chrono::seconds(60);  // data handlers
+    platform::async::Duration handler_timeout = std::chrono::seconds(60);  // every handler call
     platform::async::Duration heartbeat_period = std::chrono::seconds(3600);
     platform::async::Duration copy_trade_idle = std::chrono::seconds(60);  // copy-trade loop without server
 };

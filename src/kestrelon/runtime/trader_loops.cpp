@@ -2,6 +2,7 @@
 
 #include "kestrelon/runtime/loops.h"
 #include "kestrelon/utils/log_error.h"
+#include "platform/async/race.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
@@ -21,98 +22,155 @@ RuntimeError channel_failure(std::string_view message, const platform::async::Re
     return RuntimeError(std::move(text));
 }
 
-void count_handled(const HandledCount& handled) {
-    if (handled) handled->fetch_add(1, std::memory_order_release);
+}  // namespace
+
+void log_handler_timeout(std::string_view method) {
+    if (method == "on_candle_closed" || method == "on_datasource_interval") {
+        KN_LOG_WARN(log_target, "datasource interval callback timed out!");
+    } else {
+        KN_LOG_WARN(log_target, "{} callback timed out!", method);
+    }
 }
 
-}  // namespace
+Awaitable<HandlerResult> call_handler(Awaitable<HandlerResult> call, platform::async::Duration limit,
+                                      std::string_view method) {
+    auto timer = platform::async::sleep(limit);
+    auto outcome =
+        co_await platform::async::race(platform::async::RaceStart::Random, std::move(call), std::move(timer));
+    if (outcome.index() == 1) {
+        log_handler_timeout(method);
+        co_return HandlerResult{};
+    }
+    co_return std::move(std::get<0>(outcome));
+}
+
+void log_trader_event(const trader::TraderEvent& event, LoopFlavor flavor) {
+    std::visit(
+        [flavor]<class Event>(const Event& value) {
+            if constexpr (std::is_same_v<Event, zq_core::domain::UnifiedOrderUpdate>) {
+                if (flavor == LoopFlavor::Backtest)
+                    KN_LOG_INFO(log_target, "Received order update: {}", debug_arg(value));
+            } else if constexpr (std::is_same_v<Event, trader::Trade>) {
+                if (flavor == LoopFlavor::Backtest) {
+                    KN_LOG_INFO(log_target, "Received trade {}", debug_arg(value));
+                } else {
+                    KN_LOG_INFO(log_target, "Received opened trade: {}", debug_arg(value));
+                }
+            } else if constexpr (std::is_same_v<Event, trader::MarketUpdate>) {
+                if (flavor == LoopFlavor::Backtest) {
+                    KN_LOG_INFO(log_target, "Received market update: {} & {}", debug_arg(value.first),
+                                debug_arg(value.second));
+                } else {
+                    KN_LOG_INFO(log_target, "Received market update: {}(equity) and {}(available_balance)",
+                                debug_arg(value.first), debug_arg(value.second));
+                }
+            } else {
+                KN_LOG_INFO(log_target, "Received active orders: {}", debug_arg(value));
+            }
+        },
+        event);
+}
+
+const char* event_handler_name(const trader::TraderEvent& event) {
+    constexpr const char* names[] = {"on_order_update", "on_trade", "on_market_update", "on_active_order_interval"};
+    return names[event.index()];
+}
+
+Awaitable<HandlerResult> call_event_handler(RuntimeHandler& handler, const SendStrategyRequest& send,
+                                            trader::TraderEvent event) {
+    return std::visit(
+        [&]<class Event>(Event& value) -> Awaitable<HandlerResult> {
+            if constexpr (std::is_same_v<Event, zq_core::domain::UnifiedOrderUpdate>) {
+                return handler.on_order_update(send, std::move(value));
+            } else if constexpr (std::is_same_v<Event, trader::Trade>) {
+                return handler.on_trade(send, std::move(value));
+            } else if constexpr (std::is_same_v<Event, trader::MarketUpdate>) {
+                return handler.on_market_update(send, value.first, value.second);
+            } else {
+                return handler.on_active_order_interval(send, std::move(value));
+            }
+        },
+        event);
+}
 
 Awaitable<RuntimeResult<void>> order_update_loop(BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> receiver,
                                                  RuntimeHandlerHandle handler, SendStrategyRequest send,
-                                                 LoopFlavor flavor, bool notify_strategy, HandledCount handled) {
+                                                 LoopFlavor flavor, bool notify_strategy,
+                                                 platform::async::Duration handler_timeout) {
     for (;;) {
         auto next = co_await receiver.recv();
         if (!next) {
             co_return std::unexpected(channel_failure(
                 "Channel for order updates from exchange had been closed unexpectedly: ", next.error()));
         }
-        if (flavor == LoopFlavor::Backtest) KN_LOG_INFO(log_target, "Received order update: {}", debug_arg(*next));
+        log_trader_event(trader::TraderEvent(*next), flavor);
         if (notify_strategy) {
             StrategyRequest request{request::HandleOrderUpdate{Uuid::new_v4(), *next}};
             auto asking = send->send(std::move(request));
             auto answer = co_await std::move(asking);
             (void)utils::log_error(std::move(answer));
         }
-        auto call = handler->on_order_update(send, std::move(*next));
+        auto call = call_handler(handler->on_order_update(send, std::move(*next)), handler_timeout, "on_order_update");
         auto result = co_await std::move(call);
         if (!result) co_return std::unexpected(std::move(result.error()));
-        count_handled(handled);
     }
 }
 
 Awaitable<RuntimeResult<void>> trade_loop(BroadcastReceiver<trader::Trade> receiver, RuntimeHandlerHandle handler,
-                                          SendStrategyRequest send, LoopFlavor flavor, HandledCount handled) {
+                                          SendStrategyRequest send, LoopFlavor flavor,
+                                          platform::async::Duration handler_timeout) {
     for (;;) {
         auto next = co_await receiver.recv();
         if (!next) {
             co_return std::unexpected(
                 channel_failure("Channel for trades from exchange has been closed unexpectedly: ", next.error()));
         }
-        if (flavor == LoopFlavor::Backtest) {
-            KN_LOG_INFO(log_target, "Received trade {}", debug_arg(*next));
-        } else {
-            KN_LOG_INFO(log_target, "Received opened trade: {}", debug_arg(*next));
-        }
-        auto call = handler->on_trade(send, std::move(*next));
+        log_trader_event(trader::TraderEvent(*next), flavor);
+        auto call = call_handler(handler->on_trade(send, std::move(*next)), handler_timeout, "on_trade");
         auto result = co_await std::move(call);
         if (!result) co_return std::unexpected(std::move(result.error()));
-        count_handled(handled);
     }
 }
 
 Awaitable<RuntimeResult<void>> market_update_loop(BroadcastReceiver<trader::MarketUpdate> receiver,
                                                   RuntimeHandlerHandle handler, SendStrategyRequest send,
-                                                  LoopFlavor flavor, HandledCount handled) {
+                                                  LoopFlavor flavor, platform::async::Duration handler_timeout) {
     for (;;) {
         auto next = co_await receiver.recv();
         if (!next) {
             co_return std::unexpected(channel_failure(
                 "Channel for market updates from exchange has been closed unexpectedly: ", next.error()));
         }
+        log_trader_event(trader::TraderEvent(*next), flavor);
         auto& [equity, available_balance] = *next;
-        if (flavor == LoopFlavor::Backtest) {
-            KN_LOG_INFO(log_target, "Received market update: {} & {}", debug_arg(equity), debug_arg(available_balance));
-        } else {
-            KN_LOG_INFO(log_target, "Received market update: {}(equity) and {}(available_balance)", debug_arg(equity),
-                        debug_arg(available_balance));
-        }
-        auto call = handler->on_market_update(send, equity, available_balance);
+        auto call = call_handler(handler->on_market_update(send, equity, available_balance), handler_timeout,
+                                 "on_market_update");
         auto result = co_await std::move(call);
         if (!result) co_return std::unexpected(std::move(result.error()));
-        count_handled(handled);
     }
 }
 
 Awaitable<RuntimeResult<void>> active_order_loop(BroadcastReceiver<std::vector<trader::ActiveOrder>> receiver,
                                                  RuntimeHandlerHandle handler, SendStrategyRequest send,
-                                                 HandledCount handled) {
+                                                 platform::async::Duration handler_timeout) {
     for (;;) {
         auto next = co_await receiver.recv();
         if (!next) {
             co_return std::unexpected(channel_failure(
                 "Active order interval channel from exchange has been closed unexpectedly: ", next.error()));
         }
-        KN_LOG_INFO(log_target, "Received active orders: {}", debug_arg(*next));
-        auto call = handler->on_active_order_interval(send, std::move(*next));
+        log_trader_event(trader::TraderEvent(*next), LoopFlavor::Live);
+        auto call = call_handler(handler->on_active_order_interval(send, std::move(*next)), handler_timeout,
+                                 "on_active_order_interval");
         auto result = co_await std::move(call);
         if (!result) co_return std::unexpected(std::move(result.error()));
-        count_handled(handled);
     }
 }
 
 Awaitable<RuntimeResult<void>> copy_trade_loop(std::optional<BroadcastReceiver<CopyTradeUpdate>> receiver,
                                                RuntimeHandlerHandle handler, SendStrategyRequest send,
-                                               platform::async::Duration idle) {
+                                               platform::async::Duration idle,
+                                               platform::async::Duration handler_timeout) {
     if (!receiver) {
         for (;;) co_await platform::async::sleep(idle);
     }
@@ -126,7 +184,8 @@ Awaitable<RuntimeResult<void>> copy_trade_loop(std::optional<BroadcastReceiver<C
                 RuntimeError("Failed to receive CopyTradeUpdate from server: " + error.display()));
         }
         KN_LOG_INFO(log_target, "[COPY_TRADE] Received copy trade update: {}", debug_arg(*next));
-        auto call = handler->on_copy_trade_update(send, std::move(*next));
+        auto call = call_handler(handler->on_copy_trade_update(send, std::move(*next)), handler_timeout,
+                                 "on_copy_trade_update");
         auto result = co_await std::move(call);
         if (!result) {
             KN_LOG_ERROR(log_target, "Failed to process `on_copy_trade_update`: {}", result.error().message());

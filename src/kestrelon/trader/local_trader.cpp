@@ -72,7 +72,7 @@ Awaitable<void> forward(BroadcastReceiver<T> from, BroadcastSender<T> to, Forwar
 
 // Publishes the strategy's active orders every period, the first at once, while anyone listens.
 Awaitable<void> publish_active_orders(std::chrono::milliseconds period, SharedActiveOrders orders,
-                                      BroadcastSender<std::vector<ActiveOrder>> tx) {
+                                      EventSender<std::vector<ActiveOrder>> tx) {
     const Executor executor = co_await boost::asio::this_coro::executor;
     platform::async::Interval interval(executor, period);
     for (;;) {
@@ -121,14 +121,16 @@ TraderResult<double> parse_extra(const zq_core::domain::ExtraParams& extra, cons
 struct LocalTrader::Channels {
     Executor executor;
     std::size_t capacity;
-    BroadcastSender<UnifiedOrderUpdate> order_updates;
-    BroadcastSender<Trade> trades;
+    BroadcastSender<TraderEvent> in_order;
+    EventSender<UnifiedOrderUpdate> order_updates;
+    EventSender<Trade> trades;
     BroadcastSender<MarketUpdate> market_updates;
-    BroadcastSender<std::vector<ActiveOrder>> active_orders;
+    EventSender<std::vector<ActiveOrder>> active_orders;
     platform::async::TaskHandle active_order_task;
 
-    template <class T>
-    BroadcastReceiver<T> subscribe(const BroadcastSender<T>& source, ForwardTexts texts, std::string name) {
+    // `Sender` is the kind's EventSender or BroadcastSender.
+    template <class T, template <class> class Sender>
+    BroadcastReceiver<T> subscribe(const Sender<T>& source, ForwardTexts texts, std::string name) {
         auto [client_tx, client_rx] = platform::async::broadcast<T>(capacity);
         platform::async::spawn(executor, forward<T>(source.subscribe(), std::move(client_tx), texts), std::move(name));
         return std::move(client_rx);
@@ -200,14 +202,17 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
 
     const Executor executor = co_await boost::asio::this_coro::executor;
     const std::size_t capacity = options.channel_capacity;
-    auto channels = std::make_unique<LocalTrader::Channels>(
-        LocalTrader::Channels{executor,
-                              capacity,
-                              platform::async::broadcast<UnifiedOrderUpdate>(capacity).first,
-                              platform::async::broadcast<Trade>(capacity).first,
-                              platform::async::broadcast<MarketUpdate>(capacity).first,
-                              platform::async::broadcast<std::vector<ActiveOrder>>(capacity).first,
-                              {}});
+    auto in_order = platform::async::broadcast<TraderEvent>(capacity).first;
+    auto channels = std::make_unique<LocalTrader::Channels>(LocalTrader::Channels{
+        executor,
+        capacity,
+        in_order,
+        EventSender<UnifiedOrderUpdate>(platform::async::broadcast<UnifiedOrderUpdate>(capacity).first, in_order),
+        EventSender<Trade>(platform::async::broadcast<Trade>(capacity).first, in_order),
+        platform::async::broadcast<MarketUpdate>(capacity).first,
+        EventSender<std::vector<ActiveOrder>>(platform::async::broadcast<std::vector<ActiveOrder>>(capacity).first,
+                                              in_order),
+        {}});
     const auto period = options.active_order_period.value_or(
         std::chrono::minutes(std::max<std::uint64_t>(setup.active_order_interval, 1)));
     channels->active_order_task = platform::async::spawn_owned(
@@ -395,6 +400,10 @@ Awaitable<TraderResult<BroadcastReceiver<MarketUpdate>>> LocalTrader::subscribe_
 
 Awaitable<TraderResult<BroadcastReceiver<std::vector<ActiveOrder>>>> LocalTrader::subscribe_active_order_interval() {
     co_return channels_->subscribe(channels_->active_orders, active_order_texts, "local trader active orders");
+}
+
+std::optional<BroadcastReceiver<TraderEvent>> LocalTrader::subscribe_in_order() {
+    return channels_->in_order.subscribe();
 }
 
 Awaitable<TraderResult<double>> LocalTrader::get_current_available_balance(CurrencyPair) {

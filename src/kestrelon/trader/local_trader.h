@@ -73,6 +73,7 @@ public:
     Awaitable<TraderResult<platform::async::BroadcastReceiver<MarketUpdate>>> subscribe_market_update() override;
     Awaitable<TraderResult<platform::async::BroadcastReceiver<std::vector<ActiveOrder>>>>
     subscribe_active_order_interval() override;
+    std::optional<platform::async::BroadcastReceiver<TraderEvent>> subscribe_in_order() override;
 
     // The latest balance point's value, whatever the symbol.
     Awaitable<TraderResult<double>> get_current_available_balance(CurrencyPair symbol) override;

@@ -8,14 +8,15 @@
 
 #include "kestrelon/trader/order.h"
 #include "kestrelon/trader/runtime_trader.h"
+#include "kestrelon/trader/trader_events.h"
 #include "kestrelon/trader/trader_state.h"
 #include "platform/async/broadcast.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace kestrelon::trader {
 
-using OrderUpdateSender = platform::async::BroadcastSender<zq_core::domain::UnifiedOrderUpdate>;
-using TradeSender = platform::async::BroadcastSender<Trade>;
+using OrderUpdateSender = EventSender<zq_core::domain::UnifiedOrderUpdate>;
+using TradeSender = EventSender<Trade>;
 
 inline constexpr std::string_view invalid_reduce_only = "Invalid reduce-only order. Order may increase position size";
 

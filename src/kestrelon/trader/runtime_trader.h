@@ -19,6 +19,7 @@
 #include "kestrelon/trader/active_order.h"
 #include "kestrelon/trader/order.h"
 #include "kestrelon/trader/trade.h"
+#include "kestrelon/trader/trader_events.h"
 #include "kestrelon/trader/trader_state.h"
 #include "kestrelon/utils/data_row.h"
 #include "platform/async/broadcast.h"
@@ -39,9 +40,6 @@ using TraderError = zq_core::domain::GeneralError;
 
 template <class T>
 using TraderResult = std::expected<T, TraderError>;
-
-// Equity, then available balance.
-using MarketUpdate = std::pair<ValueWithTime, ValueWithTime>;
 
 // The parts of the local trader that order handling works on, lent out for the length of one exclusive use
 // of the trader.
@@ -79,6 +77,9 @@ public:
     virtual Awaitable<TraderResult<platform::async::BroadcastReceiver<MarketUpdate>>> subscribe_market_update() = 0;
     virtual Awaitable<TraderResult<platform::async::BroadcastReceiver<std::vector<ActiveOrder>>>>
     subscribe_active_order_interval() = 0;
+    // All four kinds in one stream, in publication order, from now on (see trader_events.h); none for a trader
+    // that cannot give that order.
+    virtual std::optional<platform::async::BroadcastReceiver<TraderEvent>> subscribe_in_order() { return std::nullopt; }
 
     virtual Awaitable<TraderResult<double>> get_current_available_balance(CurrencyPair symbol) = 0;
 

@@ -33,6 +33,20 @@ std::string exception_display(nb::handle exception) {
     return text;
 }
 
+HandlerOutcome failed(HandlerOutcome::Kind kind, nb::handle exception) {
+    HandlerOutcome outcome{kind, exception_display(exception), {}};
+    PyObject* text = PyObject_CallOneArg(traceback_function().ptr(), exception.ptr());
+    Py_ssize_t size = 0;
+    const char* data = text != nullptr ? PyUnicode_AsUTF8AndSize(text, &size) : nullptr;
+    if (data != nullptr) {
+        outcome.traceback.assign(data, static_cast<std::size_t>(size));
+    } else {
+        PyErr_Clear();
+    }
+    Py_XDECREF(text);
+    return outcome;
+}
+
 namespace {
 
 using Sender = std::shared_ptr<platform::async::OneshotSender<HandlerOutcome>>;
@@ -43,38 +57,10 @@ nb::object done_callback(Sender sender) {
             if (exception.is_none()) {
                 (void)sender->send(HandlerOutcome{});
             } else {
-                (void)sender->send(HandlerOutcome{HandlerOutcome::Kind::AwaitFailed, exception_display(exception)});
+                (void)sender->send(failed(HandlerOutcome::Kind::AwaitFailed, exception));
             }
         },
         nb::arg("exception").none());
-}
-
-// Runs the handler's awaitable. A coroutine is stepped right here: one that finishes without waiting (the
-// usual case) costs neither a task nor a callback object; one that waits continues as a task from there.
-void run_awaitable(nb::object awaitable, const Sender& sender) {
-    if (!PyCoro_CheckExact(awaitable.ptr())) {
-        drive_function()(awaitable, done_callback(sender));
-        return;
-    }
-    PyObject* yielded = nullptr;
-    const PySendResult step = PyIter_Send(awaitable.ptr(), Py_None, &yielded);
-    if (step == PYGEN_RETURN) {
-        Py_XDECREF(yielded);
-        (void)sender->send(HandlerOutcome{});
-        return;
-    }
-    if (step == PYGEN_ERROR) {
-        nb::python_error error;  // takes the raised exception
-        (void)sender->send(HandlerOutcome{HandlerOutcome::Kind::AwaitFailed, exception_display(error.value())});
-        if (error.matches(PyExc_KeyboardInterrupt) || error.matches(PyExc_SystemExit)) throw std::move(error);
-        return;
-    }
-    nb::object pending = nb::steal(yielded);
-    try {
-        resume_function()(awaitable, pending, done_callback(sender));
-    } catch (nb::python_error& error) {
-        (void)sender->send(HandlerOutcome{HandlerOutcome::Kind::AwaitFailed, exception_display(error.value())});
-    }
 }
 
 }  // namespace
@@ -88,10 +74,10 @@ Awaitable<HandlerOutcome> call_on_loop(std::shared_ptr<LoopMailbox> mailbox, Mak
         try {
             awaitable = make();
         } catch (nb::python_error& error) {
-            (void)sender->send(HandlerOutcome{HandlerOutcome::Kind::CallFailed, exception_display(error.value())});
+            (void)sender->send(failed(HandlerOutcome::Kind::CallFailed, error.value()));
             return;
         }
-        run_awaitable(std::move(awaitable), sender);
+        drive_function()(awaitable, done_callback(sender));
     });
     auto outcome = co_await receiver.recv();
     if (!outcome) co_return HandlerOutcome{HandlerOutcome::Kind::LoopGone, "the event loop is no longer running"};

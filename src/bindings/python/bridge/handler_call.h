@@ -1,8 +1,8 @@
 #pragma once
 
 // Calling a Python coroutine function from C++ work: the call is made on the loop's thread (through the
-// loop's mailbox, interpreter lock held), the awaitable it returns is run there (see python_helpers.h: a
-// coroutine that needs no waiting costs no task), and the waiting C++ coroutine resumes when it has finished.
+// loop's mailbox, interpreter lock held), the awaitable it returns runs there as a task of its own whose first
+// step is taken at once (python_helpers.h: `step`), and the waiting C++ coroutine resumes when it has finished.
 // The waiting thread never holds the interpreter lock.
 
 #include <functional>
@@ -27,6 +27,7 @@ struct HandlerOutcome {
     };
     Kind kind = Kind::Completed;
     std::string error;
+    std::string traceback;  // CallFailed, AwaitFailed: the Python traceback, as Python prints it
 
     bool ok() const { return kind == Kind::Completed; }
 };
@@ -39,5 +40,7 @@ platform::async::Awaitable<HandlerOutcome> call_on_loop(std::shared_ptr<LoopMail
 
 // "TypeName: text" of a Python exception object; lock held.
 std::string exception_display(nanobind::handle exception);
+// The outcome of a failure with `exception`: its display and its traceback; lock held.
+HandlerOutcome failed(HandlerOutcome::Kind kind, nanobind::handle exception);
 
 }  // namespace bindings::python::bridge

@@ -1,30 +1,34 @@
 #pragma once
 
-// The few pieces of the bridge that are plainest in Python itself, compiled once when the module is imported:
+// The pieces of the bridge that are plainest in Python itself (bridge_helpers.py, compiled into the module at
+// build time and run once when it is imported):
 //
 // - `RunFuture`: an asyncio future whose cancellation asks the work behind it to wind down (its `cancel()`
 //   calls the hook stored in `_kn_on_cancel` and returns True) and becomes cancelled only when that work has
 //   ended (`_kn_finish_cancelled()`), so whoever awaits it resumes after the shutdown, not before.
-// - `drive(awaitable, done)`: runs a strategy handler's awaitable on the current loop and calls `done(None)`
-//   or `done(exception)`. A coroutine is stepped right here, so one that completes without waiting costs no
-//   task; only one that has to wait is handed to an asyncio task at the point where it waits.
-// - `resume(coro, pending, done)`: hands a coroutine that was stepped elsewhere and now waits on `pending` to an
-//   asyncio task from that point, then calls `done` as `drive` does.
+// - `step(awaitable)`: starts a strategy handler's awaitable as a task of its own whose first step runs at once
+//   (`HandlerTask`): None when it finished normally, else the task (finished with an exception, or waiting).
+//   The one way every handler call is started.
+// - `drive(awaitable, done)`: `step`, then `done(None)` or `done(exception)` once the handler has ended.
 // - `replay(stepper, limit, done)`: runs a backtest replay stepper (runtime/replay_stepper.h) as a task on the
 //   current loop, waiting for each handler that has to wait at most `limit` seconds, then calls `done` as
 //   `drive` does.
+// - `outcome(task)`: None, or the exception a finished task ended with (CancelledError when cancelled).
+// - `traceback_text(exception)`: the exception's traceback as Python prints it.
 
 #include <nanobind/nanobind.h>
 
 namespace bindings::python::bridge {
 
-// Compiles the helpers; called by the module initialiser (interpreter lock held). Raises on failure.
+// Runs the helpers; called by the module initialiser (interpreter lock held). Raises on failure.
 void load_python_helpers();
 
 // The helpers; valid after `load_python_helpers` for the rest of the process.
 nanobind::handle run_future_type();
+nanobind::handle step_function();
 nanobind::handle drive_function();
-nanobind::handle resume_function();
 nanobind::handle replay_function();
+nanobind::handle outcome_function();
+nanobind::handle traceback_function();
 
 }  // namespace bindings::python::bridge

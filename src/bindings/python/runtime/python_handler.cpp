@@ -11,6 +11,7 @@
 #include "bindings/python/runtime/strategy_trader.h"
 #include "bindings/python/support/errors.h"
 #include "kestrelon/utils/log_error.h"
+#include "platform/log/log.h"
 
 namespace bindings::python::runtime {
 
@@ -45,19 +46,52 @@ T converted(std::expected<T, ConversionError> value) {
 nb::object text(const std::string& value) { return nb::str(value.data(), value.size()); }
 
 constexpr const char* kNoLoop = "No event loop to run the strategy's handlers on";
+constexpr std::string_view kErrorTarget = "kestrelon::utils";
 
 }  // namespace
+
+nb::tuple event_arguments(const kestrelon::trader::TraderEvent& event) {
+    return std::visit(
+        []<class Event>(const Event& value) -> nb::tuple {
+            if constexpr (std::is_same_v<Event, zq_core::domain::UnifiedOrderUpdate>) {
+                return nb::make_tuple(nb::cast(converted(to_order_update(value))));
+            } else if constexpr (std::is_same_v<Event, kestrelon::trader::Trade>) {
+                return nb::make_tuple(nb::cast(converted(to_opened_trade(value))));
+            } else if constexpr (std::is_same_v<Event, kestrelon::trader::MarketUpdate>) {
+                return nb::make_tuple(nb::cast(to_float_with_time(value.first)),
+                                      nb::cast(to_float_with_time(value.second)));
+            } else {
+                nb::list list;
+                for (const auto& order : value) list.append(nb::cast(converted(to_active_order(order))));
+                return nb::make_tuple(list);
+            }
+        },
+        event);
+}
+
+void log_handler_failure(const char* method, const bridge::HandlerOutcome& outcome) {
+    const std::string message =
+        std::string("An error occurred while calling Python's `") + method + "` handler: " + outcome.error;
+    if (outcome.traceback.empty()) {
+        KN_LOG_ERROR(kErrorTarget, "{}", message);
+    } else {
+        KN_LOG_ERROR(kErrorTarget, "{}", message).field_display("traceback", outcome.traceback);
+    }
+}
 
 HandlerResult handler_result(const char* method, bridge::HandlerOutcome outcome) {
     switch (outcome.kind) {
         case bridge::HandlerOutcome::Kind::Completed: return HandlerResult{};
         case bridge::HandlerOutcome::Kind::AwaitFailed: {
-            std::string message =
-                std::string("An error occurred while calling Python's `") + method + "` handler: " + outcome.error;
-            kestrelon::utils::log_error_text(message);
-            return std::unexpected(GeneralError(std::move(message)));
+            log_handler_failure(method, outcome);
+            return std::unexpected(GeneralError(std::string("An error occurred while calling Python's `") + method +
+                                                "` handler: " + outcome.error));
         }
         case bridge::HandlerOutcome::Kind::CallFailed:
+            // The call itself failed (a missing method, a wrong parameter count): logged the same way, and
+            // the runtime gets Python's error unchanged.
+            log_handler_failure(method, outcome);
+            break;
         case bridge::HandlerOutcome::Kind::LoopGone: break;
     }
     return std::unexpected(GeneralError(std::move(outcome.error)));
@@ -111,8 +145,8 @@ Awaitable<HandlerResult> PythonRuntimeHandler::on_datasource_interval(SendStrate
 
 Awaitable<HandlerResult> PythonRuntimeHandler::on_order_update(SendStrategyRequest trader,
                                                                zq_core::domain::UnifiedOrderUpdate update) {
-    return call("on_order_update", std::move(trader), [update = std::move(update)] {
-        return nb::object(nb::make_tuple(nb::cast(converted(to_order_update(update)))));
+    return call("on_order_update", std::move(trader), [event = kestrelon::trader::TraderEvent(std::move(update))] {
+        return nb::object(event_arguments(event));
     });
 }
 
@@ -122,16 +156,16 @@ Awaitable<HandlerResult> PythonRuntimeHandler::on_backtest_complete(SendStrategy
 
 Awaitable<HandlerResult> PythonRuntimeHandler::on_trade(SendStrategyRequest trader, kestrelon::trader::Trade trade) {
     return call("on_trade", std::move(trader),
-                [trade] { return nb::object(nb::make_tuple(nb::cast(converted(to_opened_trade(trade))))); });
+                [event = kestrelon::trader::TraderEvent(trade)] { return nb::object(event_arguments(event)); });
 }
 
 Awaitable<HandlerResult> PythonRuntimeHandler::on_market_update(
     SendStrategyRequest trader, kestrelon::statistics::ValueWithTime equity,
     kestrelon::statistics::ValueWithTime available_balance) {
-    return call("on_market_update", std::move(trader), [equity, available_balance] {
-        return nb::object(
-            nb::make_tuple(nb::cast(to_float_with_time(equity)), nb::cast(to_float_with_time(available_balance))));
-    });
+    return call("on_market_update", std::move(trader),
+                [event = kestrelon::trader::TraderEvent(kestrelon::trader::MarketUpdate(equity, available_balance))] {
+                    return nb::object(event_arguments(event));
+                });
 }
 
 Awaitable<HandlerResult> PythonRuntimeHandler::on_copy_trade_update(SendStrategyRequest trader,
@@ -143,11 +177,10 @@ Awaitable<HandlerResult> PythonRuntimeHandler::on_copy_trade_update(SendStrategy
 
 Awaitable<HandlerResult> PythonRuntimeHandler::on_active_order_interval(
     SendStrategyRequest trader, std::vector<kestrelon::trader::ActiveOrder> active_orders) {
-    return call("on_active_order_interval", std::move(trader), [active_orders = std::move(active_orders)] {
-        nb::list list;
-        for (const auto& order : active_orders) list.append(nb::cast(converted(to_active_order(order))));
-        return nb::object(nb::make_tuple(list));
-    });
+    return call("on_active_order_interval", std::move(trader),
+                [event = kestrelon::trader::TraderEvent(std::move(active_orders))] {
+                    return nb::object(event_arguments(event));
+                });
 }
 
 Awaitable<HandlerResult> PythonRuntimeHandler::on_candle_closed(SendStrategyRequest trader, std::string key,

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "bindings/python/bridge/handler_call.h"
+#include "kestrelon/trader/trader_events.h"
 #include "bindings/python/bridge/loop_mailbox.h"
 #include "bindings/python/bridge/py_ref.h"
 #include "bindings/python/models/runtime_config.h"
@@ -20,8 +21,14 @@ using kestrelon::runtime::History;
 using kestrelon::runtime::SendStrategyRequest;
 using platform::async::Awaitable;
 
-// A handler's outcome as the runtime sees it; an awaitable that failed is logged here (ERROR).
+// A handler's outcome as the runtime sees it. A failed call is logged here (ERROR, once per call, with the
+// Python traceback in the record's `exc_text`): "An error occurred while calling Python's `<method>` handler: "
+// and the exception's display. The runtime gets that text when the awaitable failed, and Python's error
+// unchanged when the call itself failed (a missing method, a wrong parameter count).
 HandlerResult handler_result(const char* method, bridge::HandlerOutcome outcome);
+
+// The arguments after the StrategyTrader of the handler a trader event goes to; interpreter lock held. May raise.
+nanobind::tuple event_arguments(const kestrelon::trader::TraderEvent& event);
 
 class PythonRuntimeHandler final : public kestrelon::runtime::RuntimeHandler {
 public:

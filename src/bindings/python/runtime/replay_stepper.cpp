@@ -5,6 +5,7 @@
 #include <nanobind/stl/string.h>
 
 #include "bindings/python/bridge/awaitable.h"
+#include "bindings/python/bridge/python_helpers.h"
 #include "bindings/python/runtime/conversions.h"
 #include "bindings/python/runtime/python_handler.h"
 #include "kestrelon/runtime/loops.h"
@@ -29,8 +30,8 @@ PyObject* method_name(const char* method) {
 constexpr const char* kOnCandleClosed = "on_candle_closed";
 constexpr const char* kOnDatasourceInterval = "on_datasource_interval";
 
-nb::tuple pause(ReplayStepper::Pause kind, nb::handle first = nb::none(), nb::handle second = nb::none()) {
-    return nb::make_tuple(static_cast<int>(kind), first, second);
+nb::tuple pause(ReplayStepper::Pause kind, nb::handle task = nb::none()) {
+    return nb::make_tuple(static_cast<int>(kind), task);
 }
 
 }  // namespace
@@ -72,34 +73,63 @@ nb::tuple ReplayStepper::run_rows() {
         if (ended_) return pause(Pause::Ended);
         // Nobody waits for the replay any more: the run has ended.
         if (replay_->abandoned()) return end(HandlerResult{});
-        Step step;
-        if (pending_update_) {
-            step = *pending_update_;
-            pending_update_.reset();
-        } else {
-            auto next = replay_->next();
-            if (!next) return end(std::unexpected(std::move(next.error())));
-            if (next->kind == Step::Kind::End) return end(HandlerResult{});
-            step = *next;
-            if (step.update_pending) {
-                pending_update_ = step;
-                nb::object future = bridge::to_python_awaitable(
-                    BacktestReplay::send_update(replay_, step),
-                    [](kestrelon::runtime::RuntimeResult<void> sent) -> nb::object {
-                        if (sent) return nb::none();
-                        const std::string& text = sent.error().message();
-                        return nb::str(text.data(), text.size());
-                    },
-                    "backtest update");
-                return pause(Pause::UpdatePending, future);
-            }
+        if (!deliver_events()) return ended_ ? pause(Pause::Ended) : std::exchange(waiting_, nb::tuple());
+        if (due_) {
+            const Step step = *due_;
+            due_.reset();
+            if (!call_data_handler(step)) return std::exchange(waiting_, nb::tuple());
+            if (Clock::now() >= slice_end) return pause(Pause::SliceSpent);
+            continue;
         }
-        if (!call_handler(step)) return std::exchange(waiting_, nb::tuple());
-        if (Clock::now() >= slice_end) return pause(Pause::SliceSpent);
+        auto next = replay_->next();
+        if (!next) return end(std::unexpected(std::move(next.error())));
+        if (next->kind == Step::Kind::End) return end(HandlerResult{});
+        if (next->update_pending) {
+            pending_update_ = *next;
+            nb::object future = bridge::to_python_awaitable(
+                BacktestReplay::send_update(replay_, *next),
+                [](kestrelon::runtime::RuntimeResult<void> sent) -> nb::object {
+                    if (sent) return nb::none();
+                    const std::string& text = sent.error().message();
+                    return nb::str(text.data(), text.size());
+                },
+                "backtest update");
+            return pause(Pause::UpdatePending, future);
+        }
+        due_ = *next;  // its handler follows the events its Update caused
     }
 }
 
-bool ReplayStepper::call_handler(const Step& step) {
+bool ReplayStepper::deliver_events() {
+    for (;;) {
+        auto next = replay_->next_event();
+        if (!next) {
+            (void)end(std::unexpected(std::move(next.error())));
+            return false;
+        }
+        if (!*next) return true;
+        const kestrelon::trader::TraderEvent& event = **next;
+        kestrelon::runtime::log_trader_event(event, kestrelon::runtime::LoopFlavor::Backtest);
+        const char* method = kestrelon::runtime::event_handler_name(event);
+        nb::object result;
+        try {
+            nb::tuple arguments = event_arguments(event);
+            std::vector<PyObject*> args{strategy_->ptr(), trader_.ptr()};
+            for (nb::handle item : arguments) args.push_back(item.ptr());
+            nb::object name = nb::steal(PyUnicode_InternFromString(method));
+            if (!name.is_valid()) throw nb::python_error();
+            result = nb::steal(PyObject_VectorcallMethod(name.ptr(), args.data(), args.size(), nullptr));
+            if (!result.is_valid()) throw nb::python_error();
+        } catch (nb::python_error& error) {
+            handler_failed(method, true, bridge::failed(HandlerOutcome::Kind::CallFailed, error.value()));
+            return false;
+        }
+        if (!start_handler(method, true, result)) return false;
+        if (ended_) return false;
+    }
+}
+
+bool ReplayStepper::call_data_handler(const Step& step) {
     static PyObject* const on_candle_closed = method_name(kOnCandleClosed);
     static PyObject* const on_datasource_interval = method_name(kOnDatasourceInterval);
     const bool candle = step.kind == Step::Kind::Candle;
@@ -119,45 +149,55 @@ bool ReplayStepper::call_handler(const Step& step) {
         }
         if (!result.is_valid()) throw nb::python_error();
     } catch (nb::python_error& error) {
-        (void)handler_result(
-            method, HandlerOutcome{HandlerOutcome::Kind::CallFailed, bridge::exception_display(error.value())});
+        handler_failed(method, false, bridge::failed(HandlerOutcome::Kind::CallFailed, error.value()));
         return true;
     }
+    return start_handler(method, false, result);
+}
 
-    waiting_method_ = method;
-    if (!PyCoro_CheckExact(result.ptr())) {
-        waiting_ = pause(Pause::HandlerStarts, result);
-        return false;
+bool ReplayStepper::start_handler(const char* method, bool event, nb::handle awaitable) {
+    nb::object task = nb::steal(PyObject_CallOneArg(bridge::step_function().ptr(), awaitable.ptr()));
+    if (!task.is_valid()) {
+        nb::python_error error;  // takes the raised exception
+        handler_failed(method, event, bridge::failed(HandlerOutcome::Kind::AwaitFailed, error.value()));
+        if (error.matches(PyExc_KeyboardInterrupt) || error.matches(PyExc_SystemExit)) throw std::move(error);
+        return true;
     }
-    PyObject* yielded = nullptr;
-    switch (PyIter_Send(result.ptr(), Py_None, &yielded)) {
-        case PYGEN_RETURN: Py_XDECREF(yielded); return true;
-        case PYGEN_ERROR: {
-            nb::python_error error;  // takes the raised exception
-            (void)handler_result(
-                method, HandlerOutcome{HandlerOutcome::Kind::AwaitFailed, bridge::exception_display(error.value())});
-            if (error.matches(PyExc_KeyboardInterrupt) || error.matches(PyExc_SystemExit)) throw std::move(error);
-            return true;
+    if (task.is_none()) return true;  // finished without waiting: the usual case
+    if (nb::cast<bool>(task.attr("done")())) {
+        nb::object exception = bridge::outcome_function()(task);
+        if (!exception.is_none()) {
+            handler_failed(method, event, bridge::failed(HandlerOutcome::Kind::AwaitFailed, exception));
         }
-        case PYGEN_NEXT: break;
+        return true;
     }
-    nb::object pending = nb::steal(yielded);
-    waiting_ = pause(Pause::HandlerWaits, result, pending);
+    waiting_method_ = method;
+    waiting_event_ = event;
+    waiting_ = pause(Pause::HandlerWaits, task);
     return false;
+}
+
+void ReplayStepper::handler_failed(const char* method, bool event, HandlerOutcome outcome) {
+    HandlerResult result = handler_result(method, std::move(outcome));
+    if (event && !result) (void)end(std::move(result));
 }
 
 void ReplayStepper::handler_ended(nb::handle exception, bool timed_out) {
     if (timed_out) {
-        kestrelon::runtime::log_data_handler_timeout();
+        kestrelon::runtime::log_handler_timeout(waiting_method_);
     } else if (!exception.is_none()) {
-        (void)handler_result(waiting_method_,
-                             HandlerOutcome{HandlerOutcome::Kind::AwaitFailed, bridge::exception_display(exception)});
+        handler_failed(waiting_method_, waiting_event_, bridge::failed(HandlerOutcome::Kind::AwaitFailed, exception));
     }
 }
 
 void ReplayStepper::update_ended(nb::handle error) {
-    if (error.is_none()) return;  // the next run() calls the candle's handler
+    if (!pending_update_) return;
+    const Step step = *pending_update_;
     pending_update_.reset();
+    if (error.is_none()) {
+        due_ = step;  // the next run() delivers what the Update caused, then calls the candle's handler
+        return;
+    }
     (void)end(std::unexpected(GeneralError(nb::cast<std::string>(nb::str(error)))));
 }
 

@@ -3,14 +3,17 @@
 // The backtest replay stepped on the strategy's event loop. A backtest calls a data handler once per row, and
 // most handlers finish without waiting for anything; running the replay on the loop's own thread makes such a
 // call a plain function call instead of two thread switches. The replay task (python_helpers: `replay`) asks
-// the stepper to run; the stepper steps rows and calls handlers until
+// the stepper to run; the stepper delivers the trader's events, steps rows and calls handlers until
 //   - the replay has ended (its outcome is kept for the runtime),
 //   - it has run for a time slice (the task then lets the loop run other work once),
-//   - a handler has to wait (the task runs it on and waits for it, at most the handler timeout), or
+//   - a handler has to wait (the task waits for it, at most the handler timeout), or
 //   - the strategy was busy and a candle's Update must travel the request channel (the task awaits it).
-// The order of calls, the rows the handlers see and the log lines are those of the runtime's own replay.
-// While it runs, the stepper also runs what other threads queue for the loop (order updates and trades for
-// their handlers, finished StrategyTrader operations) between rows, so they are not held up until it pauses.
+// Every handler runs as a task of its own (python_helpers: `step`). The order of calls, the rows the handlers
+// see and the log lines are those of the runtime's own replay (backtest_replay.h): the trader's events reach
+// `on_order_update`, `on_trade`, ... before each row and before each row's data handler, in publication order;
+// a failed event handler ends the replay with its error. While it runs, the stepper also runs what other
+// threads queue for the loop (finished StrategyTrader operations, log records) between rows, so they are not
+// held up until it pauses.
 //
 // Used on the loop's thread with the interpreter lock held.
 
@@ -22,6 +25,7 @@
 
 #include <nanobind/nanobind.h>
 
+#include "bindings/python/bridge/handler_call.h"
 #include "bindings/python/bridge/loop_mailbox.h"
 #include "bindings/python/bridge/py_ref.h"
 #include "bindings/python/bridge/row_cache.h"
@@ -37,7 +41,7 @@ struct ReplayOutcome {
 
 class ReplayStepper {
 public:
-    enum class Pause { Ended = 0, SliceSpent = 1, HandlerWaits = 2, UpdatePending = 3, HandlerStarts = 4 };
+    enum class Pause { Ended = 0, SliceSpent = 1, HandlerWaits = 2, UpdatePending = 3 };
 
     ReplayStepper(std::shared_ptr<kestrelon::runtime::BacktestReplay> replay, std::shared_ptr<bridge::PyRef> strategy,
                   nanobind::object trader, std::shared_ptr<bridge::LoopMailbox> mailbox,
@@ -45,9 +49,8 @@ public:
     ReplayStepper(const ReplayStepper&) = delete;
     ReplayStepper& operator=(const ReplayStepper&) = delete;
 
-    // Runs until the next pause: (Pause, a, b). HandlerWaits: a is the handler's coroutine, stepped once, and
-    // b what it waits on. HandlerStarts: a is the handler's awaitable that is not a coroutine, not started.
-    // UpdatePending: a is a future with None or the update's error text.
+    // Runs until the next pause: (Pause, x). HandlerWaits: x is the handler's task (or future) still running.
+    // UpdatePending: x is a future with None or the update's error text.
     nanobind::tuple run();
 
     // The waiting handler ended with `exception` (None: normally), or it was still running at its deadline.
@@ -65,8 +68,14 @@ private:
     using Step = kestrelon::runtime::BacktestReplay::Step;
 
     nanobind::tuple run_rows();
-    // Calls the step's handler; true when it finished at once, false when it waits (`waiting_` is set).
-    bool call_handler(const Step& step);
+    // Hands the trader's events to their handlers; false when one waits or the replay has ended.
+    bool deliver_events();
+    // Calls the step's data handler; false when it waits.
+    bool call_data_handler(const Step& step);
+    // Starts what a handler's call returned; false when it waits (`waiting_` is set).
+    bool start_handler(const char* method, bool event, nanobind::handle awaitable);
+    // A handler failed: logged; an event handler's failure ends the replay.
+    void handler_failed(const char* method, bool event, bridge::HandlerOutcome outcome);
     nanobind::tuple end(kestrelon::runtime::HandlerResult result);
 
     std::shared_ptr<kestrelon::runtime::BacktestReplay> replay_;
@@ -76,9 +85,11 @@ private:
     std::shared_ptr<ReplayOutcome> outcome_;
     bridge::RowCache rows_;
     std::vector<nanobind::object> keys_;    // per topic: its buffer key as Python text
-    std::optional<Step> pending_update_;    // a candle waiting for its Update, handler not called yet
+    std::optional<Step> pending_update_;    // a candle waiting for its Update
+    std::optional<Step> due_;               // a row whose data handler is to be called next
     const char* waiting_method_ = nullptr;  // the handler that waits
-    nanobind::tuple waiting_;               // the HandlerWaits/HandlerStarts pause run() returns
+    bool waiting_event_ = false;            // ... and whether it handles a trader event
+    nanobind::tuple waiting_;               // the HandlerWaits pause run() returns
     bool ended_ = false;
 };
 

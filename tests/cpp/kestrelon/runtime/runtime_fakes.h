@@ -61,10 +61,11 @@ inline bool eventually(const std::function<bool()>& done) {
 class FakeTrader final : public trader::StatefulTrader {
 public:
     explicit FakeTrader(std::size_t capacity = 64)
-        : order_updates(platform::async::broadcast<UnifiedOrderUpdate>(capacity).first),
-          trades(platform::async::broadcast<trader::Trade>(capacity).first),
-          market_updates(platform::async::broadcast<trader::MarketUpdate>(capacity).first),
-          active_orders(platform::async::broadcast<std::vector<trader::ActiveOrder>>(capacity).first) {}
+        : in_order(platform::async::broadcast<trader::TraderEvent>(capacity).first),
+          order_updates(platform::async::broadcast<UnifiedOrderUpdate>(capacity).first, in_order),
+          trades(platform::async::broadcast<trader::Trade>(capacity).first, in_order),
+          market_updates(platform::async::broadcast<trader::MarketUpdate>(capacity).first, in_order),
+          active_orders(platform::async::broadcast<std::vector<trader::ActiveOrder>>(capacity).first, in_order) {}
 
     void write_debug(std::string& out) const override { out.append("FakeTrader"); }
     Awaitable<trader::TraderResult<void>> update(utils::DataRow, CurrencyPair) override {
@@ -94,6 +95,10 @@ public:
         journal.add("subscribe_active_order_interval");
         co_return active_orders.subscribe();
     }
+    std::optional<BroadcastReceiver<trader::TraderEvent>> subscribe_in_order() override {
+        if (!gives_order) return std::nullopt;
+        return in_order.subscribe();
+    }
     Awaitable<trader::TraderResult<double>> get_current_available_balance(CurrencyPair) override { co_return 100.0; }
     trader::TraderResult<trader::Position> position(const CurrencyPair&) const override { return trader::Position{}; }
     const trader::TraderState& state() const override { return state_; }
@@ -103,10 +108,12 @@ public:
 
     Journal journal;
     bool fail_trade_subscription = false;
-    BroadcastSender<UnifiedOrderUpdate> order_updates;
-    BroadcastSender<trader::Trade> trades;
-    BroadcastSender<trader::MarketUpdate> market_updates;
-    BroadcastSender<std::vector<trader::ActiveOrder>> active_orders;
+    bool gives_order = true;  // offers its events in publication order, as the local trader does
+    BroadcastSender<trader::TraderEvent> in_order;
+    trader::EventSender<UnifiedOrderUpdate> order_updates;
+    trader::EventSender<trader::Trade> trades;
+    trader::EventSender<trader::MarketUpdate> market_updates;
+    trader::EventSender<std::vector<trader::ActiveOrder>> active_orders;
 
 private:
     trader::TraderState state_;
@@ -126,6 +133,7 @@ public:
     Awaitable<strategy::StrategyResult<void>> update(utils::DataRow row, CurrencyPair symbol) override {
         if (update_delay > 0ms) co_await platform::async::sleep(update_delay);
         journal_->add("update:" + symbol.base + "/" + symbol.quote + "@" + std::string(row["start"]));
+        if (on_update) on_update();
         if (fail_update) co_return std::unexpected(GeneralError("update refused"));
         co_return strategy::StrategyResult<void>{};
     }

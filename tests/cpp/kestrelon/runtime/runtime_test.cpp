@@ -224,25 +224,46 @@ TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
 INSTANTIATE_TEST_SUITE_P(UpdatePath, BacktestReplayOrder, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Direct" : "ThroughTheChannel"; });
 
-// A fill published by the last candles' updates still reaches `on_trade` before the pass ends, however slow
-// the trade loop is compared with the replay.
-TEST(BacktestRun, FillsReachTheirHandlerBeforeThePassEnds) {
+// What a candle's update publishes reaches its handlers before that candle's handler, in publication order
+// across the kinds, however slow a handler is; what a handler publishes arrives before the next row.
+class BacktestEventOrder : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BacktestEventOrder, EventsReachTheirHandlersBeforeTheNextRowInPublicationOrder) {
     Harness h;
     h.market_data->candles[kCandles] = {candle("1"), candle("2"), candle("3")};
     h.market_data->data[kData] = {};
     h.handler->trade_delay = 20ms;
     h.configure = [trader = h.trader](FakeStrategy& s) {
-        s.immediate_updates = true;
-        s.on_update = [trader] { (void)trader->trades.send(trader::Trade{.quantity = 1.0}); };
+        s.immediate_updates = GetParam();
+        s.on_update = [trader] {
+            (void)trader->trades.send(trader::Trade{.quantity = 1.0});
+            UnifiedOrderUpdate update;
+            update.client_order_id = "filled";
+            (void)trader->order_updates.send(update);
+            (void)trader->trades.send(trader::Trade{.quantity = 2.0});
+        };
     };
     auto runtime = h.build(backtest_params());
     auto result = run(runtime->start());
     ASSERT_TRUE(result) << result.error().message();
-    const auto entries = h.journal->entries();
-    const auto complete = std::find(entries.begin(), entries.end(), "update_backtest_performance");
-    ASSERT_NE(complete, entries.end());
-    EXPECT_EQ(std::count(entries.begin(), complete, "on_trade:1.000000"), 3) << ::testing::PrintToString(entries);
+    auto entries = h.journal->entries();
+    std::erase_if(entries, [](const std::string& e) { return e.starts_with("on_datasource_interval"); });
+    const std::string key = "candles-1h-BTC/USDT-bybit_linear";
+    std::vector<std::string> expected{"init", "on_init"};
+    for (const char* start : {"1", "2", "3"}) {
+        expected.push_back(std::string("update:BTC/USDT@") + start);
+        expected.insert(expected.end(), {"on_trade:1.000000", "on_order_update:filled", "on_trade:2.000000"});
+        expected.push_back("on_candle_closed:" + key);
+    }
+    expected.insert(expected.end(), {"update_backtest_performance", "on_backtest_complete", "write_backtest_result"});
+    for (auto& entry : entries) {
+        if (entry.starts_with("on_candle_closed:")) entry = entry.substr(0, entry.find(':', 17));
+    }
+    EXPECT_EQ(entries, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(UpdatePath, BacktestEventOrder, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Direct" : "ThroughTheChannel"; });
 
 TEST(BacktestRun, ResultErrorsEndTheRun) {
     struct Case {
@@ -412,10 +433,12 @@ TEST(TraderLoops, ReceiveFailuresEndTheRunWithTheirText) {
     h.market_data->candles[kCandles] = {};
     h.market_data->data[kData] = {};
     h.handler->init_delay = 50ms;
+    h.trader->gives_order = false;  // its events travel the trader loops
     auto runtime = h.build(backtest_params());
     auto running = start_in_background(*runtime);
     ASSERT_TRUE(eventually([&] { return h.journal->contains("on_init"); }));
-    h.trader->order_updates = platform::async::broadcast<UnifiedOrderUpdate>(1).first;  // the old sender goes
+    h.trader->order_updates = trader::EventSender<UnifiedOrderUpdate>(
+        platform::async::broadcast<UnifiedOrderUpdate>(1).first, h.trader->in_order);  // the old sender goes
     auto result = running.get();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(),

@@ -1,0 +1,226 @@
+"""The pieces of the bridge that are plainest in Python itself. Compiled into the extension module at build
+time and run once when it is imported (see python_helpers.h)."""
+
+import asyncio
+import contextvars
+from asyncio import tasks as _tasks
+from types import CoroutineType
+
+_ensure_future = asyncio.ensure_future
+_get_running_loop = asyncio.get_running_loop
+_copy_context = contextvars.copy_context
+_CancelledError = asyncio.CancelledError
+_current_tasks = _tasks._current_tasks
+_enter_task = _tasks._enter_task
+_leave_task = _tasks._leave_task
+_register_task = _tasks._register_task
+_task_names = _tasks._task_name_counter
+_PyFuture = asyncio.futures._PyFuture
+_get_loop = asyncio.futures._get_loop
+_FINISHED = asyncio.futures._FINISHED
+
+
+class RunFuture(asyncio.Future):
+    """A future whose cancellation asks the work behind it to wind down and becomes cancelled only when it has."""
+
+    _kn_on_cancel = None
+    _kn_cancel_requested = False
+    _kn_cancel_message = None
+
+    def cancel(self, msg=None):
+        if self.done():
+            return False
+        if not self._kn_cancel_requested:
+            self._kn_cancel_requested = True
+            self._kn_cancel_message = msg
+            hook = self._kn_on_cancel
+            if hook is not None:
+                hook()
+        return True
+
+    def _kn_finish_cancelled(self):
+        return asyncio.Future.cancel(self, self._kn_cancel_message)
+
+
+class HandlerTask(_tasks._PyTask):
+    """The task a strategy handler runs as. Its first step runs at once, where the handler is called, instead of
+    one loop turn later: a handler that finishes without waiting costs no turn of the loop, and one that waits
+    goes on as this same task. Inside it `current_task()`, cancellation, `asyncio.timeout` and context
+    variables behave as in any task (each call runs in its own copy of the caller's context)."""
+
+    # What asyncio's own Task sets up, without scheduling the first step and without the registration that only a
+    # task that waits needs.
+    _num_cancels_requested = 0
+    _must_cancel = False
+    _fut_waiter = None
+
+    def __init__(self, coro, loop, context):
+        self._loop = loop
+        self._callbacks = []
+        self._coro = coro
+        self._context = context
+
+    def __getattr__(self, name):
+        if name == "_name":  # named on first use
+            self._name = f"Task-{_task_names()}"
+            return self._name
+        raise AttributeError(name)
+
+    def _kn_first_step_ended(self, exc):
+        """What asyncio's task step does when the coroutine raised `exc` (StopIteration included)."""
+        if isinstance(exc, StopIteration):
+            if self._must_cancel:
+                self._must_cancel = False
+                _PyFuture.cancel(self, msg=self._cancel_message)
+            else:
+                _PyFuture.set_result(self, exc.value)
+        elif isinstance(exc, _CancelledError):
+            self._cancelled_exc = exc
+            _PyFuture.cancel(self)
+        else:
+            _PyFuture.set_exception(self, exc)
+
+    def _kn_first_step_waits(self, result):
+        """What asyncio's task step does when the coroutine yielded `result`."""
+        loop = self._loop
+        blocking = getattr(result, "_asyncio_future_blocking", None)
+        if blocking is not None:
+            if _get_loop(result) is not loop:
+                error = RuntimeError(f"Task {self!r} got Future {result!r} attached to a different loop")
+                loop.call_soon(self._Task__step, error, context=self._context)
+            elif blocking:
+                if result is self:
+                    error = RuntimeError(f"Task cannot await on itself: {self!r}")
+                    loop.call_soon(self._Task__step, error, context=self._context)
+                else:
+                    result._asyncio_future_blocking = False
+                    result.add_done_callback(self._Task__wakeup, context=self._context)
+                    self._fut_waiter = result
+                    if self._must_cancel:
+                        if result.cancel(msg=self._cancel_message):
+                            self._must_cancel = False
+            else:
+                error = RuntimeError(f"yield was used instead of yield from in task {self!r} with {result!r}")
+                loop.call_soon(self._Task__step, error, context=self._context)
+        elif result is None:
+            loop.call_soon(self._Task__step, context=self._context)
+        else:
+            loop.call_soon(self._Task__step, RuntimeError(f"Task got bad yield: {result!r}"), context=self._context)
+        _register_task(self)
+
+
+def step(awaitable):
+    """Starts a handler's awaitable on the running loop: a coroutine takes its first step at once as a task of its
+    own (the task running here, if any, is left for that step and resumed after it). Returns None when it has
+    finished normally, else its task (finished with an exception, or still running); an awaitable that is not a
+    coroutine is handed to `ensure_future`, which raises TypeError for what cannot be awaited."""
+    if type(awaitable) is not CoroutineType:
+        return _ensure_future(awaitable)
+    loop = _get_running_loop()
+    context = _copy_context()
+    task = HandlerTask(awaitable, loop, context)
+    outer = _current_tasks.get(loop)
+    if outer is not None:
+        _leave_task(loop, outer)
+    _enter_task(loop, task)
+    try:
+        result = context.run(awaitable.send, None)
+    except StopIteration as exc:
+        if task._must_cancel or task._callbacks:
+            task._kn_first_step_ended(exc)
+            return task
+        task._state = _FINISHED  # nobody waits on it: finished without the callbacks' round
+        task._result = exc.value
+        return None
+    except (KeyboardInterrupt, SystemExit) as exc:
+        _PyFuture.set_exception(task, exc)
+        raise
+    except BaseException as exc:
+        task._kn_first_step_ended(exc)
+        return task
+    else:
+        task._kn_first_step_waits(result)
+        return task
+    finally:
+        _leave_task(loop, task)
+        if outer is not None:
+            _enter_task(loop, outer)
+
+
+def outcome(task):
+    """None when the task ended normally, else the exception it ended with (CancelledError when cancelled)."""
+    if task.cancelled():
+        return _CancelledError()
+    return task.exception()
+
+
+def drive(awaitable, done):
+    """Runs a handler's awaitable (see `step`) and calls `done(None)` or `done(exception)` when it has ended."""
+    try:
+        task = step(awaitable)
+    except (KeyboardInterrupt, SystemExit) as exc:
+        done(exc)
+        raise
+    except BaseException as exc:
+        done(exc)
+        return
+    if task is None:
+        done(None)
+    elif task.done():
+        done(outcome(task))
+    else:
+        task.add_done_callback(lambda task: done(outcome(task)))
+
+
+class _Replay:
+    """Runs a backtest replay stepper (replay_stepper.h) on this loop until the replay ends."""
+
+    __slots__ = ("_stepper", "_limit")
+
+    def __init__(self, stepper, limit):
+        self._stepper = stepper
+        self._limit = limit
+
+    def __await__(self):
+        stepper, limit = self._stepper, self._limit
+        loop = _get_running_loop()
+        while True:
+            pause, task = stepper.run()
+            if pause == 0:
+                return
+            if pause == 1:
+                yield
+            elif pause == 3:
+                stepper.update_ended((yield from task))
+            else:
+                # A handler that waits: at most `limit` seconds, then it is left running.
+                waiter = loop.create_future()
+
+                def wake(_=None, waiter=waiter):
+                    if not waiter.done():
+                        waiter.set_result(None)
+
+                timer = loop.call_later(limit, wake)
+                task.add_done_callback(wake)
+                try:
+                    yield from waiter
+                finally:
+                    timer.cancel()
+                    task.remove_done_callback(wake)
+                if task.done():
+                    stepper.handler_ended(outcome(task), False)
+                else:
+                    stepper.handler_ended(None, True)
+
+
+def replay(stepper, limit, done):
+    """Runs the stepper as a task of this loop and calls `done` as `drive` does."""
+    task = _ensure_future(_Replay(stepper, limit))
+    task.add_done_callback(lambda task: done(outcome(task)))
+
+
+def traceback_text(exception):
+    """The exception's traceback as Python prints it."""
+    import traceback
+
+    return "".join(traceback.format_exception(exception))

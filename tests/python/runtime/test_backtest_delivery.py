@@ -1,0 +1,137 @@
+"""How a backtest calls the strategy: the same inputs give the same calls in the same order, every event a row
+causes reaches its handler before the next row, every handler runs as a task of its own, and a failing or
+missing handler is logged with its traceback."""
+
+import asyncio
+import contextvars
+import logging
+
+import pytest
+
+from kestrelon import models as m
+
+from test_backtest_run import BTC, MINUTES, Recorder, config, run
+
+VAR = contextvars.ContextVar("probe", default="unset")
+
+
+def trading_strategy():
+    """Buys at market on odd candles, places a limit under the market on even ones, sells what fills."""
+    strategy = None
+
+    async def on_candle(trader, key, symbol, history):
+        n = len(strategy.named("on_candle_closed"))
+        close = float(history[key][-1]["close"])
+        if n % 2:
+            await trader.open(symbol, m.OrderSide.Buy, 0.01)
+        else:
+            await trader.open(symbol, m.OrderSide.Buy, 0.01, limit=close * 0.999)
+
+    async def on_trade(trader, trade):
+        if trade.side == m.OrderSide.Buy and len(strategy.named("on_trade")) % 3 == 0:
+            await trader.close(m.OrderSide.Buy, trade.quantity, BTC)
+
+    strategy = Recorder(on_candle_closed=on_candle, on_trade=on_trade)
+    return strategy
+
+
+def transcript(strategy):
+    out = []
+    for name, _, args in strategy.calls:
+        if name == "on_candle_closed":
+            out.append((name, args[2][args[0]][-1]["start"]))
+        elif name == "on_trade":
+            (trade,) = args
+            out.append((name, str(trade.side), trade.quantity, trade.entry_price, str(trade.entry_time)))
+        elif name == "on_order_update":
+            (update,) = args
+            out.append((name, str(update.status), update.filled_size, update.price))
+        else:
+            out.append((name,))
+    return out
+
+
+async def test_the_same_strategy_gives_the_same_calls_in_the_same_order(stand_ins, run_dir):
+    runs = []
+    for _ in range(3):
+        strategy = trading_strategy()
+        await run(strategy)
+        runs.append(transcript(strategy))
+    assert runs[0] == runs[1] == runs[2]
+    names = [call[0] for call in runs[0]]
+    assert names.count("on_candle_closed") == MINUTES and names.count("on_trade") >= MINUTES // 2
+
+
+async def test_each_fill_reaches_on_trade_before_the_next_candle(stand_ins, run_dir):
+    placed_at = []
+
+    async def buy(trader, key, symbol, history):
+        placed_at.append(len(strategy.named("on_candle_closed")))
+        await trader.open(symbol, m.OrderSide.Buy, 0.01)
+
+    strategy = Recorder(on_candle_closed=buy)
+    await run(strategy)
+    names = [name for name, _, _ in strategy.calls]
+    candles = [i for i, name in enumerate(names) if name == "on_candle_closed"]
+    # A market order fills at once: its order update and trade come right after the candle that placed it.
+    for this, following in zip(candles, candles[1:] + [names.index("on_backtest_complete")]):
+        between = names[this + 1:following]
+        assert between.count("on_trade") == 1 and between.count("on_order_update") >= 1, names
+
+
+async def test_handlers_run_as_tasks_of_their_own(stand_ins, run_dir):
+    seen = []
+
+    async def probe(trader, key, symbol, history):
+        task = asyncio.current_task()
+        seen.append((VAR.get(), task is not None and not task.done()))
+        VAR.set("set by an earlier call")
+        # A timeout inside the handler concerns the handler alone.
+        with pytest.raises(TimeoutError):
+            async with asyncio.timeout(0.001):
+                await asyncio.sleep(1)
+        assert asyncio.current_task() is task
+
+    async def cancelled(trader, trade):
+        asyncio.current_task().cancel()
+        await asyncio.sleep(0)  # the handler is cancelled here, not the run
+
+    async def buy_once(trader, key, symbol, history):
+        await probe(trader, key, symbol, history)
+        if len(strategy.named("on_candle_closed")) == 2:
+            await trader.open(symbol, m.OrderSide.Buy, 0.01)
+
+    strategy = Recorder(on_candle_closed=buy_once)
+    await run(strategy, config(minutes=4))
+    assert seen == [("unset", True)] * 4
+    assert (run_dir / "performance.json").exists()
+
+    # A handler cancelled from inside fails alone: an event handler's failure ends the run with its error.
+    strategy = Recorder(on_candle_closed=buy_once, on_trade=cancelled)
+    with pytest.raises(Exception, match="`on_trade` handler: CancelledError"):
+        await run(strategy, config(minutes=4))
+
+
+async def test_missing_and_raising_handlers_are_logged_with_their_traceback(stand_ins, run_dir, caplog):
+    caplog.set_level(logging.ERROR)
+
+    class NoCandles(Recorder):
+        on_candle_closed = property(lambda self: self.missing)  # raises AttributeError on every call
+
+    def failures(text):
+        return [r for r in caplog.records if r.name == "kestrelon.utils" and r.getMessage().startswith(text)]
+
+    await run(NoCandles(), config(minutes=3))
+    missing = failures("An error occurred while calling Python's `on_candle_closed` handler: AttributeError: ")
+    assert len(missing) == 3
+    assert all("Traceback (most recent call last)" in r.exc_text for r in missing)
+
+    caplog.clear()
+
+    async def fail(*_):
+        raise ValueError("boom")
+
+    await run(Recorder(on_candle_closed=fail), config(minutes=3))
+    raised = failures("An error occurred while calling Python's `on_candle_closed` handler: ValueError: boom")
+    assert len(raised) == 3
+    assert all("in fail" in r.exc_text and 'raise ValueError("boom")' in r.exc_text for r in raised)
