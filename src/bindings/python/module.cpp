@@ -13,6 +13,7 @@
 #include "bindings/python/models/testing_module.h"
 #include "bindings/python/runtime/runtime_module.h"
 #include "bindings/python/support/errors.h"
+#include "bindings/python/support/signatures.h"
 #include "platform/async/runtime.h"
 
 namespace nb = nanobind;
@@ -57,6 +58,9 @@ NB_MODULE(kestrelon, module) {
     for (const char* name : {"models", "trader", "runtime"}) {
         modules[nb::str((std::string("kestrelon.") + name).c_str())] = module.attr(name);
     }
+
+    // For the stub generator: the nanobind functions under the signature wrappers (signatures.h).
+    module.attr("_native_functions") = bindings::python::support::native_functions();
 
     // TEST-ONLY: the hidden `kestrelon._testing` submodule.
     bindings::python::models::add_testing_module(module);

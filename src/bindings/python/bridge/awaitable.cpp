@@ -51,7 +51,7 @@ void connect_cancellation(const std::shared_ptr<PendingFuture>& pending, std::fu
         if (!nb::cast<bool>(done.attr("cancelled")())) return;
         auto pending = weak.lock();
         if (!pending) return;
-        nb::gil_scoped_release unlocked;
+        UnlockedPython unlocked;
         std::lock_guard lock(pending->mutex);
         pending->task.abort();
     }));

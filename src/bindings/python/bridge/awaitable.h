@@ -26,6 +26,7 @@
 
 #include "bindings/python/bridge/loop_mailbox.h"
 #include "bindings/python/bridge/py_ref.h"
+#include "bindings/python/bridge/python_gate.h"
 #include "platform/async/task.h"
 
 namespace bindings::python::bridge {
@@ -92,7 +93,7 @@ nb::object to_python_awaitable(platform::async::Awaitable<T> work, Convert conve
     detail::connect_cancellation(pending, std::move(on_cancel));
     platform::async::TaskHandle task;
     {
-        nb::gil_scoped_release unlocked;  // the runtime may be busy logging, which takes the lock
+        UnlockedPython unlocked;  // the runtime may be busy logging, which takes the lock
         task = platform::async::spawn_with_callback<T>(platform::async::runtime(), std::move(work), std::move(done),
                                                        std::move(name));
         std::lock_guard lock(pending->mutex);

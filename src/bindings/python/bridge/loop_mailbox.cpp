@@ -147,8 +147,10 @@ void LoopMailbox::end_stretch(bool claimed) noexcept {
 void LoopMailbox::run_batch(std::vector<Item> batch) {
     // KeyboardInterrupt and SystemExit leave the loop, as they do from any asyncio callback (Ctrl-C or
     // sys.exit() inside a strategy handler); the rest of the batch runs first, so no completion is lost.
+    PythonWork work;  // the interpreter's exit waits for the batch; once it began, the items are dropped
     std::optional<nb::python_error> leaving;
     for (Item& item : batch) {
+        if (!work || !python_alive()) break;
         try {
             item();
         } catch (nb::python_error& error) {

@@ -1,6 +1,7 @@
 #include "bindings/python/bridge/python_gate.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -13,7 +14,16 @@ namespace {
 std::atomic<bool> gate_open{true};
 std::mutex inside_mutex;
 std::condition_variable inside_changed;
-int inside = 0;  // threads between entering and leaving
+int inside = 0;   // threads between entering and leaving
+int working = 0;  // Python threads inside a PythonWork
+
+// How long the exit waits for Python threads to leave their work in the bridge.
+constexpr std::chrono::seconds kWorkWait{10};
+
+void leave_work() noexcept {
+    std::lock_guard lock(inside_mutex);
+    if (--working == 0) inside_changed.notify_all();
+}
 
 // A pool thread keeps the thread state it first entered with for as long as it runs: letting
 // the interpreter lock go would otherwise destroy that state each time (and with it the frame stack Python maps
@@ -52,9 +62,29 @@ void close_python_gate() noexcept {
     Py_BEGIN_ALLOW_THREADS;
     {
         std::unique_lock lock(inside_mutex);
+        (void)inside_changed.wait_for(lock, kWorkWait, [] { return working == 0; });
         inside_changed.wait(lock, [] { return inside == 0; });
     }
     Py_END_ALLOW_THREADS;
+}
+
+PythonWork::PythonWork() noexcept {
+    std::lock_guard lock(inside_mutex);
+    if (!gate_open.load(std::memory_order_relaxed)) return;
+    ++working;
+    entered_ = true;
+}
+
+PythonWork::~PythonWork() {
+    if (entered_) leave_work();
+}
+
+UnlockedPython::UnlockedPython() noexcept {
+    if (work_) state_ = PyEval_SaveThread();
+}
+
+UnlockedPython::~UnlockedPython() {
+    if (state_ != nullptr) PyEval_RestoreThread(state_);
 }
 
 PythonEntry::PythonEntry() noexcept {

@@ -15,6 +15,7 @@ namespace {
 // A sequence of `Level` objects (not a str); the stored list is a copy of their values, in order.
 struct LevelList {
     using type = std::vector<Level>;
+    static std::string python_type() { return "list[kestrelon.models.Level]"; }
     static nb::object to(const type& levels) {
         nb::list out;
         for (const Level& level : levels) out.append(nb::cast(Level(level)));
@@ -121,7 +122,7 @@ void register_order_size(nb::module_& scope) {
     RecordClass<OrderSize>(scope, "OrderSize")
         .field<Enum<OrderSizeUnit>>("unit", &OrderSize::unit)
         .field<F64>("value", &OrderSize::value)
-        .constructor({"OrderSize.__new__", {"unit", "value"}, 2},
+        .constructor({"OrderSize.__new__", {"unit", "value"}, 2, {"kestrelon.models.OrderSizeUnit", "float"}},
                      [](const BoundArguments& a) {
                          return OrderSize{convert_argument(a, 0, Enum<OrderSizeUnit>::from),
                                           convert_argument(a, 1, support::to_float_object)};

@@ -45,7 +45,9 @@ void register_enum(nb::module_& scope, bool hashable) {
     using Box = EnumBox<E>;
     nb::class_<Box> type(scope, enum_class_name<E>(), nb::is_final());
     support::apply_class_conventions(type);
-    type.def("__init__", [](Box*, nb::args, nb::kwargs) { support::refuse_construction(); });
+    type.def(
+        "__init__", [](Box*, nb::args, nb::kwargs) { support::refuse_construction(); },
+        nb::sig(support::kNoConstructorStub));
     type.def("__int__", [](const Box& self) { return static_cast<std::int64_t>(self.value); });
     type.def(
         "__eq__", [](const Box& self, nb::handle other) { return compare(self, other, true); },

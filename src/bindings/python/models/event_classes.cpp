@@ -23,6 +23,7 @@ constexpr const char* kMarketPriceDoc =
 // A tuple of exactly two `FloatWithTime` (equity, available balance).
 struct FloatWithTimePair {
     using type = std::pair<FloatWithTime, FloatWithTime>;
+    static std::string python_type() { return "tuple[kestrelon.models.FloatWithTime, kestrelon.models.FloatWithTime]"; }
     static nb::object to(const type& pair) {
         return nb::make_tuple(Nested<FloatWithTime>::to(pair.first), Nested<FloatWithTime>::to(pair.second));
     }
@@ -43,9 +44,11 @@ void register_stop_params(nb::module_& scope) {
     RecordClass<StopParams>(scope, "StopParams")
         .field<F64>("trigger_price", &StopParams::trigger_price)
         .field<Enum<Direction>>("trigger_direction", &StopParams::trigger_direction)
-        .constructor({"StopParams.__new__", {"trigger_price", "trigger_direction"}, 2}, [](const BoundArguments& a) {
-            return StopParams{convert_argument(a, 0, F64::from), convert_argument(a, 1, Enum<Direction>::from)};
-        });
+        .constructor(
+            {"StopParams.__new__", {"trigger_price", "trigger_direction"}, 2, {"float", "kestrelon.models.Direction"}},
+            [](const BoundArguments& a) {
+                return StopParams{convert_argument(a, 0, F64::from), convert_argument(a, 1, Enum<Direction>::from)};
+            });
 }
 
 void register_order_params(nb::module_& scope) {
@@ -58,19 +61,22 @@ void register_order_params(nb::module_& scope) {
         .field<Bool>("reduce", &T::reduce)
         .field<Nested<Symbol>>("symbol", &T::symbol)
         .field<Optional<F64>>("market_price", &T::market_price, kMarketPriceDoc)
-        .constructor(
-            {"OrderParams.__new__", {"side", "quantity", "symbol", "limit", "stop", "reduce", "market_price"}, 3},
-            [](const BoundArguments& a) {
-                T value;
-                value.side = convert_argument(a, 0, Enum<OrderSide>::from);
-                value.quantity = convert_argument(a, 1, F64::from);
-                value.symbol = convert_argument(a, 2, Nested<Symbol>::from);
-                if (!a.absent(3)) value.limit = convert_argument(a, 3, F64::from);
-                if (!a.absent(4)) value.stop = convert_argument(a, 4, Nested<StopParams>::from);
-                if (!a.absent(5)) value.reduce = convert_argument(a, 5, Bool::from);
-                if (!a.absent(6)) value.market_price = convert_argument(a, 6, F64::from);
-                return value;
-            })
+        .constructor({"OrderParams.__new__",
+                      {"side", "quantity", "symbol", "limit", "stop", "reduce", "market_price"},
+                      3,
+                      {"kestrelon.models.OrderSide", "float", "kestrelon.models.Symbol", "float | None",
+                       "kestrelon.models.StopParams | None", "bool | None", "float | None"}},
+                     [](const BoundArguments& a) {
+                         T value;
+                         value.side = convert_argument(a, 0, Enum<OrderSide>::from);
+                         value.quantity = convert_argument(a, 1, F64::from);
+                         value.symbol = convert_argument(a, 2, Nested<Symbol>::from);
+                         if (!a.absent(3)) value.limit = convert_argument(a, 3, F64::from);
+                         if (!a.absent(4)) value.stop = convert_argument(a, 4, Nested<StopParams>::from);
+                         if (!a.absent(5)) value.reduce = convert_argument(a, 5, Bool::from);
+                         if (!a.absent(6)) value.market_price = convert_argument(a, 6, F64::from);
+                         return value;
+                     })
         .json_text(record_json<T>);
 }
 
@@ -81,7 +87,10 @@ void register_opened_trade(nb::module_& scope) {
         .field<Enum<OrderSide>>("side", &T::side)
         .field<F64>("entry_price", &T::entry_price)
         .field<Time>("entry_time", &T::entry_time)
-        .constructor({"OpenedTrade.__new__", {"quantity", "side", "entry_price", "entry_time"}, 4},
+        .constructor({"OpenedTrade.__new__",
+                      {"quantity", "side", "entry_price", "entry_time"},
+                      4,
+                      {"float", "kestrelon.models.OrderSide", "float", "datetime.datetime"}},
                      [](const BoundArguments& a) {
                          return T{convert_argument(a, 0, F64::from), convert_argument(a, 1, Enum<OrderSide>::from),
                                   convert_argument(a, 2, F64::from), convert_argument(a, 3, Time::from)};

@@ -23,6 +23,7 @@ using support::U64;
 template <class E>
 struct Enum {
     using type = E;
+    static std::string python_type() { return std::string("kestrelon.models.") + enum_class_name<E>(); }
     static nb::object to(E value) { return enum_to_python(value); }
     static E from(nb::handle value) { return enum_from_python<E>(value); }
 };
@@ -36,6 +37,7 @@ std::string record_class_name() {
 template <class R>
 struct Nested {
     using type = R;
+    static std::string python_type() { return "kestrelon.models." + record_class_name<R>(); }
     static nb::object to(const R& value) { return nb::cast(R(value)); }
     static R from(nb::handle value) { return support::to_instance<R>(value, record_class_name<R>()); }
 };

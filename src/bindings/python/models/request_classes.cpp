@@ -14,7 +14,7 @@ void register_symbol(nb::module_& scope) {
     RecordClass<Symbol>(scope, "Symbol")
         .field<Text>("base", &Symbol::base)
         .field<Text>("quote", &Symbol::quote)
-        .constructor({"Symbol.__new__", {"base", "quote"}, 2},
+        .constructor({"Symbol.__new__", {"base", "quote"}, 2, {"str", "str"}},
                      [](const BoundArguments& a) {
                          return Symbol{convert_argument(a, 0, Text::from), convert_argument(a, 1, Text::from)};
                      })
@@ -25,7 +25,10 @@ void register_exchange_config(nb::module_& scope) {
     RecordClass<ExchangeConfig>(scope, "ExchangeConfig")
         .field<Enum<Exchange>>("exchange", &ExchangeConfig::exchange)
         .field<Enum<Environment>>("environment", &ExchangeConfig::environment)
-        .constructor({"ExchangeConfig.__new__", {"exchange", "environment"}, 2},
+        .constructor({"ExchangeConfig.__new__",
+                      {"exchange", "environment"},
+                      2,
+                      {"kestrelon.models.Exchange", "kestrelon.models.Environment"}},
                      [](const BoundArguments& a) {
                          return ExchangeConfig{convert_argument(a, 0, Enum<Exchange>::from),
                                                convert_argument(a, 1, Enum<Environment>::from)};
@@ -39,7 +42,10 @@ void register_order_book_subscription_params(nb::module_& scope) {
         .field<U64>("depth", &T::depth, "The depth of the order book.")
         .field<Optional<U64>>("speed", &T::speed, "The speed of the order book updates.")
         .field<Optional<TextMap>>("extra_params", &T::extra_params, "Extra Parameters for the subscription.")
-        .constructor({"OrderBookSubscriptionParams.__new__", {"depth", "speed", "extra_params"}, 1},
+        .constructor({"OrderBookSubscriptionParams.__new__",
+                      {"depth", "speed", "extra_params"},
+                      1,
+                      {"int", "int | None", "dict[str, str] | None"}},
                      [](const BoundArguments& a) {
                          T value;
                          value.depth = convert_argument(a, 0, U64::from);

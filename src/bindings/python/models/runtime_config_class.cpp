@@ -18,7 +18,10 @@ const support::Signature kSignature{
     {"mode", "exchange", "datasource_topics", "candle_topics", "hedge_mode", "active_order_interval", "permutation_id",
      "api_key", "api_secret", "exchange_keys", "initial_capital", "start_time", "end_time", "data_count", "secret_id",
      "access_token"},
-    6};
+    6,
+    {"kestrelon.models.RuntimeMode", "kestrelon.models.Exchange", "collections.abc.Sequence[str]",
+     "collections.abc.Sequence[str]", "bool", "int", "str | None", "str | None", "str | None", "str | None",
+     "float | None", "datetime.datetime | None", "datetime.datetime | None", "int | None", "str | None", "str | None"}};
 
 // Type checks of the optional arguments; their values are converted after all types were checked.
 nb::handle expect_int(nb::handle value) {

@@ -5,6 +5,7 @@
 #include <nanobind/stl/string.h>
 
 #include "bindings/python/bridge/awaitable.h"
+#include "bindings/python/bridge/python_gate.h"
 #include "bindings/python/bridge/python_helpers.h"
 #include "bindings/python/runtime/conversions.h"
 #include "bindings/python/runtime/python_handler.h"
@@ -29,6 +30,7 @@ PyObject* method_name(const char* method) {
 
 constexpr const char* kOnCandleClosed = "on_candle_closed";
 constexpr const char* kOnDatasourceInterval = "on_datasource_interval";
+constexpr const char* kExiting = "The interpreter is exiting";
 
 nb::tuple pause(ReplayStepper::Pause kind, nb::handle task = nb::none()) {
     return nb::make_tuple(static_cast<int>(kind), task);
@@ -54,6 +56,8 @@ nb::tuple ReplayStepper::end(HandlerResult result) {
 }
 
 nb::tuple ReplayStepper::run() {
+    bridge::PythonWork work;  // the interpreter's exit waits for the stretch to end
+    if (!work) return end(std::unexpected(GeneralError(kExiting)));
     const bool claimed = mailbox_->begin_stretch();
     try {
         nb::tuple paused = run_rows();
@@ -71,6 +75,7 @@ nb::tuple ReplayStepper::run_rows() {
     for (;;) {
         mailbox_->run_queued();
         if (ended_) return pause(Pause::Ended);
+        if (!bridge::python_alive()) return end(std::unexpected(GeneralError(kExiting)));
         // Nobody waits for the replay any more: the run has ended.
         if (replay_->abandoned()) return end(HandlerResult{});
         if (!deliver_events()) return ended_ ? pause(Pause::Ended) : std::exchange(waiting_, nb::tuple());

@@ -14,6 +14,7 @@
 #include "bindings/python/support/args.h"
 #include "bindings/python/support/classes.h"
 #include "bindings/python/support/convert.h"
+#include "bindings/python/support/signatures.h"
 #include "kestrelon/runtime/runtime.h"
 #include "kestrelon/utils/log_error.h"
 #include "platform/async/mutex.h"
@@ -82,7 +83,12 @@ Awaitable<RunOutcome> run(std::shared_ptr<RuntimeCore> core,
     co_return RunOutcome{};
 }
 
-const support::Signature kConnect{"Runtime.connect", {"_config", "py_strategy"}, 2};
+const support::Signature kConnect{"Runtime.connect",
+                                  {"_config", "py_strategy"},
+                                  2,
+                                  {"kestrelon.models.RuntimeConfig", "object"},
+                                  "asyncio.Future[kestrelon.runtime.Runtime]"};
+const support::Signature kStart{"Runtime.start", {}, 0, {}, "asyncio.Future[None]"};
 const support::Signature kNew{"Runtime.__new__", {}, 0};
 
 nb::object connect(nb::args args, nb::kwargs kwargs) {
@@ -140,8 +146,10 @@ void register_runtime(nb::module_& scope) {
         support::raise_exception(
             "call the 'connect' static method to initialise this class, the constructor is not meant to be used.");
     });
-    type.def_static("connect", &connect);
-    type.def("start", &start);
+    support::def_static(
+        type, kConnect, &connect,
+        "Connects the strategy object to a new run with the configuration; awaiting gives the Runtime.");
+    support::def_method(type, kStart, &start, "Runs the strategy until the run ends.");
 }
 
 }  // namespace bindings::python::runtime

@@ -14,6 +14,7 @@
 #include "bindings/python/support/classes.h"
 #include "bindings/python/support/convert.h"
 #include "bindings/python/support/errors.h"
+#include "bindings/python/support/signatures.h"
 
 namespace bindings::python::runtime {
 
@@ -86,14 +87,35 @@ std::optional<double> optional_f64_argument(const BoundArguments& bound, std::si
     return f64_argument(bound, index);
 }
 
-const Signature kOpen{"StrategyTrader.open", {"symbol", "side", "quantity", "limit", "take_profit", "stop_loss"}, 3};
-const Signature kOrder{"StrategyTrader.order", {"params"}, 1};
-const Signature kCancel{"StrategyTrader.cancel", {"id", "symbol"}, 2};
-const Signature kClose{"StrategyTrader.close", {"side", "quantity", "symbol"}, 3};
-const Signature kBalance{"StrategyTrader.get_current_available_balance", {"symbol"}, 1};
-const Signature kPrice{"StrategyTrader.get_current_price", {"symbol"}, 1};
-const Signature kPosition{"StrategyTrader.position", {"symbol"}, 1};
-const Signature kPermutations{"StrategyTrader.continue_permutations", {"permutation_id", "permutation_params"}, 0};
+#define KN_MODELS "kestrelon.models."
+#define KN_AWAITABLE(T) "typing.Awaitable[" T "]"
+const Signature kOpen{
+    "StrategyTrader.open",
+    {"symbol", "side", "quantity", "limit", "take_profit", "stop_loss"},
+    3,
+    {KN_MODELS "Symbol", KN_MODELS "OrderSide", "float", "float | None", "float | None", "float | None"},
+    KN_AWAITABLE(KN_MODELS "OrderResponse")};
+const Signature kOrder{
+    "StrategyTrader.order", {"params"}, 1, {KN_MODELS "OrderParams"}, KN_AWAITABLE(KN_MODELS "OrderResponse")};
+const Signature kCancel{
+    "StrategyTrader.cancel", {"id", "symbol"}, 2, {"str", KN_MODELS "Symbol"}, KN_AWAITABLE(KN_MODELS "OrderResponse")};
+const Signature kClose{"StrategyTrader.close",
+                       {"side", "quantity", "symbol"},
+                       3,
+                       {KN_MODELS "OrderSide", "float", KN_MODELS "Symbol"},
+                       KN_AWAITABLE("None")};
+const Signature kBalance{
+    "StrategyTrader.get_current_available_balance", {"symbol"}, 1, {KN_MODELS "Symbol"}, KN_AWAITABLE("float")};
+const Signature kPrice{"StrategyTrader.get_current_price", {"symbol"}, 1, {KN_MODELS "Symbol"}, KN_AWAITABLE("float")};
+const Signature kPosition{
+    "StrategyTrader.position", {"symbol"}, 1, {KN_MODELS "Symbol"}, KN_AWAITABLE(KN_MODELS "Position")};
+const Signature kPermutations{"StrategyTrader.continue_permutations",
+                              {"permutation_id", "permutation_params"},
+                              0,
+                              {"str | None", "object"},
+                              KN_AWAITABLE("None")};
+#undef KN_AWAITABLE
+#undef KN_MODELS
 
 nb::object open(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
     BoundArguments bound = support::bind_arguments(kOpen, args, kwargs);
@@ -204,19 +226,24 @@ nb::object new_strategy_trader(models::RuntimeConfig config, SendStrategyRequest
 void register_strategy_trader(nb::module_& scope) {
     nb::class_<StrategyTraderState> type(scope, "StrategyTrader", nb::is_final());
     support::apply_class_conventions(type);
-    type.def("__init__", [](StrategyTraderState*, nb::args, nb::kwargs) { support::refuse_construction(); });
-    type.def("open", &open);
-    type.def("order", &order);
-    type.def("cancel", &cancel);
-    type.def("close", &close);
-    type.def("get_current_available_balance", &get_current_available_balance);
-    type.def("get_current_price", &get_current_price);
-    type.def("position", &position);
-    type.def("continue_permutations", &continue_permutations);
-    support::add_property(type, "config", nb::cpp_function([](const StrategyTraderState& self) {
-                              return nb::cast(models::RuntimeConfig(self.config));
-                          }),
-                          nb::none(), nullptr);
+    type.def(
+        "__init__", [](StrategyTraderState*, nb::args, nb::kwargs) { support::refuse_construction(); },
+        nb::sig(support::kNoConstructorStub));
+    using support::def_method;
+    def_method(type, kOpen, &open, "Opens a position (market order, or limit order when `limit` is given).");
+    def_method(type, kOrder, &order, "Places the order that `params` describes.");
+    def_method(type, kCancel, &cancel, "Cancels the open order with the given id.");
+    def_method(type, kClose, &close, "Closes `quantity` of the position on `side` at the market price.");
+    def_method(type, kBalance, &get_current_available_balance, "The balance available for new orders.");
+    def_method(type, kPrice, &get_current_price, "The latest price of the symbol.");
+    def_method(type, kPosition, &position, "The current long and short position in the symbol.");
+    def_method(type, kPermutations, &continue_permutations,
+               "Records the run's performance under `permutation_id` and goes on with the next permutation.");
+    support::add_property(
+        type, "config",
+        nb::cpp_function([](const StrategyTraderState& self) { return nb::cast(models::RuntimeConfig(self.config)); },
+                         nb::is_method(), nb::sig("def config(self) -> kestrelon.models.RuntimeConfig")),
+        nb::none(), nullptr);
 }
 
 }  // namespace bindings::python::runtime

@@ -21,6 +21,10 @@ struct Signature {
     std::string function;             // "Symbol.__new__"
     std::vector<std::string> params;  // in order
     std::size_t required = 0;         // the first `required` params have no default
+    // What help(), `inspect` and the type stubs show (signatures.h): the Python type of each parameter, fully
+    // qualified ("kestrelon.models.Symbol"), and of the result. Empty: not shown.
+    std::vector<std::string> types = {};
+    std::string returns = {};
 };
 
 // The bound arguments, one per parameter; an omitted optional parameter is a null handle.

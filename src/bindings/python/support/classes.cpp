@@ -16,6 +16,13 @@ void add_property(nb::handle type, const char* name, nb::object getter, nb::obje
     nb::setattr(type, name, prop);
 }
 
+const char* constructor_stub(const Signature& signature) {
+    Signature init = signature;
+    init.function = "__init__";
+    init.returns = "None";
+    return lasting_text(stub_signature(init, Receiver::Instance));
+}
+
 void refuse_construction() { raise_type_error("No constructor defined"); }
 
 void raise_serialize_failure(std::string_view class_name, std::string_view error) {

@@ -14,6 +14,7 @@
 
 #include "bindings/python/support/args.h"
 #include "bindings/python/support/errors.h"
+#include "bindings/python/support/signatures.h"
 
 namespace bindings::python::support {
 
@@ -24,6 +25,11 @@ void apply_class_conventions(nb::handle type);
 
 // A property with the getter and setter given and a deleter that refuses; `doc` may be null.
 void add_property(nb::handle type, const char* name, nb::object getter, nb::object setter, const char* doc);
+
+// The stub text of a record constructor: "def __init__(self, base: str, quote: str) -> None".
+const char* constructor_stub(const Signature& signature);
+// The stub text of a class that Python code cannot construct: its instances come from the system.
+inline constexpr const char* kNoConstructorStub = "def __init__(self, *args: object, **kwargs: object) -> None";
 
 // Raises TypeError "No constructor defined".
 [[noreturn]] void refuse_construction();
@@ -38,12 +44,16 @@ public:
         apply_class_conventions(class_);
     }
 
-    // A field: `get(const T&) -> nb::object`, `set(T&, nb::handle)`.
+    // A field: `get(const T&) -> nb::object`, `set(T&, nb::handle)`; the stubs show it as `python_type`.
     template <class Get, class Set>
-    RecordClass& field(const char* name, Get get, Set set, const char* doc = nullptr) {
-        nb::object getter = nb::cpp_function([get](const T& self) -> nb::object { return get(self); });
-        nb::object setter = nb::cpp_function([set](T& self, nb::handle value) { set(self, value); }, nb::arg("self"),
-                                             nb::arg("value").none());
+    RecordClass& field(const char* name, Get get, Set set, const char* doc = nullptr,
+                       const std::string& python_type = "object") {
+        nb::object getter =
+            nb::cpp_function([get](const T& self) -> nb::object { return get(self); }, nb::is_method(),
+                             nb::sig(lasting_text("def " + std::string(name) + "(self) -> " + python_type)));
+        nb::object setter = nb::cpp_function(
+            [set](T& self, nb::handle value) { set(self, value); }, nb::is_method(), nb::arg("value").none(),
+            nb::sig(lasting_text("def " + std::string(name) + "(self, value: " + python_type + ") -> None")));
         add_property(class_, name, getter, setter, doc);
         return *this;
     }
@@ -53,21 +63,27 @@ public:
     RecordClass& field(const char* name, M T::*member, const char* doc = nullptr) {
         return field(
             name, [member](const T& self) { return Kind::to(self.*member); },
-            [member](T& self, nb::handle value) { self.*member = Kind::from(value); }, doc);
+            [member](T& self, nb::handle value) { self.*member = Kind::from(value); }, doc, Kind::python_type());
     }
 
     // A constructor: binds its arguments by `signature`, then `build(const BoundArguments&) -> T`.
     template <class Build>
     RecordClass& constructor(Signature signature, Build build) {
-        class_.def("__init__", [signature = std::move(signature), build](T* self, nb::args args, nb::kwargs kwargs) {
-            BoundArguments bound = bind_arguments(signature, args, kwargs);
-            new (self) T(build(bound));
-        });
+        expose_constructor_signature(class_, signature);
+        const char* stub = constructor_stub(signature);
+        class_.def(
+            "__init__",
+            [signature = std::move(signature), build](T* self, nb::args args, nb::kwargs kwargs) {
+                BoundArguments bound = bind_arguments(signature, args, kwargs);
+                new (self) T(build(bound));
+            },
+            nb::sig(stub));
         return *this;
     }
 
     RecordClass& no_constructor() {
-        class_.def("__init__", [](T*, nb::args, nb::kwargs) { refuse_construction(); });
+        class_.def(
+            "__init__", [](T*, nb::args, nb::kwargs) { refuse_construction(); }, nb::sig(kNoConstructorStub));
         return *this;
     }
 
