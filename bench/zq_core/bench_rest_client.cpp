@@ -1,6 +1,7 @@
-// The generic REST client on loopback HTTPS over one keep-alive connection: requests per second and p50/p99
-// latency of GET and POST, each call going through signing, logging checks, the timeout race, the body read
-// and the error mapping.
+// The generic REST client on loopback HTTPS: requests per second and p50/p99 latency of GET and of the order
+// POST over one keep-alive connection, and of the order POST on a new connection (TCP and TLS handshake) per
+// call, each call going through signing, logging checks, the timeout race, the body read and the error
+// mapping.
 
 #include <benchmark/benchmark.h>
 
@@ -58,21 +59,31 @@ struct Loopback {
     support::HttpsStandIn server{ca};
     Client client;
 
-    Loopback()
+    // `reuse`: the server keeps each connection for the next call; otherwise it closes it after every answer.
+    explicit Loopback(bool reuse)
         : client(Client::error_handler_type(false, "bench", zq_core::domain::Exchange::BybitLinear), BenchBuilder{},
                  ExchangeClientSettings{.http = {.ca_file = ca.ca_file()}}) {
         // Request and response lines are filtered out, as in a production run logging at WARN.
         platform::log::set_filter(platform::log::Filter(platform::log::LevelFilter::Warn));
-        server.set_responder([](const support::RecordedRequest&) {
-            return support::ScriptedResponse{.headers = {{"Content-Type", "application/json"}},
-                                             .body = R"({"retCode":0,"retMsg":"OK","result":{}})"};
+        server.set_responder([reuse](const support::RecordedRequest&) {
+            support::ScriptedResponse response{.headers = {{"Content-Type", "application/json"}},
+                                               .body = R"({"retCode":0,"retMsg":"OK","result":{}})"};
+            if (!reuse) {
+                response.headers.emplace_back("Connection", "close");
+                response.close_after_answer = true;
+            }
+            return response;
         });
     }
 };
 
-Loopback& loopback() {
-    static Loopback instance;
-    return instance;
+Loopback& loopback(bool reuse) {
+    if (reuse) {
+        static Loopback kept(true);
+        return kept;
+    }
+    static Loopback closed(false);
+    return closed;
 }
 
 asio::awaitable<bool> call(Client& client, HttpMethod method, std::string url) {
@@ -86,8 +97,8 @@ asio::awaitable<bool> call(Client& client, HttpMethod method, std::string url) {
     co_return result.has_value();
 }
 
-void run_calls(benchmark::State& state, HttpMethod method) {
-    auto& setup = loopback();
+void run_calls(benchmark::State& state, HttpMethod method, bool reuse = true) {
+    auto& setup = loopback(reuse);
     const std::string url = setup.server.origin() + "/v5/order/create?category=linear&symbol=BTCUSDT";
     asio::io_context io;
     std::vector<double> latencies_us;
@@ -113,9 +124,11 @@ void run_calls(benchmark::State& state, HttpMethod method) {
 }
 
 void BM_RestClientGetKeepAlive(benchmark::State& state) { run_calls(state, HttpMethod::Get); }
-void BM_RestClientPostKeepAlive(benchmark::State& state) { run_calls(state, HttpMethod::Post); }
+void BM_RestClientOrderPostKeepAlive(benchmark::State& state) { run_calls(state, HttpMethod::Post); }
+void BM_RestClientOrderPostNewConnection(benchmark::State& state) { run_calls(state, HttpMethod::Post, false); }
 
 BENCHMARK(BM_RestClientGetKeepAlive)->UseRealTime();
-BENCHMARK(BM_RestClientPostKeepAlive)->UseRealTime();
+BENCHMARK(BM_RestClientOrderPostKeepAlive)->UseRealTime();
+BENCHMARK(BM_RestClientOrderPostNewConnection)->UseRealTime();
 
 }  // namespace

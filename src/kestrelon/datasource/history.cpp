@@ -49,7 +49,8 @@ std::string duration_text(std::chrono::milliseconds value) {
     return out;
 }
 
-platform::async::Awaitable<HistoryResult> fetch(std::string_view path, std::vector<std::string> topics,
+platform::async::Awaitable<HistoryResult> fetch(http::HttpClient& client, std::string_view path,
+                                                std::vector<std::string> topics,
                                                 std::vector<std::pair<std::string, std::string>> extra_query,
                                                 std::string api_key, std::string api_secret,
                                                 DataSourceOptions options) {
@@ -60,16 +61,6 @@ platform::async::Awaitable<HistoryResult> fetch(std::string_view path, std::vect
     std::vector<std::pair<std::string, std::string>> query;
     query.emplace_back("topics", std::move(topics_text));
     for (auto& pair : extra_query) query.push_back(std::move(pair));
-
-    http::ClientOptions client_options;
-    client_options.ca_file = options.ca_file;
-    // Plain http only ever reaches loopback (the transport refuses it for any other host).
-    client_options.allow_plain_http_to_loopback = true;
-    client_options.connect_timeout = options.connect_timeout;
-    // A body that stops arriving fails after the same silence as a missing head; the whole-body deadline
-    // stays as a generous outer bound against a body that trickles forever.
-    client_options.body_stall_limit = options.stall_timeout;
-    http::HttpClient client(std::move(client_options));
 
     http::Request request;
     request.method = http::Method::Get;
@@ -200,11 +191,45 @@ HistoryResult read_general_history_answer(std::uint16_t status, const std::strin
     return std::move(*data);
 }
 
+HistoryClient::HistoryClient(DataSourceOptions options) : options_(std::move(options)) {
+    http::ClientOptions client_options;
+    client_options.ca_file = options_.ca_file;
+    // Plain http only ever reaches loopback (the transport refuses it for any other host).
+    client_options.allow_plain_http_to_loopback = true;
+    client_options.connect_timeout = options_.connect_timeout;
+    // A body that stops arriving fails after the same silence as a missing head; the whole-body deadline
+    // stays as a generous outer bound against a body that trickles forever.
+    client_options.body_stall_limit = options_.stall_timeout;
+    http_ = std::make_shared<http::HttpClient>(std::move(client_options));
+}
+
+platform::async::Awaitable<HistoryResult> HistoryClient::fetch_historical_data(std::vector<std::string> topics,
+                                                                               std::string api_key,
+                                                                               std::string api_secret) const {
+    // The pool and the settings are held for the whole request, whatever becomes of this client meanwhile.
+    const std::shared_ptr<http::HttpClient> http = http_;
+    std::vector<std::pair<std::string, std::string>> extra;
+    auto fetching = fetch(*http, historical_data_path, std::move(topics), std::move(extra), std::move(api_key),
+                          std::move(api_secret), options_);
+    co_return co_await std::move(fetching);
+}
+
+platform::async::Awaitable<HistoryResult> HistoryClient::fetch_historical_candles(
+    std::vector<std::string> topics, std::uint64_t count, std::optional<zq_core::utils::DateTime> start,
+    std::string api_key, std::string api_secret) const {
+    const std::shared_ptr<http::HttpClient> http = http_;
+    std::vector<std::pair<std::string, std::string>> extra;
+    extra.emplace_back("count", std::to_string(count));
+    if (start) extra.emplace_back("start", std::to_string(epoch_millis(*start)));
+    auto fetching = fetch(*http, historical_candles_path, std::move(topics), std::move(extra), std::move(api_key),
+                          std::move(api_secret), options_);
+    co_return co_await std::move(fetching);
+}
+
 platform::async::Awaitable<HistoryResult> fetch_historical_data(std::vector<std::string> topics, std::string api_key,
                                                                 std::string api_secret, DataSourceOptions options) {
-    std::vector<std::pair<std::string, std::string>> extra;
-    auto fetching = fetch(historical_data_path, std::move(topics), std::move(extra), std::move(api_key),
-                          std::move(api_secret), std::move(options));
+    const HistoryClient client(std::move(options));
+    auto fetching = client.fetch_historical_data(std::move(topics), std::move(api_key), std::move(api_secret));
     co_return co_await std::move(fetching);
 }
 
@@ -212,11 +237,9 @@ platform::async::Awaitable<HistoryResult> fetch_historical_candles(std::vector<s
                                                                    std::optional<zq_core::utils::DateTime> start,
                                                                    std::string api_key, std::string api_secret,
                                                                    DataSourceOptions options) {
-    std::vector<std::pair<std::string, std::string>> extra;
-    extra.emplace_back("count", std::to_string(count));
-    if (start) extra.emplace_back("start", std::to_string(epoch_millis(*start)));
-    auto fetching = fetch(historical_candles_path, std::move(topics), std::move(extra), std::move(api_key),
-                          std::move(api_secret), std::move(options));
+    const HistoryClient client(std::move(options));
+    auto fetching =
+        client.fetch_historical_candles(std::move(topics), count, start, std::move(api_key), std::move(api_secret));
     co_return co_await std::move(fetching);
 }
 

@@ -2,7 +2,9 @@
 
 // History from the market-data service over HTTP: data topics and candle topics.
 //
-// Each call makes its own HTTP client and sends one GET with the credentials in the headers
+// A HistoryClient holds one HTTP client (one connection pool and transport thread) for all its requests, so
+// a run pays for the connection and its TLS handshake once. Each request is one GET with the credentials in
+// the headers
 // "x-kestrelon-api-key" and "x-kestrelon-api-secret". The answer is first checked for the service's error
 // body (its debug form becomes the error text), then for a non-2xx status (HistoryStatusError), and is then
 // read as an object from topic to the list of its rows. A connect timeout and a stall timeout bound every
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +28,10 @@
 #include "zq_core/domain/general_error.h"
 #include "zq_core/utils/time.h"
 
+namespace platform::net::http {
+class HttpClient;
+}
+
 namespace kestrelon::datasource {
 
 using utils::DataRow;
@@ -33,6 +40,32 @@ using utils::DataRow;
 using HistoricalData = std::map<std::string, std::vector<DataRow>>;
 
 using HistoryResult = std::expected<HistoricalData, zq_core::domain::GeneralError>;
+
+// Calls may run at the same time; each holds the connection pool until it ends.
+class HistoryClient {
+public:
+    explicit HistoryClient(DataSourceOptions options = {});
+
+    // GET <restful address>/historical_data_normalized?topics=<JSON array>.
+    platform::async::Awaitable<HistoryResult> fetch_historical_data(std::vector<std::string> topics,
+                                                                    std::string api_key, std::string api_secret) const;
+
+    // GET <restful address>/historical_candles_normalized?topics=<JSON array>&count=<count>[&start=<ms>],
+    // `start` cut to whole milliseconds since the Unix epoch.
+    platform::async::Awaitable<HistoryResult> fetch_historical_candles(std::vector<std::string> topics,
+                                                                       std::uint64_t count,
+                                                                       std::optional<zq_core::utils::DateTime> start,
+                                                                       std::string api_key,
+                                                                       std::string api_secret) const;
+
+    const DataSourceOptions& options() const { return options_; }
+
+private:
+    DataSourceOptions options_;
+    std::shared_ptr<platform::net::http::HttpClient> http_;
+};
+
+// One request through a client of its own.
 
 // GET <restful address>/historical_data_normalized?topics=<JSON array>.
 platform::async::Awaitable<HistoryResult> fetch_historical_data(std::vector<std::string> topics, std::string api_key,

@@ -1,6 +1,7 @@
 // The loops that carry market data to the strategy: the live stream and the backtest replay.
 
 #include <algorithm>
+#include <set>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -151,7 +152,11 @@ Awaitable<std::expected<TopicRows, RuntimeError>> fetch_backtest_data(const Data
                                                                       const strategy::BacktestStrategyParams& params) {
     TopicRows data_map;
     const std::int64_t span = epoch_millis(params.end_date) - epoch_millis(params.start_date);
+    // A topic named twice in a list asks for the same rows twice: they are downloaded once (the replay order
+    // gives each naming its own copy).
+    std::set<std::string_view> fetched;
     for (const auto& topic : params.candle_topics) {
+        if (!fetched.insert(topic).second) continue;
         auto interval = datasource::interval_from_topic(topic);
         if (!interval) co_return std::unexpected(RuntimeError(interval.error().message()));
         const std::int64_t count = span / interval_millis(*interval);
@@ -165,7 +170,9 @@ Awaitable<std::expected<TopicRows, RuntimeError>> fetch_backtest_data(const Data
         if (!rows) co_return std::unexpected(std::move(rows.error()));
         data_map[topic] = std::move(*rows);
     }
+    fetched.clear();
     for (const auto& topic : params.datasource_topics) {
+        if (!fetched.insert(topic).second) continue;
         std::vector<std::string> topics{topic};
         auto fetching =
             context.market_data->fetch_historical_data(std::move(topics), context.api_key, context.api_secret);

@@ -158,6 +158,18 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return length;
 }
 
+// Called by libcurl each time it is about to send the request on a connection. A second call means libcurl
+// is resending it on its own: after a reused keep-alive connection ended before any answer byte ("Connection
+// died, retrying a fresh connect"), or to replay it after an interim refusal (417, authentication). The first
+// request may have been carried out, so only a request that may be repeated goes out again.
+int before_each_send(void* user, char*, char*, int, int) {
+    auto* transfer = static_cast<Transfer*>(user);
+    ++transfer->sends;
+    if (transfer->sends == 1 || transfer->resendable) return CURL_PREREQFUNC_OK;
+    transfer->resend_refused = true;
+    return CURL_PREREQFUNC_ABORT;
+}
+
 HttpError refused(HttpErrorKind kind, const Request& request, std::string cause) {
     return HttpError(kind, request.url, std::move(cause));
 }
@@ -184,6 +196,7 @@ std::expected<std::shared_ptr<Transfer>, HttpError> prepare(Request& request, co
     transfer->url = std::move(request.url);
     transfer->request_body = std::move(request.body);
     transfer->body_stall_limit = options.body_stall_limit;
+    transfer->resendable = may_resend(request);
     transfer->easy = curl_easy_init();
     if (transfer->easy == nullptr)
         return std::unexpected(HttpError(HttpErrorKind::Connect, transfer->url, "out of memory"));
@@ -231,6 +244,8 @@ std::expected<std::shared_ptr<Transfer>, HttpError> prepare(Request& request, co
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, before_each_send);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, transfer.get());
 
     // GET and DELETE without a body carry no Content-Length; every other request sends its body as given.
     const bool sends_body =
@@ -260,7 +275,7 @@ HttpClient::HttpClient(ClientOptions options) : options_(std::move(options)) {
             options_.ca_file = from_env;
         }
     }
-    transport_ = std::make_shared<detail::Transport>();
+    transport_ = detail::Transport::start();
 }
 
 HttpClient::~HttpClient() { transport_->stop(); }

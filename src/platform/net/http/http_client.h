@@ -6,6 +6,10 @@
 // content decoding, TLS 1.2+ with peer and host verification, the URL sent byte for byte, and no header
 // of libcurl's own besides Host and Content-Length.
 //
+// A request goes out once. libcurl resends a request by itself when the reused keep-alive connection it went
+// out on ends before any answer byte; only a request that may be repeated (`Request::resendable`, GET by
+// default) is resent, any other fails with a Request error, its outcome unknown.
+//
 // Cancelling an awaiting `send` (for example by racing it against a timer with `||`) removes the transfer
 // at once and closes its connection.
 
@@ -27,7 +31,8 @@ class Transport;
 class HttpClient {
 public:
     explicit HttpClient(ClientOptions options = {});
-    // Stops the transport thread; transfers still in flight end with a Canceled error.
+    // Stops the transport thread without waiting for it (safe on pool threads); transfers still in flight
+    // end with a Canceled error.
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;

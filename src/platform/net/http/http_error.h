@@ -13,6 +13,11 @@ namespace platform::net::http {
 // Start of the cause of a BodyTimeout from the body stall limit; the silence's length follows.
 inline constexpr std::string_view body_stall_cause = "the body stalled: no bytes for ";
 
+// Cause of the Request error of a request that its connection dropped unanswered after it went out, and
+// that the transport does not send again because it may not be repeated.
+inline constexpr std::string_view resend_refused_cause =
+    "the connection ended without an answer after the request was sent; it is not sent again";
+
 enum class HttpErrorKind : std::uint8_t {
     Builder,      // the request was refused before anything was sent (a bad header, an unusable URL)
     Connect,      // no connection could be established (resolution, TCP, TLS handshake or certificate)

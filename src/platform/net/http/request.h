@@ -2,6 +2,7 @@
 
 // A request as the transport sends it: every byte of the URL, headers and body goes out as given.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ struct Request {
     // PATCH), Content-Length.
     std::vector<Header> headers;
     std::string body;
+    // Whether the transport may send the request again by itself once it may have reached the peer (libcurl
+    // resends a request whose reused connection ended before any answer byte). Absent: only GET may. A
+    // request that may not ends there with a Request error (it may have been sent).
+    std::optional<bool> resendable;
 };
+
+inline bool may_resend(const Request& request) {
+    return request.resendable.value_or(resendable_by_default(request.method));
+}
 
 }  // namespace platform::net::http

@@ -35,8 +35,14 @@ struct Transfer {
     char error_buffer[CURL_ERROR_SIZE] = {};
     std::weak_ptr<Transport> transport;
     std::optional<std::chrono::milliseconds> body_stall_limit;
+    // Whether libcurl may send the request again after it may have reached the peer.
+    bool resendable = false;
 
     // Touched by the transport thread only.
+    // Times libcurl was about to send the request; from the second on it is resending it.
+    unsigned sends = 0;
+    // A resend was stopped: the request went out once and its connection ended before an answer.
+    bool resend_refused = false;
     std::vector<Header> incoming_headers;
     bool head_seen = false;
     // When the head, or else the latest body bytes, arrived.

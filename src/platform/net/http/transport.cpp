@@ -3,8 +3,13 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <chrono>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "platform/text/duration.h"
 
@@ -49,6 +54,25 @@ std::string curl_cause(CURLcode code, const char* detail) {
     return text;
 }
 
+// Transports told to stop whose thread is still closing its pool. The process waits for them, briefly, when
+// it exits: closing a pool shuts TLS sessions down, which must not overlap OpenSSL's own clean-up at exit.
+struct Closing {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::size_t count = 0;
+};
+
+Closing& closing() {
+    static auto* instance = new Closing();  // never destroyed: transport threads may outlive static objects
+    return *instance;
+}
+
+void wait_for_closing_transports() {
+    auto& state = closing();
+    std::unique_lock lock(state.mutex);
+    state.done.wait_for(lock, std::chrono::seconds(2), [&] { return state.count == 0; });
+}
+
 }  // namespace
 
 void finish_with(const std::shared_ptr<Transfer>& transfer, HttpError error) {
@@ -64,23 +88,28 @@ void finish_with(const std::shared_ptr<Transfer>& transfer, HttpError error) {
     wake(std::move(waiter));
 }
 
-Transport::Transport() : multi_(curl_multi_init()) {
-    thread_ = std::thread([this] { run(); });
-}
-
-Transport::~Transport() {
-    stop();
-    if (multi_ != nullptr) curl_multi_cleanup(multi_);
+std::shared_ptr<Transport> Transport::start() {
+    // Registered after libcurl's global set-up (and OpenSSL's), so it runs before their clean-up at exit.
+    static std::once_flag at_exit;
+    std::call_once(at_exit, [] { std::atexit(wait_for_closing_transports); });
+    std::shared_ptr<Transport> transport(new Transport());
+    transport->multi_ = curl_multi_init();
+    // Detached: a client may be dropped on a pool thread, which must never wait for the transport's
+    // last steps (closing its connections, a DNS lookup in progress). The thread keeps the transport.
+    std::thread([transport] { transport->run(); }).detach();
+    return transport;
 }
 
 void Transport::stop() {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    stopping_ = true;
+    if (multi_ == nullptr) return;
     {
-        std::lock_guard lock(mutex_);
-        if (stopping_) return;
-        stopping_ = true;
+        std::lock_guard count_lock(closing().mutex);
+        ++closing().count;
     }
-    if (multi_ != nullptr) curl_multi_wakeup(multi_);
-    if (thread_.joinable()) thread_.join();
+    curl_multi_wakeup(multi_);
 }
 
 void Transport::add(std::shared_ptr<Transfer> transfer) {
@@ -108,7 +137,9 @@ void Transport::finish(const std::shared_ptr<Transfer>& transfer, CURLcode code)
         std::lock_guard lock(transfer->mutex);
         if (transfer->finished) return;
         transfer->finished = true;
-        if (code != CURLE_OK) {
+        if (transfer->resend_refused) {
+            transfer->error = HttpError(HttpErrorKind::Request, transfer->url, std::string(resend_refused_cause));
+        } else if (code != CURLE_OK) {
             std::string cause = curl_cause(code, transfer->error_buffer);
             if (transfer->head_done) {
                 transfer->error = HttpError(HttpErrorKind::Body, "", std::move(cause));
@@ -219,6 +250,25 @@ void Transport::run() {
                         HttpError(HttpErrorKind::Canceled, command.transfer->url, "the client is closed"));
         }
     }
+    close_pool();
+}
+
+void Transport::close_pool() {
+    CURLM* multi = nullptr;
+    {
+        // Once stopping, no other thread touches the multi handle; taking it under the lock also waits out
+        // a wake-up that was under way when the stop came.
+        std::lock_guard lock(mutex_);
+        multi = std::exchange(multi_, nullptr);
+    }
+    if (multi == nullptr) return;
+    curl_multi_cleanup(multi);
+    auto& state = closing();
+    {
+        std::lock_guard lock(state.mutex);
+        --state.count;
+    }
+    state.done.notify_all();
 }
 
 }  // namespace platform::net::http::detail

@@ -1,13 +1,12 @@
 #pragma once
 
 // Internal: the transport thread of one client. It owns a libcurl multi handle (the client's connection
-// pool) and is the only thread that touches it.
+// pool) and is the only thread that drives it. The thread is detached: it ends by itself once stopped.
 
 #include <curl/curl.h>
 
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -17,34 +16,42 @@ namespace platform::net::http::detail {
 
 class Transport {
 public:
-    Transport();
-    ~Transport();
+    // Starts the transport thread. The thread holds the transport until it has stopped and released its
+    // connection pool, so stopping never waits for it.
+    static std::shared_ptr<Transport> start();
+    ~Transport() = default;
     Transport(const Transport&) = delete;
     Transport& operator=(const Transport&) = delete;
 
-    // Ends every transfer with Canceled and joins the thread. Idempotent.
+    // Ends every transfer with Canceled (on the transport thread, shortly after) and lets the thread close
+    // the pool and exit by itself. Never blocks, so it is safe on any thread, pool threads included.
+    // Idempotent.
     void stop();
 
     void add(std::shared_ptr<Transfer> transfer);
     void remove(std::shared_ptr<Transfer> transfer);
 
 private:
+    Transport() = default;
+
     struct Command {
         bool add;
         std::shared_ptr<Transfer> transfer;
     };
 
     void run();
+    void close_pool();
     void finish(const std::shared_ptr<Transfer>& transfer, CURLcode code);
     // Ends the transfers whose body stalled beyond their limit; returns how long the next poll may wait.
     int end_stalled_bodies(int longest_wait_ms);
 
+    // Created before the thread starts; cleaned up by the thread once `stopping` is set (only then is
+    // nobody else using it: other threads wake it only under `mutex_` while not stopping).
     CURLM* multi_ = nullptr;
     std::mutex mutex_;
     std::vector<Command> commands_;
     bool stopping_ = false;
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;  // transport thread only
-    std::thread thread_;
 };
 
 // Finishes a transfer that never reached (or has left) the multi handle with the given error.

@@ -30,21 +30,10 @@ using SendOutcome = std::expected<http::Response, http::HttpError>;
 // built (nothing was sent for it).
 using LoopResult = std::expected<SendOutcome, std::string>;
 
-http::Method transport_method(HttpMethod method) {
-    switch (method) {
-        case HttpMethod::Get: return http::Method::Get;
-        case HttpMethod::Post: return http::Method::Post;
-        case HttpMethod::Put: return http::Method::Put;
-        case HttpMethod::Delete: return http::Method::Delete;
-        case HttpMethod::Patch: return http::Method::Patch;
-    }
-    return http::Method::Get;
-}
-
 // "Error during creation of http GET request <id>"
 std::string request_build_error_text(HttpMethod method, const Uuid& request_id) {
     std::string text = "Error during creation of http ";
-    text.append(as_str(method));
+    text.append(http::method_text(method));
     text.append(" request ");
     request_id.write(text);
     return text;
@@ -68,7 +57,7 @@ std::expected<http::Request, std::string> build_request(BuilderRef builder, cons
         return std::unexpected(http::HttpError(http::HttpErrorKind::Builder, call.url, std::move(*failure)).debug());
     }
     http::Request request;
-    request.method = transport_method(call.method);
+    request.method = call.method;
     request.url = call.url;
     request.headers.reserve(headers.size() + 1);
     for (HeaderField& field : headers) {
@@ -84,6 +73,8 @@ std::expected<http::Request, std::string> build_request(BuilderRef builder, cons
     }
     request.headers.push_back(http::Header{"Connection", "keep-alive"});
     request.body = call.body;
+    // The transport never sends a request a second time on its own unless the call could be repeated.
+    request.resendable = call.options.idempotent;
     return request;
 }
 
@@ -91,7 +82,7 @@ boost::asio::awaitable<LoopResult> send_with_retries(http::HttpClient& client, c
                                                      BuilderRef builder, const ExchangeClientSettings& settings,
                                                      const Call& call, const Uuid& request_id,
                                                      std::int64_t start_time_ns) {
-    const bool idempotent = call.options.idempotent.value_or(call.method == HttpMethod::Get);
+    const bool idempotent = call.options.idempotent.value_or(http::resendable_by_default(call.method));
     const std::string_view path = url_path(call.url);
     std::uint8_t attempts_left = std::max<std::uint8_t>(settings.max_attempts, 1);
     for (;;) {
@@ -124,7 +115,7 @@ boost::asio::awaitable<RestResult> handle_response(const ErrorHandlerBase& handl
                                                    Redaction redaction) {
     if (!outcome) {
         std::string message = "Unable to send ";
-        message.append(as_str(method));
+        message.append(http::method_text(method));
         message.append(" request, request_id: ");
         request_id.write(message);
         message.append(": ");

@@ -37,7 +37,6 @@
 #include "platform/text/debug.h"
 #include "zq_core/client/rest/exchange_error_handler.h"
 #include "zq_core/client/rest/headers_builder.h"
-#include "zq_core/client/rest/http_method.h"
 #include "zq_core/client/rest/rest_response.h"
 #include "zq_core/domain/exchange_error.h"
 

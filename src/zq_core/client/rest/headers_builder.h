@@ -24,9 +24,13 @@
 #include <vector>
 
 #include "platform/json/free_value.h"
-#include "zq_core/client/rest/http_method.h"
+#include "platform/net/http/method.h"
 
 namespace zq_core::client::rest {
+
+// The request method of one REST call: headers builders receive it on every attempt (several exchanges sign
+// its text), and it names the method in the client's error messages. The transport's own enumeration.
+using HttpMethod = platform::net::http::Method;
 
 // One request header, in the order it is added.
 struct HeaderField {

@@ -224,6 +224,30 @@ TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
 INSTANTIATE_TEST_SUITE_P(UpdatePath, BacktestReplayOrder, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Direct" : "ThroughTheChannel"; });
 
+// A topic named twice is downloaded once and replayed under each naming, as if downloaded twice.
+TEST(BacktestRun, ATopicNamedTwiceIsDownloadedOnce) {
+    Harness h;
+    h.market_data->candles[kCandles] = {candle("1"), candle("2")};
+    h.market_data->data[kData] = {{{"start", "1"}, {"rate", "0.1"}}};
+    auto params = backtest_params();
+    params.params.candle_topics = {kCandles, kCandles};
+    params.params.datasource_topics = {kData, kData};
+    auto runtime = h.build(params);
+    auto result = run(runtime->start());
+    ASSERT_TRUE(result) << result.error().message();
+    EXPECT_EQ(
+        h.market_data->journal.entries(),
+        (std::vector<std::string>{"candles:3:" + std::to_string(kStart) + ":" + kCandles + ":" + kCandles,
+                                  "candles:24:" + std::to_string(kStart + kDay) + ":" + kCandles, "data:" + kData}));
+    const auto entries = h.journal->entries();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const std::string& e) { return e.starts_with("on_candle_closed:"); }),
+              4);
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const std::string& e) { return e.starts_with("on_datasource_interval:"); }),
+              2);
+}
+
 // What a candle's update publishes reaches its handlers before that candle's handler, in publication order
 // across the kinds, however slow a handler is; what a handler publishes arrives before the next row.
 class BacktestEventOrder : public ::testing::TestWithParam<bool> {};

@@ -119,7 +119,7 @@ TEST(BybitSigning, PayloadByMethod) {
         HeaderList headers;
         signer.build_headers_at(headers, request, 1700000000123);
         EXPECT_EQ(header(headers, "X-BAPI-SIGN"), signer.sign("1700000000123k15000" + c.signed_payload))
-            << as_str(c.method) << " " << c.query;
+            << platform::net::http::method_text(c.method) << " " << c.query;
     }
     // Every attempt is stamped anew.
     RequestToSign request;

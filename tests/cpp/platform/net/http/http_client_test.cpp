@@ -9,6 +9,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -276,6 +277,54 @@ TEST(HttpClient, FailuresAfterTheRequestWentOutMayHaveBeenSent) {
     });
 }
 
+// libcurl resends a request whose reused keep-alive connection ends before any answer byte. Only a request
+// that may be repeated goes out again; any other ends as possibly sent, and the server sees it once.
+TEST(HttpClient, ARequestIsResentOnADeadReusedConnectionOnlyWhenItMayBeRepeated) {
+    struct Case {
+        Method method;
+        std::optional<bool> resendable;
+        bool resent;
+    };
+    const Case cases[] = {
+        {Method::Post, std::nullopt, false},
+        {Method::Get, std::nullopt, true},
+        {Method::Get, false, false},
+        {Method::Post, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(method_text(c.method)) + (c.resendable ? " marked" : ""));
+        HttpsStandIn server(test_ca());
+        server.enqueue({});  // the first request keeps its connection open for the next
+        server.enqueue({.close_without_answer = true});
+        server.enqueue({.body = "done"});
+        HttpClient client(trusting_test_ca());
+        support::run_coroutine([&]() -> asio::awaitable<void> {
+            Request first{.url = server.origin() + "/first"};
+            auto answered = co_await round_trip(client, std::move(first));
+            EXPECT_TRUE(answered.has_value()) << answered.error();
+
+            const std::string body = c.method == Method::Get ? "" : "{\"qty\":1}";
+            Request order{
+                .method = c.method, .url = server.origin() + "/order", .body = body, .resendable = c.resendable};
+            auto outcome = co_await round_trip(client, std::move(order));
+            if (c.resent) {
+                EXPECT_EQ(outcome, (std::pair<std::uint16_t, std::string>{200, "done"}));
+                co_return;
+            }
+            if (outcome) {
+                ADD_FAILURE() << "answered";
+                co_return;
+            }
+            EXPECT_THAT(outcome.error(), testing::HasSubstr("kind: Request"));
+            EXPECT_THAT(outcome.error(), testing::HasSubstr(std::string(resend_refused_cause)));
+        });
+        const auto requests = server.requests();
+        ASSERT_GE(requests.size(), 2u);
+        EXPECT_EQ(requests[1].connection, 1u);  // the order went out on the reused connection
+        EXPECT_EQ(requests.size(), c.resent ? 3u : 2u);
+    }
+}
+
 TEST(HttpClient, PlainHttpIsRefusedUnlessAllowedAndTowardsLoopback) {
     HttpsStandIn server(HttpsStandIn::Plain{});
     support::run_coroutine([&]() -> asio::awaitable<void> {
@@ -488,7 +537,7 @@ TEST(HttpClient, ClosingTheClientEndsTransfersInFlight) {
     HttpsStandIn server(test_ca());
     server.enqueue(ScriptedResponse{.delay_before_head = 30s});
     auto client = std::make_unique<HttpClient>(trusting_test_ca());
-    asio::thread_pool pool(1);
+    asio::thread_pool pool(2);
     std::promise<std::expected<Response, HttpError>> outcome;
     asio::co_spawn(
         pool,
@@ -499,7 +548,14 @@ TEST(HttpClient, ClosingTheClientEndsTransfersInFlight) {
         },
         asio::detached);
     ASSERT_TRUE(server.wait_until([](const HttpsStandIn& s) { return s.requests().size() == 1; }));
-    client.reset();
+    // Dropped on a pool thread, as a coroutine's last owner would: the transport thread is told to stop and
+    // finishes by itself.
+    std::promise<void> dropped;
+    asio::post(pool, [&] {
+        client.reset();
+        dropped.set_value();
+    });
+    ASSERT_EQ(dropped.get_future().wait_for(5s), std::future_status::ready);
     auto future = outcome.get_future();
     ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
     auto result = future.get();

@@ -304,8 +304,8 @@ TEST(ExchangeClient, RefusedConnectionsAreRetriedFiveTimesForEveryMethod) {
         });
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error().kind(), ExchangeErrorKind::Send);
-        const std::string prefix =
-            std::string("Unable to send ") + std::string(as_str(method)) + " request, request_id: ";
+        const std::string prefix = std::string("Unable to send ") +
+                                   std::string(platform::net::http::method_text(method)) + " request, request_id: ";
         EXPECT_TRUE(result.error().message.starts_with(prefix)) << result.error().message;
         EXPECT_NE(result.error().message.find("HttpError { kind: Connect"), std::string::npos);
         EXPECT_EQ(builder.seen->size(), 5u);  // signed afresh on every attempt
@@ -334,7 +334,7 @@ TEST(ExchangeClient, RequestsThatMayHaveBeenSentAreRetriedOnlyWhenIdempotent) {
         {HttpMethod::Put, true, 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(as_str(c.method));
+        SCOPED_TRACE(platform::net::http::method_text(c.method));
         HttpsStandIn server(test_ca());
         server.enqueue({.close_without_answer = true});
         server.enqueue({.body = "done"});
@@ -367,6 +367,58 @@ TEST(ExchangeClient, RequestsThatMayHaveBeenSentAreRetriedOnlyWhenIdempotent) {
             ASSERT_TRUE(result.has_value()) << result.error().debug();
             EXPECT_EQ(result->content, "done");
         }
+    }
+}
+
+// An order request that went out on a reused keep-alive connection, which then ended without an answer, is
+// never sent a second time underneath: the call ends as possibly sent. A GET is sent again and succeeds.
+TEST(ExchangeClient, ARequestLostOnAReusedConnectionIsSentAgainOnlyForGet) {
+    for (const HttpMethod method :
+         {HttpMethod::Post, HttpMethod::Put, HttpMethod::Patch, HttpMethod::Delete, HttpMethod::Get}) {
+        const std::string_view text = platform::net::http::method_text(method);
+        SCOPED_TRACE(text);
+        HttpsStandIn server(test_ca());
+        server.enqueue({.body = "{}"});  // the first call leaves its connection open for the next
+        server.enqueue({.close_without_answer = true});
+        server.enqueue({.body = "done"});
+        auto client = make_client();
+        ScopedCapture capture;
+        RestResult result;
+        support::run_coroutine([&]() -> boost::asio::awaitable<void> {
+            auto first = co_await client->get(server.origin() + "/v5/market/time", std::nullopt, std::nullopt, "n", "");
+            EXPECT_TRUE(first.has_value());
+            std::optional<Params> payload(Params{"BTCUSDT", 0.001});
+            const std::string url = server.origin() + "/v5/order";
+            switch (method) {
+                case HttpMethod::Post: result = co_await client->post(url, payload, std::nullopt, "n", ""); break;
+                case HttpMethod::Put: result = co_await client->put(url, payload, std::nullopt, "n", ""); break;
+                case HttpMethod::Patch: result = co_await client->patch(url, payload, std::nullopt, "n", ""); break;
+                case HttpMethod::Delete: result = co_await client->delete_(url, payload, std::nullopt, "n", ""); break;
+                case HttpMethod::Get: result = co_await client->get(url, payload, std::nullopt, "n", ""); break;
+            }
+        });
+        std::size_t sent = 0;
+        for (const auto& request : server.requests()) {
+            if (request.target != "/v5/order") continue;
+            EXPECT_EQ(request.method, text);
+            ++sent;
+        }
+        ASSERT_GE(server.requests().size(), 2u);
+        EXPECT_EQ(server.requests()[1].connection, 1u);  // reused
+        if (method == HttpMethod::Get) {
+            EXPECT_EQ(sent, 2u);
+            ASSERT_TRUE(result.has_value()) << result.error().debug();
+            EXPECT_EQ(result->content, "done");
+            continue;
+        }
+        EXPECT_EQ(sent, 1u);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().kind(), ExchangeErrorKind::Send);
+        EXPECT_TRUE(
+            result.error().message.starts_with("Unable to send " + std::string(text) + " request, request_id: "))
+            << result.error().message;
+        EXPECT_NE(result.error().message.find("HttpError { kind: Request"), std::string::npos);
+        EXPECT_EQ(capture.sink().count({.level = Level::Warn, .target = std::string(client_target)}), 0u);
     }
 }
 

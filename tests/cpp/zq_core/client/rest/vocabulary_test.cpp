@@ -5,7 +5,6 @@
 #include "platform/text/debug.h"
 #include "platform/text/display.h"
 #include "zq_core/client/rest/headers_builder.h"
-#include "zq_core/client/rest/http_method.h"
 #include "zq_core/client/rest/rest_client_error.h"
 #include "zq_core/client/rest/rest_response.h"
 
