@@ -7,7 +7,6 @@
 
 #include "kestrelon/datasource/topic.h"
 #include "kestrelon/runtime/backtest_replay.h"
-#include "kestrelon/runtime/flags.h"
 #include "kestrelon/runtime/loops.h"
 #include "kestrelon/runtime/row_window.h"
 #include "platform/async/race.h"
@@ -274,7 +273,7 @@ Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, strategy
     } abandon_at_exit{replay};
 
     for (;;) {
-        CONTINUE_PERMUTATION.exchange(false, std::memory_order_acq_rel);
+        (void)context.seat->take_continue_permutation();
         replay->rewind();
         auto driving = context.handler->drive_replay(replay);
         auto driven = co_await std::move(driving);
@@ -289,7 +288,7 @@ Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, strategy
         auto completing = context.handler->on_backtest_complete(send);
         auto completed = co_await std::move(completing);
         if (!completed) co_return std::unexpected(std::move(completed.error()));
-        if (CONTINUE_PERMUTATION.load(std::memory_order_acquire)) continue;
+        if (context.seat->take_continue_permutation()) continue;
         auto writing = request_write_backtest_result(send);
         auto written = co_await std::move(writing);
         if (!written) co_return std::unexpected(std::move(written.error()));

@@ -42,10 +42,10 @@ Awaitable<RuntimeResult<void>> active_order_loop(BroadcastReceiver<std::vector<t
                                                  RuntimeHandlerHandle handler, SendStrategyRequest send,
                                                  HandledCount handled = {});
 
-// Followers' updates to `on_copy_trade_update`; without a server it idles, sleeping `idle` at a time.
-Awaitable<RuntimeResult<void>> copy_trade_loop(std::optional<BroadcastReceiver<CopyTradeUpdate>> receiver,
-                                               RuntimeHandlerHandle handler, SendStrategyRequest send,
-                                               platform::async::Duration idle);
+// Followers' updates to `on_copy_trade_update` (Live runs, which have a copy-trading server; the other modes
+// have no copy-trade updates and do not run this loop).
+Awaitable<RuntimeResult<void>> copy_trade_loop(BroadcastReceiver<CopyTradeUpdate> receiver,
+                                               RuntimeHandlerHandle handler, SendStrategyRequest send);
 
 // Waits for a data handler at most `limit`; its result is not used either way. A handler still running then is
 // left to finish by itself, after `log_data_handler_timeout()`.
@@ -62,6 +62,7 @@ struct DataLoopContext {
     std::string api_key;
     std::string api_secret;
     std::shared_ptr<TraderEventsCatchUp> catch_up;  // backtests: waited for at the end of each pass
+    std::shared_ptr<StrategySeat> seat;             // backtests: the run's request for another permutation
 };
 
 // The live modes' rows from the market-data stream: candles to the strategy and `on_candle_closed`, data rows

@@ -110,18 +110,13 @@ Awaitable<RuntimeResult<void>> active_order_loop(BroadcastReceiver<std::vector<t
     }
 }
 
-Awaitable<RuntimeResult<void>> copy_trade_loop(std::optional<BroadcastReceiver<CopyTradeUpdate>> receiver,
-                                               RuntimeHandlerHandle handler, SendStrategyRequest send,
-                                               platform::async::Duration idle) {
-    if (!receiver) {
-        for (;;) co_await platform::async::sleep(idle);
-    }
+Awaitable<RuntimeResult<void>> copy_trade_loop(BroadcastReceiver<CopyTradeUpdate> receiver,
+                                               RuntimeHandlerHandle handler, SendStrategyRequest send) {
     for (;;) {
-        auto next = co_await receiver->recv();
+        auto next = co_await receiver.recv();
         if (!next) {
             const auto error = next.error();
             KN_LOG_ERROR(log_target, "Could not receive CopyTradeUpdate from server: {}", error.debug());
-            receiver.reset();
             co_return std::unexpected(
                 RuntimeError("Failed to receive CopyTradeUpdate from server: " + error.display()));
         }
