@@ -23,7 +23,7 @@ void log_candle_update_done() { KN_LOG_DEBUG(log_target, "[Runtime] Received can
 BacktestReplay::BacktestReplay(std::vector<ReplayTopic> topics, std::vector<ReplayRow> rows,
                                const utils::RingBuffers& buffers, SendStrategyRequest send,
                                platform::async::Duration handler_timeout)
-    : rows_(std::move(rows)), windows_(buffers), send_(std::move(send)), handler_timeout_(handler_timeout) {
+    : send_(std::move(send)), rows_(std::move(rows)), windows_(buffers), handler_timeout_(handler_timeout) {
     topics_ = with_windows(std::move(topics), windows_);
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "kestrelon/utils/release_memory.h"
 #include "platform/async/race.h"
 #include "platform/async/run_inline.h"
 #include "platform/log/log.h"
@@ -234,9 +235,14 @@ Awaitable<StrategyResponse> dispatch_strategy_request(strategy::Strategy& strate
 Awaitable<void> strategy_request_task(RequestQueueReceiver requests, std::shared_ptr<StrategySeat> seat,
                                       platform::async::QueueSender<std::monostate> shutdown_tx,
                                       std::optional<BroadcastSender<StrategyRequest>> followers) {
+    // The run's strategy and trader go with the task; what they and the run's replay freed goes back to the
+    // system, so runs one after another in a process do not pile up freed memory.
     struct CloseSeat {
         StrategySeat& seat;
-        ~CloseSeat() { seat.close(); }
+        ~CloseSeat() {
+            seat.close();
+            utils::release_freed_memory();
+        }
     } close_at_end{*seat};
     for (;;) {
         auto next = co_await requests.recv();
