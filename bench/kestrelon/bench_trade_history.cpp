@@ -30,13 +30,13 @@ TradeHistory history_of(std::int64_t length) {
 
 void BM_KeptPosition(benchmark::State& state) {
     const TradeHistory history = history_of(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(history.position());
+    for (auto _ : state) benchmark::DoNotOptimize(history.position(false));
 }
 BENCHMARK(BM_KeptPosition)->Arg(10)->Arg(1000)->Arg(100000);
 
 void BM_FullFold(benchmark::State& state) {
     const TradeHistory history = history_of(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(kestrelon::trader::position_from_trades(history.trades()));
+    for (auto _ : state) benchmark::DoNotOptimize(kestrelon::trader::position_from_trades(history.trades(), false));
 }
 BENCHMARK(BM_FullFold)->Arg(10)->Arg(1000)->Arg(100000);
 

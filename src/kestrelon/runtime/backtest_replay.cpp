@@ -24,9 +24,9 @@ BacktestReplay::BacktestReplay(std::vector<ReplayTopic> topics, std::vector<Repl
                                const utils::RingBuffers& buffers, SendStrategyRequest send,
                                platform::async::Duration handler_timeout,
                                std::optional<platform::async::BroadcastReceiver<trader::TraderEvent>> events)
-    : rows_(std::move(rows)),
+    : send_(std::move(send)),
+      rows_(std::move(rows)),
       windows_(buffers),
-      send_(std::move(send)),
       handler_timeout_(handler_timeout),
       events_(std::move(events)) {
     topics_ = with_windows(std::move(topics), windows_);

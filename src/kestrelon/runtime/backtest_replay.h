@@ -101,10 +101,12 @@ public:
     void write_debug(std::string& out) const;
 
 private:
+    // First, so it goes last: the run's strategy-request task may end once the replay lets go of it, and then
+    // hands freed memory back to the system, which must include the rows.
+    SendStrategyRequest send_;
     std::vector<ReplayTopic> topics_;
     std::vector<ReplayRow> rows_;
     RowWindows windows_;
-    SendStrategyRequest send_;
     platform::async::Duration handler_timeout_;
     std::optional<platform::async::BroadcastReceiver<trader::TraderEvent>> events_;
     std::size_t next_row_ = 0;

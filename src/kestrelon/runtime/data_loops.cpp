@@ -8,7 +8,6 @@
 
 #include "kestrelon/datasource/topic.h"
 #include "kestrelon/runtime/backtest_replay.h"
-#include "kestrelon/runtime/flags.h"
 #include "kestrelon/runtime/loops.h"
 #include "kestrelon/runtime/row_window.h"
 #include "platform/async/race.h"
@@ -279,7 +278,7 @@ Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, strategy
     } abandon_at_exit{replay};
 
     for (;;) {
-        CONTINUE_PERMUTATION.exchange(false, std::memory_order_acq_rel);
+        (void)context.seat->take_continue_permutation();
         replay->rewind();
         auto driving = context.handler->drive_replay(replay);
         auto driven = co_await std::move(driving);
@@ -295,7 +294,7 @@ Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, strategy
         auto delivering = deliver_trader_events(*context.handler, *replay);
         auto delivered = co_await std::move(delivering);
         if (!delivered) co_return std::unexpected(std::move(delivered.error()));
-        if (CONTINUE_PERMUTATION.load(std::memory_order_acquire)) continue;
+        if (context.seat->take_continue_permutation()) continue;
         auto writing = request_write_backtest_result(send);
         auto written = co_await std::move(writing);
         if (!written) co_return std::unexpected(std::move(written.error()));

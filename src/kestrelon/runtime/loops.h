@@ -55,10 +55,10 @@ const char* event_handler_name(const trader::TraderEvent& event);
 Awaitable<HandlerResult> call_event_handler(RuntimeHandler& handler, const SendStrategyRequest& send,
                                             trader::TraderEvent event);
 
-// Followers' updates to `on_copy_trade_update`; without a server it idles, sleeping `idle` at a time.
-Awaitable<RuntimeResult<void>> copy_trade_loop(std::optional<BroadcastReceiver<CopyTradeUpdate>> receiver,
+// Followers' updates to `on_copy_trade_update` (Live runs, which have a copy-trading server; the other modes
+// have no copy-trade updates and do not run this loop).
+Awaitable<RuntimeResult<void>> copy_trade_loop(BroadcastReceiver<CopyTradeUpdate> receiver,
                                                RuntimeHandlerHandle handler, SendStrategyRequest send,
-                                               platform::async::Duration idle,
                                                platform::async::Duration handler_timeout = kHandlerTimeout);
 
 // Waits for a handler at most `limit`: its result, or success once `log_handler_timeout(method)` is written
@@ -84,6 +84,7 @@ struct DataLoopContext {
     // A backtest's trader events in publication order, delivered between its rows (see backtest_replay.h);
     // none when its trader cannot give that order (its events then travel the trader loops as in a live run).
     std::optional<BroadcastReceiver<trader::TraderEvent>> trader_events;
+    std::shared_ptr<StrategySeat> seat;  // backtests: the run's request for another permutation
 };
 
 // The live modes' rows from the market-data stream: candles to the strategy and `on_candle_closed`, data rows

@@ -1,7 +1,6 @@
 #include "kestrelon/runtime/runtime.h"
 
 #include "kestrelon/runtime/exchange_keys.h"
-#include "kestrelon/runtime/flags.h"
 #include "kestrelon/runtime/loops.h"
 #include "kestrelon/runtime/service_tasks.h"
 #include "kestrelon/runtime/topic_buffers.h"
@@ -47,12 +46,9 @@ Awaitable<RuntimeResult<TraderHandle>> build_trader(const RuntimeParams& params,
         auto building = services.backtest_trader
                             ? services.backtest_trader(backtest->params)
                             : local_trader(backtest->params, symbol_info_of(services, backtest->params.exchange));
-        auto built = co_await std::move(building);
-        if (built) HEDGE_MODE.store(backtest->params.hedge_mode, std::memory_order_release);
-        co_return built;
+        co_return co_await std::move(building);
     }
     const strategy::LiveStrategyParams& live = *live_params(params);
-    HEDGE_MODE.store(live.hedge_mode, std::memory_order_release);
     if (mode == RuntimeMode::Paper) {
         auto building = services.paper_trader ? services.paper_trader(live)
                                               : local_trader(live, symbol_info_of(services, live.exchange));
@@ -194,7 +190,8 @@ Runtime::Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServ
                  BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
                  BroadcastReceiver<trader::Trade> trade_rx, BroadcastReceiver<trader::MarketUpdate> market_update_rx,
                  BroadcastReceiver<std::vector<trader::ActiveOrder>> active_order_rx,
-                 BroadcastReceiver<PublishedRequest> strategy_request_rx, SendStrategyRequest send_strategy_request)
+                 BroadcastSender<StrategyRequest> served_requests, std::shared_ptr<StrategySeat> seat,
+                 SendStrategyRequest send_strategy_request)
     : params_(std::move(params)),
       handler_(std::move(handler)),
       services_(std::move(services)),
@@ -203,7 +200,8 @@ Runtime::Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServ
       trade_rx_(std::move(trade_rx)),
       market_update_rx_(std::move(market_update_rx)),
       active_order_rx_(std::move(active_order_rx)),
-      strategy_request_rx_(std::move(strategy_request_rx)),
+      served_requests_(std::move(served_requests)),
+      seat_(std::move(seat)),
       send_strategy_request_(std::move(send_strategy_request)) {}
 
 Runtime::~Runtime() = default;
@@ -215,6 +213,8 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
     auto building = build_trader(params, services);
     auto trader = co_await std::move(building);
     if (!trader) co_return std::unexpected(std::move(trader.error()));
+    // The run's position mode travels with its trader, whoever built it.
+    (*trader)->state_mut().hedge_mode = hedge_mode_of(params);
 
     auto order_updates = co_await (*trader)->subscribe_order_update();
     if (!order_updates) co_return std::unexpected(std::move(order_updates.error()));
@@ -235,23 +235,23 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
     auto initialised = co_await std::move(initialising);
     if (!initialised) co_return std::unexpected(std::move(initialised.error()));
 
-    auto task_requests = channels.request_rx.resubscribe();
     auto [shutdown_tx, shutdown_rx] = platform::async::bounded_queue<std::monostate>(1);
     auto executor = co_await platform::async::asio::this_coro::executor;
     auto seat = std::make_shared<StrategySeat>(std::move(*strategy));
-    platform::async::spawn(
-        executor, strategy_request_task(std::move(task_requests), std::move(channels.response_tx), seat, shutdown_tx),
-        "strategy request task");
+    BroadcastSender<StrategyRequest> served_requests =
+        platform::async::broadcast<StrategyRequest>(kStrategyChannelCapacity).first;
+    platform::async::spawn(executor,
+                           strategy_request_task(std::move(channels.request_rx), seat, shutdown_tx, served_requests),
+                           "strategy request task");
     KN_LOG_INFO(log_target, "Spawned an async task for handling strategy requests");
 
-    auto send =
-        std::make_shared<const StrategyRequestSender>(std::move(channels.request_tx), std::move(channels.response_rx),
-                                                      services.timings.strategy_response_timeout, std::move(seat));
+    auto send = std::make_shared<const StrategyRequestSender>(std::move(channels.request_tx),
+                                                              services.timings.strategy_response_timeout, seat);
     auto shutdown = std::make_shared<detail::ShutdownReceiver>(std::move(shutdown_rx));
     std::unique_ptr<Runtime> runtime(new Runtime(std::move(params), std::move(handler), std::move(services),
                                                  std::move(shutdown), std::move(*order_updates), std::move(*trades),
                                                  std::move(*market_updates), std::move(*active_orders),
-                                                 std::move(channels.request_rx), std::move(send)));
+                                                 std::move(served_requests), std::move(seat), std::move(send)));
     runtime->in_order_rx_ = std::move(in_order);
     co_return runtime;
 }
@@ -294,13 +294,13 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
     platform::async::spawn(executor, heartbeat_task(std::move(heartbeat_stop_rx), services_.timings.heartbeat_period),
                            "heartbeat task");
 
-    std::optional<BroadcastReceiver<CopyTradeUpdate>> copy_trade_rx;
+    std::optional<BroadcastReceiver<CopyTradeUpdate>> copy_trade_rx;  // Live runs only
     std::optional<StopReceiver> unused_server_stop;
     if (mode == RuntimeMode::Live) {
         if (!services_.copy_trade_server) {
             co_return failure<void>("The copy-trading server of Live runs is not part of this build yet");
         }
-        auto server = services_.copy_trade_server(strategy_request_rx_.resubscribe(), *live_params(params_));
+        auto server = services_.copy_trade_server(served_requests_.subscribe(), *live_params(params_));
         auto subscribing = server->subscribe_copy_trade_updates();
         copy_trade_rx.emplace(co_await std::move(subscribing));
         platform::async::spawn(executor, server_task(std::move(server_stop_rx), std::move(server)), "server task");
@@ -337,6 +337,7 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
                             services_.timings.handler_timeout,
                             backtest ? backtest->params.api_key : live->api_key,
                             backtest ? backtest->params.api_secret : live->api_secret};
+    context.seat = seat_;
     auto stop_wait = stop_fired(runtime_stop_rx);
 
     const auto limit = services_.timings.handler_timeout;
@@ -366,8 +367,13 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
     auto trade = trade_loop(std::move(trades), handler_, send, LoopFlavor::Live, limit);
     auto market = market_update_loop(std::move(market_updates), handler_, send, LoopFlavor::Live, limit);
     auto active = active_order_loop(std::move(active_orders), handler_, send, limit);
-    auto copy_trades =
-        copy_trade_loop(std::move(copy_trade_rx), handler_, send, services_.timings.copy_trade_idle, limit);
+    if (!copy_trade_rx) {
+        // Without a copy-trading server there are no copy-trade updates to wait for.
+        auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(data), std::move(order_loop),
+                                     std::move(trade), std::move(market), std::move(active));
+        co_return outcome_of(outcome);
+    }
+    auto copy_trades = copy_trade_loop(std::move(*copy_trade_rx), handler_, send, limit);
     auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(data), std::move(order_loop),
                                  std::move(trade), std::move(market), std::move(active), std::move(copy_trades));
     co_return outcome_of(outcome);

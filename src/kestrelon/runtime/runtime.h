@@ -69,10 +69,9 @@ public:
     RuntimeMode mode() const { return mode_of(params_); }
     // The request callable of the run, for StrategyTrader objects made outside the runtime's handler calls.
     const SendStrategyRequest& send_strategy_request() const { return send_strategy_request_; }
-    // A new receiver of the run's strategy requests (the copy-trading followers read them).
-    BroadcastReceiver<PublishedRequest> subscribe_strategy_requests() const {
-        return strategy_request_rx_.resubscribe();
-    }
+    // A new receiver of the strategy requests the run serves from then on (the copy-trading followers read
+    // them).
+    BroadcastReceiver<StrategyRequest> subscribe_strategy_requests() const { return served_requests_.subscribe(); }
 
 private:
     struct Receivers;
@@ -81,7 +80,8 @@ private:
             BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
             BroadcastReceiver<trader::Trade> trade_rx, BroadcastReceiver<trader::MarketUpdate> market_update_rx,
             BroadcastReceiver<std::vector<trader::ActiveOrder>> active_order_rx,
-            BroadcastReceiver<PublishedRequest> strategy_request_rx, SendStrategyRequest send_strategy_request);
+            BroadcastSender<StrategyRequest> served_requests, std::shared_ptr<StrategySeat> seat,
+            SendStrategyRequest send_strategy_request);
 
     RuntimeParams params_;
     RuntimeHandlerHandle handler_;
@@ -91,7 +91,8 @@ private:
     BroadcastReceiver<trader::Trade> trade_rx_;
     BroadcastReceiver<trader::MarketUpdate> market_update_rx_;
     BroadcastReceiver<std::vector<trader::ActiveOrder>> active_order_rx_;
-    BroadcastReceiver<PublishedRequest> strategy_request_rx_;
+    BroadcastSender<StrategyRequest> served_requests_;
+    std::shared_ptr<StrategySeat> seat_;
     SendStrategyRequest send_strategy_request_;
     std::optional<BroadcastReceiver<trader::TraderEvent>> in_order_rx_;  // backtests whose trader gives it
     std::shared_ptr<detail::InterruptHub> interrupt_hub_ = std::make_shared<detail::InterruptHub>();

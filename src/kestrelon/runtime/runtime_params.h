@@ -64,4 +64,9 @@ inline zq_core::domain::Exchange exchange_of(const RuntimeParams& params) {
     return std::visit([](const auto& p) { return p.params.exchange; }, params);
 }
 
+// The run's position mode: hedge (true) or one-way.
+inline bool hedge_mode_of(const RuntimeParams& params) {
+    return std::visit([](const auto& p) { return p.params.hedge_mode; }, params);
+}
+
 }  // namespace kestrelon::runtime

@@ -50,7 +50,6 @@ struct RuntimeTimings {
     platform::async::Duration strategy_response_timeout = kStrategyResponseTimeout;
     platform::async::Duration handler_timeout = std::chrono::seconds(60);  // every handler call
     platform::async::Duration heartbeat_period = std::chrono::seconds(3600);
-    platform::async::Duration copy_trade_idle = std::chrono::seconds(60);  // copy-trade loop without server
 };
 
 struct RuntimeServices {
@@ -69,8 +68,8 @@ struct RuntimeServices {
     // The run's strategy over its trader. Empty: BacktestStrategy or LiveStrategy after the mode.
     std::function<Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>>(const RuntimeParams&, TraderHandle)>
         strategy;
-    // The copy-trading server of a Live run, given its receiver of the strategy requests.
-    std::function<std::shared_ptr<CopyTradeServer>(BroadcastReceiver<PublishedRequest>, strategy::LiveStrategyParams)>
+    // The copy-trading server of a Live run, given its receiver of the strategy requests the run serves.
+    std::function<std::shared_ptr<CopyTradeServer>(BroadcastReceiver<StrategyRequest>, strategy::LiveStrategyParams)>
         copy_trade_server;
     std::shared_ptr<MarketDataSource> market_data;
     // The trading rules of the symbols the default local trader simulates. Empty: asked from the run's

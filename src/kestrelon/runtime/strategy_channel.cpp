@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "kestrelon/utils/release_memory.h"
 #include "platform/async/race.h"
 #include "platform/async/run_inline.h"
 #include "platform/log/log.h"
@@ -13,22 +14,10 @@ namespace {
 
 constexpr std::string_view log_target = "kestrelon::runtime";
 
-using platform::async::RecvError;
+using platform::async::OneshotReceiver;
 
-// The next answer carrying `id`; answers to other requests are dropped.
-Awaitable<std::expected<StrategyResponse, RecvError>> receive_answer(BroadcastReceiver<StrategyResponse>& responses,
-                                                                     Uuid id) {
-    for (;;) {
-        auto next = co_await responses.recv();
-        if (!next) co_return std::unexpected(next.error());
-        if (id_of(*next) == id) co_return std::move(*next);
-    }
-}
-
-StrategyRequestError from_recv_error(const RecvError& error) {
-    if (error.kind == RecvError::Kind::Lagged) return {StrategyRequestError::Kind::Lagged, error.skipped};
-    return {StrategyRequestError::Kind::Closed, 0};
-}
+const StrategyRequestError kClosed{StrategyRequestError::Kind::Closed};
+const StrategyRequestError kTimedOut{StrategyRequestError::Kind::Timeout};
 
 // Marks the request abandoned when the wait ends without its answer (timeout, failure, or the caller dropping
 // the operation) before the strategy-request task took it.
@@ -40,32 +29,45 @@ struct AbandonUnlessAnswered {
     }
 };
 
-Awaitable<RequestResult<StrategyResponse>> publish_and_wait(BroadcastSender<PublishedRequest> requests,
-                                                            BroadcastReceiver<StrategyResponse> responses,
-                                                            StrategyRequest request, platform::async::Duration limit) {
-    const Uuid id = id_of(request);
+// The answer on the request's own one-shot; closed when the task dropped the request unanswered.
+Awaitable<RequestResult<StrategyResponse>> receive_answer(OneshotReceiver<StrategyResponse>& reply) {
+    auto answer = co_await reply.recv();
+    if (!answer) co_return std::unexpected(kClosed);
+    co_return std::move(*answer);
+}
+
+// Queues the request, waiting for room, then waits for its answer.
+Awaitable<RequestResult<StrategyResponse>> queue_and_receive(RequestQueueSender& requests, PendingRequest pending,
+                                                             OneshotReceiver<StrategyResponse>& reply) {
+    auto queued = co_await requests.send(std::move(pending));
+    if (!queued) {
+        KN_LOG_ERROR(log_target, "Unable to send strategy_req_tx SendError({})",
+                     platform::text::debug_arg(queued.error().value.request));
+        co_return std::unexpected(kClosed);
+    }
+    auto receiving = receive_answer(reply);
+    co_return co_await std::move(receiving);
+}
+
+Awaitable<RequestResult<StrategyResponse>> queue_and_wait(RequestQueueSender requests, StrategyRequest request,
+                                                          platform::async::Duration limit) {
     auto claim = std::make_shared<RequestClaim>();
     AbandonUnlessAnswered guard{claim};
-    PublishedRequest published{std::move(request), claim};
-    if (auto sent = requests.send(std::move(published)); !sent) {
-        KN_LOG_ERROR(log_target, "Unable to send strategy_req_tx SendError({})",
-                     platform::text::debug_arg(sent.error().value.request));
-    }
+    auto [reply_tx, reply_rx] = platform::async::oneshot<StrategyResponse>();
+    PendingRequest pending{std::move(request), claim, std::move(reply_tx)};
 
-    auto first_wait = receive_answer(responses, id);
+    auto first_wait = queue_and_receive(requests, std::move(pending), reply_rx);
     auto answer = co_await platform::async::timeout(limit, std::move(first_wait));
     if (!answer) {
-        if (claim->abandon()) co_return std::unexpected(StrategyRequestError{StrategyRequestError::Kind::Timeout, 0});
+        if (claim->abandon()) co_return std::unexpected(kTimedOut);
         // The strategy is carrying the request out already: its answer is the truth, whenever it comes.
-        auto late_wait = receive_answer(responses, id);
+        auto late_wait = receive_answer(reply_rx);
         auto late = co_await std::move(late_wait);
-        if (!late) co_return std::unexpected(from_recv_error(late.error()));
-        guard.answered = true;
-        co_return std::move(*late);
+        if (late) guard.answered = true;
+        co_return late;
     }
-    if (!*answer) co_return std::unexpected(from_recv_error(answer->error()));
-    guard.answered = true;
-    co_return std::move(**answer);
+    if (*answer) guard.answered = true;
+    co_return std::move(*answer);
 }
 
 template <class T>
@@ -116,20 +118,77 @@ Awaitable<std::expected<void, zq_core::domain::GeneralError>> answered_without_e
     co_return std::expected<void, zq_core::domain::GeneralError>{};
 }
 
+// One strategy operation per request, chosen by the request's type; each wraps its result into the answer of
+// the same name.
+Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::Update r) {
+    auto result = co_await strategy.update(std::move(r.update), std::move(r.symbol));
+    co_return response::Update{r.id, to_void_response(result)};
+}
+Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::HandleOrderUpdate r) {
+    auto result = co_await strategy.handle_order_update(std::move(r.update));
+    co_return response::HandleOrderUpdate{r.id, to_void_response(result)};
+}
+Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::Open r) {
+    auto result = co_await strategy.open(r.side, r.quantity, r.limit, r.take_profit, r.stop_loss, std::move(r.symbol));
+    co_return response::Open{r.id, to_response(std::move(result))};
+}
+Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::Order r) {
+    auto result = co_await strategy.order(std::move(r.params));
+    co_return response::Order{r.id, to_response(std::move(result))};
+}
+Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::Cancel r) {
+    auto result = co_await strategy.cancel(std::move(r.order_id), std::move(r.symbol));
+    co_return response::Cancel{r.id, to_response(std::move(result))};
+}
+Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::Close r) {
+    auto result = co_await strategy.close(r.order_side, r.quantity, std::move(r.symbol));
+    co_return response::Close{r.id, to_void_response(result)};
+}
+Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::GetCurrentAvailableBalance r) {
+    auto result = co_await strategy.get_current_available_balance(std::move(r.symbol));
+    co_return response::GetCurrentAvailableBalance{r.id, to_response(std::move(result))};
+}
+Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::GetCurrentPrice r) {
+    auto answer = strategy.get_current_price(r.symbol);
+    co_return response::GetCurrentPrice{r.id, answer.value, std::move(answer.failure)};
+}
+Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::Position r) {
+    auto answer = strategy.position(r.symbol);
+    co_return response::Position{r.id, std::move(answer.value), std::move(answer.failure)};
+}
+Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::UpdateBacktestPerformance r) {
+    co_return response::UpdateBacktestPerformance{r.id, to_void_response(strategy.update_backtest_performance())};
+}
+Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::ContinuePermutation r) {
+    auto result = strategy.continue_permutation(std::move(r.permutation_id), std::move(r.permutation_params));
+    co_return response::ContinuePermutation{r.id, to_void_response(result)};
+}
+Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::WriteBacktestResult r) {
+    co_return response::WriteBacktestResult{r.id, to_void_response(strategy.write_backtest_result())};
+}
+
 }  // namespace
 
+// The request served through a use of the seat; an accepted ContinuePermutation raises the run's request for
+// another pass.
+Awaitable<StrategyResponse> serve_on_seat(const StrategySeat::Use& use, StrategyRequest request) {
+    auto dispatching = dispatch_strategy_request(use.strategy(), std::move(request));
+    StrategyResponse response = co_await std::move(dispatching);
+    if (const auto* accepted = std::get_if<response::ContinuePermutation>(&response); accepted && accepted->response) {
+        use.seat().raise_continue_permutation();
+    }
+    co_return response;
+}
+
 StrategyChannels StrategyChannels::create() {
-    auto [request_tx, request_rx] = platform::async::broadcast<PublishedRequest>(kStrategyChannelCapacity);
-    auto [response_tx, response_rx] = platform::async::broadcast<StrategyResponse>(kStrategyChannelCapacity);
-    return StrategyChannels{std::move(request_tx), std::move(request_rx), std::move(response_tx),
-                            std::move(response_rx)};
+    auto [request_tx, request_rx] = platform::async::bounded_queue<PendingRequest>(kStrategyChannelCapacity);
+    return StrategyChannels{std::move(request_tx), std::move(request_rx)};
 }
 
 std::string StrategyRequestError::display() const {
     switch (kind) {
         case Kind::Timeout: return "Timeout(10 secs) waiting for strategy response: deadline has elapsed";
         case Kind::Closed: return "channel closed";
-        case Kind::Lagged: return "channel lagged by " + std::to_string(skipped);
     }
     return {};
 }
@@ -138,18 +197,13 @@ std::string StrategyRequestError::debug() const {
     switch (kind) {
         case Kind::Timeout: return "Timeout(Elapsed(()))";
         case Kind::Closed: return "Closed";
-        case Kind::Lagged: return "Lagged(" + std::to_string(skipped) + ")";
     }
     return {};
 }
 
-StrategyRequestSender::StrategyRequestSender(BroadcastSender<PublishedRequest> request_tx,
-                                             BroadcastReceiver<StrategyResponse> response_rx,
-                                             platform::async::Duration timeout, std::shared_ptr<StrategySeat> seat)
-    : request_tx_(std::move(request_tx)),
-      response_rx_(std::move(response_rx)),
-      timeout_(timeout),
-      seat_(std::move(seat)) {}
+StrategyRequestSender::StrategyRequestSender(RequestQueueSender request_tx, platform::async::Duration timeout,
+                                             std::shared_ptr<StrategySeat> seat)
+    : request_tx_(std::move(request_tx)), timeout_(timeout), seat_(std::move(seat)) {}
 
 std::optional<ResponseResult<void>> StrategyRequestSender::update_now(const utils::DataRow& row,
                                                                       const CurrencyPair& symbol) const {
@@ -163,7 +217,7 @@ std::optional<StrategyResponse> StrategyRequestSender::serve_now(StrategyRequest
     if (!seat_) return std::nullopt;
     auto use = seat_->try_occupy();
     if (!use || !use->strategy().never_waits()) return std::nullopt;
-    return platform::async::run_inline(dispatch_strategy_request(use->strategy(), std::move(request)));
+    return platform::async::run_inline(serve_on_seat(*use, std::move(request)));
 }
 
 void log_update_failure(const std::string& error) {
@@ -171,106 +225,48 @@ void log_update_failure(const std::string& error) {
 }
 
 Awaitable<RequestResult<StrategyResponse>> StrategyRequestSender::send(StrategyRequest request) const {
-    // Listening starts now, before the request can be published, so its answer cannot pass unseen.
-    auto responses = response_rx_.resubscribe();
-    return publish_and_wait(request_tx_, std::move(responses), std::move(request), timeout_);
+    return queue_and_wait(request_tx_, std::move(request), timeout_);
 }
 
 Awaitable<StrategyResponse> dispatch_strategy_request(strategy::Strategy& strategy, StrategyRequest request) {
-    switch (request.index()) {
-        case 0: {
-            auto& r = std::get<request::Update>(request);
-            auto result = co_await strategy.update(std::move(r.update), std::move(r.symbol));
-            co_return response::Update{r.id, to_void_response(result)};
-        }
-        case 1: {
-            auto& r = std::get<request::HandleOrderUpdate>(request);
-            auto result = co_await strategy.handle_order_update(std::move(r.update));
-            co_return response::HandleOrderUpdate{r.id, to_void_response(result)};
-        }
-        case 2: {
-            auto& r = std::get<request::Open>(request);
-            auto result =
-                co_await strategy.open(r.side, r.quantity, r.limit, r.take_profit, r.stop_loss, std::move(r.symbol));
-            co_return response::Open{r.id, to_response(std::move(result))};
-        }
-        case 3: {
-            auto& r = std::get<request::Order>(request);
-            auto result = co_await strategy.order(std::move(r.params));
-            co_return response::Order{r.id, to_response(std::move(result))};
-        }
-        case 4: {
-            auto& r = std::get<request::Cancel>(request);
-            auto result = co_await strategy.cancel(std::move(r.order_id), std::move(r.symbol));
-            co_return response::Cancel{r.id, to_response(std::move(result))};
-        }
-        case 5: {
-            auto& r = std::get<request::Close>(request);
-            auto result = co_await strategy.close(r.order_side, r.quantity, std::move(r.symbol));
-            co_return response::Close{r.id, to_void_response(result)};
-        }
-        case 6: {
-            auto& r = std::get<request::GetCurrentAvailableBalance>(request);
-            auto result = co_await strategy.get_current_available_balance(std::move(r.symbol));
-            co_return response::GetCurrentAvailableBalance{r.id, to_response(std::move(result))};
-        }
-        case 7: {
-            auto& r = std::get<request::GetCurrentPrice>(request);
-            auto answer = strategy.get_current_price(r.symbol);
-            co_return response::GetCurrentPrice{r.id, answer.value, std::move(answer.failure)};
-        }
-        case 8: {
-            auto& r = std::get<request::Position>(request);
-            auto answer = strategy.position(r.symbol);
-            co_return response::Position{r.id, std::move(answer.value), std::move(answer.failure)};
-        }
-        case 9: {
-            auto& r = std::get<request::UpdateBacktestPerformance>(request);
-            co_return response::UpdateBacktestPerformance{r.id,
-                                                          to_void_response(strategy.update_backtest_performance())};
-        }
-        case 10: {
-            auto& r = std::get<request::ContinuePermutation>(request);
-            auto result = strategy.continue_permutation(std::move(r.permutation_id), std::move(r.permutation_params));
-            co_return response::ContinuePermutation{r.id, to_void_response(result)};
-        }
-        default: {
-            auto& r = std::get<request::WriteBacktestResult>(request);
-            co_return response::WriteBacktestResult{r.id, to_void_response(strategy.write_backtest_result())};
-        }
-    }
+    return std::visit([&strategy](auto& r) { return dispatch_one(strategy, std::move(r)); }, request);
 }
 
-Awaitable<void> strategy_request_task(BroadcastReceiver<PublishedRequest> requests,
-                                      BroadcastSender<StrategyResponse> responses, std::shared_ptr<StrategySeat> seat,
-                                      platform::async::QueueSender<std::monostate> shutdown_tx) {
+Awaitable<void> strategy_request_task(RequestQueueReceiver requests, std::shared_ptr<StrategySeat> seat,
+                                      platform::async::QueueSender<std::monostate> shutdown_tx,
+                                      std::optional<BroadcastSender<StrategyRequest>> followers) {
+    // The run's strategy and trader go with the task; what they and the run's replay freed goes back to the
+    // system, so runs one after another in a process do not pile up freed memory.
     struct CloseSeat {
         StrategySeat& seat;
-        ~CloseSeat() { seat.close(); }
+        ~CloseSeat() {
+            seat.close();
+            utils::release_freed_memory();
+        }
     } close_at_end{*seat};
     for (;;) {
         auto next = co_await requests.recv();
         if (!next) {
-            if (next.error().kind == RecvError::Kind::Lagged) {
-                KN_LOG_WARN(log_target, "Strategy request channel was lagged by {}", next.error().skipped);
-                continue;
-            }
             KN_LOG_WARN(log_target, "Strategy request channel closed, shutting down...");
             auto signalled = co_await shutdown_tx.send(std::monostate{});
             (void)signalled;  // nobody listens any more: the run is gone already
             co_return;
         }
-        PublishedRequest published = std::move(*next);
-        if (published.claim && !published.claim->take()) {
+        PendingRequest pending = std::move(*next);
+        if (pending.claim && !pending.claim->take()) {
             KN_LOG_WARN(log_target, "Skipped strategy request whose requester stopped waiting for it: {}",
-                        platform::text::debug_arg(published.request));
+                        platform::text::debug_arg(pending.request));
             continue;
         }
-        auto use = seat->occupy();
-        auto dispatching = dispatch_strategy_request(use.strategy(), std::move(published.request));
-        StrategyResponse response = co_await std::move(dispatching);
-        if (auto sent = responses.send(std::move(response)); !sent) {
-            KN_LOG_ERROR(log_target, "Failed sending strategy response: channel closed");
+        if (followers && followers->receiver_count() > 0) (void)followers->send(pending.request);
+        auto occupying = seat->occupy();
+        std::optional<StrategySeat::Use> use(co_await std::move(occupying));
+        auto serving = serve_on_seat(*use, std::move(pending.request));
+        StrategyResponse response = co_await std::move(serving);
+        use.reset();  // the seat is free before the requester wakes
+        if (auto sent = pending.reply.send(std::move(response)); !sent) {
+            // The requester was cancelled after the task took its request.
+            KN_LOG_WARN(log_target, "Failed sending strategy response: channel closed");
         }
     }
 }

@@ -1,16 +1,18 @@
 #pragma once
 
-// The strategy's request and response channels, the callable every requester uses to have one request
-// served, the dispatcher that turns a request into a strategy operation, and the task that owns the strategy
-// and serves requests one at a time in arrival order.
+// The strategy's request queue, the callable every requester uses to have one request served, the dispatcher
+// that turns a request into a strategy operation, and the task that owns the strategy and serves requests one
+// at a time in arrival order.
 //
 //     auto channels = StrategyChannels::create();
-//     auto send = std::make_shared<const StrategyRequestSender>(channels.request_tx, channels.response_rx.resubscribe());
+//     auto send = std::make_shared<const StrategyRequestSender>(channels.request_tx);
 //     auto answer = co_await send->send(StrategyRequest{request::GetCurrentPrice{Uuid::new_v4(), pair}});
 //
-// A requester waits at most `timeout` (10 s) for the answer carrying its request's id. A request whose
-// requester has given up before the task reached it is skipped with a warning, never carried out later: an
-// order must not be placed after its requester was told it failed.
+// No request is ever dropped: the queue is bounded (255) and a sender waits for room; each request carries its
+// own one-shot for the answer, so a requester wakes only for its own answer. A requester waits at most
+// `timeout` (10 s), room included. A request whose requester has given up before the task reached it is
+// skipped with a warning, never carried out later: an order must not be placed after its requester was told
+// it failed.
 
 #include <atomic>
 #include <chrono>
@@ -25,6 +27,7 @@
 #include "kestrelon/strategy/strategy.h"
 #include "platform/async/broadcast.h"
 #include "platform/async/executor.h"
+#include "platform/async/oneshot.h"
 #include "platform/async/queue.h"
 #include "platform/async/time.h"
 #include "platform/text/debug.h"
@@ -59,32 +62,33 @@ private:
     std::atomic<int> state_{kPending};
 };
 
-// A request as it travels on the request channel. `claim` is empty for a request nobody waits on.
-struct PublishedRequest {
+// A request as it waits in the request queue, with the one-shot its answer goes back on. `claim` is empty for
+// a request nobody waits on.
+struct PendingRequest {
     StrategyRequest request;
     std::shared_ptr<RequestClaim> claim;
+    platform::async::OneshotSender<StrategyResponse> reply;
 };
 
-// The two broadcast channels of a run (capacity 255 each), the request channel made first.
+using RequestQueueSender = platform::async::QueueSender<PendingRequest>;
+using RequestQueueReceiver = platform::async::QueueReceiver<PendingRequest>;
+
+// The request queue of a run (capacity 255).
 struct StrategyChannels {
-    BroadcastSender<PublishedRequest> request_tx;
-    BroadcastReceiver<PublishedRequest> request_rx;
-    BroadcastSender<StrategyResponse> response_tx;
-    BroadcastReceiver<StrategyResponse> response_rx;
+    RequestQueueSender request_tx;
+    RequestQueueReceiver request_rx;
 
     static StrategyChannels create();
 };
 
 // Why a request got no answer.
 struct StrategyRequestError {
-    enum class Kind { Timeout, Closed, Lagged };
+    enum class Kind { Timeout, Closed };
     Kind kind = Kind::Timeout;
-    std::uint64_t skipped = 0;  // Lagged: answers missed
 
-    // "Timeout(10 secs) waiting for strategy response: deadline has elapsed", "channel closed",
-    // "channel lagged by N"
+    // "Timeout(10 secs) waiting for strategy response: deadline has elapsed", "channel closed"
     std::string display() const;
-    // "Timeout(..)", "Closed", "Lagged(N)"
+    // "Timeout(..)", "Closed"
     std::string debug() const;
     friend bool operator==(const StrategyRequestError&, const StrategyRequestError&) = default;
 };
@@ -92,21 +96,21 @@ struct StrategyRequestError {
 template <class T>
 using RequestResult = std::expected<T, StrategyRequestError>;
 
-// `send_strategy_request`: publishes one request and waits for the answer with its id. Shared by the runtime,
-// every StrategyTrader and the runtime's loops; any number of sends may wait at once, from any thread.
+// `send_strategy_request`: queues one request and waits for its answer. Shared by the runtime, every
+// StrategyTrader and the runtime's loops; any number of sends may wait at once, from any thread.
 class StrategyRequestSender {
 public:
-    // With `seat`, `update_now` may apply rows directly.
-    StrategyRequestSender(BroadcastSender<PublishedRequest> request_tx, BroadcastReceiver<StrategyResponse> response_rx,
-                          platform::async::Duration timeout = kStrategyResponseTimeout,
-                          std::shared_ptr<StrategySeat> seat = nullptr);
+    // With `seat`, `update_now` and `serve_now` may use the strategy directly.
+    explicit StrategyRequestSender(RequestQueueSender request_tx,
+                                   platform::async::Duration timeout = kStrategyResponseTimeout,
+                                   std::shared_ptr<StrategySeat> seat = nullptr);
 
-    // Listens for answers from the moment of the call, publishes the request when first awaited, and waits at
-    // most the timeout for the answer with the request's id. Answers to other requests are skipped. When the
-    // wait ends unanswered (timeout, or the caller gave up by dropping the operation) before the strategy
-    // took the request, the request is abandoned and will not be carried out; once the strategy has taken it,
-    // the wait goes on until its answer arrives, so a requester is never told "failed" about a request that
-    // is then carried out.
+    // Queues the request when first awaited, waiting for room, and waits for its answer; both together take at
+    // most the timeout. When the wait ends unanswered (timeout, or the caller gave up by dropping the
+    // operation) before the strategy took the request, the request is abandoned and will not be carried out;
+    // once the strategy has taken it, the wait goes on until its answer arrives, so a requester is never told
+    // "failed" about a request that is then carried out. Fails with "channel closed" when the
+    // strategy-request task has ended.
     Awaitable<RequestResult<StrategyResponse>> send(StrategyRequest request) const;
 
     // An `Update` served at once, without the channel, when the strategy is idle and can apply the row
@@ -121,8 +125,7 @@ public:
     platform::async::Duration timeout() const { return timeout_; }
 
 private:
-    BroadcastSender<PublishedRequest> request_tx_;
-    BroadcastReceiver<StrategyResponse> response_rx_;  // never read; fresh receivers are made from it
+    RequestQueueSender request_tx_;
     platform::async::Duration timeout_;
     std::shared_ptr<StrategySeat> seat_;
 };
@@ -133,13 +136,18 @@ using SendStrategyRequest = std::shared_ptr<const StrategyRequestSender>;
 // fails: a strategy's error becomes the display text inside the answer.
 Awaitable<StrategyResponse> dispatch_strategy_request(strategy::Strategy& strategy, StrategyRequest request);
 
-// The task that owns the strategy: serves requests one at a time in arrival order and publishes each answer.
-// Skips (WARN) requests whose requester gave up. Ends when the request channel closes, after one value on
-// `shutdown_tx` (or when nobody listens there any more).
-// The strategy is destroyed when the task ends.
-Awaitable<void> strategy_request_task(BroadcastReceiver<PublishedRequest> requests,
-                                      BroadcastSender<StrategyResponse> responses, std::shared_ptr<StrategySeat> seat,
-                                      platform::async::QueueSender<std::monostate> shutdown_tx);
+// The request dispatched through a use of the run's seat; an accepted `ContinuePermutation` also raises the
+// seat's request for another pass.
+Awaitable<StrategyResponse> serve_on_seat(const StrategySeat::Use& use, StrategyRequest request);
+
+// The task that owns the strategy: serves requests one at a time in arrival order and sends each answer on
+// the request's own one-shot. Skips (WARN) requests whose requester gave up. Each request it serves is also
+// published on `followers`, when given and somebody listens (the copy-trading followers mirror them). Ends
+// when the request queue closes (every sender gone), after one value on `shutdown_tx` (or when nobody listens
+// there any more). The strategy is destroyed when the task ends.
+Awaitable<void> strategy_request_task(RequestQueueReceiver requests, std::shared_ptr<StrategySeat> seat,
+                                      platform::async::QueueSender<std::monostate> shutdown_tx,
+                                      std::optional<BroadcastSender<StrategyRequest>> followers = std::nullopt);
 
 // The runtime's own requests.
 // `Update`: succeeds once its answer arrived; an error inside the answer is logged (ERROR), not returned.

@@ -1,21 +1,20 @@
 #include "kestrelon/runtime/strategy_seat.h"
 
-#include <thread>
-
 namespace kestrelon::runtime {
 
 StrategySeat::StrategySeat(std::unique_ptr<strategy::Strategy> strategy) : strategy_(std::move(strategy)) {}
 
-StrategySeat::Use StrategySeat::occupy() {
-    while (!try_take()) std::this_thread::yield();
-    return Use(*this);
+platform::async::Awaitable<StrategySeat::Use> StrategySeat::occupy() {
+    auto guard = co_await mutex_.lock();
+    co_return Use(*this, std::move(guard));
 }
 
 std::optional<StrategySeat::Use> StrategySeat::try_occupy() {
-    if (!try_take()) return std::nullopt;
-    Use use(*this);
-    if (closed_) return std::nullopt;  // `use` gives the seat back
-    return use;
+    if (closing_.load(std::memory_order_acquire)) return std::nullopt;
+    auto guard = mutex_.try_lock();
+    if (!guard) return std::nullopt;
+    if (!strategy_) return std::nullopt;  // closed meanwhile; `guard` gives the seat back
+    return Use(*this, std::move(*guard));
 }
 
 std::optional<strategy::StrategyResult<void>> StrategySeat::try_update_now(
@@ -26,9 +25,16 @@ std::optional<strategy::StrategyResult<void>> StrategySeat::try_update_now(
 }
 
 void StrategySeat::close() {
-    auto use = occupy();
-    closed_ = true;
-    strategy_.reset();  // closes the trader's event channels now, as the run's end expects
+    closing_.store(true, std::memory_order_release);
+    finish_closing();
+}
+
+void StrategySeat::finish_closing() {
+    if (!closing_.load(std::memory_order_acquire)) return;
+    // Whoever lets the seat go last after `close()` finds it free here; a holder that keeps it does this
+    // itself when its use ends.
+    auto guard = mutex_.try_lock();
+    if (guard) strategy_.reset();  // closes the trader's event channels now, as the run's end expects
 }
 
 }  // namespace kestrelon::runtime

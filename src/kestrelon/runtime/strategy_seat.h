@@ -3,12 +3,15 @@
 // The run's strategy and who is using it right now. The strategy-request task serves every request through
 // it; while the task is idle, a strategy that never waits (a backtest over the local trader) may also be used
 // right on the requester's thread: the backtest replay applies its rows, and StrategyTrader operations are
-// served, without a round trip through the request channel (two thread switches). The strategy is never used
+// served, without a round trip through the request queue (two thread switches). The strategy is never used
 // by two at once.
 //
 //     auto seat = std::make_shared<StrategySeat>(std::move(strategy));
-//     { auto use = seat->occupy(); co_await dispatch_strategy_request(use.strategy(), request); }  // the task
+//     { auto use = co_await seat->occupy(); co_await dispatch_strategy_request(use.strategy(), request); }
 //     if (auto done = seat->try_update_now(row, symbol)) { ... }  // the replay; none: send an Update instead
+//
+// The seat also holds the run's request for another permutation pass: raised when the strategy accepted a
+// `ContinuePermutation`, read and lowered by the backtest loop between passes. Each run has its own.
 
 #include <atomic>
 #include <memory>
@@ -16,6 +19,8 @@
 #include <utility>
 
 #include "kestrelon/strategy/strategy.h"
+#include "platform/async/executor.h"
+#include "platform/async/mutex.h"
 
 namespace kestrelon::runtime {
 
@@ -25,43 +30,54 @@ public:
     StrategySeat(const StrategySeat&) = delete;
     StrategySeat& operator=(const StrategySeat&) = delete;
 
-    // The task's use of the strategy, from `occupy()` until the value is destroyed.
+    // One use of the strategy, until the value is destroyed.
     class Use {
     public:
-        explicit Use(StrategySeat& seat) : seat_(&seat) {}
-        Use(Use&& other) noexcept : seat_(std::exchange(other.seat_, nullptr)) {}
+        Use(StrategySeat& seat, platform::async::AsyncMutexGuard guard) : seat_(&seat), guard_(std::move(guard)) {}
+        Use(Use&& other) noexcept : seat_(std::exchange(other.seat_, nullptr)), guard_(std::move(other.guard_)) {}
         Use& operator=(Use&&) = delete;
         ~Use() {
-            if (seat_ != nullptr) seat_->busy_.store(false, std::memory_order_release);
+            if (seat_ == nullptr) return;
+            guard_.unlock();
+            seat_->finish_closing();
         }
         strategy::Strategy& strategy() const { return *seat_->strategy_; }
+        StrategySeat& seat() const { return *seat_; }
 
     private:
         StrategySeat* seat_;
+        platform::async::AsyncMutexGuard guard_;
     };
 
-    // Takes the seat for the task. A use right now (below) never waits for anything, so this yields the
-    // thread for a few microseconds at most.
-    Use occupy();
+    // Takes the seat for the task, sleeping until it is free. A use right now (below) never waits for
+    // anything, so this waits a few microseconds at most; while the task waits, nobody else gets the seat.
+    platform::async::Awaitable<Use> occupy();
 
-    // The seat for a use right now, on the caller's thread, when nobody uses the strategy; none otherwise and
-    // after `close()`. Such a use must not wait for anything.
+    // The seat for a use right now, on the caller's thread, when nobody uses the strategy or waits for it;
+    // none otherwise and after `close()`. Such a use must not wait for anything.
     std::optional<Use> try_occupy();
 
     // Applies the row at once when nobody uses the strategy and its trader can update without waiting; none
-    // when the row has to travel the request channel.
+    // when the row has to travel the request queue.
     std::optional<strategy::StrategyResult<void>> try_update_now(const utils::DataRow& row,
                                                                  const zq_core::domain::CurrencyPair& symbol);
 
-    // The task has ended: the strategy is destroyed and nothing is applied directly any more.
+    // The task has ended: the strategy is destroyed (at once, or when the use right now in progress ends) and
+    // nothing is applied directly any more.
     void close();
 
-private:
-    bool try_take() { return !busy_.exchange(true, std::memory_order_acquire); }
+    void raise_continue_permutation() { continue_permutation_.store(true, std::memory_order_release); }
+    // Whether another pass was asked for since the last call; lowers the request.
+    bool take_continue_permutation() { return continue_permutation_.exchange(false, std::memory_order_acq_rel); }
 
-    std::atomic<bool> busy_{false};
-    bool closed_ = false;  // guarded by busy_
-    std::unique_ptr<strategy::Strategy> strategy_;
+private:
+    // Destroys the strategy once `close()` was called and nobody uses it.
+    void finish_closing();
+
+    platform::async::FairAsyncMutex mutex_;  // fair: the waiting task goes before later uses right now
+    std::atomic<bool> closing_{false};
+    std::atomic<bool> continue_permutation_{false};
+    std::unique_ptr<strategy::Strategy> strategy_;  // guarded by mutex_
 };
 
 }  // namespace kestrelon::runtime

@@ -167,19 +167,14 @@ Awaitable<RuntimeResult<void>> active_order_loop(BroadcastReceiver<std::vector<t
     }
 }
 
-Awaitable<RuntimeResult<void>> copy_trade_loop(std::optional<BroadcastReceiver<CopyTradeUpdate>> receiver,
+Awaitable<RuntimeResult<void>> copy_trade_loop(BroadcastReceiver<CopyTradeUpdate> receiver,
                                                RuntimeHandlerHandle handler, SendStrategyRequest send,
-                                               platform::async::Duration idle,
                                                platform::async::Duration handler_timeout) {
-    if (!receiver) {
-        for (;;) co_await platform::async::sleep(idle);
-    }
     for (;;) {
-        auto next = co_await receiver->recv();
+        auto next = co_await receiver.recv();
         if (!next) {
             const auto error = next.error();
             KN_LOG_ERROR(log_target, "Could not receive CopyTradeUpdate from server: {}", error.debug());
-            receiver.reset();
             co_return std::unexpected(
                 RuntimeError("Failed to receive CopyTradeUpdate from server: " + error.display()));
         }

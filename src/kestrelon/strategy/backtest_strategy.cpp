@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "kestrelon/runtime/flags.h"
 #include "kestrelon/statistics/performance.h"
 #include "kestrelon/strategy/common.h"
 #include "platform/log/log.h"
@@ -161,7 +160,6 @@ StrategyResult<void> BacktestStrategy::continue_permutation(std::string permutat
         statistics::Performance::create(std::move(permutation_id), std::move(permutation_params), params_.candle_topics,
                                         params_.start_date, params_.end_date, params_.initial_capital);
     if (!record) return std::unexpected(record.error());
-    runtime::CONTINUE_PERMUTATION.exchange(true, std::memory_order_acq_rel);
     local->permutations.push_back(std::move(*record));
     return {};
 }

@@ -46,7 +46,7 @@ public:
 
     // Gives the current permutation's record the trader's trades and resets the trader for the next replay.
     StrategyResult<void> update_backtest_performance() override;
-    // Raises CONTINUE_PERMUTATION and appends a new performance record.
+    // Appends a new performance record; the run replays its data once more when this succeeds.
     StrategyResult<void> continue_permutation(std::string permutation_id,
                                               std::optional<std::string> permutation_params) override;
     // Writes every permutation's record to "performance.json" in the working directory.

@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "kestrelon/runtime/flags.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
 #include "platform/text/float.h"
@@ -32,7 +31,8 @@ std::expected<double, StrategyError> last_price(const Strategy& strategy, const 
     return found->second.last_price;
 }
 
-OrderRequest make_request(const OrderParams& params, OrderType type, double price, zq_core::domain::ExtraParams extra) {
+OrderRequest make_request(const Strategy& strategy, const OrderParams& params, OrderType type, double price,
+                          zq_core::domain::ExtraParams extra) {
     OrderRequest request;
     request.currency_pair = params.symbol;
     request.side = params.side;
@@ -43,7 +43,7 @@ OrderRequest make_request(const OrderParams& params, OrderType type, double pric
     request.price = price;
     request.reduce_only = params.reduce;
     request.post_only = false;
-    request.hedge_mode = runtime::hedge_mode();
+    request.hedge_mode = strategy.trader().state().hedge_mode;
     request.extra_params = std::move(extra);
     return request;
 }
@@ -86,7 +86,7 @@ Awaitable<StrategyResult<OrderResponse>> market_order(Strategy& strategy, OrderP
         if (!last) co_return std::unexpected(last.error());
         price = *last;
     }
-    auto request = make_request(params, OrderType::market(), price, std::move(extra));
+    auto request = make_request(strategy, params, OrderType::market(), price, std::move(extra));
     co_return co_await strategy.trader_mut().place_order(std::move(request));
 }
 
@@ -97,7 +97,7 @@ Awaitable<StrategyResult<OrderResponse>> limit_order(Strategy& strategy, OrderPa
     if (params.stop) co_return std::unexpected(failure(limit_with_stop));
 
     auto extra = order_extra_params(params, take_profit, stop_loss);
-    auto request = make_request(params, OrderType::limit(), *params.limit, std::move(extra));
+    auto request = make_request(strategy, params, OrderType::limit(), *params.limit, std::move(extra));
     co_return co_await strategy.trader_mut().place_order(std::move(request));
 }
 
@@ -115,7 +115,7 @@ Awaitable<StrategyResult<OrderResponse>> stop_order(Strategy& strategy, OrderPar
     const OrderType type = params.limit ? OrderType::stop_limit(stop.trigger_direction, stop.trigger_price)
                                         : OrderType::stop_market(stop.trigger_direction, stop.trigger_price);
     const double price = params.limit.value_or(*last);
-    auto request = make_request(params, type, price, std::move(extra));
+    auto request = make_request(strategy, params, type, price, std::move(extra));
     co_return co_await strategy.trader_mut().place_order(std::move(request));
 }
 
@@ -162,9 +162,9 @@ Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double
         KN_LOG_ERROR(log_target, "{}", error.message());
         co_return std::unexpected(std::move(error));
     }
-    auto condensed = history->second.condensed();
+    const bool hedge = strategy.trader().state().hedge_mode;
+    auto condensed = history->second.condensed(hedge);
     if (!condensed) co_return std::unexpected(condensed.error());
-    const bool hedge = runtime::hedge_mode();
 
     const auto nothing_to_close = [] { KN_LOG_ERROR(log_target, "{}", no_position_to_close); };
     if (!*condensed || (*condensed)->empty()) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "kestrelon/runtime/flags.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
 #include "platform/text/float.h"
@@ -50,10 +49,12 @@ TraderResult<void> update_state(TraderState& state, utils::DataRow row, const Cu
     if (state.available_balances.empty()) return std::unexpected(failure("`update` was called before `init`"));
     const double balance = state.available_balances.back().value;
     const MarketData& data = market->second;
-    state.available_balances.push_back(ValueWithTime{balance, data.current_time});
+    // Only the current point is ever read: it moves to the candle's time instead of growing the list by one
+    // entry per candle for the whole run.
+    state.available_balances.back().timestamp = data.current_time;
 
     if (platform::log::enabled(platform::log::Level::Debug, log_target)) {
-        auto condensed = trades->second.condensed();
+        auto condensed = trades->second.condensed(state.hedge_mode);
         const double pnl = condensed ? unrealised(*condensed, data.last_price) : 0.0;
         KN_LOG_DEBUG(log_target,
                      "[UPDATE: {}] Current Time: {}, Unrealised Pnl: {}, Initial Capital: {} Available Balance: {}",
@@ -138,12 +139,12 @@ TraderResult<void> record_trade_from_update(TraderState& state, UnifiedOrderUpda
     }
     if (quantity == 0.0) return {};  // nothing filled since the previous update
 
-    const bool hedge = runtime::hedge_mode();
+    const bool hedge = state.hedge_mode;
     TradeType type = TradeType::Open;
     if (hedge) {
         type = update.is_reduce_only ? TradeType::Close : TradeType::Open;
     } else {
-        auto condensed = history->second.condensed();
+        auto condensed = history->second.condensed(hedge);
         if (!condensed) return std::unexpected(condensed.error());
         if (*condensed && !(*condensed)->empty()) {
             const Trade& net = (*condensed)->front();

@@ -95,6 +95,7 @@ struct Setup {
     double initial_capital;
     std::uint64_t active_order_interval;
     std::string permutation_id;
+    bool hedge_mode;
 };
 
 struct LocalTraderBuilder {
@@ -156,7 +157,8 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTrader::create(strate
                 params.end_date,
                 params.initial_capital,
                 params.active_order_interval,
-                std::move(params.permutation_id)};
+                std::move(params.permutation_id),
+                params.hedge_mode};
     if (setup.permutation_id.empty()) setup.permutation_id = "default_permutation";
     auto built = co_await LocalTraderBuilder::build(std::move(setup), std::move(symbols), options);
     co_return built;
@@ -173,6 +175,7 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
     state.bot_id = platform::text::Uuid::new_v4();
     state.exchange = setup.exchange;
     state.initial_capital = setup.initial_capital;
+    state.hedge_mode = setup.hedge_mode;
     state.available_balances.push_back(ValueWithTime{setup.initial_capital, setup.start});
 
     OrderPools pools;

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "kestrelon/runtime/flags.h"
 #include "kestrelon/trader/common.h"
 #include "platform/log/log.h"
 #include "platform/text/float.h"
@@ -101,7 +100,7 @@ TraderResult<void> apply_execution(ExecutionContext& context, OrderPool& pool, c
     update.status = zq_core::domain::OrderStatus::Created;
     update.exchange = context.local.state.exchange;
     update.is_reduce_only = params.reduce_only;
-    update.is_hedge_mode = runtime::hedge_mode();
+    update.is_hedge_mode = context.local.state.hedge_mode;
 
     if (auto done = execute_pending_orders(context.local.state, pool, update, context.trades); !done) return done;
     if (context.order_updates.receiver_count() > 0) (void)context.order_updates.send(std::move(update));
@@ -128,7 +127,7 @@ TraderResult<void> fill_order(ExecutionContext& context, const CurrencyPair& sym
     // One-way: the first fill of a take-profit ends its stop-loss.
     const bool take_profit = entry->second.stage == OrderPoolStage::CloseCreated && params.reduce_only &&
                              params.order_type.kind == OrderTypeKind::Limit;
-    if (take_profit && !runtime::hedge_mode()) {
+    if (take_profit && !context.local.state.hedge_mode) {
         for (const auto& id : ids_in_booking_order(pool)) {
             if (pool.at(id).associated_order_param.order_type.kind == OrderTypeKind::StopMarket) {
                 remove_unfilled(context.local.state, pool, &stops, id);
@@ -193,7 +192,7 @@ void complete_stop_orders(ExecutionContext& context, const CurrencyPair& symbol,
     double position = 0.0;
     const auto history = state.trades.find(symbol);
     if (history != state.trades.end()) {
-        auto condensed = history->second.condensed();
+        auto condensed = history->second.condensed(state.hedge_mode);
         if (!condensed) {
             KN_LOG_ERROR(log_target, "[COMPLETE_STOP_ORDER] Failed to condense trades: {}",
                          condensed.error().message());

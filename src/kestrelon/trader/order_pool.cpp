@@ -5,7 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include "kestrelon/runtime/flags.h"
 #include "platform/log/log.h"
 #include "platform/text/float.h"
 #include "zq_core/utils/decimal.h"
@@ -32,8 +31,8 @@ double decimal_difference(double a, double b) {
 }
 
 // The position of the symbol before a fill: in one-way mode the net record, in hedge mode long then short.
-TraderResult<std::vector<Trade>> positions(const TradeHistory& history) {
-    auto condensed = history.condensed();
+TraderResult<std::vector<Trade>> positions(const TradeHistory& history, bool hedge) {
+    auto condensed = history.condensed(hedge);
     if (!condensed) return std::unexpected(condensed.error());
     if (!*condensed) return std::vector<Trade>{};
     return std::move(**condensed);
@@ -70,9 +69,9 @@ OrderRequest booked_request(const UnifiedOrderUpdate& update) {
 
 TraderResult<void> book(TraderState& state, OrderPool& pool, const UnifiedOrderUpdate& update,
                         const TradeHistory& history, const MarketData& market) {
-    auto condensed = positions(history);
+    auto condensed = positions(history, state.hedge_mode);
     if (!condensed) return std::unexpected(condensed.error());
-    const bool hedge = runtime::hedge_mode();
+    const bool hedge = state.hedge_mode;
     const double value_per_unit = update.price;
 
     OrderPoolStage stage = OrderPoolStage::OpenCreated;
@@ -114,9 +113,9 @@ TraderResult<void> record_fill(TraderState& state, OrderPoolState& entry, const 
     const double quantity = decimal_difference(update.filled_size, already);
     if (!(quantity > 0.0)) return {};  // nothing filled since the entry's last fill
 
-    auto condensed = positions(history);
+    auto condensed = positions(history, state.hedge_mode);
     if (!condensed) return std::unexpected(condensed.error());
-    const bool hedge = runtime::hedge_mode();
+    const bool hedge = state.hedge_mode;
     const OrderRequest& booked = entry.associated_order_param;
     const double price = update.price;
 
@@ -194,9 +193,9 @@ TraderResult<double> closable_quantity(const TraderState& state, const CurrencyP
         return std::unexpected(
             failure("[Runtime: OrderExecution] Failed to retrieve trades due to unrecognized symbol"));
     }
-    auto condensed = positions(history->second);
+    auto condensed = positions(history->second, state.hedge_mode);
     if (!condensed) return std::unexpected(condensed.error());
-    const bool hedge = runtime::hedge_mode();
+    const bool hedge = state.hedge_mode;
     const auto leg = closed_leg(*condensed, side, reduce_only, hedge);
     if (!reduce_only) return std::numeric_limits<double>::infinity();
     return leg ? std::max(0.0, leg->quantity) : 0.0;

@@ -48,8 +48,8 @@ Trade to_record(const Leg& leg, OrderSide side, UtcTime time) {
 
 }  // namespace fold
 
-std::expected<std::optional<std::vector<Trade>>, GeneralError> condense_trades(std::vector<Trade> trades) {
-    return TradeHistory(std::move(trades)).condensed();
+std::expected<std::optional<std::vector<Trade>>, GeneralError> condense_trades(std::vector<Trade> trades, bool hedge) {
+    return TradeHistory(std::move(trades)).condensed(hedge);
 }
 
 double calculate_pnl(double entry_price, double entry_quantity, double exit_price, double exit_quantity,
@@ -73,8 +73,8 @@ Position fold::position_of(const std::optional<std::vector<Trade>>& condensed) {
     return position;
 }
 
-std::expected<Position, GeneralError> position_from_trades(const std::vector<Trade>& trades) {
-    return TradeHistory(trades).position();
+std::expected<Position, GeneralError> position_from_trades(const std::vector<Trade>& trades, bool hedge) {
+    return TradeHistory(trades).position(hedge);
 }
 
 std::int64_t unix_millis(UtcTime time) {

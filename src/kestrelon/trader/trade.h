@@ -54,16 +54,16 @@ struct Position {
 // position (side of the net exposure, its size, its average entry price, the time of the latest trade); in
 // hedge mode two records, the long leg (Buy) then the short leg (Sell). Averaging and netting run in exact
 // decimal arithmetic. Fails, changing nothing, for a quantity or price that has no decimal form (NaN, an
-// infinity, a magnitude of about 7.9e28 or more). Reads the process-wide hedge-mode flag. A full fold of the
+// infinity, a magnitude of about 7.9e28 or more). `hedge` is the run's position mode. A full fold of the
 // history: a trader's own histories (TradeHistory) keep the result up to date as trades are appended.
-std::expected<std::optional<std::vector<Trade>>, GeneralError> condense_trades(std::vector<Trade> trades);
+std::expected<std::optional<std::vector<Trade>>, GeneralError> condense_trades(std::vector<Trade> trades, bool hedge);
 
 // The profit of a position leg valued at the exit price.
 double calculate_pnl(double entry_price, double entry_quantity, double exit_price, double exit_quantity,
                      double fee_rate, OrderSide side);
 
-// The position of a condensed history (see condense_trades) in the current position mode.
-std::expected<Position, GeneralError> position_from_trades(const std::vector<Trade>& trades);
+// The position of a condensed history (see condense_trades) in the position mode `hedge`.
+std::expected<Position, GeneralError> position_from_trades(const std::vector<Trade>& trades, bool hedge);
 
 // Milliseconds since the Unix epoch of an instant, rounded toward the past.
 std::int64_t unix_millis(UtcTime time);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "kestrelon/runtime/flags.h"
-
 namespace kestrelon::trader {
 
 TradeHistory::TradeHistory(std::vector<Trade> trades) : trades_(std::move(trades)) { refold(); }
@@ -85,9 +83,8 @@ void TradeHistory::refold() {
     for (const Trade& trade : sorted) fold_.add(trade);
 }
 
-std::expected<std::optional<std::vector<Trade>>, GeneralError> TradeHistory::condensed() const {
+std::expected<std::optional<std::vector<Trade>>, GeneralError> TradeHistory::condensed(bool hedge) const {
     if (trades_.empty()) return std::optional<std::vector<Trade>>{};
-    const bool hedge = runtime::hedge_mode();
     const UtcTime now = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
 
     if (trades_.size() == 1) {
@@ -108,8 +105,8 @@ std::expected<std::optional<std::vector<Trade>>, GeneralError> TradeHistory::con
                                             fold::to_record(fold_.short_leg, OrderSide::Sell, now)});
 }
 
-std::expected<Position, GeneralError> TradeHistory::position() const {
-    auto condensed = this->condensed();
+std::expected<Position, GeneralError> TradeHistory::position(bool hedge) const {
+    auto condensed = this->condensed(hedge);
     if (!condensed) return std::unexpected(condensed.error());
     return fold::position_of(*condensed);
 }

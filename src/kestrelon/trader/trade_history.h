@@ -41,12 +41,12 @@ public:
     void push_back(const Trade& trade);
     void clear() noexcept;
 
-    // Exactly what condense_trades(trades()) gives, in O(1): hedge-mode records are stamped with the wall clock
-    // at this call, and a history whose fold fails gives the same error at this call. Appending a trade in time
-    // order costs O(1); one earlier than the latest folds the history again.
-    std::expected<std::optional<std::vector<Trade>>, GeneralError> condensed() const;
-    // Exactly what position_from_trades(trades()) gives.
-    std::expected<Position, GeneralError> position() const;
+    // Exactly what condense_trades(trades(), hedge) gives, in O(1): hedge-mode records are stamped with the wall
+    // clock at this call, and a history whose fold fails gives the same error at this call. Appending a trade in
+    // time order costs O(1); one earlier than the latest folds the history again.
+    std::expected<std::optional<std::vector<Trade>>, GeneralError> condensed(bool hedge) const;
+    // Exactly what position_from_trades(trades(), hedge) gives.
+    std::expected<Position, GeneralError> position(bool hedge) const;
 
     friend bool operator==(const TradeHistory& a, const TradeHistory& b) { return a.trades_ == b.trades_; }
     friend bool operator==(const TradeHistory& a, const std::vector<Trade>& b) { return a.trades_ == b; }

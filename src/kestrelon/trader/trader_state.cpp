@@ -8,7 +8,7 @@ std::expected<Position, GeneralError> position_of(const TraderState& state, cons
         return std::unexpected(
             GeneralError("[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol."));
     }
-    return found->second.position();
+    return found->second.position(state.hedge_mode);
 }
 
 }  // namespace kestrelon::trader

@@ -30,9 +30,12 @@ struct TraderState {
     platform::text::Uuid bot_id{};  // input of client-order-id generation
     zq_core::domain::Exchange exchange = zq_core::domain::Exchange::BybitLinear;
     std::optional<double> initial_capital;
+    bool hedge_mode = false;  // the run's position mode: long and short legs apart (true) or one net position
     std::unordered_map<CurrencyPair, zq_core::domain::UnifiedSymbolInfo> symbol_info;
-    std::vector<CurrencyPair> symbols;              // each once, in order of first appearance
-    std::vector<ValueWithTime> available_balances;  // oldest first; the last is the current balance
+    std::vector<CurrencyPair> symbols;  // each once, in order of first appearance
+    // The current balance point, once the trader is set up (one entry: it moves with each candle's time and
+    // each booking; nothing reads past points, so none are kept).
+    std::vector<ValueWithTime> available_balances;
     std::vector<ValueWithTime> drawdowns;
     std::unordered_map<CurrencyPair, TradeHistory> trades;  // with each symbol's condensed position
     std::unordered_map<CurrencyPair, MarketData> market;

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "kestrelon/runtime/flags.h"
 #include "kestrelon/runtime/runtime.h"
 #include "kestrelon/trader/trade.h"
 #include "platform/async/queue.h"
@@ -194,7 +193,7 @@ public:
     }
     strategy::StrategyResult<void> continue_permutation(std::string id, std::optional<std::string>) override {
         journal_->add("continue_permutation:" + id);
-        CONTINUE_PERMUTATION.exchange(true, std::memory_order_acq_rel);
+        if (permutation_error) return std::unexpected(GeneralError(*permutation_error));
         return {};
     }
     strategy::StrategyResult<void> write_backtest_result() override {
@@ -211,6 +210,7 @@ public:
     bool fail_update = false;
     std::optional<std::string> performance_error;
     std::optional<std::string> write_error;
+    std::optional<std::string> permutation_error;
 
 private:
     std::shared_ptr<trader::StatefulTrader> trader_;
@@ -402,7 +402,6 @@ inline RuntimeServices fake_services(std::shared_ptr<FakeTrader> trader, std::sh
     services.timings.strategy_response_timeout = 300ms;
     services.timings.handler_timeout = 100ms;
     services.timings.heartbeat_period = std::chrono::hours(1);
-    services.timings.copy_trade_idle = std::chrono::hours(1);
     return services;
 }
 

@@ -73,18 +73,16 @@ TEST(BufferKey, DropsTheLastBarPiece) {
 
 TEST(RuntimeCreate, BacktestSubscribesInOrderInitialisesAndSetsHedgeMode) {
     platform::log::ScopedCapture capture;
-    HEDGE_MODE.store(false);
     Harness h;
     auto runtime = h.build(backtest_params());
     EXPECT_EQ(h.trader->journal.entries(),
               (std::vector<std::string>{"subscribe_order_update", "subscribe_trade", "subscribe_market_update",
                                         "subscribe_active_order_interval"}));
     EXPECT_TRUE(h.journal->contains("init"));
-    EXPECT_TRUE(HEDGE_MODE.load());
+    EXPECT_TRUE(h.trader->state().hedge_mode);  // the run's own mode, on its trader
     EXPECT_EQ(capture->count({.target = "kestrelon::runtime"}), 1u) << capture->dump();
     EXPECT_TRUE(
         capture->logged({.level = Level::Info, .message = "Spawned an async task for handling strategy requests"}));
-    HEDGE_MODE.store(false);
 }
 
 TEST(RuntimeCreate, AFailedSubscriptionStopsTheConstruction) {
@@ -489,11 +487,10 @@ TEST(TraderLoops, LiveOrderUpdatesGoToTheStrategyFirst) {
     platform::log::ScopedCapture capture;
     auto journal = std::make_shared<Journal>();
     auto channels = StrategyChannels::create();
-    auto send =
-        std::make_shared<const StrategyRequestSender>(channels.request_tx, channels.response_rx.resubscribe(), 300ms);
+    auto send = std::make_shared<const StrategyRequestSender>(channels.request_tx, 300ms);
     auto [shutdown_tx, shutdown_rx] = platform::async::bounded_queue<std::monostate>(1);
     platform::async::spawn(platform::async::runtime().executor(),
-                           strategy_request_task(channels.request_rx.resubscribe(), channels.response_tx,
+                           strategy_request_task(std::move(channels.request_rx),
                                                  std::make_shared<StrategySeat>(std::make_unique<FakeStrategy>(
                                                      std::make_shared<FakeTrader>(), journal)),
                                                  shutdown_tx),
@@ -523,7 +520,7 @@ TEST(CopyTradeLoop, HandlerErrorsAreLoggedAndAClosedChannelEndsTheLoop) {
     (void)tx.send(copy_trade::Trade{"U", "C", trader::Trade{}});
     (void)tx.send(copy_trade::Trade{"U", "C", trader::Trade{}});
     { auto gone = std::move(tx); }
-    auto result = run(copy_trade_loop(std::move(rx), handler, nullptr, 1h));
+    auto result = run(copy_trade_loop(std::move(rx), handler, nullptr));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "Failed to receive CopyTradeUpdate from server: channel closed");
     EXPECT_EQ(capture->count({.level = Level::Error, .message = "Failed to process `on_copy_trade_update`: raised"}),

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "kestrelon/support/run.h"
 #include "platform/async/task.h"
+#include "platform/async/time.h"
 #include "platform/log/capture_sink.h"
 #include "runtime_fakes.h"
 
@@ -19,31 +24,29 @@ using testing::Journal;
 
 const CurrencyPair kPair{"BTC", "USDT"};
 
-// A request channel, a response channel and the strategy-request task serving a FakeStrategy.
+// A request queue and the strategy-request task serving a FakeStrategy.
 struct Served {
     std::shared_ptr<Journal> journal = std::make_shared<Journal>();
     StrategyChannels channels = StrategyChannels::create();
     std::optional<platform::async::QueueReceiver<std::monostate>> shutdown;
+    std::shared_ptr<StrategySeat> seat;
     SendStrategyRequest send;
 
     explicit Served(platform::async::Duration timeout = 300ms, std::function<void(FakeStrategy&)> configure = {},
                     bool start_task = true) {
-        send = std::make_shared<const StrategyRequestSender>(channels.request_tx, channels.response_rx.resubscribe(),
-                                                             timeout);
+        send = std::make_shared<const StrategyRequestSender>(channels.request_tx, timeout);
         if (start_task) start(std::move(configure));
     }
 
-    // Starts the task on a receiver made now.
-    void start(std::function<void(FakeStrategy&)> configure = {},
-               std::optional<BroadcastReceiver<PublishedRequest>> from = {}) {
+    // Starts the task on the queue, with whatever waits in it already.
+    void start(std::function<void(FakeStrategy&)> configure = {}) {
         auto strategy = std::make_unique<FakeStrategy>(std::make_shared<FakeTrader>(), journal);
         if (configure) configure(*strategy);
         auto [tx, rx] = platform::async::bounded_queue<std::monostate>(1);
         shutdown.emplace(std::move(rx));
-        auto requests = from ? std::move(*from) : channels.request_rx.resubscribe();
+        seat = std::make_shared<StrategySeat>(std::move(strategy));
         platform::async::spawn(platform::async::runtime().executor(),
-                               strategy_request_task(std::move(requests), channels.response_tx,
-                                                     std::make_shared<StrategySeat>(std::move(strategy)), tx),
+                               strategy_request_task(std::move(channels.request_rx), seat, tx),
                                "test strategy requests");
     }
 };
@@ -93,34 +96,51 @@ TEST(StrategyChannel, DebugFormsListTheFieldsInOrder) {
     EXPECT_EQ(platform::text::debug(update), "Update { id: 67e55044-10b1-426f-9247-bb680e5fe0c8, response: Ok(()) }");
 }
 
-TEST(StrategyChannel, AWaiterSkipsAnswersToOtherRequests) {
-    Served served(300ms, {}, /*start_task=*/false);
-    auto requests = served.channels.request_rx.resubscribe();
-    // A stand-in for the task: answers a foreign id first, then the request's own.
-    auto responder = [](BroadcastReceiver<PublishedRequest> requests,
-                        BroadcastSender<StrategyResponse> responses) -> Awaitable<void> {
-        auto published = co_await requests.recv();
-        const Uuid id = id_of(published->request);
-        (void)responses.send(response::WriteBacktestResult{Uuid::new_v4(), {}});
-        (void)responses.send(response::GetCurrentPrice{id, 7.0, std::nullopt});
-    };
-    platform::async::spawn(platform::async::runtime().executor(),
-                           responder(std::move(requests), served.channels.response_tx), "responder");
-    auto answer = run(ask(served.send, request::GetCurrentPrice{Uuid::new_v4(), kPair}));
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(std::get<response::GetCurrentPrice>(*answer).response, 7.0);
+// One requester: whether it got the answer to its own request.
+Awaitable<void> ask_price(SendStrategyRequest send, platform::async::UnboundedSender<bool> done) {
+    const Uuid id = Uuid::new_v4();
+    StrategyRequest request{request::GetCurrentPrice{id, kPair}};
+    auto answer = co_await send->send(std::move(request));
+    (void)done.send(answer && id_of(*answer) == id);
+}
+
+Awaitable<std::size_t> count_answered(platform::async::QueueReceiver<bool> done, std::size_t count) {
+    std::size_t answered = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        auto next = co_await done.recv();
+        if (next && *next) ++answered;
+    }
+    co_return answered;
+}
+
+// More requesters at once than the queue holds, before the task runs: the senders beyond its capacity wait
+// for room, none is dropped, and every requester gets the answer to its own request.
+TEST(StrategyChannel, ManyConcurrentRequestsAreAllAnsweredEvenBeyondTheQueueCapacity) {
+    Served served(10s, {}, /*start_task=*/false);
+    constexpr std::size_t count = 4 * kStrategyChannelCapacity;
+    auto [done_tx, done_rx] = platform::async::unbounded_queue<bool>();
+    for (std::size_t i = 0; i < count; ++i) {
+        platform::async::spawn(platform::async::runtime().executor(), ask_price(served.send, done_tx), "requester");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (served.channels.request_rx.len() < kStrategyChannelCapacity && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(served.channels.request_rx.len(), kStrategyChannelCapacity);  // full; the others wait for room
+    served.start();
+    EXPECT_EQ(run(count_answered(std::move(done_rx), count)), count);
+    EXPECT_EQ(served.journal->entries().size(), count);
 }
 
 TEST(StrategyChannel, AnAbandonedRequestIsSkippedNeverCarriedOutLater) {
     platform::log::ScopedCapture capture;
     Served served(50ms, {}, /*start_task=*/false);
-    auto task_requests = served.channels.request_rx.resubscribe();  // the task will see the request later
 
     auto answer = run(ask(served.send, request::Open{Uuid::new_v4(), OrderSide::Buy, 3.0, {}, {}, {}, kPair}));
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().display(), "Timeout(10 secs) waiting for strategy response: deadline has elapsed");
 
-    served.start({}, std::move(task_requests));
+    served.start();  // the task finds the abandoned request first in the queue
     auto next = run(ask(served.send, request::GetCurrentPrice{Uuid::new_v4(), kPair}));
     ASSERT_TRUE(next);
     EXPECT_EQ(served.journal->entries(), std::vector<std::string>{"get_current_price"});
@@ -128,6 +148,28 @@ TEST(StrategyChannel, AnAbandonedRequestIsSkippedNeverCarriedOutLater) {
                               .contains = "Skipped strategy request whose requester stopped "
                                           "waiting for it: Open {"}),
               1u);
+}
+
+TEST(StrategyChannel, AnEndedTaskAnswersChannelClosedAtOnce) {
+    Served served(5s, {}, /*start_task=*/false);
+    { auto gone = std::move(served.channels.request_rx); }
+    auto answer = run(ask(served.send, request::GetCurrentPrice{Uuid::new_v4(), kPair}));
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().display(), "channel closed");
+}
+
+TEST(StrategyChannel, AnAcceptedContinuePermutationRaisesTheRunsOwnRequest) {
+    for (const bool refused : {false, true}) {
+        Served served(300ms, [&](FakeStrategy& s) {
+            if (refused) s.permutation_error = "no permutations here";
+        });
+        Served other;  // another run in the process is not touched
+        auto answer = run(ask(served.send, request::ContinuePermutation{Uuid::new_v4(), "p2", std::nullopt}));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(served.seat->take_continue_permutation(), !refused);
+        EXPECT_FALSE(served.seat->take_continue_permutation());  // taking lowers it
+        EXPECT_FALSE(other.seat->take_continue_permutation());
+    }
 }
 
 TEST(StrategyChannel, ARequestAlreadyBeingServedIsAnsweredPastTheTimeout) {
@@ -178,7 +220,7 @@ TEST(StrategySeat, RowsAreAppliedDirectlyOnlyWhileNobodyUsesTheStrategy) {
     const utils::DataRow row{{"start", "7"}};
 
     {
-        auto use = seat.occupy();  // the request task is serving a request
+        auto use = run(seat.occupy());  // the request task is serving a request
         EXPECT_FALSE(seat.try_update_now(row, kPair).has_value());
     }
     auto applied = seat.try_update_now(row, kPair);
@@ -202,12 +244,12 @@ TEST(StrategySeat, RequestsAreServedAtOnceOnlyByAnIdleStrategyThatNeverWaits) {
         strategy->immediate_updates = never_waits;
         auto seat = std::make_shared<StrategySeat>(std::move(strategy));
         auto channels = StrategyChannels::create();
-        const StrategyRequestSender send(channels.request_tx, channels.response_rx.resubscribe(), 300ms, seat);
+        const StrategyRequestSender send(channels.request_tx, 300ms, seat);
         const Uuid id = Uuid::new_v4();
 
         StrategyRequest request{request::GetCurrentPrice{id, kPair}};
         {
-            auto use = seat->occupy();
+            auto use = run(seat->occupy());
             EXPECT_FALSE(send.serve_now(request).has_value());
         }
         auto answer = send.serve_now(request);
@@ -223,6 +265,42 @@ TEST(StrategySeat, RequestsAreServedAtOnceOnlyByAnIdleStrategyThatNeverWaits) {
         EXPECT_EQ(price->response, 42.5);
         EXPECT_EQ(journal->entries(), std::vector<std::string>{"get_current_price"});
     }
+}
+
+TEST(StrategySeat, TheTaskSleepsUntilAUseRightNowEndsAndThenGoesFirst) {
+    auto journal = std::make_shared<Journal>();
+    auto trader = std::make_shared<FakeTrader>();
+    auto strategy = std::make_unique<FakeStrategy>(trader, journal);
+    strategy->immediate_updates = true;
+    auto seat = std::make_shared<StrategySeat>(std::move(strategy));
+
+    auto now = seat->try_occupy();  // the replay applies a row on its own thread
+    ASSERT_TRUE(now.has_value());
+    auto occupying = [](std::shared_ptr<StrategySeat> seat) -> Awaitable<bool> {
+        auto use = co_await seat->occupy();
+        co_return true;
+    };
+    auto task = platform::async::spawn_future(platform::async::runtime().executor(), occupying(seat));
+    // Once the task waits, later uses right now step aside for it.
+    while (seat->try_update_now(utils::DataRow{{"start", "1"}}, kPair).has_value()) std::this_thread::yield();
+    EXPECT_NE(task.wait_for(0s), std::future_status::ready);
+    now.reset();
+    ASSERT_EQ(task.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(task.get());
+}
+
+TEST(StrategySeat, ClosingDuringAUseRightNowDestroysTheStrategyWhenThatUseEnds) {
+    auto trader = std::make_shared<FakeTrader>();
+    StrategySeat seat(std::make_unique<FakeStrategy>(trader, std::make_shared<Journal>()));
+    std::weak_ptr<FakeTrader> held = trader;
+    trader.reset();
+    auto now = seat.try_occupy();
+    ASSERT_TRUE(now.has_value());
+    seat.close();
+    EXPECT_FALSE(held.expired());  // still in use
+    now.reset();
+    EXPECT_TRUE(held.expired());
+    EXPECT_FALSE(seat.try_occupy().has_value());
 }
 
 }  // namespace

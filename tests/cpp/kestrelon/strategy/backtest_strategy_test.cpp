@@ -7,7 +7,6 @@
 #include <memory>
 #include <sstream>
 
-#include "kestrelon/runtime/flags.h"
 #include "kestrelon/strategy/backtest_strategy.h"
 #include "kestrelon/support/fake_trader.h"
 #include "kestrelon/support/run.h"
@@ -52,8 +51,6 @@ private:
 class BacktestStrategyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        runtime::HEDGE_MODE.store(false);
-        runtime::CONTINUE_PERMUTATION.store(false);
         params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear", "candles-5m-BTC/USDT-bybit_linear"};
         params.start_date = UtcTime{1500ms};
         params.end_date = UtcTime{3'600'000ms};
@@ -72,7 +69,6 @@ protected:
         trader->permutations.push_back(*first);
         strategy = std::make_unique<BacktestStrategy>(trader, params);
     }
-    void TearDown() override { runtime::CONTINUE_PERMUTATION.store(false); }
 
     BacktestStrategyParams params;
     std::shared_ptr<FakeTrader> trader;
@@ -196,7 +192,6 @@ TEST_F(BacktestStrategyTest, WritesTheGoldenPerformanceFile) {
     ASSERT_TRUE(run(strategy->close(OrderSide::Buy, 2.0, btc)));
     ASSERT_TRUE(strategy->update_backtest_performance());
     ASSERT_TRUE(strategy->continue_permutation("p2", R"({"fast":5})"));
-    EXPECT_TRUE(runtime::CONTINUE_PERMUTATION.load());
     ASSERT_TRUE(strategy->write_backtest_result());
 
     std::ifstream file(cwd.path() / "performance.json", std::ios::binary);
@@ -225,13 +220,12 @@ TEST_F(BacktestStrategyTest, AFailedWriteIsAnErrorAndLeavesNoTemporaryFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd.path()), std::filesystem::directory_iterator{}), 1);
 }
 
-TEST_F(BacktestStrategyTest, ContinuePermutationWithABadTopicIsRefusedWithoutARaise) {
+TEST_F(BacktestStrategyTest, ContinuePermutationWithABadTopicIsRefusedWithoutARecord) {
     params.candle_topics = {"candles-1m"};
     BacktestStrategy bad(trader, params);
     auto result = bad.continue_permutation("p", std::nullopt);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "Invalid topic passed in for candle topic: candles-1m");
-    EXPECT_FALSE(runtime::CONTINUE_PERMUTATION.load());
     EXPECT_EQ(trader->permutations.size(), 1u);
 }
 

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "kestrelon/runtime/flags.h"
 #include "kestrelon/strategy/common.h"
 #include "kestrelon/strategy/live_strategy.h"
 #include "kestrelon/support/fake_trader.h"
@@ -31,9 +30,6 @@ const CurrencyPair btc{"BTC", "USDT"};
 
 class OrderModuleTest : public ::testing::Test {
 protected:
-    void SetUp() override { runtime::HEDGE_MODE.store(false); }
-    void TearDown() override { runtime::HEDGE_MODE.store(false); }
-
     // A live strategy (take-profit and stop-loss passed on) over a fake trader that knows BTC/USDT at 100.
     std::unique_ptr<LiveStrategy> strategy_over(bool local) {
         trader = std::make_shared<FakeTrader>(local);
@@ -143,7 +139,7 @@ TEST_F(OrderModuleTest, StopOrdersBecomeStopLimitWithALimitAndAreOtherwisePriced
 TEST_F(OrderModuleTest, HedgeModeIsReadAtEachRequest) {
     auto strategy = strategy_over(true);
     ASSERT_TRUE(run(common::market_order(*strategy, params(), std::nullopt, std::nullopt)));
-    runtime::HEDGE_MODE.store(true);
+    trader->state_mut().hedge_mode = true;
     ASSERT_TRUE(run(common::limit_order(*strategy, params(99.0), std::nullopt, std::nullopt)));
     EXPECT_FALSE(trader->placed[0].hedge_mode);
     EXPECT_TRUE(trader->placed[1].hedge_mode);
@@ -270,11 +266,11 @@ TEST_F(CloseTest, NothingToCloseIsLoggedAndSucceedsWithoutAnOrder) {
     auto strategy = strategy_over(true);
     EXPECT_TRUE(run(strategy->close(OrderSide::Buy, 1.0, btc)));  // no trades at all
 
-    runtime::HEDGE_MODE.store(true);
+    trader->state_mut().hedge_mode = true;
     add_trade(OrderSide::Buy, 3.0, 100.0);  // long only
     EXPECT_TRUE(run(strategy->close(OrderSide::Sell, 1.0, btc)));
 
-    runtime::HEDGE_MODE.store(false);
+    trader->state_mut().hedge_mode = false;
     add_trade(OrderSide::Sell, 3.0, 100.0);  // net zero
     EXPECT_TRUE(run(strategy->close(OrderSide::Buy, 1.0, btc)));
 
@@ -284,11 +280,11 @@ TEST_F(CloseTest, NothingToCloseIsLoggedAndSucceedsWithoutAnOrder) {
 
 TEST_F(CloseTest, ClosingSendsAReduceOnlyMarketOrderOnTheOppositeSide) {
     auto strategy = strategy_over(true);
-    runtime::HEDGE_MODE.store(true);
+    trader->state_mut().hedge_mode = true;
     add_trade(OrderSide::Buy, 3.0, 100.0);
     ASSERT_TRUE(run(strategy->close(OrderSide::Buy, 1.0, btc)));
 
-    runtime::HEDGE_MODE.store(false);  // one-way: the net long is closed whatever side is named
+    trader->state_mut().hedge_mode = false;  // one-way: the net long is closed whatever side is named
     ASSERT_TRUE(run(strategy->close(OrderSide::Sell, 5.0, btc)));
 
     ASSERT_EQ(trader->placed.size(), 2u);

@@ -60,8 +60,7 @@ TEST_F(Golden, OneWayShortThatFlipsLong) {
 }
 
 TEST_F(Golden, HedgeModeReservesOnOpeningAndCreditsOnClosing) {
-    runtime::HEDGE_MODE.store(true);
-    make();
+    make(1000.0, {}, /*hedge=*/true);
     feed(candle(0, 99, 101, 100, 10));
     place(market("long", Buy, 1, 100));
     place(market("short", Sell, 1, 100));

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 
-#include "kestrelon/runtime/flags.h"
 #include "kestrelon/support/run.h"
 #include "kestrelon/trader/local_trader.h"
 #include "platform/text/float.h"
@@ -66,7 +65,6 @@ inline OrderRequest order(std::string id, OrderSide side, OrderType type, double
     request.quantity = quantity;
     request.price = price;
     request.reduce_only = reduce_only;
-    request.hedge_mode = runtime::hedge_mode();
     request.client_order_id = ClientOrderId(std::move(id));
     request.extra_params = zq_core::domain::ExtraParams{};
     if (stop_price) request.extra_params->emplace("stop_price", platform::text::float_display(*stop_price));
@@ -89,12 +87,11 @@ inline OrderRequest stop_market(std::string id, OrderSide side, double quantity,
 
 class LocalTraderTest : public ::testing::Test {
 protected:
-    void SetUp() override { runtime::HEDGE_MODE.store(false); }
-    void TearDown() override { runtime::HEDGE_MODE.store(false); }
-
-    void make(double capital = 1000.0, LocalTraderOptions options = {}) {
-        auto made =
-            run(LocalTrader::create(backtest_params(capital), symbol_info_from_table({{btc, btc_info()}}), options));
+    // The trader's run is in hedge mode; one-way otherwise.
+    void make(double capital = 1000.0, LocalTraderOptions options = {}, bool hedge = false) {
+        auto params = backtest_params(capital);
+        params.hedge_mode = hedge;
+        auto made = run(LocalTrader::create(std::move(params), symbol_info_from_table({{btc, btc_info()}}), options));
         ASSERT_TRUE(made.has_value()) << made.error().message();
         trader = *made;
     }
@@ -104,12 +101,15 @@ protected:
         ASSERT_TRUE(updated.has_value()) << updated.error().message();
     }
 
+    // Requests carry the run's position mode, as the strategy's do.
     void place(OrderRequest request) {
+        request.hedge_mode = trader->state().hedge_mode;
         auto placed = run(trader->place_order(std::move(request)));
         ASSERT_TRUE(placed.has_value()) << placed.error().message();
     }
 
     std::string place_error(OrderRequest request) {
+        request.hedge_mode = trader->state().hedge_mode;
         auto placed = run(trader->place_order(std::move(request)));
         return placed ? std::string("(placed)") : placed.error().message();
     }

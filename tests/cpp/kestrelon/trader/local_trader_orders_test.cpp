@@ -78,8 +78,7 @@ TEST_F(Orders, LimitOrderWaitsForALaterCandleThatReachesItsPrice) {
 }
 
 TEST_F(Orders, BuyAndSellLimitsAtOnePriceAreEachOfferedTheWholeVolume) {
-    runtime::HEDGE_MODE.store(true);
-    make();
+    make(1000.0, {}, /*hedge=*/true);
     feed(candle(0, 99, 101, 100, 10));
     place(limit("bid", Buy, 2, 100));
     place(limit("ask", Sell, 2, 100));
@@ -203,8 +202,7 @@ TEST_F(Orders, PlacementRefusals) {
 }
 
 TEST_F(Orders, HedgeReduceOnlyStopThatCannotBookIsRefusedAndForgotten) {
-    runtime::HEDGE_MODE.store(true);
-    make();
+    make(1000.0, {}, /*hedge=*/true);
     feed(candle(0, 99, 101, 100, 10));
     EXPECT_EQ(place_error(stop_market("sl", Sell, 1, 95, 100)),
               "Invalid reduce-only order. Order may increase position size");

@@ -9,7 +9,6 @@
 #include <limits>
 #include <random>
 
-#include "kestrelon/runtime/flags.h"
 #include "kestrelon/trader/trade_history.h"
 #include "platform/text/debug.h"
 
@@ -56,19 +55,16 @@ void expect_same(const Condensed& incremental, const Condensed& full, bool hedge
 
 class TradeHistoryTest : public ::testing::Test {
 protected:
-    void TearDown() override { runtime::HEDGE_MODE.store(false); }
-
     static void check(const TradeHistory& history, const std::string& context) {
         for (const bool hedge : {false, true}) {
-            runtime::HEDGE_MODE.store(hedge);
             const UtcTime before = wall_clock();
-            const auto incremental = history.condensed();
-            const auto full = condense_trades(history.trades());
+            const auto incremental = history.condensed(hedge);
+            const auto full = condense_trades(history.trades(), hedge);
             const UtcTime after = wall_clock();
             expect_same(incremental, full, hedge, before, after, context + (hedge ? " (hedge)" : " (one-way)"));
 
-            const auto position = history.position();
-            const auto full_position = position_from_trades(history.trades());
+            const auto position = history.position(hedge);
+            const auto full_position = position_from_trades(history.trades(), hedge);
             ASSERT_EQ(position.has_value(), full_position.has_value()) << context;
             if (full_position) EXPECT_EQ(*position, *full_position) << context;
         }
@@ -139,7 +135,7 @@ TEST_F(TradeHistoryTest, ReadsLikeTheListAndCondensesFromTheFirstTrade) {
     EXPECT_EQ(history.back().entry_price, 90.0);
     EXPECT_EQ(platform::text::debug(history), platform::text::debug(history.trades()));
     // Folded in time order: the sell came first and the later buy closed it.
-    const auto condensed = history.condensed();
+    const auto condensed = history.condensed(false);
     ASSERT_TRUE(condensed && *condensed);
     EXPECT_EQ((**condensed)[0].side, OrderSide::Sell);
     EXPECT_EQ((**condensed)[0].quantity, 0.0);
@@ -147,7 +143,7 @@ TEST_F(TradeHistoryTest, ReadsLikeTheListAndCondensesFromTheFirstTrade) {
 
     history.clear();
     EXPECT_TRUE(history.empty());
-    const auto none = history.condensed();
+    const auto none = history.condensed(false);
     ASSERT_TRUE(none);
     EXPECT_FALSE(*none);
 }

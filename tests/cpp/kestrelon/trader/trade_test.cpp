@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "kestrelon/runtime/flags.h"
 #include "kestrelon/trader/trade.h"
 
 namespace kestrelon::trader {
@@ -24,10 +23,8 @@ struct Expect {
 
 class CondenseTest : public ::testing::Test {
 protected:
-    void TearDown() override { runtime::HEDGE_MODE.store(false); }
-
-    static std::vector<Trade> condense(std::vector<Trade> trades) {
-        auto result = condense_trades(std::move(trades));
+    static std::vector<Trade> condense(std::vector<Trade> trades, bool hedge = false) {
+        auto result = condense_trades(std::move(trades), hedge);
         EXPECT_TRUE(result);
         EXPECT_TRUE(*result);
         return result && *result ? **result : std::vector<Trade>{};
@@ -35,7 +32,6 @@ protected:
 };
 
 TEST_F(CondenseTest, OneWayNetsAveragesAndFlips) {
-    runtime::HEDGE_MODE.store(false);
     struct Case {
         std::vector<Trade> trades;
         Expect net;
@@ -62,30 +58,29 @@ TEST_F(CondenseTest, OneWayNetsAveragesAndFlips) {
 }
 
 TEST_F(CondenseTest, HedgeKeepsLongAndShortLegs) {
-    runtime::HEDGE_MODE.store(true);
-    auto legs = condense({t(Buy, 1, 100, 1), t(Sell, 2, 50, 2), t(Buy, 1, 45, 3, TradeType::Close)});
+    auto legs = condense({t(Buy, 1, 100, 1), t(Sell, 2, 50, 2), t(Buy, 1, 45, 3, TradeType::Close)}, true);
     ASSERT_EQ(legs.size(), 2u);
     EXPECT_EQ((std::pair{legs[0].side, legs[0].quantity}), (std::pair{Buy, 1.0}));
     EXPECT_EQ(legs[0].entry_price, 100.0);
     EXPECT_EQ((std::pair{legs[1].side, legs[1].quantity}), (std::pair{Sell, 1.0}));
     EXPECT_EQ(legs[1].entry_price, 50.0);
 
-    legs = condense({t(Sell, 1, 60, 1)});
+    legs = condense({t(Sell, 1, 60, 1)}, true);
     EXPECT_EQ(legs[0].quantity, 0.0);
     EXPECT_EQ(legs[1], t(Sell, 1, 60, 1));
 
-    auto position = position_from_trades({t(Sell, 1, 60, 1)});
+    auto position = position_from_trades({t(Sell, 1, 60, 1)}, true);
     ASSERT_TRUE(position);
     EXPECT_EQ(position->short_, (PositionData{1, 60}));
     EXPECT_EQ(position->long_, PositionData{});
 }
 
 TEST_F(CondenseTest, EmptyAndUnrepresentableHistories) {
-    auto empty = condense_trades({});
+    auto empty = condense_trades({}, false);
     ASSERT_TRUE(empty);
     EXPECT_FALSE(*empty);
-    EXPECT_EQ(*position_from_trades({}), Position{});
-    EXPECT_FALSE(condense_trades({t(Buy, 1, 1, 1), t(Buy, std::numeric_limits<double>::infinity(), 1, 2)}));
+    EXPECT_EQ(*position_from_trades({}, false), Position{});
+    EXPECT_FALSE(condense_trades({t(Buy, 1, 1, 1), t(Buy, std::numeric_limits<double>::infinity(), 1, 2)}, false));
 }
 
 TEST(PnlTest, BuyAndSellLegs) {
