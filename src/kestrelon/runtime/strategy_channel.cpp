@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "kestrelon/runtime/request_checks.h"
 #include "platform/async/race.h"
 #include "platform/async/run_inline.h"
 #include "platform/log/log.h"
@@ -68,6 +69,10 @@ Awaitable<RequestResult<StrategyResponse>> publish_and_wait(BroadcastSender<Publ
     co_return std::move(**answer);
 }
 
+Awaitable<RequestResult<StrategyResponse>> refuse_after_run() {
+    co_return std::unexpected(StrategyRequestError{StrategyRequestError::Kind::RunEnded, 0});
+}
+
 template <class T>
 ResponseResult<T> to_response(strategy::StrategyResult<T> result) {
     if (!result) return std::unexpected(result.error().message());
@@ -130,6 +135,7 @@ std::string StrategyRequestError::display() const {
         case Kind::Timeout: return "Timeout(10 secs) waiting for strategy response: deadline has elapsed";
         case Kind::Closed: return "channel closed";
         case Kind::Lagged: return "channel lagged by " + std::to_string(skipped);
+        case Kind::RunEnded: return "the run has ended";
     }
     return {};
 }
@@ -139,6 +145,7 @@ std::string StrategyRequestError::debug() const {
         case Kind::Timeout: return "Timeout(Elapsed(()))";
         case Kind::Closed: return "Closed";
         case Kind::Lagged: return "Lagged(" + std::to_string(skipped) + ")";
+        case Kind::RunEnded: return "RunEnded";
     }
     return {};
 }
@@ -151,16 +158,20 @@ StrategyRequestSender::StrategyRequestSender(BroadcastSender<PublishedRequest> r
       timeout_(timeout),
       seat_(std::move(seat)) {}
 
+std::shared_ptr<const StrategyRequestSender> StrategyRequestSender::for_run() const {
+    return std::make_shared<const StrategyRequestSender>(request_tx_, response_rx_.resubscribe(), timeout_, seat_);
+}
+
 std::optional<ResponseResult<void>> StrategyRequestSender::update_now(const utils::DataRow& row,
                                                                       const CurrencyPair& symbol) const {
-    if (!seat_) return std::nullopt;
+    if (!seat_ || run_ended()) return std::nullopt;
     auto result = seat_->try_update_now(row, symbol);
     if (!result) return std::nullopt;
     return to_void_response(*result);
 }
 
 std::optional<StrategyResponse> StrategyRequestSender::serve_now(StrategyRequest& request) const {
-    if (!seat_) return std::nullopt;
+    if (!seat_ || run_ended()) return std::nullopt;
     auto use = seat_->try_occupy();
     if (!use || !use->strategy().never_waits()) return std::nullopt;
     return platform::async::run_inline(dispatch_strategy_request(use->strategy(), std::move(request)));
@@ -171,12 +182,14 @@ void log_update_failure(const std::string& error) {
 }
 
 Awaitable<RequestResult<StrategyResponse>> StrategyRequestSender::send(StrategyRequest request) const {
+    if (run_ended()) return refuse_after_run();
     // Listening starts now, before the request can be published, so its answer cannot pass unseen.
     auto responses = response_rx_.resubscribe();
     return publish_and_wait(request_tx_, std::move(responses), std::move(request), timeout_);
 }
 
 Awaitable<StrategyResponse> dispatch_strategy_request(strategy::Strategy& strategy, StrategyRequest request) {
+    if (auto refused = refuse_invalid_request(request)) co_return std::move(*refused);
     switch (request.index()) {
         case 0: {
             auto& r = std::get<request::Update>(request);

@@ -77,14 +77,14 @@ struct StrategyChannels {
 
 // Why a request got no answer.
 struct StrategyRequestError {
-    enum class Kind { Timeout, Closed, Lagged };
+    enum class Kind { Timeout, Closed, Lagged, RunEnded };
     Kind kind = Kind::Timeout;
     std::uint64_t skipped = 0;  // Lagged: answers missed
 
     // "Timeout(10 secs) waiting for strategy response: deadline has elapsed", "channel closed",
-    // "channel lagged by N"
+    // "channel lagged by N", "the run has ended"
     std::string display() const;
-    // "Timeout(..)", "Closed", "Lagged(N)"
+    // "Timeout(..)", "Closed", "Lagged(N)", "RunEnded"
     std::string debug() const;
     friend bool operator==(const StrategyRequestError&, const StrategyRequestError&) = default;
 };
@@ -120,17 +120,26 @@ public:
 
     platform::async::Duration timeout() const { return timeout_; }
 
+    // A sender for one run of the strategy: the same channels and strategy, with an end of its own. After
+    // `end_run()` every send fails at once with RunEnded and nothing is served directly, so a StrategyTrader
+    // kept beyond its run (and used from another event loop) can no longer place orders.
+    std::shared_ptr<const StrategyRequestSender> for_run() const;
+    void end_run() const { ended_.store(true, std::memory_order_release); }
+    bool run_ended() const { return ended_.load(std::memory_order_acquire); }
+
 private:
     BroadcastSender<PublishedRequest> request_tx_;
     BroadcastReceiver<StrategyResponse> response_rx_;  // never read; fresh receivers are made from it
     platform::async::Duration timeout_;
     std::shared_ptr<StrategySeat> seat_;
+    mutable std::atomic<bool> ended_{false};
 };
 
 using SendStrategyRequest = std::shared_ptr<const StrategyRequestSender>;
 
 // Runs the strategy operation of the request and wraps its result into the answer of the same name. Never
-// fails: a strategy's error becomes the display text inside the answer.
+// fails: a strategy's error becomes the display text inside the answer. An order whose quantity or prices are
+// not finite numbers above zero is refused here (request_checks.h), before the strategy sees it.
 Awaitable<StrategyResponse> dispatch_strategy_request(strategy::Strategy& strategy, StrategyRequest request);
 
 // The task that owns the strategy: serves requests one at a time in arrival order and publishes each answer.
