@@ -117,7 +117,8 @@ platform::async::Awaitable<HistoryResult> fetch(std::string_view path, std::vect
         if (stopped) stop_reading.fire();
     };
     auto reading = response.read_body(options.body_timeout, on_bytes);
-    auto stop_wait = stop_reading.token().wait();
+    const platform::async::StopToken stop_token = stop_reading.token();  // outlives the wait that refers to it
+    auto stop_wait = stop_token.wait();
     auto raced =
         co_await platform::async::race(platform::async::RaceStart::InOrder, std::move(stop_wait), std::move(reading));
     if (stopped) {
