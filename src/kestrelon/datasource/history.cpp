@@ -2,15 +2,20 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 #include <utility>
 
 #include "kestrelon/datasource/history_rows.h"
+#include "platform/async/race.h"
+#include "platform/async/stop.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
 #include "platform/net/http/http_client.h"
+#include "platform/text/debug.h"
 #include "platform/text/duration.h"
+#include "platform/text/excerpt.h"
 
 namespace kestrelon::datasource {
 
@@ -82,19 +87,43 @@ platform::async::Awaitable<HistoryResult> fetch(http::HttpClient& client, std::s
     }
     http::Response response = std::move(**answered);
     const std::uint16_t status = response.status();
-    // A usual answer is read into rows while it arrives; the reader keeps every byte for the general reader.
+    // A usual answer is read into rows while it arrives. The download stops at the first byte that cannot
+    // belong to an answer (beyond what an error body needs), and an answer with another status is kept only as
+    // far as an error body can reach: a misbehaving service cannot fill the memory.
     const bool rows_expected = status >= 200 && status < 300;
     HistoryRowsReader reader;
     std::string other_body;
+    platform::async::StopSource stop_reading;
+    bool stopped = false;
     const std::function<void(std::string&)> on_bytes = [&](std::string& bytes) {
+        if (stopped) return;
         if (rows_expected) {
             reader.add(std::move(bytes));
+            stopped = reader.failed() && (!reader.may_be_refusal() || !reader.holds_body());
         } else {
-            other_body += bytes;
+            const std::size_t room = HistoryRowsReader::kKeptBody - other_body.size();
+            other_body.append(bytes, 0, std::min(room, bytes.size()));
+            stopped = bytes.size() >= room;
         }
+        if (stopped) stop_reading.fire();
     };
     auto reading = response.read_body(options.body_timeout, on_bytes);
-    auto read = co_await std::move(reading);
+    const platform::async::StopToken stop_token = stop_reading.token();  // outlives the wait that refers to it
+    auto stop_wait = stop_token.wait();
+    auto raced =
+        co_await platform::async::race(platform::async::RaceStart::InOrder, std::move(stop_wait), std::move(reading));
+    if (stopped) {
+        if (!rows_expected) {
+            HistoryStatusError error{status, url};
+            std::string text = error.display();
+            co_return std::unexpected(GeneralError::wrap(std::move(error), std::move(text)));
+        }
+        std::string text = fmt::format(
+            "error decoding response body for url ({}): not a history answer at byte {}: ", url, reader.failed_at());
+        platform::text::write_bytes_debug(text, reader.failure_bytes());
+        co_return std::unexpected(GeneralError(std::move(text)));
+    }
+    auto& read = std::get<1>(raced);
     if (!read) {
         http::HttpError error = std::move(read.error());
         std::string text = error.display();
@@ -165,7 +194,7 @@ HistoryResult read_general_history_answer(std::uint16_t status, const std::strin
             return std::unexpected(GeneralError::wrap(std::move(error), std::move(text)));
         }
         platform::json::Error error = std::move(document.error());
-        std::string text = error.display();
+        std::string text = platform::text::excerpt(error.display());
         return std::unexpected(GeneralError::wrap(std::move(error), std::move(text)));
     }
     // Only an object with "_error" or a one-element array can be an error body; checking that first spares a
@@ -173,7 +202,7 @@ HistoryResult read_general_history_answer(std::uint16_t status, const std::strin
     const platform::json::ValueRef root = document->root();
     if ((root.is_object() && root.find("_error")) || (root.is_array() && root.size() == 1)) {
         if (auto refusal = platform::json::from_document<DatasourceError>(*document)) {
-            std::string text = platform::text::debug(*refusal);
+            std::string text = platform::text::excerpt(platform::text::debug(*refusal));
             return std::unexpected(GeneralError::wrap(std::move(*refusal), std::move(text)));
         }
     }
@@ -185,7 +214,7 @@ HistoryResult read_general_history_answer(std::uint16_t status, const std::strin
     auto data = platform::json::from_document<HistoricalData>(*document);
     if (!data) {
         platform::json::Error error = std::move(data.error());
-        std::string text = error.display();
+        std::string text = platform::text::excerpt(error.display());  // it may quote a value of the body
         return std::unexpected(GeneralError::wrap(std::move(error), std::move(text)));
     }
     return std::move(*data);

@@ -8,7 +8,8 @@
 // "x-kestrelon-api-key" and "x-kestrelon-api-secret". The answer is first checked for the service's error
 // body (its debug form becomes the error text), then for a non-2xx status (HistoryStatusError), and is then
 // read as an object from topic to the list of its rows. A connect timeout and a stall timeout bound every
-// request, so a silent server cannot hang the caller.
+// request, so a silent server cannot hang the caller. The download stops at the first byte that cannot belong
+// to an answer; memory holds the rows, not the body; error texts quote at most a short excerpt of it.
 //
 // Coroutine arguments: build them as named locals, then `co_await fetch_...(std::move(topics), ...)`.
 

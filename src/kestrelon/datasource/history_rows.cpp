@@ -25,9 +25,18 @@ constexpr auto kPlain = [] {
 
 void HistoryRowsReader::add(std::string piece) {
     size_ += piece.size();
-    if (size_ >= kLargestBody) state_ = State::Failed;
+    if (size_ >= kLargestBody && state_ != State::Failed) {
+        base_offset_ = size_ - piece.size();
+        fail(piece.data(), 0, 0);
+    }
     pieces_.push_back(std::move(piece));
     if (state_ != State::Failed) read_piece(pieces_.back(), false);
+    // Read pieces are no longer needed once the body is too long to be an error body; a step they cut short
+    // is in `carry_`.
+    if (size_ > kKeptBody) {
+        pieces_.clear();
+        dropped_ = true;
+    }
 }
 
 bool HistoryRowsReader::finish(HistoryRows& out) {
@@ -35,12 +44,20 @@ bool HistoryRowsReader::finish(HistoryRows& out) {
         if (!carry_.empty()) {
             read_piece({}, true);
         } else if (state_ != State::End) {
-            state_ = State::Failed;  // the body ended between two steps of the answer
+            failed_at_ = size_;  // the body ended between two steps of the answer
+            state_ = State::Failed;
         }
     }
     if (state_ != State::End) return false;
     out = std::move(out_);
     return true;
+}
+
+void HistoryRowsReader::fail(const char* base, std::size_t offset, std::size_t size) {
+    constexpr std::size_t kShown = 32;
+    state_ = State::Failed;
+    failed_at_ = base_offset_ + offset;
+    failure_bytes_.assign(base + offset, std::min(kShown, size - offset));
 }
 
 std::string HistoryRowsReader::body() const {
@@ -55,7 +72,8 @@ std::string HistoryRowsReader::body() const {
 // rest of the piece is read where it lies, and a step it cuts short is carried to the next piece.
 void HistoryRowsReader::read_piece(std::string_view data, bool last) {
     constexpr std::size_t kStitch = 4096;
-    std::size_t used = 0;  // bytes of `data` read so far
+    const std::size_t data_offset = size_ - data.size();  // where `data` starts in the body
+    std::size_t used = 0;                                 // bytes of `data` read so far
     bool starved = false;
     while (!carry_.empty()) {
         const std::size_t more = std::min(data.size() - used, std::max(kStitch, carry_.size()));
@@ -64,6 +82,7 @@ void HistoryRowsReader::read_piece(std::string_view data, bool last) {
         std::string stitched = carry_;
         stitched.append(data.substr(used, more));
         const std::size_t carried = carry_.size();
+        base_offset_ = data_offset + used - carried;
         used += more;
         const std::size_t stopped = run(stitched.data(), 0, stitched.size(), carried, last && whole_piece, starved);
         if (state_ == State::Failed) return;
@@ -76,6 +95,7 @@ void HistoryRowsReader::read_piece(std::string_view data, bool last) {
         if (whole_piece) return;  // the step needs the next piece too
     }
     if (data.empty()) return;
+    base_offset_ = data_offset;
     const std::size_t stopped = run(data.data(), used, data.size(), data.size(), last, starved);
     if (starved && state_ != State::Failed) carry_.assign(data.substr(stopped));
 }
@@ -97,7 +117,7 @@ std::size_t HistoryRowsReader::run(const char* base, std::size_t begin, std::siz
         starved_ = false;
         const Step result = step();
         if (result == Step::Failed || (result == Step::Starved && last)) {
-            state_ = State::Failed;
+            fail(base, offset, size);
             return offset;
         }
         if (result == Step::Starved) {
@@ -110,7 +130,7 @@ std::size_t HistoryRowsReader::run(const char* base, std::size_t begin, std::siz
         at_ = base + offset;
         end_ = base + size;
         skip_space();
-        if (at_ != end_) state_ = State::Failed;
+        if (at_ != end_) fail(base, static_cast<std::size_t>(at_ - base), size);
         return size;
     }
     return offset;
@@ -119,7 +139,10 @@ std::size_t HistoryRowsReader::run(const char* base, std::size_t begin, std::siz
 HistoryRowsReader::Step HistoryRowsReader::step() {
     switch (state_) {
         case State::Open:
-            if (!take('{')) return failed();
+            if (!take('{')) {
+                may_be_refusal_ = at_ != end_ && *at_ == '[';  // ["<message>"]
+                return failed_step();
+            }
             if (take('}')) {
                 state_ = State::End;
                 return Step::Done;
@@ -129,10 +152,13 @@ HistoryRowsReader::Step HistoryRowsReader::step() {
             return Step::Done;
         case State::Key: {
             std::string_view key;
-            if (!text(key)) return failed();
-            if (key == "_error") return Step::Failed;  // an error body: read the general way
+            if (!text(key)) return failed_step();
+            if (key == "_error") {  // an error body: read the general way
+                may_be_refusal_ = true;
+                return Step::Failed;
+            }
             std::string topic(key);
-            if (!take(':') || !take('[')) return failed();
+            if (!take(':') || !take('[')) return failed_step();
             held_.clear();
             topic_ = std::move(topic);
             rows_.clear();
@@ -149,11 +175,11 @@ HistoryRowsReader::Step HistoryRowsReader::step() {
                 return Step::Done;
             }
             if (starved_) return Step::Starved;
-            if (!first && !take(',')) return failed();
+            if (!first && !take(',')) return failed_step();
             if (!row()) {
                 builder_.discard();  // a row cut short is read again, whole, when more bytes are in
                 held_.clear();
-                return failed();
+                return failed_step();
             }
             state_ = State::NextRow;
             return Step::Done;
@@ -168,7 +194,7 @@ HistoryRowsReader::Step HistoryRowsReader::step() {
                 state_ = State::End;
                 return Step::Done;
             }
-            return failed();
+            return failed_step();
         case State::End:
         case State::Failed: break;
     }

@@ -25,15 +25,33 @@ using HistoryRows = std::map<std::string, std::vector<utils::DataRow>>;
 // Reads `{"<topic>": [{"<key>": "<text>", ...}, ...], ...}` (a repeated topic or key keeps its last value).
 // Anything else — a syntax fault, a value that is not text, another shape, an object with an "_error"
 // member — makes `finish` false; the caller then reads `body()` the general way, which names the fault.
+//
+// Memory stays with the rows: the body's bytes are kept only while they are few (`kKeptBody`), for the
+// general reader; past that, each piece is let go once read. A read fails at the first step that cannot
+// belong to an answer, and says where (`failed_at`, `failure_bytes`), so the caller can stop the download.
 class HistoryRowsReader {
 public:
+    // The bytes kept for the general reader: enough for any error body the service sends.
+    static constexpr std::size_t kKeptBody = std::size_t{1} << 20;
+
     // Takes the next bytes of the body and reads on.
     void add(std::string piece);
     void add(std::string_view bytes) { add(std::string(bytes)); }
     // The body has ended: true with the rows in `out`, or false.
     bool finish(HistoryRows& out);
-    // Every byte added, in one piece.
+    // Every byte added, in one piece, while `holds_body()`.
     std::string body() const;
+    // Whether every byte added is still kept (at most `kKeptBody` were added).
+    bool holds_body() const { return !dropped_; }
+
+    // The read has failed: what follows cannot make the answer readable.
+    bool failed() const { return state_ == State::Failed; }
+    // The failure may be the service's error body (a one-element list, or an "_error" member), which the
+    // general reader must see whole.
+    bool may_be_refusal() const { return may_be_refusal_; }
+    // The offset of the step that failed, and the bytes from there on (at most 32).
+    std::size_t failed_at() const { return failed_at_; }
+    const std::string& failure_bytes() const { return failure_bytes_; }
 
 private:
     enum class State { Open, Key, FirstRow, NextRow, AfterTopic, End, Failed };
@@ -47,10 +65,16 @@ private:
     void skip_space();
     bool take(char c);
     bool text(std::string_view& out);
-    Step failed() const { return starved_ ? Step::Starved : Step::Failed; }
+    Step failed_step() const { return starved_ ? Step::Starved : Step::Failed; }
+    void fail(const char* base, std::size_t offset, std::size_t size);
 
-    std::vector<std::string> pieces_;  // the body as it came
+    std::vector<std::string> pieces_;  // the body as it came, while it is short
+    bool dropped_ = false;             // pieces were let go: the body is no longer held
     std::size_t size_ = 0;
+    std::size_t base_offset_ = 0;  // offset in the body of the bytes `run` reads
+    std::size_t failed_at_ = 0;
+    std::string failure_bytes_;
+    bool may_be_refusal_ = false;
     std::string carry_;  // the bytes of a step that the last piece cut short
     State state_ = State::Open;
     const char* at_ = nullptr;

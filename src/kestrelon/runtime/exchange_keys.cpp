@@ -54,7 +54,8 @@ std::expected<ExchangeCredentials, GeneralError> read_exchange_keys(const std::s
 
     auto keys = platform::json::from_str<std::vector<ExchangeCredentials>>(text);
     if (!keys) {
-        const std::string error = keys.error().display();
+        // The file holds secrets: the error says what is wrong and where, never what the file holds there.
+        const std::string error = keys.error().display_without_input();
         KN_LOG_ERROR(log_target, "Failed to parse exchange api-keys from user-inputed file: {}", error);
         return std::unexpected(GeneralError(error));
     }

@@ -14,7 +14,7 @@ namespace kestrelon::runtime {
 
 // Reads the credentials of a Live or LiveTestnet run from `path` (relative paths from the working
 // directory). Failures are logged at ERROR as the run's texts say, and returned; nothing falls back to the
-// management service.
+// management service. Neither the errors nor the log lines ever quote a value of the file.
 std::expected<zq_core::domain::ExchangeCredentials, zq_core::domain::GeneralError> read_exchange_keys(
     const std::string& path, RuntimeMode mode);
 

@@ -274,6 +274,14 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
     KN_LOG_INFO(log_target, "Starting {} Runtime on {}...", mode_name(mode),
                 platform::text::display_arg(exchange_of(params_)));
 
+    // Everything of this run (its handlers' StrategyTraders among them) asks the strategy through a sender
+    // that refuses every request once the run is over, whichever way `start` ends.
+    const SendStrategyRequest send = send_strategy_request_->for_run();
+    struct EndRunSender {
+        const StrategyRequestSender& sender;
+        ~EndRunSender() { sender.end_run(); }
+    } end_run_sender{*send};
+
     auto [runtime_stop_tx, runtime_stop_rx] = platform::async::oneshot<std::monostate>();
     auto [server_stop_tx, server_stop_rx] = platform::async::oneshot<std::monostate>();
     auto [heartbeat_stop_tx, heartbeat_stop_rx] = platform::async::oneshot<std::monostate>();
@@ -317,8 +325,7 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
     std::optional<BroadcastReceiver<trader::TraderEvent>> backtest_events;
     if (backtest && in_order_rx_) backtest_events = in_order_rx_->resubscribe();
 
-    auto preparing =
-        prepare(handler_, send_strategy_request_, services_.market_data, params_, services_.timings.handler_timeout);
+    auto preparing = prepare(handler_, send, services_.market_data, params_, services_.timings.handler_timeout);
     auto stop_before_loops = stop_fired(runtime_stop_rx);
     auto prepared = co_await race(RaceStart::Random, std::move(stop_before_loops), std::move(preparing));
     if (prepared.index() == 0) {
@@ -328,7 +335,6 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
     auto& buffers = std::get<1>(prepared);
     if (!buffers) co_return std::unexpected(std::move(buffers.error()));
 
-    const SendStrategyRequest& send = send_strategy_request_;
     const auto* live = live_params(params_);
     DataLoopContext context{services_.market_data,
                             std::move(*buffers),

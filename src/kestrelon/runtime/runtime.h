@@ -11,7 +11,8 @@
 // `send_strategy_request()`. `start` runs the warm-up and the loops of the mode until the first of them ends,
 // or until the run is interrupted (Ctrl-C via `interrupt()`) or the strategy-request task stops; it is not
 // run twice at once (the Python binding holds a lock around it). Every exit from `start` (its end, an error,
-// or the caller dropping it) stops the run's heartbeat and server tasks.
+// or the caller dropping it) stops the run's heartbeat and server tasks, and ends the run's own request
+// sender: a StrategyTrader kept from that run refuses every call afterwards ("the run has ended").
 
 #include <memory>
 #include <mutex>

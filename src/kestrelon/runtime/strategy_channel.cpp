@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "kestrelon/runtime/request_checks.h"
 #include "kestrelon/utils/release_memory.h"
 #include "platform/async/race.h"
 #include "platform/async/run_inline.h"
@@ -68,6 +69,10 @@ Awaitable<RequestResult<StrategyResponse>> queue_and_wait(RequestQueueSender req
     }
     if (*answer) guard.answered = true;
     co_return std::move(*answer);
+}
+
+Awaitable<RequestResult<StrategyResponse>> refuse_after_run() {
+    co_return std::unexpected(StrategyRequestError{StrategyRequestError::Kind::RunEnded, 0});
 }
 
 template <class T>
@@ -189,6 +194,7 @@ std::string StrategyRequestError::display() const {
     switch (kind) {
         case Kind::Timeout: return "Timeout(10 secs) waiting for strategy response: deadline has elapsed";
         case Kind::Closed: return "channel closed";
+        case Kind::RunEnded: return "the run has ended";
     }
     return {};
 }
@@ -197,6 +203,7 @@ std::string StrategyRequestError::debug() const {
     switch (kind) {
         case Kind::Timeout: return "Timeout(Elapsed(()))";
         case Kind::Closed: return "Closed";
+        case Kind::RunEnded: return "RunEnded";
     }
     return {};
 }
@@ -205,16 +212,20 @@ StrategyRequestSender::StrategyRequestSender(RequestQueueSender request_tx, plat
                                              std::shared_ptr<StrategySeat> seat)
     : request_tx_(std::move(request_tx)), timeout_(timeout), seat_(std::move(seat)) {}
 
+std::shared_ptr<const StrategyRequestSender> StrategyRequestSender::for_run() const {
+    return std::make_shared<const StrategyRequestSender>(request_tx_, timeout_, seat_);
+}
+
 std::optional<ResponseResult<void>> StrategyRequestSender::update_now(const utils::DataRow& row,
                                                                       const CurrencyPair& symbol) const {
-    if (!seat_) return std::nullopt;
+    if (!seat_ || run_ended()) return std::nullopt;
     auto result = seat_->try_update_now(row, symbol);
     if (!result) return std::nullopt;
     return to_void_response(*result);
 }
 
 std::optional<StrategyResponse> StrategyRequestSender::serve_now(StrategyRequest& request) const {
-    if (!seat_) return std::nullopt;
+    if (!seat_ || run_ended()) return std::nullopt;
     auto use = seat_->try_occupy();
     if (!use || !use->strategy().never_waits()) return std::nullopt;
     return platform::async::run_inline(serve_on_seat(*use, std::move(request)));
@@ -225,10 +236,16 @@ void log_update_failure(const std::string& error) {
 }
 
 Awaitable<RequestResult<StrategyResponse>> StrategyRequestSender::send(StrategyRequest request) const {
+    if (run_ended()) return refuse_after_run();
     return queue_and_wait(request_tx_, std::move(request), timeout_);
 }
 
+namespace {
+Awaitable<StrategyResponse> answer_at_once(StrategyResponse response) { co_return response; }
+}  // namespace
+
 Awaitable<StrategyResponse> dispatch_strategy_request(strategy::Strategy& strategy, StrategyRequest request) {
+    if (auto refused = refuse_invalid_request(request)) return answer_at_once(std::move(*refused));
     return std::visit([&strategy](auto& r) { return dispatch_one(strategy, std::move(r)); }, request);
 }
 

@@ -83,12 +83,12 @@ struct StrategyChannels {
 
 // Why a request got no answer.
 struct StrategyRequestError {
-    enum class Kind { Timeout, Closed };
+    enum class Kind { Timeout, Closed, RunEnded };
     Kind kind = Kind::Timeout;
 
-    // "Timeout(10 secs) waiting for strategy response: deadline has elapsed", "channel closed"
+    // "Timeout(10 secs) waiting for strategy response: deadline has elapsed", "channel closed", "the run has ended"
     std::string display() const;
-    // "Timeout(..)", "Closed"
+    // "Timeout(..)", "Closed", "RunEnded"
     std::string debug() const;
     friend bool operator==(const StrategyRequestError&, const StrategyRequestError&) = default;
 };
@@ -124,16 +124,25 @@ public:
 
     platform::async::Duration timeout() const { return timeout_; }
 
+    // A sender for one run of the strategy: the same channels and strategy, with an end of its own. After
+    // `end_run()` every send fails at once with RunEnded and nothing is served directly, so a StrategyTrader
+    // kept beyond its run (and used from another event loop) can no longer place orders.
+    std::shared_ptr<const StrategyRequestSender> for_run() const;
+    void end_run() const { ended_.store(true, std::memory_order_release); }
+    bool run_ended() const { return ended_.load(std::memory_order_acquire); }
+
 private:
     RequestQueueSender request_tx_;
     platform::async::Duration timeout_;
     std::shared_ptr<StrategySeat> seat_;
+    mutable std::atomic<bool> ended_{false};
 };
 
 using SendStrategyRequest = std::shared_ptr<const StrategyRequestSender>;
 
 // Runs the strategy operation of the request and wraps its result into the answer of the same name. Never
-// fails: a strategy's error becomes the display text inside the answer.
+// fails: a strategy's error becomes the display text inside the answer. An order whose quantity or prices are
+// not finite numbers above zero is refused here (request_checks.h), before the strategy sees it.
 Awaitable<StrategyResponse> dispatch_strategy_request(strategy::Strategy& strategy, StrategyRequest request);
 
 // The request dispatched through a use of the run's seat; an accepted `ContinuePermutation` also raises the

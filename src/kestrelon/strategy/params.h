@@ -14,6 +14,10 @@
 
 namespace kestrelon::strategy {
 
+// The longest active-order interval, in minutes (100 years): any longer period would overflow the clock's
+// arithmetic. Configurations refuse more; the local trader's timer saturates there.
+inline constexpr std::uint64_t kLongestActiveOrderInterval = 52'596'000;
+
 struct BacktestStrategyParams {
     zq_core::domain::Exchange exchange = zq_core::domain::Exchange::BybitLinear;  // whose trading rules apply
     std::vector<std::string> datasource_topics;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <boost/asio/this_coro.hpp>
+#include <fmt/format.h>
 
 #include "kestrelon/datasource/topic.h"
 #include "kestrelon/trader/common.h"
@@ -11,6 +12,7 @@
 #include "platform/async/task.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
+#include "platform/text/display.h"
 #include "platform/text/float.h"
 #include "platform/text/uuid.h"
 #include "zq_core/utils/lenient_number.h"
@@ -216,8 +218,8 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
         EventSender<std::vector<ActiveOrder>>(platform::async::broadcast<std::vector<ActiveOrder>>(capacity).first,
                                               in_order),
         {}});
-    const auto period = options.active_order_period.value_or(
-        std::chrono::minutes(std::max<std::uint64_t>(setup.active_order_interval, 1)));
+    const auto period = options.active_order_period.value_or(std::chrono::minutes(
+        std::clamp<std::uint64_t>(setup.active_order_interval, 1, strategy::kLongestActiveOrderInterval)));
     channels->active_order_task = platform::async::spawn_owned(
         executor, publish_active_orders(period, state.active_orders, channels->active_orders),
         "local trader active orders");
@@ -282,6 +284,20 @@ Awaitable<TraderResult<OrderResponse>> LocalTrader::place_order(OrderRequest req
     if (!quantity) co_return std::unexpected(quantity.error());
     auto price = zq_core::utils::truncate_to_precision(request.price, info->second.price_precision);
     if (!price) co_return std::unexpected(price.error());
+    // What the cut leaves must still be an order: a quantity (or a limit price) below the symbol's step is
+    // refused, not booked as an order of nothing.
+    if (!(*quantity > 0.0)) {
+        co_return std::unexpected(
+            failure(fmt::format("Order quantity {} is below the quantity step of {} ({} decimals)", request.quantity,
+                                platform::text::display(symbol), info->second.quantity_precision)));
+    }
+    const bool priced =
+        request.order_type.kind == OrderTypeKind::Limit || request.order_type.kind == OrderTypeKind::StopLimit;
+    if (priced && !(*price > 0.0)) {
+        co_return std::unexpected(
+            failure(fmt::format("Order price {} is below the price step of {} ({} decimals)", request.price,
+                                platform::text::display(symbol), info->second.price_precision)));
+    }
     request.quantity = *quantity;
     request.price = *price;
 

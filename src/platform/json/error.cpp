@@ -1,6 +1,7 @@
 #include "platform/json/error.h"
 
 #include <charconv>
+#include <utility>
 
 #include "platform/json/value.h"
 #include "platform/text/debug.h"
@@ -22,23 +23,28 @@ void append_quoted(std::string& out, std::string_view name) {
     out.push_back('`');
 }
 
+}  // namespace
+
 // "unknown variant `x`, expected one of `a`, `b`" and the like; `none` when nothing is expected.
-Error unknown(std::string_view what, std::string_view text, std::span<const std::string_view> expected,
-              std::string_view none) {
+Error Error::unknown(std::string_view what, std::string_view text, std::span<const std::string_view> expected,
+                     std::string_view none) {
+    std::string tail;
+    if (expected.empty()) {
+        tail.append(none);
+    } else {
+        tail.append("expected ");
+        append_one_of(tail, expected);
+    }
     std::string message(what);
     message.append(" `");
     message.append(text);
     message.append("`, ");
-    if (expected.empty()) {
-        message.append(none);
-    } else {
-        message.append("expected ");
-        append_one_of(message, expected);
-    }
-    return Error(std::move(message));
+    message.append(tail);
+    std::string summary(what);
+    summary.append(", ");
+    summary.append(tail);
+    return Error(std::move(message), std::move(summary));
 }
-
-}  // namespace
 
 Unexpected Unexpected::signed_integer(std::int64_t v) {
     Unexpected u(Kind::signed_integer);
@@ -117,6 +123,18 @@ void Unexpected::describe(std::string& out) const {
     }
 }
 
+void Unexpected::describe_kind(std::string& out) const {
+    switch (kind_) {
+        case Kind::boolean: out.append("boolean"); break;
+        case Kind::signed_integer:
+        case Kind::unsigned_integer: out.append("integer"); break;
+        case Kind::floating: out.append("floating point"); break;
+        case Kind::string: out.append("string"); break;
+        case Kind::other: out.append("value"); break;
+        default: describe(out); break;  // null, sequence, map, variants: no value to show
+    }
+}
+
 void append_one_of(std::string& out, std::span<const std::string_view> names) {
     if (names.size() == 1) {
         append_quoted(out, names[0]);
@@ -155,20 +173,32 @@ Error Error::unknown_variant(std::string_view text, std::span<const std::string_
     return unknown("unknown variant", text, expected, "there are no variants");
 }
 
-Error Error::invalid_type(const Unexpected& found, std::string_view expected) {
-    std::string message("invalid type: ");
+namespace {
+
+// "<what>: <found>, expected <expected>", with and without the found value.
+std::pair<std::string, std::string> found_texts(std::string_view what, const Unexpected& found,
+                                                std::string_view expected) {
+    std::string message(what);
+    std::string summary(what);
     found.describe(message);
-    message.append(", expected ");
-    message.append(expected);
-    return Error(std::move(message));
+    found.describe_kind(summary);
+    for (std::string* text : {&message, &summary}) {
+        text->append(", expected ");
+        text->append(expected);
+    }
+    return {std::move(message), std::move(summary)};
+}
+
+}  // namespace
+
+Error Error::invalid_type(const Unexpected& found, std::string_view expected) {
+    auto [message, summary] = found_texts("invalid type: ", found, expected);
+    return Error(std::move(message), std::move(summary));
 }
 
 Error Error::invalid_value(const Unexpected& found, std::string_view expected) {
-    std::string message("invalid value: ");
-    found.describe(message);
-    message.append(", expected ");
-    message.append(expected);
-    return Error(std::move(message));
+    auto [message, summary] = found_texts("invalid value: ", found, expected);
+    return Error(std::move(message), std::move(summary));
 }
 
 Error Error::invalid_length(std::size_t length, std::string_view expected) {
@@ -255,6 +285,14 @@ std::string Error::display() const {
     std::string out;
     write_display(out);
     return out;
+}
+
+std::string Error::display_without_input() const {
+    if (summary_.empty()) return display();
+    Error shown(summary_);
+    shown.line_ = line_;
+    shown.column_ = column_;
+    return shown.display();
 }
 
 }  // namespace platform::json

@@ -58,6 +58,8 @@ public:
 
     // Appends the description ("string \"abc\"", "integer `5`", ...).
     void describe(std::string& out) const;
+    // Appends the kind alone, without the value ("string", "integer", ...).
+    void describe_kind(std::string& out) const;
 
 private:
     explicit Unexpected(Kind kind) : kind_(kind) {}
@@ -91,7 +93,7 @@ public:
     explicit Error(std::string message) : message_(std::move(message)) {}
 
     // The texts of the reading errors.
-    static Error custom(std::string message) { return Error(std::move(message)); }
+    static Error custom(std::string message) { return Error(std::move(message), "invalid value"); }
     static Error missing_field(std::string_view key);
     static Error duplicate_field(std::string_view key);
     static Error unknown_field(std::string_view key, std::span<const std::string_view> expected);
@@ -131,12 +133,22 @@ public:
     std::string display() const;
     void write_display(std::string& out) const;
 
+    // The display form without any text of the input, for documents that hold secrets: an error that quotes
+    // the input (a value, an unknown key or variant, a reader's own text) says only what kind of thing it
+    // found: "invalid type: integer, expected a string at line 3 column 20".
+    std::string display_without_input() const;
+
     friend bool operator==(const Error& a, const Error& b) {
         return a.message_ == b.message_ && a.line_ == b.line_ && a.column_ == b.column_;
     }
 
 private:
+    Error(std::string message, std::string summary) : message_(std::move(message)), summary_(std::move(summary)) {}
+    static Error unknown(std::string_view what, std::string_view text, std::span<const std::string_view> expected,
+                         std::string_view none);
+
     std::string message_;
+    std::string summary_;  // the message without input text; empty when the message quotes none
     std::size_t line_ = 0;
     std::size_t column_ = 0;
     Anchor anchor_ = Anchor::none;

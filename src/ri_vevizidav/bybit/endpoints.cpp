@@ -166,7 +166,9 @@ std::expected<std::string, GeneralError> build_url(std::string_view host, std::s
     }
     auto url = std::move(builder).build(host, true);
     if (!url) return std::unexpected(std::move(url.error()));
-    return platform::net::http::apply_endpoint_overrides(*url);
+    auto redirected = platform::net::http::apply_endpoint_overrides(*url);
+    if (!redirected) return std::unexpected(GeneralError(std::move(redirected.error())));
+    return std::move(*redirected);
 }
 
 }  // namespace ri_vevizidav::bybit

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "zq_core/utils/lenient_number.h"
+#include "platform/text/excerpt.h"
 
 namespace ri_vevizidav::bybit {
 
@@ -54,9 +55,9 @@ std::optional<ExchangeError> error_from_body(std::string_view content, std::opti
     auto body = platform::json::from_str<ErrorBody>(content);
     if (!body) {
         std::string message = "Unable to parse response.content: ";
-        body.error().write_display(message);
+        message.append(platform::text::excerpt(body.error().display()));
         message.push_back('\n');
-        message.append(content);
+        message.append(platform::text::excerpt(content));
         return ExchangeError::parsing_error(std::move(message));
     }
     if (body->code == 0) return std::nullopt;

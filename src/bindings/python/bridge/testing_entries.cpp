@@ -141,6 +141,10 @@ void add_bridge_testing_entries(nb::handle testing) {
                 runtime::use_test_services(std::nullopt);
                 return;
             }
+            // A duration the clock cannot hold would overflow into a timer that never waits.
+            if (!(handler_timeout > 0.0 && handler_timeout <= 86'400.0)) {
+                throw nb::value_error("handler_timeout must be above 0 and at most 86400 seconds");
+            }
             runtime::use_test_services(
                 runtime::TestServiceSettings{*candles, real_market_data, handler_timeout, direct_updates});
         },

@@ -1,9 +1,14 @@
 #include "bindings/python/models/runtime_config.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "bindings/python/models/enum_conversions.h"
+#include "platform/text/debug.h"
 
 namespace bindings::python::models {
 
@@ -59,6 +64,36 @@ std::expected<platform::text::UtcTime, std::string> core_time(const UtcTime& tim
 constexpr std::string_view kDataCountMissing = "`data_count` is required when `mode` is RuntimeMode.Backtest";
 constexpr std::string_view kZeroInterval = "`active_order_interval` must be at least 1 minute";
 
+// A topic travels in URLs, subscriptions and file names: a control character there (a NUL cuts it short in
+// places) is refused, shown escaped.
+std::optional<std::string> check_topic_characters(const std::string& topic) {
+    const bool control = std::any_of(topic.begin(), topic.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
+    if (!control) return std::nullopt;
+    std::string text = "Topics may not hold control characters: ";
+    platform::text::write_str_debug(text, topic);
+    return text;
+}
+
+// The values of a configuration that may have been changed since it was built, checked again by `connect`.
+std::optional<std::string> check_run_values(const RuntimeConfig& config) {
+    for (const auto* topics : {&config.candle_topics, &config.datasource_topics}) {
+        for (const auto& topic : *topics) {
+            if (auto failure = check_topic_characters(topic)) return failure;
+        }
+    }
+    if (config.initial_capital && !(std::isfinite(*config.initial_capital) && *config.initial_capital > 0.0)) {
+        return fmt::format("`initial_capital` must be a finite number above zero, got {}", *config.initial_capital);
+    }
+    if (config.active_order_interval > kestrelon::strategy::kLongestActiveOrderInterval) {
+        return fmt::format("`active_order_interval` must be at most {} minutes (100 years), got {}",
+                           kestrelon::strategy::kLongestActiveOrderInterval, config.active_order_interval);
+    }
+    return std::nullopt;
+}
+
 kestrelon::strategy::LiveStrategyParams live_params(RuntimeConfig& config) {
     kestrelon::strategy::LiveStrategyParams params;
     params.exchange = to_core(config.exchange);
@@ -80,9 +115,11 @@ std::expected<RuntimeConfig, std::string> validate_runtime_config(RuntimeConfigA
         return std::unexpected("Invalid mode passed in. Runtime currently does not support Paper mode");
     }
     for (const auto& topic : arguments.candle_topics) {
+        if (auto failure = check_topic_characters(topic)) return std::unexpected(std::move(*failure));
         if (auto failure = check_candle_topic(topic)) return std::unexpected(std::move(*failure));
     }
     for (const auto& topic : arguments.datasource_topics) {
+        if (auto failure = check_topic_characters(topic)) return std::unexpected(std::move(*failure));
         if (split(topic, '|').size() < 3) {
             return std::unexpected("Invalid topic passed in for datasource topic: " + topic + ".");
         }
@@ -107,11 +144,13 @@ std::expected<RuntimeConfig, std::string> validate_runtime_config(RuntimeConfigA
     config.start_time = arguments.start_time;
     config.end_time = arguments.end_time;
     config.data_count = arguments.data_count;
+    if (auto failure = check_run_values(config)) return std::unexpected(std::move(*failure));
     return config;
 }
 
 std::expected<kestrelon::runtime::RuntimeParams, std::string> to_runtime_params(RuntimeConfig config) {
     using namespace kestrelon::runtime;
+    if (auto failure = check_run_values(config)) return std::unexpected(std::move(*failure));
     if (config.mode == RuntimeMode::Backtest) {
         if (!config.start_time) return std::unexpected("`start_time` is required when `mode` is RuntimeMode.Backtest");
         if (!config.end_time) return std::unexpected("`end_time` is required when `mode` is RuntimeMode.Backtest");

@@ -79,12 +79,28 @@ std::string rewrite_origin(std::string_view url, std::span<const EndpointOverrid
     return std::string(url);
 }
 
-const std::vector<EndpointOverride>& active_endpoint_overrides() {
-    static const std::vector<EndpointOverride> active = [] {
+std::string malformed_overrides_text(std::span<const std::string> malformed) {
+    std::string text = malformed.size() == 1 ? "KESTRELON_ENDPOINT_OVERRIDES holds a malformed entry: "
+                                             : "KESTRELON_ENDPOINT_OVERRIDES holds malformed entries: ";
+    for (std::size_t i = 0; i < malformed.size(); ++i) {
+        if (i != 0) text.append(", ");
+        text.push_back('`');
+        text.append(malformed[i]);
+        text.push_back('`');
+    }
+    text.append(" (expected scheme://host[:port]=scheme://host[:port])");
+    return text;
+}
+
+const std::expected<std::vector<EndpointOverride>, std::string>& active_endpoint_overrides() {
+    static const std::expected<std::vector<EndpointOverride>, std::string> active =
+        []() -> std::expected<std::vector<EndpointOverride>, std::string> {
         const char* text = std::getenv("KESTRELON_ENDPOINT_OVERRIDES");
         ParsedEndpointOverrides parsed = parse_endpoint_overrides(text == nullptr ? "" : text);
-        for (const auto& entry : parsed.malformed) {
-            KN_LOG_WARN(log_target, "Ignoring malformed endpoint override entry: {}", entry);
+        if (!parsed.malformed.empty()) {
+            std::string error = malformed_overrides_text(parsed.malformed);
+            KN_LOG_ERROR(log_target, "{}", error);
+            return std::unexpected(std::move(error));
         }
         for (const auto& entry : parsed.overrides) {
             KN_LOG_WARN(log_target, "Endpoint override active: {} -> {}", entry.from, entry.to);
@@ -94,6 +110,16 @@ const std::vector<EndpointOverride>& active_endpoint_overrides() {
     return active;
 }
 
-std::string apply_endpoint_overrides(std::string_view url) { return rewrite_origin(url, active_endpoint_overrides()); }
+std::expected<void, std::string> check_endpoint_overrides() {
+    const auto& active = active_endpoint_overrides();
+    if (!active) return std::unexpected(active.error());
+    return {};
+}
+
+std::expected<std::string, std::string> apply_endpoint_overrides(std::string_view url) {
+    const auto& active = active_endpoint_overrides();
+    if (!active) return std::unexpected(active.error());
+    return rewrite_origin(url, *active);
+}
 
 }  // namespace platform::net::http

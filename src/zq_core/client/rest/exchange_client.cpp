@@ -14,6 +14,7 @@
 #include "platform/text/uuid.h"
 #include "platform/text/utf8.h"
 #include "zq_core/utils/time.h"
+#include "platform/text/excerpt.h"
 
 namespace zq_core::client::rest::detail {
 
@@ -138,7 +139,7 @@ boost::asio::awaitable<RestResult> handle_response(const ErrorHandlerBase& handl
     }
     if (auto invalid = platform::text::validate_utf8(*body)) {
         std::string message = "Unable to convert response content from utf8: ";
-        platform::text::write_bytes_debug(message, *body);
+        platform::text::write_bytes_excerpt_debug(message, *body);
         message.append(", request_id: ");
         request_id.write(message);
         message.append(": ");
@@ -166,7 +167,9 @@ boost::asio::awaitable<RestResult> execute(http::HttpClient& client, const Error
     const Uuid request_id = Uuid::new_v4();
     // Every REST request passes here, so redirected origins (tests, the offline demo, mirrors) apply to all
     // of them; the headers builder then signs the URL that is actually sent.
-    call.url = http::apply_endpoint_overrides(call.url);
+    auto redirected = http::apply_endpoint_overrides(call.url);
+    if (!redirected) co_return std::unexpected(ExchangeError::send_error(std::move(redirected.error())));
+    call.url = std::move(*redirected);
 
     // All attempts and pauses race one deadline, fixed here.
     auto sending = send_with_retries(client, handler, builder, settings, call, request_id, start_time_ns);

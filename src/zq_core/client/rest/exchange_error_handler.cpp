@@ -2,6 +2,7 @@
 
 #include "platform/log/log.h"
 #include "zq_core/utils/time.h"
+#include "platform/text/excerpt.h"
 
 namespace zq_core::client::rest {
 
@@ -37,7 +38,7 @@ std::optional<ExchangeError> status_rule(const ErrorHandlerBase& handler, const 
                                          Redaction redaction) {
     const Exchange exchange = handler.exchange();
     switch (response.status) {
-        case 401: return ExchangeError::authentication(response.content);
+        case 401: return ExchangeError::authentication(platform::text::excerpt(response.content));
         case 403:
             if (exchange == Exchange::KucoinSpot || exchange == Exchange::KucoinLinear ||
                 exchange == Exchange::KucoinInverse) {
@@ -64,7 +65,9 @@ std::optional<ExchangeError> status_rule(const ErrorHandlerBase& handler, const 
             return std::nullopt;
         case 429: return ExchangeError::make(ExchangeErrorType::rate_limit(std::nullopt), "", std::nullopt);
         case 503:
-        case 504: return ExchangeError::make(ExchangeErrorKind::ServiceUnavailable, response.content, std::nullopt);
+        case 504:
+            return ExchangeError::make(ExchangeErrorKind::ServiceUnavailable, platform::text::excerpt(response.content),
+                                       std::nullopt);
         default: return std::nullopt;
     }
 }

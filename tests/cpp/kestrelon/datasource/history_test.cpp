@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kestrelon/datasource/history.h"
+#include "kestrelon/datasource/history_rows.h"
 #include "kestrelon/datasource/test_env.h"
 #include "platform/log/capture_sink.h"
 #include "platform/net/http/http_error.h"
@@ -188,6 +189,78 @@ TEST(DatasourceHistory, SilentOrVanishingServerEndsInError) {
     EXPECT_NE(dropped.error().get_if<platform::net::http::HttpError>(), nullptr);
 
     EXPECT_TRUE(server.wait_until([](const HttpsStandIn& s) { return s.connections_dropped_by_client() >= 3; }));
+}
+
+// A misbehaving service cannot fill the memory or the error texts: the read stops at the first byte that
+// cannot belong to an answer, keeps no more than an error body's worth of any other answer, and its error
+// quotes a short excerpt only.
+TEST(DatasourceHistory, InvalidOrOversizedAnswersEndEarlyWithShortErrors) {
+    HttpsStandIn server(test_ca());
+    ScopedEnv host("DATASOURCE_RESTFUL_HOST", server.origin());
+    DataSourceOptions options = quick_options();
+    options.stall_timeout = 30s;  // only a read that waits for the rest of the body would see these
+    options.body_timeout = 60s;
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+    // A megabyte of rows, a value that is no text, and more that never arrives.
+    std::string rows = R"({"t":[)";
+    while (rows.size() < kMiB) rows += R"({"start":"1","close":"2"},)";
+    const std::size_t bad_step = rows.size() - 1;  // the step of the bad row begins at its comma
+    std::string body = rows + R"({"start":5}]})" + std::string(3 * kMiB, ' ');
+    server.enqueue(ScriptedResponse{.body = body, .stall_after_head = true, .body_bytes_before_stall = 3 * kMiB});
+    // Junk from the first byte, an error body far beyond an error body's size, a failing status with a large page.
+    server.enqueue(ScriptedResponse{.body = std::string(4 * kMiB, 'x')});
+    server.enqueue(ScriptedResponse{.body = R"({"_error":")" + std::string(3 * kMiB, 'y') + R"("})"});
+    server.enqueue(ScriptedResponse{.status = 502, .body = std::string(3 * kMiB, 'z')});
+    // A long refusal that fits: the service's text, cut to an excerpt.
+    server.enqueue(ScriptedResponse{.status = 401, .body = R"({"_error":")" + std::string(5000, 'w') + R"("})"});
+
+    auto bad_value = data({"t"}, options);
+    ASSERT_FALSE(bad_value.has_value());
+    EXPECT_TRUE(bad_value.error().message().ends_with("): not a history answer at byte " + std::to_string(bad_step) +
+                                                      R"(: b",{\"start\":5}]})" + std::string(18, ' ') + "\""))
+        << bad_value.error().message();
+
+    auto junk = data({"t"}, options);
+    ASSERT_FALSE(junk.has_value());
+    EXPECT_TRUE(
+        junk.error().message().ends_with("): not a history answer at byte 0: b\"" + std::string(32, 'x') + "\""))
+        << junk.error().message();
+
+    auto huge_refusal = data({"t"}, options);
+    ASSERT_FALSE(huge_refusal.has_value());
+    EXPECT_NE(huge_refusal.error().message().find("): not a history answer at byte 1: "), std::string::npos);
+
+    auto failing = data({"t"}, options);
+    ASSERT_FALSE(failing.has_value());
+    ASSERT_NE(failing.error().get_if<HistoryStatusError>(), nullptr);
+    EXPECT_EQ(failing.error().get_if<HistoryStatusError>()->status, 502);
+
+    auto refusal = data({"t"}, options);
+    ASSERT_FALSE(refusal.has_value());
+    ASSERT_NE(refusal.error().get_if<DatasourceError>(), nullptr);
+    EXPECT_EQ(refusal.error().message(),
+              "DatasourceError { _error: \"" + std::string(229, 'w') + " ... (4774 more bytes)");
+
+    for (const auto* result : {&bad_value, &junk, &huge_refusal, &failing, &refusal}) {
+        EXPECT_LT(result->error().message().size(), 600u) << result->error().message().substr(0, 600);
+    }
+}
+
+// Past an error body's size the reader keeps none of the body, only the rows read from it.
+TEST(DatasourceHistory, TheRowReaderHoldsRowsNotTheBody) {
+    HistoryRowsReader reader;
+    reader.add(std::string(R"({"t":[)"));
+    std::string piece;
+    for (int i = 0; i < 20'000; ++i) piece += R"({"start":"1","close":"2"},)";
+    for (int i = 0; i < 6; ++i) reader.add(piece);  // about 3 MB
+    reader.add(std::string(R"({"start":"3"}]})"));
+    EXPECT_FALSE(reader.holds_body());
+    EXPECT_TRUE(reader.body().empty());
+    HistoryRows rows;
+    ASSERT_TRUE(reader.finish(rows));
+    ASSERT_EQ(rows.at("t").size(), 120'001u);
+    EXPECT_EQ(rows.at("t").back().at("start"), "3");
 }
 
 TEST(DatasourceHistory, EmptyBaseAddressFails) {

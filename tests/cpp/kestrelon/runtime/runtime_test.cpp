@@ -138,6 +138,32 @@ TEST(RuntimeCreate, ExchangeKeysFileChecks) {
             EXPECT_TRUE(capture->logged({.level = Level::Error, .contains = c.logged})) << capture->dump();
         EXPECT_TRUE(h.trader->journal.entries().empty());
     }
+    // The file holds secrets: errors and log lines about it say what is wrong and where, never what it holds.
+    const std::vector<std::pair<std::string, std::string>> leaks{
+        {R"([{"exchange":"bybit_linear","api_key":987654321012,"api_secret":"s","environment":"mainnet"}])",
+         "invalid type: integer, expected a string at line 1 column "},
+        {R"([{"exchange":"bybit_linear","api_key":"k","api_secret":"s","environment":"987654321012"}])",
+         "unknown variant, expected "},
+        {R"([{"exchange":"bybit_linear","api_key":"k","api_secret":["987654321012"],"environment":"mainnet"}])",
+         "invalid type: sequence, expected a string"},
+        {R"([{"exchange":"bybit_linear","api_key":"k","api_secret":"987654321012","environment":"mainnet"},])",
+         "trailing comma"},
+    };
+    for (const auto& [content, error] : leaks) {
+        SCOPED_TRACE(content);
+        std::ofstream(path) << content;
+        platform::log::ScopedCapture capture;
+        Harness h;
+        LiveParams live;
+        live.params.exchange_keys_path = path;
+        auto made = h.create(live);
+        ASSERT_FALSE(made);
+        EXPECT_NE(made.error().message().find(error), std::string::npos) << made.error().message();
+        EXPECT_EQ(made.error().message().find("987654321012"), std::string::npos) << made.error().message();
+        EXPECT_TRUE(capture->logged({.level = Level::Error, .contains = "Failed to parse exchange api-keys"}));
+        EXPECT_FALSE(capture->logged({.contains = "987654321012"})) << capture->dump();
+    }
+
     // One credential of the expected environment passes, whatever its exchange.
     std::ofstream(path) << "[" << mainnet << "]";
     Harness h;

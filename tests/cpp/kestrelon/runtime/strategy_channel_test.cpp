@@ -76,9 +76,10 @@ TEST(StrategyChannel, AnswersCarryTheRequestIdAndTheSameNamedVariant) {
         EXPECT_EQ(id_of(*answer), id);
         EXPECT_EQ(variant_name(*answer), c.answer_name);
     }
-    // A failing operation answers with its error text; a lookup always with a value.
+    // A failing operation answers with its error text (an order that cannot be right is refused before the
+    // strategy sees it); a lookup always with a value.
     auto open = run(ask(served.send, request::Open{Uuid::new_v4(), OrderSide::Buy, 0.0, {}, {}, {}, kPair}));
-    EXPECT_EQ(std::get<response::Open>(*open).response.error(), "Quantity must be positive");
+    EXPECT_EQ(std::get<response::Open>(*open).response.error(), "quantity must be a finite number above zero, got 0");
     auto price = run(ask(served.send, request::GetCurrentPrice{Uuid::new_v4(), kPair}));
     EXPECT_EQ(std::get<response::GetCurrentPrice>(*price).response, 42.5);
 }

@@ -76,6 +76,7 @@ struct ErrorCase {
     const char* name;
     const char* text;
     const char* display;
+    const char* without_input = nullptr;  // the form without input text; none: the same as `display`
 };
 
 class JsonRecordErrors : public ::testing::TestWithParam<ErrorCase> {};
@@ -84,6 +85,8 @@ TEST_P(JsonRecordErrors, ShowTheSystemTexts) {
     auto order = from_str<Order>(GetParam().text);
     ASSERT_FALSE(order);
     EXPECT_EQ(order.error().display(), GetParam().display);
+    const char* without_input = GetParam().without_input ? GetParam().without_input : GetParam().display;
+    EXPECT_EQ(order.error().display_without_input(), without_input);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,23 +99,29 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"duplicate_through_alias", R"({"orderId":"a","order_id":"b"})",
                   "duplicate field `orderId` at line 1 column 25"},
         ErrorCase{"wrong_kind_for_record", R"("abc")",
-                  "invalid type: string \"abc\", expected struct Order at line 1 column 5"},
+                  "invalid type: string \"abc\", expected struct Order at line 1 column 5",
+                  "invalid type: string, expected struct Order at line 1 column 5"},
         ErrorCase{"wrong_kind_null", "null", "invalid type: null, expected struct Order at line 1 column 4"},
         ErrorCase{"integer_for_string", R"({"orderId":5})",
-                  "invalid type: integer `5`, expected a string at line 1 column 12"},
+                  "invalid type: integer `5`, expected a string at line 1 column 12",
+                  "invalid type: integer, expected a string at line 1 column 12"},
         ErrorCase{"unknown_variant", R"({"orderId":"a","qty":1,"side":"Hold"})",
-                  "unknown variant `Hold`, expected `Buy` or `Sell` at line 1 column 36"},
+                  "unknown variant `Hold`, expected `Buy` or `Sell` at line 1 column 36",
+                  "unknown variant, expected `Buy` or `Sell` at line 1 column 36"},
         ErrorCase{"codec_error_positioned_after_member", R"({"orderId":"a","qty":null, "side":"Buy"})",
                   "data did not match any variant of untagged enum StringOrFloat at line 1 column 25"},
         ErrorCase{"nested_record_error",
                   R"({"orderId":"a","qty":1,"side":"Buy","createdTime":1,"fills":[{"id":"x","price":"p"}]})",
-                  "invalid type: string \"p\", expected f64 at line 1 column 82"},
+                  "invalid type: string \"p\", expected f64 at line 1 column 82",
+                  "invalid type: string, expected f64 at line 1 column 82"},
         ErrorCase{"nested_missing", R"({"orderId":"a","qty":1,"side":"Buy","createdTime":1,"fills":[{"id":"x"}]})",
                   "missing field `price` at line 1 column 71"},
         ErrorCase{"float_for_integer", R"({"orderId":"a","qty":1,"side":"Buy","createdTime":1.5})",
-                  "invalid type: floating point `1.5`, expected i64 at line 1 column 53"},
+                  "invalid type: floating point `1.5`, expected i64 at line 1 column 53",
+                  "invalid type: floating point, expected i64 at line 1 column 53"},
         ErrorCase{"out_of_range", R"({"orderId":"a","qty":1,"side":"Buy","createdTime":1,"fills":[],"retries":-1})",
-                  "invalid value: integer `-1`, expected u32 at line 1 column 75"},
+                  "invalid value: integer `-1`, expected u32 at line 1 column 75",
+                  "invalid value: integer, expected u32 at line 1 column 75"},
         ErrorCase{"array_too_short", R"(["a"])",
                   "invalid length 1, expected struct Order with 7 elements at line 1 column 5"},
         ErrorCase{"array_too_long", R"(["o", 1, null, "Buy", 5, [], 1, 2])", "trailing characters at line 1 column 33"},
@@ -124,6 +133,7 @@ TEST(JsonRecord, DenyUnknownFields) {
     auto strict = from_str<Strict>(R"({"a":1,"b":2})");
     ASSERT_FALSE(strict);
     EXPECT_EQ(strict.error().display(), "unknown field `b`, expected `a` at line 1 column 10");
+    EXPECT_EQ(strict.error().display_without_input(), "unknown field, expected `a` at line 1 column 10");
 }
 
 TEST(JsonRecord, ErrorsWithoutTextHaveNoPosition) {

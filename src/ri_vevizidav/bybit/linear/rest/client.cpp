@@ -1,6 +1,7 @@
 #include "ri_vevizidav/bybit/linear/rest/client.h"
 
 #include "platform/json/json.h"
+#include "platform/net/http/endpoint_overrides.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
 #include "ri_vevizidav/bybit/linear/rest/request_parts.h"
@@ -43,6 +44,10 @@ Result<std::optional<models::GetFuturesSymbolResult>> cached_instruments(zq_core
 Task<Client> Client::create(std::string api_key, std::string api_secret, Environment environment,
                             std::optional<std::string> client_id, std::optional<std::uint64_t> recv_window,
                             zq_core::domain::SharedCache cache, ClientSettings settings) {
+    // A malformed override setting would send this client's requests to the real exchange.
+    if (auto overrides = platform::net::http::check_endpoint_overrides(); !overrides) {
+        co_return std::unexpected(GeneralError(std::move(overrides.error())));
+    }
     std::string id = client_id ? std::move(*client_id) : default_client_id(api_type);
     const std::uint64_t window = recv_window.value_or(HeadersBuilderBybit::default_recv_window);
 

@@ -8,6 +8,7 @@
 #include "platform/text/float.h"
 #include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/precision.h"
+#include "platform/text/excerpt.h"
 
 namespace ri_vevizidav::bybit::linear::rest::detail {
 
@@ -100,7 +101,7 @@ GeneralError parse_failure(std::string_view what, const platform::json::Error& e
     std::string message = "Unable to parse ";
     message.append(what);
     message.append(": ");
-    message.append(platform::text::display(error));
+    message.append(platform::text::excerpt(platform::text::display(error)));  // a reader may quote a value
     return request_failure(zq_core::domain::ExchangeError::parsing_error(std::move(message)));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <span>
 
 #include "platform/net/http/http_client.h"
 #include "support/https_stand_in.h"
@@ -28,6 +29,10 @@ TEST(EndpointOverrides, ParsesOriginPairsAndSetsMalformedEntriesAside) {
                                                 "https://f.com=https://g.com?x"};
     EXPECT_EQ(parsed.malformed, malformed);
     EXPECT_TRUE(parse_endpoint_overrides("").overrides.empty());
+    // A setting holding any of them is refused with a text naming each.
+    EXPECT_EQ(malformed_overrides_text(std::span(malformed).first(2)),
+              "KESTRELON_ENDPOINT_OVERRIDES holds malformed entries: `api.okx.com=https://127.0.0.1:1`, "
+              "`https://a.com/path=https://b.com` (expected scheme://host[:port]=scheme://host[:port])");
 }
 
 TEST(EndpointOverrides, RewritesOnlyAnExactOrigin) {
@@ -48,12 +53,13 @@ TEST(EndpointOverrides, RewritesOnlyAnExactOrigin) {
 TEST(EndpointOverrides, ProcessOverridesComeFromTheEnvironmentAndKeepTlsVerification) {
     const support::TestCa ca;
     support::HttpsStandIn server(ca);
-    const std::string setting = "https://api.bybit.com=" + server.origin() + ",not-an-origin";
+    const std::string setting = "https://api.bybit.com=" + server.origin() + ",";
     ::setenv("KESTRELON_ENDPOINT_OVERRIDES", setting.c_str(), 1);
-    const std::string url = apply_endpoint_overrides("https://api.bybit.com/v5/market/time?x=1");
+    const std::string url = apply_endpoint_overrides("https://api.bybit.com/v5/market/time?x=1").value();
     ::unsetenv("KESTRELON_ENDPOINT_OVERRIDES");
     EXPECT_EQ(url, server.origin() + "/v5/market/time?x=1");
-    EXPECT_EQ(active_endpoint_overrides().size(), 1u);  // read once: unsetting changes nothing
+    EXPECT_EQ(active_endpoint_overrides()->size(), 1u);  // read once: unsetting changes nothing
+    EXPECT_TRUE(check_endpoint_overrides().has_value());
 
     HttpClient client(ClientOptions{.ca_file = ca.ca_file()});
     support::run_coroutine([&]() -> asio::awaitable<void> {

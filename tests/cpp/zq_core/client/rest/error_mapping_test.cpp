@@ -146,13 +146,19 @@ TEST(MapErrorResponse, ErrorsAreLoggedOnceWithTheirLevelAndTheWholeContext) {
     EXPECT_TRUE(ban.events[1].field("log_msg").has_value());
 }
 
-TEST(MapErrorResponse, LongBodyStaysWholeInTheErrorAndIsShortenedOnlyInTheResponseForm) {
+// An error's text quotes a short excerpt of a long body (a misbehaving server may send any size); the log's
+// response form keeps its own, longer cut.
+TEST(MapErrorResponse, LongBodyIsAnExcerptInTheErrorAndShortenedInTheResponseForm) {
     const std::string body(2000, 'x');
+    const std::string excerpt = std::string(256, 'x') + " ... (1744 more bytes)";
+    for (const std::uint16_t status : {401, 503}) {
+        const Mapped mapped = map(Exchange::BybitLinear, status, body);
+        ASSERT_TRUE(mapped.error);
+        EXPECT_EQ(mapped.error->message, excerpt);
+    }
     const Mapped mapped = map(Exchange::BybitLinear, 401, body);
-    ASSERT_TRUE(mapped.error);
-    EXPECT_EQ(mapped.error->message, body);
     const std::string log_msg = *mapped.events.at(0).field("log_msg");
-    EXPECT_NE(log_msg.find("message: \"" + body + "\""), std::string::npos);
+    EXPECT_NE(log_msg.find("message: \"" + excerpt + "\""), std::string::npos);
     EXPECT_TRUE(log_msg.ends_with("content: " + std::string(1500, 'x') + ", header: {}"));
     EXPECT_EQ(log_msg.find("Response has an error"), log_msg.find("Message: ") + 9);
 }

@@ -1,0 +1,199 @@
+"""Orders and settings that cannot be right are refused with their text, and nothing is booked; a
+StrategyTrader kept beyond its run refuses every call."""
+
+import asyncio
+import datetime as dt
+import threading
+
+import pytest
+
+from kestrelon import _testing, models as m, runtime
+
+UTC = dt.timezone.utc
+CANDLES = "candles-1m-BTC/USDT-bybit_linear"
+BTC = m.Symbol("BTC", "USDT")
+NAN, INF = float("nan"), float("inf")
+
+
+def config(**kwargs):
+    values = dict(start_time=dt.datetime(2024, 1, 1, tzinfo=UTC), end_time=dt.datetime(2024, 1, 1, 0, 5, tzinfo=UTC),
+                  data_count=5, initial_capital=1000.0)
+    values.update(kwargs)
+    return m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], [CANDLES], False, 1, **values)
+
+
+@pytest.fixture
+def generated_candles(run_dir):
+    _testing.use_test_services(20)  # symbols trade in steps of 0.001 (quantity) and 0.01 (price)
+    yield
+    _testing.use_test_services(None)
+
+
+def order(quantity=0.01, **kwargs):
+    return m.OrderParams(m.OrderSide.Buy, quantity, BTC, **kwargs)
+
+
+ORDER = "Failed strategy order: "
+CLOSE = "Failed close order: "
+ABOVE_ZERO = "must be a finite number above zero, got "
+
+INVALID_ORDERS = [
+    (lambda t: t.open(BTC, m.OrderSide.Buy, 0.0), ORDER + "quantity " + ABOVE_ZERO + "0"),
+    (lambda t: t.open(BTC, m.OrderSide.Buy, -1.0), ORDER + "quantity " + ABOVE_ZERO + "-1"),
+    (lambda t: t.open(BTC, m.OrderSide.Buy, NAN), ORDER + "quantity " + ABOVE_ZERO + "nan"),
+    (lambda t: t.open(BTC, m.OrderSide.Sell, INF), ORDER + "quantity " + ABOVE_ZERO + "inf"),
+    (lambda t: t.open(BTC, m.OrderSide.Buy, 0.01, 0.0), ORDER + "limit price " + ABOVE_ZERO + "0"),
+    (lambda t: t.open(BTC, m.OrderSide.Buy, 0.01, -1.0), ORDER + "limit price " + ABOVE_ZERO + "-1"),
+    (lambda t: t.open(BTC, m.OrderSide.Buy, 0.01, take_profit=NAN), ORDER + "take-profit price " + ABOVE_ZERO + "nan"),
+    (lambda t: t.open(BTC, m.OrderSide.Buy, 0.01, stop_loss=-5.0), ORDER + "stop-loss price " + ABOVE_ZERO + "-5"),
+    (lambda t: t.order(order(0.0)), ORDER + "quantity " + ABOVE_ZERO + "0"),
+    (lambda t: t.order(order(limit=-INF)), ORDER + "limit price " + ABOVE_ZERO + "-inf"),
+    (lambda t: t.order(order(stop=m.StopParams(NAN, m.Direction.Up))), ORDER + "stop trigger price " + ABOVE_ZERO + "nan"),
+    (lambda t: t.order(order(market_price=0.0)), ORDER + "market price " + ABOVE_ZERO + "0"),
+    (lambda t: t.close(m.OrderSide.Buy, NAN, BTC), CLOSE + "quantity " + ABOVE_ZERO + "nan"),
+    (lambda t: t.close(m.OrderSide.Buy, -1.0, BTC), CLOSE + "quantity " + ABOVE_ZERO + "-1"),
+    # What the symbol's rounding leaves of these is nothing: refused, not booked as an order of nothing.
+    (lambda t: t.open(BTC, m.OrderSide.Buy, 0.0004),
+     ORDER + "Order quantity 0.0004 is below the quantity step of BTC/USDT (3 decimals)"),
+    (lambda t: t.open(BTC, m.OrderSide.Buy, 0.01, 0.004),
+     ORDER + "Order price 0.004 is below the price step of BTC/USDT (2 decimals)"),
+]
+
+
+async def test_invalid_orders_are_refused_and_nothing_is_booked(generated_candles):
+    outcomes, events = [], []
+
+    class Strategy:
+        async def on_init(self, trader):
+            pass
+
+        async def on_candle_closed(self, trader, key, symbol, history):
+            if outcomes:
+                return
+            balance = await trader.get_current_available_balance(BTC)
+            for call, _ in INVALID_ORDERS:
+                try:
+                    outcomes.append(("returned", await call(trader)))
+                except Exception as error:
+                    outcomes.append((type(error), str(error)))
+            position = await trader.position(BTC)
+            outcomes.append((balance, await trader.get_current_available_balance(BTC),
+                             position.long.quantity, position.short.quantity))
+
+        async def on_order_update(self, trader, update):
+            events.append(update)
+
+        async def on_trade(self, trader, trade):
+            events.append(trade)
+
+        async def on_backtest_complete(self, trader):
+            pass
+
+    rt = await runtime.Runtime.connect(config(), Strategy())
+    await asyncio.wait_for(rt.start(), 60)
+
+    assert len(outcomes) == len(INVALID_ORDERS) + 1
+    for (_, text), outcome in zip(INVALID_ORDERS, outcomes):
+        assert outcome == (Exception, text)
+    assert outcomes[-1] == (1000.0, 1000.0, 0.0, 0.0)
+    assert events == []
+
+
+@pytest.mark.parametrize("change, error", [
+    (dict(initial_capital=NAN), "`initial_capital` must be a finite number above zero, got nan"),
+    (dict(initial_capital=INF), "`initial_capital` must be a finite number above zero, got inf"),
+    (dict(initial_capital=0.0), "`initial_capital` must be a finite number above zero, got 0"),
+    (dict(initial_capital=-5.0), "`initial_capital` must be a finite number above zero, got -5"),
+    (dict(candle_topics=["candles-1m-BTC/USDT-bybit\x00linear"]),
+     'Topics may not hold control characters: "candles-1m-BTC/USDT-bybit\\0linear"'),
+    (dict(datasource_topics=["a|b|c\n"]), 'Topics may not hold control characters: "a|b|c\\n"'),
+    (dict(active_order_interval=160_000_000),
+     "`active_order_interval` must be at most 52596000 minutes (100 years), got 160000000"),
+    (dict(active_order_interval=2 ** 63),
+     "`active_order_interval` must be at most 52596000 minutes (100 years), got 9223372036854775808"),
+])
+async def test_invalid_settings_are_refused_when_built_and_when_connected(change, error):
+    # At construction.
+    arguments = dict(mode=m.RuntimeMode.Backtest, exchange=m.Exchange.BybitLinear, datasource_topics=[],
+                     candle_topics=[CANDLES], hedge_mode=False, active_order_interval=1,
+                     start_time=dt.datetime(2024, 1, 1, tzinfo=UTC), end_time=dt.datetime(2024, 1, 2, tzinfo=UTC),
+                     data_count=5, initial_capital=1000.0)
+    arguments.update(change)
+    with pytest.raises(Exception) as built:
+        m.RuntimeConfig(**arguments)
+    assert type(built.value) is Exception
+    assert str(built.value) == error
+
+    # Set on a configuration after it was built: `connect` refuses it before anything runs.
+    cfg = config()
+    for name, value in change.items():
+        setattr(cfg, name, value)
+    with pytest.raises(Exception) as connected:
+        await runtime.Runtime.connect(cfg, object())
+    assert str(connected.value) == "Failed to parse config: " + error
+
+
+async def test_the_longest_interval_runs_to_its_end(generated_candles):
+    cfg = config()
+    cfg.active_order_interval = 52_596_000
+
+    class Strategy:
+        async def on_init(self, trader):
+            pass
+
+        async def on_candle_closed(self, trader, key, symbol, history):
+            pass
+
+        async def on_backtest_complete(self, trader):
+            pass
+
+    rt = await runtime.Runtime.connect(cfg, Strategy())
+    await asyncio.wait_for(rt.start(), 60)
+    with pytest.raises(OverflowError):
+        cfg.active_order_interval = 2 ** 64
+
+
+async def test_a_strategy_trader_kept_beyond_its_run_refuses_every_call(generated_candles):
+    kept = []
+
+    class Strategy:
+        async def on_init(self, trader):
+            kept.append(trader)
+
+        async def on_candle_closed(self, trader, key, symbol, history):
+            kept.append(trader)
+
+        async def on_backtest_complete(self, trader):
+            pass
+
+    rt = await runtime.Runtime.connect(config(), Strategy())
+    await asyncio.wait_for(rt.start(), 60)
+    assert len(kept) > 1
+
+    calls = [
+        (lambda t: t.open(BTC, m.OrderSide.Buy, 0.01), "Failed strategy order: "),
+        (lambda t: t.order(order()), "Failed strategy order: "),
+        (lambda t: t.cancel("x", BTC), "Failed cancel order: "),
+        (lambda t: t.close(m.OrderSide.Buy, 0.01, BTC), "Failed close order: "),
+        (lambda t: t.get_current_available_balance(BTC), "Failed getting current available balance: "),
+        (lambda t: t.get_current_price(BTC), "Failed getting current price: "),
+        (lambda t: t.position(BTC), "Failed getting position: "),
+        (lambda t: t.continue_permutations(), "Failed getting strategy performance: "),
+    ]
+
+    async def try_all():
+        seen = []
+        for trader in (kept[0], kept[-1]):
+            for call, prefix in calls:
+                with pytest.raises(Exception) as error:
+                    await asyncio.wait_for(call(trader), 5)
+                seen.append(str(error.value) == prefix + "the run has ended")
+        return seen
+
+    assert all(await try_all())
+    # From an event loop of its own, in another thread, as well.
+    from_other_loop = []
+    thread = threading.Thread(target=lambda: from_other_loop.extend(asyncio.run(try_all())))
+    thread.start()
+    thread.join(60)
+    assert from_other_loop and all(from_other_loop)
