@@ -72,7 +72,7 @@ Awaitable<RequestResult<StrategyResponse>> queue_and_wait(RequestQueueSender req
 }
 
 Awaitable<RequestResult<StrategyResponse>> refuse_after_run() {
-    co_return std::unexpected(StrategyRequestError{StrategyRequestError::Kind::RunEnded, 0});
+    co_return std::unexpected(StrategyRequestError{StrategyRequestError::Kind::RunEnded});
 }
 
 template <class T>
