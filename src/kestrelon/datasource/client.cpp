@@ -16,12 +16,6 @@ constexpr std::string_view log_target = "kestrelon::datasource::client";
 
 using DataMessage = std::pair<std::string, DataRow>;
 
-std::string duration_text(std::chrono::milliseconds value) {
-    std::string out;
-    platform::text::write_duration_debug(out, value);
-    return out;
-}
-
 }  // namespace
 
 std::string build_datasource_subscription(const std::vector<std::string>& topics, std::string_view api_key,
@@ -65,7 +59,7 @@ DataStream::~DataStream() = default;
 
 platform::async::Awaitable<StreamItem> DataStream::next() {
     if (connection_) {
-        auto item = co_await connection_->loop.next();
+        auto item = co_await connection_->next();
         if (item) co_return std::move(*item);
         // The connection is over: let its socket close now rather than at the reconnection.
         connection_.reset();
@@ -81,7 +75,7 @@ platform::async::Awaitable<StreamItem> DataStream::next() {
             co_return StreamItem{};
         }
         KN_LOG_WARN(log_target, "[DataSourceClient] Reconnection failed: {}; next attempt in {}",
-                    opened.error().display(), duration_text(backoff_));
+                    opened.error().display(), platform::text::duration_debug(backoff_));
         co_await platform::async::sleep(backoff_);
         backoff_ = std::min(backoff_ * 2, std::max(options_.max_backoff, options_.first_backoff));
     }

@@ -11,13 +11,13 @@
 //     }
 //
 // connect_stream subscribes with {"api_key":..,"api_secret":..,"topics":[..]}. When a connection ends (close
-// frame, drop, read error) the next call of `next()` reconnects to the same address with the same subscription,
-// waiting 1, 2, 4 ... s (at most 60 s) between failed attempts, each failure logged at WARN; after a successful
-// reconnection it yields one empty item. Pings are answered by the WebSocket client (one pong echoing the
-// payload); this client sends no pings. Only the first connection can fail towards the caller.
+// frame, drop, read error, or nothing received for DataSourceOptions::stream_stall_timeout, logged at WARN) the
+// next call of `next()` reconnects to the same address with the same subscription, waiting 1, 2, 4 ... s (at
+// most 60 s) between failed attempts, each failure logged at WARN; after a successful reconnection it yields
+// one empty item. Pings are answered by the WebSocket client (one pong echoing the payload); this client pings
+// only after half the stall limit of silence. Only the first connection can fail towards the caller.
 //
-// `next()` runs in the caller's task; each connection also has a writer task on the caller's executor, which
-// ends with its connection or when the stream is dropped.
+// Everything runs in the caller's task, inside `next()`; dropping the stream closes its connection.
 
 #include <expected>
 #include <memory>
@@ -42,7 +42,7 @@ inline constexpr std::string_view invalid_topic = "invalid_topic";
 using StreamItem = std::optional<std::pair<std::string, DataRow>>;
 
 namespace detail {
-class Connection;  // one WebSocket connection: its receive loop and writer task
+class Connection;  // one WebSocket connection and its silence limit
 }
 
 class DataStream {

@@ -1,10 +1,10 @@
 #include "kestrelon/datasource/connection.h"
 
-#include <boost/asio/this_coro.hpp>
+#include <algorithm>
 
-#include "platform/async/race.h"
-#include "platform/async/task.h"
+#include "platform/async/time.h"
 #include "platform/log/log.h"
+#include "platform/text/duration.h"
 #include "platform/text/utf8.h"
 
 namespace kestrelon::datasource::detail {
@@ -16,60 +16,60 @@ constexpr std::string_view log_target = "kestrelon::datasource::client";
 
 namespace ws = platform::net::ws;
 namespace async = platform::async;
+using Received = std::expected<ws::Message, ws::WsError>;
 
-async::Awaitable<void> sender_loop(ws::Writer& writer, MessageReceiver& queue) {
-    for (;;) {
-        auto message = co_await queue.recv();
-        if (!message) co_return;
-        KN_LOG_DEBUG(log_target, "Sending ws msg");
-        auto sent = co_await writer.send(std::move(*message));
-        if (sent) {
-            KN_LOG_DEBUG(log_target, "sent msg");
-        } else {
-            KN_LOG_ERROR(log_target, "Failed to send msg: {}", sent.error().display());
-        }
-    }
+async::Duration time_left(async::Clock::time_point deadline) {
+    return std::max(deadline - async::Clock::now(), async::Duration::zero());
 }
 
 }  // namespace
 
-async::Awaitable<void> writer_task(ws::Writer writer, MessageReceiver queue, ExitReceiver exit) {
-    // The exit signal is started first, so when it and a queued message are ready together the task ends.
-    auto exit_wait = exit.recv();
-    auto sending = sender_loop(writer, queue);
-    auto outcome = co_await async::race(async::RaceStart::InOrder, std::move(exit_wait), std::move(sending));
-    if (outcome.index() == 0) {
-        KN_LOG_WARN(log_target, "Websocket msg forwarder has exited");
-    } else {
-        KN_LOG_ERROR(log_target, "Websocket sender exited unexpectedly");
+async::Awaitable<std::optional<Received>> Connection::receive() {
+    if (stall_limit_ <= std::chrono::milliseconds::zero()) {
+        auto reading = reader_.next();
+        co_return co_await std::move(reading);
     }
+    // A read that loses a race against the clock keeps running in the WebSocket client, so no message is lost.
+    const auto deadline = async::Clock::now() + stall_limit_;
+    auto first_half = reader_.next();
+    auto early = co_await async::timeout(stall_limit_ / 2, std::move(first_half));
+    if (early) co_return std::move(*early);
+
+    KN_LOG_DEBUG(log_target, "Nothing received for {}; sending ping", platform::text::duration_debug(stall_limit_ / 2));
+    // A failed ping needs no handling here: the read reports the connection's failure.
+    auto pinging = writer_.ping();
+    (void)co_await async::timeout(time_left(deadline), std::move(pinging));
+    auto second_half = reader_.next();
+    auto late = co_await async::timeout(time_left(deadline), std::move(second_half));
+    if (late) co_return std::move(*late);
+    co_return std::nullopt;
 }
 
-void ReceiveLoop::give_exit_signal() {
-    if (!exit_) return;
-    // The writer may have ended already; there is nothing to tell it then.
-    (void)exit_->send(std::monostate{});
-    exit_.reset();
-}
-
-async::Awaitable<std::optional<StreamItem>> ReceiveLoop::next() {
-    if (!exit_) co_return std::nullopt;
-    auto received = co_await reader_.next();
+async::Awaitable<std::optional<StreamItem>> Connection::next() {
+    if (over_) co_return std::nullopt;
+    auto receiving = receive();
+    auto received = co_await std::move(receiving);
     if (!received) {
-        const ws::WsError& error = received.error();
+        KN_LOG_WARN(log_target, "Connection stalled: nothing received for {}",
+                    platform::text::duration_debug(stall_limit_));
+        over_ = true;
+        co_return std::nullopt;
+    }
+    if (!*received) {
+        const ws::WsError& error = received->error();
         if (error.kind() == ws::WsErrorKind::closed_normally || error.kind() == ws::WsErrorKind::already_closed) {
             KN_LOG_ERROR(log_target, "Connection unexpectedly closed");
         } else {
             KN_LOG_WARN(log_target, "Connection closed: {}", error.display());
         }
-        give_exit_signal();
+        over_ = true;
         co_return std::nullopt;
     }
-    ws::Message& message = *received;
+    ws::Message& message = **received;
     switch (message.kind) {
         case ws::MessageKind::close:
             KN_LOG_WARN(log_target, "Received close frame");
-            give_exit_signal();
+            over_ = true;
             co_return std::nullopt;
         case ws::MessageKind::ping:
             // The WebSocket client has already answered it with one pong echoing the payload.
@@ -104,18 +104,10 @@ async::Awaitable<std::expected<std::unique_ptr<Connection>, DataSourceClientErro
     KN_LOG_INFO(log_target, "Connected to DataSource server successfully");
 
     auto [reader, writer] = std::move(*connected).split();
-    auto [sender, queue] = async::bounded_queue<ws::Message>(writer_queue_capacity);
-    auto subscribed = co_await writer.send_text(std::move(subscription));
+    auto subscribing = writer.send_text(std::move(subscription));
+    auto subscribed = co_await std::move(subscribing);
     if (!subscribed) co_return std::unexpected(DataSourceClientError::connect_failed(std::move(subscribed.error())));
-
-    auto [exit_sender, exit_receiver] = async::oneshot<std::monostate>();
-    auto executor = co_await boost::asio::this_coro::executor;
-    auto writing = writer_task(std::move(writer), std::move(queue), std::move(exit_receiver));
-    async::spawn(executor, std::move(writing), "market-data websocket writer");
-
-    MessageSender loop_sender = sender;
-    ReceiveLoop loop(std::move(loop_sender), std::move(reader), std::move(exit_sender));
-    co_return std::make_unique<Connection>(std::move(loop), std::move(sender));
+    co_return std::make_unique<Connection>(std::move(reader), std::move(writer), options.stream_stall_timeout);
 }
 
 }  // namespace kestrelon::datasource::detail

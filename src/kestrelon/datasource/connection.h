@@ -1,60 +1,47 @@
 #pragma once
 
-// One live-stream connection (internal to the market-data client): its receive loop, which turns messages
-// into stream items and decides when the connection is over, and its writer task, which owns the write half
-// and sends what is queued until the receive loop's exit signal fires.
+// One live-stream connection (internal to the market-data client): it turns received messages into stream
+// items and decides when the connection is over, a silent one included.
+//
+// Silence: when nothing (message, ping or pong) has arrived for half the stall limit, the connection pings the
+// service, so a quiet but live service answers with a pong; when nothing has arrived for the whole limit, the
+// connection is taken for dead (a peer gone without closing leaves TCP open for hours), logged at WARN and
+// ended, and the stream reconnects. Only the time spent waiting in next() counts: a consumer that is slow to
+// ask never makes a connection look silent.
 
+#include <chrono>
 #include <expected>
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "kestrelon/datasource/client.h"
-#include "platform/async/oneshot.h"
-#include "platform/async/queue.h"
 #include "platform/net/ws/client.h"
 
 namespace kestrelon::datasource::detail {
 
-using ExitSender = platform::async::OneshotSender<std::monostate>;
-using ExitReceiver = platform::async::OneshotReceiver<std::monostate>;
-using MessageSender = platform::async::QueueSender<platform::net::ws::Message>;
-using MessageReceiver = platform::async::QueueReceiver<platform::net::ws::Message>;
-
-// Capacity of a connection's writer queue.
-inline constexpr std::size_t writer_queue_capacity = 100;
-
-// Writes queued messages on `writer` until `exit` fires (sent or dropped); messages still queued then are
-// not written. A failed write is logged and the next message tried.
-platform::async::Awaitable<void> writer_task(platform::net::ws::Writer writer, MessageReceiver queue,
-                                             ExitReceiver exit);
-
-// The read side of a connection. Each `next()` yields an item, or nothing once the connection is over (the
-// exit signal is then given); it must not be asked again after that.
-class ReceiveLoop {
+class Connection {
 public:
-    ReceiveLoop(MessageSender queue, platform::net::ws::Reader reader, ExitSender exit)
-        : queue_(std::move(queue)), reader_(std::move(reader)), exit_(std::move(exit)) {}
+    Connection(platform::net::ws::Reader reader, platform::net::ws::Writer writer,
+               std::chrono::milliseconds stall_limit)
+        : reader_(std::move(reader)), writer_(std::move(writer)), stall_limit_(stall_limit) {}
 
+    // The next item, or nothing once the connection is over; it must not be asked again after that. The
+    // socket closes when the Connection is dropped.
     platform::async::Awaitable<std::optional<StreamItem>> next();
 
 private:
-    void give_exit_signal();
+    // The next message, a read error, or nothing when the connection stayed silent for the stall limit.
+    platform::async::Awaitable<std::optional<std::expected<platform::net::ws::Message, platform::net::ws::WsError>>>
+    receive();
 
-    MessageSender queue_;
     platform::net::ws::Reader reader_;
-    std::optional<ExitSender> exit_;
+    platform::net::ws::Writer writer_;
+    std::chrono::milliseconds stall_limit_;
+    bool over_ = false;
 };
 
-class Connection {
-public:
-    Connection(ReceiveLoop loop, MessageSender sender) : loop(std::move(loop)), sender(std::move(sender)) {}
-    ReceiveLoop loop;
-    MessageSender sender;  // keeps the writer queue open while this connection is the stream's current one
-};
-
-// One connection attempt: handshake, subscription, writer task started on the caller's executor.
+// One connection attempt: handshake and subscription.
 platform::async::Awaitable<std::expected<std::unique_ptr<Connection>, DataSourceClientError>> open_connection(
     std::string address, std::string subscription, DataSourceOptions options);
 

@@ -34,6 +34,9 @@ struct DataSourceOptions {
     std::chrono::milliseconds stall_timeout{std::chrono::seconds(60)};
     // History: bound on receiving the whole body once the head has arrived.
     std::chrono::milliseconds body_timeout{std::chrono::minutes(10)};
+    // Stream: a connection from which nothing (message, ping or pong) arrives for this long is closed and
+    // replaced; a ping goes out after half of it. Zero: no limit.
+    std::chrono::milliseconds stream_stall_timeout{std::chrono::seconds(60)};
     // Stream: the wait after the first failed reconnection attempt; doubled after every further failure.
     std::chrono::milliseconds first_backoff{std::chrono::seconds(1)};
     // Stream: the longest wait between reconnection attempts.

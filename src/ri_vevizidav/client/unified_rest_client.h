@@ -43,7 +43,7 @@ struct CancelAllOrdersRequest {
     std::optional<ExtraParams> extra_params;
 };
 
-// After the head shared with the listener interfaces (unified_client.h), the trading operations.
+// After the head every unified client shares (unified_client.h), the trading operations.
 class UnifiedRestClient : public UnifiedClient {
 public:
     virtual RestTask<zq_core::domain::OrderResponse> place_order(zq_core::domain::OrderRequest request) const = 0;

@@ -1,5 +1,5 @@
 // The live stream against a loopback WebSocket stand-in: subscription, rows, pings, the service's error
-// messages, refused and failed connections, and reconnection after a drop or a close.
+// messages, refused and failed connections, and reconnection after a drop, a close or a silence.
 
 #include <deque>
 #include <mutex>
@@ -69,8 +69,8 @@ struct Seen {
     }
 };
 
-// Reads the subscription, sends the session's planned messages (a "!drop" text drops the connection),
-// then reads until the client goes.
+// Reads the subscription, sends the session's planned messages (a "!drop" text drops the connection, a
+// "!silent" text stops sending and reading with the connection left open), then reads until the client goes.
 support::WsSessionScript planned_script(Seen& seen) {
     return [&seen](WsServerSession& session) -> asio::awaitable<void> {
         auto subscription = co_await session.read();
@@ -82,6 +82,11 @@ support::WsSessionScript planned_script(Seen& seen) {
         for (auto& message : seen.next_plan()) {
             if (message.kind == ws::MessageKind::text && message.payload == "!drop") {
                 session.drop();
+                co_return;
+            }
+            if (message.kind == ws::MessageKind::text && message.payload == "!silent") {
+                // Until the server is destroyed.
+                co_await platform::async::sleep(std::chrono::hours(24));
                 co_return;
             }
             co_await session.send(std::move(message));
@@ -183,8 +188,58 @@ TEST(DatasourceStream, ReconnectsAfterDropAndCloseWithTheSameSubscription) {
     EXPECT_TRUE(capture->logged({.level = Level::Warn, .target = target, .contains = "Connection closed: "}));
     EXPECT_EQ(capture->count({.level = Level::Debug, .message = "[DataSourceClient] Successfully reconnected."}), 2u);
     EXPECT_TRUE(server.wait_until([](const WsServer& s) { return s.sessions_finished() == 3; }));
-    EXPECT_TRUE(
-        capture->logged({.level = Level::Warn, .target = target, .message = "Websocket msg forwarder has exited"}));
+}
+
+TEST(DatasourceStream, SilentConnectionIsClosedAndReplaced) {
+    platform::log::ScopedCapture capture;
+    Seen seen;
+    // The first server goes silent with TCP still open: it neither sends nor reads (so answers no ping).
+    seen.plans.push_back({ws::Message::text(row_message(1)), ws::Message::text("!silent")});
+    seen.plans.push_back({ws::Message::text(row_message(2))});
+    WsServer server(test_ca(), planned_script(seen));
+
+    DataSourceOptions options = quick_options();
+    options.stream_stall_timeout = 300ms;
+    std::vector<StreamItem> items;
+    with_stream(
+        server.url("/ws"), [&](DataStream& stream) -> asio::awaitable<void> { items = co_await take(stream, 3); },
+        options);
+
+    const std::vector<StreamItem> expected{row_item(1), StreamItem{}, row_item(2)};
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(server.handshakes().size(), 2u);
+    EXPECT_EQ(
+        capture->count(
+            {.level = Level::Warn, .target = target, .message = "Connection stalled: nothing received for 300ms"}),
+        1u)
+        << capture->dump();
+    EXPECT_EQ(capture->count({.level = Level::Debug, .message = "[DataSourceClient] Successfully reconnected."}), 1u);
+}
+
+TEST(DatasourceStream, QuietServiceThatAnswersPingsStaysConnected) {
+    platform::log::ScopedCapture capture;
+    Seen seen;
+    // The server sends one row, then only answers the client's pings (it keeps reading).
+    seen.plans.push_back({ws::Message::text(row_message(1))});
+    WsServer server(test_ca(), planned_script(seen));
+
+    DataSourceOptions options = quick_options();
+    options.stream_stall_timeout = 2s;  // a ping after 1 s of silence, its pong due within the next second
+    std::vector<StreamItem> items;
+    with_stream(
+        server.url("/ws"), [&](DataStream& stream) -> asio::awaitable<void> { items = co_await take(stream, 3); },
+        options);
+
+    // Each pong is an empty item of the same connection; nothing is reconnected.
+    const std::vector<StreamItem> expected{row_item(1), StreamItem{}, StreamItem{}};
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(server.handshakes().size(), 1u);
+    EXPECT_EQ(capture->count({.level = Level::Debug, .target = target, .message = "Received pong frame"}), 2u);
+    EXPECT_FALSE(capture->logged({.level = Level::Warn, .contains = "stalled"}));
+    ASSERT_TRUE(server.wait_until([](const WsServer& s) { return s.sessions_finished() == 1; }));
+    std::lock_guard lock(seen.mutex);
+    // Two pings, nothing else.
+    EXPECT_EQ(seen.controls, std::vector<ws::Message>(2, ws::Message::ping()));
 }
 
 // Lets upgrades through again once the server has seen `count` handshakes.

@@ -36,7 +36,8 @@ using support::WsServerSession;
 
 // The server side of most tests: echoes text and binary messages and obeys commands starting with "!":
 //   "!ping <payload>", "!close <code> <reason>", "!drop", "!pongs" (answers "pongs:" and the payloads of
-//   the pongs received so far, separated by ","), "!wait" (answers "late" after the next message).
+//   the pongs received so far, separated by ","), "!controls" (answers "controls:" and every control frame
+//   received so far as kind and payload, each followed by ","), "!wait" (answers "late" after the next message).
 asio::awaitable<void> command_script(WsServerSession& session) {
     for (;;) {
         auto message = co_await session.read();
@@ -59,6 +60,11 @@ asio::awaitable<void> command_script(WsServerSession& session) {
             std::string answer = "pongs:";
             for (const auto& frame : session.control_frames())
                 if (frame.kind == MessageKind::pong) answer += frame.payload + ",";
+            co_await session.send(Message::text(answer));
+        } else if (text == "!controls") {
+            std::string answer = "controls:";
+            for (const auto& frame : session.control_frames())
+                answer += std::string(kind_name(frame.kind)) + " " + frame.payload + ",";
             co_await session.send(Message::text(answer));
         } else if (text == "!wait") {
             co_await session.read();
@@ -199,6 +205,19 @@ TEST_F(WsClientTest, AnswersAPingOnceEchoingItsPayloadAndSurfacesIt) {
         EXPECT_EQ(co_await expect_message(reader), Message::ping("heartbeat-1"));
         EXPECT_TRUE(co_await writer.send_text("!pongs"));
         EXPECT_EQ(co_await expect_message(reader), Message::text("pongs:heartbeat-1,"));
+    });
+}
+
+TEST_F(WsClientTest, OwnPingAndPongGoOutOnceEach) {
+    run_coroutine([&]() -> asio::awaitable<void> {
+        auto connection = co_await connect(server.url(), {}, trusting(ca));
+        CO_ASSERT_TRUE(connection, connection.error().display());
+        auto [reader, writer] = split(std::move(*connection));
+        EXPECT_TRUE(co_await writer.ping("a"));
+        EXPECT_EQ(co_await expect_message(reader), Message::pong("a"));  // the server's answer
+        EXPECT_TRUE(co_await writer.pong("b"));
+        EXPECT_TRUE(co_await writer.send_text("!controls"));
+        EXPECT_EQ(co_await expect_message(reader), Message::text("controls:Ping a,Pong b,"));
     });
 }
 
