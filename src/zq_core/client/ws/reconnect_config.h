@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/text/debug.h"
+#include "platform/text/debug_containers.h"
 
 namespace zq_core::client::ws {
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/text/debug.h"
+#include "platform/text/debug_containers.h"
 
 namespace zq_core::client::ws {
 
