@@ -17,6 +17,7 @@
 #include "kestrelon/trader/trade.h"
 #include "kestrelon/trader/trade_history.h"
 #include "platform/text/debug.h"
+#include "platform/text/debug_containers.h"
 #include "platform/text/uuid.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/exchange.h"

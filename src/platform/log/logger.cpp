@@ -1,7 +1,10 @@
 #include "platform/log/logger.h"
 
+#include <iterator>
 #include <memory>
 #include <mutex>
+
+#include <fmt/format.h>
 
 #include "platform/log/sink.h"
 
@@ -44,6 +47,11 @@ void note_format_failure(std::string& out) noexcept {
     try {
         out.assign("<formatting failed>");
     } catch (...) {}
+}
+
+void format_message(std::string& out, fmt::string_view format, fmt::format_args args) {
+    out.clear();
+    fmt::vformat_to(std::back_inserter(out), format, args);
 }
 
 void emit(Level level, std::string_view target, SourceLocation location, std::string_view message,

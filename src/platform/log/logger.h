@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +30,9 @@ inline std::atomic<std::uint8_t> max_level{static_cast<std::uint8_t>(LevelFilter
 void emit(Level level, std::string_view target, SourceLocation location, std::string_view message,
           std::span<const Field> fields) noexcept;
 void note_format_failure(std::string& out) noexcept;
+// Formats a message into `out`. Out of line so that {fmt}'s formatting engine is compiled once, in the log
+// library, instead of in every file that logs.
+void format_message(std::string& out, fmt::string_view format, fmt::format_args args);
 }  // namespace detail
 
 // True when an event of `level` under `target` passes the current filter. No lock, no allocation.
@@ -69,8 +71,7 @@ public:
     template <class... Args>
     Record& message(fmt::format_string<Args...> format, Args&&... args) noexcept {
         try {
-            message_.clear();
-            fmt::format_to(std::back_inserter(message_), format, std::forward<Args>(args)...);
+            detail::format_message(message_, format, fmt::make_format_args(args...));
         } catch (...) {
             detail::note_format_failure(message_);
         }

@@ -1,11 +1,25 @@
 #include "platform/text/debug.h"
 
+#include <charconv>
+
 #include "platform/text/unicode.h"
 #include "platform/text/utf8.h"
 
 namespace platform::text {
 
 namespace detail {
+
+namespace {
+template <class T>
+void append_decimal(std::string& out, T value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+}  // namespace
+
+void write_signed(std::string& out, long long value) { append_decimal(out, value); }
+void write_unsigned(std::string& out, unsigned long long value) { append_decimal(out, value); }
 
 void indent_from(std::string& out, std::size_t mark) {
     std::size_t breaks = 0;

@@ -15,29 +15,21 @@
 // appends to the caller's string. The alternate ("pretty") form, one entry per line with four-space indents
 // and trailing commas, comes from `write_debug_pretty`; the builders below produce it on their own, so a
 // specialization built from them needs nothing extra.
+//
+// This header is kept light (it is in most files): it has the forms of scalars, text, optionals, expected
+// values, vectors and pairs. The forms of the other standard containers, tuples, owning pointers and durations
+// are in platform/text/debug_containers.h.
 
-#include <array>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <expected>
-#include <map>
-#include <memory>
 #include <optional>
-#include <set>
-#include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
-#include <variant>
 #include <vector>
 
-#include "platform/text/duration.h"
 #include "platform/text/float.h"
 
 namespace platform::text {
@@ -356,11 +348,17 @@ SetView<Range> as_set(const Range& range) {
 // Built-in debug forms
 
 namespace detail {
+// Decimal digits of an integer (out of line, so that <charconv> stays out of this header).
+void write_signed(std::string& out, long long value);
+void write_unsigned(std::string& out, unsigned long long value);
+
 template <class T>
 void write_integer(std::string& out, T value) {
-    char buffer[48];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+    if constexpr (std::is_signed_v<T>) {
+        write_signed(out, value);
+    } else {
+        write_unsigned(out, value);
+    }
 }
 
 template <class T>
@@ -461,12 +459,6 @@ struct Debug<ByteString> {
     static void write(std::string& out, const ByteString& value) { write_bytes_debug(out, value.bytes); }
 };
 
-// The unit value `()`.
-template <>
-struct Debug<std::monostate> {
-    static void write(std::string& out, const std::monostate&) { out.append("()"); }
-};
-
 template <>
 struct Debug<std::nullopt_t> {
     static void write(std::string& out, const std::nullopt_t&) { out.append("None"); }
@@ -489,7 +481,7 @@ struct Debug<std::expected<T, E>> {
     static void write(std::string& out, const std::expected<T, E>& value) {
         if (value) {
             if constexpr (std::is_void_v<T>) {
-                DebugTuple(out, "Ok").field(std::monostate{}).finish();
+                DebugTuple(out, "Ok").field_with([](std::string& text) { text.append("()"); }).finish();
             } else {
                 DebugTuple(out, "Ok").field(*value).finish();
             }
@@ -514,48 +506,9 @@ struct Debug<std::vector<T, A>> {
     }
 };
 
-template <class T, class A>
-struct Debug<std::deque<T, A>> {
-    static void write(std::string& out, const std::deque<T, A>& value) { DebugList(out).entries(value).finish(); }
-};
-
-template <class T, std::size_t N>
-struct Debug<std::array<T, N>> {
-    static void write(std::string& out, const std::array<T, N>& value) { DebugList(out).entries(value).finish(); }
-};
-
-template <class T, std::size_t E>
-struct Debug<std::span<T, E>> {
-    static void write(std::string& out, const std::span<T, E>& value) { DebugList(out).entries(value).finish(); }
-};
-
 template <class T, std::size_t N>
 requires(!std::is_same_v<std::remove_cv_t<T>, char>) struct Debug<T[N]> {
     static void write(std::string& out, const T (&value)[N]) { DebugList(out).entries(value).finish(); }
-};
-
-template <class K, class V, class C, class A>
-struct Debug<std::map<K, V, C, A>> {
-    static void write(std::string& out, const std::map<K, V, C, A>& value) { DebugMap(out).entries(value).finish(); }
-};
-
-template <class K, class V, class H, class Eq, class A>
-struct Debug<std::unordered_map<K, V, H, Eq, A>> {
-    static void write(std::string& out, const std::unordered_map<K, V, H, Eq, A>& value) {
-        DebugMap(out).entries(value).finish();
-    }
-};
-
-template <class T, class C, class A>
-struct Debug<std::set<T, C, A>> {
-    static void write(std::string& out, const std::set<T, C, A>& value) { DebugSet(out).entries(value).finish(); }
-};
-
-template <class T, class H, class Eq, class A>
-struct Debug<std::unordered_set<T, H, Eq, A>> {
-    static void write(std::string& out, const std::unordered_set<T, H, Eq, A>& value) {
-        DebugSet(out).entries(value).finish();
-    }
 };
 
 template <class Range>
@@ -577,49 +530,6 @@ template <class A, class B>
 struct Debug<std::pair<A, B>> {
     static void write(std::string& out, const std::pair<A, B>& value) {
         DebugTuple(out, "").field(value.first).field(value.second).finish();
-    }
-};
-
-template <class... Ts>
-struct Debug<std::tuple<Ts...>> {
-    static void write(std::string& out, const std::tuple<Ts...>& value) {
-        if constexpr (sizeof...(Ts) == 0) {
-            out.append("()");
-        } else {
-            DebugTuple tuple(out, "");
-            std::apply([&](const auto&... items) { (tuple.field(items), ...); }, value);
-            tuple.finish();
-        }
-    }
-};
-
-// Owning pointers show their pointee; an empty one shows as `null`.
-template <class T, class D>
-struct Debug<std::unique_ptr<T, D>> {
-    static void write(std::string& out, const std::unique_ptr<T, D>& value) {
-        if (value) {
-            write_debug(out, *value);
-        } else {
-            out.append("null");
-        }
-    }
-};
-
-template <class T>
-struct Debug<std::shared_ptr<T>> {
-    static void write(std::string& out, const std::shared_ptr<T>& value) {
-        if (value) {
-            write_debug(out, *value);
-        } else {
-            out.append("null");
-        }
-    }
-};
-
-template <class Rep, class Period>
-struct Debug<std::chrono::duration<Rep, Period>> {
-    static void write(std::string& out, const std::chrono::duration<Rep, Period>& value) {
-        write_chrono_duration_debug(out, value);
     }
 };
 

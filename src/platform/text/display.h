@@ -11,13 +11,12 @@
 // "{:?}" when it also has a `Debug` form; `debug_arg(x)`, `debug_pretty_arg(x)` and `display_arg(x)` wrap any
 // value for fmt ("{}" of `debug_arg(x)` is the debug form of x).
 
-#include <charconv>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
-#include <fmt/format.h>  // formatter<string_view>::format is defined here, not in core.h
+#include <fmt/core.h>
 
 #include "platform/text/debug.h"
 #include "platform/text/float.h"
@@ -216,12 +215,10 @@ DisplayArg<T> display_arg(const T& value) {
 }
 
 namespace detail {
-// Formats text produced by one of our writers, honouring fmt's width, fill and alignment.
+// Formats text produced by one of our writers, honouring fmt's width, fill and alignment. Out of line, so
+// that {fmt}'s padding code is compiled once instead of in every file that formats a value.
 struct TextFormatter : fmt::formatter<std::string_view> {
-    template <class Context>
-    auto write_text(std::string_view text, Context& ctx) const {
-        return fmt::formatter<std::string_view>::format(text, ctx);
-    }
+    fmt::format_context::iterator write_text(std::string_view text, fmt::format_context& ctx) const;
 };
 }  // namespace detail
 
@@ -230,7 +227,7 @@ struct TextFormatter : fmt::formatter<std::string_view> {
 template <class T>
 struct fmt::formatter<platform::text::DebugArg<T>, char> : platform::text::detail::TextFormatter {
     template <class Context>
-    auto format(const platform::text::DebugArg<T>& arg, Context& ctx) const {
+    auto format(const platform::text::DebugArg<T>& arg, Context& ctx) const -> typename Context::iterator {
         std::string text;
         platform::text::write_debug(text, arg.value);
         return write_text(text, ctx);
@@ -240,7 +237,7 @@ struct fmt::formatter<platform::text::DebugArg<T>, char> : platform::text::detai
 template <class T>
 struct fmt::formatter<platform::text::DebugPrettyArg<T>, char> : platform::text::detail::TextFormatter {
     template <class Context>
-    auto format(const platform::text::DebugPrettyArg<T>& arg, Context& ctx) const {
+    auto format(const platform::text::DebugPrettyArg<T>& arg, Context& ctx) const -> typename Context::iterator {
         std::string text;
         platform::text::write_debug_pretty(text, arg.value);
         return write_text(text, ctx);
@@ -250,7 +247,7 @@ struct fmt::formatter<platform::text::DebugPrettyArg<T>, char> : platform::text:
 template <class T>
 struct fmt::formatter<platform::text::DisplayArg<T>, char> : platform::text::detail::TextFormatter {
     template <class Context>
-    auto format(const platform::text::DisplayArg<T>& arg, Context& ctx) const {
+    auto format(const platform::text::DisplayArg<T>& arg, Context& ctx) const -> typename Context::iterator {
         std::string text;
         platform::text::write_display(text, arg.value);
         return write_text(text, ctx);

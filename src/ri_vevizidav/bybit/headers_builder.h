@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/text/debug.h"
+#include "platform/text/debug_containers.h"
 #include "ri_vevizidav/bybit/endpoints.h"
 #include "zq_core/client/rest/headers_builder.h"
 

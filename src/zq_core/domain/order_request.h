@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/text/debug.h"
+#include "platform/text/debug_containers.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/order_id.h"
 #include "zq_core/domain/order_vocabulary.h"

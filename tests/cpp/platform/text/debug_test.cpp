@@ -1,4 +1,5 @@
 #include "platform/text/debug.h"
+#include "platform/text/debug_containers.h"
 
 #include <gtest/gtest.h>
 

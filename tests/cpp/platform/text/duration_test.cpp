@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/text/debug.h"
+#include "platform/text/debug_containers.h"
 
 namespace platform::text {
 namespace {

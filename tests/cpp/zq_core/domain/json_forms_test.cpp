@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/json/json.h"
+#include "platform/text/debug_containers.h"
 #include "zq_core/domain/order_id.h"
 #include "zq_core/domain/order_vocabulary.h"
 #include "zq_core/domain/subscription_message.h"

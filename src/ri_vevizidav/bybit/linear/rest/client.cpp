@@ -3,6 +3,7 @@
 #include "platform/json/json.h"
 #include "platform/net/http/endpoint_overrides.h"
 #include "platform/log/log.h"
+#include "platform/text/debug_containers.h"
 #include "platform/text/display.h"
 #include "ri_vevizidav/bybit/linear/rest/request_parts.h"
 
