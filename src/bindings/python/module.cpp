@@ -5,6 +5,7 @@
 
 #include <nanobind/nanobind.h>
 
+#include "bindings/python/bridge/loop_mailbox.h"
 #include "bindings/python/bridge/python_gate.h"
 #include "bindings/python/bridge/python_helpers.h"
 #include "bindings/python/bridge/testing_entries.h"
@@ -33,6 +34,8 @@ void add_submodule(nb::module_& parent, nb::list& all, const char* name, Init in
 // forwarding log events, so the interpreter lock is released meanwhile), then closes the gate so that no
 // thread touches Python from now on.
 void shut_down_at_exit() {
+    // A pool thread waiting for room in a mailbox would hold up the join.
+    bindings::python::bridge::LoopMailbox::stop_waiting_for_exit();
     {
         nb::gil_scoped_release unlocked;
         platform::async::shutdown();

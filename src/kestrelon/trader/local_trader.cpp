@@ -88,6 +88,53 @@ Awaitable<void> publish_active_orders(std::chrono::milliseconds period, SharedAc
 
 }  // namespace
 
+// When the active orders are due on the candles' clock: boundaries every `period` from the first candle's time.
+class ActiveOrderSchedule {
+public:
+    // `period` none: only the first candle's list (a period beyond the time's range).
+    explicit ActiveOrderSchedule(std::optional<UtcTime::duration> period) : period_(period) {}
+
+    // Whether a list is due at `now`; moves on to the next boundary after `now` when it is.
+    bool due(UtcTime now) {
+        if (!last_ || now < *last_) {  // the first candle, or the replay started over
+            last_ = now;
+            next_ = after(now, 1);
+            return true;
+        }
+        last_ = now;
+        if (!next_ || now < *next_) return false;
+        next_ = after(*next_, (now - *next_) / *period_ + 1);
+        return true;
+    }
+
+private:
+    // `from` plus `count` periods; none past the time's range.
+    std::optional<UtcTime> after(UtcTime from, UtcTime::rep count) const {
+        if (!period_) return std::nullopt;
+        const UtcTime::rep step = period_->count();
+        const UtcTime::rep room = (UtcTime::max() - from).count();
+        if (count > room / step) return std::nullopt;
+        return from + count * *period_;
+    }
+
+    std::optional<UtcTime::duration> period_;
+    std::optional<UtcTime> last_;
+    std::optional<UtcTime> next_;
+};
+
+namespace {
+
+// The active-order period in the time's own unit; none when it does not fit.
+std::optional<UtcTime::duration> data_period(std::uint64_t minutes, std::optional<std::chrono::milliseconds> given) {
+    if (given) return std::chrono::duration_cast<UtcTime::duration>(std::max(*given, std::chrono::milliseconds(1)));
+    using Minutes = std::chrono::duration<UtcTime::rep, std::ratio<60>>;
+    const auto largest = std::chrono::duration_cast<Minutes>(UtcTime::duration::max()).count();
+    if (minutes > static_cast<std::uint64_t>(largest)) return std::nullopt;
+    return Minutes(static_cast<UtcTime::rep>(std::max<std::uint64_t>(minutes, 1)));
+}
+
+}  // namespace
+
 // The parameters the trader is built from, whatever the run mode.
 struct Setup {
     zq_core::domain::Exchange exchange;
@@ -129,7 +176,8 @@ struct LocalTrader::Channels {
     EventSender<Trade> trades;
     BroadcastSender<MarketUpdate> market_updates;
     EventSender<std::vector<ActiveOrder>> active_orders;
-    platform::async::TaskHandle active_order_task;
+    platform::async::TaskHandle active_order_task;        // on the wall clock
+    std::optional<ActiveOrderSchedule> active_order_due;  // on the candles' clock
 
     // `Sender` is the kind's EventSender or BroadcastSender.
     template <class T, template <class> class Sender>
@@ -218,11 +266,15 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
         EventSender<std::vector<ActiveOrder>>(platform::async::broadcast<std::vector<ActiveOrder>>(capacity).first,
                                               in_order),
         {}});
-    const auto period = options.active_order_period.value_or(std::chrono::minutes(
-        std::clamp<std::uint64_t>(setup.active_order_interval, 1, strategy::kLongestActiveOrderInterval)));
-    channels->active_order_task = platform::async::spawn_owned(
-        executor, publish_active_orders(period, state.active_orders, channels->active_orders),
-        "local trader active orders");
+    if (options.active_order_clock.value_or(ActiveOrderClock::Data) == ActiveOrderClock::Data) {
+        channels->active_order_due.emplace(data_period(setup.active_order_interval, options.active_order_period));
+    } else {
+        const auto period = options.active_order_period.value_or(std::chrono::minutes(
+            std::clamp<std::uint64_t>(setup.active_order_interval, 1, strategy::kLongestActiveOrderInterval)));
+        channels->active_order_task = platform::async::spawn_owned(
+            executor, publish_active_orders(period, state.active_orders, channels->active_orders),
+            "local trader active orders");
+    }
 
     co_return std::shared_ptr<LocalTrader>(new LocalTrader(std::move(channels), std::move(state), std::move(pools),
                                                            std::move(stops), std::move(permutations)));
@@ -248,6 +300,14 @@ Awaitable<TraderResult<void>> LocalTrader::update(utils::DataRow row, CurrencyPa
 
 std::optional<TraderResult<void>> LocalTrader::update_now(const utils::DataRow& row, const CurrencyPair& symbol) {
     if (auto updated = update_state(state_, row, symbol); !updated) return updated;
+    if (auto& schedule = channels_->active_order_due) {
+        const UtcTime now = state_.market.at(symbol).current_time;
+        if (schedule->due(now) && channels_->active_orders.receiver_count() > 0) {
+            if (auto sent = channels_->active_orders.send(state_.active_orders->snapshot()); !sent) {
+                KN_LOG_ERROR(log_target, "Failed to forward active orders: {}", sent.error().display());
+            }
+        }
+    }
     ExecutionContext context{*local_state(), channels_->order_updates, channels_->trades};
     return handle_order_execution(context, symbol);
 }

@@ -26,10 +26,23 @@
 
 namespace kestrelon::trader {
 
+// What paces the active-order lists.
+enum class ActiveOrderClock {
+    // The candles' own time (a backtest): a list when the time of the candle being fed reaches the next
+    // period boundary, the first with the first candle, the boundaries counted from it. Published from
+    // `update`, before the candle's orders execute, so a replay gets the same lists at the same candles every
+    // run. A candle earlier than the last one (the replay started over) starts the count again.
+    Data,
+    // The wall clock (a run on live data): every period, the first at once, from the trader's own task.
+    Wall,
+};
+
 struct LocalTraderOptions {
     // The period of the active-order list; the parameters' `active_order_interval` minutes (at least one)
     // when absent. Tests shorten it.
     std::optional<std::chrono::milliseconds> active_order_period;
+    // Data for a backtest's parameters, Wall for a live run's, when absent.
+    std::optional<ActiveOrderClock> active_order_clock;
     // Capacity of each event channel and of each subscriber's channel.
     std::size_t channel_capacity = 65535;
 };
@@ -38,8 +51,8 @@ class LocalTrader final : public StatefulTrader {
 public:
     // Builds the trader of a backtest: one symbol per candle topic (repeats kept once), each with its market
     // data at the start date, an empty history, order pool and stop-order table and the symbol information
-    // `symbols` gives; the initial capital as the first balance point; the first performance record; and the
-    // task publishing the active orders every period (first at once), which ends with the trader.
+    // `symbols` gives; the initial capital as the first balance point; the first performance record. Its
+    // active-order lists follow the candles' time (`ActiveOrderClock`).
     static Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> create(strategy::BacktestStrategyParams params,
                                                                         SymbolInfoSource symbols,
                                                                         LocalTraderOptions options = {});
@@ -55,7 +68,8 @@ public:
 
     void write_debug(std::string& out) const override;
 
-    // The candle moves the symbol's market data and balance series, then its stop and pending orders react.
+    // The candle moves the symbol's market data and balance series (and, on the candles' clock, publishes the
+    // active orders when a period boundary is reached), then its stop and pending orders react.
     Awaitable<TraderResult<void>> update(utils::DataRow row, CurrencyPair symbol) override;
     std::optional<TraderResult<void>> update_now(const utils::DataRow& row, const CurrencyPair& symbol) override;
     // Cuts quantity and price to the symbol's precision; keeps an order with a "stop_price" extra parameter in

@@ -46,6 +46,10 @@ def transcript(strategy):
         elif name == "on_order_update":
             (update,) = args
             out.append((name, str(update.status), update.filled_size, update.price))
+        elif name == "on_active_order_interval":
+            (orders,) = args
+            # Client order ids are made afresh each run.
+            out.append((name, tuple((o.params.quantity, str(o.params.side), o.params.take_profit) for o in orders)))
         else:
             out.append((name,))
     return out
@@ -60,6 +64,32 @@ async def test_the_same_strategy_gives_the_same_calls_in_the_same_order(stand_in
     assert runs[0] == runs[1] == runs[2]
     names = [call[0] for call in runs[0]]
     assert names.count("on_candle_closed") == MINUTES and names.count("on_trade") >= MINUTES // 2
+
+
+async def test_active_order_lists_come_at_the_same_candles_every_run(stand_ins, run_dir):
+    """An interval of one minute over one-minute candles: one list per candle, taken as the candle's time is
+    reached (before its on_candle_closed), holding the limit order resting far under the market."""
+
+    def resting_strategy():
+        async def on_candle(trader, key, symbol, history):
+            if len(strategy.named("on_candle_closed")) == 2:
+                await trader.open(symbol, m.OrderSide.Buy, 0.01, limit=float(history[key][-1]["close"]) * 0.5)
+
+        strategy = Recorder(on_candle_closed=on_candle)
+        return strategy
+
+    runs = []
+    for _ in range(3):
+        strategy = resting_strategy()
+        await run(strategy)
+        runs.append(transcript(strategy))
+    assert runs[0] == runs[1] == runs[2]
+    calls = [call for call in runs[0] if call[0] in ("on_active_order_interval", "on_candle_closed")]
+    assert [c[0] for c in calls] == ["on_active_order_interval", "on_candle_closed"] * MINUTES
+    lists = [c[1] for c in calls if c[0] == "on_active_order_interval"]
+    assert lists[:2] == [(), ()]
+    assert lists[2] == ((0.01, str(m.OrderSide.Buy), None),)
+    assert lists[2:] == [lists[2]] * (MINUTES - 2)
 
 
 async def test_each_fill_reaches_on_trade_before_the_next_candle(stand_ins, run_dir):

@@ -105,8 +105,10 @@ async def test_backtest_replays_history_through_every_handler(stand_ins, run_dir
     assert type(update) is m.OrderUpdate
     assert [type(t) for (t,) in strategy.named("on_trade")] and all(
         type(t) is m.OpenedTrade for (t,) in strategy.named("on_trade"))
-    # The simulated trader publishes no market updates or active-order lists in a backtest.
+    # The simulated trader publishes no market updates; its active-order list comes with every candle (an
+    # interval of one minute over one-minute candles).
     assert not strategy.named("on_market_update") and not strategy.named("on_copy_trade_update")
+    assert len(strategy.named("on_active_order_interval")) == MINUTES
 
     performance = json.loads((run_dir / "performance.json").read_text())
     assert isinstance(performance, list) and len(performance) == 1
@@ -228,11 +230,21 @@ async def test_missing_and_non_coroutine_handlers(stand_ins, run_dir):
             pass
 
     # Without on_candle_closed every candle call fails with the AttributeError, which a data handler's failure
-    # does not turn into the end of the run; on_backtest_complete's absence does end it.
+    # does not turn into the end of the run; an event handler's absence does end it: the active-order list
+    # comes with the first candle, and on_backtest_complete at the end.
     with pytest.raises(Exception) as error:
         await run(OnlyInit(), config(minutes=2))
     assert str(error.value) == ("An error occurred while executing the runtime: AttributeError: "
-                                "'OnlyInit' object has no attribute 'on_backtest_complete'")
+                                "'OnlyInit' object has no attribute 'on_active_order_interval'")
+
+    class NoCompletion(OnlyInit):
+        async def on_active_order_interval(self, trader, orders):
+            pass
+
+    with pytest.raises(Exception) as error:
+        await run(NoCompletion(), config(minutes=2))
+    assert str(error.value) == ("An error occurred while executing the runtime: AttributeError: "
+                                "'NoCompletion' object has no attribute 'on_backtest_complete'")
 
 
 async def test_a_symbol_the_exchange_does_not_list_fails_the_connect(stand_ins, run_dir, caplog):

@@ -34,6 +34,9 @@ SCRIPT_HEAD = textwrap.dedent("""
             if self.calls == 300:
                 running.set()
 
+        async def on_active_order_interval(self, trader, active_orders):
+            pass
+
     async def backtest():
         rt = await runtime.Runtime.connect(config, Strategy())
         await rt.start()

@@ -125,6 +125,9 @@ async def test_on_init_awaits_its_requests_and_candles_follow(generated_candles)
         async def on_candle_closed(self, trader, key, symbol, history):
             candles.append(history[key][-1]["start"])
 
+        async def on_active_order_interval(self, trader, active_orders):
+            pass
+
         async def on_backtest_complete(self, trader):
             results["complete"] = len(candles)
 

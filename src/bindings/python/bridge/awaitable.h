@@ -20,7 +20,9 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include <nanobind/nanobind.h>
 
@@ -58,6 +60,47 @@ nb::object create_future(LoopMailbox& mailbox, bool custom_cancel);
 // Cancelling the future aborts `pending->task` (plain futures) or calls `on_cancel` (RunFuture).
 void connect_cancellation(const std::shared_ptr<PendingFuture>& pending, std::function<void()> on_cancel);
 
+// The work's value, or the exception it ended with.
+template <class T>
+platform::async::Awaitable<platform::async::TaskResult<T>> outcome_of(platform::async::Awaitable<T> work) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(work);
+            co_return platform::async::TaskResult<T>(std::monostate{});
+        } else {
+            auto value = co_await std::move(work);
+            co_return platform::async::TaskResult<T>(std::move(value));
+        }
+    } catch (...) {
+        co_return std::unexpected(std::current_exception());
+    }
+}
+
+// The loop-side completion of the future: converts and sets the outcome, unless the future is done already.
+template <class T, class Convert>
+LoopMailbox::Item completion(std::shared_ptr<PendingFuture> pending, Convert convert,
+                             platform::async::TaskResult<T> result) {
+    return [pending = std::move(pending), convert = std::move(convert), result = std::move(result)]() mutable {
+        nb::handle future = pending->future.handle();
+        if (settle_cancelled(future, pending->custom_cancel)) return;
+        if (!result) {
+            set_failure(future, result.error());
+            return;
+        }
+        try {
+            nb::object value;
+            if constexpr (std::is_void_v<T>) {
+                value = convert();
+            } else {
+                value = convert(std::move(*result));
+            }
+            future.attr("set_result")(value);
+        } catch (nb::python_error& error) {
+            future.attr("set_exception")(error.value());
+        }
+    };
+}
+
 }  // namespace detail
 
 template <class T, class Convert>
@@ -69,33 +112,26 @@ nb::object to_python_awaitable(platform::async::Awaitable<T> work, Convert conve
     nb::object future = detail::create_future(*pending->mailbox, pending->custom_cancel);
     pending->future = PyRef(future);
 
-    auto done = [pending, convert](platform::async::TaskResult<T> result) mutable {
-        pending->mailbox->post([pending, convert, result = std::move(result)]() mutable {
-            nb::handle future = pending->future.handle();
-            if (detail::settle_cancelled(future, pending->custom_cancel)) return;
-            if (!result) {
-                detail::set_failure(future, result.error());
-                return;
-            }
-            try {
-                nb::object value;
-                if constexpr (std::is_void_v<T>) {
-                    value = convert();
-                } else {
-                    value = convert(std::move(*result));
-                }
-                future.attr("set_result")(value);
-            } catch (nb::python_error& error) {
-                future.attr("set_exception")(error.value());
-            }
-        });
+    // The work's outcome is queued for the loop by a coroutine, which waits for room without holding a pool
+    // thread; only when that coroutine cannot finish (the runtime stopped) does the callback queue it at once.
+    auto deliver = [](platform::async::Awaitable<T> work, std::shared_ptr<detail::PendingFuture> pending,
+                      Convert convert) -> platform::async::Awaitable<void> {
+        auto running = detail::outcome_of(std::move(work));
+        auto result = co_await std::move(running);
+        LoopMailbox::Item item = detail::completion<T>(pending, std::move(convert), std::move(result));
+        co_await pending->mailbox->send(std::move(item));
+    };
+    auto done = [pending, convert](platform::async::TaskResult<void> delivered) {
+        if (delivered) return;
+        pending->mailbox->post_without_waiting(detail::completion<T>(
+            pending, convert, platform::async::TaskResult<T>(std::unexpected(delivered.error()))));
     };
     detail::connect_cancellation(pending, std::move(on_cancel));
     platform::async::TaskHandle task;
     {
         UnlockedPython unlocked;  // the runtime may be busy logging, which takes the lock
-        task = platform::async::spawn_with_callback<T>(platform::async::runtime(), std::move(work), std::move(done),
-                                                       std::move(name));
+        task = platform::async::spawn_with_callback<void>(
+            platform::async::runtime(), deliver(std::move(work), pending, convert), std::move(done), std::move(name));
         std::lock_guard lock(pending->mutex);
         pending->task = std::move(task);
     }

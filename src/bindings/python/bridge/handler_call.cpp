@@ -69,7 +69,7 @@ Awaitable<HandlerOutcome> call_on_loop(std::shared_ptr<LoopMailbox> mailbox, Mak
     auto channel = platform::async::oneshot<HandlerOutcome>();
     auto sender = std::make_shared<platform::async::OneshotSender<HandlerOutcome>>(std::move(channel.first));
     auto receiver = std::move(channel.second);
-    mailbox->post([sender, make = std::move(make)]() mutable {
+    LoopMailbox::Item call = [sender, make = std::move(make)]() mutable {
         nb::object awaitable;
         try {
             awaitable = make();
@@ -78,7 +78,8 @@ Awaitable<HandlerOutcome> call_on_loop(std::shared_ptr<LoopMailbox> mailbox, Mak
             return;
         }
         drive_function()(awaitable, done_callback(sender));
-    });
+    };
+    co_await mailbox->send(std::move(call));
     auto outcome = co_await receiver.recv();
     if (!outcome) co_return HandlerOutcome{HandlerOutcome::Kind::LoopGone, "the event loop is no longer running"};
     co_return std::move(*outcome);

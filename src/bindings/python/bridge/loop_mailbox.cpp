@@ -1,7 +1,11 @@
 #include "bindings/python/bridge/loop_mailbox.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <map>
 #include <optional>
+#include <string_view>
 
 #include "bindings/python/bridge/python_gate.h"
 
@@ -20,6 +24,16 @@ std::map<PyObject*, std::weak_ptr<LoopMailbox>>& registry() {
 
 }  // namespace
 
+std::size_t LoopMailbox::configured_capacity() {
+    const char* text = std::getenv("KESTRELON_LOOP_MAILBOX_CAPACITY");
+    if (text == nullptr) return kDefaultCapacity;
+    const std::string_view view(text);
+    std::size_t value = 0;
+    const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
+    if (error != std::errc() || end != view.data() + view.size() || value == 0) return kDefaultCapacity;
+    return value;
+}
+
 std::shared_ptr<LoopMailbox> LoopMailbox::of_running_loop() {
     static PyObject* get_running_loop = [] {
         nb::object asyncio = nb::module_::import_("asyncio");
@@ -27,62 +41,150 @@ std::shared_ptr<LoopMailbox> LoopMailbox::of_running_loop() {
     }();
     nb::object loop = nb::steal(PyObject_CallNoArgs(get_running_loop));
     if (!loop.is_valid()) throw nb::python_error();
-    return of_loop(loop);
+    auto mailbox = of_loop(loop);
+    mailbox->note_loop_thread();
+    return mailbox;
 }
 
 std::shared_ptr<LoopMailbox> LoopMailbox::of_loop(nb::handle loop) {
     auto& mailboxes = registry();
     auto& entry = mailboxes[loop.ptr()];
     if (auto mailbox = entry.lock()) return mailbox;
-    auto mailbox = std::make_shared<LoopMailbox>(loop);
-    std::weak_ptr<LoopMailbox> weak = mailbox;
-    mailbox->wake_callback_ = PyRef(nb::cpp_function([weak] {
-        if (auto self = weak.lock()) self->drain();
-    }));
+    auto mailbox = std::make_shared<LoopMailbox>(loop, configured_capacity());
     entry = mailbox;
     std::erase_if(mailboxes, [](const auto& item) { return item.second.expired(); });
     return mailbox;
 }
 
-LoopMailbox::LoopMailbox(nb::handle loop) : loop_(loop) {}
+void LoopMailbox::stop_waiting_for_exit() noexcept {
+    for (const auto& [loop, weak] : registry()) {
+        if (auto mailbox = weak.lock()) {
+            std::lock_guard lock(mailbox->mutex_);
+            mailbox->exiting_ = true;
+            mailbox->release_waiters();
+        }
+    }
+}
+
+LoopMailbox::LoopMailbox(nb::handle loop, std::size_t capacity)
+    : loop_(loop), capacity_(std::max<std::size_t>(capacity, 1)) {}
 
 LoopMailbox::~LoopMailbox() {
     // Queued items may own Python references; they are dropped with the same care as any PyRef.
     items_.clear();
 }
 
+bool LoopMailbox::may_wait() const {
+    if (!python_alive()) return false;
+    // Only the loop's thread empties the mailbox, and it needs the interpreter lock to do so.
+    if (loop_thread_.load(std::memory_order_relaxed) == std::this_thread::get_id()) return false;
+    return PyGILState_Check() == 0;
+}
+
+bool LoopMailbox::push(Item& item) {
+    items_.push_back(std::move(item));
+    queued_.store(true, std::memory_order_release);
+    if (wake_pending_) return false;
+    wake_pending_ = true;
+    return true;
+}
+
+void LoopMailbox::release_waiters() {
+    if (sleeping_ > 0) room_.notify_all();
+    waiting_.notify_all();
+}
+
+platform::async::Awaitable<void> LoopMailbox::send(Item item) {
+    const auto self = shared_from_this();
+    const bool wait = may_wait();
+    for (;;) {
+        co_await platform::async::detail::throw_if_cancelled();
+        std::unique_lock lock(mutex_);
+        if (closed_) co_return;  // `item` dropped on leaving
+        if (!wait || has_room()) {
+            const bool must_wake = push(item);
+            lock.unlock();
+            if (must_wake) wake();
+            co_return;
+        }
+        co_await waiting_.wait(lock);
+    }
+}
+
 void LoopMailbox::post(Item item) {
+    const bool wait = may_wait();
     bool must_wake = false;
     {
-        std::lock_guard lock(mutex_);
-        if (closed_) return;  // `item` dropped on leaving
-        items_.push_back(std::move(item));
-        queued_.store(true, std::memory_order_release);
-        if (!wake_pending_) wake_pending_ = must_wake = true;
+        std::unique_lock lock(mutex_);
+        if (wait && !closed_ && !has_room()) {
+            ++sleeping_;
+            room_.wait(lock, [this] { return closed_ || has_room(); });
+            --sleeping_;
+        }
+        if (closed_) return;  // `item` dropped on leaving, after the lock
+        must_wake = push(item);
     }
     if (must_wake) wake();
 }
 
-void LoopMailbox::wake() {
+void LoopMailbox::post_without_waiting(Item item) {
+    bool must_wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return;
+        must_wake = push(item);
+    }
+    if (must_wake) wake();
+}
+
+// One wake-up handed to the loop. It keeps the mailbox, and so what is queued, alive until the loop has run
+// it, whoever else lets the mailbox go. The loop drops the callback unrun only when it is closed (`close()`
+// clears what is scheduled): then nothing queued will ever run, and the senders must not wait for it.
+struct LoopMailbox::WakeToken {
+    std::shared_ptr<LoopMailbox> mailbox;
+    bool ran = false;
+    ~WakeToken() {
+        if (!ran && mailbox) mailbox->loop_closed();
+    }
+};
+
+bool LoopMailbox::schedule_drain() {
+    auto token = std::make_shared<WakeToken>();
+    token->mailbox = shared_from_this();
+    nb::object callback = nb::cpp_function([token] {
+        token->ran = true;
+        token->mailbox->drain();
+    });
+    PyObject* result = PyObject_CallMethod(loop_.ptr(), "call_soon_threadsafe", "O", callback.ptr());
+    if (result != nullptr) {
+        Py_DECREF(result);
+        return true;
+    }
+    PyErr_Clear();      // the loop is closed: nothing will run there any more
+    token->ran = true;  // the caller deals with it
+    return false;
+}
+
+void LoopMailbox::loop_closed() noexcept {
     std::vector<Item> dropped;
     {
-        PythonEntry entry;
-        if (entry) {
-            release_deferred_references();
-            PyObject* result = PyObject_CallMethod(loop_.ptr(), "call_soon_threadsafe", "O", wake_callback_.ptr());
-            if (result != nullptr) {
-                Py_DECREF(result);
-                return;
-            }
-            PyErr_Clear();  // the loop is closed: nothing will run here any more
-        }
         std::lock_guard lock(mutex_);
         closed_ = true;
         dropped.swap(items_);
-        if (entry) {
-            dropped.clear();  // release what the items own while the lock is held
-        }
+        queued_.store(false, std::memory_order_relaxed);
+        release_waiters();
     }
+    // What the items own is released here, after the lock (references are released with the interpreter lock
+    // when this thread holds it, or later).
+}
+
+void LoopMailbox::wake() {
+    PythonEntry entry;
+    if (entry) {
+        release_deferred_references();
+        if (schedule_drain()) return;
+    }
+    loop_closed();
 }
 
 std::vector<LoopMailbox::Item> LoopMailbox::take_items(bool wake_done) {
@@ -91,10 +193,12 @@ std::vector<LoopMailbox::Item> LoopMailbox::take_items(bool wake_done) {
     batch.swap(items_);
     queued_.store(false, std::memory_order_relaxed);
     if (wake_done) wake_pending_ = false;
+    if (!batch.empty()) release_waiters();
     return batch;
 }
 
 void LoopMailbox::drain() {
+    note_loop_thread();
     release_deferred_references();
     run_batch(take_items(true));
 }
@@ -112,6 +216,7 @@ std::shared_ptr<LoopMailbox> LoopMailbox::stretching() {
 }
 
 bool LoopMailbox::begin_stretch() {
+    note_loop_thread();
     {
         std::lock_guard lock(stretching_mutex);
         stretching_mailbox = weak_from_this();
@@ -136,12 +241,7 @@ void LoopMailbox::end_stretch(bool claimed) noexcept {
         }
     }
     // Items arrived after the stretch last looked: they run with the loop's next turn.
-    PyObject* result = PyObject_CallMethod(loop_.ptr(), "call_soon_threadsafe", "O", wake_callback_.ptr());
-    if (result != nullptr) {
-        Py_DECREF(result);
-    } else {
-        PyErr_Clear();
-    }
+    if (!schedule_drain()) loop_closed();
 }
 
 void LoopMailbox::run_batch(std::vector<Item> batch) {

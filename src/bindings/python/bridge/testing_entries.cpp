@@ -6,6 +6,11 @@
 //                                   awaitable of the list of (kind, error) outcomes
 //   log(level, target, message, from_pool)  emits one log event from C++ (on a pool thread when asked)
 //   log_enabled(level, target)      whether the process's filter lets such an event be built
+//   mailbox_burst(record, threads, coroutines, per_sender)  `threads` plain threads and `coroutines` pool tasks
+//                                   each queue `per_sender` items for this loop, every item calling
+//                                   `record(sender, i)`; awaitable of the most items senders saw queued
+//   mailbox_post_here(record, count, unlocked)  queues `count` items from the loop's own thread (with the
+//                                   interpreter lock released when `unlocked`), without running them
 //   use_test_services(candles, real_market_data, handler_timeout, direct_updates)
 //                                   the services of later `Runtime.connect`
 //                                   calls: generated candles (or the market-data service) and fixed trading
@@ -14,7 +19,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
+#include <variant>
 #include <vector>
 
 #include <boost/asio/steady_timer.hpp>
@@ -26,6 +34,7 @@
 #include "bindings/python/bridge/awaitable.h"
 #include "bindings/python/bridge/handler_call.h"
 #include "bindings/python/runtime/test_services.h"
+#include "platform/async/oneshot.h"
 #include "platform/log/log.h"
 
 namespace bindings::python::bridge {
@@ -104,6 +113,59 @@ void emit(platform::log::Level level, const std::string& target, const std::stri
     KN_LOG(level, target, "{}", message);
 }
 
+LoopMailbox::Item record_call(std::shared_ptr<PyRef> record, int sender, int index) {
+    return [record = std::move(record), sender, index] {
+        nb::object done = nb::steal(PyObject_CallFunction(record->ptr(), "ii", sender, index));
+        if (!done.is_valid()) throw nb::python_error();
+    };
+}
+
+// What the senders of a burst share: how many are still sending and the longest queue any of them saw.
+struct Burst {
+    std::shared_ptr<LoopMailbox> mailbox;
+    std::shared_ptr<PyRef> record;
+    std::atomic<int> left{0};
+    std::atomic<std::size_t> peak{0};
+    std::shared_ptr<platform::async::OneshotSender<std::monostate>> done;
+
+    void saw_queue() {
+        const std::size_t now = mailbox->queued();
+        std::size_t before = peak.load();
+        while (now > before && !peak.compare_exchange_weak(before, now)) {}
+    }
+    void finished() {
+        if (left.fetch_sub(1) == 1) (void)done->send(std::monostate{});
+    }
+};
+
+Awaitable<void> send_burst(std::shared_ptr<Burst> burst, int sender, int count) {
+    for (int i = 0; i < count; ++i) {
+        LoopMailbox::Item item = record_call(burst->record, sender, i);
+        co_await burst->mailbox->send(std::move(item));
+        burst->saw_queue();
+    }
+    burst->finished();
+}
+
+Awaitable<std::size_t> run_burst(std::shared_ptr<Burst> burst, int threads, int coroutines, int per_sender,
+                                 platform::async::OneshotReceiver<std::monostate> all_sent) {
+    const auto executor = co_await asio::this_coro::executor;
+    for (int t = 0; t < threads; ++t) {
+        std::thread([burst, t, per_sender] {
+            for (int i = 0; i < per_sender; ++i) {
+                burst->mailbox->post(record_call(burst->record, t, i));
+                burst->saw_queue();
+            }
+            burst->finished();
+        }).detach();
+    }
+    for (int c = 0; c < coroutines; ++c) {
+        platform::async::spawn(executor, send_burst(burst, threads + c, per_sender), "test mailbox burst");
+    }
+    (void)co_await all_sent.recv();
+    co_return burst->peak.load();
+}
+
 }  // namespace
 
 void add_bridge_testing_entries(nb::handle testing) {
@@ -119,6 +181,24 @@ void add_bridge_testing_entries(nb::handle testing) {
     module.def("sleep_fail", [](int ms, std::string text) {
         return to_python_awaitable(
             sleep_fail(ms, std::move(text)), [](int) { return nb::none(); }, "test fail");
+    });
+    module.def("mailbox_burst", [](nb::handle record, int threads, int coroutines, int per_sender) {
+        auto burst = std::make_shared<Burst>();
+        burst->mailbox = LoopMailbox::of_running_loop();
+        burst->record = std::make_shared<PyRef>(record);
+        burst->left = threads + coroutines;
+        auto [done, all_sent] = platform::async::oneshot<std::monostate>();
+        burst->done = std::make_shared<platform::async::OneshotSender<std::monostate>>(std::move(done));
+        return to_python_awaitable(
+            run_burst(burst, threads, coroutines, per_sender, std::move(all_sent)),
+            [](std::size_t peak) { return nb::int_(peak); }, "test mailbox burst");
+    });
+    module.def("mailbox_post_here", [](nb::handle record, int count, bool unlocked) {
+        auto mailbox = LoopMailbox::of_running_loop();
+        auto shared = std::make_shared<PyRef>(record);
+        std::optional<nb::gil_scoped_release> released;
+        if (unlocked) released.emplace();
+        for (int i = 0; i < count; ++i) mailbox->post(record_call(shared, 0, i));
     });
     module.def("cancelled_work_count", [] { return cancelled_works.load(); });
     module.def("call_handler", [](nb::handle object, std::string name, nb::tuple args, int times) {

@@ -199,7 +199,8 @@ Awaitable<HandlerResult> PythonRuntimeHandler::drive_replay(
     auto sender = std::make_shared<platform::async::OneshotSender<HandlerResult>>(std::move(channel.first));
     auto receiver = std::move(channel.second);
     const double limit = std::chrono::duration<double>(replay->handler_timeout()).count();
-    mailbox->post([sender, replay, strategy = strategy_, config = config_, limit, mailbox]() mutable {
+    bridge::LoopMailbox::Item start = [sender, replay, strategy = strategy_, config = config_, limit,
+                                       mailbox]() mutable {
         auto outcome = std::make_shared<ReplayOutcome>();
         nb::object done = nb::cpp_function(
             [sender, outcome](nb::handle exception) {
@@ -221,7 +222,8 @@ Awaitable<HandlerResult> PythonRuntimeHandler::drive_replay(
             (void)sender->send(std::unexpected(
                 GeneralError("The backtest replay stopped: " + bridge::exception_display(error.value()))));
         }
-    });
+    };
+    co_await mailbox->send(std::move(start));
     auto received = co_await receiver.recv();
     if (!received) co_return std::unexpected(GeneralError("the event loop is no longer running"));
     co_return std::move(*received);

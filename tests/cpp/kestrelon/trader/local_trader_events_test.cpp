@@ -58,8 +58,65 @@ TEST_F(Events, LateSubscriberMissesEarlierEventsAndMarketUpdatesStaySilent) {
     EXPECT_FALSE(next(market_updates, 50ms));
 }
 
-TEST_F(Events, ActiveOrdersArePublishedAtTheirInterval) {
+TEST_F(Events, OnTheCandlesClockActiveOrdersComeAtEachBoundaryOfTheCandlesTime) {
+    struct Case {
+        std::uint64_t interval;  // minutes
+        std::vector<int> minutes;
+        std::vector<int> lists_at;
+    };
+    const std::vector<Case> cases{
+        {1, {0, 1, 2, 3}, {0, 1, 2, 3}},
+        {3, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 3, 6}},
+        // A gap past several boundaries brings one list; the count goes on from the boundaries of the first candle.
+        {2, {0, 1, 7, 8, 9}, {0, 7, 8}},
+        // A replay that starts over starts the count again.
+        {5, {0, 4, 5, 0, 3, 5}, {0, 5, 0, 5}},
+        // A period beyond the time's range: only the first candle's list.
+        {200'000'000, {0, 1, 60}, {0}},
+        {std::numeric_limits<std::uint64_t>::max(), {0, 1}, {0}},
+    };
+    for (const Case& c : cases) {
+        auto params = backtest_params();
+        params.active_order_interval = c.interval;
+        auto made = run(LocalTrader::create(params, symbol_info_from_table({{btc, btc_info()}})));
+        ASSERT_TRUE(made.has_value());
+        trader = std::move(*made);
+        auto events = *trader->subscribe_in_order();
+        std::vector<int> lists_at;
+        for (int minute : c.minutes) {
+            feed(candle(minute, 99, 101, 100, 10));
+            while (auto event = events.try_recv()) {
+                if (std::holds_alternative<std::vector<ActiveOrder>>(*event)) lists_at.push_back(minute);
+            }
+        }
+        EXPECT_EQ(lists_at, c.lists_at) << "interval " << c.interval;
+    }
+}
+
+TEST_F(Events, OnTheCandlesClockTheListIsTakenBeforeTheCandleFillsAnything) {
+    make();
+    feed(candle(0, 99, 101, 100, 10));
+    place(limit("rest", Buy, 1, 95));
+    trader->state_mut().active_orders->push(ActiveOrder::create(1, 95.0, std::nullopt, Buy, "rest"));
+    auto events = *trader->subscribe_in_order();
+    feed(candle(1, 94, 101, 100, 10));  // fills the limit order
+    std::vector<std::string> seen;
+    while (auto event = events.try_recv()) {
+        if (auto* list = std::get_if<std::vector<ActiveOrder>>(&*event)) {
+            ASSERT_EQ(list->size(), 1u);
+            seen.push_back("list " + list->front().client_order_id);
+        } else if (std::holds_alternative<Trade>(*event)) {
+            seen.push_back("trade");
+        }
+    }
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "list rest");
+    EXPECT_EQ(seen.back(), "trade");
+}
+
+TEST_F(Events, OnTheWallClockActiveOrdersArePublishedAtTheirInterval) {
     LocalTraderOptions options;
+    options.active_order_clock = ActiveOrderClock::Wall;
     options.active_order_period = 20ms;
     make(1000, options);
     trader->state_mut().active_orders->push(ActiveOrder::create(1, 110.0, std::nullopt, Buy, "a"));
@@ -73,6 +130,7 @@ TEST_F(Events, ActiveOrdersArePublishedAtTheirInterval) {
 
 TEST_F(Events, SubscriptionsCloseWhenTheTraderIsGone) {
     LocalTraderOptions options;
+    options.active_order_clock = ActiveOrderClock::Wall;
     options.active_order_period = 20ms;
     make(1000, options);
     auto updates = *run(trader->subscribe_order_update());

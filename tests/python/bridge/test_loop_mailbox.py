@@ -1,0 +1,98 @@
+"""The loop's mailbox is bounded: senders on other threads wait for room, nothing is lost or reordered, and a
+sender that could never be given room (the loop's own thread) is not made to wait."""
+
+import asyncio
+import os
+import threading
+
+import pytest
+
+from kestrelon import _testing
+
+CAPACITY = 16
+
+
+@pytest.fixture
+def small_mailbox(monkeypatch):
+    """A loop of its own, whose mailbox (made on first use) holds CAPACITY items."""
+    monkeypatch.setenv("KESTRELON_LOOP_MAILBOX_CAPACITY", str(CAPACITY))
+    loop = asyncio.new_event_loop()
+    yield loop
+    loop.close()
+
+
+async def arrived(records, total, limit=60):
+    async with asyncio.timeout(limit):
+        while len(records) < total:
+            await asyncio.sleep(0.005)
+
+
+def per_sender(records):
+    seen = {}
+    for sender, index in records:
+        seen.setdefault(sender, []).append(index)
+    return seen
+
+
+@pytest.mark.parametrize("threads, coroutines", [(4, 0), (0, 4), (3, 3)])
+def test_a_burst_far_past_the_bound_arrives_complete_and_in_order(small_mailbox, threads, coroutines):
+    per = 2000
+    records = []
+
+    async def main():
+        peak = await _testing.mailbox_burst(lambda s, i: records.append((s, i)), threads, coroutines, per)
+        await arrived(records, (threads + coroutines) * per)
+        return peak
+
+    peak = small_mailbox.run_until_complete(main())
+    assert per_sender(records) == {s: list(range(per)) for s in range(threads + coroutines)}
+    assert 0 < peak <= CAPACITY
+
+
+def test_the_loop_thread_is_never_made_to_wait(small_mailbox):
+    records = []
+
+    async def main():
+        for unlocked in (False, True):
+            records.clear()
+            # Nothing runs the mailbox while this call lasts: a wait for room would never end.
+            _testing.mailbox_post_here(lambda s, i: records.append(i), CAPACITY * 5, unlocked)
+            assert records == []
+            await arrived(records, CAPACITY * 5)
+            assert records == list(range(CAPACITY * 5))
+
+    small_mailbox.run_until_complete(main())
+
+
+def test_senders_waiting_on_a_busy_loop_go_on_when_it_runs_again(small_mailbox):
+    records = []
+    blocked = threading.Event()
+
+    async def main():
+        burst = asyncio.ensure_future(_testing.mailbox_burst(lambda s, i: records.append((s, i)), 2, 2, 500))
+        await asyncio.sleep(0)
+        # The loop's thread is busy (as with a handler that computes for a while): the senders fill the
+        # mailbox and wait; the loop then takes everything in order.
+        blocked.wait(0.3)
+        await burst
+        await arrived(records, 4 * 500)
+
+    small_mailbox.run_until_complete(main())
+    assert per_sender(records) == {s: list(range(500)) for s in range(4)}
+
+
+def test_the_default_capacity_is_thousands_of_items():
+    assert "KESTRELON_LOOP_MAILBOX_CAPACITY" not in os.environ
+    records = []
+
+    async def main():
+        peak = await _testing.mailbox_burst(lambda s, i: records.append((s, i)), 2, 2, 3000)
+        await arrived(records, 4 * 3000)
+        return peak
+
+    loop = asyncio.new_event_loop()
+    try:
+        peak = loop.run_until_complete(main())
+    finally:
+        loop.close()
+    assert peak <= 4096 and len(records) == 12000
