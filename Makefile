@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 PYTHON ?= python3
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test test-cpp test-python demo bench tsan clean
+.PHONY: deps build test test-cpp test-python demo bench tsan stand-ins clean
 
 deps:
 	@scripts/install-deps.sh
@@ -36,6 +36,14 @@ tsan: deps
 	cmake --build "$(TSAN_DIR)" -j$(JOBS) --target platform_async_tests
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/cpp/platform/async/tsan_suppressions.txt" ctest --test-dir "$(TSAN_DIR)" --output-on-failure \
 		-j$(JOBS) --timeout 300 -L platform_async_tests
+
+# Both local stand-ins (market data on port 18080, Bybit's instrument list over TLS on 18443, trusted through a
+# generated test CA) in the foreground until Ctrl-C; prints the `export` lines for the shell that runs a strategy.
+MARKET_DATA_PORT ?= 18080
+BYBIT_PORT ?= 18443
+stand-ins: deps
+	@$(PYTHON) tests/fakes/stand_ins.py --market-data-port $(MARKET_DATA_PORT) --bybit-port $(BYBIT_PORT) \
+		--ca-dir "$(CURDIR)/$(BUILD_DIR)/stand-ins"
 
 clean:
 	rm -rf "$(BUILD_DIR)" build-bench build-tsan
