@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 PYTHON ?= python3
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test test-cpp test-python demo bench tsan clean
+.PHONY: deps build test test-cpp test-python demo bench tsan stand-ins clean
 
 deps:
 	@scripts/install-deps.sh
@@ -28,14 +28,23 @@ bench: deps
 	@scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DKESTRELON_BUILD_BENCH=ON -DKESTRELON_BUILD_TESTS=OFF
 	@scripts/bench.sh build-bench
 
-# ThreadSanitizer build of the asynchronous layer and its tests (not part of CI).
+# Every C++ test built with ThreadSanitizer and run under it (slow; not part of `make test`). -O1 with line tables
+# keeps the build and the runs bearable; a test with a report fails (exit code 66) after its run.
 TSAN_DIR ?= build-tsan
 tsan: deps
-	cmake -S . -B "$(TSAN_DIR)" -G Ninja -DPython_EXECUTABLE="$$(command -v $(PYTHON))" \
-		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRELON_TSAN=ON >/dev/null
-	cmake --build "$(TSAN_DIR)" -j$(JOBS) --target platform_async_tests
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/cpp/platform/async/tsan_suppressions.txt" ctest --test-dir "$(TSAN_DIR)" --output-on-failure \
-		-j$(JOBS) --timeout 300 -L platform_async_tests
+	cmake -S . -B "$(TSAN_DIR)" -G Ninja -DPython_EXECUTABLE="$$(command -v $(PYTHON))" -DKESTRELON_TSAN=ON \
+		-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" >/dev/null
+	cmake --build "$(TSAN_DIR)" -j$(JOBS) --target cpp_tests
+	TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tests/cpp/tsan_suppressions.txt" \
+		ctest --test-dir "$(TSAN_DIR)" --output-on-failure -j$(JOBS) --timeout 900
+
+# Both local stand-ins (market data on port 18080, Bybit's instrument list over TLS on 18443, trusted through a
+# generated test CA) in the foreground until Ctrl-C; prints the `export` lines for the shell that runs a strategy.
+MARKET_DATA_PORT ?= 18080
+BYBIT_PORT ?= 18443
+stand-ins: deps
+	@$(PYTHON) tests/fakes/stand_ins.py --market-data-port $(MARKET_DATA_PORT) --bybit-port $(BYBIT_PORT) \
+		--ca-dir "$(CURDIR)/$(BUILD_DIR)/stand-ins"
 
 clean:
 	rm -rf "$(BUILD_DIR)" build-bench build-tsan

@@ -37,6 +37,11 @@ function(kn_tests name)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/cpp")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
+  # `cpp_tests` builds every test executable and nothing else (the ThreadSanitizer run uses it).
+  if(NOT TARGET cpp_tests)
+    add_custom_target(cpp_tests)
+  endif()
+  add_dependencies(cpp_tests ${name})
 endfunction()
 
 # One Google Benchmark executable per file under bench/<dir>/.

@@ -1,5 +1,12 @@
 """Starts the local stand-ins a run needs (the market-data service and Bybit's public REST API over TLS) and
-gives the environment that points kestrelon at them. Used by the pytest fixtures, the demo and examples.
+gives the environment that points kestrelon at them. Used by the pytest fixtures, the demo, examples and
+`make stand-ins`.
+
+From a shell (runs until Ctrl-C and prints the `export` lines for the shell that runs a strategy):
+
+    python3 tests/fakes/stand_ins.py [--market-data-port 18080] [--bybit-port 18443] [--ca-dir DIR]
+
+From Python:
 
     with stand_ins.running() as running:
         os.environ.update(running.environment)
@@ -12,10 +19,13 @@ the process builds its first exchange URL, and keep one set of stand-ins for the
 
 from __future__ import annotations
 
+import argparse
 import asyncio
 import contextlib
 import dataclasses
 import os
+import shlex
+import signal
 import ssl
 import sys
 import tempfile
@@ -48,10 +58,10 @@ def _server_context(authority: trustme.CA) -> ssl.SSLContext:
 
 @contextlib.contextmanager
 def running(*, market_data_options: dict | None = None, instruments: list[dict] | None = None,
-            ca_dir: str | None = None) -> Iterator[RunningStandIns]:
+            ca_dir: str | None = None, market_data_port: int = 0, bybit_port: int = 0) -> Iterator[RunningStandIns]:
     """Both stand-ins, for the duration of the block. `market_data_options` go to MarketDataFake (e.g. seed,
     now_ms); `instruments` replaces the Bybit stand-in's instrument list. The test CA's certificate is written
-    into `ca_dir` (a temporary directory by default)."""
+    into `ca_dir` (a temporary directory by default). The ports default to free ones."""
     authority = trustme.CA()
     with contextlib.ExitStack() as stack:
         directory = ca_dir or stack.enter_context(tempfile.TemporaryDirectory(prefix="kestrelon-stand-ins-"))
@@ -67,8 +77,8 @@ def running(*, market_data_options: dict | None = None, instruments: list[dict] 
         def run() -> None:
             asyncio.set_event_loop(loop)
             try:
-                loop.run_until_complete(data.start())
-                loop.run_until_complete(exchange.start())
+                loop.run_until_complete(data.start(port=market_data_port))
+                loop.run_until_complete(exchange.start(port=bybit_port))
             except BaseException as error:  # reported to the caller below
                 failure.append(error)
             started.set()
@@ -111,3 +121,34 @@ def environment_set(environment: dict[str, str]) -> Iterator[None]:
                 os.environ.pop(name, None)
             else:
                 os.environ[name] = value
+
+
+def main(argv: list[str] | None = None) -> int:
+    parser = argparse.ArgumentParser(
+        description="Runs the market-data and Bybit stand-ins until Ctrl-C and prints the environment to export.")
+    parser.add_argument("--market-data-port", type=int, default=market_data.DEFAULT_PORT,
+                        help=f"default {market_data.DEFAULT_PORT}, the address kestrelon uses by default; 0: any free")
+    parser.add_argument("--bybit-port", type=int, default=18443, help="default 18443; 0: any free port")
+    parser.add_argument("--ca-dir", help="where to write the test CA's certificate (default: a temporary directory)")
+    args = parser.parse_args(argv)
+    if args.ca_dir:
+        os.makedirs(args.ca_dir, exist_ok=True)
+    # Ctrl-C stops the stand-ins even when started where SIGINT is ignored (a background job); so does SIGTERM.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    with contextlib.suppress(KeyboardInterrupt), running(ca_dir=args.ca_dir and os.path.abspath(args.ca_dir),
+                                                         market_data_port=args.market_data_port,
+                                                         bybit_port=args.bybit_port) as stand_ins:
+        print(f"# market-data stand-in at {stand_ins.market_data.http_url}, Bybit stand-in at "
+              f"{stand_ins.bybit.origin}; Ctrl-C stops both.", flush=True)
+        print("# Run these in the shell that runs your strategy (SSL_CERT_FILE makes it trust only the test CA):",
+              flush=True)
+        for name, value in stand_ins.environment.items():
+            print(f"export {name}={shlex.quote(value)}", flush=True)
+        while True:
+            signal.pause()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -10,7 +10,8 @@
 
 #include <fmt/format.h>
 
-namespace demo {
+// Its own namespace: debug_test.cpp, linked into the same executable, has other types of the same names.
+namespace display_demo {
 
 struct Error {
     std::string type;
@@ -21,32 +22,36 @@ struct Error {
 enum class Side { Buy, Sell };
 enum Plain { PlainA, PlainB };
 
-}  // namespace demo
+}  // namespace display_demo
 
 // "Type: <type> Message: <message> Code <optional code>", the way the exchange error reads in messages.
 template <>
-struct platform::text::Display<demo::Error> {
-    static void write(std::string& out, const demo::Error& e) {
+struct platform::text::Display<display_demo::Error> {
+    static void write(std::string& out, const display_demo::Error& e) {
         out.append("Type: ").append(e.type).append(" Message: ").append(e.message).append(" Code ");
         write_debug(out, e.code);
     }
 };
 
 template <>
-struct platform::text::Debug<demo::Error> {
-    static void write(std::string& out, const demo::Error& e) {
+struct platform::text::Debug<display_demo::Error> {
+    static void write(std::string& out, const display_demo::Error& e) {
         DebugStruct(out, "Error").field("message", e.message).finish();
     }
 };
 
 template <>
-struct platform::text::Display<demo::Side> {
-    static void write(std::string& out, demo::Side side) { out.append(side == demo::Side::Buy ? "buy" : "sell"); }
+struct platform::text::Display<display_demo::Side> {
+    static void write(std::string& out, display_demo::Side side) {
+        out.append(side == display_demo::Side::Buy ? "buy" : "sell");
+    }
 };
 
 template <>
-struct platform::text::Display<demo::Plain> {
-    static void write(std::string& out, demo::Plain value) { out.append(value == demo::PlainA ? "A" : "B"); }
+struct platform::text::Display<display_demo::Plain> {
+    static void write(std::string& out, display_demo::Plain value) {
+        out.append(value == display_demo::PlainA ? "A" : "B");
+    }
 };
 
 namespace platform::text {
@@ -74,18 +79,19 @@ TEST(Display, BuiltInForms) {
 }
 
 TEST(Display, ExchangeErrorExample) {
-    EXPECT_EQ(display(demo::Error{"RateLimit(None)", "", std::nullopt}), "Type: RateLimit(None) Message:  Code None");
-    EXPECT_EQ(display(demo::Error{"InvalidOrder", "too small", 10001}),
+    EXPECT_EQ(display(display_demo::Error{"RateLimit(None)", "", std::nullopt}),
+              "Type: RateLimit(None) Message:  Code None");
+    EXPECT_EQ(display(display_demo::Error{"InvalidOrder", "too small", 10001}),
               "Type: InvalidOrder Message: too small Code Some(10001)");
-    EXPECT_EQ(display(demo::Error{"Unknown", "x", -1}), "Type: Unknown Message: x Code Some(-1)");
+    EXPECT_EQ(display(display_demo::Error{"Unknown", "x", -1}), "Type: Unknown Message: x Code Some(-1)");
 }
 
 TEST(DisplayFmt, OwnDisplayTypesFormatDirectly) {
-    const demo::Error error{"Timeout", "late", std::nullopt};
+    const display_demo::Error error{"Timeout", "late", std::nullopt};
     EXPECT_EQ(fmt::format("error: {}", error), "error: Type: Timeout Message: late Code None");
     EXPECT_EQ(fmt::format("{:?}", error), R"(Error { message: "late" })");
-    EXPECT_EQ(fmt::format("{} {}", demo::Side::Sell, demo::PlainB), "sell B");
-    EXPECT_THROW(static_cast<void>(fmt::format(fmt::runtime("{:?}"), demo::Side::Buy)), fmt::format_error);
+    EXPECT_EQ(fmt::format("{} {}", display_demo::Side::Sell, display_demo::PlainB), "sell B");
+    EXPECT_THROW(static_cast<void>(fmt::format(fmt::runtime("{:?}"), display_demo::Side::Buy)), fmt::format_error);
 }
 
 TEST(DisplayFmt, Wrappers) {
