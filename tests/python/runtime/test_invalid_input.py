@@ -86,6 +86,9 @@ async def test_invalid_orders_are_refused_and_nothing_is_booked(generated_candle
         async def on_trade(self, trader, trade):
             events.append(trade)
 
+        async def on_active_order_interval(self, trader, active_orders):
+            pass
+
         async def on_backtest_complete(self, trader):
             pass
 
@@ -144,6 +147,9 @@ async def test_the_longest_interval_runs_to_its_end(generated_candles):
         async def on_candle_closed(self, trader, key, symbol, history):
             pass
 
+        async def on_active_order_interval(self, trader, active_orders):
+            pass
+
         async def on_backtest_complete(self, trader):
             pass
 
@@ -162,6 +168,9 @@ async def test_a_strategy_trader_kept_beyond_its_run_refuses_every_call(generate
 
         async def on_candle_closed(self, trader, key, symbol, history):
             kept.append(trader)
+
+        async def on_active_order_interval(self, trader, active_orders):
+            pass
 
         async def on_backtest_complete(self, trader):
             pass
