@@ -37,8 +37,7 @@ namespace kestrelon::datasource {
 
 using utils::DataRow;
 
-// Topic to its rows, in the order the service sent them.
-using HistoricalData = std::map<std::string, std::vector<DataRow>>;
+using utils::HistoricalData;
 
 using HistoryResult = std::expected<HistoricalData, zq_core::domain::GeneralError>;
 

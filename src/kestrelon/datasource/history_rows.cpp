@@ -39,7 +39,7 @@ void HistoryRowsReader::add(std::string piece) {
     }
 }
 
-bool HistoryRowsReader::finish(HistoryRows& out) {
+bool HistoryRowsReader::finish(HistoricalData& out) {
     if (state_ != State::Failed) {
         if (!carry_.empty()) {
             read_piece({}, true);
@@ -267,7 +267,7 @@ bool HistoryRowsReader::text(std::string_view& out) {
     return true;
 }
 
-bool read_history_rows(std::string_view body, HistoryRows& out) {
+bool read_history_rows(std::string_view body, HistoricalData& out) {
     HistoryRowsReader reader;
     reader.add(body);
     return reader.finish(out);

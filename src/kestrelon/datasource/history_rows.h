@@ -20,7 +20,7 @@
 
 namespace kestrelon::datasource {
 
-using HistoryRows = std::map<std::string, std::vector<utils::DataRow>>;
+using utils::HistoricalData;
 
 // Reads `{"<topic>": [{"<key>": "<text>", ...}, ...], ...}` (a repeated topic or key keeps its last value).
 // Anything else — a syntax fault, a value that is not text, another shape, an object with an "_error"
@@ -38,7 +38,7 @@ public:
     void add(std::string piece);
     void add(std::string_view bytes) { add(std::string(bytes)); }
     // The body has ended: true with the rows in `out`, or false.
-    bool finish(HistoryRows& out);
+    bool finish(HistoricalData& out);
     // Every byte added, in one piece, while `holds_body()`.
     std::string body() const;
     // Whether every byte added is still kept (at most `kKeptBody` were added).
@@ -82,12 +82,12 @@ private:
     bool starved_ = false;  // the step ran out of bytes
     std::string topic_;
     std::vector<utils::DataRow> rows_;
-    HistoryRows out_;
+    HistoricalData out_;
     std::deque<std::string> held_;  // unescaped texts of the row being read (the builder only views them)
     utils::DataRowBuilder builder_;
 };
 
 // The whole body at once.
-bool read_history_rows(std::string_view body, HistoryRows& out);
+bool read_history_rows(std::string_view body, HistoricalData& out);
 
 }  // namespace kestrelon::datasource

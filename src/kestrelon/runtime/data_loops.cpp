@@ -94,7 +94,7 @@ ReplayTopic replay_topic(const std::string& name) {
 // Every row of every topic, ordered by its "start" (stable: candle topics before data topics at equal times,
 // topics in their configured order, each topic's rows as the service sent them). The rows move out of
 // `data_map` into the replay; a topic configured twice shares them.
-std::expected<ReplayRows, RuntimeError> replay_order(TopicRows& data_map,
+std::expected<ReplayRows, RuntimeError> replay_order(HistoricalData& data_map,
                                                      const strategy::BacktestStrategyParams& params) {
     ReplayRows out;
     std::map<std::string, std::pair<std::size_t, std::size_t>> taken;  // topic -> its rows' range in out.rows
@@ -136,7 +136,7 @@ std::expected<ReplayRows, RuntimeError> replay_order(TopicRows& data_map,
 }
 
 // The list of the one topic asked for, from a history answer.
-std::expected<std::vector<utils::DataRow>, RuntimeError> rows_of(std::expected<TopicRows, MarketDataError> fetched,
+std::expected<std::vector<utils::DataRow>, RuntimeError> rows_of(std::expected<HistoricalData, MarketDataError> fetched,
                                                                  const std::string& topic) {
     if (!fetched)
         return std::unexpected(RuntimeError("Failed to retrieve historical data: " + fetched.error().message()));
@@ -147,9 +147,9 @@ std::expected<std::vector<utils::DataRow>, RuntimeError> rows_of(std::expected<T
     return std::move(found->second);
 }
 
-Awaitable<std::expected<TopicRows, RuntimeError>> fetch_backtest_data(const DataLoopContext& context,
-                                                                      const strategy::BacktestStrategyParams& params) {
-    TopicRows data_map;
+Awaitable<std::expected<HistoricalData, RuntimeError>> fetch_backtest_data(
+    const DataLoopContext& context, const strategy::BacktestStrategyParams& params) {
+    HistoricalData data_map;
     const std::int64_t span = epoch_millis(params.end_date) - epoch_millis(params.start_date);
     // A topic named twice in a list asks for the same rows twice: they are downloaded once (the replay order
     // gives each naming its own copy).

@@ -28,7 +28,7 @@ private:
 // One history client for the service's whole life: every history request of a run shares its connection.
 class MarketDataService final : public MarketDataSource {
 public:
-    Awaitable<std::expected<TopicRows, MarketDataError>> fetch_historical_candles(
+    Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_candles(
         std::vector<std::string> topics, std::uint64_t count, std::optional<platform::text::UtcTime> start,
         std::string api_key, std::string api_secret) override {
         auto fetching = history_.fetch_historical_candles(std::move(topics), count, start, std::move(api_key),
@@ -36,9 +36,9 @@ public:
         co_return co_await std::move(fetching);
     }
 
-    Awaitable<std::expected<TopicRows, MarketDataError>> fetch_historical_data(std::vector<std::string> topics,
-                                                                               std::string api_key,
-                                                                               std::string api_secret) override {
+    Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_data(std::vector<std::string> topics,
+                                                                                    std::string api_key,
+                                                                                    std::string api_secret) override {
         auto fetching = history_.fetch_historical_data(std::move(topics), std::move(api_key), std::move(api_secret));
         co_return co_await std::move(fetching);
     }

@@ -22,8 +22,7 @@ namespace kestrelon::runtime {
 
 using platform::async::Awaitable;
 
-// Topic to its rows, in the order the service sent them.
-using TopicRows = std::map<std::string, std::vector<utils::DataRow>>;
+using utils::HistoricalData;
 using MarketDataError = zq_core::domain::GeneralError;
 
 // Nothing (skip it) or a topic and one of its rows.
@@ -41,12 +40,11 @@ public:
     virtual ~MarketDataSource() = default;
 
     // `count` rows per candle topic, ending at `start` when one is given.
-    virtual Awaitable<std::expected<TopicRows, MarketDataError>> fetch_historical_candles(
+    virtual Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_candles(
         std::vector<std::string> topics, std::uint64_t count, std::optional<platform::text::UtcTime> start,
         std::string api_key, std::string api_secret) = 0;
-    virtual Awaitable<std::expected<TopicRows, MarketDataError>> fetch_historical_data(std::vector<std::string> topics,
-                                                                                       std::string api_key,
-                                                                                       std::string api_secret) = 0;
+    virtual Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_data(
+        std::vector<std::string> topics, std::string api_key, std::string api_secret) = 0;
     virtual Awaitable<std::expected<std::unique_ptr<MarketDataStream>, MarketDataError>> connect_stream(
         std::string api_key, std::string api_secret, std::vector<std::string> topics) = 0;
 };

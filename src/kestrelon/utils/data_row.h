@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -226,6 +227,9 @@ private:
     std::vector<std::uint32_t> order_;  // the fields of a row of that shape, in key order, repeats dropped
     std::vector<DataRow::value_type> entries_;
 };
+
+// Topic to its rows, in the order the service sent them.
+using HistoricalData = std::map<std::string, std::vector<DataRow>>;
 
 }  // namespace kestrelon::utils
 

@@ -12,8 +12,8 @@ namespace bindings::python::runtime {
 
 namespace {
 
+using kestrelon::runtime::HistoricalData;
 using kestrelon::runtime::MarketDataError;
-using kestrelon::runtime::TopicRows;
 using platform::async::Awaitable;
 
 std::mutex settings_mutex;
@@ -24,10 +24,10 @@ class GeneratedCandles final : public kestrelon::runtime::MarketDataSource {
 public:
     explicit GeneratedCandles(std::size_t count) : count_(count) {}
 
-    Awaitable<std::expected<TopicRows, MarketDataError>> fetch_historical_candles(
+    Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_candles(
         std::vector<std::string> topics, std::uint64_t, std::optional<platform::text::UtcTime>, std::string,
         std::string) override {
-        TopicRows rows;
+        HistoricalData rows;
         for (const auto& topic : topics) {
             auto& series = rows[topic];
             for (std::size_t i = 0; i < count_; ++i) {
@@ -44,9 +44,9 @@ public:
         co_return rows;
     }
 
-    Awaitable<std::expected<TopicRows, MarketDataError>> fetch_historical_data(std::vector<std::string> topics,
-                                                                               std::string, std::string) override {
-        TopicRows rows;
+    Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_data(std::vector<std::string> topics,
+                                                                                    std::string, std::string) override {
+        HistoricalData rows;
         for (const auto& topic : topics) rows[topic];
         co_return rows;
     }

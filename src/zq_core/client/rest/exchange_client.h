@@ -84,7 +84,7 @@ struct Call {
     std::string url;
     std::string body;                         // sent as is (empty for GET)
     std::optional<std::string> payload_json;  // given to the headers builder
-    std::optional<ExtraParams> extra;
+    std::optional<HeaderParams> extra;
     std::string_view name;
     std::string description;
     CallOptions options;
@@ -136,61 +136,61 @@ public:
     // `description`: a short description for the response log line and the error log.
     template <class Payload>
     boost::asio::awaitable<RestResult> get(std::string uri, std::optional<Payload> payload,
-                                           std::optional<ExtraParams> extra, std::string_view name,
+                                           std::optional<HeaderParams> extra, std::string_view name,
                                            std::string description, CallOptions options = {}) const {
         return send(HttpMethod::Get, std::move(uri), payload, std::move(extra), name, std::move(description), options);
     }
     template <class Payload>
     boost::asio::awaitable<RestResult> post(std::string uri, std::optional<Payload> payload,
-                                            std::optional<ExtraParams> extra, std::string_view name,
+                                            std::optional<HeaderParams> extra, std::string_view name,
                                             std::string description, CallOptions options = {}) const {
         return send(HttpMethod::Post, std::move(uri), payload, std::move(extra), name, std::move(description), options);
     }
     template <class Payload>
     boost::asio::awaitable<RestResult> put(std::string uri, std::optional<Payload> payload,
-                                           std::optional<ExtraParams> extra, std::string_view name,
+                                           std::optional<HeaderParams> extra, std::string_view name,
                                            std::string description, CallOptions options = {}) const {
         return send(HttpMethod::Put, std::move(uri), payload, std::move(extra), name, std::move(description), options);
     }
     template <class Payload>
     boost::asio::awaitable<RestResult> patch(std::string uri, std::optional<Payload> payload,
-                                             std::optional<ExtraParams> extra, std::string_view name,
+                                             std::optional<HeaderParams> extra, std::string_view name,
                                              std::string description, CallOptions options = {}) const {
         return send(HttpMethod::Patch, std::move(uri), payload, std::move(extra), name, std::move(description),
                     options);
     }
     template <class Payload>
     boost::asio::awaitable<RestResult> delete_(std::string uri, std::optional<Payload> payload,
-                                               std::optional<ExtraParams> extra, std::string_view name,
+                                               std::optional<HeaderParams> extra, std::string_view name,
                                                std::string description, CallOptions options = {}) const {
         return send(HttpMethod::Delete, std::move(uri), payload, std::move(extra), name, std::move(description),
                     options);
     }
 
     // The same operations for calls without a payload: `get(uri, std::nullopt, std::nullopt, name, description)`.
-    boost::asio::awaitable<RestResult> get(std::string uri, std::nullopt_t, std::optional<ExtraParams> extra,
+    boost::asio::awaitable<RestResult> get(std::string uri, std::nullopt_t, std::optional<HeaderParams> extra,
                                            std::string_view name, std::string description,
                                            CallOptions options = {}) const {
         return get(std::move(uri), std::optional<NoPayload>(), std::move(extra), name, std::move(description), options);
     }
-    boost::asio::awaitable<RestResult> post(std::string uri, std::nullopt_t, std::optional<ExtraParams> extra,
+    boost::asio::awaitable<RestResult> post(std::string uri, std::nullopt_t, std::optional<HeaderParams> extra,
                                             std::string_view name, std::string description,
                                             CallOptions options = {}) const {
         return post(std::move(uri), std::optional<NoPayload>(), std::move(extra), name, std::move(description),
                     options);
     }
-    boost::asio::awaitable<RestResult> put(std::string uri, std::nullopt_t, std::optional<ExtraParams> extra,
+    boost::asio::awaitable<RestResult> put(std::string uri, std::nullopt_t, std::optional<HeaderParams> extra,
                                            std::string_view name, std::string description,
                                            CallOptions options = {}) const {
         return put(std::move(uri), std::optional<NoPayload>(), std::move(extra), name, std::move(description), options);
     }
-    boost::asio::awaitable<RestResult> patch(std::string uri, std::nullopt_t, std::optional<ExtraParams> extra,
+    boost::asio::awaitable<RestResult> patch(std::string uri, std::nullopt_t, std::optional<HeaderParams> extra,
                                              std::string_view name, std::string description,
                                              CallOptions options = {}) const {
         return patch(std::move(uri), std::optional<NoPayload>(), std::move(extra), name, std::move(description),
                      options);
     }
-    boost::asio::awaitable<RestResult> delete_(std::string uri, std::nullopt_t, std::optional<ExtraParams> extra,
+    boost::asio::awaitable<RestResult> delete_(std::string uri, std::nullopt_t, std::optional<HeaderParams> extra,
                                                std::string_view name, std::string description,
                                                CallOptions options = {}) const {
         return delete_(std::move(uri), std::optional<NoPayload>(), std::move(extra), name, std::move(description),
@@ -213,7 +213,7 @@ public:
 private:
     template <class Payload>
     boost::asio::awaitable<RestResult> send(HttpMethod method, std::string uri, const std::optional<Payload>& payload,
-                                            std::optional<ExtraParams> extra, std::string_view name,
+                                            std::optional<HeaderParams> extra, std::string_view name,
                                             std::string description, CallOptions options) const {
         detail::Call call;
         call.method = method;

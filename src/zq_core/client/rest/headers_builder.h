@@ -43,7 +43,7 @@ using HeaderList = std::vector<HeaderField>;
 
 // Additional input for a headers builder beside the payload (for example the OKX clients put the client's
 // environment under "environment"). Passed through untouched.
-using ExtraParams = platform::json::Value::Object;
+using HeaderParams = platform::json::Value::Object;
 
 // Everything a headers builder may sign; views into the call's own values, valid during the call.
 struct RequestToSign {
@@ -59,7 +59,7 @@ struct RequestToSign {
     // of `url` carries the parameters); for the other methods it equals `body`.
     std::optional<std::string_view> payload_json;
     // The call's extra parameters, when given.
-    const ExtraParams* extra = nullptr;
+    const HeaderParams* extra = nullptr;
 };
 
 template <class B>

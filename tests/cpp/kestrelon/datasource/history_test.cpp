@@ -257,7 +257,7 @@ TEST(DatasourceHistory, TheRowReaderHoldsRowsNotTheBody) {
     reader.add(std::string(R"({"start":"3"}]})"));
     EXPECT_FALSE(reader.holds_body());
     EXPECT_TRUE(reader.body().empty());
-    HistoryRows rows;
+    HistoricalData rows;
     ASSERT_TRUE(reader.finish(rows));
     ASSERT_EQ(rows.at("t").size(), 120'001u);
     EXPECT_EQ(rows.at("t").back().at("start"), "3");

@@ -325,7 +325,7 @@ public:
         stream_items_.emplace(std::move(rx));
     }
 
-    Awaitable<std::expected<TopicRows, MarketDataError>> fetch_historical_candles(
+    Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_candles(
         std::vector<std::string> topics, std::uint64_t count, std::optional<platform::text::UtcTime> start, std::string,
         std::string) override {
         std::string call =
@@ -336,18 +336,18 @@ public:
         for (const auto& topic : topics) call += ":" + topic;
         journal.add(call);
         if (fail_fetch) co_return std::unexpected(GeneralError("service unavailable"));
-        TopicRows answer;
+        HistoricalData answer;
         for (const auto& topic : topics) {
             if (auto found = candles.find(topic); found != candles.end()) answer.emplace(topic, found->second);
         }
         co_return answer;
     }
-    Awaitable<std::expected<TopicRows, MarketDataError>> fetch_historical_data(std::vector<std::string> topics,
-                                                                               std::string, std::string) override {
+    Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_data(std::vector<std::string> topics,
+                                                                                    std::string, std::string) override {
         std::string call = "data";
         for (const auto& topic : topics) call += ":" + topic;
         journal.add(call);
-        TopicRows answer;
+        HistoricalData answer;
         for (const auto& topic : topics) {
             if (auto found = data.find(topic); found != data.end()) answer.emplace(topic, found->second);
         }
@@ -367,8 +367,8 @@ public:
     }
 
     Journal journal;
-    TopicRows candles;
-    TopicRows data;
+    HistoricalData candles;
+    HistoricalData data;
     bool fail_fetch = false;
     std::optional<platform::async::UnboundedSender<MarketDataItem>> feed;
 

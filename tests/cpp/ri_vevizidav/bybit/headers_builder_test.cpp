@@ -138,7 +138,7 @@ TEST(BybitSigning, PayloadByMethod) {
 }
 
 TEST(BybitSigning, RefererAndUnsignedApis) {
-    zq_core::client::rest::ExtraParams extra;
+    zq_core::client::rest::HeaderParams extra;
     extra["Referer"] = platform::json::Value("broker-7");
     extra["Other"] = platform::json::Value("x");
     RequestToSign request;

@@ -12,7 +12,7 @@
 namespace ri_vevizidav::bybit::linear::rest {
 
 using zq_core::domain::CurrencyPair;
-using HeaderParams = zq_core::client::rest::ExtraParams;
+using HeaderParams = zq_core::client::rest::HeaderParams;
 
 namespace {
 

@@ -9,7 +9,7 @@
 namespace ri_vevizidav::bybit::linear::rest {
 
 namespace json = platform::json;
-using HeaderParams = zq_core::client::rest::ExtraParams;
+using HeaderParams = zq_core::client::rest::HeaderParams;
 
 namespace {
 

@@ -110,7 +110,7 @@ Task<models::GetFuturesSymbolResult> get_symbol_info(const std::string& base_url
     if (!uri) co_return std::unexpected(std::move(uri.error()));
     std::string address = std::move(*uri);
     std::string description = "Get symbol info";
-    std::optional<zq_core::client::rest::ExtraParams> no_extra;
+    std::optional<zq_core::client::rest::HeaderParams> no_extra;
     auto reply = co_await client.get(std::move(address), std::nullopt, std::move(no_extra), "get_symbol_info",
                                      std::move(description));
     if (!reply) co_return std::unexpected(detail::request_failure(std::move(reply.error())));

@@ -17,7 +17,7 @@ using zq_core::domain::OrderRequest;
 using zq_core::domain::OrderTypeKind;
 using zq_core::domain::ReplaceOrderRequest;
 using zq_core::domain::UnifiedOrder;
-using HeaderParams = zq_core::client::rest::ExtraParams;
+using HeaderParams = zq_core::client::rest::HeaderParams;
 
 namespace detail {
 

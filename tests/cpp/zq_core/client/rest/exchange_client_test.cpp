@@ -139,8 +139,8 @@ TEST(ExchangeClient, GetSendsTheUrlByteForByteSignsEachAttemptAndLogsTheCall) {
     const std::string url = server.origin() + "/v5/order/realtime?category=linear&symbol=BTC%2DUSDT&x=a+b";
     RestResult result;
     support::run_coroutine([&]() -> boost::asio::awaitable<void> {
-        ExtraParams extra{{"environment", platform::json::Value("Testnet")}};
-        std::optional<ExtraParams> extra_arg(std::move(extra));
+        HeaderParams extra{{"environment", platform::json::Value("Testnet")}};
+        std::optional<HeaderParams> extra_arg(std::move(extra));
         std::optional<Params> payload(Params{"BTCUSDT", 0.5});
         result =
             co_await client->get(url, std::move(payload), std::move(extra_arg), "get_open_orders", "Get open orders");
