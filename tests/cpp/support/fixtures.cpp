@@ -1,15 +1,11 @@
 #include "support/fixtures.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 namespace support {
 
-std::filesystem::path fixtures_root() {
-    const char* env = std::getenv("KN_FIXTURES_DIR");
-    return std::filesystem::path(env != nullptr && *env != '\0' ? env : KN_DEFAULT_FIXTURES_DIR);
-}
+std::filesystem::path fixtures_root() { return std::filesystem::path(KN_FIXTURES_DIR); }
 
 std::optional<std::string> read_fixture(std::string_view relative) {
     std::ifstream in(fixtures_root() / std::filesystem::path(relative), std::ios::binary);
@@ -18,5 +14,9 @@ std::optional<std::string> read_fixture(std::string_view relative) {
     text << in.rdbuf();
     return text.str();
 }
+
+std::filesystem::path source_root() { return std::filesystem::path(KN_SOURCE_DIR); }
+
+std::string python_executable() { return KN_PYTHON_EXECUTABLE; }
 
 }  // namespace support

@@ -1,6 +1,7 @@
 // End to end against the Python market-data stand-in (tests/fakes/market_data.py), started as a child
 // process on a free port: history of several topics, refused credentials, a stalled answer, and the live
-// stream through drops. Skipped when python3 or aiohttp is missing.
+// stream through drops. Runs with the Python the build found (`make test` installs aiohttp for it); fails when
+// that Python cannot run the stand-in.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 
@@ -16,6 +18,7 @@
 #include "kestrelon/datasource/client.h"
 #include "kestrelon/datasource/test_env.h"
 #include "platform/net/http/http_client.h"
+#include "support/fixtures.h"
 #include "support/run_coroutine.h"
 
 namespace kestrelon::datasource {
@@ -26,8 +29,8 @@ namespace http = platform::net::http;
 using namespace std::chrono_literals;
 using testing::ScopedEnv;
 
-// The source tree, from the build: __FILE__ may be relative to the build directory (ccache base_dir).
-const std::filesystem::path repository = KN_SOURCE_DIR;
+const std::filesystem::path repository = support::source_root();
+const std::string python = support::python_executable();
 
 // The stand-in as a child process; stopped (by its own process id) when the object goes.
 class PythonStandIn {
@@ -36,7 +39,7 @@ public:
         int out[2];
         if (::pipe(out) != 0) return;
         const std::string script = (repository / "tests/fakes/market_data.py").string();
-        std::vector<std::string> arguments{"python3",   script,    "--port",       "0",
+        std::vector<std::string> arguments{python,      script,    "--port",       "0",
                                            "--api-key", "the-key", "--api-secret", "the-secret"};
         arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
         pid_ = ::fork();
@@ -49,7 +52,7 @@ public:
             std::vector<char*> argv;
             for (auto& argument : arguments) argv.push_back(argument.data());
             argv.push_back(nullptr);
-            ::execvp("python3", argv.data());
+            ::execv(python.c_str(), argv.data());
             ::_exit(127);
         }
         ::close(out[1]);
@@ -107,8 +110,6 @@ private:
     pid_t pid_ = -1;
 };
 
-bool python_stand_in_available() { return std::system("python3 -c 'import aiohttp' >/dev/null 2>&1") == 0; }
-
 DataSourceOptions quick_options() {
     DataSourceOptions options;
     options.connect_timeout = 2s;
@@ -135,7 +136,9 @@ HistoryResult fetch_candles(std::vector<std::string> topics, std::uint64_t count
 class PythonStandInTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!python_stand_in_available()) GTEST_SKIP() << "python3 with aiohttp is not available";
+        // The stand-in needs aiohttp; without it every test here fails with this message.
+        ASSERT_EQ(std::system(("'" + python + "' -c 'import aiohttp' >/dev/null 2>&1").c_str()), 0)
+            << python << " cannot import aiohttp: run `make deps`";
     }
 };
 
