@@ -72,4 +72,35 @@ std::string option_symbol_from_params(std::string_view base,
     return symbol;
 }
 
+std::expected<std::string, zq_core::domain::GeneralError> checked_option_name(
+    const std::optional<zq_core::domain::ExtraParams>& extra_params) {
+    std::string price;
+    std::string date;
+    std::string type;
+    if (extra_params) {
+        if (const auto it = extra_params->find("option_price"); it != extra_params->end()) price = it->second;
+        if (const auto it = extra_params->find("option_delivery_date"); it != extra_params->end()) {
+            auto read = option_delivery_date(it->second);
+            if (!read) return std::unexpected(std::move(read.error()));
+            date = std::move(*read);
+        }
+        if (const auto it = extra_params->find("option_type"); it != extra_params->end()) {
+            const auto letter = option_type_letter(std::string_view(it->second));
+            if (!letter) {
+                return std::unexpected(zq_core::domain::GeneralError("invalid option type: " + it->second));
+            }
+            type.push_back(*letter);
+        }
+    }
+    return date + "-" + price + "-" + type;
+}
+
+bool names_option(const std::optional<zq_core::domain::ExtraParams>& extra_params) {
+    if (!extra_params) return false;
+    for (const char* key : {"option_price", "option_delivery_date", "option_type"}) {
+        if (extra_params->contains(key)) return true;
+    }
+    return false;
+}
+
 }  // namespace ri_vevizidav::bybit::models

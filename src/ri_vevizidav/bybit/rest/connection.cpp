@@ -34,8 +34,8 @@ Task<RestResponse> Connection::get(std::string_view path, const QueryParams* par
     if (!uri) co_return std::unexpected(std::move(uri.error()));
     std::string address = std::move(*uri);
     std::optional<HeaderParams> no_headers;
-    auto reply =
-        co_await rest_client_.get(std::move(address), std::nullopt, std::move(no_headers), name, std::move(description));
+    auto reply = co_await rest_client_.get(std::move(address), std::nullopt, std::move(no_headers), name,
+                                           std::move(description));
     if (!reply) co_return std::unexpected(request_failure(std::move(reply.error())));
     log_raw_response(name, *reply);
     co_return std::move(*reply);

@@ -75,6 +75,19 @@ Result<T> read_body(const RestResponse& response, std::string_view what) {
     return std::move(*read);
 }
 
+// The debug form of a market client: Client { rest_client, base_url, client_id, symbol_info,
+// unified_symbol_info }.
+template <class MarketClient>
+void write_client_debug(std::string& out, const MarketClient& c) {
+    platform::text::DebugStruct(out, "Client")
+        .field("rest_client", c.rest_client())
+        .field("base_url", c.base_url())
+        .field("client_id", c.client_id())
+        .field("symbol_info", c.symbol_info())
+        .field("unified_symbol_info", c.unified_symbol_info())
+        .finish();
+}
+
 }  // namespace ri_vevizidav::bybit::rest
 
 // The REST client and the host; the rules are the market's constants.

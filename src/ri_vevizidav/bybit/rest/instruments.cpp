@@ -116,12 +116,29 @@ Task<Instruments<List>> load_instruments(const Connection& connection, zq_core::
     co_return Instruments<List>{std::move(*fetched), std::move(*unified)};
 }
 
-#define KN_BYBIT_INSTRUMENT_LIST(List)                                                                              \
-    template Task<InstrumentPage<List>> get_instrument_page<List>(const Connection&, QueryParams);                \
-    template Task<List> get_symbol_info<List>(const Connection&, std::optional<std::string>,                      \
-                                              std::optional<ExtraParams>);                                        \
-    template Task<Instruments<List>> load_instruments<List>(const Connection&, zq_core::domain::Environment,       \
-                                                            zq_core::domain::SharedCache);
+template <class List>
+Task<OpenedMarket<List>> open_market(const Market& market, std::string api_key, std::string api_secret,
+                                     zq_core::domain::Environment environment, std::optional<std::string> client_id,
+                                     std::optional<std::uint64_t> recv_window, zq_core::domain::SharedCache cache,
+                                     ClientSettings settings) {
+    std::string id = client_id ? std::move(*client_id) : default_client_id(market.api_type);
+    auto connection = Connection::open(market, std::move(api_key), std::move(api_secret), environment, id, recv_window,
+                                       std::move(settings));
+    if (!connection) co_return std::unexpected(std::move(connection.error()));
+    auto instruments = co_await load_instruments<List>(*connection, environment, std::move(cache));
+    if (!instruments) co_return std::unexpected(std::move(instruments.error()));
+    co_return OpenedMarket<List>{std::move(*connection), std::move(id), std::move(*instruments)};
+}
+
+#define KN_BYBIT_INSTRUMENT_LIST(List)                                                                       \
+    template Task<InstrumentPage<List>> get_instrument_page<List>(const Connection&, QueryParams);           \
+    template Task<List> get_symbol_info<List>(const Connection&, std::optional<std::string>,                 \
+                                              std::optional<ExtraParams>);                                   \
+    template Task<Instruments<List>> load_instruments<List>(const Connection&, zq_core::domain::Environment, \
+                                                            zq_core::domain::SharedCache);                   \
+    template Task<OpenedMarket<List>> open_market<List>(                                                     \
+        const Market&, std::string, std::string, zq_core::domain::Environment, std::optional<std::string>,   \
+        std::optional<std::uint64_t>, zq_core::domain::SharedCache, ClientSettings);
 
 KN_BYBIT_INSTRUMENT_LIST(models::GetFuturesSymbolResult)
 KN_BYBIT_INSTRUMENT_LIST(models::GetSpotSymbolResult)

@@ -59,4 +59,19 @@ template <class List>
 Task<Instruments<List>> load_instruments(const Connection& connection, zq_core::domain::Environment environment,
                                          zq_core::domain::SharedCache cache);
 
+// What a market client is built from: its connection, its id and its instruments.
+template <class List>
+struct OpenedMarket {
+    Connection connection;
+    std::string client_id;
+    Instruments<List> instruments;
+};
+
+// The connection (client id `client_id` or the market's default) and the instrument list (load_instruments).
+template <class List>
+Task<OpenedMarket<List>> open_market(const Market& market, std::string api_key, std::string api_secret,
+                                     zq_core::domain::Environment environment, std::optional<std::string> client_id,
+                                     std::optional<std::uint64_t> recv_window, zq_core::domain::SharedCache cache,
+                                     ClientSettings settings);
+
 }  // namespace ri_vevizidav::bybit::rest

@@ -29,14 +29,13 @@ QueryParams category_query(const Connection& connection) {
 }  // namespace
 
 template <class Ack>
-Task<models::Response<Ack>> post_order(const Connection& connection, std::string_view path,
-                                       json::Value::Object body, HeaderParams headers, std::string_view name,
-                                       std::string description) {
+Task<models::Response<Ack>> post_order(const Connection& connection, std::string_view path, json::Value::Object body,
+                                       HeaderParams headers, std::string_view name, std::string description) {
     body["category"] = json::Value(std::string(connection.market().category));
     std::optional<HeaderParams> sent_headers;
     if (!headers.empty()) sent_headers = std::move(headers);
-    auto reply =
-        co_await connection.post(path, json::Value(std::move(body)), std::move(sent_headers), name, std::move(description));
+    auto reply = co_await connection.post(path, json::Value(std::move(body)), std::move(sent_headers), name,
+                                          std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_body<models::Response<Ack>>(*reply, "order");
 }
@@ -214,16 +213,16 @@ Task<BatchOutcomes<typename decltype(Info::list)::value_type>> send_batch(const 
     json::Value::Object body = category_body(connection);
     body["request"] = json::Value(std::move(items));
     std::optional<HeaderParams> no_headers;
-    auto reply =
-        co_await connection.post(path, json::Value(std::move(body)), std::move(no_headers), name, std::move(description));
+    auto reply = co_await connection.post(path, json::Value(std::move(body)), std::move(no_headers), name,
+                                          std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto answer = read_body<models::Response<Info>>(*reply, "order");
     if (!answer) co_return std::unexpected(std::move(answer.error()));
     co_return models::to_unified_orders(*answer, connection.market().exchange);
 }
 
-#define KN_BYBIT_BATCH(Info)                                                                                       \
-    template Task<BatchOutcomes<typename decltype(Info::list)::value_type>> send_batch<Info>(                     \
+#define KN_BYBIT_BATCH(Info)                                                                  \
+    template Task<BatchOutcomes<typename decltype(Info::list)::value_type>> send_batch<Info>( \
         const Connection&, std::string_view, json::Value::Array, std::string_view, std::string);
 
 KN_BYBIT_BATCH(models::CreateBatchOrderInfo)

@@ -131,7 +131,7 @@ TEST(RestClientFactory, MarketsWithoutClientFailWithAClearError) {
     const std::vector<std::pair<Exchange, std::string>> cases = {
         {Exchange::BitmartSpotMargin, "This exchange is has no support yet"},
         {Exchange::BinanceSpot, "BinanceSpot has no REST client yet"},
-        {Exchange::BybitInverse, "BybitInverse has no REST client yet"},
+        {Exchange::BybitSpot, "BybitSpot has no REST client yet"},
     };
     for (const auto& [exchange, message] : cases) {
         auto client = run([&] {

@@ -11,15 +11,13 @@ using InstrumentList = models::GetFuturesSymbolResult;
 Task<Client> Client::create(std::string api_key, std::string api_secret, Environment environment,
                             std::optional<std::string> client_id, std::optional<std::uint64_t> recv_window,
                             zq_core::domain::SharedCache cache, ClientSettings settings) {
-    std::string id = client_id ? std::move(*client_id) : default_client_id(market.api_type);
-    auto connection = bybit::rest::Connection::open(market, std::move(api_key), std::move(api_secret), environment, id,
-                                                    recv_window, std::move(settings));
-    if (!connection) co_return std::unexpected(std::move(connection.error()));
-    auto instruments =
-        co_await bybit::rest::load_instruments<InstrumentList>(*connection, environment, std::move(cache));
-    if (!instruments) co_return std::unexpected(std::move(instruments.error()));
-    Client client(std::move(*connection), std::move(id), bybit::rest::instrument_table(instruments->list),
-                  std::move(instruments->unified));
+    auto opened = co_await bybit::rest::open_market<InstrumentList>(market, std::move(api_key), std::move(api_secret),
+                                                                    environment, std::move(client_id), recv_window,
+                                                                    std::move(cache), std::move(settings));
+    if (!opened) co_return std::unexpected(std::move(opened.error()));
+    auto& [connection, id, instruments] = *opened;
+    Client client(std::move(connection), std::move(id), bybit::rest::instrument_table(instruments.list),
+                  std::move(instruments.unified));
     co_return std::move(client);
 }
 
@@ -46,11 +44,5 @@ Task<zq_core::domain::UnifiedOrderBookSnapshot> Client::get_order_book_snapshot(
 
 void platform::text::Debug<ri_vevizidav::bybit::linear::rest::Client>::write(
     std::string& out, const ri_vevizidav::bybit::linear::rest::Client& c) {
-    DebugStruct(out, "Client")
-        .field("rest_client", c.rest_client())
-        .field("base_url", c.base_url())
-        .field("client_id", c.client_id())
-        .field("symbol_info", c.symbol_info())
-        .field("unified_symbol_info", c.unified_symbol_info())
-        .finish();
+    ri_vevizidav::bybit::rest::write_client_debug(out, c);
 }
