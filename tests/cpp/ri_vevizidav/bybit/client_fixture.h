@@ -33,13 +33,11 @@ protected:
 
     ri_vevizidav::bybit::rest::Result<Client> build(
         zq_core::domain::Environment environment = zq_core::domain::Environment::Mainnet) {
-        ri_vevizidav::bybit::rest::Result<Client> out =
-            std::unexpected(zq_core::domain::GeneralError("not run"));
+        ri_vevizidav::bybit::rest::Result<Client> out = std::unexpected(zq_core::domain::GeneralError("not run"));
         auto s = settings();
         if (environment == zq_core::domain::Environment::Demo) s.rest_host.reset();
         support::run_coroutine([&]() -> boost::asio::awaitable<void> {
-            out = co_await Client::create("test-key", "test-secret", environment, std::nullopt, std::nullopt, cache,
-                                          s);
+            out = co_await Client::create("test-key", "test-secret", environment, std::nullopt, std::nullopt, cache, s);
         });
         return out;
     }

@@ -27,9 +27,7 @@ Task<Client> Client::create(std::string api_key, std::string api_secret, zq_core
                                                             environment, std::move(client_id), recv_window,
                                                             std::move(cache), std::move(settings));
     if (!opened) co_return std::unexpected(std::move(opened.error()));
-    auto& [connection, id, instruments] = *opened;
-    Client client(std::move(connection), std::move(id), kit::instrument_table(instruments.list),
-                  std::move(instruments.unified));
+    Client client(std::move(*opened));
     co_return std::move(client);
 }
 
@@ -47,14 +45,15 @@ Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<CurrencyPair>
 Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(zq_core::domain::OrderRequest request) const {
     std::string description = "Place order for " + platform::text::debug(request);
     const std::string symbol = request.currency_pair.to_symbol();
-    auto qty = kit::checked_quantity(market, kit::lot_of(symbol_info_, symbol), request.currency_pair, request.quantity);
+    auto qty =
+        kit::checked_quantity(market, kit::lot_of(symbol_info_, symbol), request.currency_pair, request.quantity);
     if (!qty) co_return std::unexpected(std::move(qty.error()));
     std::optional<std::string> referer;
     auto item = kit::order_item(market, request, symbol, std::move(*qty), &referer);
     if (!item) co_return std::unexpected(std::move(item.error()));
-    auto answer = co_await kit::post_order<models::CreateOrderResult>(
-        connection_, "/v5/order/create", std::move(*item), kit::referer_header(referer), "place_order",
-        std::move(description));
+    auto answer = co_await kit::post_order<models::CreateOrderResult>(connection_, "/v5/order/create", std::move(*item),
+                                                                      kit::referer_header(referer), "place_order",
+                                                                      std::move(description));
     if (!answer) co_return std::unexpected(std::move(answer.error()));
     co_return models::to_unified_order(*answer, request, exchange_value);
 }

@@ -23,7 +23,7 @@
 #include "ri_vevizidav/bybit/models/instrument.h"
 #include "ri_vevizidav/bybit/models/order.h"
 #include "ri_vevizidav/bybit/models/symbol_info_conversion.h"
-#include "ri_vevizidav/bybit/rest/connection.h"
+#include "ri_vevizidav/bybit/rest/market_client.h"
 #include "ri_vevizidav/bybit/rest/operations.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
@@ -37,8 +37,8 @@ namespace ri_vevizidav::bybit::inverse::rest {
 
 using bybit::rest::ClientSettings;
 using bybit::rest::ExtraParams;
-using bybit::rest::Result;
 using bybit::rest::RestClient;
+using bybit::rest::Result;
 using bybit::rest::Task;
 using zq_core::domain::GeneralError;
 using SymbolInfoMap = models::SymbolInfoMap;
@@ -48,7 +48,7 @@ using BatchOutcomes = bybit::rest::BatchOutcomes<Entry>;
 inline constexpr const bybit::rest::Market& market = bybit::rest::inverse_market;
 inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::Exchange::BybitInverse;
 
-class Client {
+class Client : public bybit::rest::MarketClient<models::GetFuturesSymbolResult> {
 public:
     // Builds the signer and the REST connection, then loads the instrument list from `cache` (or from the
     // exchange, storing it in `cache`). Client id: `client_id` or "bybit-inverse_v5"; receive window:
@@ -60,17 +60,7 @@ public:
     Client(Client&&) noexcept = default;
     Client& operator=(Client&&) noexcept = default;
 
-    const std::string& base_url() const { return connection_.base_url(); }
-    const std::string& client_id() const { return client_id_; }
     static constexpr zq_core::domain::Exchange exchange() { return exchange_value; }
-    const RestClient& rest_client() const { return connection_.rest_client(); }
-    const bybit::rest::Connection& connection() const { return connection_; }
-    const std::unordered_map<std::string, models::GetFuturesSymbolData>& symbol_info() const { return symbol_info_; }
-    const SymbolInfoMap& unified_symbol_info() const { return unified_symbol_info_; }
-
-    Result<std::string> url(std::string_view path, const QueryParams* params = nullptr) const {
-        return connection_.url(path, params);
-    }
 
     // The symbol's entry alone (keyed "BTCUSD"), or every entry without a symbol. `extra_params` is not read.
     Result<SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
@@ -107,17 +97,7 @@ public:
         std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 private:
-    Client(bybit::rest::Connection connection, std::string client_id,
-           std::unordered_map<std::string, models::GetFuturesSymbolData> symbol_info, SymbolInfoMap unified)
-        : connection_(std::move(connection)),
-          client_id_(std::move(client_id)),
-          symbol_info_(std::move(symbol_info)),
-          unified_symbol_info_(std::move(unified)) {}
-
-    bybit::rest::Connection connection_;
-    std::string client_id_;
-    std::unordered_map<std::string, models::GetFuturesSymbolData> symbol_info_;
-    SymbolInfoMap unified_symbol_info_;
+    using MarketClient::MarketClient;
 };
 
 // The instrument request ("/v5/market/instruments-info", one page). Extra parameters read: "baseCoin",

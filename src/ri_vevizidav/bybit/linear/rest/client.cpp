@@ -15,9 +15,7 @@ Task<Client> Client::create(std::string api_key, std::string api_secret, Environ
                                                                     environment, std::move(client_id), recv_window,
                                                                     std::move(cache), std::move(settings));
     if (!opened) co_return std::unexpected(std::move(opened.error()));
-    auto& [connection, id, instruments] = *opened;
-    Client client(std::move(connection), std::move(id), bybit::rest::instrument_table(instruments.list),
-                  std::move(instruments.unified));
+    Client client(std::move(*opened));
     co_return std::move(client);
 }
 

@@ -32,7 +32,7 @@
 #include "ri_vevizidav/bybit/models/order_conversion.h"
 #include "ri_vevizidav/bybit/models/position.h"
 #include "ri_vevizidav/bybit/models/symbol_info_conversion.h"
-#include "ri_vevizidav/bybit/rest/connection.h"
+#include "ri_vevizidav/bybit/rest/market_client.h"
 #include "ri_vevizidav/bybit/rest/operations.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
@@ -67,7 +67,7 @@ struct GetOrderRequest {
     std::optional<ExtraParams> extra_params;
 };
 
-class Client {
+class Client : public bybit::rest::MarketClient<models::GetFuturesSymbolResult> {
 public:
     // Builds the signer and the REST connection, then loads the instrument list from `cache` (or from the
     // exchange, storing it in `cache`). Client id: `client_id` or "bybit-linear_v5"; receive window:
@@ -79,19 +79,7 @@ public:
     Client(Client&&) noexcept = default;
     Client& operator=(Client&&) noexcept = default;
 
-    const std::string& base_url() const { return connection_.base_url(); }
-    const std::string& client_id() const { return client_id_; }
     static constexpr zq_core::domain::Exchange exchange() { return exchange_value; }
-    const RestClient& rest_client() const { return connection_.rest_client(); }
-    const bybit::rest::Connection& connection() const { return connection_; }
-    const std::unordered_map<std::string, models::GetFuturesSymbolData>& symbol_info() const { return symbol_info_; }
-    const SymbolInfoMap& unified_symbol_info() const { return unified_symbol_info_; }
-
-    // "https://" + base_url + path, then the parameters in ascending name order (percent-encoded), with the
-    // process's endpoint overrides applied.
-    Result<std::string> url(std::string_view path, const QueryParams* params = nullptr) const {
-        return connection_.url(path, params);
-    }
 
     // The symbol's entry alone (keyed "BTCUSDT"), or every entry without a symbol. `extra_params` is not read.
     Result<SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
@@ -138,17 +126,7 @@ public:
         std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 private:
-    Client(bybit::rest::Connection connection, std::string client_id,
-           std::unordered_map<std::string, models::GetFuturesSymbolData> symbol_info, SymbolInfoMap unified)
-        : connection_(std::move(connection)),
-          client_id_(std::move(client_id)),
-          symbol_info_(std::move(symbol_info)),
-          unified_symbol_info_(std::move(unified)) {}
-
-    bybit::rest::Connection connection_;
-    std::string client_id_;
-    std::unordered_map<std::string, models::GetFuturesSymbolData> symbol_info_;
-    SymbolInfoMap unified_symbol_info_;
+    using MarketClient::MarketClient;
 };
 
 // The instrument request ("/v5/market/instruments-info", one page). Extra parameters read: "baseCoin",

@@ -46,9 +46,7 @@ Task<Client> Client::create(std::string api_key, std::string api_secret, zq_core
                                                             environment, std::move(client_id), recv_window,
                                                             std::move(cache), std::move(settings));
     if (!opened) co_return std::unexpected(std::move(opened.error()));
-    auto& [connection, id, instruments] = *opened;
-    Client client(std::move(connection), std::move(id), kit::instrument_table(instruments.list),
-                  std::move(instruments.unified));
+    Client client(std::move(*opened));
     co_return std::move(client);
 }
 
@@ -74,8 +72,8 @@ Result<json::Value::Object> placement(const Client& client, const zq_core::domai
                                       std::optional<std::string>* referer) {
     auto named = named_option(request.currency_pair, request.extra_params);
     if (!named) return std::unexpected(std::move(named.error()));
-    auto qty = kit::checked_quantity(market, kit::lot_of(client.symbol_info(), named->symbol), named->pair,
-                                     request.quantity);
+    auto qty =
+        kit::checked_quantity(market, kit::lot_of(client.symbol_info(), named->symbol), named->pair, request.quantity);
     if (!qty) return std::unexpected(std::move(qty.error()));
     return kit::order_item(market, request, std::move(named->symbol), std::move(*qty), referer);
 }
@@ -110,20 +108,21 @@ Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(zq_core::domai
     std::optional<std::string> referer;
     auto item = placement(*this, request, &referer);
     if (!item) co_return std::unexpected(std::move(item.error()));
-    auto answer = co_await kit::post_order<models::CreateOrderResult>(
-        connection_, "/v5/order/create", std::move(*item), kit::referer_header(referer), "place_order",
-        std::move(description));
+    auto answer = co_await kit::post_order<models::CreateOrderResult>(connection_, "/v5/order/create", std::move(*item),
+                                                                      kit::referer_header(referer), "place_order",
+                                                                      std::move(description));
     if (!answer) co_return std::unexpected(std::move(answer.error()));
     co_return models::to_unified_order(*answer, request, exchange_value);
 }
 
-Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(zq_core::domain::ReplaceOrderRequest request) const {
+Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(
+    zq_core::domain::ReplaceOrderRequest request) const {
     std::string description = "Replace order for " + platform::text::debug(request);
     auto item = amendment(*this, request);
     if (!item) co_return std::unexpected(std::move(item.error()));
-    auto answer = co_await kit::post_order<models::ReplaceOrderResult>(
-        connection_, "/v5/order/amend", std::move(*item), kit::referer_header(request.extra_params), "replace_order",
-        std::move(description));
+    auto answer = co_await kit::post_order<models::ReplaceOrderResult>(connection_, "/v5/order/amend", std::move(*item),
+                                                                       kit::referer_header(request.extra_params),
+                                                                       "replace_order", std::move(description));
     if (!answer) co_return std::unexpected(std::move(answer.error()));
     co_return models::to_unified_order(*answer, request, exchange_value);
 }
@@ -178,9 +177,8 @@ Task<BatchOutcomes<models::CreateBatchOrderResult>> Client::place_batch_order(
         if (!item) co_return std::unexpected(std::move(item.error()));
         items.emplace_back(std::move(*item));
     }
-    co_return co_await kit::send_batch<models::CreateBatchOrderInfo>(connection_, "/v5/order/create-batch",
-                                                                     std::move(items), "place_batch_order",
-                                                                     std::move(description));
+    co_return co_await kit::send_batch<models::CreateBatchOrderInfo>(
+        connection_, "/v5/order/create-batch", std::move(items), "place_batch_order", std::move(description));
 }
 
 Task<BatchOutcomes<models::CancelBatchOrderResult>> Client::cancel_batch_order(
@@ -192,9 +190,8 @@ Task<BatchOutcomes<models::CancelBatchOrderResult>> Client::cancel_batch_order(
         if (!item) co_return std::unexpected(std::move(item.error()));
         items.emplace_back(std::move(*item));
     }
-    co_return co_await kit::send_batch<models::CancelBatchOrderInfo>(connection_, "/v5/order/cancel-batch",
-                                                                     std::move(items), "cancel_batch_order",
-                                                                     "Cancel order");
+    co_return co_await kit::send_batch<models::CancelBatchOrderInfo>(
+        connection_, "/v5/order/cancel-batch", std::move(items), "cancel_batch_order", "Cancel order");
 }
 
 Task<BatchOutcomes<models::ReplaceBatchOrderResult>> Client::replace_batch_order(
@@ -207,9 +204,8 @@ Task<BatchOutcomes<models::ReplaceBatchOrderResult>> Client::replace_batch_order
         if (!item) co_return std::unexpected(std::move(item.error()));
         items.emplace_back(std::move(*item));
     }
-    co_return co_await kit::send_batch<models::ReplaceBatchOrderInfo>(connection_, "/v5/order/amend-batch",
-                                                                      std::move(items), "replace_batch_order",
-                                                                      std::move(description));
+    co_return co_await kit::send_batch<models::ReplaceBatchOrderInfo>(
+        connection_, "/v5/order/amend-batch", std::move(items), "replace_batch_order", std::move(description));
 }
 
 Task<zq_core::domain::UnifiedOrderBookSnapshot> Client::get_order_book_snapshot(std::optional<CurrencyPair>,

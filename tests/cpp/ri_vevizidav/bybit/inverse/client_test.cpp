@@ -71,14 +71,16 @@ TEST_F(InverseClientTest, OrderBodiesByKindAndExtraParameter) {
     const std::vector<Case> cases = {
         {limit_buy(100),
          R"({"category":"inverse","orderLinkId":"abc","orderType":"Limit","positionIdx":"0","price":"30000",)"
-         R"("qty":"100","reduceOnly":false,)" + tail},
+         R"("qty":"100","reduceOnly":false,)" +
+             tail},
         {with([](OrderRequest& r) {
              r.order_type = OrderType::market();
              r.hedge_mode = true;
              r.reduce_only = true;
          }),
          R"({"category":"inverse","orderLinkId":"abc","orderType":"Market","positionIdx":"0","qty":"100",)"
-         R"("reduceOnly":true,)" + tail},
+         R"("reduceOnly":true,)" +
+             tail},
         {with([](OrderRequest& r) {
              r.order_type = OrderType::stop_limit(Direction::Down, 29000);
              r.post_only = true;
@@ -88,8 +90,11 @@ TEST_F(InverseClientTest, OrderBodiesByKindAndExtraParameter) {
          R"("qty":"100","reduceOnly":false,"side":"Buy","symbol":"BTCUSD","timeInForce":"PostOnly",)"
          R"("triggerDirection":2,"triggerPrice":"29000"})"},
         {with([](OrderRequest& r) {
-             r.extra_params = ExtraParams{{"triggerDirection", "1"}, {"takeProfit", "31000.50"},
-                                          {"closeOnTrigger", "true"}, {"mmp", "false"}, {"qty", "5"},
+             r.extra_params = ExtraParams{{"triggerDirection", "1"},
+                                          {"takeProfit", "31000.50"},
+                                          {"closeOnTrigger", "true"},
+                                          {"mmp", "false"},
+                                          {"qty", "5"},
                                           {"Referer", "broker-7"}};
          }),
          R"({"category":"inverse","closeOnTrigger":true,"mmp":false,"orderLinkId":"abc","orderType":"Limit",)"
@@ -145,7 +150,9 @@ TEST_F(InverseClientTest, RefusedRequestsSendNothing) {
         ASSERT_FALSE(orders);
         EXPECT_EQ(orders.error().message(), message);
     }
-    auto balance = run([&] { return client->get_account_balance(std::nullopt, ExtraParams{{"account_type", "contract"}}); });
+    auto balance = run([&] {
+        return client->get_account_balance(std::nullopt, ExtraParams{{"account_type", "contract"}});
+    });
     EXPECT_EQ(balance.error().message(), "Invalid account type, only UNIFIED or CONTRACT are valid!");
     CancelOrderRequest no_pair{std::nullopt, ClientOrderId("abc"), std::nullopt};
     EXPECT_EQ(run([&] { return client->cancel_order(no_pair); }).error().message(), "Symbol is required!");
@@ -192,7 +199,9 @@ TEST_F(InverseClientTest, CancellationAndOneOpenOrderPage) {
     ASSERT_TRUE(client);
     bybit.add_open_orders("BTCUSD", 25, "inverse");
     bybit.add_open_orders("BTCUSDT", 3);
-    auto orders = run([&] { return client->get_open_orders(CurrencyPair("BTC", "USD"), ExtraParams{{"openOnly", "0"}}); });
+    auto orders = run([&] {
+        return client->get_open_orders(CurrencyPair("BTC", "USD"), ExtraParams{{"openOnly", "0"}});
+    });
     ASSERT_TRUE(orders) << orders.error().message();
     EXPECT_EQ(orders->size(), 20u);  // one page: the caller pages with "cursor"
     EXPECT_EQ((*orders)[0].exchange, Exchange::BybitInverse);
@@ -202,9 +211,9 @@ TEST_F(InverseClientTest, CancellationAndOneOpenOrderPage) {
     CancelOrderRequest cancel{CurrencyPair("BTC", "USD"), (*orders)[0].exchange_order_id, std::nullopt};
     auto cancelled = run([&] { return client->cancel_order(cancel); });
     ASSERT_TRUE(cancelled) << cancelled.error().message();
-    EXPECT_EQ(bybit.requests("/v5/order/cancel")[0].body,
-              R"({"category":"inverse","orderId":")" + (*orders)[0].exchange_order_id.value +
-                  R"(","symbol":"BTCUSD"})");
+    EXPECT_EQ(
+        bybit.requests("/v5/order/cancel")[0].body,
+        R"({"category":"inverse","orderId":")" + (*orders)[0].exchange_order_id.value + R"(","symbol":"BTCUSD"})");
 
     auto all = run([&] {
         return client->cancel_all_orders(CurrencyPair("BTC", "USD"), ExtraParams{{"settleCoin", "BTC"}, {"foo", "x"}});
@@ -228,7 +237,8 @@ TEST_F(InverseClientTest, PositionsBalanceAndFundingFromRecordedAnswers) {
     ASSERT_TRUE(positions) << positions.error().message();
     ASSERT_EQ(positions->size(), 1u);
     EXPECT_EQ((*positions)[0].symbol, CurrencyPair("BTC", "USD"));
-    EXPECT_EQ(bybit.requests("/v5/position/list")[0].target, "/v5/position/list?category=inverse&limit=50&symbol=BTCUSD");
+    EXPECT_EQ(bybit.requests("/v5/position/list")[0].target,
+              "/v5/position/list?category=inverse&limit=50&symbol=BTCUSD");
 
     auto balances = run([&] {
         return client->get_account_balance(std::vector<std::string>{"BTC", "ETH"},
