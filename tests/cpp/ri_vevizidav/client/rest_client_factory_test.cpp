@@ -113,6 +113,94 @@ TEST(RestClientFactory, EveryUnifiedOperationOfBybitLinearReachesTheStandIn) {
     EXPECT_EQ(bybit.bad_signatures(), 0u);
 }
 
+TEST(RestClientFactory, BybitInverseAndOptionThroughTheUnifiedInterface) {
+    auto& bybit = shared().bybit;
+    auto cache = new_string_cache(100);
+    const std::string prefix = "An error occurred while calling the exchange's rest API: ";
+    const ExtraParams option{
+        {"option_price", "20000"}, {"option_delivery_date", "1672387200000"}, {"option_type", "C"}};
+    struct Market {
+        Exchange exchange;
+        CurrencyPair pair;
+        ExtraParams extra;
+        std::string symbol;
+        std::size_t symbols;
+        std::vector<std::string> refusals;  // replace_order, order book, funding rate, batches
+    };
+    const std::vector<Market> markets = {
+        {Exchange::BybitInverse,
+         CurrencyPair("BTC", "USD"),
+         {},
+         "BTCUSD",
+         2,
+         {"BybitInverse does not support replace_order", "BybitInverse does not support get_order_book_snapshot",
+          "BybitInverse has yet to implement place_batch_order"}},
+        {Exchange::BybitOption,
+         CurrencyPair("BTC", "USDC"),
+         option,
+         "BTC-30DEC22-20000-C",
+         2,
+         {"BybitOption does not support get_order_book_snapshot", "BybitOption has yet to implement get_funding_rate"}},
+    };
+    for (const auto& m : markets) {
+        auto credentials = ExchangeCredentials::make(m.exchange, Environment::Mainnet, "factory-key", "factory-secret");
+        auto client = run([&] { return create_rest_client(credentials, cache); });
+        ASSERT_TRUE(client) << client.error().message();
+        const UnifiedRestClient& c = **client;
+        EXPECT_EQ(c.exchange(), m.exchange);
+        EXPECT_EQ(platform::text::debug(c).find("factory-secret"), std::string::npos);
+
+        OrderRequest order;
+        order.currency_pair = m.pair;
+        order.order_type = OrderType::limit();
+        order.quantity = 2;
+        order.price = 1500;
+        order.client_order_id = ClientOrderId("f-1");
+        order.extra_params = m.extra;
+        auto placed = run([&] { return c.place_order(order); });
+        ASSERT_TRUE(placed) << placed.error().to_string();
+        EXPECT_EQ(placed->exchange, m.exchange);
+        EXPECT_EQ(*placed->orig.find("orderLinkId")->if_string(), "f-1");
+        auto open = run([&] { return c.get_open_orders(m.pair, m.extra); });
+        ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().to_string());
+        EXPECT_EQ((*open)[0].symbol, m.symbol);
+        CancelOrderRequest cancel{m.pair, ClientOrderId("f-1"), m.extra};
+        auto cancelled = run([&] { return c.cancel_order(cancel); });
+        ASSERT_TRUE(cancelled) << cancelled.error().to_string();
+        auto all = run([&] { return c.cancel_all_orders(CancelAllOrdersRequest{m.pair, m.extra}); });
+        ASSERT_TRUE(all) << all.error().to_string();
+        auto symbols = run([&] { return c.find_symbol_info(std::nullopt, std::nullopt); });
+        ASSERT_TRUE(symbols && symbols->size() == m.symbols);
+        auto balances = run([&] {
+            return c.get_account_balance(std::nullopt, ExtraParams{{"account_type", "UNIFIED"}});
+        });
+        ASSERT_TRUE(balances) << balances.error().to_string();
+        auto no_type = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
+        EXPECT_EQ(no_type.error().to_string(), prefix + "Account type is required!");
+
+        std::vector<std::string> refused;
+        ReplaceOrderRequest amend;
+        amend.currency_pair = m.pair;
+        amend.order_id = ClientOrderId("f-1");
+        amend.quantity = 1;
+        amend.extra_params = m.extra;
+        if (auto r = run([&] { return c.replace_order(amend); }); !r) refused.push_back(r.error().to_string());
+        if (auto r = run([&] { return c.get_order_book_snapshot(m.pair, std::nullopt); }); !r) {
+            refused.push_back(r.error().to_string());
+        }
+        if (m.exchange == Exchange::BybitOption) {  // the inverse funding rate is read in its client's tests
+            if (auto r = run([&] { return c.get_funding_rate(m.pair); }); !r) refused.push_back(r.error().to_string());
+        }
+        if (auto r = run([&] { return c.place_batch_order({order}); }); !r) refused.push_back(r.error().to_string());
+        std::vector<std::string> expected;
+        for (const auto& text : m.refusals) expected.push_back(prefix + text);
+        // The option amendment reaches the stand-in, which no longer knows the cancelled order.
+        if (m.exchange == Exchange::BybitOption) expected.insert(expected.begin(), refused.front());
+        EXPECT_EQ(refused, expected);
+    }
+    EXPECT_EQ(bybit.bad_signatures(), 0u);
+}
+
 TEST(RestClientFactory, SymbolInfoForTheLocalTraderComesFromTheStandIn) {
     auto& bybit = shared().bybit;
     const auto before = bybit.requests("/v5/market/instruments-info").size();
@@ -132,7 +220,7 @@ TEST(RestClientFactory, MarketsWithoutClientFailWithAClearError) {
     const std::vector<std::pair<Exchange, std::string>> cases = {
         {Exchange::BitmartSpotMargin, "This exchange is has no support yet"},
         {Exchange::BinanceSpot, "BinanceSpot has no REST client yet"},
-        {Exchange::BybitInverse, "BybitInverse has no REST client yet"},
+        {Exchange::BybitSpot, "BybitSpot has no REST client yet"},
     };
     for (const auto& [exchange, message] : cases) {
         auto client = run([&] {

@@ -1,5 +1,6 @@
-// The Bybit linear client behind the unified interface: each operation calls the client's own and turns its
-// result into the unified records.
+// The Bybit market clients behind the unified interface: each operation calls the client's own and turns its
+// result into the unified records. The three clients offer the same operations (those a market lacks refuse at
+// once), so one adapter serves them all.
 
 #include <memory>
 
@@ -9,7 +10,6 @@
 namespace ri_vevizidav::client {
 
 namespace json = platform::json;
-using bybit::linear::rest::Client;
 using zq_core::domain::OrderResponse;
 using zq_core::domain::UnifiedOrder;
 
@@ -40,9 +40,10 @@ std::expected<std::vector<BatchOrderResponse>, RestClientError> to_responses(
     return responses;
 }
 
-class BybitLinearUnified final : public UnifiedRestClient {
+template <class Client>
+class BybitUnified final : public UnifiedRestClient {
 public:
-    explicit BybitLinearUnified(Client client) : client_(std::move(client)) {}
+    explicit BybitUnified(Client client) : client_(std::move(client)) {}
 
     boost::asio::awaitable<std::string> base_url() const override { co_return client_.base_url(); }
     std::string client_id() const override { return client_.client_id(); }
@@ -134,8 +135,16 @@ private:
 
 }  // namespace
 
-std::unique_ptr<UnifiedRestClient> make_unified(Client client) {
-    return std::make_unique<BybitLinearUnified>(std::move(client));
+std::unique_ptr<UnifiedRestClient> make_unified(bybit::linear::rest::Client client) {
+    return std::make_unique<BybitUnified<bybit::linear::rest::Client>>(std::move(client));
+}
+
+std::unique_ptr<UnifiedRestClient> make_unified(bybit::inverse::rest::Client client) {
+    return std::make_unique<BybitUnified<bybit::inverse::rest::Client>>(std::move(client));
+}
+
+std::unique_ptr<UnifiedRestClient> make_unified(bybit::option::rest::Client client) {
+    return std::make_unique<BybitUnified<bybit::option::rest::Client>>(std::move(client));
 }
 
 }  // namespace ri_vevizidav::client
