@@ -7,13 +7,13 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/bybit/endpoints.h"
 #include "zq_core/client/rest/headers_builder.h"
+#include "zq_core/utils/hmac_key.h"
 
 namespace ri_vevizidav::bybit {
 
@@ -42,12 +42,10 @@ public:
     const std::map<std::string, std::string>& parameter_map() const { return parameter_map_; }
 
 private:
-    struct PreparedKey;
-
     ApiType api_type_;
     std::string api_key_;
     std::uint64_t recv_window_;
-    std::shared_ptr<const PreparedKey> rkey_;  // immutable, shared by copies
+    zq_core::utils::HmacSha256Key rkey_;
     std::map<std::string, std::string> parameter_map_;
 };
 
