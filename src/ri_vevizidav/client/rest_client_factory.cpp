@@ -23,6 +23,18 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, General
             if (!client) co_return std::unexpected(std::move(client.error()));
             co_return make_unified(std::move(*client));
         }
+        case Exchange::BinanceLinear: {
+            std::string key = credentials.api_key();
+            std::string secret = credentials.api_secret();
+            const auto environment = credentials.environment();
+            std::optional<std::string> no_client_id;
+            std::optional<std::uint64_t> no_recv_window;
+            auto client = co_await binance::linear::rest::Client::create(
+                std::move(key), std::move(secret), environment, std::move(no_client_id), std::move(no_recv_window),
+                std::move(cache), std::move(settings.binance_linear));
+            if (!client) co_return std::unexpected(std::move(client.error()));
+            co_return make_unified(std::move(*client));
+        }
         case Exchange::BitmartSpotMargin:
             co_return std::unexpected(GeneralError("This exchange is has no support yet"));
         default: break;

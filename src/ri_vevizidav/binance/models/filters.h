@@ -108,28 +108,34 @@ struct platform::json::Reader<ri_vevizidav::binance::models::SymbolFilter<Known>
 template <class Known>
 struct platform::json::Writer<ri_vevizidav::binance::models::SymbolFilter<Known>> {
     static void write(Output& out, const ri_vevizidav::binance::models::SymbolFilter<Known>& value) {
-        std::visit([&](const auto& filter) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(filter)>, ri_vevizidav::binance::models::OpaqueFilter>) {
-                write_value(out, filter.value);
-            } else {
-                write_value(out, filter);
-            }
-        }, value.filter);
+        std::visit(
+            [&](const auto& filter) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(filter)>,
+                                             ri_vevizidav::binance::models::OpaqueFilter>) {
+                    write_value(out, filter.value);
+                } else {
+                    write_value(out, filter);
+                }
+            },
+            value.filter);
     }
 };
 
 template <class Known>
 struct platform::text::Debug<ri_vevizidav::binance::models::SymbolFilter<Known>> {
     static void write(std::string& out, const ri_vevizidav::binance::models::SymbolFilter<Known>& value) {
-        std::visit([&](const auto& filter) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(filter)>, ri_vevizidav::binance::models::OpaqueFilter>) {
-                out.append("OpaqueFilter(");
-                out.append(platform::json::to_string(filter.value));
-                out.push_back(')');
-            } else {
-                platform::text::write_debug(out, filter);
-            }
-        }, value.filter);
+        std::visit(
+            [&](const auto& filter) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(filter)>,
+                                             ri_vevizidav::binance::models::OpaqueFilter>) {
+                    out.append("OpaqueFilter(");
+                    out.append(platform::json::to_string(filter.value));
+                    out.push_back(')');
+                } else {
+                    platform::text::write_debug(out, filter);
+                }
+            },
+            value.filter);
     }
 };
 
@@ -142,20 +148,20 @@ template <>
 struct platform::json::Describe<ri_vevizidav::binance::models::PriceFilter> {
     using T = ri_vevizidav::binance::models::PriceFilter;
     using F = ri_vevizidav::binance::models::detail::FilterFloat;
-    static constexpr auto description = json::record<T>(
-        "PriceFilter", json::field(&T::min_price, "min_price", "minPrice").with<F>(),
-        json::field(&T::max_price, "max_price", "maxPrice").with<F>(),
-        json::field(&T::tick_size, "tick_size", "tickSize").with<F>());
+    static constexpr auto description =
+        json::record<T>("PriceFilter", json::field(&T::min_price, "min_price", "minPrice").with<F>(),
+                        json::field(&T::max_price, "max_price", "maxPrice").with<F>(),
+                        json::field(&T::tick_size, "tick_size", "tickSize").with<F>());
 };
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::models::PercentPrice> {
     using T = ri_vevizidav::binance::models::PercentPrice;
     using F = ri_vevizidav::binance::models::detail::FilterFloat;
     using U = ri_vevizidav::binance::models::detail::FilterU64;
-    static constexpr auto description = json::record<T>(
-        "PercentPrice", json::field(&T::multiplier_up, "multiplier_up", "multiplierUp").with<F>(),
-        json::field(&T::multiplier_down, "multiplier_down", "multiplierDown").with<F>(),
-        json::field(&T::multiplier_decimal, "multiplier_decimal", "multiplierDecimal").with<U>());
+    static constexpr auto description =
+        json::record<T>("PercentPrice", json::field(&T::multiplier_up, "multiplier_up", "multiplierUp").with<F>(),
+                        json::field(&T::multiplier_down, "multiplier_down", "multiplierDown").with<F>(),
+                        json::field(&T::multiplier_decimal, "multiplier_decimal", "multiplierDecimal").with<U>());
 };
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::models::LotSize> {
@@ -170,8 +176,7 @@ template <>
 struct platform::json::Describe<ri_vevizidav::binance::models::MinNotional> {
     using T = ri_vevizidav::binance::models::MinNotional;
     using F = ri_vevizidav::binance::models::detail::FilterFloat;
-    static constexpr auto description =
-        json::record<T>("MinNotional", json::field(&T::notional, "notional").with<F>());
+    static constexpr auto description = json::record<T>("MinNotional", json::field(&T::notional, "notional").with<F>());
 };
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::models::MarketLotSize> {

@@ -52,7 +52,6 @@ struct platform::json::Describe<ri_vevizidav::binance::models::OrderBookSnapshot
     static constexpr auto description = json::record<T>(
         "OrderBookSnapshot", json::field(&T::last_update_id, "lastUpdateId"),
         json::field(&T::message_output_time, "messageOutputTime").alias("E").defaulted(),
-        json::field(&T::transaction_time, "transactionTime").alias("T").defaulted(),
-        json::field(&T::symbol, "symbol"), json::field(&T::pair, "pair"), json::field(&T::bids, "bids"),
-        json::field(&T::asks, "asks"));
+        json::field(&T::transaction_time, "transactionTime").alias("T").defaulted(), json::field(&T::symbol, "symbol"),
+        json::field(&T::pair, "pair"), json::field(&T::bids, "bids"), json::field(&T::asks, "asks"));
 };

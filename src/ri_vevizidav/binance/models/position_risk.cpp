@@ -25,8 +25,9 @@ std::expected<UnifiedPosition, GeneralError> into_unified(const PositionRisk& po
         case EventPositionSide::Short: side = amount == 0.0 ? PositionSide::Closed : PositionSide::HedgeShort; break;
         case EventPositionSide::Both:
             if (std::isnan(amount)) return std::unexpected(GeneralError("Unable to determine position side"));
-            side = amount > 0.0 ? PositionSide::OneWayLong : amount < 0.0 ? PositionSide::OneWayShort
-                                                                           : PositionSide::Closed;
+            side = amount > 0.0   ? PositionSide::OneWayLong
+                   : amount < 0.0 ? PositionSide::OneWayShort
+                                  : PositionSide::Closed;
             break;
     }
     PositionMargin margin = PositionMargin::Cross;

@@ -7,8 +7,8 @@
 namespace ri_vevizidav::binance::models {
 
 std::expected<platform::text::UtcTime, zq_core::domain::GeneralError> time_of_millis(std::uint64_t millis,
-                                                                                    std::string_view field,
-                                                                                    std::string_view symbol) {
+                                                                                     std::string_view field,
+                                                                                     std::string_view symbol) {
     auto failure = [&](std::string_view reason) {
         std::string message = "Invalid ";
         message.append(field).append(" of ").append(symbol).append(": ").append(reason);

@@ -20,7 +20,7 @@ using SymbolInfoMap = std::unordered_map<std::string, zq_core::domain::UnifiedSy
 // The UTC time of a millisecond count. A count the time type cannot hold (beyond the years 1677 to 2262) fails
 // with "Invalid <field> of <symbol>: " and the reason, never stopping the program.
 std::expected<platform::text::UtcTime, zq_core::domain::GeneralError> time_of_millis(std::uint64_t millis,
-                                                                                    std::string_view field,
-                                                                                    std::string_view symbol);
+                                                                                     std::string_view field,
+                                                                                     std::string_view symbol);
 
 }  // namespace ri_vevizidav::binance::models

@@ -16,10 +16,9 @@
 
 namespace ri_vevizidav::binance::linear::models {
 
-using KnownFilter = std::variant<binance::models::PriceFilter, binance::models::PercentPrice,
-                                 binance::models::LotSize, binance::models::MinNotional,
-                                 binance::models::MarketLotSize, binance::models::MaxNumOrders,
-                                 binance::models::MaxNumAlgoOrders>;
+using KnownFilter = std::variant<binance::models::PriceFilter, binance::models::PercentPrice, binance::models::LotSize,
+                                 binance::models::MinNotional, binance::models::MarketLotSize,
+                                 binance::models::MaxNumOrders, binance::models::MaxNumAlgoOrders>;
 using SymbolFilters = binance::models::SymbolFilter<KnownFilter>;
 
 struct RateLimits {
@@ -81,8 +80,8 @@ struct SymbolInfoResult {
 
 template <>
 struct ri_vevizidav::binance::models::KnownFilterTags<ri_vevizidav::binance::linear::models::KnownFilter> {
-    static constexpr std::array<std::string_view, 7> tags = {"PRICE_FILTER",    "PERCENT_PRICE",  "LOT_SIZE",
-                                                             "MIN_NOTIONAL",    "MARKET_LOT_SIZE", "MAX_NUM_ORDERS",
+    static constexpr std::array<std::string_view, 7> tags = {"PRICE_FILTER",       "PERCENT_PRICE",   "LOT_SIZE",
+                                                             "MIN_NOTIONAL",       "MARKET_LOT_SIZE", "MAX_NUM_ORDERS",
                                                              "MAX_NUM_ALGO_ORDERS"};
 };
 
@@ -102,20 +101,19 @@ struct platform::json::Describe<ri_vevizidav::binance::linear::models::KnownFilt
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::linear::models::RateLimits> {
     using T = ri_vevizidav::binance::linear::models::RateLimits;
-    static constexpr auto description =
-        json::record<T>("RateLimits", json::field(&T::rate_limit_type, "rate_limit_type").alias("rateLimitType"),
-                        json::field(&T::interval, "interval"),
-                        json::field(&T::interval_num, "interval_num").alias("intervalNum"),
-                        json::field(&T::limit, "limit"));
+    static constexpr auto description = json::record<T>(
+        "RateLimits", json::field(&T::rate_limit_type, "rate_limit_type").alias("rateLimitType"),
+        json::field(&T::interval, "interval"), json::field(&T::interval_num, "interval_num").alias("intervalNum"),
+        json::field(&T::limit, "limit"));
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::linear::models::AssetsData> {
     using T = ri_vevizidav::binance::linear::models::AssetsData;
-    static constexpr auto description = json::record<T>(
-        "AssetsData", json::field(&T::asset, "asset"),
-        json::field(&T::margin_available, "margin_available").alias("marginAvailable"),
-        json::field(&T::auto_asset_exchange, "auto_asset_exchange").alias("autoAssetExchange"));
+    static constexpr auto description =
+        json::record<T>("AssetsData", json::field(&T::asset, "asset"),
+                        json::field(&T::margin_available, "margin_available").alias("marginAvailable"),
+                        json::field(&T::auto_asset_exchange, "auto_asset_exchange").alias("autoAssetExchange"));
 };
 
 template <>
@@ -150,11 +148,11 @@ struct platform::json::Describe<ri_vevizidav::binance::linear::models::SymbolDat
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::linear::models::SymbolInfoResult> {
     using T = ri_vevizidav::binance::linear::models::SymbolInfoResult;
-    static constexpr auto description = json::record<T>(
-        "SymbolInfoResult", json::field(&T::timezone, "timezone"),
-        json::field(&T::server_time, "server_time").alias("serverTime"),
-        json::field(&T::futures_type, "futures_type").alias("futuresType"),
-        json::field(&T::rate_limits, "rate_limits").alias("rateLimits"),
-        json::field(&T::exchange_filters, "exchange_filters").alias("exchangeFilters"),
-        json::field(&T::assets, "assets"), json::field(&T::symbols, "symbols"));
+    static constexpr auto description =
+        json::record<T>("SymbolInfoResult", json::field(&T::timezone, "timezone"),
+                        json::field(&T::server_time, "server_time").alias("serverTime"),
+                        json::field(&T::futures_type, "futures_type").alias("futuresType"),
+                        json::field(&T::rate_limits, "rate_limits").alias("rateLimits"),
+                        json::field(&T::exchange_filters, "exchange_filters").alias("exchangeFilters"),
+                        json::field(&T::assets, "assets"), json::field(&T::symbols, "symbols"));
 };

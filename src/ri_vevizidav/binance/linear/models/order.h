@@ -152,11 +152,12 @@ using TifText = binance::models::TimeInForceText;
 // The fields every order record shares, by name; each record lists them in its own order.
 template <class T>
 struct OrderKeys {
-    static constexpr auto client_order_id = platform::json::field(&T::client_order_id, "client_order_id")
-                                                .alias("clientOrderId");
+    static constexpr auto client_order_id =
+        platform::json::field(&T::client_order_id, "client_order_id").alias("clientOrderId");
     static constexpr auto executed_qty = platform::json::field(&T::executed_qty, "executed_qty").alias("executedQty");
     static constexpr auto order_id = platform::json::field(&T::order_id, "order_id").alias("orderId");
-    static constexpr auto orig_qty = platform::json::field(&T::orig_qty, "orig_qty").alias("origQty").template with<Qty>();
+    static constexpr auto orig_qty =
+        platform::json::field(&T::orig_qty, "orig_qty").alias("origQty").template with<Qty>();
     static constexpr auto price = platform::json::field(&T::price, "price").template with<Qty>();
     static constexpr auto reduce_only = platform::json::field(&T::reduce_only, "reduce_only").alias("reduceOnly");
     static constexpr auto side = platform::json::field(&T::side, "side");
@@ -224,20 +225,20 @@ struct platform::json::Describe<ri_vevizidav::binance::linear::models::ReplaceOr
         json::field(&T::avg_price, "avg_price").alias("avgPrice").defaulted(), K::orig_qty, K::executed_qty,
         json::field(&T::cum_qty, "cum_qty").alias("cumQty").defaulted(),
         json::field(&T::cum_quote, "cum_quote").alias("cumQuote").defaulted(), K::time_in_force, K::order_type,
-        K::reduce_only, K::close_position, K::side, K::position_side, K::stop_price, K::working_type,
-        K::price_protect, K::orig_type, json::field(&T::price_match, "price_match").alias("priceMatch"),
+        K::reduce_only, K::close_position, K::side, K::position_side, K::stop_price, K::working_type, K::price_protect,
+        K::orig_type, json::field(&T::price_match, "price_match").alias("priceMatch"),
         json::field(&T::self_trade_prevention_mode, "self_trade_prevention_mode").alias("selfTradePreventionMode"),
         K::update_time, json::field(&T::good_till_date, "good_till_date").alias("goodTillDate"));
 };
 
-#define KN_BINANCE_LINEAR_ORDER_FIELDS(Record)                                                       \
-    template <>                                                                                      \
+#define KN_BINANCE_LINEAR_ORDER_FIELDS(Record)                                                         \
+    template <>                                                                                        \
     struct ri_vevizidav::binance::models::OrderFields<ri_vevizidav::binance::linear::models::Record> { \
-        using R = ri_vevizidav::binance::linear::models::Record;                                     \
-        static constexpr auto exchange = zq_core::domain::Exchange::BinanceLinear;                   \
-        static constexpr auto client_order_id = &R::client_order_id;                                 \
-        static constexpr auto quantity = &R::orig_qty;                                               \
-        static constexpr auto reduce_only = &R::reduce_only;                                         \
+        using R = ri_vevizidav::binance::linear::models::Record;                                       \
+        static constexpr auto exchange = zq_core::domain::Exchange::BinanceLinear;                     \
+        static constexpr auto client_order_id = &R::client_order_id;                                   \
+        static constexpr auto quantity = &R::orig_qty;                                                 \
+        static constexpr auto reduce_only = &R::reduce_only;                                           \
     };
 KN_BINANCE_LINEAR_ORDER_FIELDS(CreateOrderResult)
 KN_BINANCE_LINEAR_ORDER_FIELDS(GetOrderResult)

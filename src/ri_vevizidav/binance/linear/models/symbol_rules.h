@@ -13,10 +13,10 @@
 namespace ri_vevizidav::binance::linear::models {
 
 struct SymbolLimits {
-    std::optional<binance::models::PriceFilter> price;          // PRICE_FILTER
-    std::optional<binance::models::LotSize> lot;                // LOT_SIZE
-    std::optional<binance::models::MarketLotSize> market_lot;   // MARKET_LOT_SIZE
-    std::optional<binance::models::MinNotional> min_notional;   // MIN_NOTIONAL
+    std::optional<binance::models::PriceFilter> price;         // PRICE_FILTER
+    std::optional<binance::models::LotSize> lot;               // LOT_SIZE
+    std::optional<binance::models::MarketLotSize> market_lot;  // MARKET_LOT_SIZE
+    std::optional<binance::models::MinNotional> min_notional;  // MIN_NOTIONAL
 };
 
 SymbolLimits symbol_limits(const SymbolData& data);

@@ -10,8 +10,7 @@ namespace ri_vevizidav::binance::linear::rest {
 
 using zq_core::domain::CurrencyPair;
 
-Task<std::vector<binance::models::PositionRisk>> Client::position_information(
-    std::optional<std::string> symbol) const {
+Task<std::vector<binance::models::PositionRisk>> Client::position_information(std::optional<std::string> symbol) const {
     std::string description = "Position information for '" + platform::text::debug(symbol) + "'";
     QueryParams params;
     if (symbol) params["symbol"] = *symbol;
@@ -24,7 +23,7 @@ Task<std::vector<binance::models::PositionRisk>> Client::position_information(
 }
 
 Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(std::optional<CurrencyPair> symbol,
-                                                                              std::optional<ExtraParams>) const {
+                                                                               std::optional<ExtraParams>) const {
     std::optional<std::string> text;
     if (symbol) text = symbol->to_symbol();
     auto records = co_await position_information(std::move(text));
@@ -41,7 +40,7 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(s
 }
 
 Task<std::vector<zq_core::domain::UnifiedBalance>> Client::get_account_balance(std::optional<std::vector<std::string>>,
-                                                                              std::optional<ExtraParams>) const {
+                                                                               std::optional<ExtraParams>) const {
     QueryParams params;
     auto uri = url("/fapi/v2/account", params, Signing::Signed);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
@@ -55,9 +54,10 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> Client::get_account_balance(s
 }
 
 Task<zq_core::domain::UnifiedOrderBookSnapshot> Client::get_order_book_snapshot(
-    CurrencyPair symbol, std::optional<ExtraParams> extra_params) const {
-    std::string description = "Order book for '" + platform::text::display(symbol) + "'";
-    const std::string exchange_symbol = symbol.to_exchange_symbol(exchange_value);
+    std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
+    if (!symbol) co_return std::unexpected(GeneralError("Symbol is required!"));
+    std::string description = "Order book for '" + platform::text::display(*symbol) + "'";
+    const std::string exchange_symbol = symbol->to_exchange_symbol(exchange_value);
     QueryParams params{{"symbol", exchange_symbol}, {"limit", "20"}};
     if (extra_params) {
         const auto limit = extra_params->find("limit");
@@ -79,8 +79,8 @@ Task<zq_core::domain::UnifiedFundingRate> Client::get_funding_rate(CurrencyPair 
     QueryParams params{{"symbol", symbol.to_exchange_symbol(exchange_value)}};
     auto uri = url("/fapi/v1/premiumIndex", params, Signing::Public);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
-    auto reply = co_await detail::send(*this, detail::Method::Get, std::move(*uri), "get_funding_rate",
-                                       std::move(description));
+    auto reply =
+        co_await detail::send(*this, detail::Method::Get, std::move(*uri), "get_funding_rate", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto rate = detail::read_body<models::FundingRateData>(*reply, "funding rate");
     if (!rate) co_return std::unexpected(std::move(rate.error()));

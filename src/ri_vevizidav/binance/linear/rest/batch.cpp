@@ -100,17 +100,17 @@ Task<BatchOutcomes<models::CancelOrderResult>> Client::cancel_batch_order(
                                                    ": one batch cancels orders of one symbol"));
         }
         if (request.order_id.is_exchange() != first.order_id.is_exchange()) {
-            co_return std::unexpected(
-                GeneralError(entry + " names its order by " +
-                             (request.order_id.is_exchange() ? "exchange id" : "client id") + ", entry 1 by " +
-                             (first.order_id.is_exchange() ? "exchange id" : "client id") +
-                             ": one batch names its orders by one kind of id"));
+            co_return std::unexpected(GeneralError(
+                entry + " names its order by " + (request.order_id.is_exchange() ? "exchange id" : "client id") +
+                ", entry 1 by " + (first.order_id.is_exchange() ? "exchange id" : "client id") +
+                ": one batch names its orders by one kind of id"));
         }
         if (request.order_id.is_exchange()) {
             auto id = zq_core::utils::parse_u64_text(request.order_id.to_string());
             if (!id) {
-                co_return std::unexpected(zq_core::domain::to_general_error(zq_core::domain::ExchangeError::parsing_error(
-                    "Unable to parse batch cancel exchange order id to u64: " + id.error())));
+                co_return std::unexpected(
+                    zq_core::domain::to_general_error(zq_core::domain::ExchangeError::parsing_error(
+                        "Unable to parse batch cancel exchange order id to u64: " + id.error())));
             }
             exchange_ids.emplace_back(*id);
         } else {

@@ -120,9 +120,9 @@ public:
 
     Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
         std::optional<std::vector<std::string>> coins, std::optional<ExtraParams> extra_params) const;
-    // Depth "limit": the extra "limit" or 20.
+    // Depth "limit": the extra "limit" or 20. The pair is required ("Symbol is required!").
     Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
-        zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
+        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
     Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(zq_core::domain::CurrencyPair symbol) const;
 
     // One outcome per element of the answer. An empty list sends nothing and answers an empty list.

@@ -32,8 +32,8 @@ Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(OrderRequest r
     if (!uri) co_return std::unexpected(std::move(uri.error()));
     KN_LOG_DEBUG(detail::log_target, "{}", masked_signature(*uri));
     std::string description = "Place order for " + platform::text::debug(request);
-    auto reply = co_await detail::send(*this, detail::Method::Post, std::move(*uri), "place_order",
-                                       std::move(description));
+    auto reply =
+        co_await detail::send(*this, detail::Method::Post, std::move(*uri), "place_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_unified<models::CreateOrderResult>(*reply);
 }
@@ -44,8 +44,8 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(ReplaceOrde
     if (!uri) co_return std::unexpected(std::move(uri.error()));
     KN_LOG_DEBUG(detail::log_target, "{}", masked_signature(*uri));
     std::string description = "Replace order for " + platform::text::debug(request);
-    auto reply = co_await detail::send(*this, detail::Method::Put, std::move(*uri), "replace_order",
-                                       std::move(description));
+    auto reply =
+        co_await detail::send(*this, detail::Method::Put, std::move(*uri), "replace_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_unified<models::ReplaceOrderResult>(*reply);
 }
@@ -57,8 +57,8 @@ Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(CancelOrderRe
     auto uri = url("/fapi/v1/order", params, Signing::Signed);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
     std::string description = "Cancel order";
-    auto reply = co_await detail::send(*this, detail::Method::Delete, std::move(*uri), "cancel_order",
-                                       std::move(description));
+    auto reply =
+        co_await detail::send(*this, detail::Method::Delete, std::move(*uri), "cancel_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_unified<models::CancelOrderResult>(*reply);
 }
@@ -81,8 +81,8 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     auto uri = url("/fapi/v1/openOrders", params, Signing::Signed);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
     std::string description = "Get open orders";
-    auto reply = co_await detail::send(*this, detail::Method::Get, std::move(*uri), "get_open_orders",
-                                       std::move(description));
+    auto reply =
+        co_await detail::send(*this, detail::Method::Get, std::move(*uri), "get_open_orders", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto records = models::read_orders<models::GetOrderResult>(reply->content);
     if (!records) co_return std::unexpected(detail::parse_failure("order", records.error()));

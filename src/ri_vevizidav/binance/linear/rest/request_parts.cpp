@@ -15,8 +15,8 @@ using zq_core::domain::OrderSide;
 using zq_core::domain::OrderTypeKind;
 
 boost::asio::awaitable<Result<zq_core::client::rest::RestResponse>> send(const Client& client, Method method,
-                                                                        std::string url, std::string_view name,
-                                                                        std::string description) {
+                                                                         std::string url, std::string_view name,
+                                                                         std::string description) {
     std::optional<zq_core::client::rest::ExtraParams> no_extra;
     const RestClient& rest = client.rest_client();
     zq_core::client::rest::RestResult reply;
@@ -78,7 +78,7 @@ std::string stop_type(const zq_core::domain::OrderType& type, OrderSide side) {
     return stop ? "STOP" : "TAKE_PROFIT";
 }
 
-constexpr std::string_view pass_through_keys[] = {"closePosition", "activationPrice", "callbackRate", "stopPrice",
+constexpr std::string_view pass_through_keys[] = {"closePosition", "activationPrice", "callbackRate",    "stopPrice",
                                                   "workingType",   "priceProtect",    "newOrderRespType"};
 
 }  // namespace
@@ -107,19 +107,19 @@ Result<QueryParams> order_params(const Client& client, const zq_core::domain::Or
     }
     if (!in_range) {
         return std::unexpected(message_with_numbers("The quantity is invalid: ", quantity,
-                                                    ", quantity must be within: ", limits.lot->min_qty, " and: ",
-                                                    limits.lot->max_qty));
+                                                    ", quantity must be within: ", limits.lot->min_qty,
+                                                    " and: ", limits.lot->max_qty));
     }
     const auto precision = zq_core::utils::get_precision(limits.lot->step_size);
-    if (!precision) return std::unexpected(GeneralError("Invalid stepSize of " + symbol + ": " +
-                                                        precision.error().message()));
+    if (!precision)
+        return std::unexpected(GeneralError("Invalid stepSize of " + symbol + ": " + precision.error().message()));
     const auto truncated = zq_core::utils::truncate_to_precision(quantity, *precision);
     if (!truncated) return std::unexpected(truncated.error());
     const double value = *truncated * request.price;
     if (!(value >= limits.min_notional->notional)) {
-        return std::unexpected(message_with_numbers("The order value is invalid: ", request.price * quantity,
-                                                    ", order value must be greater than: ",
-                                                    limits.min_notional->notional));
+        return std::unexpected(
+            message_with_numbers("The order value is invalid: ", request.price * quantity,
+                                 ", order value must be greater than: ", limits.min_notional->notional));
     }
 
     QueryParams params;
@@ -139,9 +139,9 @@ Result<QueryParams> order_params(const Client& client, const zq_core::domain::Or
         case OrderTypeKind::Limit:
             params["type"] = "LIMIT";
             params["price"] = float_text(request.price);
-            params["timeInForce"] = request.post_only
-                                        ? std::string("GTX")
-                                        : zq_core::domain::to_exchange_string(request.time_in_force, Client::exchange());
+            params["timeInForce"] =
+                request.post_only ? std::string("GTX")
+                                  : zq_core::domain::to_exchange_string(request.time_in_force, Client::exchange());
             break;
         case OrderTypeKind::LimitMaker:
             params["type"] = "LIMIT";

@@ -18,8 +18,8 @@ enum class Method { Get, Post, Put, Delete };
 // One request on the client's REST connection: the answer, logged as "Raw response from [<name>]: ..." (at
 // INFO for get_account_balance, DEBUG otherwise), or the REST layer's error, wrapped.
 boost::asio::awaitable<Result<zq_core::client::rest::RestResponse>> send(const Client& client, Method method,
-                                                                        std::string url, std::string_view name,
-                                                                        std::string description);
+                                                                         std::string url, std::string_view name,
+                                                                         std::string description);
 
 // A ParsingError "Unable to parse <what>: <reader's description>", wrapped.
 GeneralError parse_failure(std::string_view what, const platform::json::Error& error);
