@@ -8,6 +8,8 @@
 #include <mutex>
 #include <set>
 
+#include "support/fixtures.h"
+
 namespace support {
 
 namespace {
@@ -100,9 +102,8 @@ struct BinanceStandIn::State {
         const auto at = query.rfind("&signature=");
         if (at == std::string::npos || query.find('&', at + 1) != std::string::npos) return false;
         const auto params = query_parameters(request.target);
-        const bool stamped = std::any_of(params.begin(), params.end(), [](const auto& p) {
-            return p.first == "timestamp" && !p.second.empty();
-        });
+        const bool stamped = std::any_of(params.begin(), params.end(),
+                                         [](const auto& p) { return p.first == "timestamp" && !p.second.empty(); });
         return header(request, "X-MBX-APIKEY") == api_key && request.body.empty() && stamped &&
                query.substr(at + 11) == binance_signature(api_secret, query.substr(0, at));
     }
@@ -116,8 +117,7 @@ struct BinanceStandIn::State {
             failure->second.pop_front();
             return json_answer(status, std::move(body));
         }
-        const bool is_public =
-            public_routes.contains(route) && request.target.find("signature=") == std::string::npos;
+        const bool is_public = public_routes.contains(route) && request.target.find("signature=") == std::string::npos;
         if (!is_public && !signature_ok(request)) {
             ++bad_signatures;
             return json_answer(400, R"({"code":-1022,"msg":"Signature for this request is not valid."})");
@@ -149,6 +149,32 @@ std::string BinanceStandIn::host() const { return "127.0.0.1:" + std::to_string(
 void BinanceStandIn::set_body(std::string route, std::string body) {
     std::lock_guard lock(state_->mutex);
     state_->bodies[std::move(route)] = std::move(body);
+}
+
+bool BinanceStandIn::serve_recorded_usdm_bodies() {
+    const std::vector<std::pair<std::string, std::string>> routes = {
+        {"GET /fapi/v1/exchangeInfo", "general/exchange-info"},
+        {"POST /fapi/v1/order", "order/new"},
+        {"PUT /fapi/v1/order", "order/modify"},
+        {"DELETE /fapi/v1/order", "order/cancel"},
+        {"DELETE /fapi/v1/allOpenOrders", "order/cancel-all"},
+        {"GET /fapi/v1/openOrders", "order/open-orders"},
+        {"GET /fapi/v2/positionRisk", "position/position-risk-v2"},
+        {"GET /fapi/v2/account", "account/account-v2"},
+        {"GET /fapi/v1/depth", "market/depth"},
+        {"GET /fapi/v1/premiumIndex", "market/premium-index"}};
+    std::map<std::string, std::string> bodies;
+    for (const auto& [route, name] : routes) {
+        auto body = read_fixture("binance/usdm/" + name + ".response.json");
+        if (!body) return false;
+        bodies[route] = std::move(*body);
+    }
+    bodies["POST /fapi/v1/batchOrders"] =
+        "[" + bodies["POST /fapi/v1/order"] + R"(,{"code":-2019,"msg":"Margin is insufficient."}])";
+    bodies["PUT /fapi/v1/batchOrders"] = "[" + bodies["PUT /fapi/v1/order"] + "]";
+    bodies["DELETE /fapi/v1/batchOrders"] = "[" + bodies["DELETE /fapi/v1/order"] + "]";
+    for (auto& [route, body] : bodies) set_body(route, std::move(body));
+    return true;
 }
 
 void BinanceStandIn::set_public(std::string route) {

@@ -32,6 +32,10 @@ public:
 
     // The body of a route, `method` + " " + path ("POST /fapi/v1/order"); answered with status 200.
     void set_body(std::string route, std::string body);
+    // The recorded USD-M bodies (tests/fixtures/binance/usdm) on every route of the USD-M client, a batch
+    // placement answered with one order and one refused entry, single-entry amend and cancel batches. False when
+    // a fixture cannot be read.
+    bool serve_recorded_usdm_bodies();
     // A route served without signature ("GET /fapi/v1/depth").
     void set_public(std::string route);
     // The next request on the route gets this status and body instead.

@@ -43,10 +43,11 @@ TEST(BinanceEndpoints, HostsKeysAndRefusals) {
               get_url(ApiType::LinearContract, Environment::Testnet, EndpointKind::Rest).value());
     EXPECT_NE(symbol_info_cache_key(ApiType::InverseContract, Environment::Testnet, EndpointKind::Rest, "symbol_info"),
               symbol_info_cache_key(ApiType::LinearContract, Environment::Testnet, EndpointKind::Rest, "symbol_info"));
-    EXPECT_EQ(symbol_info_cache_key(ApiType::LinearContract, Environment::Mainnet, EndpointKind::Rest, "symbol_info")
-                  .value(),
-              "fapi.binance.com_linear_contract_symbol_info");
-    EXPECT_EQ(default_ws_client_id(ApiType::Option, EndpointKind::WebsocketPrivate), "binance-option-websocket-private");
+    EXPECT_EQ(
+        symbol_info_cache_key(ApiType::LinearContract, Environment::Mainnet, EndpointKind::Rest, "symbol_info").value(),
+        "fapi.binance.com_linear_contract_symbol_info");
+    EXPECT_EQ(default_ws_client_id(ApiType::Option, EndpointKind::WebsocketPrivate),
+              "binance-option-websocket-private");
     EXPECT_EQ(get_url(ApiType::Spot, Environment::Demo, EndpointKind::Rest).error().message(),
               "not implemented: Demo environment is not supported on Binance");
     EXPECT_EQ(get_url(ApiType::Option, Environment::Testnet, EndpointKind::Rest).error().message(),
@@ -65,7 +66,8 @@ TEST(BinanceErrorHook, StatusAndBodyTable) {
         {200, R"({"code":200,"msg":"The operation of cancel all open order is done."})", {}, {}, ""},
         {200, R"({"code":0,"msg":"ok"})", {}, {}, ""},
         {200, R"({"orderId":1})", {}, {}, ""},
-        {200, R"({"code":-2011,"msg":"Unknown order sent."})", ExchangeErrorKind::Unknown, -2011, "Unknown order sent."},
+        {200, R"({"code":-2011,"msg":"Unknown order sent."})", ExchangeErrorKind::Unknown, -2011,
+         "Unknown order sent."},
         {400, R"({"code":-1015,"msg":"x"})", ExchangeErrorKind::RateLimit, -1003, "TOO_MANY_REQUETS"},
         {400, R"({"code":-2015,"msg":"bad key"})", ExchangeErrorKind::Authentication, -2015, "bad key"},
         {400, R"({"code":-1014,"msg":"m"})", ExchangeErrorKind::OrderNotFound, -1014, "m"},
@@ -75,8 +77,16 @@ TEST(BinanceErrorHook, StatusAndBodyTable) {
         {400, R"({"code":-1136,"msg":"m"})", ExchangeErrorKind::InvalidOrder, -1136, "m"},
         {400, R"({"code":-1021,"msg":"Timestamp for this request is outside of the recvWindow."})",
          ExchangeErrorKind::Unknown, -1021, "Timestamp for this request is outside of the recvWindow."},
-        {502, "<html>bad gateway</html>", ExchangeErrorKind::Unknown, {}, "status 502, content: <html>bad gateway</html>"},
-        {400, R"({"code":"-1100","msg":"m"})", ExchangeErrorKind::Unknown, {}, R"(status 400, content: {"code":"-1100","msg":"m"})"},
+        {502,
+         "<html>bad gateway</html>",
+         ExchangeErrorKind::Unknown,
+         {},
+         "status 502, content: <html>bad gateway</html>"},
+        {400,
+         R"({"code":"-1100","msg":"m"})",
+         ExchangeErrorKind::Unknown,
+         {},
+         R"(status 400, content: {"code":"-1100","msg":"m"})"},
     };
     for (const auto& c : cases) {
         const auto error = error_from_response(c.status, c.body);
@@ -209,8 +219,8 @@ TEST(BinancePositionsAndMarketData, RecordedAnswersConvert) {
               "Unknown margin type: ISOLATED");
     shorted.update_time = 18446744073709551615ull;
     shorted.margin_type = "cross";
-    EXPECT_EQ(bm::into_unified(shorted, Exchange::BinanceLinear, table).error().message().rfind("Invalid updateTime", 0),
-              0u);
+    EXPECT_EQ(
+        bm::into_unified(shorted, Exchange::BinanceLinear, table).error().message().rfind("Invalid updateTime", 0), 0u);
 
     KN_LOAD_FIXTURE(depth, "binance/usdm/market/depth.response.json");
     auto book = json::from_str<bm::OrderBookSnapshot>(*depth);

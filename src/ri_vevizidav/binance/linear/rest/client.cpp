@@ -5,6 +5,7 @@
 #include "platform/json/json.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
+#include "zq_core/utils/cached_record.h"
 #include "ri_vevizidav/binance/linear/models/symbol_rules.h"
 #include "ri_vevizidav/binance/linear/rest/request_parts.h"
 
@@ -13,26 +14,6 @@ namespace ri_vevizidav::binance::linear::rest {
 namespace json = platform::json;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Environment;
-
-namespace {
-
-// The cached exchange information, when the cache holds a copy that reads and converts. Any other text counts
-// as absent (logged), so the information is fetched again and the entry replaced.
-Result<std::optional<models::SymbolInfoResult>> cached_information(zq_core::domain::Cache& cache,
-                                                                   const std::string& key) {
-    auto text = cache.get(key);
-    if (!text) return std::unexpected(std::move(text.error()));
-    if (!*text) return std::optional<models::SymbolInfoResult>();
-    auto read = json::from_str<models::SymbolInfoResult>(**text);
-    if (!read) {
-        KN_LOG_WARN(detail::log_target, "Cached symbol info under {} does not read ({}); fetching it again", key,
-                    platform::text::display(read.error()));
-        return std::optional<models::SymbolInfoResult>();
-    }
-    return std::optional<models::SymbolInfoResult>(std::move(*read));
-}
-
-}  // namespace
 
 Task<Client> Client::create(std::string api_key, std::string api_secret, Environment environment,
                             std::optional<std::string> client_id, std::optional<std::uint64_t> recv_window,
@@ -53,7 +34,7 @@ Task<Client> Client::create(std::string api_key, std::string api_secret, Environ
     HeadersBuilderBinance builder(api_type, std::move(api_key), window);
     RestClient rest_client(std::move(handler), std::move(builder), std::move(settings.rest));
 
-    auto cached = cached_information(*cache, *key);
+    auto cached = zq_core::utils::cached_record<models::SymbolInfoResult>(*cache, *key, detail::log_target);
     if (!cached) co_return std::unexpected(std::move(cached.error()));
     std::optional<SymbolInfoMap> unified;
     models::SymbolInfoResult information;

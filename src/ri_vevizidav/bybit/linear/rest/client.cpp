@@ -3,6 +3,7 @@
 #include "platform/json/json.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
+#include "zq_core/utils/cached_record.h"
 #include "ri_vevizidav/bybit/linear/rest/request_parts.h"
 
 namespace ri_vevizidav::bybit::linear::rest {
@@ -20,22 +21,6 @@ InstrumentTable instrument_table(const models::GetFuturesSymbolResult& result) {
     table.reserve(result.list.size());
     for (const auto& data : result.list) table.insert_or_assign(data.symbol, data);
     return table;
-}
-
-// The cached instrument list, when the cache holds one that reads. A text that does not read is logged and
-// counts as absent, so the list is fetched again and the entry replaced instead of failing every construction.
-Result<std::optional<models::GetFuturesSymbolResult>> cached_instruments(zq_core::domain::Cache& cache,
-                                                                         const std::string& key) {
-    auto text = cache.get(key);
-    if (!text) return std::unexpected(std::move(text.error()));
-    if (!*text) return std::optional<models::GetFuturesSymbolResult>();
-    auto read = json::from_str<models::GetFuturesSymbolResult>(**text);
-    if (!read) {
-        KN_LOG_WARN(detail::log_target, "Cached symbol info under {} does not read ({}); fetching it again", key,
-                    platform::text::display(read.error()));
-        return std::optional<models::GetFuturesSymbolResult>();
-    }
-    return std::optional<models::GetFuturesSymbolResult>(std::move(*read));
 }
 
 }  // namespace
@@ -62,7 +47,7 @@ Task<Client> Client::create(std::string api_key, std::string api_secret, Environ
     HeadersBuilderBybit builder(api_type, std::move(api_key), std::move(api_secret), window);
     RestClient rest_client(std::move(handler), std::move(builder), std::move(settings.rest));
 
-    auto cached = cached_instruments(*cache, *key);
+    auto cached = zq_core::utils::cached_record<models::GetFuturesSymbolResult>(*cache, *key, detail::log_target);
     if (!cached) co_return std::unexpected(std::move(cached.error()));
     models::GetFuturesSymbolResult instruments;
     if (*cached) {
