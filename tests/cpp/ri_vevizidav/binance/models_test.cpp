@@ -10,6 +10,7 @@
 #include "ri_vevizidav/binance/linear/models/symbol_rules.h"
 #include "ri_vevizidav/binance/models/order_book.h"
 #include "ri_vevizidav/binance/models/position_risk.h"
+#include "support/binance_stand_in.h"
 #include "support/fixtures.h"
 #include "zq_core/utils/hmac_key.h"
 
@@ -32,6 +33,7 @@ TEST(BinanceSigning, DocumentedVectorsThroughOurSignerAndTheStandInsChecker) {
     for (const auto& v : vectors) {
         const std::string payload = *v.find("payload")->if_string();
         EXPECT_EQ(key.sign_hex(payload), *v.find("signature")->if_string()) << payload;
+        EXPECT_EQ(support::binance_signature(secret, payload), *v.find("signature")->if_string()) << payload;
     }
 }
 
