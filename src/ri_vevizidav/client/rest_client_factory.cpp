@@ -10,11 +10,10 @@ using zq_core::domain::Exchange;
 
 namespace {
 
-// A Bybit market client built with the account's key and environment, the client's own defaults and the cache.
-template <class Client>
-boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_bybit(
-    const zq_core::domain::ExchangeCredentials& credentials, zq_core::domain::SharedCache cache,
-    bybit::rest::ClientSettings settings) {
+// A market client built with the account's key and environment, the client's own defaults and the cache.
+template <class Client, class Settings>
+boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_market(
+    const zq_core::domain::ExchangeCredentials& credentials, zq_core::domain::SharedCache cache, Settings settings) {
     std::string key = credentials.api_key();
     std::string secret = credentials.api_secret();
     const auto environment = credentials.environment();
@@ -32,14 +31,17 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, General
     zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache, FactorySettings settings) {
     switch (credentials.exchange()) {
         case Exchange::BybitLinear:
-            co_return co_await create_bybit<bybit::linear::rest::Client>(credentials, std::move(cache),
-                                                                         std::move(settings.bybit_linear));
+            co_return co_await create_market<bybit::linear::rest::Client>(credentials, std::move(cache),
+                                                                          std::move(settings.bybit_linear));
         case Exchange::BybitInverse:
-            co_return co_await create_bybit<bybit::inverse::rest::Client>(credentials, std::move(cache),
-                                                                          std::move(settings.bybit_inverse));
+            co_return co_await create_market<bybit::inverse::rest::Client>(credentials, std::move(cache),
+                                                                           std::move(settings.bybit_inverse));
         case Exchange::BybitOption:
-            co_return co_await create_bybit<bybit::option::rest::Client>(credentials, std::move(cache),
-                                                                         std::move(settings.bybit_option));
+            co_return co_await create_market<bybit::option::rest::Client>(credentials, std::move(cache),
+                                                                          std::move(settings.bybit_option));
+        case Exchange::BinanceLinear:
+            co_return co_await create_market<binance::linear::rest::Client>(credentials, std::move(cache),
+                                                                            std::move(settings.binance_linear));
         case Exchange::BitmartSpotMargin:
             co_return std::unexpected(GeneralError("This exchange is has no support yet"));
         default: break;

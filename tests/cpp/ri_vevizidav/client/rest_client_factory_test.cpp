@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/binance_stand_in.h"
 #include "support/bybit_stand_in.h"
 #include "support/run_coroutine.h"
 #include "support/test_ca.h"
@@ -19,9 +20,11 @@ using namespace zq_core::domain;
 struct Shared {
     support::TestCa ca;
     support::BybitStandIn bybit{ca, "factory-key", "factory-secret"};
+    support::BinanceStandIn binance{ca, "factory-key", "factory-secret"};
     Shared() {
         ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
-        const std::string overrides = "https://api.bybit.com=" + bybit.origin();
+        const std::string overrides =
+            "https://api.bybit.com=" + bybit.origin() + ",https://fapi.binance.com=" + binance.origin();
         ::setenv("KESTRELON_ENDPOINT_OVERRIDES", overrides.c_str(), 1);
     }
 };
@@ -213,6 +216,79 @@ TEST(RestClientFactory, SymbolInfoForTheLocalTraderComesFromTheStandIn) {
         run([&] { return get_symbol_info(Exchange::BybitLinear, CurrencyPair("XRP", "USDT"), new_string_cache(100)); });
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().message(), "Unable to find symbol info for XRPUSDT");
+}
+
+TEST(RestClientFactory, EveryUnifiedOperationOfBinanceLinearReachesTheStandIn) {
+    auto& binance = shared().binance;
+    ASSERT_TRUE(binance.serve_recorded_usdm_bodies());
+    auto cache = new_string_cache(100);
+    auto credentials =
+        ExchangeCredentials::make(Exchange::BinanceLinear, Environment::Mainnet, "factory-key", "factory-secret");
+    auto client = run([&] { return create_rest_client(credentials, cache); });
+    ASSERT_TRUE(client) << client.error().message();
+    const UnifiedRestClient& c = **client;
+    EXPECT_EQ(c.exchange(), Exchange::BinanceLinear);
+    EXPECT_EQ(c.client_id(), "binance-linear_contract");
+    EXPECT_EQ(platform::text::debug(c).find("factory-secret"), std::string::npos);
+    auto again = run([&] { return create_rest_client(credentials, cache); });
+    ASSERT_TRUE(again);
+    EXPECT_EQ(binance.requests("/fapi/v1/exchangeInfo").size(), 1u);  // the second client read the cache
+
+    OrderRequest order;
+    order.currency_pair = CurrencyPair("BTC", "USDT");
+    order.order_type = OrderType::limit();
+    order.quantity = 0.5;
+    order.price = 30000;
+    order.client_order_id = ClientOrderId("u-1");
+    auto placed = run([&] { return c.place_order(order); });
+    ASSERT_TRUE(placed) << placed.error().to_string();
+    EXPECT_EQ(*placed->orig.find("client_order_id")->if_string(), "testOrder");
+    EXPECT_EQ(*placed->orig.find("orig_qty")->if_string(), "10");
+
+    ReplaceOrderRequest amend;
+    amend.currency_pair = order.currency_pair;
+    amend.quantity = 0.7;
+    amend.price = 30100;
+    amend.order_id = ClientOrderId("u-1");
+    ASSERT_TRUE(run([&] { return c.replace_order(amend); }));
+    CancelOrderRequest cancel{order.currency_pair, ClientOrderId("u-1"), std::nullopt};
+    ASSERT_TRUE(run([&] { return c.cancel_order(cancel); }));
+    auto all = run([&] { return c.cancel_all_orders(CancelAllOrdersRequest{order.currency_pair, std::nullopt}); });
+    ASSERT_TRUE(all) << all.error().to_string();  // answered {"code":200,...}
+    auto open = run([&] { return c.get_open_orders(order.currency_pair, std::nullopt); });
+    ASSERT_TRUE(open && open->size() == 1);
+    auto positions = run([&] { return c.get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(positions && positions->size() == 1) << positions.error().to_string();
+    auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(balances && balances->size() == 1);
+    auto symbols = run([&] { return c.find_symbol_info(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(symbols && symbols->size() == 2);
+    auto book = run([&] { return c.get_order_book_snapshot(order.currency_pair, std::nullopt); });
+    ASSERT_TRUE(book) << book.error().to_string();
+    auto rate = run([&] { return c.get_funding_rate(order.currency_pair); });
+    ASSERT_TRUE(rate) << rate.error().to_string();
+
+    auto batch = run([&] { return c.place_batch_order({order, order}); });
+    ASSERT_TRUE(batch && batch->size() == 2) << batch.error().to_string();
+    EXPECT_TRUE((*batch)[0]);
+    ASSERT_FALSE((*batch)[1]);
+    EXPECT_NE((*batch)[1].error().to_string().find("Margin is insufficient."), std::string::npos);
+    auto amended_batch = run([&] { return c.replace_batch_order({amend}); });
+    ASSERT_TRUE(amended_batch && amended_batch->size() == 1 && (*amended_batch)[0]);
+    auto cancelled_batch = run([&] { return c.cancel_batch_order({cancel}); });
+    ASSERT_TRUE(cancelled_batch && cancelled_batch->size() == 1 && (*cancelled_batch)[0]);
+    EXPECT_EQ(binance.bad_signatures(), 0u);
+}
+
+TEST(RestClientFactory, BinanceLinearSymbolInfoForTheLocalTraderComesFromTheStandIn) {
+    auto& binance = shared().binance;
+    ASSERT_TRUE(binance.serve_recorded_usdm_bodies());
+    const auto before = binance.requests("/fapi/v1/exchangeInfo").size();
+    auto info = run(
+        [&] { return get_symbol_info(Exchange::BinanceLinear, CurrencyPair("ETH", "USDT"), new_string_cache(100)); });
+    ASSERT_TRUE(info) << info.error().message();
+    EXPECT_EQ(info->min_amount, 20.0);
+    EXPECT_EQ(binance.requests("/fapi/v1/exchangeInfo").size(), before + 1);
 }
 
 TEST(RestClientFactory, MarketsWithoutClientFailWithAClearError) {

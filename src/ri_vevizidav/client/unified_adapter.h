@@ -1,0 +1,113 @@
+#pragma once
+
+// A market client behind the unified interface: each operation awaits the client's operation of the same name
+// and turns its result into the unified records (order answers through order_responses.h, open orders without
+// their raw records); the client's errors pass on wrapped in RestClientError. One adapter serves every market
+// client whose operations have the unified names and arguments.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ri_vevizidav/client/order_responses.h"
+#include "ri_vevizidav/client/unified_rest_client.h"
+
+namespace ri_vevizidav::client {
+
+using zq_core::domain::OrderResponse;
+
+template <class Client>
+class UnifiedAdapter final : public UnifiedRestClient {
+public:
+    explicit UnifiedAdapter(Client client) : client_(std::move(client)) {}
+
+    boost::asio::awaitable<std::string> base_url() const override { co_return client_.base_url(); }
+    std::string client_id() const override { return client_.client_id(); }
+    zq_core::domain::Exchange exchange() const override { return Client::exchange(); }
+    void write_debug(std::string& out) const override { platform::text::write_debug(out, client_); }
+
+    RestTask<OrderResponse> place_order(zq_core::domain::OrderRequest request) const override {
+        auto order = co_await client_.place_order(std::move(request));
+        if (!order) co_return std::unexpected(RestClientError(std::move(order.error())));
+        co_return to_response(*order);
+    }
+    RestTask<OrderResponse> replace_order(zq_core::domain::ReplaceOrderRequest request) const override {
+        auto order = co_await client_.replace_order(std::move(request));
+        if (!order) co_return std::unexpected(RestClientError(std::move(order.error())));
+        co_return to_response(*order);
+    }
+    RestTask<OrderResponse> cancel_order(zq_core::domain::CancelOrderRequest request) const override {
+        auto order = co_await client_.cancel_order(std::move(request));
+        if (!order) co_return std::unexpected(RestClientError(std::move(order.error())));
+        co_return to_response(*order);
+    }
+    RestTask<void> cancel_all_orders(CancelAllOrdersRequest request) const override {
+        auto done = co_await client_.cancel_all_orders(std::move(request.symbol), std::move(request.extra_params));
+        if (!done) co_return std::unexpected(RestClientError(std::move(done.error())));
+        co_return std::expected<void, RestClientError>{};
+    }
+    RestTask<std::vector<zq_core::domain::UnifiedGetOrder>> get_open_orders(
+        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const override {
+        auto orders = co_await client_.get_open_orders(std::move(symbol), std::move(extra_params));
+        if (!orders) co_return std::unexpected(RestClientError(std::move(orders.error())));
+        std::vector<zq_core::domain::UnifiedGetOrder> out;
+        out.reserve(orders->size());
+        for (const auto& order : *orders) out.push_back(zq_core::domain::to_unified_get_order(order));
+        co_return out;
+    }
+    RestTask<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
+        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const override {
+        auto positions = co_await client_.get_open_positions(std::move(symbol), std::move(extra_params));
+        if (!positions) co_return std::unexpected(RestClientError(std::move(positions.error())));
+        co_return std::move(*positions);
+    }
+    RestTask<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
+        std::optional<std::vector<std::string>> coins, std::optional<ExtraParams> extra_params) const override {
+        auto balances = co_await client_.get_account_balance(std::move(coins), std::move(extra_params));
+        if (!balances) co_return std::unexpected(RestClientError(std::move(balances.error())));
+        co_return std::move(*balances);
+    }
+    RestTask<SymbolInfoMap> find_symbol_info(std::optional<zq_core::domain::CurrencyPair> symbol,
+                                             std::optional<ExtraParams> extra_params) const override {
+        auto found = client_.find_symbol_info(symbol, extra_params);
+        if (!found) co_return std::unexpected(RestClientError(std::move(found.error())));
+        co_return std::move(*found);
+    }
+    RestTask<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
+        zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const override {
+        std::optional<zq_core::domain::CurrencyPair> pair(std::move(symbol));
+        auto book = co_await client_.get_order_book_snapshot(std::move(pair), std::move(extra_params));
+        if (!book) co_return std::unexpected(RestClientError(std::move(book.error())));
+        co_return std::move(*book);
+    }
+    RestTask<zq_core::domain::UnifiedFundingRate> get_funding_rate(
+        zq_core::domain::CurrencyPair symbol) const override {
+        auto rate = co_await client_.get_funding_rate(std::move(symbol));
+        if (!rate) co_return std::unexpected(RestClientError(std::move(rate.error())));
+        co_return std::move(*rate);
+    }
+    RestTask<std::vector<BatchOrderResponse>> place_batch_order(
+        std::vector<zq_core::domain::OrderRequest> requests) const override {
+        auto outcomes = co_await client_.place_batch_order(std::move(requests));
+        if (!outcomes) co_return std::unexpected(RestClientError(std::move(outcomes.error())));
+        co_return to_responses(std::move(*outcomes));
+    }
+    RestTask<std::vector<BatchOrderResponse>> replace_batch_order(
+        std::vector<zq_core::domain::ReplaceOrderRequest> requests) const override {
+        auto outcomes = co_await client_.replace_batch_order(std::move(requests));
+        if (!outcomes) co_return std::unexpected(RestClientError(std::move(outcomes.error())));
+        co_return to_responses(std::move(*outcomes));
+    }
+    RestTask<std::vector<BatchOrderResponse>> cancel_batch_order(
+        std::vector<zq_core::domain::CancelOrderRequest> requests) const override {
+        auto outcomes = co_await client_.cancel_batch_order(std::move(requests));
+        if (!outcomes) co_return std::unexpected(RestClientError(std::move(outcomes.error())));
+        co_return to_responses(std::move(*outcomes));
+    }
+
+private:
+    Client client_;
+};
+
+}  // namespace ri_vevizidav::client
