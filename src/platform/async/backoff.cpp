@@ -5,9 +5,7 @@
 namespace platform::async {
 
 Backoff::Backoff(Duration first, Duration cap)
-    : first_(std::max<Duration>(first, std::chrono::milliseconds(1))),
-      cap_(std::max(cap, first_)),
-      current_(first_) {}
+    : first_(std::max<Duration>(first, std::chrono::milliseconds(1))), cap_(std::max(cap, first_)), current_(first_) {}
 
 Backoff::Duration Backoff::next_wait() {
     const Duration wait = current_;

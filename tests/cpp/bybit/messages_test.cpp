@@ -142,8 +142,7 @@ TEST(BybitStreamMessages, MutatedOrderPush) {
         {"topic capitalised", R"("topic": "order")", R"("topic": "Order")", true},
         {"topic upper case", R"("topic": "order")", R"("topic": "ORDER")", false},
         {"creationTime as text", R"("creationTime": 1672364262474)", R"("creationTime": "1672364262474")", false},
-        {"creationTime with fraction", R"("creationTime": 1672364262474)", R"("creationTime": 1672364262474.0)",
-         false},
+        {"creationTime with fraction", R"("creationTime": 1672364262474)", R"("creationTime": 1672364262474.0)", false},
     };
     for (const auto& mutation : table) {
         const std::string text = replaced(*push, mutation.from, mutation.to);

@@ -31,7 +31,7 @@ json::Expected<std::optional<T>> read_optional_from(std::string_view document) {
 
 TEST(BybitNumberReaders, FloatGrammar) {
     const std::vector<std::pair<const char*, double>> accepted{
-        {R"("0.5")", 0.5}, {R"("+1.5")", 1.5}, {R"(".5")", 0.5},   {R"("5.")", 5},
+        {R"("0.5")", 0.5},  {R"("+1.5")", 1.5},  {R"(".5")", 0.5},   {R"("5.")", 5},
         {R"("1e3")", 1000}, {R"("1E+3")", 1000}, {R"("1e-400")", 0}, {R"("72.5")", 72.5}};
     for (const auto& [text, value] : accepted) {
         auto read = read_from<double>(text);
@@ -58,8 +58,8 @@ TEST(BybitNumberReaders, UnsignedGrammar) {
         ASSERT_TRUE(read) << text << ": " << read.error().display();
         EXPECT_EQ(*read, value) << text;
     }
-    for (const char* text : {R"("18446744073709551616")", R"("-1")", R"("-0")", R"("1.0")", R"("1e3")", R"(" 1")",
-                             R"("")", "7", "null"}) {
+    for (const char* text :
+         {R"("18446744073709551616")", R"("-1")", R"("-0")", R"("1.0")", R"("1e3")", R"(" 1")", R"("")", "7", "null"}) {
         EXPECT_FALSE(read_from<std::uint64_t>(text)) << text;
     }
 }
@@ -88,10 +88,9 @@ void expect_names(const std::vector<std::pair<const char*, E>>& accepted, const 
 TEST(BybitStreamEnumerations, NamesCompareExactly) {
     expect_names<OrderSide>({{R"("Buy")", OrderSide::Buy}, {R"("Sell")", OrderSide::Sell}},
                             {R"("buy")", R"("BUY")", R"("Buy ")", R"("")", "0"});
-    expect_names<OrderType>({{R"("Market")", OrderType::Market},
-                             {R"("Limit")", OrderType::Limit},
-                             {R"("UNKNOWN")", OrderType::UNKNOWN}},
-                            {R"("Unknown")", R"("unknown")", R"("StopLimit")"});
+    expect_names<OrderType>(
+        {{R"("Market")", OrderType::Market}, {R"("Limit")", OrderType::Limit}, {R"("UNKNOWN")", OrderType::UNKNOWN}},
+        {R"("Unknown")", R"("unknown")", R"("StopLimit")"});
     expect_names<OrderStatus>({{R"("Created")", OrderStatus::Created},
                                {R"("New")", OrderStatus::New},
                                {R"("Rejected")", OrderStatus::Rejected},

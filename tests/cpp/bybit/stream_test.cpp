@@ -57,7 +57,8 @@ std::string order_push(const std::string& recorded, int id) {
 
 // Runs `body` with a stream connected to the stand-in.
 void with_stream(BybitPrivateStandIn& stand_in, const std::function<asio::awaitable<void>(ReconnectingStream&)>& body,
-                 ClientOptions options = quick_options(), std::vector<models::Topic> topics = {models::Topic::OrderLinear}) {
+                 ClientOptions options = quick_options(),
+                 std::vector<models::Topic> topics = {models::Topic::OrderLinear}) {
     support::run_coroutine([&]() -> asio::awaitable<void> {
         PrivateClient client;
         auto connecting = client.connect_to(stand_in.url(), std::move(topics), std::move(options));
@@ -106,14 +107,14 @@ TEST(BybitPrivateStream, LogsInSubscribesAndReconnectsAfterADropWithEveryPushOnc
     BybitPrivateStandIn stand_in(test_ca(), key, secret);
     stand_in.plan({.after_subscription = {BybitWsAction::push(order_push(*recorded, 1)),
                                           BybitWsAction::push(order_push(*recorded, 2)), BybitWsAction::drop()}});
-    stand_in.plan({.after_subscription = {BybitWsAction::push(order_push(*recorded, 3)),
-                                          BybitWsAction::close(1000, "bye")}});
+    stand_in.plan(
+        {.after_subscription = {BybitWsAction::push(order_push(*recorded, 3)), BybitWsAction::close(1000, "bye")}});
     stand_in.plan({.after_subscription = {BybitWsAction::push(order_push(*recorded, 4))}});
 
     Pulled pulled;
-    with_stream(
-        stand_in, [&](ReconnectingStream& stream) -> asio::awaitable<void> { co_await pull_pushes(stream, pulled, 4); },
-        quick_options(), {models::Topic::OrderLinear, models::Topic::ExecutionLinear});
+    with_stream(stand_in,
+                [&](ReconnectingStream& stream) -> asio::awaitable<void> { co_await pull_pushes(stream, pulled, 4); },
+                quick_options(), {models::Topic::OrderLinear, models::Topic::ExecutionLinear});
 
     EXPECT_EQ(pulled.push_ids, (std::vector<std::string>{"1", "2", "3", "4"}));
     EXPECT_EQ(pulled.empty, 2u);  // one per reconnection
@@ -128,9 +129,10 @@ TEST(BybitPrivateStream, LogsInSubscribesAndReconnectsAfterADropWithEveryPushOnc
         logins.push_back(texts[0]);
     }
     EXPECT_NE(logins[0], logins[1]);  // a fresh expiry and signature each time, or the same millisecond at best
-    EXPECT_EQ(capture->count({.level = Level::Warn, .target = reconnect_target,
-                              .message = "Reconnecting to " + stand_in.url() + "..."}),
-              2u);
+    EXPECT_EQ(
+        capture->count(
+            {.level = Level::Warn, .target = reconnect_target, .message = "Reconnecting to " + stand_in.url() + "..."}),
+        2u);
     EXPECT_EQ(capture->count({.level = Level::Warn,
                               .target = "bybit::ws::client",
                               .message = "Connection closed (received CLOSE frame): bye (1000)"}),
@@ -151,7 +153,8 @@ TEST(BybitPrivateStream, RefusedAttemptsWaitLongerUpToTheCapAndStartAgainAfterAS
 
     with_stream(stand_in, [&](ReconnectingStream& stream) -> asio::awaitable<void> {
         for (int round = 0; round < 2; ++round) {
-            EXPECT_TRUE(stand_in.wait_until([&](const BybitPrivateStandIn& s) { return s.connections() == round + 1u; }));
+            EXPECT_TRUE(
+                stand_in.wait_until([&](const BybitPrivateStandIn& s) { return s.connections() == round + 1u; }));
             stand_in.refuse_upgrades(503, "maintenance");
             EXPECT_TRUE(stand_in.act(BybitWsAction::close(1001, "going")));
             const std::size_t enough = failures() + 5;
@@ -217,8 +220,8 @@ TEST(BybitPrivateStream, ASilentConnectionIsReplaced) {
 TEST(BybitPrivateStream, RefusedLoginIsLoggedAndHandedOutAndPingsAreAnswered) {
     platform::log::ScopedCapture capture;
     BybitPrivateStandIn stand_in(test_ca(), key, secret);
-    stand_in.plan({.refuse_login = true,
-                   .after_subscription = {BybitWsAction::send(platform::net::ws::Message::ping("abc"))}});
+    stand_in.plan(
+        {.refuse_login = true, .after_subscription = {BybitWsAction::send(platform::net::ws::Message::ping("abc"))}});
     ClientOptions options = quick_options();
     options.heartbeat_interval = 50ms;
 
@@ -243,8 +246,8 @@ TEST(BybitPrivateStream, RefusedLoginIsLoggedAndHandedOutAndPingsAreAnswered) {
     const auto& login = std::get<models::Authentication>(std::get<models::Operation>(*items[0]));
     EXPECT_FALSE(login.success);
     EXPECT_EQ(login.ret_msg, "Request not authorized");
-    EXPECT_TRUE(items[1]);    // the subscription's reply
-    EXPECT_FALSE(items[2]);   // the ping
+    EXPECT_TRUE(items[1]);   // the subscription's reply
+    EXPECT_FALSE(items[2]);  // the ping
     EXPECT_TRUE(capture->logged({.level = Level::Error,
                                  .target = "bybit::ws::client",
                                  .message = "Login refused by Bybit: Request not authorized"}));

@@ -21,9 +21,9 @@ using platform::net::ws::MessageKind;
 namespace {
 
 std::uint64_t now_millis() {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::system_clock::now().time_since_epoch())
-                                          .count());
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
 }
 
 // `{"success":..,"ret_msg":..,"op":..,"conn_id":..}`, as Bybit answers a request.

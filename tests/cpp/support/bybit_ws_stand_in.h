@@ -30,7 +30,9 @@ struct BybitWsAction {
     Kind kind = Kind::Send;
     platform::net::ws::Message message;  // Send: the frame; Close: the close code and reason
 
-    static BybitWsAction push(std::string text) { return {Kind::Send, platform::net::ws::Message::text(std::move(text))}; }
+    static BybitWsAction push(std::string text) {
+        return {Kind::Send, platform::net::ws::Message::text(std::move(text))};
+    }
     static BybitWsAction send(platform::net::ws::Message message) { return {Kind::Send, std::move(message)}; }
     // Closes the TCP connection without a close frame.
     static BybitWsAction drop() { return {Kind::Drop, {}}; }

@@ -116,7 +116,7 @@ async::Awaitable<std::optional<Item>> ReceiveStream::next() {
 }
 
 async::Awaitable<std::expected<Connection, ClientError>> open_connection(std::string url, OnConnect on_connect,
-                                                                        ClientOptions settings) {
+                                                                         ClientOptions settings) {
     const std::string shown = url;
     KN_LOG_INFO(log_target, "Connecting to {}...", shown);
     ws::ConnectOptions connect_options;
@@ -146,16 +146,16 @@ async::Awaitable<std::expected<Connection, ClientError>> open_connection(std::st
     auto [exit_sender, exit_receiver] = async::oneshot<std::monostate>();
     spawn_connection_task(std::move(writer), sender, std::move(exit_receiver), std::move(queue),
                           settings.heartbeat_interval);
-    auto stream = std::make_unique<ReceiveStream>(sender, std::move(reader), std::move(exit_sender),
-                                                  settings.stall_limit);
+    auto stream =
+        std::make_unique<ReceiveStream>(sender, std::move(reader), std::move(exit_sender), settings.stall_limit);
     Connection connection{std::move(stream), std::move(sender)};
     co_return connection;
 }
 
 async::Awaitable<std::expected<Connection, ClientError>> connect_authenticated(std::string url,
-                                                                              std::shared_ptr<const Login> login,
-                                                                              std::vector<std::string> topics,
-                                                                              ClientOptions settings) {
+                                                                               std::shared_ptr<const Login> login,
+                                                                               std::vector<std::string> topics,
+                                                                               ClientOptions settings) {
     // Built before anything goes out, so every attempt carries a fresh expiry.
     auto messages = std::make_shared<const std::pair<ws::Message, ws::Message>>(
         build_auth_message(*login, zq_core::utils::now_millis()), build_subscribe_message(topics));

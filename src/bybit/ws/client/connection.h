@@ -72,8 +72,8 @@ using OnConnect = std::function<platform::async::Awaitable<std::expected<void, C
 // Opens the WebSocket, runs `on_connect`, starts the connection task and builds the receive stream. A failed
 // hook closes the connection.
 platform::async::Awaitable<std::expected<Connection, ClientError>> open_connection(std::string url,
-                                                                                  OnConnect on_connect,
-                                                                                  ClientOptions settings);
+                                                                                   OnConnect on_connect,
+                                                                                   ClientOptions settings);
 
 // open_connection with a hook that queues a fresh login (expiring 10 s from now) and the subscription.
 platform::async::Awaitable<std::expected<Connection, ClientError>> connect_authenticated(

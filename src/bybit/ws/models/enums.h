@@ -34,8 +34,7 @@ enum class TimeInForce { GTC, IOC, FOK, PostOnly };
 template <>
 struct platform::json::Describe<bybit::ws::models::OrderSide> {
     using E = bybit::ws::models::OrderSide;
-    static constexpr auto description =
-        enumeration<E>("OrderSide", variant(E::Buy, "Buy"), variant(E::Sell, "Sell"));
+    static constexpr auto description = enumeration<E>("OrderSide", variant(E::Buy, "Buy"), variant(E::Sell, "Sell"));
 };
 
 template <>
@@ -60,7 +59,6 @@ struct platform::json::Describe<bybit::ws::models::OrderStatus> {
 template <>
 struct platform::json::Describe<bybit::ws::models::TimeInForce> {
     using E = bybit::ws::models::TimeInForce;
-    static constexpr auto description =
-        enumeration<E>("TimeInForce", variant(E::GTC, "GTC"), variant(E::IOC, "IOC"), variant(E::FOK, "FOK"),
-                       variant(E::PostOnly, "PostOnly"));
+    static constexpr auto description = enumeration<E>("TimeInForce", variant(E::GTC, "GTC"), variant(E::IOC, "IOC"),
+                                                       variant(E::FOK, "FOK"), variant(E::PostOnly, "PostOnly"));
 };

@@ -140,25 +140,23 @@ struct platform::json::Describe<bybit::ws::models::Operation> {
 template <>
 struct platform::json::Describe<bybit::ws::models::OrderPush> {
     using R = bybit::ws::models::OrderPush;
-    static constexpr auto description =
-        record<R>("Order", field(&R::id, "id"), field(&R::creationTime, "creationTime"),
-                  field(&R::data, "data").required());
+    static constexpr auto description = record<R>("Order", field(&R::id, "id"), field(&R::creationTime, "creationTime"),
+                                                  field(&R::data, "data").required());
 };
 template <>
 struct platform::json::Describe<bybit::ws::models::ExecutionPush> {
     using R = bybit::ws::models::ExecutionPush;
-    static constexpr auto description =
-        record<R>("Execution", field(&R::id, "id"), field(&R::creationTime, "creationTime"),
-                  field(&R::data, "data").required());
+    static constexpr auto description = record<R>(
+        "Execution", field(&R::id, "id"), field(&R::creationTime, "creationTime"), field(&R::data, "data").required());
 };
 template <>
 struct platform::json::Describe<bybit::ws::models::Response> {
     using M = bybit::ws::models::Response;
-    static constexpr auto description = variants<M>(
-        "Response", Tagging::internal("topic"),
-        alternative<bybit::ws::models::OrderPush>("Order").reads("Order", "order", "order.spot", "order.linear",
-                                                                 "order.inverse", "order.option"),
-        alternative<bybit::ws::models::ExecutionPush>("Execution")
-            .reads("Execution", "execution", "execution.spot", "execution.linear", "execution.inverse",
-                   "execution.option"));
+    static constexpr auto description =
+        variants<M>("Response", Tagging::internal("topic"),
+                    alternative<bybit::ws::models::OrderPush>("Order").reads(
+                        "Order", "order", "order.spot", "order.linear", "order.inverse", "order.option"),
+                    alternative<bybit::ws::models::ExecutionPush>("Execution")
+                        .reads("Execution", "execution", "execution.spot", "execution.linear", "execution.inverse",
+                               "execution.option"));
 };

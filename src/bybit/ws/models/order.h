@@ -65,9 +65,8 @@ struct platform::json::Describe<bybit::ws::models::Order> {
     using FromStr = bybit::de::FromStr;
     using Opt = bybit::de::OptionalFromStr;
     static constexpr auto description = record<O>(
-        "Order", field(&O::category, "category"), field(&O::orderId, "orderId"),
-        field(&O::orderLinkId, "orderLinkId"), field(&O::isLeverage, "isLeverage"),
-        field(&O::blockTradeId, "blockTradeId"), field(&O::symbol, "symbol"),
+        "Order", field(&O::category, "category"), field(&O::orderId, "orderId"), field(&O::orderLinkId, "orderLinkId"),
+        field(&O::isLeverage, "isLeverage"), field(&O::blockTradeId, "blockTradeId"), field(&O::symbol, "symbol"),
         field(&O::price, "price").with<FromStr>(), field(&O::qty, "qty").with<FromStr>(), field(&O::side, "side"),
         field(&O::positionIdx, "positionIdx"), field(&O::orderStatus, "orderStatus"),
         field(&O::cancelType, "cancelType"), field(&O::rejectReason, "rejectReason"),
@@ -80,7 +79,7 @@ struct platform::json::Describe<bybit::ws::models::Order> {
         field(&O::stopLoss, "stopLoss").with<Opt>(), field(&O::tpTriggerBy, "tpTriggerBy"),
         field(&O::slTriggerBy, "slTriggerBy"), field(&O::triggerDirection, "triggerDirection"),
         field(&O::triggerBy, "triggerBy"), field(&O::lastPriceOnCreated, "lastPriceOnCreated").with<Opt>(),
-        field(&O::reduceOnly, "reduceOnly"), field(&O::closeOnTrigger, "closeOnTrigger"),
-        field(&O::smpType, "smpType"), field(&O::smpGroup, "smpGroup"), field(&O::smpOrderId, "smpOrderId"),
+        field(&O::reduceOnly, "reduceOnly"), field(&O::closeOnTrigger, "closeOnTrigger"), field(&O::smpType, "smpType"),
+        field(&O::smpGroup, "smpGroup"), field(&O::smpOrderId, "smpOrderId"),
         field(&O::createdTime, "createdTime").with<FromStr>(), field(&O::updatedTime, "updatedTime").with<Opt>());
 };
