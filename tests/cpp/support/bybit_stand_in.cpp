@@ -96,6 +96,10 @@ std::string bybit_signature(std::string_view secret, std::string_view timestamp,
                             std::string_view recv_window, std::string_view payload) {
     std::string message;
     message.append(timestamp).append(api_key).append(recv_window).append(payload);
+    return hmac_sha256_hex(secret, message);
+}
+
+std::string hmac_sha256_hex(std::string_view secret, std::string_view message) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
