@@ -5,15 +5,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <sstream>
 
-#include <boost/asio/any_completion_handler.hpp>
+#include <functional>
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <grpcpp/grpcpp.h>
@@ -41,9 +42,10 @@ struct Connection {
 namespace {
 
 constexpr std::string_view kCodeNames[] = {
-    "Ok",       "Cancelled",        "Unknown",           "InvalidArgument", "DeadlineExceeded", "NotFound",
-    "AlreadyExists", "PermissionDenied", "ResourceExhausted", "FailedPrecondition", "Aborted",  "OutOfRange",
-    "Unimplemented", "Internal",        "Unavailable",       "DataLoss",        "Unauthenticated",
+    "Ok",       "Cancelled",       "Unknown",          "InvalidArgument",   "DeadlineExceeded",
+    "NotFound", "AlreadyExists",   "PermissionDenied", "ResourceExhausted", "FailedPrecondition",
+    "Aborted",  "OutOfRange",      "Unimplemented",    "Internal",          "Unavailable",
+    "DataLoss", "Unauthenticated",
 };
 
 // The trusted roots when the caller gives no CA: SSL_CERT_FILE, else OpenSSL's default certificate file.
@@ -82,10 +84,23 @@ struct CallState {
     grpc::ClientContext context;
     services::GetSecretsByUserRequest request;
     services::GetSecretsByUserResponse response;
-    asio::any_completion_handler<void(grpc::Status)> handler;
-    // The handler's executor, holding its context's work until the call completes (the call is no Asio I/O).
-    asio::any_io_executor executor;
+    // Posts the status to the waiting coroutine; empty once used.
+    std::move_only_function<void(grpc::Status)> complete;
 };
+
+// Wraps a completion handler: called once from any thread, it posts the result to the handler's executor, which
+// keeps its context's work until then (a gRPC wait is no Asio I/O).
+template <class Result, class Handler>
+std::move_only_function<void(Result)> poster(Handler handler) {
+    const asio::any_io_executor executor =
+        asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
+    return [handler = std::move(handler), executor](Result result) mutable {
+        asio::post(executor, [handler = std::move(handler), result = std::move(result)]() mutable {
+            asio::get_associated_cancellation_slot(handler).clear();
+            std::move(handler)(std::move(result));
+        });
+    };
+}
 
 struct StartCall {
     std::shared_ptr<CallState> call;
@@ -97,21 +112,81 @@ struct StartCall {
             // Cancelling the awaitable cancels the call; gRPC then completes it with Cancelled.
             slot.assign([call = call](asio::cancellation_type) { call->context.TryCancel(); });
         }
-        call->executor =
-            asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
-        call->handler = std::forward<Handler>(handler);
+        call->complete = poster<grpc::Status>(std::forward<Handler>(handler));
         auto state = call;
-        call->connection->stub->async()->GetSecretsByUser(
-            &call->context, &call->request, &call->response, [state](grpc::Status status) {
-                // On a gRPC thread: hand the result to the coroutine's executor and return at once.
-                auto handler = std::move(state->handler);
-                const asio::any_io_executor executor = std::move(state->executor);
-                asio::post(executor, [handler = std::move(handler), status = std::move(status)]() mutable {
-                    asio::get_associated_cancellation_slot(handler).clear();
-                    std::move(handler)(std::move(status));
-                });
-            });
+        call->connection->stub->async()->GetSecretsByUser(&call->context, &call->request, &call->response,
+                                                          [state](grpc::Status status) {
+                                                              // On a gRPC thread: hand the result to the coroutine's executor and return at once.
+                                                              auto complete = std::move(state->complete);
+                                                              complete(std::move(status));
+                                                          });
     }
+};
+
+// Channel connectivity: gRPC reports state changes through a completion queue, which one thread of this library
+// drains (it only hands each change to the waiting coroutine's executor). Polling that queue is also what drives
+// the channel's connection attempt, which nothing else polls before the first call.
+class ConnectivityWatcher {
+public:
+    static ConnectivityWatcher& instance() {
+        static ConnectivityWatcher watcher;
+        return watcher;
+    }
+
+    struct Watch {
+        std::shared_ptr<grpc::Channel> channel;  // kept until gRPC has reported, also after a cancelled wait
+        std::mutex mutex;
+        std::move_only_function<void(bool)> complete;  // empty once used
+    };
+
+    // Completes with true when the channel left `state`, false at the deadline or when cancelled.
+    template <class Token>
+    auto wait(std::shared_ptr<grpc::Channel> channel, grpc_connectivity_state state,
+              std::chrono::system_clock::time_point deadline, Token&& token) {
+        return asio::async_initiate<Token, void(bool)>(
+            [this, channel = std::move(channel), state, deadline](auto handler) {
+                auto watch = std::make_shared<Watch>();
+                watch->channel = channel;
+                auto slot = asio::get_associated_cancellation_slot(handler);
+                watch->complete = poster<bool>(std::move(handler));
+                if (slot.is_connected()) {
+                    slot.assign([weak = std::weak_ptr<Watch>(watch)](asio::cancellation_type) {
+                        if (auto w = weak.lock()) complete(*w, false);
+                    });
+                }
+                auto* tag = new std::shared_ptr<Watch>(watch);
+                channel->NotifyOnStateChange(state, deadline, &queue_, tag);
+            },
+            token);
+    }
+
+private:
+    ConnectivityWatcher() : thread_([this] { drain(); }) {}
+    ~ConnectivityWatcher() {
+        queue_.Shutdown();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    static void complete(Watch& watch, bool changed) {
+        std::move_only_function<void(bool)> complete;
+        {
+            std::lock_guard lock(watch.mutex);
+            complete = std::move(watch.complete);
+        }
+        if (complete) complete(changed);
+    }
+
+    void drain() {
+        void* tag = nullptr;
+        bool ok = false;
+        while (queue_.Next(&tag, &ok)) {
+            std::unique_ptr<std::shared_ptr<Watch>> watch(static_cast<std::shared_ptr<Watch>*>(tag));
+            complete(**watch, ok);
+        }
+    }
+
+    grpc::CompletionQueue queue_;
+    std::thread thread_;
 };
 
 }  // namespace
@@ -170,20 +245,16 @@ platform::async::Awaitable<std::expected<ManagementClient, ConnectionError>> Man
     connection->token = std::move(token);
     connection->options = options;
 
-    // gRPC's connectivity watch needs a completion queue and a thread of its own; a short poll on an Asio timer
-    // needs neither and keeps the wait cancellable.
-    const auto deadline = std::chrono::steady_clock::now() + options.connect_timeout;
-    asio::steady_timer timer(co_await asio::this_coro::executor);
-    std::chrono::milliseconds delay(1);
+    const auto deadline = std::chrono::system_clock::now() + options.connect_timeout;
     for (;;) {
         const grpc_connectivity_state state = connection->channel->GetState(true);
         if (state == GRPC_CHANNEL_READY) break;
-        const auto now = std::chrono::steady_clock::now();
-        if (state == GRPC_CHANNEL_TRANSIENT_FAILURE || state == GRPC_CHANNEL_SHUTDOWN || now >= deadline)
+        if (state == GRPC_CHANNEL_TRANSIENT_FAILURE || state == GRPC_CHANNEL_SHUTDOWN)
             co_return std::unexpected(ConnectionError{"transport error"});
-        timer.expires_after(std::min<std::chrono::steady_clock::duration>(delay, deadline - now));
-        co_await timer.async_wait(asio::use_awaitable);
-        delay = std::min(delay * 2, std::chrono::milliseconds(50));
+        std::shared_ptr<grpc::Channel> channel = connection->channel;  // a named argument: see get_secrets_by_user
+        const bool changed =
+            co_await ConnectivityWatcher::instance().wait(std::move(channel), state, deadline, asio::use_awaitable);
+        if (!changed) co_return std::unexpected(ConnectionError{"transport error"});
     }
 
     ManagementClient client;
@@ -200,9 +271,10 @@ SecretServiceClient::get_secrets_by_user() const {
     call->connection = connection_;
     call->context.set_deadline(std::chrono::system_clock::now() + connection_->options.call_timeout);
     call->context.AddMetadata("authorization", authorization);
-    const grpc::Status status =
-        co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(grpc::Status)>(StartCall{call},
-                                                                                          asio::use_awaitable);
+    // Named first: g++ 12 may destroy a temporary of a co_await expression twice (docs/decisions.md).
+    StartCall start{call};
+    const grpc::Status status = co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(grpc::Status)>(
+        std::move(start), asio::use_awaitable);
     if (!status.ok()) co_return std::unexpected(status_of(status, &call->context));
 
     std::vector<SecretEntry> secrets;

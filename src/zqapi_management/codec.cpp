@@ -35,8 +35,8 @@ bool is_value(const pb::Descriptor* descriptor) { return descriptor == pb::Value
 // ---------------------------------------------------------------------------------------------------------
 // Decoding: the bytes are checked against the descriptor before libprotobuf parses them.
 
-constexpr std::string_view kWireTypeNames[] = {"Varint",   "SixtyFourBit", "LengthDelimited",
-                                               "StartGroup", "EndGroup",   "ThirtyTwoBit"};
+constexpr std::string_view kWireTypeNames[] = {"Varint",     "SixtyFourBit", "LengthDelimited",
+                                               "StartGroup", "EndGroup",     "ThirtyTwoBit"};
 
 int expected_wire_type(const FD* field) {
     switch (field->type()) {
@@ -623,8 +623,8 @@ void debug_scalar(std::string& out, const pb::Message& message, const FD* field,
                 std::to_string(repeated ? r->GetRepeatedUInt32(message, field, index) : r->GetUInt32(message, field));
             return;
         case FD::CPPTYPE_BOOL:
-            out += (repeated ? r->GetRepeatedBool(message, field, index) : r->GetBool(message, field)) ? "true"
-                                                                                                        : "false";
+            out +=
+                (repeated ? r->GetRepeatedBool(message, field, index) : r->GetBool(message, field)) ? "true" : "false";
             return;
         case FD::CPPTYPE_DOUBLE:
             platform::text::write_float_debug(
@@ -659,8 +659,8 @@ void debug_field(std::string& out, const pb::Message& message, const FD* field) 
         for (const pb::Message* entry : sorted_entries(message, field)) {
             if (!first) out += ", ";
             first = false;
-            platform::text::write_str_debug(out,
-                                            entry->GetReflection()->GetString(*entry, field->message_type()->map_key()));
+            platform::text::write_str_debug(
+                out, entry->GetReflection()->GetString(*entry, field->message_type()->map_key()));
             out += ": ";
             debug_scalar(out, *entry, field->message_type()->map_value(), -1);
         }
@@ -724,8 +724,7 @@ std::expected<void, DecodeError> merge(google::protobuf::Message& message, std::
     return {};
 }
 
-std::expected<std::size_t, EncodeError> encode(const google::protobuf::Message& message,
-                                               std::span<std::uint8_t> out) {
+std::expected<std::size_t, EncodeError> encode(const google::protobuf::Message& message, std::span<std::uint8_t> out) {
     const std::size_t size = message.ByteSizeLong();
     if (size > out.size()) return std::unexpected(EncodeError{size, out.size()});
     message.SerializeWithCachedSizesToArray(out.data());

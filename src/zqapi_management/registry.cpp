@@ -27,8 +27,10 @@ struct Registration {
     std::string_view type_url;
 };
 
-#define KN_MODEL(name) Registration{kModels, #name, "type.googleapis.com/zq.management.models." #name}
-#define KN_SERVICE(name) Registration{kServices, #name, "type.googleapis.com/zq.management.services." #name}
+#define KN_MODEL(name) \
+    Registration { kModels, #name, "type.googleapis.com/zq.management.models." #name }
+#define KN_SERVICE(name) \
+    Registration { kServices, #name, "type.googleapis.com/zq.management.services." #name }
 constexpr std::array kRegistrations = {
     KN_MODEL(UserCredentials),
     KN_MODEL(User),
@@ -145,7 +147,7 @@ std::expected<std::unique_ptr<RegisteredMessage>, DecodeError> decode_entry(cons
 }
 
 std::expected<std::unique_ptr<RegisteredMessage>, platform::json::Error> read_entry(const Registration& registration,
-                                                                                   platform::json::ValueRef value) {
+                                                                                    platform::json::ValueRef value) {
     const Entry& entry = *find_entry(registration.type_url);
     std::unique_ptr<pb::Message> message(entry.prototype->New());
     if (auto read = read_json(value, *message, "@type"); !read) return std::unexpected(std::move(read.error()));

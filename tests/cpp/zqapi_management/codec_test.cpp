@@ -157,8 +157,8 @@ TEST(ManagementCodec, DecodingMergesOccurrencesAndDropsUnknownFields) {
     const auto merged = decoded<services::DeleteSecretResponse>(bytes("0A 03 0A 01 61 0A 02 30 05"));
     EXPECT_EQ(merged.secret().id(), "a");
     EXPECT_EQ(merged.secret().created_at(), 5);
-    const auto map = decoded<services::CreateSecretRequest>(
-        bytes("12 08 0A 01 61 12 03 1A 01 78 12 08 0A 01 61 12 03 1A 01 79"));
+    const auto map =
+        decoded<services::CreateSecretRequest>(bytes("12 08 0A 01 61 12 03 1A 01 78 12 08 0A 01 61 12 03 1A 01 79"));
     ASSERT_EQ(map.metadata().size(), 1u);
     EXPECT_EQ(map.metadata().at("a").string_value(), "y");
     const auto empty_key = decoded<services::CreateSecretRequest>(bytes("12 00"));
@@ -210,8 +210,7 @@ TEST(ManagementCodec, DecodeErrorsCarryTheirTextsAndContextPairs) {
         {"a secret's id inside SecretWithValue", as(models::SecretWithValue()), bytes("0A 03 0A 01") + not_utf8,
          "failed to decode Protobuf message: Secret.id: SecretWithValue.secret: invalid string value: data is not "
          "UTF-8 encoded"},
-        {"a name three levels down", as(services::GetSecretsByUserResponse()),
-         bytes("0A 05 0A 03 1A 01") + not_utf8,
+        {"a name three levels down", as(services::GetSecretsByUserResponse()), bytes("0A 05 0A 03 1A 01") + not_utf8,
          "failed to decode Protobuf message: Secret.name: SecretWithValue.secret: GetSecretsByUserResponse.secrets: "
          "invalid string value: data is not UTF-8 encoded"},
         {"a stored secret's type", as(services::CreateSecretRequest()), bytes("1A 03 0A 01") + not_utf8,
@@ -235,7 +234,8 @@ TEST(ManagementCodec, DecodeErrorsCarryTheirTextsAndContextPairs) {
          "failed to decode Protobuf message: User.id: buffer underflow"},
         {"nested field past its record", as(models::SecretWithValue()), bytes("0A 02 0A 03 61 62 63"),
          "failed to decode Protobuf message: SecretWithValue.secret: delimited length exceeded"},
-        {"wire type 7", as(models::User()), bytes("0F"), "failed to decode Protobuf message: invalid wire type value: 7"},
+        {"wire type 7", as(models::User()), bytes("0F"),
+         "failed to decode Protobuf message: invalid wire type value: 7"},
         {"field number 0", as(models::User()), bytes("00"), "failed to decode Protobuf message: invalid tag value: 0"},
         {"key above 32 bits", as(models::User()), bytes("80 80 80 80 80 01"),
          "failed to decode Protobuf message: invalid key value: 34359738368"},

@@ -37,8 +37,9 @@ TEST(ManagementJson, WritesEveryFieldInOrderWithDefaults) {
     models::Parameters no_versions;
     no_versions.set_active("b");
 
-    EXPECT_EQ(json_of(models::Secret()),
-              R"({"id":"","email":"","name":"","metadata":null,"last_accessed_at":null,"created_at":0,"updated_at":0})");
+    EXPECT_EQ(
+        json_of(models::Secret()),
+        R"({"id":"","email":"","name":"","metadata":null,"last_accessed_at":null,"created_at":0,"updated_at":0})");
     EXPECT_EQ(json_of(any), R"({"description":null,"strategy_type":"ANY","strategy":{},"params":{}})");
     EXPECT_EQ(json_of(request), R"({"name":"","metadata":{},"secret":null})");
     EXPECT_EQ(json_of(no_user), R"({"user":null})");
@@ -62,13 +63,15 @@ TEST(ManagementJson, StrategyTypesWithoutTextFormFailWriting) {
 }
 
 TEST(ManagementJson, ReadsObjectsAndArrays) {
-    auto secret = from_json<models::Secret>(R"({"id":"s","email":"e","name":"n","created_at":1,"updated_at":2,"x":[1]})");
+    auto secret =
+        from_json<models::Secret>(R"({"id":"s","email":"e","name":"n","created_at":1,"updated_at":2,"x":[1]})");
     ASSERT_TRUE(secret.has_value());
     EXPECT_EQ(secret->id(), "s");
     EXPECT_FALSE(secret->has_metadata());
     EXPECT_FALSE(secret->has_last_accessed_at());
 
-    auto with_null = from_json<models::Secret>(R"({"id":"","email":"","name":"","metadata":null,"created_at":0,"updated_at":0})");
+    auto with_null =
+        from_json<models::Secret>(R"({"id":"","email":"","name":"","metadata":null,"created_at":0,"updated_at":0})");
     ASSERT_TRUE(with_null.has_value());
     EXPECT_FALSE(with_null->has_metadata());
 
@@ -106,7 +109,8 @@ TEST(ManagementJson, ReaderErrors) {
               "invalid length 2, expected struct CreateSecretRequest with 3 elements");
     EXPECT_EQ(read_error<services::CreateBotResponse>(R"([null])"),
               "invalid length 1, expected struct CreateBotResponse with 2 elements");
-    EXPECT_EQ(read_error<models::User>(R"(["a","b",null,1])"), "invalid length 4, expected struct User with 5 elements");
+    EXPECT_EQ(read_error<models::User>(R"(["a","b",null,1])"),
+              "invalid length 4, expected struct User with 5 elements");
     EXPECT_EQ(read_error<services::GetUserRequest>("[1]"), "invalid length 1, expected fewer elements in array");
     EXPECT_EQ(read_error<services::CreateSecretRequest::StoredSecret>(R"({"data":{}})"), "missing field `type`");
     EXPECT_EQ(read_error<services::CreateSecretRequest::StoredSecret>(R"({"type":"x","data":null})"),

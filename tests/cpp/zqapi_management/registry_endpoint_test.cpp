@@ -119,7 +119,8 @@ TEST(ManagementEndpoint, ParsesAddressesAsUris) {
     }
     EXPECT_EQ(parse_endpoint("http://[::1]:9")->target(), "[::1]:9");
     for (const char* host : {"localhost", "127.0.0.1", "127.1.2.3", "::1"}) EXPECT_TRUE(is_loopback_host(host)) << host;
-    for (const char* host : {"10.0.0.1", "example.com", "::2", "128.0.0.1"}) EXPECT_FALSE(is_loopback_host(host)) << host;
+    for (const char* host : {"10.0.0.1", "example.com", "::2", "128.0.0.1"})
+        EXPECT_FALSE(is_loopback_host(host)) << host;
 }
 
 }  // namespace
