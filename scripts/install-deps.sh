@@ -6,11 +6,12 @@ debian_packages=(
   g++ cmake ninja-build ccache pkg-config clang-format
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   libcurl4-openssl-dev libssl-dev
+  libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev
   libfmt-dev libhowardhinnant-date-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 python_packages=(
-  "scikit-build-core>=0.10" "nanobind>=2.4" pytest pytest-asyncio pytest-timeout aiohttp trustme
+  "scikit-build-core>=0.10" "nanobind>=2.4" pytest pytest-asyncio pytest-timeout aiohttp trustme grpcio grpcio-tools
 )
 
 missing=()

@@ -16,6 +16,7 @@
 #include "bindings/python/support/errors.h"
 #include "bindings/python/support/signatures.h"
 #include "platform/async/runtime.h"
+#include "zqapi_management/registry.h"
 
 namespace nb = nanobind;
 
@@ -49,6 +50,7 @@ NB_MODULE(kestrelon, module) {
     module.doc() = "The main module of kestrelon, the algorithmic trading framework, exposed to Python.";
     bindings::python::install_log_bridge();
     bindings::python::bridge::load_python_helpers();
+    zqapi_management::register_message_types();
 
     nb::list all;
     add_submodule(module, all, "models", [](nb::module_& m) { bindings::python::models::init_models_module(m); });

@@ -34,6 +34,7 @@
 #include "bindings/python/bridge/awaitable.h"
 #include "bindings/python/bridge/handler_call.h"
 #include "bindings/python/runtime/test_services.h"
+#include "zqapi_management/registry.h"
 #include "platform/async/oneshot.h"
 #include "platform/log/log.h"
 
@@ -170,6 +171,8 @@ Awaitable<std::size_t> run_burst(std::shared_ptr<Burst> burst, int threads, int 
 
 void add_bridge_testing_entries(nb::handle testing) {
     nb::module_ module = nb::borrow<nb::module_>(testing);
+    // The management messages' registry entries, filled when the module was initialised.
+    module.def("management_registry_entries", [] { return zqapi_management::registry_entry_count(); });
     module.def(
         "sleep_value",
         [](int ms, nb::handle value) {

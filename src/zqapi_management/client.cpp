@@ -1,0 +1,291 @@
+#include "zqapi_management/client.h"
+
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <sstream>
+
+#include <functional>
+#include <boost/asio/associated_cancellation_slot.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/execution/outstanding_work.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <grpcpp/grpcpp.h>
+
+#include "platform/text/debug.h"
+#include "zqapi_management/codec.h"
+#include "zqapi_management/proto/services.grpc.pb.h"
+
+namespace zqapi_management {
+
+namespace asio = boost::asio;
+namespace services = zq::management::services;
+
+namespace detail {
+
+struct Connection {
+    std::shared_ptr<grpc::Channel> channel;
+    std::unique_ptr<services::SecretService::Stub> stub;
+    std::string token;
+    ClientOptions options;
+};
+
+}  // namespace detail
+
+namespace {
+
+constexpr std::string_view kCodeNames[] = {
+    "Ok",       "Cancelled",       "Unknown",          "InvalidArgument",   "DeadlineExceeded",
+    "NotFound", "AlreadyExists",   "PermissionDenied", "ResourceExhausted", "FailedPrecondition",
+    "Aborted",  "OutOfRange",      "Unimplemented",    "Internal",          "Unavailable",
+    "DataLoss", "Unauthenticated",
+};
+
+// The trusted roots when the caller gives no CA: SSL_CERT_FILE, else OpenSSL's default certificate file.
+std::string system_roots() {
+    const char* configured = std::getenv("SSL_CERT_FILE");
+    const std::string path = configured != nullptr && *configured != '\0' ? configured : X509_get_default_cert_file();
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A gRPC text metadata value: printable ASCII and horizontal tabs only.
+bool valid_metadata_value(std::string_view value) {
+    return std::ranges::all_of(value, [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte >= 32 && byte != 127) || byte == 9;
+    });
+}
+
+CallStatus status_of(const grpc::Status& status, const grpc::ClientContext* context) {
+    CallStatus out{static_cast<int>(status.error_code()), status.error_message(), status.error_details(), {}};
+    if (context != nullptr) {
+        for (const auto* metadata : {&context->GetServerInitialMetadata(), &context->GetServerTrailingMetadata()}) {
+            for (const auto& [key, value] : *metadata) {
+                out.metadata.emplace_back(std::string(key.data(), key.size()), std::string(value.data(), value.size()));
+            }
+        }
+    }
+    return out;
+}
+
+// One call in flight: owned jointly by the waiting coroutine and gRPC's callback, so that neither outlives it.
+struct CallState {
+    std::shared_ptr<detail::Connection> connection;
+    grpc::ClientContext context;
+    services::GetSecretsByUserRequest request;
+    services::GetSecretsByUserResponse response;
+    // Posts the status to the waiting coroutine; empty once used.
+    std::move_only_function<void(grpc::Status)> complete;
+};
+
+// Wraps a completion handler: called once from any thread, it posts the result to the handler's executor, which
+// keeps its context's work until then (a gRPC wait is no Asio I/O).
+template <class Result, class Handler>
+std::move_only_function<void(Result)> poster(Handler handler) {
+    const asio::any_io_executor executor =
+        asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
+    return [handler = std::move(handler), executor](Result result) mutable {
+        asio::post(executor, [handler = std::move(handler), result = std::move(result)]() mutable {
+            asio::get_associated_cancellation_slot(handler).clear();
+            std::move(handler)(std::move(result));
+        });
+    };
+}
+
+struct StartCall {
+    std::shared_ptr<CallState> call;
+
+    template <class Handler>
+    void operator()(Handler&& handler) const {
+        auto slot = asio::get_associated_cancellation_slot(handler);
+        if (slot.is_connected()) {
+            // Cancelling the awaitable cancels the call; gRPC then completes it with Cancelled.
+            slot.assign([call = call](asio::cancellation_type) { call->context.TryCancel(); });
+        }
+        call->complete = poster<grpc::Status>(std::forward<Handler>(handler));
+        auto state = call;
+        call->connection->stub->async()->GetSecretsByUser(&call->context, &call->request, &call->response,
+                                                          [state](grpc::Status status) {
+                                                              // On a gRPC thread: hand the result to the coroutine's executor and return at once.
+                                                              auto complete = std::move(state->complete);
+                                                              complete(std::move(status));
+                                                          });
+    }
+};
+
+// Channel connectivity: gRPC reports state changes through a completion queue, which one thread of this library
+// drains (it only hands each change to the waiting coroutine's executor). Polling that queue is also what drives
+// the channel's connection attempt, which nothing else polls before the first call.
+class ConnectivityWatcher {
+public:
+    static ConnectivityWatcher& instance() {
+        static ConnectivityWatcher watcher;
+        return watcher;
+    }
+
+    struct Watch {
+        std::shared_ptr<grpc::Channel> channel;  // kept until gRPC has reported, also after a cancelled wait
+        std::mutex mutex;
+        std::move_only_function<void(bool)> complete;  // empty once used
+    };
+
+    // Completes with true when the channel left `state`, false at the deadline or when cancelled.
+    template <class Token>
+    auto wait(std::shared_ptr<grpc::Channel> channel, grpc_connectivity_state state,
+              std::chrono::system_clock::time_point deadline, Token&& token) {
+        return asio::async_initiate<Token, void(bool)>(
+            [this, channel = std::move(channel), state, deadline](auto handler) {
+                auto watch = std::make_shared<Watch>();
+                watch->channel = channel;
+                auto slot = asio::get_associated_cancellation_slot(handler);
+                watch->complete = poster<bool>(std::move(handler));
+                if (slot.is_connected()) {
+                    slot.assign([weak = std::weak_ptr<Watch>(watch)](asio::cancellation_type) {
+                        if (auto w = weak.lock()) complete(*w, false);
+                    });
+                }
+                auto* tag = new std::shared_ptr<Watch>(watch);
+                channel->NotifyOnStateChange(state, deadline, &queue_, tag);
+            },
+            token);
+    }
+
+private:
+    ConnectivityWatcher() : thread_([this] { drain(); }) {}
+    ~ConnectivityWatcher() {
+        queue_.Shutdown();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    static void complete(Watch& watch, bool changed) {
+        std::move_only_function<void(bool)> complete;
+        {
+            std::lock_guard lock(watch.mutex);
+            complete = std::move(watch.complete);
+        }
+        if (complete) complete(changed);
+    }
+
+    void drain() {
+        void* tag = nullptr;
+        bool ok = false;
+        while (queue_.Next(&tag, &ok)) {
+            std::unique_ptr<std::shared_ptr<Watch>> watch(static_cast<std::shared_ptr<Watch>*>(tag));
+            complete(**watch, ok);
+        }
+    }
+
+    grpc::CompletionQueue queue_;
+    std::thread thread_;
+};
+
+}  // namespace
+
+std::string_view status_code_name(int code) {
+    if (code >= 0 && code < static_cast<int>(std::size(kCodeNames))) return kCodeNames[code];
+    return "Unknown";
+}
+
+std::string CallStatus::display() const {
+    std::string out = "status: ";
+    out += status_code_name(code);
+    out += ", message: ";
+    platform::text::write_str_debug(out, message);
+    out += ", details: [";
+    for (std::size_t i = 0; i < details.size(); ++i) {
+        if (i) out += ", ";
+        out += std::to_string(static_cast<unsigned char>(details[i]));
+    }
+    out += "], metadata: {";
+    for (std::size_t i = 0; i < metadata.size(); ++i) {
+        if (i) out += ", ";
+        platform::text::write_str_debug(out, metadata[i].first);
+        out += ": ";
+        platform::text::write_str_debug(out, metadata[i].second);
+    }
+    out += '}';
+    return out;
+}
+
+platform::async::Awaitable<std::expected<ManagementClient, ConnectionError>> ManagementClient::connect(
+    std::string url, std::optional<std::string> ca_certificate, std::string token, ClientOptions options) {
+    auto endpoint = parse_endpoint(url);
+    if (!endpoint) co_return std::unexpected(std::move(endpoint.error()));
+    if (!endpoint->tls && !is_loopback_host(endpoint->host)) {
+        co_return std::unexpected(ConnectionError{
+            "transport error: plain http is allowed only to a loopback address; credentials are not sent in clear "
+            "text"});
+    }
+
+    std::shared_ptr<grpc::ChannelCredentials> credentials;
+    if (endpoint->tls) {
+        grpc::SslCredentialsOptions tls;
+        tls.pem_root_certs = ca_certificate ? *ca_certificate : system_roots();
+        if (tls.pem_root_certs.empty())
+            co_return std::unexpected(ConnectionError{"transport error: no trusted root certificates"});
+        credentials = grpc::SslCredentials(tls);
+    } else {
+        credentials = grpc::InsecureChannelCredentials();
+    }
+    grpc::ChannelArguments arguments;
+    arguments.SetInt(GRPC_ARG_ENABLE_RETRIES, 0);
+    auto connection = std::make_shared<detail::Connection>();
+    connection->channel = grpc::CreateCustomChannel(endpoint->target(), credentials, arguments);
+    connection->stub = services::SecretService::NewStub(connection->channel);
+    connection->token = std::move(token);
+    connection->options = options;
+
+    const auto deadline = std::chrono::system_clock::now() + options.connect_timeout;
+    for (;;) {
+        const grpc_connectivity_state state = connection->channel->GetState(true);
+        if (state == GRPC_CHANNEL_READY) break;
+        if (state == GRPC_CHANNEL_TRANSIENT_FAILURE || state == GRPC_CHANNEL_SHUTDOWN)
+            co_return std::unexpected(ConnectionError{"transport error"});
+        std::shared_ptr<grpc::Channel> channel = connection->channel;  // a named argument: see get_secrets_by_user
+        const bool changed =
+            co_await ConnectivityWatcher::instance().wait(std::move(channel), state, deadline, asio::use_awaitable);
+        if (!changed) co_return std::unexpected(ConnectionError{"transport error"});
+    }
+
+    ManagementClient client;
+    client.secret_service_.connection_ = std::move(connection);
+    co_return client;
+}
+
+platform::async::Awaitable<std::expected<std::vector<SecretEntry>, CallStatus>>
+SecretServiceClient::get_secrets_by_user() const {
+    const std::string authorization = "Token " + connection_->token;
+    if (!valid_metadata_value(authorization)) co_return std::unexpected(CallStatus{13, "Failed to parse metadata"});
+
+    auto call = std::make_shared<CallState>();
+    call->connection = connection_;
+    call->context.set_deadline(std::chrono::system_clock::now() + connection_->options.call_timeout);
+    call->context.AddMetadata("authorization", authorization);
+    // Named first: g++ 12 may destroy a temporary of a co_await expression twice (docs/decisions.md).
+    StartCall start{call};
+    const grpc::Status status = co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(grpc::Status)>(
+        std::move(start), asio::use_awaitable);
+    if (!status.ok()) co_return std::unexpected(status_of(status, &call->context));
+
+    std::vector<SecretEntry> secrets;
+    secrets.reserve(call->response.secrets_size());
+    for (const auto& secret : call->response.secrets()) {
+        SecretEntry entry;
+        if (secret.has_secret()) entry.secret_id = secret.secret().id();
+        for (const auto& [key, value] : secret.values()) entry.values_json.emplace(key, value_to_json(value));
+        secrets.push_back(std::move(entry));
+    }
+    co_return secrets;
+}
+
+}  // namespace zqapi_management

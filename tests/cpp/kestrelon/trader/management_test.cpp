@@ -1,0 +1,326 @@
+// The exchange-secret lookup end to end against the grpcio stand-in of the management service
+// (tests/fakes/management.py), run as a child process of its own: plain HTTP/2 on loopback and TLS with a test CA,
+// the lookup's edge cases and the service's faults. No planted secret may reach a log line or an error text.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "kestrelon/trader/management.h"
+#include "platform/log/capture_sink.h"
+#include "support/fixtures.h"
+#include "support/run_coroutine.h"
+#include "support/test_ca.h"
+
+namespace kestrelon::trader {
+namespace {
+
+using namespace std::chrono_literals;
+using zq_core::domain::Environment;
+using zq_core::domain::Exchange;
+using zq_core::domain::ExchangeCredentials;
+using zq_core::domain::GeneralError;
+
+constexpr std::string_view kToken = "planted-token-7f3a";
+constexpr std::string_view kApiSecret = "planted-api-secret-91c2";
+constexpr std::string_view kPassphrase = "planted-passphrase-55d0";
+
+// A file removed with the object.
+struct TempFile {
+    explicit TempFile(const std::string& text) {
+        char name[] = "/tmp/kn-management-XXXXXX";
+        const int fd = ::mkstemp(name);
+        path = name;
+        if (fd >= 0) {
+            (void)!::write(fd, text.data(), text.size());
+            ::close(fd);
+        }
+    }
+    ~TempFile() { std::filesystem::remove(path); }
+    std::string path;
+};
+
+// The stand-in as a child process; stopped (by its own process id) when the object goes.
+class ManagementStandIn {
+public:
+    explicit ManagementStandIn(std::vector<std::string> extra) {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        std::vector<std::string> arguments{support::python_executable(),
+                                           (support::source_root() / "tests/fakes/management.py").string(),
+                                           "--port",
+                                           "0",
+                                           "--token",
+                                           std::string(kToken)};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null >= 0) ::dup2(null, STDERR_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            std::vector<char*> argv;
+            for (auto& argument : arguments) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::string line;
+        char c = 0;
+        pollfd ready{out[0], POLLIN, 0};
+        while (line.size() < 4096 && ::poll(&ready, 1, 60'000) == 1 && ::read(out[0], &c, 1) == 1 && c != '\n') {
+            line.push_back(c);
+        }
+        ::close(out[0]);
+        std::smatch match;
+        if (std::regex_search(line, match, std::regex(R"(listening: (\S+))"))) url = match[1];
+    }
+    ~ManagementStandIn() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    ManagementStandIn(const ManagementStandIn&) = delete;
+    ManagementStandIn& operator=(const ManagementStandIn&) = delete;
+
+    std::string url;
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Sets (or, for nothing, unsets) an environment variable for the object's lifetime.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+    }
+    ~ScopedVariable() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+const std::string kSecrets = R"([
+  {"id": "other", "values": {"type": "exchange", "data": {"exchange": "bybit_linear", "api_key": "wrong-id",
+      "api_secret": "x", "environment": "testnet"}}},
+  {"id": null, "values": {"type": "exchange", "data": {"exchange": "bybit_linear", "api_key": "no-secret-record",
+      "api_secret": "x", "environment": "testnet"}}},
+  {"id": "s1", "values": {"type": "note", "data": {"exchange": "bybit_linear", "api_key": "not-exchange-type",
+      "api_secret": "x", "environment": "testnet"}}},
+  {"id": "s1", "values": {"type": {"kind": "exchange"}, "data": {"exchange": "bybit_linear", "api_key": "struct-type",
+      "api_secret": "x", "environment": "testnet"}}},
+  {"id": "s1", "values": {"type": "exchange"}},
+  {"id": "s1", "values": {"type": "exchange", "data": {"exchange": "bybit_linear", "api_key": "the-key",
+      "api_secret": "planted-api-secret-91c2", "environment": "testnet"}}},
+  {"id": "s1", "values": {"type": "exchange", "data": {"exchange": "bybit_linear", "api_key": "second-key",
+      "api_secret": "x", "environment": "testnet"}}},
+  {"id": "s1", "values": {"type": "exchange", "data": {"exchange": "okx_linear", "api_key": "okx-key",
+      "api_secret": "planted-api-secret-91c2", "api_passphrase": "planted-passphrase-55d0",
+      "environment": "mainnet"}}},
+  {"id": "broken", "values": {"type": "exchange", "data": {"exchange": "bybit_linear", "api_key": 5,
+      "api_secret": "planted-api-secret-91c2", "environment": "testnet"}}}
+])";
+
+struct Lookup {
+    std::string secret_id = "s1";
+    std::string token = std::string(kToken);
+    Exchange exchange = Exchange::BybitLinear;
+    Environment environment = Environment::Testnet;
+    std::optional<std::string> api_url;
+};
+
+zqapi_management::ClientOptions quick() {
+    zqapi_management::ClientOptions options;
+    options.connect_timeout = 3s;
+    options.call_timeout = 2s;
+    return options;
+}
+
+std::expected<ExchangeCredentials, GeneralError> run_lookup(const Lookup& lookup,
+                                                           zqapi_management::ClientOptions options = quick()) {
+    std::optional<std::expected<ExchangeCredentials, GeneralError>> result;
+    support::run_coroutine([&]() -> boost::asio::awaitable<void> {
+        result = co_await get_exchange_secret(lookup.secret_id, lookup.token, lookup.exchange, lookup.environment,
+                                              lookup.api_url, options);
+    });
+    return std::move(*result);
+}
+
+class ManagementLookup : public testing::Test {
+protected:
+    // No planted secret in any captured log line or error text.
+    void expect_no_secret(const std::string& text) {
+        for (std::string_view secret : {kToken, kApiSecret, kPassphrase}) {
+            EXPECT_EQ(text.find(secret), std::string::npos) << "secret in: " << text;
+        }
+    }
+    void TearDown() override {
+        for (const auto& event : capture_->events()) expect_no_secret(event.text);
+    }
+
+    platform::log::ScopedCapture capture_;
+};
+
+TEST_F(ManagementLookup, EdgeCasesAgainstThePlainStandIn) {
+    TempFile secrets(kSecrets);
+    ManagementStandIn stand_in({"--secrets", secrets.path});
+    ASSERT_FALSE(stand_in.url.empty()) << "the management stand-in did not start";
+    ScopedVariable address("MANAGEMENT_API_URL", stand_in.url);
+
+    struct Case {
+        std::string name;
+        Lookup lookup;
+        std::string api_key;  // expected on success
+        std::string error;    // expected on failure
+    };
+    const std::vector<Case> cases = {
+        {"the first matching exchange secret wins; others are passed over", {}, "the-key", ""},
+        {"another market of the same secret", {.exchange = Exchange::OkxLinear, .environment = Environment::Mainnet},
+         "okx-key", ""},
+        {"another environment names the requested one", {.environment = Environment::Mainnet}, "",
+         "Secret for BybitLinear(Mainnet) was not registered"},
+        {"an unknown id", {.secret_id = "nothing"}, "", "Secret for BybitLinear(Testnet) was not registered"},
+        {"unreadable data names the id, not the data", {.secret_id = "broken"}, "",
+         "Secret broken holds no readable exchange credentials: invalid type: floating point, expected a string"},
+        {"a wrong token", {.token = "wrong"}, "",
+         "Failed to fetch secrets from management api: status: Unauthenticated, message: \"invalid token\""},
+        {"a token that is no metadata value", {.token = "line\nfeed"}, "",
+         "Failed to fetch secrets from management api: status: Internal, message: \"Failed to parse metadata\", "
+         "details: [], metadata: {}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture_->clear();
+        auto result = run_lookup(c.lookup);
+        if (c.error.empty()) {
+            ASSERT_TRUE(result.has_value()) << result.error().message();
+            EXPECT_EQ(result->api_key(), c.api_key);
+            EXPECT_TRUE(capture_->logged({.target = "kestrelon::trader::management",
+                                          .message = "Connected to management api"}));
+        } else {
+            ASSERT_FALSE(result.has_value());
+            EXPECT_TRUE(result.error().message().starts_with(c.error)) << result.error().message();
+            expect_no_secret(result.error().message());
+        }
+    }
+    capture_->clear();
+    ASSERT_TRUE(run_lookup({}).has_value());
+    EXPECT_TRUE(capture_->logged(
+        {.target = "kestrelon::trader::management",
+         .message = "Found an exchange secret with id s1 for bybit_linear(testnet) with API key: the-key"}));
+    capture_->clear();
+    ASSERT_FALSE(run_lookup({.secret_id = "nothing"}).has_value());
+    EXPECT_EQ(capture_->count({.target = "kestrelon::utils",
+                               .message = "Secret for BybitLinear(Testnet) was not registered"}),
+              1u);
+}
+
+TEST_F(ManagementLookup, AddressAndConnectionFailures) {
+    TempFile secrets(kSecrets);
+    ManagementStandIn stand_in({"--secrets", secrets.path});
+    ASSERT_FALSE(stand_in.url.empty());
+    {
+        // The variable is required also when an address is given, and nothing is connected without it.
+        ScopedVariable address("MANAGEMENT_API_URL", std::nullopt);
+        auto result = run_lookup({.api_url = stand_in.url});
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().message(), "`MANAGEMENT_API_URL` must be defined in the environment for using Trader");
+    }
+    ScopedVariable address("MANAGEMENT_API_URL", "http://127.0.0.1:1");
+    EXPECT_TRUE(run_lookup({.api_url = stand_in.url}).has_value()) << "the given address replaces the variable's";
+
+    const std::vector<std::pair<std::string, std::string>> failures = {
+        {"not a uri", "Failed connecting to management api: invalid URI"},
+        {"http://example.com:50051",
+         "Failed connecting to management api: transport error: plain http is allowed only to a loopback address"},
+        {"http://127.0.0.1:1", "Failed connecting to management api: transport error"},
+    };
+    for (const auto& [url, error] : failures) {
+        SCOPED_TRACE(url);
+        capture_->clear();
+        auto result = run_lookup({.api_url = url});
+        ASSERT_FALSE(result.has_value());
+        EXPECT_TRUE(result.error().message().starts_with(error)) << result.error().message();
+        EXPECT_EQ(capture_->count({.target = "kestrelon::utils", .message = result.error().message()}), 1u);
+    }
+}
+
+TEST_F(ManagementLookup, OverTlsWithTheTestCaAndRefusingAnUnverifiableServer) {
+    support::TestCa authority;
+    const support::ServerCertificate certificate = authority.issue_server_certificate();
+    TempFile cert(certificate.certificate_pem);
+    TempFile key(certificate.private_key_pem);
+    TempFile secrets(kSecrets);
+    ManagementStandIn stand_in({"--secrets", secrets.path, "--tls-cert", cert.path, "--tls-key", key.path});
+    ASSERT_TRUE(stand_in.url.starts_with("https://localhost:")) << stand_in.url;
+    ScopedVariable address("MANAGEMENT_API_URL", stand_in.url);
+    {
+        ScopedVariable roots("SSL_CERT_FILE", authority.ca_file());
+        auto result = run_lookup({});
+        ASSERT_TRUE(result.has_value()) << result.error().message();
+        EXPECT_EQ(result->api_key(), "the-key");
+    }
+    {
+        support::TestCa stranger;
+        ScopedVariable roots("SSL_CERT_FILE", stranger.ca_file());
+        auto result = run_lookup({});
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().message(), "Failed connecting to management api: transport error");
+    }
+    {
+        // A certificate of the trusted authority that names another host.
+        const support::ServerCertificate elsewhere = authority.issue_server_certificate({"elsewhere.test"}, {});
+        TempFile other_cert(elsewhere.certificate_pem);
+        TempFile other_key(elsewhere.private_key_pem);
+        ManagementStandIn misnamed({"--tls-cert", other_cert.path, "--tls-key", other_key.path});
+        ScopedVariable roots("SSL_CERT_FILE", authority.ca_file());
+        auto result = run_lookup({.api_url = misnamed.url});
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().message(), "Failed connecting to management api: transport error");
+    }
+}
+
+TEST_F(ManagementLookup, ServiceFaultsEndWithAnErrorWithinTheDeadline) {
+    struct Case {
+        std::string fault;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"stall", "Failed to fetch secrets from management api: status: DeadlineExceeded"},
+        {"stall-connect", "Failed connecting to management api: transport error"},
+        {"refuse", "Failed connecting to management api: transport error"},
+        {"status:UNAVAILABLE",
+         "Failed to fetch secrets from management api: status: Unavailable, message: \"configured fault\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ManagementStandIn stand_in({"--fault", c.fault});
+        ASSERT_FALSE(stand_in.url.empty());
+        ScopedVariable address("MANAGEMENT_API_URL", stand_in.url);
+        const auto start = std::chrono::steady_clock::now();
+        auto result = run_lookup({}, quick());
+        ASSERT_FALSE(result.has_value());
+        EXPECT_TRUE(result.error().message().starts_with(c.error)) << result.error().message();
+        // Bounded by the connect and call deadlines (3 s and 2 s), with room for a busy machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+    }
+}
+
+}  // namespace
+}  // namespace kestrelon::trader

@@ -1,0 +1,148 @@
+"""A stand-in of the management service's `SecretService/GetSecretsByUser` (gRPC), generated at start from the
+project's own .proto files. Run it in a process of its own, never in one that imports kestrelon (two gRPC runtimes
+and TLS libraries in one process can clash):
+
+    python3 tests/fakes/management.py --port 0 --token TOKEN --secrets secrets.json [--tls-cert C --tls-key K]
+        [--fault status:CODE|stall|stall-connect|refuse]
+
+secrets.json is a list of {"id": <secret id or null for an entry without `secret`>, "values": {<key>: <JSON>}}.
+The first line on stdout is "management stand-in listening: <url>". A call must carry "authorization: Token
+<token>"; it gets the configured secrets, or the fault:
+
+- status:CODE  every call ends with that gRPC status code (a name such as UNAVAILABLE)
+- stall        calls are accepted and never answered
+- stall-connect  connections are accepted and nothing is ever sent (no HTTP/2 handshake)
+- refuse       connections are accepted and closed at once
+"""
+
+from __future__ import annotations
+
+import argparse
+import importlib
+import json
+import os
+import signal
+import socket
+import sys
+import tempfile
+import threading
+import time
+from concurrent import futures
+from importlib import resources
+
+PROTO_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "zqapi_management", "proto")
+
+
+def generate_modules(out_dir: str):
+    """Compiles the project's .proto files into Python modules below `out_dir` and imports them."""
+    from grpc_tools import protoc
+
+    include = str(resources.files("grpc_tools") / "_proto")
+    arguments = ["protoc", f"-I{PROTO_DIR}", f"-I{include}", f"--python_out={out_dir}", f"--grpc_python_out={out_dir}"]
+    arguments += ["options.proto", "models.proto", "services.proto"]
+    if protoc.main(arguments) != 0:
+        raise RuntimeError("protoc failed on the management .proto files")
+    sys.path.insert(0, out_dir)
+    return importlib.import_module("services_pb2"), importlib.import_module("services_pb2_grpc")
+
+
+def build_response(services_pb2, secrets: list[dict]):
+    from google.protobuf import json_format
+
+    response = services_pb2.GetSecretsByUserResponse()
+    for secret in secrets:
+        entry = response.secrets.add()
+        if secret.get("id") is not None:
+            entry.secret.id = secret["id"]
+            entry.secret.name = secret.get("name", "")
+        for key, value in secret.get("values", {}).items():
+            json_format.ParseDict(value, entry.values[key])
+    return response
+
+
+def raw_listener(port: int, close_at_once: bool) -> tuple[socket.socket, int]:
+    """A TCP listener that closes each connection at once, or holds it without a word."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", port))
+    listener.listen(16)
+    held: list[socket.socket] = []
+
+    def serve():
+        while True:
+            try:
+                connection, _ = listener.accept()
+            except OSError:
+                return
+            if close_at_once:
+                connection.close()
+            else:
+                held.append(connection)
+
+    threading.Thread(target=serve, daemon=True).start()
+    return listener, listener.getsockname()[1]
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--token", required=True)
+    parser.add_argument("--secrets", help="JSON file: list of {id, values}")
+    parser.add_argument("--tls-cert")
+    parser.add_argument("--tls-key")
+    parser.add_argument("--fault", default="")
+    options = parser.parse_args()
+
+    stopped = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stopped.set())
+    signal.signal(signal.SIGINT, lambda *_: stopped.set())
+    scheme = "https" if options.tls_cert else "http"
+    host = "localhost" if options.tls_cert else "127.0.0.1"
+
+    if options.fault in ("refuse", "stall-connect"):
+        listener, port = raw_listener(options.port, options.fault == "refuse")
+        print(f"management stand-in listening: {scheme}://{host}:{port}", flush=True)
+        stopped.wait()
+        listener.close()
+        return 0
+
+    import grpc
+
+    with tempfile.TemporaryDirectory() as generated:
+        services_pb2, services_pb2_grpc = generate_modules(generated)
+        secrets = []
+        if options.secrets:
+            with open(options.secrets, encoding="utf-8") as file:
+                secrets = json.load(file)
+        response = build_response(services_pb2, secrets)
+
+        class SecretService(services_pb2_grpc.SecretServiceServicer):
+            def GetSecretsByUser(self, request, context):
+                metadata = dict(context.invocation_metadata())
+                if metadata.get("authorization") != f"Token {options.token}":
+                    context.abort(grpc.StatusCode.UNAUTHENTICATED, "invalid token")
+                if options.fault == "stall":
+                    while not stopped.is_set() and context.is_active():
+                        time.sleep(0.05)
+                    context.abort(grpc.StatusCode.UNAVAILABLE, "stopped")
+                if options.fault.startswith("status:"):
+                    context.abort(getattr(grpc.StatusCode, options.fault.split(":", 1)[1]), "configured fault")
+                return response
+
+        server = grpc.server(futures.ThreadPoolExecutor(max_workers=8))
+        services_pb2_grpc.add_SecretServiceServicer_to_server(SecretService(), server)
+        if options.tls_cert:
+            with open(options.tls_cert, "rb") as cert, open(options.tls_key, "rb") as key:
+                credentials = grpc.ssl_server_credentials([(key.read(), cert.read())])
+            port = server.add_secure_port(f"127.0.0.1:{options.port}", credentials)
+        else:
+            port = server.add_insecure_port(f"127.0.0.1:{options.port}")
+        server.start()
+        print(f"management stand-in listening: {scheme}://{host}:{port}", flush=True)
+        stopped.wait()
+        server.stop(0).wait()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
