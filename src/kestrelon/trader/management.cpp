@@ -32,9 +32,9 @@ std::expected<std::vector<ExchangeCredentials>, GeneralError> exchange_credentia
         auto read = platform::json::from_str<ExchangeCredentials>(data->second);
         if (!read) {
             // The data holds the secret itself: the error says what is wrong, never what is there.
-            return std::unexpected(GeneralError("Secret " + secret.secret_id.value_or("") +
-                                                " holds no readable exchange credentials: " +
-                                                read.error().display_without_input()));
+            return std::unexpected(
+                GeneralError("Secret " + secret.secret_id.value_or("") +
+                             " holds no readable exchange credentials: " + read.error().display_without_input()));
         }
         credentials.push_back(std::move(*read));
     }
@@ -53,7 +53,7 @@ platform::async::Awaitable<std::expected<ExchangeCredentials, GeneralError>> get
     std::string address = api_url ? std::move(*api_url) : std::string(variable);
 
     auto client = co_await zqapi_management::ManagementClient::connect(std::move(address), std::nullopt,
-                                                                      std::move(access_token), options);
+                                                                       std::move(access_token), options);
     if (!client) {
         co_return utils::log_error(std::expected<ExchangeCredentials, GeneralError>(
             std::unexpected(GeneralError("Failed connecting to management api: " + client.error().display()))));

@@ -153,7 +153,7 @@ zqapi_management::ClientOptions quick() {
 }
 
 std::expected<ExchangeCredentials, GeneralError> run_lookup(const Lookup& lookup,
-                                                           zqapi_management::ClientOptions options = quick()) {
+                                                            zqapi_management::ClientOptions options = quick()) {
     std::optional<std::expected<ExchangeCredentials, GeneralError>> result;
     support::run_coroutine([&]() -> boost::asio::awaitable<void> {
         result = co_await get_exchange_secret(lookup.secret_id, lookup.token, lookup.exchange, lookup.environment,
@@ -191,16 +191,26 @@ TEST_F(ManagementLookup, EdgeCasesAgainstThePlainStandIn) {
     };
     const std::vector<Case> cases = {
         {"the first matching exchange secret wins; others are passed over", {}, "the-key", ""},
-        {"another market of the same secret", {.exchange = Exchange::OkxLinear, .environment = Environment::Mainnet},
-         "okx-key", ""},
-        {"another environment names the requested one", {.environment = Environment::Mainnet}, "",
+        {"another market of the same secret",
+         {.exchange = Exchange::OkxLinear, .environment = Environment::Mainnet},
+         "okx-key",
+         ""},
+        {"another environment names the requested one",
+         {.environment = Environment::Mainnet},
+         "",
          "Secret for BybitLinear(Mainnet) was not registered"},
         {"an unknown id", {.secret_id = "nothing"}, "", "Secret for BybitLinear(Testnet) was not registered"},
-        {"unreadable data names the id, not the data", {.secret_id = "broken"}, "",
+        {"unreadable data names the id, not the data",
+         {.secret_id = "broken"},
+         "",
          "Secret broken holds no readable exchange credentials: invalid type: floating point, expected a string"},
-        {"a wrong token", {.token = "wrong"}, "",
+        {"a wrong token",
+         {.token = "wrong"},
+         "",
          "Failed to fetch secrets from management api: status: Unauthenticated, message: \"invalid token\""},
-        {"a token that is no metadata value", {.token = "line\nfeed"}, "",
+        {"a token that is no metadata value",
+         {.token = "line\nfeed"},
+         "",
          "Failed to fetch secrets from management api: status: Internal, message: \"Failed to parse metadata\", "
          "details: [], metadata: {}"},
     };
@@ -211,8 +221,8 @@ TEST_F(ManagementLookup, EdgeCasesAgainstThePlainStandIn) {
         if (c.error.empty()) {
             ASSERT_TRUE(result.has_value()) << result.error().message();
             EXPECT_EQ(result->api_key(), c.api_key);
-            EXPECT_TRUE(capture_->logged({.target = "kestrelon::trader::management",
-                                          .message = "Connected to management api"}));
+            EXPECT_TRUE(capture_->logged(
+                {.target = "kestrelon::trader::management", .message = "Connected to management api"}));
         } else {
             ASSERT_FALSE(result.has_value());
             EXPECT_TRUE(result.error().message().starts_with(c.error)) << result.error().message();
@@ -226,8 +236,8 @@ TEST_F(ManagementLookup, EdgeCasesAgainstThePlainStandIn) {
          .message = "Found an exchange secret with id s1 for bybit_linear(testnet) with API key: the-key"}));
     capture_->clear();
     ASSERT_FALSE(run_lookup({.secret_id = "nothing"}).has_value());
-    EXPECT_EQ(capture_->count({.target = "kestrelon::utils",
-                               .message = "Secret for BybitLinear(Testnet) was not registered"}),
+    EXPECT_EQ(capture_->count(
+                  {.target = "kestrelon::utils", .message = "Secret for BybitLinear(Testnet) was not registered"}),
               1u);
 }
 
