@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "zq_core/domain/general_error.h"
-#include "zq_core/utils/hmac_key.h"
+#include "zq_core/utils/hmac.h"
 
 namespace ri_vevizidav::binance {
 

@@ -14,7 +14,7 @@
 #include "platform/text/debug_containers.h"
 #include "ri_vevizidav/bybit/endpoints.h"
 #include "zq_core/client/rest/headers_builder.h"
-#include "zq_core/utils/hmac_key.h"
+#include "zq_core/utils/hmac.h"
 
 namespace ri_vevizidav::bybit {
 

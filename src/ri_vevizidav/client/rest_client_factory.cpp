@@ -1,6 +1,7 @@
 #include "ri_vevizidav/client/rest_client_factory.h"
 
 #include <string>
+#include <variant>
 
 #include "platform/text/debug.h"
 
@@ -25,10 +26,26 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, General
     co_return make_unified(std::move(*client));
 }
 
+bool is_okx(Exchange exchange) {
+    switch (exchange) {
+        case Exchange::OkxSpot:
+        case Exchange::OkxLinear:
+        case Exchange::OkxInverse:
+        case Exchange::OkxOption:
+        case Exchange::OkxSpotMargin: return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_rest_client(
     zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache, FactorySettings settings) {
+    if (is_okx(credentials.exchange())) {
+        if (auto supported = okx::check_environment(credentials.environment()); !supported) {
+            co_return std::unexpected(std::move(supported.error()));
+        }
+    }
     switch (credentials.exchange()) {
         case Exchange::BybitLinear:
             co_return co_await create_market<bybit::linear::rest::Client>(credentials, std::move(cache),
@@ -42,6 +59,19 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, General
         case Exchange::BinanceLinear:
             co_return co_await create_market<binance::linear::rest::Client>(credentials, std::move(cache),
                                                                             std::move(settings.binance_linear));
+        case Exchange::OkxLinear: {
+            const auto* record = std::get_if<zq_core::domain::ApiCredentialsWithPassphrase>(&credentials.record());
+            if (record == nullptr) co_return std::unexpected(GeneralError("OKX credentials need a passphrase"));
+            std::string key = record->api_key;
+            std::string secret = record->api_secret;
+            std::string passphrase = record->api_passphrase;
+            std::optional<std::string> no_client_id;
+            auto client = co_await okx::linear::rest::Client::create(
+                std::move(cache), std::move(key), std::move(secret), std::move(passphrase), std::move(no_client_id),
+                record->environment, std::move(settings.okx_linear));
+            if (!client) co_return std::unexpected(std::move(client.error()));
+            co_return make_unified(std::move(*client));
+        }
         case Exchange::BitmartSpotMargin:
             co_return std::unexpected(GeneralError("This exchange is has no support yet"));
         default: break;

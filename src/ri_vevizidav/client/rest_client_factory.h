@@ -3,6 +3,7 @@
 // Builds the REST client of an account's market, selected by the variant of its credentials, and hands it out
 // as a UnifiedRestClient. Only markets whose client exists are built; every other market fails with
 // "<Market> has no REST client yet" (BitmartSpotMargin: "This exchange is has no support yet"), nothing sent.
+// Every OKX market refuses Testnet ("Testnet is not supported on OKX"), nothing sent.
 //
 //     auto client = co_await create_rest_client(credentials, cache);
 //     auto info = co_await get_symbol_info(Exchange::BybitLinear, CurrencyPair("BTC", "USDT"), cache);
@@ -16,6 +17,7 @@
 #include "ri_vevizidav/bybit/inverse/rest/client.h"
 #include "ri_vevizidav/bybit/linear/rest/client.h"
 #include "ri_vevizidav/bybit/option/rest/client.h"
+#include "ri_vevizidav/okx/linear/rest/client.h"
 #include "ri_vevizidav/client/unified_rest_client.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/credentials.h"
@@ -33,6 +35,7 @@ struct FactorySettings {
     bybit::rest::ClientSettings bybit_inverse;
     bybit::rest::ClientSettings bybit_option;
     binance::linear::rest::ClientSettings binance_linear;
+    okx::linear::rest::ClientSettings okx_linear;
 };
 
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_rest_client(
@@ -44,6 +47,7 @@ std::unique_ptr<UnifiedRestClient> make_unified(bybit::linear::rest::Client clie
 std::unique_ptr<UnifiedRestClient> make_unified(bybit::inverse::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(bybit::option::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::linear::rest::Client client);
+std::unique_ptr<UnifiedRestClient> make_unified(okx::linear::rest::Client client);
 
 // The trading rules of one symbol of a market, through a client built without keys (public data only):
 // what the local trader loads before a backtest. Fails as the factory and find_symbol_info do.

@@ -100,6 +100,16 @@ void UriQueryBuilder::add_param(std::string_view key, std::string_view value) {
     append_percent_encoded(buffer_, value);
 }
 
+void UriQueryBuilder::add_list_param(std::string_view key, std::span<const std::string> values, char separator) {
+    if (buffer_.size() > query_start_) buffer_.push_back('&');
+    append_percent_encoded(buffer_, key);
+    buffer_.push_back('=');
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) buffer_.push_back(separator);
+        append_percent_encoded(buffer_, values[i]);
+    }
+}
+
 std::string_view UriQueryBuilder::query() const noexcept { return std::string_view(buffer_).substr(query_start_); }
 
 std::expected<std::string, domain::GeneralError> UriQueryBuilder::build(std::string_view host, bool with_query) && {

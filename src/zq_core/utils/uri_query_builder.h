@@ -11,12 +11,13 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/text/display.h"
 #include "zq_core/domain/general_error.h"
-#include "zq_core/utils/hmac_key.h"
+#include "zq_core/utils/hmac.h"
 
 namespace zq_core::utils {
 
@@ -27,6 +28,9 @@ public:
 
     // Appends "&" (except before the first pair), the encoded key, "=" and the encoded value.
     void add_param(std::string_view key, std::string_view value);
+    // Appends the pair with each value encoded and the values joined by the literal `separator` ("ccy=BTC,ETH"),
+    // for exchanges that take a list in one parameter. `separator` must be a reserved character such as ",".
+    void add_list_param(std::string_view key, std::span<const std::string> values, char separator);
     // Any other value is written by its display form (numbers, enumerations with a display text).
     template <class T>
     requires(!std::convertible_to<const T&, std::string_view> &&

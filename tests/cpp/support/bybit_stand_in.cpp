@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "platform/json/json.h"
+#include "support/request_parts.h"
 
 namespace support {
 
@@ -20,33 +21,6 @@ std::string hex(const unsigned char* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
         out.push_back(digits[data[i] >> 4]);
         out.push_back(digits[data[i] & 0xF]);
-    }
-    return out;
-}
-
-std::string header(const RecordedRequest& request, std::string_view name) {
-    for (const auto& [key, value] : request.headers) {
-        if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
-                return std::tolower(a) == std::tolower(b);
-            })) {
-            return value;
-        }
-    }
-    return {};
-}
-
-std::map<std::string, std::string> query_of(std::string_view target) {
-    std::map<std::string, std::string> out;
-    const auto mark = target.find('?');
-    if (mark == std::string_view::npos) return out;
-    std::string_view query = target.substr(mark + 1);
-    while (!query.empty()) {
-        const auto amp = query.find('&');
-        std::string_view pair = query.substr(0, amp);
-        const auto eq = pair.find('=');
-        out[std::string(pair.substr(0, eq))] = eq == std::string_view::npos ? "" : std::string(pair.substr(eq + 1));
-        if (amp == std::string_view::npos) break;
-        query.remove_prefix(amp + 1);
     }
     return out;
 }
@@ -134,10 +108,10 @@ struct BybitStandIn::State {
     std::size_t bad_signatures = 0;
 
     bool signature_ok(const RecordedRequest& request) {
-        const std::string timestamp = header(request, "X-BAPI-TIMESTAMP");
-        const std::string window = header(request, "X-BAPI-RECV-WINDOW");
-        const std::string key = header(request, "X-BAPI-API-KEY");
-        const std::string sign = header(request, "X-BAPI-SIGN");
+        const std::string timestamp = header_of(request, "X-BAPI-TIMESTAMP");
+        const std::string window = header_of(request, "X-BAPI-RECV-WINDOW");
+        const std::string key = header_of(request, "X-BAPI-API-KEY");
+        const std::string sign = header_of(request, "X-BAPI-SIGN");
         const auto mark = request.target.find('?');
         const std::string payload =
             request.method == "GET" ? (mark == std::string::npos ? "" : request.target.substr(mark + 1)) : request.body;
@@ -328,7 +302,7 @@ struct BybitStandIn::State {
         std::lock_guard lock(mutex);
         const std::string path = request.target.substr(0, request.target.find('?'));
         // Market data is public: Bybit serves it to unsigned requests (the local trader has no key).
-        const bool is_public = path.rfind("/v5/market/", 0) == 0 && header(request, "X-BAPI-API-KEY").empty();
+        const bool is_public = path.rfind("/v5/market/", 0) == 0 && header_of(request, "X-BAPI-API-KEY").empty();
         if (!is_public && !signature_ok(request)) {
             ++bad_signatures;
             return error_envelope(10004, "error sign!");

@@ -12,7 +12,7 @@
 #include "ri_vevizidav/binance/models/position_risk.h"
 #include "support/binance_stand_in.h"
 #include "support/fixtures.h"
-#include "zq_core/utils/hmac_key.h"
+#include "zq_core/utils/hmac.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "support/binance_stand_in.h"
 #include "support/bybit_stand_in.h"
+#include "support/okx_stand_in.h"
 #include "support/run_coroutine.h"
 #include "support/test_ca.h"
 
@@ -21,10 +22,12 @@ struct Shared {
     support::TestCa ca;
     support::BybitStandIn bybit{ca, "factory-key", "factory-secret"};
     support::BinanceStandIn binance{ca, "factory-key", "factory-secret"};
+    support::OkxStandIn okx{ca, "okx-key", "okx-secret", "okx-passphrase"};
     Shared() {
         ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
-        const std::string overrides =
-            "https://api.bybit.com=" + bybit.origin() + ",https://fapi.binance.com=" + binance.origin();
+        const std::string overrides = "https://api.bybit.com=" + bybit.origin() +
+                                      ",https://fapi.binance.com=" + binance.origin() +
+                                      ",https://aws.okx.com=" + okx.origin();
         ::setenv("KESTRELON_ENDPOINT_OVERRIDES", overrides.c_str(), 1);
     }
 };
@@ -289,6 +292,102 @@ TEST(RestClientFactory, BinanceLinearSymbolInfoForTheLocalTraderComesFromTheStan
     ASSERT_TRUE(info) << info.error().message();
     EXPECT_EQ(info->min_amount, 20.0);
     EXPECT_EQ(binance.requests("/fapi/v1/exchangeInfo").size(), before + 1);
+}
+
+TEST(RestClientFactory, EveryUnifiedOperationOfOkxLinearReachesTheStandIn) {
+    auto& okx = shared().okx;
+    auto credentials =
+        ExchangeCredentials::make(Exchange::OkxLinear, Environment::Mainnet, "okx-key", "okx-secret", "okx-passphrase");
+    auto client = run([&] { return create_rest_client(credentials, new_string_cache(100)); });
+    ASSERT_TRUE(client) << client.error().message();
+    const UnifiedRestClient& c = **client;
+    EXPECT_EQ(c.exchange(), Exchange::OkxLinear);
+    EXPECT_EQ(c.client_id(), "okx-linear_contract");
+    EXPECT_EQ(platform::text::debug(c).find("okx-secret"), std::string::npos);
+    EXPECT_EQ(platform::text::debug(c).find("okx-passphrase"), std::string::npos);
+
+    OrderRequest order;
+    order.currency_pair = CurrencyPair("BTC", "USDT");
+    order.order_type = OrderType::limit();
+    order.quantity = 0.05;
+    order.price = 30000;
+    order.client_order_id = ClientOrderId("u1");
+    auto placed = run([&] { return c.place_order(order); });
+    ASSERT_TRUE(placed) << placed.error().to_string();
+    EXPECT_EQ(*placed->orig.find("order_link_id")->if_string(), "u1");
+    ReplaceOrderRequest amend;
+    amend.currency_pair = order.currency_pair;
+    amend.quantity = 0.07;
+    amend.price = 30100;
+    amend.order_id = ClientOrderId("u1");
+    ASSERT_TRUE(run([&] { return c.replace_order(amend); }));
+    auto open = run([&] { return c.get_open_orders(order.currency_pair, std::nullopt); });
+    ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().to_string());
+    EXPECT_EQ((*open)[0].price, 30100.0);
+    EXPECT_DOUBLE_EQ((*open)[0].quantity, 0.07);
+    CancelOrderRequest cancel{order.currency_pair, ClientOrderId("u1"), std::nullopt};
+    ASSERT_TRUE(run([&] { return c.cancel_order(cancel); }));
+
+    // A batch answered with code 2: the placed orders and the refused entry as its own error.
+    okx.refuse_instrument("ETH-USDT-SWAP");
+    OrderRequest refused = order;
+    refused.currency_pair = CurrencyPair("ETH", "USDT");
+    refused.quantity = 0.3;
+    OrderRequest second = order;
+    second.client_order_id = ClientOrderId("u2");
+    auto batch = run([&] { return c.place_batch_order({order, refused, second}); });
+    ASSERT_TRUE(batch) << batch.error().to_string();
+    ASSERT_EQ(batch->size(), 3u);
+    EXPECT_TRUE((*batch)[0] && (*batch)[2]);
+    ASSERT_FALSE((*batch)[1]);
+    ReplaceOrderRequest amend_two = amend;
+    amend_two.order_id = ClientOrderId("u2");
+    auto amended_batch = run([&] { return c.replace_batch_order({amend_two}); });
+    ASSERT_TRUE(amended_batch && amended_batch->size() == 1 && (*amended_batch)[0]);
+    CancelOrderRequest cancel_one{order.currency_pair, ClientOrderId("u1"), std::nullopt};
+    CancelOrderRequest cancel_two{order.currency_pair, ClientOrderId("u2"), std::nullopt};
+    auto cancelled_batch = run([&] { return c.cancel_batch_order({cancel_one, cancel_two}); });
+    ASSERT_TRUE(cancelled_batch && cancelled_batch->size() == 2 && (*cancelled_batch)[0] && (*cancelled_batch)[1]);
+    EXPECT_EQ(okx.open_order_count(), 0u);
+
+    const std::size_t sent = okx.requests().size();
+    auto all = run([&] { return c.cancel_all_orders(CancelAllOrdersRequest{order.currency_pair, std::nullopt}); });
+    ASSERT_FALSE(all);
+    EXPECT_EQ(all.error().to_string(),
+              "An error occurred while calling the exchange's rest API: OKX has no [cancel_all_orders]");
+    auto positions = run([&] { return c.get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_FALSE(positions);
+    EXPECT_EQ(positions.error().to_string(),
+              "An error occurred while calling the exchange's rest API: okx_linear API "
+              "does not support get open positions yet!");
+    auto book = run([&] { return c.get_order_book_snapshot(order.currency_pair, std::nullopt); });
+    ASSERT_FALSE(book);
+    EXPECT_EQ(okx.requests().size(), sent);
+    auto balances = run([&] { return c.get_account_balance(std::vector<std::string>{"BTC"}, std::nullopt); });
+    ASSERT_TRUE(balances) << balances.error().to_string();
+    auto symbols = run([&] { return c.find_symbol_info(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(symbols && symbols->size() == 2);
+    auto rate = run([&] { return c.get_funding_rate(order.currency_pair); });
+    ASSERT_TRUE(rate) << rate.error().to_string();
+    EXPECT_EQ(okx.bad_signatures(), 0u);
+}
+
+TEST(RestClientFactory, OkxSymbolInfoComesFromTheStandInAndTestnetIsRefused) {
+    auto& okx = shared().okx;
+    const auto before = okx.requests("/api/v5/public/instruments").size();
+    auto info =
+        run([&] { return get_symbol_info(Exchange::OkxLinear, CurrencyPair("ETH", "USDT"), new_string_cache(100)); });
+    ASSERT_TRUE(info) << info.error().message();
+    EXPECT_DOUBLE_EQ(info->min_qty, 0.1);
+    EXPECT_EQ(okx.requests("/api/v5/public/instruments").size(), before + 1);
+    for (const Exchange exchange : {Exchange::OkxLinear, Exchange::OkxSpot, Exchange::OkxOption}) {
+        auto client = run([&] {
+            return create_rest_client(ExchangeCredentials::make(exchange, Environment::Testnet), new_string_cache(1));
+        });
+        ASSERT_FALSE(client);
+        EXPECT_EQ(client.error().message(), "Testnet is not supported on OKX");
+    }
+    EXPECT_EQ(okx.requests("/api/v5/public/instruments").size(), before + 1);
 }
 
 TEST(RestClientFactory, MarketsWithoutClientFailWithAClearError) {

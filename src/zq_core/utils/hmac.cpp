@@ -1,6 +1,4 @@
-#include "zq_core/utils/hmac_key.h"
-
-#include <array>
+#include "zq_core/utils/hmac.h"
 
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -39,21 +37,55 @@ struct HmacSha256Key::Prepared {
 
 HmacSha256Key::HmacSha256Key(std::string_view secret) : prepared_(std::make_shared<const Prepared>(secret)) {}
 
-std::string HmacSha256Key::sign_hex(std::string_view message) const {
-    if (prepared_->ctx == nullptr) return {};
+HmacSha256Key::Digest HmacSha256Key::sign(std::string_view message) const {
+    Digest digest{};
+    if (prepared_->ctx == nullptr) return digest;
     EVP_MAC_CTX* copy = EVP_MAC_CTX_dup(prepared_->ctx);
-    if (copy == nullptr) return {};
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    if (copy == nullptr) return digest;
     std::size_t length = 0;
     const bool ok = EVP_MAC_update(copy, reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1 &&
-                    EVP_MAC_final(copy, digest.data(), &length, digest.size()) == 1;
+                    EVP_MAC_final(copy, digest.data(), &length, digest.size()) == 1 && length == digest_size;
     EVP_MAC_CTX_free(copy);
-    if (!ok) return {};
+    if (!ok) digest.fill(0);
+    return digest;
+}
+
+std::string HmacSha256Key::sign_hex(std::string_view message) const {
     static constexpr char hex[] = "0123456789abcdef";
-    std::string out(length * 2, '0');
-    for (std::size_t i = 0; i < length; ++i) {
+    const Digest digest = sign(message);
+    std::string out(digest_size * 2, '0');
+    for (std::size_t i = 0; i < digest_size; ++i) {
         out[2 * i] = hex[digest[i] >> 4];
         out[2 * i + 1] = hex[digest[i] & 0x0f];
+    }
+    return out;
+}
+
+std::string HmacSha256Key::sign_base64(std::string_view message) const {
+    const Digest digest = sign(message);
+    return base64_encode(digest);
+}
+
+std::string base64_encode(std::span<const unsigned char> bytes) {
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const std::uint32_t n = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+        out.push_back(alphabet[(n >> 18) & 63]);
+        out.push_back(alphabet[(n >> 12) & 63]);
+        out.push_back(alphabet[(n >> 6) & 63]);
+        out.push_back(alphabet[n & 63]);
+    }
+    const std::size_t rest = bytes.size() - i;
+    if (rest > 0) {
+        std::uint32_t n = std::uint32_t{bytes[i]} << 16;
+        if (rest == 2) n |= std::uint32_t{bytes[i + 1]} << 8;
+        out.push_back(alphabet[(n >> 18) & 63]);
+        out.push_back(alphabet[(n >> 12) & 63]);
+        out.push_back(rest == 2 ? alphabet[(n >> 6) & 63] : '=');
+        out.push_back('=');
     }
     return out;
 }

@@ -1,0 +1,80 @@
+#include "ri_vevizidav/okx/error_handler.h"
+
+#include <vector>
+
+#include "platform/json/free_value.h"
+#include "platform/text/excerpt.h"
+
+namespace ri_vevizidav::okx::detail {
+
+// The "data" items of a code 1 or 2 answer, read only to see whether they carry their own verdicts.
+struct EntryVerdicts {
+    std::vector<platform::json::Value> data;
+};
+
+}  // namespace ri_vevizidav::okx::detail
+
+template <>
+struct platform::json::Describe<ri_vevizidav::okx::detail::EntryVerdicts> {
+    using T = ri_vevizidav::okx::detail::EntryVerdicts;
+    static constexpr auto description = json::record<T>("EntryVerdicts", json::field(&T::data, "data"));
+};
+
+namespace ri_vevizidav::okx {
+
+using zq_core::domain::ExchangeError;
+using zq_core::domain::ExchangeErrorKind;
+
+namespace {
+
+bool every_entry_has_a_verdict(std::string_view content) {
+    auto read = platform::json::from_str<detail::EntryVerdicts>(content);
+    if (!read || read->data.empty()) return false;
+    for (const platform::json::Value& item : read->data) {
+        if (item.find("sCode") == nullptr) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<ExchangeError> error_for_code(std::int64_t code, std::string_view msg) {
+    if (code == 0) return std::nullopt;
+    if (code == 50011) return ExchangeError::rate_limit(std::nullopt);
+    ExchangeErrorKind kind = ExchangeErrorKind::Unknown;
+    if (code == 52916) {
+        kind = ExchangeErrorKind::InsufficientFunds;
+    } else if (code >= 50100 && code <= 50120) {
+        kind = ExchangeErrorKind::Authentication;
+    } else if (code >= 51000 && code <= 51326) {
+        kind = ExchangeErrorKind::InvalidOrder;
+    }
+    return ExchangeError::make(kind, std::string(msg), code);
+}
+
+std::optional<ExchangeError> entry_error(const std::optional<std::string>& code, std::string_view msg) {
+    if (!code) return std::nullopt;
+    const auto value = zq_core::utils::parse_i64_text(*code);
+    if (!value) return ExchangeError::make(ExchangeErrorKind::Unknown, std::string(msg), std::nullopt);
+    return error_for_code(*value, msg);
+}
+
+std::optional<ExchangeError> error_from_body(std::string_view content) {
+    auto body = platform::json::from_str<ErrorBody>(content);
+    if (!body) {
+        std::string message = "Unable to parse response.content: ";
+        message.append(platform::text::excerpt(body.error().display()));
+        message.push_back('\n');
+        message.append(platform::text::excerpt(content));
+        return ExchangeError::parsing_error(std::move(message));
+    }
+    if ((body->code == 1 || body->code == 2) && every_entry_has_a_verdict(content)) return std::nullopt;
+    return error_for_code(body->code, body->msg);
+}
+
+std::optional<ExchangeError> ErrorHook::handle(const zq_core::client::rest::ErrorHandlerBase&,
+                                               const zq_core::client::rest::RestResponse& response) {
+    return error_from_body(response.content);
+}
+
+}  // namespace ri_vevizidav::okx

@@ -1,0 +1,181 @@
+#include "ri_vevizidav/okx/models/conversion.h"
+
+#include <limits>
+
+#include "platform/text/debug.h"
+#include "zq_core/utils/decimal.h"
+#include "zq_core/utils/precision.h"
+#include "zq_core/utils/time.h"
+
+namespace ri_vevizidav::okx::models {
+
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::Exchange;
+using zq_core::domain::GeneralError;
+using zq_core::domain::OrderType;
+using zq_core::domain::TimeInForce;
+using zq_core::domain::UnifiedOrder;
+
+InstrumentTable instrument_table(const std::vector<SymbolInfoResult>& list) {
+    InstrumentTable table;
+    table.reserve(list.size());
+    for (const auto& record : list) table.insert_or_assign(record.instrument_id, record);
+    return table;
+}
+
+std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const std::vector<SymbolInfoResult>& list,
+                                                                  Exchange exchange) {
+    SymbolInfoMap out;
+    out.reserve(list.size());
+    for (const auto& record : list) {
+        zq_core::domain::UnifiedSymbolInfo info;
+        bool divide = false;
+        switch (exchange) {
+            case Exchange::OkxSpot: info.symbol = CurrencyPair(record.base_currency, record.quote_currency); break;
+            case Exchange::OkxLinear:
+                info.symbol = CurrencyPair(record.contract_value_currency, record.settle_currency);
+                break;
+            case Exchange::OkxInverse:
+                info.symbol = CurrencyPair(record.settle_currency, record.contract_value_currency);
+                divide = true;
+                break;
+            default: return std::unexpected(GeneralError("Unsupported exchange: " + platform::text::debug(exchange)));
+        }
+        auto quantity_precision = zq_core::utils::get_precision(record.contract_value);
+        if (!quantity_precision) return std::unexpected(std::move(quantity_precision.error()));
+        auto price_precision = zq_core::utils::get_precision(record.tick_size);
+        if (!price_precision) return std::unexpected(std::move(price_precision.error()));
+        info.quantity_precision = static_cast<std::uint8_t>(*quantity_precision);
+        info.price_precision = static_cast<std::uint8_t>(*price_precision);
+        info.exchange = exchange;
+        info.tick_size = record.tick_size;
+        info.max_qty =
+            divide ? record.max_market_size / record.contract_value : record.max_market_size * record.contract_value;
+        info.min_qty = divide ? record.min_size / record.contract_value : record.min_size * record.contract_value;
+        info.max_amount = record.max_market_size;
+        info.min_amount = 1.0;
+        info.quanto_multiplier = record.contract_value;
+        out.insert_or_assign(record.instrument_id, std::move(info));
+    }
+    return out;
+}
+
+UnifiedOrder<CreateOrderResult> to_unified_order(CreateOrderResult entry, const zq_core::domain::OrderRequest& request,
+                                                 Exchange exchange) {
+    UnifiedOrder<CreateOrderResult> order = acknowledged_order(std::move(entry), exchange);
+    order.symbol = request.currency_pair.to_symbol('/');
+    order.time_in_force = request.time_in_force;
+    order.side = request.side;
+    order.order_type = request.order_type;
+    order.price = request.price;
+    order.quantity = request.quantity;
+    order.is_reduce_only = request.reduce_only;
+    return order;
+}
+
+UnifiedOrder<ReplaceOrderResult> to_unified_order(ReplaceOrderResult entry,
+                                                  const zq_core::domain::ReplaceOrderRequest& request,
+                                                  Exchange exchange) {
+    UnifiedOrder<ReplaceOrderResult> order = acknowledged_order(std::move(entry), exchange);
+    order.symbol = request.currency_pair.to_symbol('/');
+    order.side = request.side;
+    order.price = request.price;
+    order.quantity = request.quantity;
+    order.is_reduce_only = request.reduce_only;
+    return order;
+}
+
+namespace {
+
+TimeInForce time_in_force_of(std::string_view order_type) {
+    if (order_type == "post_only") return TimeInForce::PostOnly;
+    if (order_type == "fok") return TimeInForce::FOK;
+    if (order_type == "ioc") return TimeInForce::IOC;
+    return TimeInForce::GTC;
+}
+
+OrderType order_type_of(std::string_view order_type) {
+    if (order_type == "market") return OrderType::market();
+    if (order_type == "post_only") return OrderType::limit_maker();
+    return OrderType::limit();
+}
+
+// contracts × contract value × multiplier, in decimal from the numbers' shortest texts; the count itself when
+// the instrument's sizes cannot make a finite quantity.
+double base_quantity(double contracts, const SymbolInfoResult& instrument) {
+    using zq_core::utils::Decimal;
+    auto count = Decimal::from_f64(contracts);
+    auto value = Decimal::from_f64(instrument.contract_value);
+    auto multiplier = Decimal::from_f64(instrument.contract_multiplier);
+    if (!count || !value || !multiplier) return contracts;
+    auto product = count->checked_mul(*value);
+    if (product) product = product->checked_mul(*multiplier);
+    return product ? product->to_f64() : contracts;
+}
+
+}  // namespace
+
+std::vector<UnifiedOrder<GetOrderResult>> to_unified_orders(std::vector<GetOrderResult> orders, Exchange exchange,
+                                                            const InstrumentTable* contract_sizes) {
+    std::vector<UnifiedOrder<GetOrderResult>> out;
+    out.reserve(orders.size());
+    for (GetOrderResult& record : orders) {
+        UnifiedOrder<GetOrderResult> order;
+        order.exchange_order_id = zq_core::domain::ExchangeOrderId(record.order_id);
+        order.client_order_id = zq_core::domain::ClientOrderId(record.order_link_id);
+        order.symbol = record.instrument_id;
+        order.time_in_force = time_in_force_of(record.order_type);
+        order.side = record.side;
+        order.order_type = order_type_of(record.order_type);
+        order.exchange = exchange;
+        order.price = record.price;
+        order.quantity = record.size;
+        if (contract_sizes != nullptr) {
+            const auto found = contract_sizes->find(record.instrument_id);
+            if (found != contract_sizes->end()) order.quantity = base_quantity(record.size, found->second);
+        }
+        order.is_reduce_only = record.reduce_only;
+        order.orig = std::move(record);
+        out.push_back(std::move(order));
+    }
+    return out;
+}
+
+std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const std::vector<GetBalanceResult>& accounts,
+                                                                Exchange exchange) {
+    std::vector<zq_core::domain::UnifiedBalance> out;
+    for (const auto& account : accounts) {
+        for (const auto& detail : account.details) {
+            zq_core::domain::UnifiedBalance balance;
+            balance.exchange = exchange;
+            balance.coin = detail.currency;
+            balance.wallet_balance = detail.cash_balance;
+            balance.available_balance = detail.available_balance;
+            out.push_back(std::move(balance));
+        }
+    }
+    return out;
+}
+
+std::expected<zq_core::domain::UnifiedFundingRate, GeneralError> to_unified_funding_rate(const FundingRateData& data,
+                                                                                         double mark_price,
+                                                                                         const SymbolInfoMap& symbols,
+                                                                                         Exchange exchange) {
+    const auto found = symbols.find(data.inst_id);
+    if (found == symbols.end())
+        return std::unexpected(GeneralError("cannot find symbol info for symbol: " + data.inst_id));
+    if (data.funding_time > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return std::unexpected(GeneralError("Funding time out of range: " + std::to_string(data.funding_time)));
+    }
+    auto time = zq_core::utils::datetime_from_millis(static_cast<std::int64_t>(data.funding_time));
+    if (!time) return std::unexpected(std::move(time.error()));
+    zq_core::domain::UnifiedFundingRate rate;
+    rate.symbol = found->second.symbol;
+    rate.mark_price = mark_price;
+    rate.funding_rate = data.funding_rate;
+    rate.next_funding_time = *time;
+    rate.exchange = exchange;
+    return rate;
+}
+
+}  // namespace ri_vevizidav::okx::models

@@ -1,0 +1,195 @@
+#include "ri_vevizidav/okx/order_entry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/text/debug.h"
+#include "platform/text/float.h"
+#include "ri_vevizidav/okx/endpoints.h"
+#include "zq_core/utils/decimal.h"
+#include "zq_core/utils/lenient_number.h"
+
+namespace ri_vevizidav::okx {
+
+namespace json = platform::json;
+using zq_core::domain::OrderSide;
+using zq_core::domain::OrderTypeKind;
+using zq_core::utils::Decimal;
+
+std::string instrument_id(const zq_core::domain::CurrencyPair& pair, const OrderPolicy& policy) {
+    return pair.to_exchange_symbol(policy.exchange);
+}
+
+namespace {
+
+std::unexpected<GeneralError> invalid_step(std::string_view what, double value) {
+    std::string message = "The ";
+    message.append(what);
+    message.append(" is invalid: ");
+    platform::text::write_float_debug(message, value);
+    return std::unexpected(GeneralError(std::move(message)));
+}
+
+std::unexpected<GeneralError> invalid_quantity(double quantity, double contract_value) {
+    std::string message = "The quantity is invalid: ";
+    platform::text::write_float_debug(message, quantity);
+    message.append(", one contract value is: ");
+    platform::text::write_float_debug(message, contract_value);
+    message.append(", so quantity must be greater than: ");
+    platform::text::write_float_debug(message, contract_value);
+    return std::unexpected(GeneralError(std::move(message)));
+}
+
+// The step as the decimal of its shortest text; a zero or non-finite step is refused.
+std::expected<Decimal, bool> step_of(double step) {
+    if (!std::isfinite(step) || step == 0.0) return std::unexpected(false);
+    auto decimal = Decimal::from_f64(step);
+    if (!decimal || decimal->is_zero()) return std::unexpected(false);
+    return *decimal;
+}
+
+Result<const models::SymbolInfoResult*> instrument_of(const models::InstrumentTable& instruments,
+                                                      const zq_core::domain::CurrencyPair& pair,
+                                                      const std::string& id) {
+    const auto found = instruments.find(id);
+    if (found == instruments.end()) {
+        return std::unexpected(GeneralError("This currency pair is invalid: " + platform::text::debug(pair)));
+    }
+    return &found->second;
+}
+
+// The take-profit or stop-loss text, checked against the order's price.
+Result<void> check_trigger(const ExtraKey& extra, std::string_view text, const zq_core::domain::OrderRequest& request) {
+    const bool take_profit = extra.check == ExtraCheck::TakeProfit;
+    const auto refusal = [&] {
+        return std::unexpected(GeneralError(
+            std::string(take_profit ? "The tp price is invalid: " : "The sl price is invalid: ") + std::string(text)));
+    };
+    auto trigger = zq_core::utils::parse_float_text(text);
+    if (!trigger) return refusal();
+    // 1.0 and -1.0 stand for "no reference price": the trigger is sent as given.
+    if (request.price == 1.0 || request.price == -1.0) return {};
+    const double v = *trigger;
+    const double price = request.price;
+    const bool sell = request.side == OrderSide::Sell;
+    const bool ok = take_profit ? (sell ? v <= price : v >= price) : (sell ? v > price : v < price);
+    if (!ok) return refusal();
+    return {};
+}
+
+void put_order_id(json::Value::Object& entry, const zq_core::domain::OrderId& id) {
+    entry[id.is_exchange() ? "ordId" : "clOrdId"] = json::Value(id.to_string());
+}
+
+std::string number_text(double value) { return platform::text::float_display(value); }
+
+}  // namespace
+
+Result<std::string> order_size(double quantity, const models::SymbolInfoResult& instrument, const OrderPolicy& policy) {
+    double count_value = quantity;
+    std::string count_text;
+    if (policy.size_rule == SizeRule::BaseQuantity) {
+        if (!std::isfinite(quantity)) return invalid_quantity(quantity, instrument.contract_value);
+        count_text = number_text(quantity);
+    } else {
+        auto value = step_of(instrument.contract_value);
+        if (!value) return invalid_step("contract value", instrument.contract_value);
+        auto base = Decimal::from_f64(quantity);
+        if (!base) return invalid_quantity(quantity, instrument.contract_value);
+        auto count = base->checked_div(*value);
+        if (!count) return invalid_quantity(quantity, instrument.contract_value);
+        Decimal contracts = count->trunc();
+        if (instrument.contract_multiplier != 1.0) {
+            auto multiplier = step_of(instrument.contract_multiplier);
+            if (!multiplier) return invalid_step("contract multiplier", instrument.contract_multiplier);
+            auto divided = contracts.checked_div(*multiplier);
+            if (!divided) return invalid_quantity(quantity, instrument.contract_value);
+            contracts = *divided;
+        }
+        contracts = contracts.normalize();
+        count_value = contracts.to_f64();
+        count_text = contracts.is_zero() ? std::string("0") : contracts.to_string();
+    }
+    const bool valid = count_value >= instrument.min_size && count_value <= instrument.max_limit_size &&
+                       count_value <= instrument.max_market_size;
+    if (!valid) return invalid_quantity(quantity, instrument.contract_value);
+    return count_text;
+}
+
+Result<json::Value::Object> order_entry(const models::InstrumentTable& instruments,
+                                        const zq_core::domain::OrderRequest& request, const OrderPolicy& policy) {
+    json::Value::Object entry;
+    const std::string id = instrument_id(request.currency_pair, policy);
+    auto instrument = instrument_of(instruments, request.currency_pair, id);
+    if (!instrument) return std::unexpected(std::move(instrument.error()));
+    auto size = order_size(request.quantity, **instrument, policy);
+    if (!size) return std::unexpected(std::move(size.error()));
+    entry["instId"] = json::Value(id);
+    entry["sz"] = json::Value(std::move(*size));
+    entry["tdMode"] = json::Value(std::string(policy.trade_mode));
+    if (request.client_order_id) {
+        if (policy.client_order_id == ClientOrderIdRule::Validated) {
+            auto valid = validate_client_order_id(request.client_order_id->value);
+            if (!valid) return std::unexpected(std::move(valid.error()));
+        }
+        entry["clOrdId"] = json::Value(request.client_order_id->value);
+    }
+    if (request.order_type.kind == OrderTypeKind::Limit) entry["px"] = json::Value(number_text(request.price));
+    entry["side"] = json::Value(zq_core::domain::to_exchange_string(request.side, policy.exchange));
+    if (request.hedge_mode) {
+        const bool long_side = (request.side == OrderSide::Buy) != request.reduce_only;
+        entry["posSide"] = json::Value(long_side ? "long" : "short");
+    }
+    entry["ordType"] =
+        json::Value(request.post_only ? std::string("post_only")
+                                      : zq_core::domain::to_exchange_string(request.order_type, policy.exchange));
+    if (request.reduce_only && !request.hedge_mode) {
+        if (policy.reduce_only == ReduceOnlyForm::Flag) entry["reduceOnly"] = json::Value(true);
+        if (policy.reduce_only == ReduceOnlyForm::Text) entry["reduceOnly"] = json::Value("true");
+    }
+    if (request.extra_params) {
+        std::vector<const std::pair<const std::string, std::string>*> params;
+        for (const auto& param : *request.extra_params) params.push_back(&param);
+        std::sort(params.begin(), params.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+        for (const auto* param : params) {
+            const auto extra = std::find_if(policy.extras.begin(), policy.extras.end(),
+                                            [&](const ExtraKey& e) { return e.param == param->first; });
+            if (extra == policy.extras.end()) continue;
+            if (extra->check != ExtraCheck::None) {
+                auto checked = check_trigger(*extra, param->second, request);
+                if (!checked) return std::unexpected(std::move(checked.error()));
+            }
+            entry[std::string(extra->key)] = json::Value(param->second);
+            if (!extra->second_key.empty()) entry[std::string(extra->second_key)] = json::Value(param->second);
+        }
+    }
+    return entry;
+}
+
+Result<json::Value::Object> amend_entry(const models::InstrumentTable& instruments,
+                                        const zq_core::domain::ReplaceOrderRequest& request,
+                                        const OrderPolicy& policy) {
+    json::Value::Object entry;
+    const std::string id = instrument_id(request.currency_pair, policy);
+    auto instrument = instrument_of(instruments, request.currency_pair, id);
+    if (!instrument) return std::unexpected(std::move(instrument.error()));
+    auto size = order_size(request.quantity, **instrument, policy);
+    if (!size) return std::unexpected(std::move(size.error()));
+    entry["instId"] = json::Value(id);
+    entry["newSz"] = json::Value(std::move(*size));
+    put_order_id(entry, request.order_id);
+    entry["newPx"] = json::Value(number_text(request.price));
+    return entry;
+}
+
+Result<json::Value::Object> cancel_entry(const zq_core::domain::CancelOrderRequest& request,
+                                         const OrderPolicy& policy) {
+    if (!request.currency_pair) return std::unexpected(GeneralError("Currency pair is required"));
+    json::Value::Object entry;
+    put_order_id(entry, request.order_id);
+    entry["instId"] = json::Value(instrument_id(*request.currency_pair, policy));
+    return entry;
+}
+
+}  // namespace ri_vevizidav::okx

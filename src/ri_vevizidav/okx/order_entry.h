@@ -1,0 +1,110 @@
+#pragma once
+
+// The one builder of OKX order entries, for every OKX market: a placement, an amendment or a cancellation entry,
+// checked against the market's instrument table before anything is sent. What differs between the markets is a
+// setting of `OrderPolicy` (how the size is counted, the trade mode, the reduce-only form, the extra parameters
+// taken, the client-order-id rule), never a copy of the builder.
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/json/free_value.h"
+#include "ri_vevizidav/okx/models/conversion.h"
+#include "zq_core/domain/exchange.h"
+#include "zq_core/domain/general_error.h"
+#include "zq_core/domain/order_request.h"
+
+namespace ri_vevizidav::okx {
+
+using zq_core::domain::GeneralError;
+template <class T>
+using Result = std::expected<T, GeneralError>;
+
+// How an order's base quantity becomes OKX's "sz".
+enum class SizeRule : std::uint8_t {
+    // quantity ÷ contract value, truncated toward zero, then ÷ the contract multiplier when it is not 1; in
+    // decimal arithmetic from the numbers' shortest texts (0.3 ÷ 0.1 is 3 contracts).
+    Contracts,
+    // The quantity itself.
+    BaseQuantity,
+};
+
+// How a reduce-only order says so (outside hedge mode, where the position side does).
+enum class ReduceOnlyForm : std::uint8_t {
+    Flag,     // "reduceOnly": true
+    Text,     // "reduceOnly": "true"
+    Omitted,  // not sent
+};
+
+enum class ClientOrderIdRule : std::uint8_t {
+    Unchecked,  // sent as given; OKX judges it
+    Validated,  // 1 to 32 ASCII letters and digits, refused before sending otherwise
+};
+
+// What an extra parameter is checked against before it is sent.
+enum class ExtraCheck : std::uint8_t { None, TakeProfit, StopLoss };
+
+// One extra parameter a market takes: its text goes under `key` (and `second_key` when set), unchanged.
+struct ExtraKey {
+    std::string_view param;
+    std::string_view key;
+    std::string_view second_key = {};
+    ExtraCheck check = ExtraCheck::None;
+};
+
+struct OrderPolicy {
+    zq_core::domain::Exchange exchange;
+    std::string_view trade_mode;  // "tdMode"
+    SizeRule size_rule;
+    ReduceOnlyForm reduce_only;
+    ClientOrderIdRule client_order_id;
+    std::span<const ExtraKey> extras;  // the only extra parameters taken; any other is ignored
+};
+
+// The extra parameters of the swap markets' placements.
+inline constexpr ExtraKey swap_order_extras[] = {
+    {"takeProfitPrice", "tpTriggerPx", "tpOrdPx", ExtraCheck::TakeProfit},
+    {"stopLossPrice", "slTriggerPx", "slOrdPx", ExtraCheck::StopLoss},
+    {"takeProfitTriggerType", "tpTriggerPxType"},
+    {"stopLossTriggerType", "slTriggerPxType"},
+    {"tgtCcy", "tgtCcy"},
+    {"banAmend", "banAmend"},
+    {"quickMgnType", "quickMgnType"},
+};
+
+inline constexpr OrderPolicy linear_swap_policy{
+    zq_core::domain::Exchange::OkxLinear, "cross",          SizeRule::Contracts, ReduceOnlyForm::Flag,
+    ClientOrderIdRule::Unchecked,         swap_order_extras};
+
+// The instrument id of a pair on the policy's market (BTC-USDT-SWAP for the swaps).
+std::string instrument_id(const zq_core::domain::CurrencyPair& pair, const OrderPolicy& policy);
+
+// "sz" of `quantity` on `instrument` by the policy's size rule, checked against the instrument's minimum size,
+// maximum limit size and maximum market size: "The quantity is invalid: <quantity>, one contract value is: <ctVal>,
+// so quantity must be greater than: <ctVal>" when outside; "The contract value is invalid: <ctVal>" (or the
+// multiplier) for a zero or non-finite step.
+Result<std::string> order_size(double quantity, const models::SymbolInfoResult& instrument, const OrderPolicy& policy);
+
+// The placement entry: "instId", "sz", "tdMode", "clOrdId" (when given), "px" (limit orders), "side", "posSide"
+// (hedge mode: long for an opening buy or a reducing sell, short otherwise), "ordType" ("post_only" when post-only;
+// "market", "limit", "conditional" for the stop types), the reduce-only form (outside hedge mode), then the
+// policy's extra parameters in ascending key order. Take-profit and stop-loss prices must be numbers ("The tp
+// price is invalid: <text>", "The sl price is invalid: <text>") on the right side of the order's price (a
+// take-profit may equal it, a stop-loss may not), unchecked at a price of 1.0 or -1.0.
+Result<platform::json::Value::Object> order_entry(const models::InstrumentTable& instruments,
+                                                  const zq_core::domain::OrderRequest& request,
+                                                  const OrderPolicy& policy);
+
+// The amendment entry: "instId", "newSz", "clOrdId" or "ordId", "newPx".
+Result<platform::json::Value::Object> amend_entry(const models::InstrumentTable& instruments,
+                                                  const zq_core::domain::ReplaceOrderRequest& request,
+                                                  const OrderPolicy& policy);
+
+// The cancellation entry: "clOrdId" or "ordId", and "instId"; "Currency pair is required" without a pair.
+Result<platform::json::Value::Object> cancel_entry(const zq_core::domain::CancelOrderRequest& request,
+                                                   const OrderPolicy& policy);
+
+}  // namespace ri_vevizidav::okx

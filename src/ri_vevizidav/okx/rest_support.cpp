@@ -1,0 +1,83 @@
+#include "ri_vevizidav/okx/rest_support.h"
+
+#include "platform/log/log.h"
+#include "platform/text/debug.h"
+#include "platform/text/display.h"
+#include "platform/text/excerpt.h"
+#include "zq_core/utils/lenient_number.h"
+
+namespace ri_vevizidav::okx {
+
+namespace json = platform::json;
+
+GeneralError request_failure(zq_core::domain::ExchangeError error) {
+    return zq_core::domain::to_general_error(std::move(error));
+}
+
+GeneralError parse_failure(std::string_view prefix, std::string_view what) {
+    std::string message(prefix);
+    message.append(platform::text::excerpt(what));  // a reader may quote a value
+    return request_failure(zq_core::domain::ExchangeError::parsing_error(std::move(message)));
+}
+
+void log_raw_response(std::string_view target, std::string_view name,
+                      const zq_core::client::rest::RestResponse& response) {
+    KN_LOG_DEBUG(target, "Raw response from [{}]: {}", name, platform::text::display(response));
+}
+
+Result<std::uint8_t> check_limit(std::string_view value, std::uint8_t max) {
+    auto number = zq_core::utils::parse_u64_text(value);
+    std::string failure;
+    if (!number) {
+        failure = number.error();
+    } else if (*number > 255) {
+        failure = "number too large to fit in target type";
+    } else if (*number < 1 || *number > max) {
+        return std::unexpected(
+            GeneralError("Invalid limit request params input, must within 1 to " + std::to_string(max) + "!"));
+    } else {
+        return static_cast<std::uint8_t>(*number);
+    }
+    std::string message = "Unable to parse limit value: ";
+    platform::text::write_str_debug(message, value);
+    message.append(", error: ");
+    message.append(failure);
+    return std::unexpected(GeneralError(std::move(message)));
+}
+
+Task<models::Response<models::SymbolInfoResult>> get_symbol_info(const RestClient& client, std::string_view host,
+                                                                 zq_core::domain::Environment environment,
+                                                                 std::string_view inst_type, std::string_view target) {
+    QueryParams params{{"instType", std::string(inst_type)}};
+    auto uri = build_url(host, "/api/v5/public/instruments", &params);
+    if (!uri) co_return std::unexpected(std::move(uri.error()));
+    std::string address = std::move(*uri);
+    std::optional<zq_core::client::rest::HeaderParams> extra(environment_params(environment));
+    std::string description = "Get Symbol Info";
+    auto reply = co_await client.get(std::move(address), std::nullopt, std::move(extra), "get_symbol_info",
+                                     std::move(description));
+    if (!reply) co_return std::unexpected(request_failure(std::move(reply.error())));
+    log_raw_response(target, "get_symbol_info", *reply);
+    co_return read_answer<models::SymbolInfoResult>(*reply, "Unable to parse symbol info result: ");
+}
+
+Task<std::vector<models::SymbolInfoResult>> load_instruments(const RestClient& client, std::string_view host,
+                                                             zq_core::domain::Environment environment,
+                                                             std::string_view inst_type, zq_core::domain::Cache& cache,
+                                                             const std::string& key, std::string_view target) {
+    auto cached = cache.get(key);
+    if (!cached) co_return std::unexpected(std::move(cached.error()));
+    if (*cached) {
+        auto read = json::from_str<models::Response<models::SymbolInfoResult>>(**cached);
+        if (read) co_return std::move(read->result);
+        KN_LOG_WARN(target, "Cached symbol info under {} does not read ({}); fetching it again", key,
+                    platform::text::display(read.error()));
+    }
+    auto fetched = co_await get_symbol_info(client, host, environment, inst_type, target);
+    if (!fetched) co_return std::unexpected(std::move(fetched.error()));
+    auto stored = cache.set(key, json::to_string(*fetched));
+    if (!stored) co_return std::unexpected(std::move(stored.error()));
+    co_return std::move(fetched->result);
+}
+
+}  // namespace ri_vevizidav::okx

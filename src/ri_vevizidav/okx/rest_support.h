@@ -1,0 +1,96 @@
+#pragma once
+
+// What every OKX REST operation does around its request, for every OKX market: the client type, reading an
+// answer (a ParsingError with the operation's prefix when it does not read, or holds no item where one is
+// taken), judging single orders by their own verdict, the "limit" parameter, the raw-response log line, and
+// the instrument list shared through the cache.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "platform/json/json.h"
+#include "ri_vevizidav/okx/endpoints.h"
+#include "ri_vevizidav/okx/error_handler.h"
+#include "ri_vevizidav/okx/headers_builder.h"
+#include "ri_vevizidav/okx/models/conversion.h"
+#include "ri_vevizidav/okx/models/response.h"
+#include "zq_core/client/rest/exchange_client.h"
+#include "zq_core/client/rest/rest_response.h"
+#include "zq_core/domain/cache.h"
+#include "zq_core/domain/general_error.h"
+
+namespace ri_vevizidav::okx {
+
+using zq_core::domain::GeneralError;
+template <class T>
+using Result = std::expected<T, GeneralError>;
+template <class T>
+using Task = boost::asio::awaitable<Result<T>>;
+
+using RestClient = zq_core::client::rest::ExchangeClient<ErrorHook, HeadersBuilderOkx>;
+
+// The failure of a REST call, wrapped.
+GeneralError request_failure(zq_core::domain::ExchangeError error);
+// A ParsingError "<prefix><what went wrong>", wrapped.
+GeneralError parse_failure(std::string_view prefix, std::string_view what);
+
+// The DEBUG event "Raw response from [<name>]: <response>" under the market's target.
+void log_raw_response(std::string_view target, std::string_view name,
+                      const zq_core::client::rest::RestResponse& response);
+
+// The answer read as the envelope of T. `per_entry`: the answer may carry a top-level code 1 or 2 (its entries
+// carry their own verdicts); any other answer with a code that is not 0 fails with that code's error.
+template <class T>
+Result<models::Response<T>> read_answer(const zq_core::client::rest::RestResponse& response, std::string_view prefix,
+                                        bool per_entry = false) {
+    auto read = platform::json::from_str<models::Response<T>>(response.content);
+    if (!read) return std::unexpected(parse_failure(prefix, read.error().display()));
+    const bool passed = read->ret_code == 0 || (per_entry && (read->ret_code == 1 || read->ret_code == 2));
+    if (!passed) {
+        if (auto error = error_for_code(read->ret_code, read->ret_msg.value_or(std::string()))) {
+            return std::unexpected(request_failure(std::move(*error)));
+        }
+    }
+    return std::move(*read);
+}
+
+// The first item of an answer, which must have one.
+template <class T>
+Result<T> first_item(models::Response<T> answer, std::string_view prefix) {
+    if (answer.result.empty()) return std::unexpected(parse_failure(prefix, "the answer holds no data"));
+    return std::move(answer.result.front());
+}
+
+// A single order's acknowledgement, failed with OKX's verdict on it when that is not "0".
+template <class Entry>
+Result<Entry> accepted(Entry entry) {
+    if (auto error = entry_error(models::entry_code(entry), models::entry_message(entry))) {
+        return std::unexpected(request_failure(std::move(*error)));
+    }
+    return entry;
+}
+
+// "limit": 1 to 100 ("+" and leading zeros allowed, sent as written). "Unable to parse limit value: <quoted>,
+// error: <reason>" for text that is not a number up to 255; "Invalid limit request params input, must within 1 to
+// <max>!" outside the range.
+Result<std::uint8_t> check_limit(std::string_view value, std::uint8_t max = 100);
+
+// The instrument list of `inst_type` ("/api/v5/public/instruments"), read.
+Task<models::Response<models::SymbolInfoResult>> get_symbol_info(const RestClient& client, std::string_view host,
+                                                                 zq_core::domain::Environment environment,
+                                                                 std::string_view inst_type, std::string_view target);
+
+// The instrument list kept in `cache` under `key`, or fetched with get_symbol_info and stored there. A cached text
+// that does not read is logged at WARN, fetched again and replaced.
+Task<std::vector<models::SymbolInfoResult>> load_instruments(const RestClient& client, std::string_view host,
+                                                             zq_core::domain::Environment environment,
+                                                             std::string_view inst_type, zq_core::domain::Cache& cache,
+                                                             const std::string& key, std::string_view target);
+
+}  // namespace ri_vevizidav::okx

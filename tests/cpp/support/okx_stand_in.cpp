@@ -1,0 +1,326 @@
+#include "support/okx_stand_in.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "platform/json/json.h"
+#include "support/request_parts.h"
+#include "support/fixtures.h"
+
+namespace support {
+
+namespace json = platform::json;
+
+namespace {
+
+std::string text_of(const json::Value& object, std::string_view key) {
+    const json::Value* found = object.find(key);
+    if (found == nullptr) return {};
+    if (const auto* text = found->if_string()) return *text;
+    return {};
+}
+
+json::Value parse_value(std::string_view text) {
+    auto value = json::from_str<json::Value>(text);
+    return value ? std::move(*value) : json::Value();
+}
+
+json::Value fixture_value(std::string_view relative) {
+    const auto text = read_fixture(relative);
+    return text ? parse_value(*text) : json::Value();
+}
+
+ScriptedResponse json_response(std::string body) {
+    ScriptedResponse response;
+    response.headers = {{"Content-Type", "application/json"}};
+    response.body = std::move(body);
+    return response;
+}
+
+ScriptedResponse envelope(std::int64_t code, std::string msg, json::Value data) {
+    json::Value::Object body{
+        {"code", json::Value(std::to_string(code))}, {"msg", json::Value(std::move(msg))}, {"data", std::move(data)}};
+    return json_response(json::to_string(json::Value(std::move(body))));
+}
+
+// "2020-12-08T09:08:57.715Z" within 30 s of now.
+bool fresh_timestamp(const std::string& text) {
+    if (text.size() != 24 || text[10] != 'T' || text[19] != '.' || text[23] != 'Z') return false;
+    std::tm tm{};
+    int millis = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+                    &tm.tm_min, &tm.tm_sec, &millis) != 7) {
+        return false;
+    }
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    const std::time_t sent = timegm(&tm);
+    const std::time_t now = std::time(nullptr);
+    return sent != -1 && std::abs(static_cast<long long>(now - sent)) <= 30;
+}
+
+}  // namespace
+
+std::string okx_signature(std::string_view secret, std::string_view timestamp, std::string_view method,
+                          std::string_view target, std::string_view body) {
+    std::string message;
+    message.append(timestamp).append(method).append(target).append(body);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
+         reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &size);
+    unsigned char encoded[4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1];
+    const int length = EVP_EncodeBlock(encoded, digest, static_cast<int>(size));
+    return std::string(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(length));
+}
+
+struct OkxStandIn::State {
+    struct Order {
+        std::string id;
+        std::string link_id;
+        std::string inst_id;
+        std::string side;
+        std::string type;
+        std::string px;
+        std::string sz;
+        bool reduce_only = false;
+    };
+
+    mutable std::mutex mutex;
+    std::string api_key;
+    std::string api_secret;
+    std::string passphrase;
+    std::string simulated;
+    std::vector<std::string> instruments;  // instrument ids served
+    std::vector<std::string> refused;
+    std::map<std::string, std::deque<OkxFailure>> failures;
+    std::vector<Order> orders;
+    std::uint64_t next_id = 1;
+    std::size_t bad_signatures = 0;
+
+    // OKX's authentication answer for a request that does not pass, or none.
+    std::optional<ScriptedResponse> authentication_refusal(const RecordedRequest& request) {
+        const std::string key = header_of(request, "OK-ACCESS-KEY");
+        const std::string timestamp = header_of(request, "OK-ACCESS-TIMESTAMP");
+        const std::string sign = header_of(request, "OK-ACCESS-SIGN");
+        std::optional<ScriptedResponse> refusal;
+        if (key != api_key) {
+            refusal = envelope(50111, "Invalid OK-ACCESS-KEY.", json::Value::Array{});
+        } else if (header_of(request, "OK-ACCESS-PASSPHRASE") != passphrase) {
+            refusal = envelope(50105, "Your OK-ACCESS-PASSPHRASE is incorrect.", json::Value::Array{});
+        } else if (!fresh_timestamp(timestamp)) {
+            refusal = envelope(50112, "Invalid OK-ACCESS-TIMESTAMP.", json::Value::Array{});
+        } else if (header_of(request, "x-simulated-trading") != simulated) {
+            refusal = envelope(50101, "APIKey does not match current environment.", json::Value::Array{});
+        } else if (sign != okx_signature(api_secret, timestamp, request.method, request.target, request.body)) {
+            refusal = envelope(50113, "Invalid Sign", json::Value::Array{});
+        }
+        if (refusal) {
+            ++bad_signatures;
+            refusal->status = 401;
+        }
+        return refusal;
+    }
+
+    bool known(const std::string& inst_id) const {
+        return std::find(instruments.begin(), instruments.end(), inst_id) != instruments.end();
+    }
+    bool is_refused(const std::string& inst_id) const {
+        return !known(inst_id) || std::find(refused.begin(), refused.end(), inst_id) != refused.end();
+    }
+
+    Order* find_order(const json::Value& item) {
+        const std::string id = text_of(item, "ordId");
+        const std::string link = text_of(item, "clOrdId");
+        for (auto& o : orders) {
+            if ((!id.empty() && o.id == id) || (!link.empty() && o.link_id == link)) return &o;
+        }
+        return nullptr;
+    }
+
+    static json::Value ack(const Order& o, std::string_view code, std::string_view msg, bool amend = false) {
+        json::Value::Object item{{"clOrdId", json::Value(o.link_id)},
+                                 {"ordId", json::Value(o.id)},
+                                 {"tag", json::Value("")},
+                                 {"ts", json::Value("1695190491421")},
+                                 {"sCode", json::Value(std::string(code))},
+                                 {"sMsg", json::Value(std::string(msg))}};
+        if (amend) item["reqId"] = json::Value("");
+        return json::Value(std::move(item));
+    }
+
+    // One entry of an order request: its acknowledgement, refused when the instrument is not served or refused.
+    json::Value act(const std::string& path, const json::Value& item) {
+        const bool cancel = path.find("cancel") != std::string::npos;
+        const bool amend = path.find("amend") != std::string::npos;
+        if (!cancel && !amend) {
+            Order o;
+            o.link_id = text_of(item, "clOrdId");
+            o.inst_id = text_of(item, "instId");
+            if (is_refused(o.inst_id)) return ack(o, "51008", "Order failed. Insufficient USDT balance in account.");
+            o.id = std::to_string(1000 + next_id++);
+            o.side = text_of(item, "side");
+            o.type = text_of(item, "ordType");
+            o.px = text_of(item, "px");
+            o.sz = text_of(item, "sz");
+            const json::Value* reduce = item.find("reduceOnly");
+            o.reduce_only = reduce != nullptr && reduce->if_bool() != nullptr && *reduce->if_bool();
+            orders.push_back(o);
+            return ack(o, "0", "Order placed");
+        }
+        Order* found = find_order(item);
+        if (found == nullptr) {
+            Order missing;
+            missing.id = text_of(item, "ordId");
+            missing.link_id = text_of(item, "clOrdId");
+            return ack(missing, "51503", "Order does not exist", amend);
+        }
+        Order copy = *found;
+        if (cancel) {
+            orders.erase(orders.begin() + (found - orders.data()));
+            return ack(copy, "0", "");
+        }
+        found->sz = text_of(item, "newSz");
+        found->px = text_of(item, "newPx");
+        return ack(copy, "0", "", true);
+    }
+
+    // The answer of an order request: code 0 when every entry went through, 1 when none did, 2 otherwise.
+    ScriptedResponse orders_answer(const std::string& path, const json::Value& body) {
+        json::Value::Array data;
+        if (const auto* items = body.if_array()) {
+            for (const auto& item : *items) data.push_back(act(path, item));
+        } else {
+            data.push_back(act(path, body));
+        }
+        std::size_t failed = 0;
+        for (const auto& entry : data) failed += text_of(entry, "sCode") != "0" ? 1 : 0;
+        if (failed == 0) return envelope(0, "", json::Value(std::move(data)));
+        if (failed == data.size()) return envelope(1, "All operations failed", json::Value(std::move(data)));
+        return envelope(2, "Batch operation partially succeeded", json::Value(std::move(data)));
+    }
+
+    // The pending orders, in the shape of the recorded record.
+    ScriptedResponse pending(const std::map<std::string, std::string>& query) {
+        const json::Value recorded = fixture_value("okx/v5/trade/orders-pending.response.json");
+        const json::Value* recorded_data = recorded.find("data");
+        json::Value::Object shape;
+        if (recorded_data != nullptr && recorded_data->if_array() != nullptr && !recorded_data->if_array()->empty()) {
+            if (const auto* object = recorded_data->if_array()->front().if_object()) shape = *object;
+        }
+        json::Value::Array data;
+        for (const auto& o : orders) {
+            if (query.count("instId") && query.at("instId") != o.inst_id) continue;
+            json::Value::Object record = shape;
+            record["instType"] = json::Value("SWAP");
+            record["instId"] = json::Value(o.inst_id);
+            record["ordId"] = json::Value(o.id);
+            record["clOrdId"] = json::Value(o.link_id);
+            record["side"] = json::Value(o.side);
+            record["ordType"] = json::Value(o.type);
+            record["px"] = json::Value(o.px);
+            record["sz"] = json::Value(o.sz);
+            record["tdMode"] = json::Value("cross");
+            record["reduceOnly"] = json::Value(o.reduce_only ? "true" : "false");
+            data.emplace_back(std::move(record));
+        }
+        return envelope(0, "", json::Value(std::move(data)));
+    }
+
+    ScriptedResponse answer(const RecordedRequest& request) {
+        std::lock_guard lock(mutex);
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        auto failure = failures.find(path);
+        if (failure != failures.end() && !failure->second.empty()) {
+            OkxFailure f = std::move(failure->second.front());
+            failure->second.pop_front();
+            ScriptedResponse response =
+                f.raw_body ? json_response(*f.raw_body) : envelope(f.code, f.msg, parse_value(f.data_json));
+            response.status = f.status;
+            if (f.stall) response.delay_before_head = std::chrono::seconds(60);
+            return response;
+        }
+        const bool is_public = path.rfind("/api/v5/public/", 0) == 0 && header_of(request, "OK-ACCESS-KEY").empty();
+        if (!is_public) {
+            if (auto refusal = authentication_refusal(request)) return std::move(*refusal);
+        }
+        const auto query = query_of(request.target);
+        if (path == "/api/v5/public/instruments") {
+            if (!query.count("instType") || query.at("instType") != "SWAP") return envelope(51000, "instType", {});
+            const auto text = read_fixture("okx/v5/public/instruments.swap.response.json");
+            return json_response(text ? *text : std::string());
+        }
+        if (path == "/api/v5/public/mark-price" || path == "/api/v5/public/funding-rate" ||
+            path == "/api/v5/account/balance") {
+            const std::string name = path == "/api/v5/account/balance" ? "account/balance" : path.substr(8);
+            const auto text = read_fixture("okx/v5/" + name + ".response.json");
+            return json_response(text ? *text : std::string());
+        }
+        if (path == "/api/v5/trade/orders-pending") return pending(query);
+        if (path == "/api/v5/trade/order" || path == "/api/v5/trade/batch-orders" ||
+            path == "/api/v5/trade/amend-order" || path == "/api/v5/trade/amend-batch-orders" ||
+            path == "/api/v5/trade/cancel-order" || path == "/api/v5/trade/cancel-batch-orders") {
+            return orders_answer(path, parse_value(request.body));
+        }
+        ScriptedResponse missing;
+        missing.status = 404;
+        return missing;
+    }
+};
+
+OkxStandIn::OkxStandIn(const TestCa& ca, std::string api_key, std::string api_secret, std::string passphrase,
+                       std::string simulated)
+    : server_(std::make_unique<HttpsStandIn>(ca)), state_(std::make_shared<State>()) {
+    state_->api_key = std::move(api_key);
+    state_->api_secret = std::move(api_secret);
+    state_->passphrase = std::move(passphrase);
+    state_->simulated = std::move(simulated);
+    state_->instruments = {"BTC-USDT-SWAP", "ETH-USDT-SWAP"};
+    std::weak_ptr<State> weak = state_;
+    server_->set_responder([weak](const RecordedRequest& request) {
+        auto state = weak.lock();
+        if (!state) return ScriptedResponse{};
+        return state->answer(request);
+    });
+}
+
+OkxStandIn::~OkxStandIn() = default;
+
+std::string OkxStandIn::origin() const { return server_->origin(); }
+std::string OkxStandIn::host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
+
+void OkxStandIn::fail_next(std::string path, OkxFailure failure) {
+    std::lock_guard lock(state_->mutex);
+    state_->failures[std::move(path)].push_back(std::move(failure));
+}
+
+void OkxStandIn::refuse_instrument(std::string inst_id) {
+    std::lock_guard lock(state_->mutex);
+    state_->refused.push_back(std::move(inst_id));
+}
+
+std::vector<RecordedRequest> OkxStandIn::requests(std::string_view path) const {
+    auto all = server_->requests();
+    if (path.empty()) return all;
+    std::erase_if(all, [&](const RecordedRequest& r) { return r.target.substr(0, r.target.find('?')) != path; });
+    return all;
+}
+
+std::size_t OkxStandIn::bad_signatures() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->bad_signatures;
+}
+
+std::size_t OkxStandIn::open_order_count() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->orders.size();
+}
+
+}  // namespace support

@@ -1,0 +1,69 @@
+#pragma once
+
+// A local OKX v5 REST stand-in on loopback HTTPS (certificate from a TestCa). It checks every signed request with
+// its own implementation of OKX's documented recipe (Base64 HMAC-SHA256 of timestamp + method + request target +
+// body), the key, the passphrase, the timestamp (RFC 3339 with milliseconds, within 30 s of now) and the
+// simulated-trading flag, answering OKX's authentication errors on a mismatch. Requests without a key (public
+// data) are served unsigned on "/api/v5/public/". It serves the SWAP instruments, mark price, funding rate,
+// pending orders and balance from recorded bodies (tests/fixtures/okx), and keeps the orders placed, amended and
+// cancelled (single and batches) so that the answers follow them. Any path can be made to answer a failure once.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/https_stand_in.h"
+#include "support/test_ca.h"
+
+namespace support {
+
+// One answer to give instead of the normal one.
+struct OkxFailure {
+    unsigned status = 200;
+    std::int64_t code = 0;  // with status 200: the envelope's code
+    std::string msg;
+    std::string data_json = "[]";         // the envelope's "data"
+    std::optional<std::string> raw_body;  // sent as it is, replacing the envelope
+    bool stall = false;                   // no answer until the client leaves (or 60 s)
+};
+
+class OkxStandIn {
+public:
+    // `simulated`: the "x-simulated-trading" value every signed request must carry ("0" live, "1" demo).
+    OkxStandIn(const TestCa& ca, std::string api_key, std::string api_secret, std::string passphrase,
+               std::string simulated = "0");
+    ~OkxStandIn();
+    OkxStandIn(const OkxStandIn&) = delete;
+    OkxStandIn& operator=(const OkxStandIn&) = delete;
+
+    // "https://127.0.0.1:<port>", and "127.0.0.1:<port>" (a REST host for the clients' settings).
+    std::string origin() const;
+    std::string host() const;
+
+    // The next request on `path` gets this answer.
+    void fail_next(std::string path, OkxFailure failure);
+    // Orders for this instrument are refused per entry (sCode 51008), in single and batch answers.
+    void refuse_instrument(std::string inst_id);
+
+    // Requests as received, all or those on one path (the target's part before "?").
+    std::vector<RecordedRequest> requests(std::string_view path = {}) const;
+    std::size_t bad_signatures() const;
+    std::size_t open_order_count() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<HttpsStandIn> server_;
+    std::shared_ptr<State> state_;
+};
+
+// OKX's signature: standard Base64 of HMAC-SHA256(secret, timestamp + method + request target + body).
+std::string okx_signature(std::string_view secret, std::string_view timestamp, std::string_view method,
+                          std::string_view target, std::string_view body);
+
+}  // namespace support
