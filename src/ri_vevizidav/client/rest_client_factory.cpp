@@ -42,6 +42,9 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, General
         case Exchange::BinanceLinear:
             co_return co_await create_market<binance::linear::rest::Client>(credentials, std::move(cache),
                                                                             std::move(settings.binance_linear));
+        case Exchange::BinanceInverse:
+            co_return co_await create_market<binance::inverse::rest::Client>(credentials, std::move(cache),
+                                                                             std::move(settings.binance_inverse));
         case Exchange::BitmartSpotMargin:
             co_return std::unexpected(GeneralError("This exchange is has no support yet"));
         default: break;
