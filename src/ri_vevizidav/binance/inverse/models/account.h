@@ -109,13 +109,13 @@ struct platform::json::Describe<ri_vevizidav::binance::inverse::models::AssetDat
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::inverse::models::GetBalanceResult> {
     using T = ri_vevizidav::binance::inverse::models::GetBalanceResult;
-    static constexpr auto description = json::record<T>(
-        "GetBalanceResult", json::field(&T::fee_tier, "fee_tier").alias("feeTier"),
-        json::field(&T::can_trade, "can_trade").alias("canTrade"),
-        json::field(&T::can_deposit, "can_deposit").alias("canDeposit"),
-        json::field(&T::can_withdraw, "can_withdraw").alias("canWithdraw"),
-        json::field(&T::update_time, "update_time").alias("updateTime"), json::field(&T::assets, "assets"),
-        json::field(&T::positions, "positions"));
+    static constexpr auto description =
+        json::record<T>("GetBalanceResult", json::field(&T::fee_tier, "fee_tier").alias("feeTier"),
+                        json::field(&T::can_trade, "can_trade").alias("canTrade"),
+                        json::field(&T::can_deposit, "can_deposit").alias("canDeposit"),
+                        json::field(&T::can_withdraw, "can_withdraw").alias("canWithdraw"),
+                        json::field(&T::update_time, "update_time").alias("updateTime"),
+                        json::field(&T::assets, "assets"), json::field(&T::positions, "positions"));
 };
 
 template <>

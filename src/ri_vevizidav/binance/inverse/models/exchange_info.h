@@ -16,9 +16,9 @@
 
 namespace ri_vevizidav::binance::inverse::models {
 
-using KnownFilter = std::variant<binance::models::PriceFilter, binance::models::PercentPrice, binance::models::LotSize,
-                                 binance::models::MarketLotSize, binance::models::MaxNumOrders,
-                                 binance::models::MaxNumAlgoOrders>;
+using KnownFilter =
+    std::variant<binance::models::PriceFilter, binance::models::PercentPrice, binance::models::LotSize,
+                 binance::models::MarketLotSize, binance::models::MaxNumOrders, binance::models::MaxNumAlgoOrders>;
 using SymbolFilters = binance::models::SymbolFilter<KnownFilter>;
 
 struct RateLimits {
@@ -70,8 +70,8 @@ struct SymbolInfoResult {
 
 template <>
 struct ri_vevizidav::binance::models::KnownFilterTags<ri_vevizidav::binance::inverse::models::KnownFilter> {
-    static constexpr std::array<std::string_view, 6> tags = {"PRICE_FILTER",    "PERCENT_PRICE",  "LOT_SIZE",
-                                                             "MARKET_LOT_SIZE", "MAX_NUM_ORDERS", "MAX_NUM_ALGO_ORDERS"};
+    static constexpr std::array<std::string_view, 6> tags = {
+        "PRICE_FILTER", "PERCENT_PRICE", "LOT_SIZE", "MARKET_LOT_SIZE", "MAX_NUM_ORDERS", "MAX_NUM_ALGO_ORDERS"};
 };
 
 template <>

@@ -153,8 +153,8 @@ template <class Record>
 std::expected<zq_core::domain::UnifiedOrder<Record>, zq_core::domain::GeneralError> to_unified_order(
     Record record, const binance::models::SymbolInfoMap& symbols) {
     if (!symbols.contains(record.symbol)) {
-        return std::unexpected(
-            zq_core::domain::GeneralError("Cannot find symbol info for " + record.symbol + " in exchange BinanceInverse"));
+        return std::unexpected(zq_core::domain::GeneralError("Cannot find symbol info for " + record.symbol +
+                                                             " in exchange BinanceInverse"));
     }
     return binance::models::to_unified_order(std::move(record));
 }
@@ -201,25 +201,28 @@ template <>
 struct platform::json::Describe<ri_vevizidav::binance::inverse::models::CreateOrderResult> {
     using T = ri_vevizidav::binance::inverse::models::CreateOrderResult;
     using K = ri_vevizidav::binance::inverse::models::detail::OrderKeys<T>;
-    static constexpr auto description = json::record<T>(
-        "CreateOrderResult", K::client_order_id, json::field(&T::cum_qty, "cum_qty").alias("cumQty").defaulted(),
-        K::cum_base, K::executed_qty, K::order_id, json::field(&T::avg_price, "avg_price").alias("avgPrice").defaulted(),
-        K::orig_qty, K::price, K::reduce_only, K::side, K::position_side, K::status, K::stop_price, K::close_position,
-        K::symbol, json::field(&T::pair, "pair"), K::time_in_force, K::order_type, K::orig_type, K::update_time,
-        K::working_type, K::price_protect);
+    static constexpr auto description =
+        json::record<T>("CreateOrderResult", K::client_order_id,
+                        json::field(&T::cum_qty, "cum_qty").alias("cumQty").defaulted(), K::cum_base, K::executed_qty,
+                        K::order_id, json::field(&T::avg_price, "avg_price").alias("avgPrice").defaulted(), K::orig_qty,
+                        K::price, K::reduce_only, K::side, K::position_side, K::status, K::stop_price,
+                        K::close_position, K::symbol, json::field(&T::pair, "pair"), K::time_in_force, K::order_type,
+                        K::orig_type, K::update_time, K::working_type, K::price_protect);
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::inverse::models::GetOrderResult> {
     using T = ri_vevizidav::binance::inverse::models::GetOrderResult;
     using K = ri_vevizidav::binance::inverse::models::detail::OrderKeys<T>;
-    static constexpr auto description = json::record<T>(
-        "GetOrderResult",
-        json::field(&T::avg_price, "avg_price").alias("avgPrice").with<ri_vevizidav::binance::inverse::models::detail::Qty>(),
-        K::client_order_id, K::cum_base, K::executed_qty, K::order_id, K::orig_qty, K::orig_type, K::price,
-        K::reduce_only, K::side, K::position_side, K::status, K::stop_price, K::close_position, K::symbol,
-        json::field(&T::pair, "pair"), json::field(&T::time, "time"), K::time_in_force, K::order_type, K::update_time,
-        K::working_type, K::price_protect);
+    static constexpr auto description =
+        json::record<T>("GetOrderResult",
+                        json::field(&T::avg_price, "avg_price")
+                            .alias("avgPrice")
+                            .with<ri_vevizidav::binance::inverse::models::detail::Qty>(),
+                        K::client_order_id, K::cum_base, K::executed_qty, K::order_id, K::orig_qty, K::orig_type,
+                        K::price, K::reduce_only, K::side, K::position_side, K::status, K::stop_price,
+                        K::close_position, K::symbol, json::field(&T::pair, "pair"), json::field(&T::time, "time"),
+                        K::time_in_force, K::order_type, K::update_time, K::working_type, K::price_protect);
 };
 
 template <>
@@ -238,12 +241,12 @@ template <>
 struct platform::json::Describe<ri_vevizidav::binance::inverse::models::ReplaceOrderResult> {
     using T = ri_vevizidav::binance::inverse::models::ReplaceOrderResult;
     using K = ri_vevizidav::binance::inverse::models::detail::OrderKeys<T>;
-    static constexpr auto description = json::record<T>(
-        "ReplaceOrderResult", K::order_id, K::symbol, K::status, K::client_order_id, K::price,
-        json::field(&T::avg_price, "avg_price").alias("avgPrice").defaulted(), K::orig_qty, K::executed_qty,
-        json::field(&T::cum_qty, "cum_qty").alias("cumQty").defaulted(), K::cum_base, K::time_in_force, K::order_type,
-        K::reduce_only, K::close_position, K::side, K::position_side, K::stop_price, K::working_type, K::price_protect,
-        K::orig_type, K::update_time);
+    static constexpr auto description =
+        json::record<T>("ReplaceOrderResult", K::order_id, K::symbol, K::status, K::client_order_id, K::price,
+                        json::field(&T::avg_price, "avg_price").alias("avgPrice").defaulted(), K::orig_qty,
+                        K::executed_qty, json::field(&T::cum_qty, "cum_qty").alias("cumQty").defaulted(), K::cum_base,
+                        K::time_in_force, K::order_type, K::reduce_only, K::close_position, K::side, K::position_side,
+                        K::stop_price, K::working_type, K::price_protect, K::orig_type, K::update_time);
 };
 
 #define KN_BINANCE_INVERSE_ORDER_FIELDS(Record)                                                         \

@@ -25,8 +25,7 @@ std::expected<binance::models::SymbolInfoMap, GeneralError> to_unified_symbol_in
         if (!limits.price) return std::unexpected(GeneralError("Unable to find 'minPrice' in SymbolFilters"));
         const auto price_precision = binance::models::step_decimals(limits.price->tick_size, "tickSize", data.symbol);
         if (!price_precision) return std::unexpected(price_precision.error());
-        const auto quantity_precision =
-            binance::models::step_decimals(limits.lot->step_size, "stepSize", data.symbol);
+        const auto quantity_precision = binance::models::step_decimals(limits.lot->step_size, "stepSize", data.symbol);
         if (!quantity_precision) return std::unexpected(quantity_precision.error());
 
         zq_core::domain::UnifiedSymbolInfo info;

@@ -52,8 +52,8 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> Client::get_account_balance(s
     QueryParams params;
     auto uri = url("/dapi/v1/account", params, Signing::Signed);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
-    auto reply = co_await detail::send(*this, detail::Method::Get, std::move(*uri), "get_account_balance",
-                                       "Get wallet balance");
+    auto reply =
+        co_await detail::send(*this, detail::Method::Get, std::move(*uri), "get_account_balance", "Get wallet balance");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto account = detail::read_body<models::GetBalanceResult>(*reply, "order");
     if (!account) co_return std::unexpected(std::move(account.error()));

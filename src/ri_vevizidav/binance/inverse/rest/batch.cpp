@@ -27,11 +27,12 @@ boost::asio::awaitable<Result<BatchOutcomes<Record>>> send_batch(const Client& c
     const SymbolInfoMap& symbols = client.unified_symbol_info();
     co_return binance::read_batch_outcomes<Record>(
         *reply,
-        [&symbols](Record record)
-            -> std::expected<zq_core::domain::UnifiedOrder<Record>, zq_core::domain::ExchangeError> {
+        [&symbols](
+            Record record) -> std::expected<zq_core::domain::UnifiedOrder<Record>, zq_core::domain::ExchangeError> {
             auto order = models::to_unified_order(std::move(record), symbols);
-            if (!order) return std::unexpected(zq_core::domain::ExchangeError::make(
-                    zq_core::domain::ExchangeErrorKind::Unknown, order.error().message(), std::nullopt));
+            if (!order)
+                return std::unexpected(zq_core::domain::ExchangeError::make(zq_core::domain::ExchangeErrorKind::Unknown,
+                                                                            order.error().message(), std::nullopt));
             return std::move(*order);
         });
 }

@@ -34,8 +34,8 @@ Task<Client> Client::create(std::string api_key, std::string api_secret, Environ
 
     auto fetch = [&]() { return get_symbol_info(base_url, rest_client); };
     auto loaded = co_await load_symbol_info<models::SymbolInfoResult>(
-        *cache, *key, [](const models::SymbolInfoResult& info) { return models::to_unified_symbol_info(info); },
-        fetch, detail::log_target);
+        *cache, *key, [](const models::SymbolInfoResult& info) { return models::to_unified_symbol_info(info); }, fetch,
+        detail::log_target);
     if (!loaded) co_return std::unexpected(std::move(loaded.error()));
 
     SymbolTable table;

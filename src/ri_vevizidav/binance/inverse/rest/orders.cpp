@@ -64,8 +64,8 @@ Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraPar
     QueryParams params{{"symbol", symbol.to_exchange_symbol(exchange_value)}};
     auto uri = url("/dapi/v1/allOpenOrders", params, Signing::Signed);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
-    auto reply = co_await detail::send(*this, detail::Method::Delete, std::move(*uri), "cancel_all_orders",
-                                       "Cancel all order");
+    auto reply =
+        co_await detail::send(*this, detail::Method::Delete, std::move(*uri), "cancel_all_orders", "Cancel all order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return Result<void>{};
 }

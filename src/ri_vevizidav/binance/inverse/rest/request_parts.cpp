@@ -39,8 +39,8 @@ Result<QueryParams> order_params(const Client& client, const zq_core::domain::Or
     }
     if (!in_range) {
         return std::unexpected(binance::message_with_numbers("The order cont value is invalid: ", quantity,
-                                                             ", order cont value must be within: ",
-                                                             limits.lot->min_qty, ", and: ", limits.lot->max_qty));
+                                                             ", order cont value must be within: ", limits.lot->min_qty,
+                                                             ", and: ", limits.lot->max_qty));
     }
     const auto truncated = binance::truncated_quantity(quantity, limits.lot->step_size, symbol);
     if (!truncated) return std::unexpected(truncated.error());
