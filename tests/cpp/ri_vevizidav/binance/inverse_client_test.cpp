@@ -142,7 +142,10 @@ TEST_F(BinanceInverseClientTest, PlacementRequestToQueryTable) {
         {order(OrderType::limit_maker(), OrderSide::Sell, 5, 60000),
          {{"price", "60000"}, {"quantity", "5"}, {"side", "SELL"}, {"timeInForce", "GTX"}, {"type", "LIMIT"}}},
         {reduce,
-         {{"newOrderRespType", "RESULT"}, {"quantity", "2"}, {"reduceOnly", "true"}, {"side", "SELL"},
+         {{"newOrderRespType", "RESULT"},
+          {"quantity", "2"},
+          {"reduceOnly", "true"},
+          {"side", "SELL"},
           {"type", "MARKET"}}},
         {order(OrderType::stop_market(Direction::Up, 51000), OrderSide::Buy, 1, 0),
          {{"quantity", "1"}, {"side", "BUY"}, {"stopPrice", "51000"}, {"type", "STOP_MARKET"}}},
@@ -245,7 +248,8 @@ TEST_F(BinanceInverseClientTest, RecordedAnswersPositionsFundingAndBatches) {
     binance.set_body("GET /dapi/v1/premiumIndex", "[]");
     auto none = run([&] { return client->get_funding_rate(pair); });
     ASSERT_FALSE(none);
-    EXPECT_NE(none.error().message().find("Unable to parse funding rate: "), std::string::npos) << none.error().message();
+    EXPECT_NE(none.error().message().find("Unable to parse funding rate: "), std::string::npos)
+        << none.error().message();
 
     // A batch answer mixing an order (of a listed symbol), an entry refusal and an order of an unlisted symbol.
     KN_LOAD_FIXTURE(placed, "binance/coinm/order/new.response.json");
@@ -260,8 +264,9 @@ TEST_F(BinanceInverseClientTest, RecordedAnswersPositionsFundingAndBatches) {
     ASSERT_FALSE((*batch)[1]);
     EXPECT_NE((*batch)[1].error().to_string().find("Margin is insufficient."), std::string::npos);
     ASSERT_FALSE((*batch)[2]);
-    EXPECT_NE((*batch)[2].error().to_string().find("Cannot find symbol info for XRPUSD_PERP in exchange BinanceInverse"),
-              std::string::npos);
+    EXPECT_NE(
+        (*batch)[2].error().to_string().find("Cannot find symbol info for XRPUSD_PERP in exchange BinanceInverse"),
+        std::string::npos);
     CancelOrderRequest by_id{pair, ExchangeOrderId("1"), std::nullopt};
     CancelOrderRequest by_client{pair, ClientOrderId("c"), std::nullopt};
     auto mixed = run([&] { return client->cancel_batch_order({by_id, by_client}); });
