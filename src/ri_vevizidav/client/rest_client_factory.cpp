@@ -72,6 +72,9 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, General
             if (!client) co_return std::unexpected(std::move(client.error()));
             co_return make_unified(std::move(*client));
         }
+        case Exchange::BinanceInverse:
+            co_return co_await create_market<binance::inverse::rest::Client>(credentials, std::move(cache),
+                                                                             std::move(settings.binance_inverse));
         case Exchange::BitmartSpotMargin:
             co_return std::unexpected(GeneralError("This exchange is has no support yet"));
         default: break;

@@ -13,6 +13,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "ri_vevizidav/binance/inverse/rest/client.h"
 #include "ri_vevizidav/binance/linear/rest/client.h"
 #include "ri_vevizidav/bybit/inverse/rest/client.h"
 #include "ri_vevizidav/bybit/linear/rest/client.h"
@@ -36,6 +37,7 @@ struct FactorySettings {
     bybit::rest::ClientSettings bybit_option;
     binance::linear::rest::ClientSettings binance_linear;
     okx::linear::rest::ClientSettings okx_linear;
+    binance::inverse::rest::ClientSettings binance_inverse;
 };
 
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_rest_client(
@@ -48,6 +50,7 @@ std::unique_ptr<UnifiedRestClient> make_unified(bybit::inverse::rest::Client cli
 std::unique_ptr<UnifiedRestClient> make_unified(bybit::option::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::linear::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(okx::linear::rest::Client client);
+std::unique_ptr<UnifiedRestClient> make_unified(binance::inverse::rest::Client client);
 
 // The trading rules of one symbol of a market, through a client built without keys (public data only):
 // what the local trader loads before a backtest. Fails as the factory and find_symbol_info do.

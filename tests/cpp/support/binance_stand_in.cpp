@@ -177,6 +177,33 @@ bool BinanceStandIn::serve_recorded_usdm_bodies() {
     return true;
 }
 
+bool BinanceStandIn::serve_recorded_coinm_bodies() {
+    const std::vector<std::pair<std::string, std::string>> routes = {
+        {"GET /dapi/v1/exchangeInfo", "general/exchange-info"},
+        {"POST /dapi/v1/order", "order/new"},
+        {"PUT /dapi/v1/order", "order/modify"},
+        {"DELETE /dapi/v1/order", "order/cancel"},
+        {"DELETE /dapi/v1/allOpenOrders", "order/cancel-all"},
+        {"GET /dapi/v1/openOrders", "order/open-orders"},
+        {"GET /dapi/v1/positionRisk", "position/position-risk"},
+        {"GET /dapi/v1/account", "account/account"},
+        {"GET /dapi/v1/premiumIndex", "market/premium-index"}};
+    std::map<std::string, std::string> bodies;
+    for (const auto& [route, name] : routes) {
+        auto body = read_fixture("binance/coinm/" + name + ".response.json");
+        if (!body) return false;
+        bodies[route] = std::move(*body);
+    }
+    bodies["POST /dapi/v1/batchOrders"] =
+        "[" + bodies["POST /dapi/v1/order"] + R"(,{"code":-2019,"msg":"Margin is insufficient."}])";
+    bodies["PUT /dapi/v1/batchOrders"] = "[" + bodies["PUT /dapi/v1/order"] + "]";
+    bodies["DELETE /dapi/v1/batchOrders"] = "[" + bodies["DELETE /dapi/v1/order"] + "]";
+    for (auto& [route, body] : bodies) set_body(route, std::move(body));
+    set_public("GET /dapi/v1/exchangeInfo");
+    set_public("GET /dapi/v1/premiumIndex");
+    return true;
+}
+
 void BinanceStandIn::set_public(std::string route) {
     std::lock_guard lock(state_->mutex);
     state_->public_routes.insert(std::move(route));

@@ -36,6 +36,10 @@ public:
     // placement answered with one order and one refused entry, single-entry amend and cancel batches. False when
     // a fixture cannot be read.
     bool serve_recorded_usdm_bodies();
+    // The recorded COIN-M bodies (tests/fixtures/binance/coinm) on every route of the COIN-M client, its public
+    // routes unsigned, a batch placement answered with one order and one refused entry, single-entry amend and
+    // cancel batches. False when a fixture cannot be read.
+    bool serve_recorded_coinm_bodies();
     // A route served without signature ("GET /fapi/v1/depth").
     void set_public(std::string route);
     // The next request on the route gets this status and body instead.

@@ -25,9 +25,9 @@ struct Shared {
     support::OkxStandIn okx{ca, "okx-key", "okx-secret", "okx-passphrase"};
     Shared() {
         ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
-        const std::string overrides = "https://api.bybit.com=" + bybit.origin() +
-                                      ",https://fapi.binance.com=" + binance.origin() +
-                                      ",https://aws.okx.com=" + okx.origin();
+        const std::string overrides =
+            "https://api.bybit.com=" + bybit.origin() + ",https://fapi.binance.com=" + binance.origin() +
+            ",https://dapi.binance.com=" + binance.origin() + ",https://aws.okx.com=" + okx.origin();
         ::setenv("KESTRELON_ENDPOINT_OVERRIDES", overrides.c_str(), 1);
     }
 };
@@ -280,6 +280,56 @@ TEST(RestClientFactory, EveryUnifiedOperationOfBinanceLinearReachesTheStandIn) {
     ASSERT_TRUE(amended_batch && amended_batch->size() == 1 && (*amended_batch)[0]);
     auto cancelled_batch = run([&] { return c.cancel_batch_order({cancel}); });
     ASSERT_TRUE(cancelled_batch && cancelled_batch->size() == 1 && (*cancelled_batch)[0]);
+    EXPECT_EQ(binance.bad_signatures(), 0u);
+}
+
+TEST(RestClientFactory, EveryUnifiedOperationOfBinanceInverseReachesTheStandIn) {
+    auto& binance = shared().binance;
+    ASSERT_TRUE(binance.serve_recorded_coinm_bodies());
+    auto credentials =
+        ExchangeCredentials::make(Exchange::BinanceInverse, Environment::Mainnet, "factory-key", "factory-secret");
+    auto client = run([&] { return create_rest_client(credentials, new_string_cache(100)); });
+    ASSERT_TRUE(client) << client.error().message();
+    const UnifiedRestClient& c = **client;
+    EXPECT_EQ(c.exchange(), Exchange::BinanceInverse);
+    EXPECT_EQ(c.client_id(), "binance-inverse_contract");
+
+    OrderRequest order;
+    order.currency_pair = CurrencyPair("BTC", "USD");
+    order.order_type = OrderType::limit();
+    order.quantity = 2;
+    order.price = 30000;
+    auto placed = run([&] { return c.place_order(order); });
+    ASSERT_TRUE(placed) << placed.error().to_string();
+    EXPECT_EQ(*placed->orig.find("pair")->if_string(), "BTCUSD");
+    ReplaceOrderRequest amend;
+    amend.currency_pair = order.currency_pair;
+    amend.quantity = 3;
+    amend.price = 30100;
+    amend.order_id = ClientOrderId("u-1");
+    ASSERT_TRUE(run([&] { return c.replace_order(amend); }));
+    CancelOrderRequest cancel{order.currency_pair, ClientOrderId("u-1"), std::nullopt};
+    ASSERT_TRUE(run([&] { return c.cancel_order(cancel); }));
+    ASSERT_TRUE(run([&] { return c.cancel_all_orders(CancelAllOrdersRequest{order.currency_pair, std::nullopt}); }));
+    auto open = run([&] { return c.get_open_orders(order.currency_pair, std::nullopt); });
+    ASSERT_TRUE(open && open->size() == 1);
+    auto positions = run([&] { return c.get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(positions && positions->empty()) << positions.error().to_string();  // zero rows left out
+    auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(balances && balances->size() == 1);
+    auto symbols = run([&] { return c.find_symbol_info(order.currency_pair, std::nullopt); });
+    ASSERT_TRUE(symbols && symbols->contains("BTCUSD"));
+    auto book = run([&] { return c.get_order_book_snapshot(order.currency_pair, std::nullopt); });
+    ASSERT_FALSE(book);
+    EXPECT_EQ(book.error().source().message(), "BinanceInverse does not support get_order_book_snapshot");
+    auto rate = run([&] { return c.get_funding_rate(order.currency_pair); });
+    ASSERT_TRUE(rate) << rate.error().to_string();
+    auto batch = run([&] { return c.place_batch_order({order, order}); });
+    ASSERT_TRUE(batch && batch->size() == 2) << batch.error().to_string();
+    auto amended_batch = run([&] { return c.replace_batch_order({amend}); });
+    ASSERT_TRUE(amended_batch && amended_batch->size() == 1);
+    auto cancelled_batch = run([&] { return c.cancel_batch_order({cancel}); });
+    ASSERT_TRUE(cancelled_batch && cancelled_batch->size() == 1);
     EXPECT_EQ(binance.bad_signatures(), 0u);
 }
 

@@ -33,6 +33,7 @@
 #include "ri_vevizidav/binance/linear/models/exchange_info.h"
 #include "ri_vevizidav/binance/linear/models/order.h"
 #include "ri_vevizidav/binance/models/position_risk.h"
+#include "ri_vevizidav/binance/rest/request_steps.h"
 #include "ri_vevizidav/binance/signing.h"
 #include "zq_core/client/rest/exchange_client.h"
 #include "zq_core/domain/cache.h"
@@ -57,7 +58,7 @@ using Task = boost::asio::awaitable<Result<T>>;
 
 using ExtraParams = zq_core::domain::ExtraParams;
 using SymbolInfoMap = binance::models::SymbolInfoMap;
-using RestClient = zq_core::client::rest::ExchangeClient<ErrorHook, HeadersBuilderBinance>;
+using binance::RestClient;
 using SymbolTable = std::unordered_map<std::string, models::SymbolData>;
 
 inline constexpr ApiType api_type = ApiType::LinearContract;
@@ -71,9 +72,7 @@ struct ClientSettings {
     std::optional<std::string> rest_host;
 };
 
-// One entry of a batch answer: the order, or the error Binance reported for that entry.
-template <class Entry>
-using BatchOutcomes = std::vector<std::expected<zq_core::domain::UnifiedOrder<Entry>, zq_core::domain::ExchangeError>>;
+using binance::BatchOutcomes;
 
 class Client {
 public:

@@ -1,0 +1,95 @@
+#include "ri_vevizidav/binance/inverse/rest/request_parts.h"
+
+#include "platform/text/debug.h"
+#include "ri_vevizidav/binance/inverse/models/symbol_rules.h"
+
+namespace ri_vevizidav::binance::inverse::rest::detail {
+
+using zq_core::domain::OrderTypeKind;
+
+GeneralError parse_failure(std::string_view what, const platform::json::Error& error) {
+    std::string message = "Unable to parse ";
+    message.append(what);
+    message.append(": Error(");
+    platform::text::write_debug(message, error.message());
+    message.append(", line: " + std::to_string(error.line()) + ", column: " + std::to_string(error.column()) + ")");
+    return zq_core::domain::to_general_error(zq_core::domain::ExchangeError::parsing_error(std::move(message)));
+}
+
+Result<QueryParams> order_params(const Client& client, const zq_core::domain::OrderRequest& request) {
+    const std::string symbol = request.currency_pair.to_exchange_symbol(exchange_value);
+    const auto found = client.symbol_info().find(symbol);
+    if (found == client.symbol_info().end()) {
+        return std::unexpected(
+            GeneralError("This currency pair is invalid: " + platform::text::debug(request.currency_pair)));
+    }
+    const models::SymbolLimits limits = models::symbol_limits(found->second);
+    if (!limits.price) return std::unexpected(GeneralError("no min_price"));
+    if (!limits.lot) return std::unexpected(GeneralError("no min_qty"));
+    if (!limits.market_lot) return std::unexpected(GeneralError("no market_min_qty"));
+
+    const OrderTypeKind kind = request.order_type.kind;
+    if (kind == OrderTypeKind::BlockTrade || kind == OrderTypeKind::BlockTradeLimit) {
+        return std::unexpected(GeneralError("Invalid order type: " + std::string(zq_core::domain::name(kind))));
+    }
+    const double quantity = request.quantity;
+    bool in_range = quantity >= limits.lot->min_qty && limits.lot->max_qty >= quantity;
+    if (binance::is_market(kind)) {
+        in_range = in_range && quantity >= limits.market_lot->min_qty && limits.market_lot->max_qty >= quantity;
+    }
+    if (!in_range) {
+        return std::unexpected(binance::message_with_numbers("The order cont value is invalid: ", quantity,
+                                                             ", order cont value must be within: ", limits.lot->min_qty,
+                                                             ", and: ", limits.lot->max_qty));
+    }
+    const auto truncated = binance::truncated_quantity(quantity, limits.lot->step_size, symbol);
+    if (!truncated) return std::unexpected(truncated.error());
+
+    QueryParams params;
+    if (request.client_order_id) params["newClientOrderId"] = request.client_order_id->value;
+    params["symbol"] = symbol;
+    params["side"] = zq_core::domain::to_exchange_string(request.side, exchange_value);
+    params["quantity"] = binance::float_text(*truncated);
+    if (request.reduce_only) params["reduceOnly"] = "true";
+    const auto time_in_force = [&] {
+        return request.post_only ? std::string("GTX")
+                                 : zq_core::domain::to_exchange_string(request.time_in_force, exchange_value);
+    };
+    switch (kind) {
+        case OrderTypeKind::Market: params["type"] = "MARKET"; break;
+        case OrderTypeKind::Limit:
+            params["type"] = "LIMIT";
+            params["price"] = binance::float_text(request.price);
+            params["timeInForce"] = time_in_force();
+            break;
+        case OrderTypeKind::LimitMaker:
+            params["type"] = "LIMIT";
+            params["price"] = binance::float_text(request.price);
+            params["timeInForce"] = "GTX";
+            break;
+        case OrderTypeKind::StopMarket:
+        case OrderTypeKind::StopLimit:
+            params["type"] = binance::stop_type(request.order_type, request.side);
+            params["stopPrice"] = binance::float_text(request.order_type.trigger_price);
+            if (kind == OrderTypeKind::StopLimit) {
+                params["price"] = binance::float_text(request.price);
+                params["timeInForce"] = time_in_force();
+            }
+            break;
+        default: break;
+    }
+    binance::add_placement_extras(params, request);
+    return params;
+}
+
+QueryParams replace_params(const zq_core::domain::ReplaceOrderRequest& request) {
+    QueryParams params;
+    binance::name_amended_order(params, request);
+    params["symbol"] = request.currency_pair.to_exchange_symbol(exchange_value);
+    params["side"] = zq_core::domain::to_exchange_string(request.side, exchange_value);
+    params["quantity"] = binance::float_text(request.quantity);
+    params["price"] = binance::float_text(request.price);
+    return params;
+}
+
+}  // namespace ri_vevizidav::binance::inverse::rest::detail

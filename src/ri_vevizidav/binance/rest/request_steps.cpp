@@ -1,0 +1,172 @@
+#include "ri_vevizidav/binance/rest/request_steps.h"
+
+#include "platform/log/log.h"
+#include "platform/text/display.h"
+#include "platform/text/debug.h"
+#include "platform/text/float.h"
+#include "zq_core/utils/lenient_number.h"
+#include "zq_core/utils/precision.h"
+
+namespace ri_vevizidav::binance {
+
+namespace json = platform::json;
+using zq_core::domain::Direction;
+using zq_core::domain::GeneralError;
+using zq_core::domain::OrderSide;
+using zq_core::domain::OrderTypeKind;
+
+boost::asio::awaitable<std::expected<zq_core::client::rest::RestResponse, GeneralError>> send(
+    const RestClient& rest, Method method, std::string url, std::string_view name, std::string description,
+    std::string_view log_target) {
+    std::optional<zq_core::client::rest::HeaderParams> no_extra;
+    zq_core::client::rest::RestResult reply;
+    switch (method) {
+        case Method::Get:
+            reply = co_await rest.get(std::move(url), std::nullopt, std::move(no_extra), name, std::move(description));
+            break;
+        case Method::Post:
+            reply = co_await rest.post(std::move(url), std::nullopt, std::move(no_extra), name, std::move(description));
+            break;
+        case Method::Put:
+            reply = co_await rest.put(std::move(url), std::nullopt, std::move(no_extra), name, std::move(description));
+            break;
+        case Method::Delete:
+            reply =
+                co_await rest.delete_(std::move(url), std::nullopt, std::move(no_extra), name, std::move(description));
+            break;
+    }
+    if (!reply) co_return std::unexpected(zq_core::domain::to_general_error(std::move(reply.error())));
+    if (name == "get_account_balance") {
+        KN_LOG_INFO(log_target, "Raw response from [{}]: {}", name, platform::text::display(*reply));
+    } else {
+        KN_LOG_DEBUG(log_target, "Raw response from [{}]: {}", name, platform::text::display(*reply));
+    }
+    co_return std::move(*reply);
+}
+
+GeneralError parse_failure(std::string_view what, const json::Error& error) {
+    std::string message = "Unable to parse ";
+    message.append(what);
+    message.append(": ");
+    message.append(platform::text::display(error));
+    return zq_core::domain::to_general_error(zq_core::domain::ExchangeError::parsing_error(std::move(message)));
+}
+
+std::string float_text(double value) { return platform::text::float_display(value); }
+
+std::string batch_text(const std::vector<QueryParams>& items) {
+    json::Value::Array array;
+    array.reserve(items.size());
+    for (const auto& item : items) {
+        json::Value::Object object;
+        for (const auto& [key, value] : item) object[key] = json::Value(value);
+        array.emplace_back(std::move(object));
+    }
+    return json::to_string(json::Value(std::move(array)));
+}
+
+void name_amended_order(QueryParams& params, const zq_core::domain::ReplaceOrderRequest& request) {
+    if (request.client_order_id) {
+        params["origClientOrderId"] = request.client_order_id->value;
+    } else if (request.order_id.is_exchange()) {
+        params["orderId"] = request.order_id.to_string();
+    } else {
+        params["origClientOrderId"] = request.order_id.to_string();
+    }
+}
+
+std::string stop_type(const zq_core::domain::OrderType& type, OrderSide side) {
+    const bool stop = (side == OrderSide::Buy) == (type.trigger_direction == Direction::Up);
+    if (type.kind == OrderTypeKind::StopMarket) return stop ? "STOP_MARKET" : "TAKE_PROFIT_MARKET";
+    return stop ? "STOP" : "TAKE_PROFIT";
+}
+
+GeneralError message_with_numbers(std::string_view head, double a, std::string_view middle, double b,
+                                  std::string_view tail, std::optional<double> c) {
+    std::string message(head);
+    platform::text::write_float_debug(message, a);
+    message.append(middle);
+    platform::text::write_float_debug(message, b);
+    if (c) {
+        message.append(tail);
+        platform::text::write_float_debug(message, *c);
+    }
+    return GeneralError(std::move(message));
+}
+
+bool is_market(OrderTypeKind kind) { return kind == OrderTypeKind::Market || kind == OrderTypeKind::StopMarket; }
+
+std::expected<double, GeneralError> truncated_quantity(double quantity, double step_size, std::string_view symbol) {
+    const auto precision = zq_core::utils::get_precision(step_size);
+    if (!precision) {
+        return std::unexpected(
+            GeneralError("Invalid stepSize of " + std::string(symbol) + ": " + precision.error().message()));
+    }
+    auto truncated = zq_core::utils::truncate_to_precision(quantity, *precision);
+    if (!truncated) return std::unexpected(truncated.error());
+    return *truncated;
+}
+
+namespace {
+constexpr std::string_view pass_through_keys[] = {"closePosition", "activationPrice", "callbackRate",    "stopPrice",
+                                                  "workingType",   "priceProtect",    "newOrderRespType"};
+}  // namespace
+
+void add_placement_extras(QueryParams& params, const zq_core::domain::OrderRequest& request) {
+    if (request.extra_params) {
+        for (std::string_view key : pass_through_keys) {
+            const auto extra = request.extra_params->find(std::string(key));
+            if (extra != request.extra_params->end()) params[std::string(key)] = extra->second;
+        }
+    }
+    const auto close = params.find("closePosition");
+    if (close != params.end() && close->second == "true") {
+        params.erase("quantity");
+        params.erase("reduceOnly");
+    }
+}
+
+std::expected<QueryParams, GeneralError> cancel_batch_params(
+    const std::vector<zq_core::domain::CancelOrderRequest>& requests, zq_core::domain::Exchange exchange,
+    std::string_view log_target) {
+    json::Value::Array exchange_ids;
+    json::Value::Array client_ids;
+    const auto& first = requests.front();
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const auto& request = requests[i];
+        if (!request.currency_pair) return std::unexpected(GeneralError("Symbol is required!"));
+        const std::string entry = "Cancel batch entry " + std::to_string(i + 1);
+        if (*request.currency_pair != *first.currency_pair) {
+            return std::unexpected(GeneralError(entry + " names " + platform::text::display(*request.currency_pair) +
+                                                ", entry 1 " + platform::text::display(*first.currency_pair) +
+                                                ": one batch cancels orders of one symbol"));
+        }
+        if (request.order_id.is_exchange() != first.order_id.is_exchange()) {
+            return std::unexpected(GeneralError(
+                entry + " names its order by " + (request.order_id.is_exchange() ? "exchange id" : "client id") +
+                ", entry 1 by " + (first.order_id.is_exchange() ? "exchange id" : "client id") +
+                ": one batch names its orders by one kind of id"));
+        }
+        if (request.order_id.is_exchange()) {
+            auto id = zq_core::utils::parse_u64_text(request.order_id.to_string());
+            if (!id) {
+                return std::unexpected(zq_core::domain::to_general_error(zq_core::domain::ExchangeError::parsing_error(
+                    "Unable to parse batch cancel exchange order id to u64: " + id.error())));
+            }
+            exchange_ids.emplace_back(*id);
+        } else {
+            client_ids.emplace_back(request.order_id.to_string());
+        }
+    }
+    KN_LOG_DEBUG(log_target, "order_req_arr_clientorderid: {}, order_req_arr_orderid: {}",
+                 json::to_string(json::Value(client_ids)), json::to_string(json::Value(exchange_ids)));
+    QueryParams params{{"symbol", first.currency_pair->to_exchange_symbol(exchange)}};
+    if (!exchange_ids.empty()) {
+        params["orderIdList"] = json::to_string(json::Value(std::move(exchange_ids)));
+    } else {
+        params["origClientOrderIdList"] = json::to_string(json::Value(std::move(client_ids)));
+    }
+    return params;
+}
+
+}  // namespace ri_vevizidav::binance

@@ -1,0 +1,124 @@
+#pragma once
+
+// The request steps every Binance futures client shares: sending one request and logging its raw answer, reading
+// an answer, number texts, batch parameters, naming an order to amend, the stop type of a placement, the checks
+// of a cancel batch and the per-entry reading of a batch answer.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "platform/json/json.h"
+#include "ri_vevizidav/binance/error.h"
+#include "ri_vevizidav/binance/headers_builder.h"
+#include "ri_vevizidav/binance/models/order_text.h"
+#include "ri_vevizidav/binance/models/unified_order.h"
+#include "ri_vevizidav/binance/signing.h"
+#include "zq_core/client/rest/exchange_client.h"
+#include "zq_core/client/rest/rest_response.h"
+#include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchange_error.h"
+#include "zq_core/domain/general_error.h"
+#include "zq_core/domain/order_request.h"
+#include "zq_core/domain/unified_order.h"
+
+namespace ri_vevizidav::binance {
+
+using RestClient = zq_core::client::rest::ExchangeClient<ErrorHook, HeadersBuilderBinance>;
+
+// One entry of a batch answer: the order, or the error Binance reported for that entry.
+template <class Entry>
+using BatchOutcomes = std::vector<std::expected<zq_core::domain::UnifiedOrder<Entry>, zq_core::domain::ExchangeError>>;
+
+enum class Method { Get, Post, Put, Delete };
+
+// One request on `rest`: the answer, logged under `log_target` as "Raw response from [<name>]: ..." (at INFO for
+// get_account_balance, DEBUG otherwise), or the REST layer's error, wrapped.
+boost::asio::awaitable<std::expected<zq_core::client::rest::RestResponse, zq_core::domain::GeneralError>> send(
+    const RestClient& rest, Method method, std::string url, std::string_view name, std::string description,
+    std::string_view log_target);
+
+// A ParsingError "Unable to parse <what>: <reader's description>", wrapped.
+zq_core::domain::GeneralError parse_failure(std::string_view what, const platform::json::Error& error);
+
+template <class T>
+std::expected<T, zq_core::domain::GeneralError> read_body(const zq_core::client::rest::RestResponse& response,
+                                                          std::string_view what) {
+    auto read = platform::json::from_str<T>(response.content);
+    if (!read) return std::unexpected(parse_failure(what, read.error()));
+    return std::move(*read);
+}
+
+// A number sent as text: the shortest decimal that reads back to the value, never in exponent form.
+std::string float_text(double value);
+
+// A batch parameter: the parameter maps as a JSON array of objects of text values.
+std::string batch_text(const std::vector<QueryParams>& items);
+
+// Names the order to amend: "origClientOrderId" when `client_order_id` is present or `order_id` is a client id,
+// else "orderId".
+void name_amended_order(QueryParams& params, const zq_core::domain::ReplaceOrderRequest& request);
+
+// "STOP_MARKET" / "STOP" for a buy triggered up or a sell triggered down, "TAKE_PROFIT_MARKET" / "TAKE_PROFIT"
+// otherwise (the market texts for StopMarket, the limit ones for StopLimit).
+std::string stop_type(const zq_core::domain::OrderType& type, zq_core::domain::OrderSide side);
+
+// head + a + middle + b (+ tail + c), the numbers in their debug form (1.0, 1e-5): the checks' messages.
+zq_core::domain::GeneralError message_with_numbers(std::string_view head, double a, std::string_view middle, double b,
+                                                   std::string_view tail = {}, std::optional<double> c = std::nullopt);
+
+// Market and stop-market orders: the kinds MARKET_LOT_SIZE bounds.
+bool is_market(zq_core::domain::OrderTypeKind kind);
+
+// The quantity truncated to the step's decimals ("Invalid stepSize of <symbol>: ..." when the step has none).
+std::expected<double, zq_core::domain::GeneralError> truncated_quantity(double quantity, double step_size,
+                                                                        std::string_view symbol);
+
+// Copies the caller's extras Binance reads on a futures placement ("closePosition", "activationPrice",
+// "callbackRate", "stopPrice", "workingType", "priceProtect", "newOrderRespType"), over what the order set. A
+// stop that closes the whole position ("closePosition" "true") names no quantity and may not be reduce-only.
+void add_placement_extras(QueryParams& params, const zq_core::domain::OrderRequest& request);
+
+// The parameters of a cancel batch: "symbol" and "orderIdList" or "origClientOrderIdList". Every entry must name
+// the same pair and its order by the same kind of id, else the entry is named in the refusal. `requests` is not
+// empty.
+std::expected<QueryParams, zq_core::domain::GeneralError> cancel_batch_params(
+    const std::vector<zq_core::domain::CancelOrderRequest>& requests, zq_core::domain::Exchange exchange,
+    std::string_view log_target);
+
+// One outcome per element of a batch answer: a {"code","msg"} entry is that entry's error; any other element must
+// read as a Record (else the whole answer fails "Unable to parse order: ..."), whose stop trigger is filled and
+// which `convert` turns into the unified order or that entry's error.
+template <class Record, class Convert>
+std::expected<BatchOutcomes<Record>, zq_core::domain::GeneralError> read_batch_outcomes(
+    const zq_core::client::rest::RestResponse& reply, Convert convert) {
+    namespace json = platform::json;
+    auto document = json::parse(reply.content);
+    if (!document) return std::unexpected(parse_failure("order", document.error()));
+    const json::ValueRef root = document->root();
+    if (!root.is_array()) {
+        auto not_list = json::from_str<std::vector<Record>>(reply.content);
+        return std::unexpected(parse_failure("order", not_list.error()));
+    }
+    BatchOutcomes<Record> out;
+    out.reserve(root.size());
+    for (json::ValueRef element : root) {
+        if (element.is_object() && element.size() == 2) {
+            if (auto refused = json::from_value<Error>(element)) {
+                out.emplace_back(std::unexpected(error_from_code(refused->code, std::move(refused->msg))));
+                continue;
+            }
+        }
+        auto record = json::from_value<Record>(element);
+        if (!record) return std::unexpected(parse_failure("order", record.error()));
+        models::complete_order_type(*record);
+        out.emplace_back(convert(std::move(*record)));
+    }
+    return out;
+}
+
+}  // namespace ri_vevizidav::binance
