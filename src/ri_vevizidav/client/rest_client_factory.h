@@ -13,6 +13,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "ri_vevizidav/binance/linear/rest/client.h"
+#include "ri_vevizidav/binance/spot/rest/client.h"
 #include "ri_vevizidav/bybit/inverse/rest/client.h"
 #include "ri_vevizidav/bybit/linear/rest/client.h"
 #include "ri_vevizidav/bybit/option/rest/client.h"
@@ -33,6 +34,8 @@ struct FactorySettings {
     bybit::rest::ClientSettings bybit_inverse;
     bybit::rest::ClientSettings bybit_option;
     binance::linear::rest::ClientSettings binance_linear;
+    binance::spot::rest::ClientSettings binance_spot;
+    binance::spot::rest::ClientSettings binance_spot_margin;
 };
 
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_rest_client(
@@ -44,6 +47,8 @@ std::unique_ptr<UnifiedRestClient> make_unified(bybit::linear::rest::Client clie
 std::unique_ptr<UnifiedRestClient> make_unified(bybit::inverse::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(bybit::option::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::linear::rest::Client client);
+std::unique_ptr<UnifiedRestClient> make_unified(binance::spot::rest::SpotClient client);
+std::unique_ptr<UnifiedRestClient> make_unified(binance::spot::rest::MarginClient client);
 
 // The trading rules of one symbol of a market, through a client built without keys (public data only):
 // what the local trader loads before a backtest. Fails as the factory and find_symbol_info do.

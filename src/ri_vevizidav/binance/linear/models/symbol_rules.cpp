@@ -3,8 +3,6 @@
 #include <limits>
 #include <string>
 
-#include "zq_core/utils/precision.h"
-
 namespace ri_vevizidav::binance::linear::models {
 
 using zq_core::domain::GeneralError;
@@ -20,21 +18,6 @@ SymbolLimits symbol_limits(const SymbolData& data) {
     return limits;
 }
 
-namespace {
-
-std::expected<std::uint8_t, GeneralError> decimals(double step, std::string_view field, const std::string& symbol) {
-    const auto precision = zq_core::utils::get_precision(step);
-    if (!precision || *precision > 255) {
-        std::string message = "Invalid ";
-        message.append(field).append(" of ").append(symbol).append(": ");
-        message.append(precision ? "too many decimals" : precision.error().message());
-        return std::unexpected(GeneralError(std::move(message)));
-    }
-    return static_cast<std::uint8_t>(*precision);
-}
-
-}  // namespace
-
 std::expected<binance::models::SymbolInfoMap, GeneralError> to_unified_symbol_info(const SymbolInfoResult& result) {
     binance::models::SymbolInfoMap table;
     table.reserve(result.symbols.size());
@@ -42,9 +25,9 @@ std::expected<binance::models::SymbolInfoMap, GeneralError> to_unified_symbol_in
         const SymbolLimits limits = symbol_limits(data);
         if (!limits.lot) return std::unexpected(GeneralError("Unable to find 'minQty' in SymbolFilters"));
         if (!limits.price) return std::unexpected(GeneralError("Unable to find 'minPrice' in SymbolFilters"));
-        const auto price_precision = decimals(limits.price->tick_size, "tickSize", data.symbol);
+        const auto price_precision = binance::models::step_decimals(limits.price->tick_size, "tickSize", data.symbol);
         if (!price_precision) return std::unexpected(price_precision.error());
-        const auto quantity_precision = decimals(limits.lot->step_size, "stepSize", data.symbol);
+        const auto quantity_precision = binance::models::step_decimals(limits.lot->step_size, "stepSize", data.symbol);
         if (!quantity_precision) return std::unexpected(quantity_precision.error());
 
         zq_core::domain::UnifiedSymbolInfo info;

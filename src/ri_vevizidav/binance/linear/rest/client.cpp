@@ -5,7 +5,7 @@
 #include "platform/json/json.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
-#include "zq_core/utils/cached_record.h"
+#include "ri_vevizidav/binance/models/cached_exchange_info.h"
 #include "ri_vevizidav/binance/linear/models/symbol_rules.h"
 #include "ri_vevizidav/binance/linear/rest/request_parts.h"
 
@@ -34,31 +34,12 @@ Task<Client> Client::create(std::string api_key, std::string api_secret, Environ
     HeadersBuilderBinance builder(api_type, std::move(api_key), window);
     RestClient rest_client(std::move(handler), std::move(builder), std::move(settings.rest));
 
-    auto cached = zq_core::utils::cached_record<models::SymbolInfoResult>(*cache, *key, detail::log_target);
-    if (!cached) co_return std::unexpected(std::move(cached.error()));
-    std::optional<SymbolInfoMap> unified;
-    models::SymbolInfoResult information;
-    if (*cached) {
-        auto converted = models::to_unified_symbol_info(**cached);
-        if (converted) {
-            information = std::move(**cached);
-            unified = std::move(*converted);
-        } else {
-            KN_LOG_WARN(detail::log_target, "Cached symbol info under {} does not convert ({}); fetching it again",
-                        *key, converted.error().message());
-        }
-    }
-    if (!unified) {
-        std::optional<CurrencyPair> no_symbol;
-        auto fetched = co_await get_symbol_info(base_url, rest_client, std::move(no_symbol));
-        if (!fetched) co_return std::unexpected(std::move(fetched.error()));
-        auto converted = models::to_unified_symbol_info(*fetched);
-        if (!converted) co_return std::unexpected(std::move(converted.error()));
-        auto stored = cache->set(*key, json::to_string(*fetched));
-        if (!stored) co_return std::unexpected(std::move(stored.error()));
-        information = std::move(*fetched);
-        unified = std::move(*converted);
-    }
+    auto convert = [](const models::SymbolInfoResult& info) { return models::to_unified_symbol_info(info); };
+    auto fetch = [&]() { return get_symbol_info(base_url, rest_client, std::nullopt); };
+    auto loaded = co_await binance::models::load_exchange_info<models::SymbolInfoResult>(
+        *cache, *key, detail::log_target, std::move(convert), std::move(fetch));
+    if (!loaded) co_return std::unexpected(std::move(loaded.error()));
+    models::SymbolInfoResult& information = loaded->information;
 
     SymbolTable table;
     table.reserve(information.symbols.size());
@@ -67,7 +48,7 @@ Task<Client> Client::create(std::string api_key, std::string api_secret, Environ
         table.insert_or_assign(std::move(symbol), std::move(data));
     }
     Client client(std::move(rest_client), std::move(base_url), std::move(id), std::move(rkey), std::move(table),
-                  std::move(*unified));
+                  std::move(loaded->unified));
     co_return std::move(client);
 }
 

@@ -17,39 +17,8 @@ using zq_core::domain::OrderTypeKind;
 boost::asio::awaitable<Result<zq_core::client::rest::RestResponse>> send(const Client& client, Method method,
                                                                          std::string url, std::string_view name,
                                                                          std::string description) {
-    std::optional<zq_core::client::rest::HeaderParams> no_extra;
-    const RestClient& rest = client.rest_client();
-    zq_core::client::rest::RestResult reply;
-    switch (method) {
-        case Method::Get:
-            reply = co_await rest.get(std::move(url), std::nullopt, std::move(no_extra), name, std::move(description));
-            break;
-        case Method::Post:
-            reply = co_await rest.post(std::move(url), std::nullopt, std::move(no_extra), name, std::move(description));
-            break;
-        case Method::Put:
-            reply = co_await rest.put(std::move(url), std::nullopt, std::move(no_extra), name, std::move(description));
-            break;
-        case Method::Delete:
-            reply =
-                co_await rest.delete_(std::move(url), std::nullopt, std::move(no_extra), name, std::move(description));
-            break;
-    }
-    if (!reply) co_return std::unexpected(zq_core::domain::to_general_error(std::move(reply.error())));
-    if (name == "get_account_balance") {
-        KN_LOG_INFO(log_target, "Raw response from [{}]: {}", name, platform::text::display(*reply));
-    } else {
-        KN_LOG_DEBUG(log_target, "Raw response from [{}]: {}", name, platform::text::display(*reply));
-    }
-    co_return std::move(*reply);
-}
-
-GeneralError parse_failure(std::string_view what, const json::Error& error) {
-    std::string message = "Unable to parse ";
-    message.append(what);
-    message.append(": ");
-    message.append(platform::text::display(error));
-    return zq_core::domain::to_general_error(zq_core::domain::ExchangeError::parsing_error(std::move(message)));
+    const auto level = name == "get_account_balance" ? binance::RawLog::Info : binance::RawLog::Debug;
+    return binance::send(client.rest_client(), method, std::move(url), name, std::move(description), log_target, level);
 }
 
 std::string float_text(double value) { return platform::text::float_display(value); }

@@ -7,29 +7,22 @@
 #include <string_view>
 
 #include "ri_vevizidav/binance/linear/rest/client.h"
+#include "ri_vevizidav/binance/rest_call.h"
 #include "zq_core/client/rest/rest_response.h"
 
 namespace ri_vevizidav::binance::linear::rest::detail {
 
 inline constexpr std::string_view log_target = "ri_vevizidav::binance::linear::rest::client";
 
-enum class Method { Get, Post, Put, Delete };
+using binance::Method;
+using binance::parse_failure;
+using binance::read_body;
 
-// One request on the client's REST connection: the answer, logged as "Raw response from [<name>]: ..." (at
-// INFO for get_account_balance, DEBUG otherwise), or the REST layer's error, wrapped.
+// One request on the client's REST connection (rest_call.h), its raw answer logged at INFO for
+// get_account_balance and at DEBUG otherwise.
 boost::asio::awaitable<Result<zq_core::client::rest::RestResponse>> send(const Client& client, Method method,
                                                                          std::string url, std::string_view name,
                                                                          std::string description);
-
-// A ParsingError "Unable to parse <what>: <reader's description>", wrapped.
-GeneralError parse_failure(std::string_view what, const platform::json::Error& error);
-
-template <class T>
-Result<T> read_body(const zq_core::client::rest::RestResponse& response, std::string_view what) {
-    auto read = platform::json::from_str<T>(response.content);
-    if (!read) return std::unexpected(parse_failure(what, read.error()));
-    return std::move(*read);
-}
 
 // A number sent as text: the shortest decimal that reads back to the value, never in exponent form.
 std::string float_text(double value);
