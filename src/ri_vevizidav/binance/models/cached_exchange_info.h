@@ -30,8 +30,7 @@ struct LoadedExchangeInfo {
 // `convert(const Info&)` gives the unified table or an error; `fetch()` is awaited for the exchange's answer.
 template <class Info, class Convert, class Fetch>
 boost::asio::awaitable<std::expected<LoadedExchangeInfo<Info>, zq_core::domain::GeneralError>> load_exchange_info(
-    zq_core::domain::Cache& cache, const std::string& key, std::string_view log_target, Convert convert,
-    Fetch fetch) {
+    zq_core::domain::Cache& cache, const std::string& key, std::string_view log_target, Convert convert, Fetch fetch) {
     auto cached = zq_core::utils::cached_record<Info>(cache, key, log_target);
     if (!cached) co_return std::unexpected(std::move(cached.error()));
     if (*cached) {

@@ -40,8 +40,8 @@ protected:
     Result<C> build() {
         Result<C> out = std::unexpected(GeneralError("not run"));
         support::run_coroutine([&]() -> boost::asio::awaitable<void> {
-            out = co_await C::create("test-key", "test-secret-value", Environment::Mainnet, std::nullopt,
-                                     std::nullopt, cache, settings());
+            out = co_await C::create("test-key", "test-secret-value", Environment::Mainnet, std::nullopt, std::nullopt,
+                                     cache, settings());
         });
         return out;
     }
@@ -83,8 +83,8 @@ TEST_F(BinanceSpotClientTest, PlacementRequestToQueryTablePerMarket) {
     OrderRequest post_only = order(OrderType::limit(), OrderSide::Buy, 0.123456, 25000.5);
     post_only.post_only = true;
     post_only.client_order_id = ClientOrderId("a&b=c+d é");
-    const ExtraParams extras{{"quoteOrderQty", "50"}, {"strategyId", "7"}, {"sideEffectType", "AUTO_REPAY"},
-                             {"isIsolated", "TRUE"}, {"timeInForce", "FOK"}, {"QUOTEORDERQTY", "1"}};
+    const ExtraParams extras{{"quoteOrderQty", "50"}, {"strategyId", "7"},    {"sideEffectType", "AUTO_REPAY"},
+                             {"isIsolated", "TRUE"},  {"timeInForce", "FOK"}, {"QUOTEORDERQTY", "1"}};
     const std::map<std::string, std::string> buy_half = {
         {"quantity", "0.5"}, {"side", "BUY"}, {"symbol", "BTCUSDT"}, {"type", "MARKET"}};
     auto with = [](std::map<std::string, std::string> m, std::map<std::string, std::string> more) {
@@ -97,32 +97,71 @@ TEST_F(BinanceSpotClientTest, PlacementRequestToQueryTablePerMarket) {
          with(buy_half, {{"sideEffectType", "MARGIN_BUY"}})},
         {order(OrderType::market(), OrderSide::Sell, 0.1234567, 100),
          {{"quantity", "0.12345"}, {"side", "SELL"}, {"symbol", "BTCUSDT"}, {"type", "MARKET"}},
-         {{"quantity", "0.12345"}, {"side", "SELL"}, {"sideEffectType", "MARGIN_BUY"}, {"symbol", "BTCUSDT"},
+         {{"quantity", "0.12345"},
+          {"side", "SELL"},
+          {"sideEffectType", "MARGIN_BUY"},
+          {"symbol", "BTCUSDT"},
           {"type", "MARKET"}}},
         {order(OrderType::limit(), OrderSide::Sell, 0.01, 30000),
-         {{"price", "30000"}, {"quantity", "0.01"}, {"side", "SELL"}, {"symbol", "BTCUSDT"}, {"timeInForce", "GTC"},
+         {{"price", "30000"},
+          {"quantity", "0.01"},
+          {"side", "SELL"},
+          {"symbol", "BTCUSDT"},
+          {"timeInForce", "GTC"},
           {"type", "LIMIT"}},
-         {{"price", "30000"}, {"quantity", "0.01"}, {"side", "SELL"}, {"sideEffectType", "MARGIN_BUY"},
-          {"symbol", "BTCUSDT"}, {"timeInForce", "GTC"}, {"type", "LIMIT"}}},
+         {{"price", "30000"},
+          {"quantity", "0.01"},
+          {"side", "SELL"},
+          {"sideEffectType", "MARGIN_BUY"},
+          {"symbol", "BTCUSDT"},
+          {"timeInForce", "GTC"},
+          {"type", "LIMIT"}}},
         {post_only,
-         {{"newClientOrderId", "a&b=c+d é"}, {"price", "25000.5"}, {"quantity", "0.12345"}, {"side", "BUY"},
-          {"symbol", "BTCUSDT"}, {"type", "LIMIT_MAKER"}},
-         {{"newClientOrderId", "a&b=c+d é"}, {"price", "25000.5"}, {"quantity", "0.12345"}, {"side", "BUY"},
-          {"sideEffectType", "MARGIN_BUY"}, {"symbol", "BTCUSDT"}, {"type", "LIMIT_MAKER"}}},
+         {{"newClientOrderId", "a&b=c+d é"},
+          {"price", "25000.5"},
+          {"quantity", "0.12345"},
+          {"side", "BUY"},
+          {"symbol", "BTCUSDT"},
+          {"type", "LIMIT_MAKER"}},
+         {{"newClientOrderId", "a&b=c+d é"},
+          {"price", "25000.5"},
+          {"quantity", "0.12345"},
+          {"side", "BUY"},
+          {"sideEffectType", "MARGIN_BUY"},
+          {"symbol", "BTCUSDT"},
+          {"type", "LIMIT_MAKER"}}},
         {order(OrderType::stop_market(Direction::Up, 31000), OrderSide::Buy, 0.01, 30000),
          {{"quantity", "0.01"}, {"side", "BUY"}, {"stopPrice", "31000"}, {"symbol", "BTCUSDT"}, {"type", "STOP_LOSS"}},
-         {{"quantity", "0.01"}, {"side", "BUY"}, {"sideEffectType", "MARGIN_BUY"}, {"stopPrice", "31000"},
-          {"symbol", "BTCUSDT"}, {"type", "STOP_LOSS"}}},
+         {{"quantity", "0.01"},
+          {"side", "BUY"},
+          {"sideEffectType", "MARGIN_BUY"},
+          {"stopPrice", "31000"},
+          {"symbol", "BTCUSDT"},
+          {"type", "STOP_LOSS"}}},
         {order(OrderType::stop_limit(Direction::Up, 31000), OrderSide::Sell, 0.01, 31500),
-         {{"price", "31500"}, {"quantity", "0.01"}, {"side", "SELL"}, {"stopPrice", "31000"}, {"symbol", "BTCUSDT"},
-          {"timeInForce", "GTC"}, {"type", "TAKE_PROFIT_LIMIT"}},
-         {{"price", "31500"}, {"quantity", "0.01"}, {"side", "SELL"}, {"sideEffectType", "MARGIN_BUY"},
-          {"stopPrice", "31000"}, {"symbol", "BTCUSDT"}, {"timeInForce", "GTC"}, {"type", "TAKE_PROFIT_LIMIT"}}},
+         {{"price", "31500"},
+          {"quantity", "0.01"},
+          {"side", "SELL"},
+          {"stopPrice", "31000"},
+          {"symbol", "BTCUSDT"},
+          {"timeInForce", "GTC"},
+          {"type", "TAKE_PROFIT_LIMIT"}},
+         {{"price", "31500"},
+          {"quantity", "0.01"},
+          {"side", "SELL"},
+          {"sideEffectType", "MARGIN_BUY"},
+          {"stopPrice", "31000"},
+          {"symbol", "BTCUSDT"},
+          {"timeInForce", "GTC"},
+          {"type", "TAKE_PROFIT_LIMIT"}}},
         // Whitelisted extras pass, the rest is dropped; "quoteOrderQty" replaces "quantity" on a market order;
         // margin's "sideEffectType" extra overrides MARGIN_BUY.
         {order(OrderType::market(), OrderSide::Buy, 0.5, 100, extras),
          {{"quoteOrderQty", "50"}, {"side", "BUY"}, {"strategyId", "7"}, {"symbol", "BTCUSDT"}, {"type", "MARKET"}},
-         {{"quoteOrderQty", "50"}, {"side", "BUY"}, {"sideEffectType", "AUTO_REPAY"}, {"symbol", "BTCUSDT"},
+         {{"quoteOrderQty", "50"},
+          {"side", "BUY"},
+          {"sideEffectType", "AUTO_REPAY"},
+          {"symbol", "BTCUSDT"},
           {"type", "MARKET"}}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -164,8 +203,7 @@ TEST_F(BinanceSpotClientTest, CheckFailureToMessageTable) {
     // A large limit order inside LOT_SIZE passes although it exceeds MARKET_LOT_SIZE.
     EXPECT_TRUE(run([&] { return client->place_order(order(OrderType::limit(), OrderSide::Buy, 200, 30000)); }));
 
-    for (const auto& [limit, message] :
-         std::vector<std::pair<std::string, std::string>>{
+    for (const auto& [limit, message] : std::vector<std::pair<std::string, std::string>>{
              {"0", "Invalid limit request params input, only 1 to 1000 are valid!"},
              {"abc", R"(Unable to parse limit value: "abc", error: invalid digit found in string)"}}) {
         auto open = run([&] { return client->get_open_orders(std::nullopt, ExtraParams{{"limit", limit}}); });

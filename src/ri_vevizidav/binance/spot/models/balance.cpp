@@ -13,7 +13,8 @@ json::Result ReadableNetworks::read(json::ValueRef value, std::vector<NetworkLis
     for (json::ValueRef item : value) {
         NetworkList network;
         if (auto read = json::read_into(item, network); !read) {
-            KN_LOG_DEBUG("ri_vevizidav::binance::spot::models", "Dropped a deposit network entry that does not read: {}",
+            KN_LOG_DEBUG("ri_vevizidav::binance::spot::models",
+                         "Dropped a deposit network entry that does not read: {}",
                          platform::text::display(read.error()));
             continue;
         }

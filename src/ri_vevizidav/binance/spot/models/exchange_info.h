@@ -79,9 +79,9 @@ struct TrailingDelta {
     friend bool operator==(const TrailingDelta&, const TrailingDelta&) = default;
 };
 
-using KnownFilter = std::variant<PriceFilter, PercentPrice, PercentPriceBySide, LotSize, MinNotional, Notional,
-                                 IcebergParts, MarketLotSize, MaxNumOrders, MaxNumAlgoOrders, MaxNumIcebergOrders,
-                                 MaxPosition, TrailingDelta>;
+using KnownFilter =
+    std::variant<PriceFilter, PercentPrice, PercentPriceBySide, LotSize, MinNotional, Notional, IcebergParts,
+                 MarketLotSize, MaxNumOrders, MaxNumAlgoOrders, MaxNumIcebergOrders, MaxPosition, TrailingDelta>;
 using SymbolFilters = binance::models::SymbolFilter<KnownFilter>;
 using RateLimits = binance::models::RateLimits;
 
@@ -123,11 +123,13 @@ struct SymbolInfoResult {
 
 template <>
 struct ri_vevizidav::binance::models::KnownFilterTags<ri_vevizidav::binance::spot::models::KnownFilter> {
-    static constexpr std::array<std::string_view, 13> tags = {
-        "PRICE_FILTER",    "PERCENT_PRICE",  "PERCENT_PRICE_BY_SIDE", "LOT_SIZE",
-        "MIN_NOTIONAL",    "NOTIONAL",       "ICEBERG_PARTS",         "MARKET_LOT_SIZE",
-        "MAX_NUM_ORDERS",  "MAX_NUM_ALGO_ORDERS", "MAX_NUM_ICEBERG_ORDERS", "MAX_POSITION",
-        "TRAILING_DELTA"};
+    static constexpr std::array<std::string_view, 13> tags = {"PRICE_FILTER",           "PERCENT_PRICE",
+                                                              "PERCENT_PRICE_BY_SIDE",  "LOT_SIZE",
+                                                              "MIN_NOTIONAL",           "NOTIONAL",
+                                                              "ICEBERG_PARTS",          "MARKET_LOT_SIZE",
+                                                              "MAX_NUM_ORDERS",         "MAX_NUM_ALGO_ORDERS",
+                                                              "MAX_NUM_ICEBERG_ORDERS", "MAX_POSITION",
+                                                              "TRAILING_DELTA"};
 };
 
 namespace ri_vevizidav::binance::spot::models::detail {
@@ -194,9 +196,9 @@ struct platform::json::Describe<ri_vevizidav::binance::spot::models::MaxNumAlgoO
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::spot::models::MaxNumIcebergOrders> {
     using T = ri_vevizidav::binance::spot::models::MaxNumIcebergOrders;
-    static constexpr auto description = json::record<T>(
-        "MaxNumIcebergOrders",
-        json::field(&T::max_num_iceberg_orders, "max_num_iceberg_orders", "maxNumIcebergOrders"));
+    static constexpr auto description =
+        json::record<T>("MaxNumIcebergOrders",
+                        json::field(&T::max_num_iceberg_orders, "max_num_iceberg_orders", "maxNumIcebergOrders"));
 };
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::spot::models::MaxPosition> {
@@ -209,8 +211,7 @@ template <>
 struct platform::json::Describe<ri_vevizidav::binance::spot::models::TrailingDelta> {
     using T = ri_vevizidav::binance::spot::models::TrailingDelta;
     static constexpr auto description = json::record<T>(
-        "TrailingDelta",
-        json::field(&T::min_trailing_above_delta, "min_trailing_above_delta", "minTrailingAboveDelta"),
+        "TrailingDelta", json::field(&T::min_trailing_above_delta, "min_trailing_above_delta", "minTrailingAboveDelta"),
         json::field(&T::max_trailing_above_delta, "max_trailing_above_delta", "maxTrailingAboveDelta"),
         json::field(&T::min_trailing_below_delta, "min_trailing_below_delta", "minTrailingBelowDelta"),
         json::field(&T::max_trailing_below_delta, "max_trailing_below_delta", "maxTrailingBelowDelta"));
@@ -256,8 +257,7 @@ struct platform::json::Describe<ri_vevizidav::binance::spot::models::SymbolData>
         json::field(&T::cancel_replace_allowed, "cancel_replace_allowed").alias("cancelReplaceAllowed"),
         json::field(&T::is_spot_trading_allowed, "is_spot_trading_allowed").alias("isSpotTradingAllowed"),
         json::field(&T::is_margin_trading_allowed, "is_margin_trading_allowed").alias("isMarginTradingAllowed"),
-        json::field(&T::symbol_filters, "symbol_filters").alias("filters"),
-        json::field(&T::permissions, "permissions"),
+        json::field(&T::symbol_filters, "symbol_filters").alias("filters"), json::field(&T::permissions, "permissions"),
         json::field(&T::default_self_trade_prevention_mode, "default_self_trade_prevention_mode")
             .alias("defaultSelfTradePreventionMode"),
         json::field(&T::allowed_self_trade_prevention_modes, "allowed_self_trade_prevention_modes")

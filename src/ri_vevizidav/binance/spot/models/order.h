@@ -210,10 +210,10 @@ template <class T>
 constexpr auto is_isolated = json::field(&T::is_isolated, "is_isolated").alias("isIsolated");
 }  // namespace ri_vevizidav::binance::spot::models::detail
 
-#define KN_BINANCE_SPOT_ORDER_RECORD(Record, Name, ...)                  \
-    template <>                                                          \
-    struct platform::json::Describe<Record> {                            \
-        using T = Record;                                                \
+#define KN_BINANCE_SPOT_ORDER_RECORD(Record, Name, ...)                         \
+    template <>                                                                 \
+    struct platform::json::Describe<Record> {                                   \
+        using T = Record;                                                       \
         static constexpr auto description = json::record<T>(Name, __VA_ARGS__); \
     };
 #define KN_F(name) ri_vevizidav::binance::spot::models::detail::name<T>
@@ -223,17 +223,16 @@ KN_BINANCE_SPOT_ORDER_RECORD(ri_vevizidav::binance::spot::models::CreateOrderRes
                              KN_F(cummulative_quote_quantity), KN_F(status), KN_F(time_in_force), KN_F(order_type),
                              KN_F(side), KN_F(working_time), KN_F(self_trade_prevention_mode),
                              KN_F(stop_price).defaulted())
-KN_BINANCE_SPOT_ORDER_RECORD(ri_vevizidav::binance::spot::models::GetOrderResult, "GetOrderResult", KN_F(symbol),
-                             KN_F(order_id), KN_F(order_list_id), KN_F(client_order_id), KN_F(price),
-                             KN_F(orig_quantity), KN_F(executed_quantity), KN_F(cummulative_quote_quantity),
-                             KN_F(status), KN_F(time_in_force), KN_F(order_type), KN_F(side), KN_F(working_time),
-                             KN_F(self_trade_prevention_mode), KN_F(stop_price), KN_F(iceberg_quantity), KN_F(time),
-                             KN_F(update_time), KN_F(is_working),
-                             json::field(&T::orig_quote_order_quantity, "orig_quote_order_quantity")
-                                 .alias("origQuoteOrderQty"))
-KN_BINANCE_SPOT_ORDER_RECORD(ri_vevizidav::binance::spot::models::CancelOrderResult, "CancelOrderResult",
-                             KN_F(symbol), KN_F(orig_client_order_id), KN_F(order_id), KN_F(order_list_id),
-                             KN_F(client_order_id), KN_F(price), KN_F(orig_quantity), KN_F(executed_quantity),
+KN_BINANCE_SPOT_ORDER_RECORD(
+    ri_vevizidav::binance::spot::models::GetOrderResult, "GetOrderResult", KN_F(symbol), KN_F(order_id),
+    KN_F(order_list_id), KN_F(client_order_id), KN_F(price), KN_F(orig_quantity), KN_F(executed_quantity),
+    KN_F(cummulative_quote_quantity), KN_F(status), KN_F(time_in_force), KN_F(order_type), KN_F(side),
+    KN_F(working_time), KN_F(self_trade_prevention_mode), KN_F(stop_price), KN_F(iceberg_quantity), KN_F(time),
+    KN_F(update_time), KN_F(is_working),
+    json::field(&T::orig_quote_order_quantity, "orig_quote_order_quantity").alias("origQuoteOrderQty"))
+KN_BINANCE_SPOT_ORDER_RECORD(ri_vevizidav::binance::spot::models::CancelOrderResult, "CancelOrderResult", KN_F(symbol),
+                             KN_F(orig_client_order_id), KN_F(order_id), KN_F(order_list_id), KN_F(client_order_id),
+                             KN_F(price), KN_F(orig_quantity), KN_F(executed_quantity),
                              KN_F(cummulative_quote_quantity), KN_F(status), KN_F(time_in_force), KN_F(order_type),
                              KN_F(side), KN_F(self_trade_prevention_mode), KN_F(stop_price).defaulted())
 KN_BINANCE_SPOT_ORDER_RECORD(ri_vevizidav::binance::spot::models::margin::CreateOrderResult, "CreateOrderResult",
@@ -247,24 +246,23 @@ KN_BINANCE_SPOT_ORDER_RECORD(ri_vevizidav::binance::spot::models::margin::GetOrd
                              KN_F(time_in_force), KN_F(order_type), KN_F(side), KN_F(is_isolated),
                              KN_F(self_trade_prevention_mode), KN_F(stop_price), KN_F(iceberg_quantity), KN_F(time),
                              KN_F(update_time), KN_F(is_working))
-KN_BINANCE_SPOT_ORDER_RECORD(ri_vevizidav::binance::spot::models::margin::CancelOrderResult, "CancelOrderResult",
-                             KN_F(symbol), KN_F(orig_client_order_id),
-                             json::field(&T::order_id, "order_id")
-                                 .alias("orderId")
-                                 .with<ri_vevizidav::binance::spot::models::detail::TextId>(),
-                             KN_F(is_isolated), KN_F(client_order_id), KN_F(price), KN_F(orig_quantity),
-                             KN_F(executed_quantity), KN_F(cummulative_quote_quantity), KN_F(status),
-                             KN_F(time_in_force), KN_F(order_type), KN_F(side), KN_F(stop_price).defaulted())
+KN_BINANCE_SPOT_ORDER_RECORD(
+    ri_vevizidav::binance::spot::models::margin::CancelOrderResult, "CancelOrderResult", KN_F(symbol),
+    KN_F(orig_client_order_id),
+    json::field(&T::order_id, "order_id").alias("orderId").with<ri_vevizidav::binance::spot::models::detail::TextId>(),
+    KN_F(is_isolated), KN_F(client_order_id), KN_F(price), KN_F(orig_quantity), KN_F(executed_quantity),
+    KN_F(cummulative_quote_quantity), KN_F(status), KN_F(time_in_force), KN_F(order_type), KN_F(side),
+    KN_F(stop_price).defaulted())
 #undef KN_F
 #undef KN_BINANCE_SPOT_ORDER_RECORD
 
-#define KN_BINANCE_SPOT_ORDER_FIELDS(Record, Market, ClientId)             \
-    template <>                                                              \
-    struct ri_vevizidav::binance::models::OrderFields<Record> {              \
-        static constexpr auto exchange = zq_core::domain::Exchange::Market;   \
-        static constexpr auto client_order_id = &Record::ClientId;           \
-        static constexpr auto quantity = &Record::orig_quantity;             \
-        static constexpr auto reduce_only = nullptr;                         \
+#define KN_BINANCE_SPOT_ORDER_FIELDS(Record, Market, ClientId)              \
+    template <>                                                             \
+    struct ri_vevizidav::binance::models::OrderFields<Record> {             \
+        static constexpr auto exchange = zq_core::domain::Exchange::Market; \
+        static constexpr auto client_order_id = &Record::ClientId;          \
+        static constexpr auto quantity = &Record::orig_quantity;            \
+        static constexpr auto reduce_only = nullptr;                        \
     };
 KN_BINANCE_SPOT_ORDER_FIELDS(ri_vevizidav::binance::spot::models::CreateOrderResult, BinanceSpot, client_order_id)
 KN_BINANCE_SPOT_ORDER_FIELDS(ri_vevizidav::binance::spot::models::GetOrderResult, BinanceSpot, client_order_id)

@@ -34,8 +34,8 @@ struct MarketTable {
 inline constexpr std::array<std::string_view, 7> spot_order_extras = {
     "quoteOrderQty", "strategyId", "strategyType", "stopPrice", "trailingDelta", "icebergQty", "newOrderRespType"};
 inline constexpr std::array<std::string_view, 7> margin_order_extras = {
-    "quoteOrderQty", "selfTradePreventionMode", "sideEffectType", "stopPrice", "autoRepayAtCancel", "icebergQty",
-    "newOrderRespType"};
+    "quoteOrderQty", "selfTradePreventionMode", "sideEffectType", "stopPrice", "autoRepayAtCancel",
+    "icebergQty",    "newOrderRespType"};
 
 struct SpotMarket {
     static constexpr MarketTable table{zq_core::domain::Exchange::BinanceSpot,

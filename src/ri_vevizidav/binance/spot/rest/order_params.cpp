@@ -73,9 +73,9 @@ Result<QueryParams> order_params(const SymbolTable& symbols, const zq_core::doma
     params["symbol"] = symbol;
     params["side"] = zq_core::domain::to_exchange_string(request.side, market.exchange);
     params["quantity"] = text_of(*truncated);
-    const bool post_only = kind == OrderTypeKind::LimitMaker ||
-                           (kind == OrderTypeKind::Limit &&
-                            (request.post_only || request.time_in_force == TimeInForce::PostOnly));
+    const bool post_only =
+        kind == OrderTypeKind::LimitMaker ||
+        (kind == OrderTypeKind::Limit && (request.post_only || request.time_in_force == TimeInForce::PostOnly));
     if (post_only) {
         params["type"] = "LIMIT_MAKER";
         params["price"] = text_of(request.price);
