@@ -75,6 +75,12 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, General
         case Exchange::BinanceInverse:
             co_return co_await create_market<binance::inverse::rest::Client>(credentials, std::move(cache),
                                                                              std::move(settings.binance_inverse));
+        case Exchange::BinanceSpot:
+            co_return co_await create_market<binance::spot::rest::SpotClient>(credentials, std::move(cache),
+                                                                              std::move(settings.binance_spot));
+        case Exchange::BinanceSpotMargin:
+            co_return co_await create_market<binance::spot::rest::MarginClient>(
+                credentials, std::move(cache), std::move(settings.binance_spot_margin));
         case Exchange::BitmartSpotMargin:
             co_return std::unexpected(GeneralError("This exchange is has no support yet"));
         default: break;

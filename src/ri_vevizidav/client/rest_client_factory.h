@@ -15,6 +15,7 @@
 
 #include "ri_vevizidav/binance/inverse/rest/client.h"
 #include "ri_vevizidav/binance/linear/rest/client.h"
+#include "ri_vevizidav/binance/spot/rest/client.h"
 #include "ri_vevizidav/bybit/inverse/rest/client.h"
 #include "ri_vevizidav/bybit/linear/rest/client.h"
 #include "ri_vevizidav/bybit/option/rest/client.h"
@@ -38,6 +39,8 @@ struct FactorySettings {
     binance::linear::rest::ClientSettings binance_linear;
     okx::linear::rest::ClientSettings okx_linear;
     binance::inverse::rest::ClientSettings binance_inverse;
+    binance::spot::rest::ClientSettings binance_spot;
+    binance::spot::rest::ClientSettings binance_spot_margin;
 };
 
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_rest_client(
@@ -51,6 +54,8 @@ std::unique_ptr<UnifiedRestClient> make_unified(bybit::option::rest::Client clie
 std::unique_ptr<UnifiedRestClient> make_unified(binance::linear::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(okx::linear::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::inverse::rest::Client client);
+std::unique_ptr<UnifiedRestClient> make_unified(binance::spot::rest::SpotClient client);
+std::unique_ptr<UnifiedRestClient> make_unified(binance::spot::rest::MarginClient client);
 
 // The trading rules of one symbol of a market, through a client built without keys (public data only):
 // what the local trader loads before a backtest. Fails as the factory and find_symbol_info do.

@@ -204,6 +204,42 @@ bool BinanceStandIn::serve_recorded_coinm_bodies() {
     return true;
 }
 
+bool BinanceStandIn::serve_recorded_spot_bodies() {
+    const std::vector<std::pair<std::string, std::string>> routes = {
+        {"GET /api/v3/exchangeInfo", "spot/general/exchange-info"},
+        {"POST /api/v3/order", "spot/order/new.result"},
+        {"DELETE /api/v3/order", "spot/order/cancel"},
+        {"GET /api/v3/openOrders", "spot/order/open-orders"},
+        {"GET /api/v3/depth", "spot/market/depth"},
+        {"GET /sapi/v1/capital/config/getall", "spot/wallet/capital-config-getall"},
+        {"POST /sapi/v1/margin/order", "margin/order/new"},
+        {"DELETE /sapi/v1/margin/order", "margin/order/cancel"},
+        {"GET /sapi/v1/margin/openOrders", "margin/order/open-orders"}};
+    std::map<std::string, std::string> bodies;
+    for (const auto& [route, name] : routes) {
+        auto body = read_fixture("binance/" + name + ".response.json");
+        if (!body) return false;
+        bodies[route] = std::move(*body);
+    }
+    // A resting stop-limit order beside each recorded open order.
+    const std::string stop_row =
+        R"({"symbol":"BTCUSDT","orderId":7,"orderListId":-1,"clientOrderId":"stop7","price":"41000","origQty":"0.01",)"
+        R"("executedQty":"0","cummulativeQuoteQty":"0","status":"NEW","timeInForce":"GTC","type":"STOP_LOSS_LIMIT",)"
+        R"("side":"SELL","stopPrice":"41500","icebergQty":"0","time":1499827319559,"updateTime":1499827319559,)"
+        R"("isWorking":false,"origQuoteOrderQty":"0","workingTime":1499827319559,"selfTradePreventionMode":"NONE","isIsolated":false})";
+    for (const char* route : {"GET /api/v3/openOrders", "GET /sapi/v1/margin/openOrders"}) {
+        std::string& body = bodies[route];
+        body.insert(body.rfind(']'), "," + stop_row);
+    }
+    // Binance answers a cancel-all on spot with the cancelled orders; the margin answer is read by neither client.
+    bodies["DELETE /api/v3/openOrders"] = "[" + bodies["DELETE /api/v3/order"] + "]";
+    bodies["DELETE /sapi/v1/margin/openOrders"] = "[" + bodies["DELETE /sapi/v1/margin/order"] + "]";
+    for (auto& [route, body] : bodies) set_body(route, std::move(body));
+    set_public("GET /api/v3/exchangeInfo");
+    set_public("GET /api/v3/depth");
+    return true;
+}
+
 void BinanceStandIn::set_public(std::string route) {
     std::lock_guard lock(state_->mutex);
     state_->public_routes.insert(std::move(route));

@@ -40,6 +40,10 @@ public:
     // routes unsigned, a batch placement answered with one order and one refused entry, single-entry amend and
     // cancel batches. False when a fixture cannot be read.
     bool serve_recorded_coinm_bodies();
+    // The recorded spot and margin bodies (tests/fixtures/binance/spot, margin) on every route of the spot client
+    // ("/api/v3/") and the margin client ("/sapi/v1/margin/"), the shared wallet and depth routes; the open
+    // orders of both markets gain a STOP_LOSS_LIMIT row. False when a fixture cannot be read.
+    bool serve_recorded_spot_bodies();
     // A route served without signature ("GET /fapi/v1/depth").
     void set_public(std::string route);
     // The next request on the route gets this status and body instead.

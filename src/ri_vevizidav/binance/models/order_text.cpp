@@ -30,7 +30,27 @@ std::optional<OrderType> stop_from_text(std::string_view text) {
     return std::nullopt;
 }
 
+std::optional<OrderType> spot_stop_from_text(std::string_view text) {
+    if (text == "STOP_LOSS") return OrderType(OrderTypeKind::StopMarket, Direction::Up, open_trigger);
+    if (text == "TAKE_PROFIT") return OrderType(OrderTypeKind::StopMarket, Direction::Down, open_trigger);
+    if (text == "STOP_LOSS_LIMIT") return OrderType(OrderTypeKind::StopLimit, Direction::Up, open_trigger);
+    if (text == "TAKE_PROFIT_LIMIT") return OrderType(OrderTypeKind::StopLimit, Direction::Down, open_trigger);
+    return std::nullopt;
+}
+
 }  // namespace
+
+json::Result SpotOrderTypeText::read(json::ValueRef value, OrderType& out) {
+    if (value.is_string()) {
+        if (auto stop = spot_stop_from_text(value.as_string())) {
+            out = *stop;
+            return {};
+        }
+    }
+    return OrderTypeText::read(value, out);
+}
+
+void SpotOrderTypeText::write(json::Output& out, const OrderType& value) { json::write_value(out, value); }
 
 json::Result OrderTypeText::read(json::ValueRef value, OrderType& out) {
     if (value.is_string()) {

@@ -12,6 +12,7 @@
 // Time in force: "GTE_GTC" reads as GTC, "GTD" as UNKNOWN, the rest as the core reads them.
 
 #include <string_view>
+#include <vector>
 
 #include "platform/json/json.h"
 #include "zq_core/domain/order_vocabulary.h"
@@ -19,6 +20,14 @@
 namespace ri_vevizidav::binance::models {
 
 struct OrderTypeText {
+    static platform::json::Result read(platform::json::ValueRef value, zq_core::domain::OrderType& out);
+    static void write(platform::json::Output& out, const zq_core::domain::OrderType& value);
+};
+
+// The spot and margin texts: STOP_LOSS and TAKE_PROFIT read as StopMarket, STOP_LOSS_LIMIT and
+// TAKE_PROFIT_LIMIT as StopLimit (triggers completed as above), "LIMIT_MAKER" as LimitMaker; the rest as
+// OrderTypeText reads them.
+struct SpotOrderTypeText {
     static platform::json::Result read(platform::json::ValueRef value, zq_core::domain::OrderType& out);
     static void write(platform::json::Output& out, const zq_core::domain::OrderType& value);
 };
@@ -37,6 +46,22 @@ void complete_order_type(zq_core::domain::OrderType& type, zq_core::domain::Orde
 template <class Record>
 void complete_order_type(Record& record) {
     complete_order_type(record.order_type, record.side, record.stop_price);
+}
+
+// A record, or a JSON array of records, read with their stop triggers filled.
+template <class Record>
+platform::json::Expected<Record> read_order(std::string_view text) {
+    auto record = platform::json::from_str<Record>(text);
+    if (record) complete_order_type(*record);
+    return record;
+}
+template <class Record>
+platform::json::Expected<std::vector<Record>> read_orders(std::string_view text) {
+    auto records = platform::json::from_str<std::vector<Record>>(text);
+    if (records) {
+        for (auto& record : *records) complete_order_type(record);
+    }
+    return records;
 }
 
 }  // namespace ri_vevizidav::binance::models

@@ -17,6 +17,11 @@ namespace ri_vevizidav::binance::models {
 
 using SymbolInfoMap = std::unordered_map<std::string, zq_core::domain::UnifiedSymbolInfo>;
 
+// The decimal places of a tick or step size (0.01 gives 2): the precision of prices and quantities. A size the
+// decimal helpers cannot take fails with "Invalid <field> of <symbol>: " and the reason.
+std::expected<std::uint8_t, zq_core::domain::GeneralError> step_decimals(double step, std::string_view field,
+                                                                         std::string_view symbol);
+
 // The UTC time of a millisecond count. A count the time type cannot hold (beyond the years 1677 to 2262) fails
 // with "Invalid <field> of <symbol>: " and the reason, never stopping the program.
 std::expected<platform::text::UtcTime, zq_core::domain::GeneralError> time_of_millis(std::uint64_t millis,

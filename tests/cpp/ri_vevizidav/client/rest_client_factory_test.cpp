@@ -27,7 +27,8 @@ struct Shared {
         ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
         const std::string overrides =
             "https://api.bybit.com=" + bybit.origin() + ",https://fapi.binance.com=" + binance.origin() +
-            ",https://dapi.binance.com=" + binance.origin() + ",https://aws.okx.com=" + okx.origin();
+            ",https://dapi.binance.com=" + binance.origin() + ",https://api.binance.com=" + binance.origin() +
+            ",https://aws.okx.com=" + okx.origin();
         ::setenv("KESTRELON_ENDPOINT_OVERRIDES", overrides.c_str(), 1);
     }
 };
@@ -440,11 +441,82 @@ TEST(RestClientFactory, OkxSymbolInfoComesFromTheStandInAndTestnetIsRefused) {
     EXPECT_EQ(okx.requests("/api/v5/public/instruments").size(), before + 1);
 }
 
+// A spot and a margin client on one cache: one exchange-information request, each market's every offered
+// operation, and the ones not offered failing at once with their texts.
+TEST(RestClientFactory, EveryUnifiedOperationOfBinanceSpotAndMarginReachesTheStandIn) {
+    auto& binance = shared().binance;
+    ASSERT_TRUE(binance.serve_recorded_spot_bodies());
+    auto cache = new_string_cache(100);
+    const auto before = binance.requests("/api/v3/exchangeInfo").size();
+    for (const Exchange market : {Exchange::BinanceSpot, Exchange::BinanceSpotMargin}) {
+        SCOPED_TRACE(platform::text::debug(market));
+        const bool margin = market == Exchange::BinanceSpotMargin;
+        auto credentials = ExchangeCredentials::make(market, Environment::Mainnet, "factory-key", "factory-secret");
+        auto client = run([&] { return create_rest_client(credentials, cache); });
+        ASSERT_TRUE(client) << client.error().message();
+        const UnifiedRestClient& c = **client;
+        EXPECT_EQ(c.exchange(), market);
+        EXPECT_EQ(c.client_id(), "binance-spot");
+        EXPECT_EQ(binance.requests("/api/v3/exchangeInfo").size(), before + 1);  // margin read spot's cached text
+
+        OrderRequest order;
+        order.currency_pair = CurrencyPair("BTC", "USDT");
+        order.order_type = OrderType::limit();
+        order.quantity = 0.5;
+        order.price = 30000;
+        auto placed = run([&] { return c.place_order(order); });
+        ASSERT_TRUE(placed) << placed.error().to_string();
+        EXPECT_EQ(placed->exchange, market);
+        EXPECT_EQ(*placed->orig.find("orig_quantity")->if_string(), margin ? "0.001" : "10");
+        CancelOrderRequest cancel{order.currency_pair, ExchangeOrderId("28"), std::nullopt};
+        auto cancelled = run([&] { return c.cancel_order(cancel); });
+        ASSERT_TRUE(cancelled) << cancelled.error().to_string();
+        EXPECT_EQ(cancelled->client_order_id.value, "myOrder1");
+        EXPECT_EQ(cancelled->exchange_order_id.value, margin ? "28" : "4");
+        auto all = run([&] { return c.cancel_all_orders(CancelAllOrdersRequest{order.currency_pair, std::nullopt}); });
+        ASSERT_TRUE(all) << all.error().to_string();
+
+        auto open = run([&] { return c.get_open_orders(order.currency_pair, std::nullopt); });
+        ASSERT_TRUE(open && open->size() == 2) << open.error().to_string();
+        EXPECT_EQ((*open)[1].order_type, OrderType::stop_limit(Direction::Down, 41500));
+        auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
+        ASSERT_TRUE(balances && balances->size() == 2) << balances.error().to_string();
+        EXPECT_EQ((*balances)[1].exchange, market);
+        EXPECT_EQ((*balances)[1].wallet_balance, 2.0);  // free + locked, "freeze" left out
+        EXPECT_EQ((*balances)[1].available_balance, 1.5);
+        auto symbols = run([&] { return c.find_symbol_info(std::nullopt, std::nullopt); });
+        ASSERT_TRUE(symbols && symbols->size() == 2);
+        EXPECT_EQ(symbols->at("BTCUSDT").exchange, market);
+        EXPECT_EQ(symbols->at("BTCUSDT").min_qty, 0.00001);  // LOT_SIZE, not MARKET_LOT_SIZE's 0
+        EXPECT_EQ(symbols->at("BTCUSDT").quantity_precision, 5);
+        auto book = run([&] { return c.get_order_book_snapshot(order.currency_pair, std::nullopt); });
+        ASSERT_TRUE(book) << book.error().to_string();
+        EXPECT_EQ(book->exchange, market);
+
+        const std::string name = platform::text::debug(market);
+        const std::string prefix = "An error occurred while calling the exchange's rest API: ";
+        EXPECT_EQ(run([&] { return c.get_open_positions(std::nullopt, std::nullopt); }).error().to_string(),
+                  prefix + "Rest API does not support get open positions!");
+        ReplaceOrderRequest amend;
+        EXPECT_EQ(run([&] { return c.replace_order(amend); }).error().to_string(),
+                  prefix + name + " does not support replace_order");
+        EXPECT_EQ(run([&] { return c.get_funding_rate(order.currency_pair); }).error().to_string(),
+                  prefix + name + " has yet to implement get_funding_rate");
+        EXPECT_EQ(run([&] { return c.place_batch_order({order}); }).error().to_string(),
+                  prefix + name + " has yet to implement place_batch_order");
+        EXPECT_EQ(run([&] { return c.replace_batch_order({amend}); }).error().to_string(),
+                  prefix + name + " has yet to implement replace_batch_order");
+        EXPECT_EQ(run([&] { return c.cancel_batch_order({cancel}); }).error().to_string(),
+                  prefix + name + " has yet to implement cancel_batch_order");
+    }
+    EXPECT_EQ(binance.requests("/sapi/v1/margin/order").size(), 2u);
+    EXPECT_EQ(binance.bad_signatures(), 0u);
+}
+
 TEST(RestClientFactory, MarketsWithoutClientFailWithAClearError) {
     shared();
     const std::vector<std::pair<Exchange, std::string>> cases = {
         {Exchange::BitmartSpotMargin, "This exchange is has no support yet"},
-        {Exchange::BinanceSpot, "BinanceSpot has no REST client yet"},
         {Exchange::BybitSpot, "BybitSpot has no REST client yet"},
     };
     for (const auto& [exchange, message] : cases) {

@@ -127,21 +127,8 @@ struct ReplaceOrderResult {
     friend bool operator==(const ReplaceOrderResult&, const ReplaceOrderResult&) = default;
 };
 
-// A record, or a JSON array of records, read with their stop triggers filled.
-template <class Record>
-platform::json::Expected<Record> read_order(std::string_view text) {
-    auto record = platform::json::from_str<Record>(text);
-    if (record) binance::models::complete_order_type(*record);
-    return record;
-}
-template <class Record>
-platform::json::Expected<std::vector<Record>> read_orders(std::string_view text) {
-    auto records = platform::json::from_str<std::vector<Record>>(text);
-    if (records) {
-        for (auto& record : *records) binance::models::complete_order_type(record);
-    }
-    return records;
-}
+using binance::models::read_order;
+using binance::models::read_orders;
 
 }  // namespace ri_vevizidav::binance::linear::models
 

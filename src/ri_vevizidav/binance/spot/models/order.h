@@ -1,0 +1,276 @@
+#pragma once
+
+// The order records of the spot market ("/api/v3/order", "/api/v3/openOrders") and of the margin market
+// ("/sapi/v1/margin/order", "/sapi/v1/margin/openOrders"): the answers to placing and cancelling an order, and
+// each open order. Read from the exchange's keys and from their own snake-case names; the placement and cancel
+// records are written under those names (the raw record of a unified answer). Price and quantity read from a
+// number or decimal text and are written as text. The stop types read as the core's stop kinds
+// (models/order_text.h: STOP_LOSS, TAKE_PROFIT, ..._LIMIT), so read records through `read_order`/`read_orders`,
+// which fill their triggers from "stopPrice" (absent from most answers: read as empty text, trigger 0).
+// The margin records carry "isIsolated" and lack the spot list id and working time; the margin cancel answer
+// sends its order id as text.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/json/json.h"
+#include "ri_vevizidav/binance/models/order_text.h"
+#include "ri_vevizidav/binance/models/unified_order.h"
+#include "zq_core/domain/order_vocabulary.h"
+#include "zq_core/utils/lenient_number.h"
+
+namespace ri_vevizidav::binance::spot::models {
+
+using zq_core::domain::OrderSide;
+using zq_core::domain::OrderType;
+using zq_core::domain::TimeInForce;
+
+struct CreateOrderResult {
+    std::string symbol;
+    std::uint64_t order_id = 0;
+    std::int32_t order_list_id = 0;
+    std::string client_order_id;
+    std::uint64_t transact_time = 0;
+    double price = 0.0;
+    double orig_quantity = 0.0;
+    std::string executed_quantity;
+    std::string cummulative_quote_quantity;
+    std::string status;
+    TimeInForce time_in_force = TimeInForce::GTC;
+    OrderType order_type;
+    OrderSide side = OrderSide::Buy;
+    std::uint64_t working_time = 0;
+    std::string self_trade_prevention_mode;
+    std::string stop_price;
+    friend bool operator==(const CreateOrderResult&, const CreateOrderResult&) = default;
+};
+
+struct GetOrderResult {
+    std::string symbol;
+    std::uint64_t order_id = 0;
+    std::int32_t order_list_id = 0;
+    std::string client_order_id;
+    double price = 0.0;
+    double orig_quantity = 0.0;
+    std::string executed_quantity;
+    std::string cummulative_quote_quantity;
+    std::string status;
+    TimeInForce time_in_force = TimeInForce::GTC;
+    OrderType order_type;
+    OrderSide side = OrderSide::Buy;
+    std::uint64_t working_time = 0;
+    std::string self_trade_prevention_mode;
+    std::string stop_price;
+    std::string iceberg_quantity;
+    std::uint64_t time = 0;
+    std::uint64_t update_time = 0;
+    bool is_working = false;
+    std::string orig_quote_order_quantity;
+    friend bool operator==(const GetOrderResult&, const GetOrderResult&) = default;
+};
+
+struct CancelOrderResult {
+    std::string symbol;
+    std::string orig_client_order_id;
+    std::uint64_t order_id = 0;
+    std::int32_t order_list_id = 0;
+    std::string client_order_id;
+    double price = 0.0;
+    double orig_quantity = 0.0;
+    std::string executed_quantity;
+    std::string cummulative_quote_quantity;
+    std::string status;
+    TimeInForce time_in_force = TimeInForce::GTC;
+    OrderType order_type;
+    OrderSide side = OrderSide::Buy;
+    std::string self_trade_prevention_mode;
+    std::string stop_price;
+    friend bool operator==(const CancelOrderResult&, const CancelOrderResult&) = default;
+};
+
+}  // namespace ri_vevizidav::binance::spot::models
+
+namespace ri_vevizidav::binance::spot::models::margin {
+
+struct CreateOrderResult {
+    std::string symbol;
+    std::uint64_t order_id = 0;
+    std::string client_order_id;
+    std::uint64_t transact_time = 0;
+    double price = 0.0;
+    double orig_quantity = 0.0;
+    std::string executed_quantity;
+    std::string cummulative_quote_quantity;
+    std::string status;
+    TimeInForce time_in_force = TimeInForce::GTC;
+    OrderType order_type;
+    OrderSide side = OrderSide::Buy;
+    bool is_isolated = false;
+    std::string self_trade_prevention_mode;
+    std::string stop_price;
+    friend bool operator==(const CreateOrderResult&, const CreateOrderResult&) = default;
+};
+
+struct GetOrderResult {
+    std::string symbol;
+    std::uint64_t order_id = 0;
+    std::string client_order_id;
+    double price = 0.0;
+    double orig_quantity = 0.0;
+    std::string executed_quantity;
+    std::string cummulative_quote_quantity;
+    std::string status;
+    TimeInForce time_in_force = TimeInForce::GTC;
+    OrderType order_type;
+    OrderSide side = OrderSide::Buy;
+    bool is_isolated = false;
+    std::string self_trade_prevention_mode;
+    std::string stop_price;
+    std::string iceberg_quantity;
+    std::uint64_t time = 0;
+    std::uint64_t update_time = 0;
+    bool is_working = false;
+    friend bool operator==(const GetOrderResult&, const GetOrderResult&) = default;
+};
+
+struct CancelOrderResult {
+    std::string symbol;
+    std::string orig_client_order_id;
+    std::uint64_t order_id = 0;
+    bool is_isolated = false;
+    std::string client_order_id;
+    double price = 0.0;
+    double orig_quantity = 0.0;
+    std::string executed_quantity;
+    std::string cummulative_quote_quantity;
+    std::string status;
+    TimeInForce time_in_force = TimeInForce::GTC;
+    OrderType order_type;
+    OrderSide side = OrderSide::Buy;
+    std::string stop_price;
+    friend bool operator==(const CancelOrderResult&, const CancelOrderResult&) = default;
+};
+
+}  // namespace ri_vevizidav::binance::spot::models::margin
+
+namespace ri_vevizidav::binance::spot::models::detail {
+namespace json = platform::json;
+using Qty = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsString>;
+using TextId = zq_core::utils::ReadWrite<zq_core::utils::StringOrU64, zq_core::utils::AsString>;
+// The fields of the spot and margin order records, by name; each record lists those it has, in its own order.
+template <class T>
+constexpr auto symbol = json::field(&T::symbol, "symbol");
+template <class T>
+constexpr auto order_id = json::field(&T::order_id, "order_id").alias("orderId");
+template <class T>
+constexpr auto order_list_id = json::field(&T::order_list_id, "order_list_id").alias("orderListId");
+template <class T>
+constexpr auto client_order_id = json::field(&T::client_order_id, "client_order_id").alias("clientOrderId");
+template <class T>
+constexpr auto orig_client_order_id =
+    json::field(&T::orig_client_order_id, "orig_client_order_id").alias("origClientOrderId");
+template <class T>
+constexpr auto transact_time = json::field(&T::transact_time, "transact_time").alias("transactTime");
+template <class T>
+constexpr auto price = json::field(&T::price, "price").template with<Qty>();
+template <class T>
+constexpr auto orig_quantity = json::field(&T::orig_quantity, "orig_quantity").alias("origQty").template with<Qty>();
+template <class T>
+constexpr auto executed_quantity = json::field(&T::executed_quantity, "executed_quantity").alias("executedQty");
+template <class T>
+constexpr auto cummulative_quote_quantity =
+    json::field(&T::cummulative_quote_quantity, "cummulative_quote_quantity").alias("cummulativeQuoteQty");
+template <class T>
+constexpr auto status = json::field(&T::status, "status");
+template <class T>
+constexpr auto time_in_force = json::field(&T::time_in_force, "time_in_force")
+                                   .alias("timeInForce")
+                                   .template with<binance::models::TimeInForceText>();
+template <class T>
+constexpr auto order_type =
+    json::field(&T::order_type, "order_type").alias("type").template with<binance::models::SpotOrderTypeText>();
+template <class T>
+constexpr auto side = json::field(&T::side, "side");
+template <class T>
+constexpr auto working_time = json::field(&T::working_time, "working_time").alias("workingTime");
+template <class T>
+constexpr auto self_trade_prevention_mode =
+    json::field(&T::self_trade_prevention_mode, "self_trade_prevention_mode").alias("selfTradePreventionMode");
+template <class T>
+constexpr auto stop_price = json::field(&T::stop_price, "stop_price").alias("stopPrice");
+template <class T>
+constexpr auto iceberg_quantity = json::field(&T::iceberg_quantity, "iceberg_quantity").alias("icebergQty");
+template <class T>
+constexpr auto time = json::field(&T::time, "time");
+template <class T>
+constexpr auto update_time = json::field(&T::update_time, "update_time").alias("updateTime");
+template <class T>
+constexpr auto is_working = json::field(&T::is_working, "is_working").alias("isWorking");
+template <class T>
+constexpr auto is_isolated = json::field(&T::is_isolated, "is_isolated").alias("isIsolated");
+}  // namespace ri_vevizidav::binance::spot::models::detail
+
+#define KN_BINANCE_SPOT_ORDER_RECORD(Record, Name, ...)                         \
+    template <>                                                                 \
+    struct platform::json::Describe<Record> {                                   \
+        using T = Record;                                                       \
+        static constexpr auto description = json::record<T>(Name, __VA_ARGS__); \
+    };
+#define KN_F(name) ri_vevizidav::binance::spot::models::detail::name<T>
+KN_BINANCE_SPOT_ORDER_RECORD(ri_vevizidav::binance::spot::models::CreateOrderResult, "CreateOrderResult", KN_F(symbol),
+                             KN_F(order_id), KN_F(order_list_id), KN_F(client_order_id), KN_F(transact_time),
+                             KN_F(price), KN_F(orig_quantity), KN_F(executed_quantity),
+                             KN_F(cummulative_quote_quantity), KN_F(status), KN_F(time_in_force), KN_F(order_type),
+                             KN_F(side), KN_F(working_time), KN_F(self_trade_prevention_mode),
+                             KN_F(stop_price).defaulted())
+KN_BINANCE_SPOT_ORDER_RECORD(
+    ri_vevizidav::binance::spot::models::GetOrderResult, "GetOrderResult", KN_F(symbol), KN_F(order_id),
+    KN_F(order_list_id), KN_F(client_order_id), KN_F(price), KN_F(orig_quantity), KN_F(executed_quantity),
+    KN_F(cummulative_quote_quantity), KN_F(status), KN_F(time_in_force), KN_F(order_type), KN_F(side),
+    KN_F(working_time), KN_F(self_trade_prevention_mode), KN_F(stop_price), KN_F(iceberg_quantity), KN_F(time),
+    KN_F(update_time), KN_F(is_working),
+    json::field(&T::orig_quote_order_quantity, "orig_quote_order_quantity").alias("origQuoteOrderQty"))
+KN_BINANCE_SPOT_ORDER_RECORD(ri_vevizidav::binance::spot::models::CancelOrderResult, "CancelOrderResult", KN_F(symbol),
+                             KN_F(orig_client_order_id), KN_F(order_id), KN_F(order_list_id), KN_F(client_order_id),
+                             KN_F(price), KN_F(orig_quantity), KN_F(executed_quantity),
+                             KN_F(cummulative_quote_quantity), KN_F(status), KN_F(time_in_force), KN_F(order_type),
+                             KN_F(side), KN_F(self_trade_prevention_mode), KN_F(stop_price).defaulted())
+KN_BINANCE_SPOT_ORDER_RECORD(ri_vevizidav::binance::spot::models::margin::CreateOrderResult, "CreateOrderResult",
+                             KN_F(symbol), KN_F(order_id), KN_F(client_order_id), KN_F(transact_time), KN_F(price),
+                             KN_F(orig_quantity), KN_F(executed_quantity), KN_F(cummulative_quote_quantity),
+                             KN_F(status), KN_F(time_in_force), KN_F(order_type), KN_F(side), KN_F(is_isolated),
+                             KN_F(self_trade_prevention_mode), KN_F(stop_price).defaulted())
+KN_BINANCE_SPOT_ORDER_RECORD(ri_vevizidav::binance::spot::models::margin::GetOrderResult, "GetOrderResult",
+                             KN_F(symbol), KN_F(order_id), KN_F(client_order_id), KN_F(price), KN_F(orig_quantity),
+                             KN_F(executed_quantity), KN_F(cummulative_quote_quantity), KN_F(status),
+                             KN_F(time_in_force), KN_F(order_type), KN_F(side), KN_F(is_isolated),
+                             KN_F(self_trade_prevention_mode), KN_F(stop_price), KN_F(iceberg_quantity), KN_F(time),
+                             KN_F(update_time), KN_F(is_working))
+KN_BINANCE_SPOT_ORDER_RECORD(
+    ri_vevizidav::binance::spot::models::margin::CancelOrderResult, "CancelOrderResult", KN_F(symbol),
+    KN_F(orig_client_order_id),
+    json::field(&T::order_id, "order_id").alias("orderId").with<ri_vevizidav::binance::spot::models::detail::TextId>(),
+    KN_F(is_isolated), KN_F(client_order_id), KN_F(price), KN_F(orig_quantity), KN_F(executed_quantity),
+    KN_F(cummulative_quote_quantity), KN_F(status), KN_F(time_in_force), KN_F(order_type), KN_F(side),
+    KN_F(stop_price).defaulted())
+#undef KN_F
+#undef KN_BINANCE_SPOT_ORDER_RECORD
+
+#define KN_BINANCE_SPOT_ORDER_FIELDS(Record, Market, ClientId)              \
+    template <>                                                             \
+    struct ri_vevizidav::binance::models::OrderFields<Record> {             \
+        static constexpr auto exchange = zq_core::domain::Exchange::Market; \
+        static constexpr auto client_order_id = &Record::ClientId;          \
+        static constexpr auto quantity = &Record::orig_quantity;            \
+        static constexpr auto reduce_only = nullptr;                        \
+    };
+KN_BINANCE_SPOT_ORDER_FIELDS(ri_vevizidav::binance::spot::models::CreateOrderResult, BinanceSpot, client_order_id)
+KN_BINANCE_SPOT_ORDER_FIELDS(ri_vevizidav::binance::spot::models::GetOrderResult, BinanceSpot, client_order_id)
+KN_BINANCE_SPOT_ORDER_FIELDS(ri_vevizidav::binance::spot::models::CancelOrderResult, BinanceSpot, orig_client_order_id)
+KN_BINANCE_SPOT_ORDER_FIELDS(ri_vevizidav::binance::spot::models::margin::CreateOrderResult, BinanceSpotMargin,
+                             client_order_id)
+KN_BINANCE_SPOT_ORDER_FIELDS(ri_vevizidav::binance::spot::models::margin::GetOrderResult, BinanceSpotMargin,
+                             client_order_id)
+KN_BINANCE_SPOT_ORDER_FIELDS(ri_vevizidav::binance::spot::models::margin::CancelOrderResult, BinanceSpotMargin,
+                             orig_client_order_id)
+#undef KN_BINANCE_SPOT_ORDER_FIELDS

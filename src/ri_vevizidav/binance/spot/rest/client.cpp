@@ -1,0 +1,133 @@
+#include "ri_vevizidav/binance/spot/rest/client.h"
+
+#include <openssl/crypto.h>
+
+#include "platform/log/log.h"
+#include "platform/text/display.h"
+#include "ri_vevizidav/binance/rest/symbol_info_loader.h"
+#include "ri_vevizidav/binance/spot/models/symbol_rules.h"
+
+namespace ri_vevizidav::binance::spot::rest {
+
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::Environment;
+
+template <class Market>
+Task<Client<Market>> Client<Market>::create(std::string api_key, std::string api_secret, Environment environment,
+                                            std::optional<std::string> client_id,
+                                            std::optional<std::uint64_t> recv_window,
+                                            zq_core::domain::SharedCache cache, ClientSettings settings) {
+    std::string id = client_id ? std::move(*client_id) : default_client_id(api_type);
+    const std::uint64_t window = recv_window.value_or(HeadersBuilderBinance::default_recv_window);
+    zq_core::utils::HmacSha256Key rkey(api_secret);
+    OPENSSL_cleanse(api_secret.data(), api_secret.size());
+
+    auto host = get_url(api_type, environment, EndpointKind::Rest);
+    if (!host) co_return std::unexpected(std::move(host.error()));
+    std::string base_url = settings.rest_host ? *settings.rest_host : std::string(*host);
+    auto key = symbol_info_cache_key(api_type, environment, EndpointKind::Rest, symbol_info_cache_suffix);
+    if (!key) co_return std::unexpected(std::move(key.error()));
+    if (!cache) co_return std::unexpected(GeneralError("No cache given for the symbol info"));
+
+    ExchangeErrorHandler handler(false, id, Market::table.exchange);
+    HeadersBuilderBinance builder(api_type, std::move(api_key), window);
+    RestClient rest_client(std::move(handler), std::move(builder), std::move(settings.rest));
+
+    auto convert = [](const models::SymbolInfoResult& info) {
+        return models::to_unified_symbol_info(info, Market::table.exchange);
+    };
+    auto fetch = [&]() { return get_symbol_info(base_url, rest_client, Market::table.log_target, std::nullopt); };
+    auto loaded = co_await binance::load_symbol_info<models::SymbolInfoResult>(
+        *cache, *key, std::move(convert), std::move(fetch), Market::table.log_target);
+    if (!loaded) co_return std::unexpected(std::move(loaded.error()));
+
+    SymbolTable table;
+    table.reserve(loaded->information.symbols.size());
+    for (auto& data : loaded->information.symbols) {
+        std::string symbol = data.symbol;
+        table.insert_or_assign(std::move(symbol), std::move(data));
+    }
+    Client client(std::move(rest_client), std::move(base_url), std::move(id), std::move(rkey), std::move(table),
+                  std::move(loaded->unified));
+    co_return std::move(client);
+}
+
+Task<models::SymbolInfoResult> get_symbol_info(const std::string& base_url, const RestClient& client,
+                                               std::string_view log_target, std::optional<CurrencyPair> symbol) {
+    QueryParams params;
+    if (symbol) params["symbol"] = symbol->to_symbol();
+    const zq_core::utils::HmacSha256Key no_key("");
+    auto uri = signed_url(base_url, "/api/v3/exchangeInfo", params, no_key, Signing::Public);
+    if (!uri) co_return std::unexpected(std::move(uri.error()));
+    std::string address = std::move(*uri);
+    std::string description = "Get Exchange Info";
+    auto reply = co_await binance::send(client, Method::Get, std::move(address), "get_symbol_info",
+                                        std::move(description), log_target);
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    co_return read_body<models::SymbolInfoResult>(*reply, "symbol info");
+}
+
+template <class Market>
+Result<std::string> Client<Market>::url(std::string_view path, QueryParams& params, Signing signing) const {
+    return signed_url(base_url_, path, params, rkey_, signing);
+}
+
+template <class Market>
+Result<SymbolInfoMap> Client<Market>::find_symbol_info(const std::optional<CurrencyPair>& symbol,
+                                                       const std::optional<ExtraParams>&) const {
+    if (!symbol) return unified_symbol_info_;
+    std::string key = symbol->to_symbol();
+    const auto found = unified_symbol_info_.find(key);
+    if (found == unified_symbol_info_.end()) {
+        return std::unexpected(GeneralError("Unable to find symbol info for " + key));
+    }
+    return SymbolInfoMap{{found->first, found->second}};
+}
+
+namespace {
+
+GeneralError not_offered(zq_core::domain::Exchange exchange, std::string_view what) {
+    return GeneralError(platform::text::debug(exchange) + std::string(what));
+}
+
+}  // namespace
+
+template <class Market>
+Task<std::vector<zq_core::domain::UnifiedPosition>> Client<Market>::get_open_positions(
+    std::optional<CurrencyPair>, std::optional<ExtraParams>) const {
+    co_return std::unexpected(GeneralError("Rest API does not support get open positions!"));
+}
+
+template <class Market>
+Task<zq_core::domain::UnifiedOrder<typename Market::CreateOrderResult>> Client<Market>::replace_order(
+    zq_core::domain::ReplaceOrderRequest) const {
+    co_return std::unexpected(not_offered(exchange(), " does not support replace_order"));
+}
+
+template <class Market>
+Task<zq_core::domain::UnifiedFundingRate> Client<Market>::get_funding_rate(CurrencyPair) const {
+    co_return std::unexpected(not_offered(exchange(), " has yet to implement get_funding_rate"));
+}
+
+template <class Market>
+Task<BatchOutcomes<typename Market::CreateOrderResult>> Client<Market>::place_batch_order(
+    std::vector<zq_core::domain::OrderRequest>) const {
+    co_return std::unexpected(not_offered(exchange(), " has yet to implement place_batch_order"));
+}
+
+template <class Market>
+Task<BatchOutcomes<typename Market::CancelOrderResult>> Client<Market>::cancel_batch_order(
+    std::vector<zq_core::domain::CancelOrderRequest>) const {
+    co_return std::unexpected(not_offered(exchange(), " has yet to implement cancel_batch_order"));
+}
+
+template <class Market>
+Task<BatchOutcomes<typename Market::CreateOrderResult>> Client<Market>::replace_batch_order(
+    std::vector<zq_core::domain::ReplaceOrderRequest>) const {
+    co_return std::unexpected(not_offered(exchange(), " has yet to implement replace_batch_order"));
+}
+
+template class Client<SpotMarket>;
+template class Client<MarginMarket>;
+
+}  // namespace ri_vevizidav::binance::spot::rest

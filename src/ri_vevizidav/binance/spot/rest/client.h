@@ -1,0 +1,183 @@
+#pragma once
+
+// The REST client of Binance's spot market and, as its second instance, of the margin market (market.h says what
+// differs). It loads every symbol's trading rules once, when it is built (through the shared cache, one entry for
+// both markets), checks orders against them, and offers placing and cancelling orders, cancelling all of a
+// symbol, open orders, the wallet balance and the order book. Positions, amendments, funding rates and batches are
+// not offered: they fail at once with their texts.
+//
+//     auto client = co_await SpotClient::create(key, secret, Environment::Mainnet, std::nullopt, std::nullopt, cache);
+//     if (!client) ...;                        // GeneralError
+//     auto order = co_await client->place_order(std::move(request));
+//
+// The secret is turned into one prepared HMAC key when the client is built and is not kept. Every private
+// request is signed once per operation. A built client never changes: any number of operations may run on it at
+// once. It must outlive its calls. Every operation fails with a GeneralError: a message alone for what the client
+// refuses itself, or the wrapped ExchangeError of the REST layer, the exchange or a reading step.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "platform/text/debug.h"
+#include "ri_vevizidav/binance/endpoints.h"
+#include "ri_vevizidav/binance/models/symbol_table.h"
+#include "ri_vevizidav/binance/rest/request_steps.h"
+#include "ri_vevizidav/binance/signing.h"
+#include "ri_vevizidav/binance/spot/models/exchange_info.h"
+#include "ri_vevizidav/binance/spot/rest/market.h"
+#include "zq_core/client/rest/exchange_client.h"
+#include "zq_core/domain/cache.h"
+#include "zq_core/domain/currency_pair.h"
+#include "zq_core/domain/environment.h"
+#include "zq_core/domain/exchange_error.h"
+#include "zq_core/domain/general_error.h"
+#include "zq_core/domain/market_data.h"
+#include "zq_core/domain/order_request.h"
+#include "zq_core/domain/unified_account.h"
+#include "zq_core/domain/unified_order.h"
+#include "zq_core/utils/hmac_key.h"
+
+namespace ri_vevizidav::binance::spot::rest {
+
+using zq_core::domain::GeneralError;
+template <class T>
+using Result = std::expected<T, GeneralError>;
+template <class T>
+using Task = boost::asio::awaitable<Result<T>>;
+
+using ExtraParams = zq_core::domain::ExtraParams;
+using SymbolInfoMap = binance::models::SymbolInfoMap;
+using SymbolTable = std::unordered_map<std::string, models::SymbolData>;
+using binance::RestClient;
+
+inline constexpr ApiType api_type = ApiType::Spot;
+inline constexpr std::string_view symbol_info_cache_suffix = "symbol_info";
+
+// Settings beside the account: transport limits, and a host that replaces the environment's (for mirrors and
+// tests; normally absent, with redirection done by KESTRELON_ENDPOINT_OVERRIDES).
+struct ClientSettings {
+    zq_core::client::rest::ExchangeClientSettings rest;
+    std::optional<std::string> rest_host;
+};
+
+// One entry of a batch answer (batches are not offered on these markets).
+template <class Entry>
+using BatchOutcomes = std::vector<std::expected<zq_core::domain::UnifiedOrder<Entry>, zq_core::domain::ExchangeError>>;
+
+template <class Market>
+class Client {
+public:
+    using CreateOrderResult = typename Market::CreateOrderResult;
+    using CancelOrderResult = typename Market::CancelOrderResult;
+    using GetOrderResult = typename Market::GetOrderResult;
+
+    // Client id: `client_id` or "binance-spot" (both markets); receive window: `recv_window` or 5000 ms (kept,
+    // never sent).
+    static Task<Client> create(std::string api_key, std::string api_secret, zq_core::domain::Environment environment,
+                               std::optional<std::string> client_id, std::optional<std::uint64_t> recv_window,
+                               zq_core::domain::SharedCache cache, ClientSettings settings = {});
+
+    Client(Client&&) noexcept = default;
+    Client& operator=(Client&&) noexcept = default;
+
+    const std::string& base_url() const { return base_url_; }
+    const std::string& client_id() const { return client_id_; }
+    static constexpr zq_core::domain::Exchange exchange() { return Market::table.exchange; }
+    const RestClient& rest_client() const { return rest_client_; }
+    const SymbolTable& symbol_info() const { return symbol_info_; }
+    const SymbolInfoMap& unified_symbol_info() const { return unified_symbol_info_; }
+
+    // The request address on this client's host (see signing.h); Signed puts "timestamp" into `params`.
+    Result<std::string> url(std::string_view path, QueryParams& params, Signing signing) const;
+
+    // The pair's entry alone (keyed "BTCUSDT"), or every entry without a pair. `extra_params` is not read.
+    Result<SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
+                                           const std::optional<ExtraParams>& extra_params = std::nullopt) const;
+
+    Task<zq_core::domain::UnifiedOrder<CreateOrderResult>> place_order(zq_core::domain::OrderRequest request) const;
+    Task<zq_core::domain::UnifiedOrder<CancelOrderResult>> cancel_order(
+        zq_core::domain::CancelOrderRequest request) const;
+    // Binance's "Unknown order sent." (-2011) answer when nothing is open counts as success.
+    Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
+    Task<std::vector<zq_core::domain::UnifiedOrder<GetOrderResult>>> get_open_orders(
+        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
+    // The spot wallet's coins; `coins` and `extra_params` are not read.
+    Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
+        std::optional<std::vector<std::string>> coins, std::optional<ExtraParams> extra_params) const;
+    // Depth "limit": the extra "limit" or the market's deepest level (20). The pair is required.
+    Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
+        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
+
+    // Not offered: "Rest API does not support get open positions!", "<Exchange> does not support replace_order",
+    // "<Exchange> has yet to implement <operation>".
+    Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
+        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
+    Task<zq_core::domain::UnifiedOrder<CreateOrderResult>> replace_order(
+        zq_core::domain::ReplaceOrderRequest request) const;
+    Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(zq_core::domain::CurrencyPair symbol) const;
+    Task<BatchOutcomes<CreateOrderResult>> place_batch_order(std::vector<zq_core::domain::OrderRequest> requests) const;
+    Task<BatchOutcomes<CancelOrderResult>> cancel_batch_order(
+        std::vector<zq_core::domain::CancelOrderRequest> requests) const;
+    Task<BatchOutcomes<CreateOrderResult>> replace_batch_order(
+        std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
+
+private:
+    Client(RestClient rest_client, std::string base_url, std::string client_id, zq_core::utils::HmacSha256Key rkey,
+           SymbolTable symbol_info, SymbolInfoMap unified)
+        : rest_client_(std::move(rest_client)),
+          base_url_(std::move(base_url)),
+          client_id_(std::move(client_id)),
+          rkey_(std::move(rkey)),
+          symbol_info_(std::move(symbol_info)),
+          unified_symbol_info_(std::move(unified)) {}
+
+    boost::asio::awaitable<Result<zq_core::client::rest::RestResponse>> send(Method method, std::string url,
+                                                                             std::string_view name,
+                                                                             std::string description) const {
+        return binance::send(rest_client_, method, std::move(url), name, std::move(description),
+                             Market::table.log_target);
+    }
+
+    RestClient rest_client_;
+    std::string base_url_;
+    std::string client_id_;
+    zq_core::utils::HmacSha256Key rkey_;
+    SymbolTable symbol_info_;
+    SymbolInfoMap unified_symbol_info_;
+};
+
+using SpotClient = Client<SpotMarket>;
+using MarginClient = Client<MarginMarket>;
+
+extern template class Client<SpotMarket>;
+extern template class Client<MarginMarket>;
+
+// The spot exchange information ("/api/v3/exchangeInfo", public) on `base_url` through `client`.
+Task<models::SymbolInfoResult> get_symbol_info(const std::string& base_url, const RestClient& client,
+                                               std::string_view log_target,
+                                               std::optional<zq_core::domain::CurrencyPair> symbol);
+
+}  // namespace ri_vevizidav::binance::spot::rest
+
+// Client { rest_client: .., base_url: "..", client_id: "..", rkey: HMAC_SHA256, symbol_info: {..},
+// unified_symbol_info: {..} }
+template <class Market>
+struct platform::text::Debug<ri_vevizidav::binance::spot::rest::Client<Market>> {
+    static void write(std::string& out, const ri_vevizidav::binance::spot::rest::Client<Market>& c) {
+        DebugStruct(out, "Client")
+            .field("rest_client", c.rest_client())
+            .field("base_url", c.base_url())
+            .field("client_id", c.client_id())
+            .field_with("rkey", [](std::string& o) { o.append("HMAC_SHA256"); })
+            .field("symbol_info", c.symbol_info())
+            .field("unified_symbol_info", c.unified_symbol_info())
+            .finish();
+    }
+};

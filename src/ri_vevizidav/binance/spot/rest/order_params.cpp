@@ -1,0 +1,134 @@
+#include "ri_vevizidav/binance/spot/rest/order_params.h"
+
+#include "platform/text/debug.h"
+#include "platform/text/float.h"
+#include "ri_vevizidav/binance/spot/models/symbol_rules.h"
+#include "zq_core/utils/lenient_number.h"
+#include "zq_core/utils/precision.h"
+
+namespace ri_vevizidav::binance::spot::rest {
+
+using zq_core::domain::Direction;
+using zq_core::domain::OrderSide;
+using zq_core::domain::OrderTypeKind;
+using zq_core::domain::TimeInForce;
+
+namespace {
+
+std::string text_of(double value) { return platform::text::float_display(value); }
+
+// STOP_LOSS for a buy triggered up or a sell triggered down, TAKE_PROFIT otherwise; "_LIMIT" for StopLimit.
+std::string stop_type(const zq_core::domain::OrderType& type, OrderSide side) {
+    const bool stop = (side == OrderSide::Buy) == (type.trigger_direction == Direction::Up);
+    std::string out = stop ? "STOP_LOSS" : "TAKE_PROFIT";
+    if (type.kind == OrderTypeKind::StopLimit) out.append("_LIMIT");
+    return out;
+}
+
+GeneralError invalid_quantity(double quantity, double min_qty, double max_qty) {
+    std::string message = "The quantity is invalid: ";
+    platform::text::write_float_debug(message, quantity);
+    message.append(", quantity must be within: ");
+    platform::text::write_float_debug(message, min_qty);
+    message.append(", and: ");
+    platform::text::write_float_debug(message, max_qty);
+    return GeneralError(std::move(message));
+}
+
+}  // namespace
+
+Result<QueryParams> order_params(const SymbolTable& symbols, const zq_core::domain::OrderRequest& request,
+                                 const MarketTable& market) {
+    const std::string symbol = request.currency_pair.to_symbol();
+    const auto found = symbols.find(symbol);
+    if (found == symbols.end()) {
+        return std::unexpected(
+            GeneralError("This currency pair is invalid: " + platform::text::debug(request.currency_pair)));
+    }
+    const models::SymbolLimits limits = models::symbol_limits(found->second);
+    if (!limits.market_lot) return std::unexpected(GeneralError("no market_min_qty"));
+    if (!limits.price) return std::unexpected(GeneralError("no min_price"));
+    if (!limits.lot) return std::unexpected(GeneralError("no min_qty"));
+    if (!limits.notional) return std::unexpected(GeneralError("no min_notional"));
+
+    const OrderTypeKind kind = request.order_type.kind;
+    if (kind == OrderTypeKind::BlockTrade || kind == OrderTypeKind::BlockTradeLimit) {
+        return std::unexpected(GeneralError("Invalid order type: " + std::string(zq_core::domain::name(kind))));
+    }
+    const bool market_kind = kind == OrderTypeKind::Market || kind == OrderTypeKind::StopMarket;
+    const double quantity = request.quantity;
+    bool valid = quantity >= limits.lot->min_qty && quantity <= limits.lot->max_qty &&
+                 quantity * request.price >= limits.notional->min_notional;
+    if (market_kind) {
+        valid = valid && quantity >= limits.market_lot->min_qty && quantity <= limits.market_lot->max_qty;
+    }
+    if (!valid) return std::unexpected(invalid_quantity(quantity, limits.lot->min_qty, limits.lot->max_qty));
+    const auto precision = binance::models::step_decimals(limits.lot->step_size, "stepSize", symbol);
+    if (!precision) return std::unexpected(precision.error());
+    const auto truncated = zq_core::utils::truncate_to_precision(quantity, *precision);
+    if (!truncated) return std::unexpected(GeneralError("Invalid quantity: " + truncated.error().message()));
+
+    QueryParams params;
+    if (request.client_order_id) params["newClientOrderId"] = request.client_order_id->value;
+    params["symbol"] = symbol;
+    params["side"] = zq_core::domain::to_exchange_string(request.side, market.exchange);
+    params["quantity"] = text_of(*truncated);
+    const bool post_only =
+        kind == OrderTypeKind::LimitMaker ||
+        (kind == OrderTypeKind::Limit && (request.post_only || request.time_in_force == TimeInForce::PostOnly));
+    if (post_only) {
+        params["type"] = "LIMIT_MAKER";
+        params["price"] = text_of(request.price);
+    } else if (kind == OrderTypeKind::Market) {
+        params["type"] = "MARKET";
+    } else {
+        if (kind == OrderTypeKind::Limit) {
+            params["type"] = "LIMIT";
+        } else {
+            params["type"] = stop_type(request.order_type, request.side);
+            params["stopPrice"] = text_of(request.order_type.trigger_price);
+        }
+        if (kind != OrderTypeKind::StopMarket) {
+            params["price"] = text_of(request.price);
+            params["timeInForce"] = zq_core::domain::name(request.time_in_force);
+        }
+    }
+    if (!market.side_effect_type.empty()) params["sideEffectType"] = market.side_effect_type;
+    if (request.extra_params) {
+        for (std::string_view key : market.order_extras) {
+            const auto extra = request.extra_params->find(std::string(key));
+            if (extra != request.extra_params->end()) params[std::string(key)] = extra->second;
+        }
+    }
+    const auto response_type = params.find("newOrderRespType");
+    if (response_type != params.end() && response_type->second == "ACK") {
+        return std::unexpected(
+            GeneralError("newOrderRespType ACK is not supported: its answer lacks the fields of a placed order"));
+    }
+    if (params.contains("quoteOrderQty")) {
+        // Binance takes either amount on a market order, and the quote amount on no other type.
+        params.erase(kind == OrderTypeKind::Market ? "quantity" : "quoteOrderQty");
+    }
+    return params;
+}
+
+Result<void> add_open_order_filters(QueryParams& params, const ExtraParams& extra_params) {
+    for (const auto& [key, value] : extra_params) {
+        if (key == "orderId" || key == "startTime" || key == "endTime" || key == "orderLinkId") {
+            params[key] = value;
+        } else if (key == "limit") {
+            const auto limit = zq_core::utils::parse_u64_text(value);
+            if (!limit) {
+                return std::unexpected(GeneralError("Unable to parse limit value: " + platform::text::debug(value) +
+                                                    ", error: " + limit.error()));
+            }
+            if (*limit == 0 || *limit > 1000) {
+                return std::unexpected(GeneralError("Invalid limit request params input, only 1 to 1000 are valid!"));
+            }
+            params[key] = value;
+        }
+    }
+    return {};
+}
+
+}  // namespace ri_vevizidav::binance::spot::rest
