@@ -41,6 +41,8 @@ struct Connection {
 
 namespace {
 
+constexpr std::string_view kShutDown = "transport error: the management client is shut down";
+
 constexpr std::string_view kCodeNames[] = {
     "Ok",       "Cancelled",       "Unknown",          "InvalidArgument",   "DeadlineExceeded",
     "NotFound", "AlreadyExists",   "PermissionDenied", "ResourceExhausted", "FailedPrecondition",
@@ -78,14 +80,17 @@ CallStatus status_of(const grpc::Status& status, const grpc::ClientContext* cont
     return out;
 }
 
-// One call in flight: owned jointly by the waiting coroutine and gRPC's callback, so that neither outlives it.
+// One call in flight. gRPC's callback only passes it on: the waiting coroutine's executor gets the last
+// reference, never a gRPC thread. Releasing a channel's last reference from inside its own completion callback
+// shuts down and frees the completion queue that the very thread is still draining.
 struct CallState {
     std::shared_ptr<detail::Connection> connection;
     grpc::ClientContext context;
     services::GetSecretsByUserRequest request;
     services::GetSecretsByUserResponse response;
-    // Posts the status to the waiting coroutine; empty once used.
-    std::move_only_function<void(grpc::Status)> complete;
+    grpc::Status status;
+    // Posts the state back to the waiting coroutine; empty once used.
+    std::move_only_function<void(std::shared_ptr<CallState>)> complete;
 };
 
 // Wraps a completion handler: called once from any thread, it posts the result to the handler's executor, which
@@ -110,27 +115,31 @@ struct StartCall {
         auto slot = asio::get_associated_cancellation_slot(handler);
         if (slot.is_connected()) {
             // Cancelling the awaitable cancels the call; gRPC then completes it with Cancelled.
-            slot.assign([call = call](asio::cancellation_type) { call->context.TryCancel(); });
+            slot.assign([weak = std::weak_ptr<CallState>(call)](asio::cancellation_type) {
+                if (auto call = weak.lock()) call->context.TryCancel();
+            });
         }
-        call->complete = poster<grpc::Status>(std::forward<Handler>(handler));
-        auto state = call;
+        call->complete = poster<std::shared_ptr<CallState>>(std::forward<Handler>(handler));
         call->connection->stub->async()->GetSecretsByUser(&call->context, &call->request, &call->response,
-                                                          [state](grpc::Status status) {
-                                                              // On a gRPC thread: hand the result to the coroutine's executor and return at once.
+                                                          [state = call](grpc::Status status) mutable {
+                                                              // On a gRPC thread: the state, with its channel, moves on to the coroutine's executor.
+                                                              state->status = std::move(status);
                                                               auto complete = std::move(state->complete);
-                                                              complete(std::move(status));
+                                                              complete(std::move(state));
                                                           });
     }
 };
 
-// Channel connectivity: gRPC reports state changes through a completion queue, which one thread of this library
-// drains (it only hands each change to the waiting coroutine's executor). Polling that queue is also what drives
-// the channel's connection attempt, which nothing else polls before the first call.
-class ConnectivityWatcher {
+// What this library holds of gRPC between calls: one completion queue for channel connectivity, drained by one
+// thread of ours (it only hands each change to the waiting coroutine's executor; polling that queue is also what
+// drives a channel's connection attempt, which nothing else polls before the first call), and the calls and
+// watches in flight. Started by the first connect and never destroyed with the statics: `shutdown()` ends it while
+// gRPC is still whole, and nothing here touches gRPC afterwards.
+class Library {
 public:
-    static ConnectivityWatcher& instance() {
-        static ConnectivityWatcher watcher;
-        return watcher;
+    static Library& instance() {
+        static Library* const library = new Library;
+        return *library;
     }
 
     struct Watch {
@@ -139,7 +148,12 @@ public:
         std::move_only_function<void(bool)> complete;  // empty once used
     };
 
-    // Completes with true when the channel left `state`, false at the deadline or when cancelled.
+    bool closed() {
+        std::lock_guard lock(mutex_);
+        return closed_;
+    }
+
+    // Completes with true when the channel left `state`; false at the deadline, when cancelled or shut down.
     template <class Token>
     auto wait(std::shared_ptr<grpc::Channel> channel, grpc_connectivity_state state,
               std::chrono::system_clock::time_point deadline, Token&& token) {
@@ -154,18 +168,58 @@ public:
                         if (auto w = weak.lock()) complete(*w, false);
                     });
                 }
-                auto* tag = new std::shared_ptr<Watch>(watch);
-                channel->NotifyOnStateChange(state, deadline, &queue_, tag);
+                std::lock_guard lock(mutex_);
+                if (closed_) {
+                    complete(*watch, false);
+                    return;
+                }
+                if (!queue_) {
+                    queue_ = std::make_unique<grpc::CompletionQueue>();
+                    thread_ = std::thread([queue = queue_.get()] { drain(*queue); });
+                }
+                std::erase_if(watches_, [](const auto& w) { return w.expired(); });
+                watches_.push_back(watch);
+                channel->NotifyOnStateChange(state, deadline, queue_.get(), new std::shared_ptr<Watch>(watch));
             },
             token);
     }
 
-private:
-    ConnectivityWatcher() : thread_([this] { drain(); }) {}
-    ~ConnectivityWatcher() {
-        queue_.Shutdown();
-        if (thread_.joinable()) thread_.join();
+    // Registers a call before it starts, so that a shutdown cancels it; false once shut down.
+    bool add_call(const std::shared_ptr<CallState>& call) {
+        std::lock_guard lock(mutex_);
+        if (closed_) return false;
+        std::erase_if(calls_, [](const auto& c) { return c.expired(); });
+        calls_.push_back(call);
+        return true;
     }
+
+    void shutdown() {
+        std::unique_ptr<grpc::CompletionQueue> queue;
+        std::thread thread;
+        std::vector<std::weak_ptr<Watch>> watches;
+        std::vector<std::weak_ptr<CallState>> calls;
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+            queue = std::move(queue_);
+            thread = std::move(thread_);
+            watches = std::move(watches_);
+            calls = std::move(calls_);
+        }
+        for (const auto& weak : calls) {
+            if (auto call = weak.lock()) call->context.TryCancel();
+        }
+        for (const auto& weak : watches) {
+            if (auto watch = weak.lock()) complete(*watch, false);
+        }
+        if (!queue) return;
+        // gRPC reports each pending watch before the queue runs dry: at the latest at its deadline.
+        queue->Shutdown();
+        if (thread.joinable()) thread.join();
+    }
+
+private:
+    Library() = default;
 
     static void complete(Watch& watch, bool changed) {
         std::move_only_function<void(bool)> complete;
@@ -176,20 +230,26 @@ private:
         if (complete) complete(changed);
     }
 
-    void drain() {
+    static void drain(grpc::CompletionQueue& queue) {
         void* tag = nullptr;
         bool ok = false;
-        while (queue_.Next(&tag, &ok)) {
+        while (queue.Next(&tag, &ok)) {
             std::unique_ptr<std::shared_ptr<Watch>> watch(static_cast<std::shared_ptr<Watch>*>(tag));
             complete(**watch, ok);
         }
     }
 
-    grpc::CompletionQueue queue_;
+    std::mutex mutex_;
+    bool closed_ = false;
+    std::unique_ptr<grpc::CompletionQueue> queue_;
     std::thread thread_;
+    std::vector<std::weak_ptr<Watch>> watches_;
+    std::vector<std::weak_ptr<CallState>> calls_;
 };
 
 }  // namespace
+
+void shutdown() { Library::instance().shutdown(); }
 
 std::string_view status_code_name(int code) {
     if (code >= 0 && code < static_cast<int>(std::size(kCodeNames))) return kCodeNames[code];
@@ -227,6 +287,8 @@ platform::async::Awaitable<std::expected<ManagementClient, ConnectionError>> Man
             "text"});
     }
 
+    if (Library::instance().closed()) co_return std::unexpected(ConnectionError{std::string(kShutDown)});
+
     std::shared_ptr<grpc::ChannelCredentials> credentials;
     if (endpoint->tls) {
         grpc::SslCredentialsOptions tls;
@@ -253,7 +315,7 @@ platform::async::Awaitable<std::expected<ManagementClient, ConnectionError>> Man
             co_return std::unexpected(ConnectionError{"transport error"});
         std::shared_ptr<grpc::Channel> channel = connection->channel;  // a named argument: see get_secrets_by_user
         const bool changed =
-            co_await ConnectivityWatcher::instance().wait(std::move(channel), state, deadline, asio::use_awaitable);
+            co_await Library::instance().wait(std::move(channel), state, deadline, asio::use_awaitable);
         if (!changed) co_return std::unexpected(ConnectionError{"transport error"});
     }
 
@@ -271,15 +333,18 @@ SecretServiceClient::get_secrets_by_user() const {
     call->connection = connection_;
     call->context.set_deadline(std::chrono::system_clock::now() + connection_->options.call_timeout);
     call->context.AddMetadata("authorization", authorization);
+    if (!Library::instance().add_call(call))
+        co_return std::unexpected(CallStatus{14, "management client is shut down"});
     // Named first: g++ 12 may destroy a temporary of a co_await expression twice (docs/decisions.md).
     StartCall start{call};
-    const grpc::Status status = co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(grpc::Status)>(
-        std::move(start), asio::use_awaitable);
-    if (!status.ok()) co_return std::unexpected(status_of(status, &call->context));
+    const std::shared_ptr<CallState> done =
+        co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(std::shared_ptr<CallState>)>(
+            std::move(start), asio::use_awaitable);
+    if (!done->status.ok()) co_return std::unexpected(status_of(done->status, &done->context));
 
     std::vector<SecretEntry> secrets;
-    secrets.reserve(call->response.secrets_size());
-    for (const auto& secret : call->response.secrets()) {
+    secrets.reserve(done->response.secrets_size());
+    for (const auto& secret : done->response.secrets()) {
         SecretEntry entry;
         if (secret.has_secret()) entry.secret_id = secret.secret().id();
         for (const auto& [key, value] : secret.values()) entry.values_json.emplace(key, value_to_json(value));

@@ -40,6 +40,12 @@ struct CallStatus {
     std::string display() const;
 };
 
+// Ends this library's use of gRPC: cancels the calls in flight, fails the connects waiting, shuts the connectivity
+// queue down and joins its thread (a pending watch reports at the latest at its connect deadline). Connects and
+// calls after it fail at once with an error. Idempotent. Must run before the process's statics are destroyed, as
+// gRPC's own may be gone by then: the Python module's exit hook calls it, after the runtime has stopped.
+void shutdown();
+
 // The name of a gRPC status code ("DeadlineExceeded").
 std::string_view status_code_name(int code);
 

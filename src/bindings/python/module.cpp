@@ -16,6 +16,7 @@
 #include "bindings/python/support/errors.h"
 #include "bindings/python/support/signatures.h"
 #include "platform/async/runtime.h"
+#include "zqapi_management/client.h"
 #include "zqapi_management/registry.h"
 
 namespace nb = nanobind;
@@ -32,14 +33,15 @@ void add_submodule(nb::module_& parent, nb::list& all, const char* name, Init in
 }
 
 // Runs at interpreter exit, before finalisation: stops the asynchronous runtime (its threads may still be
-// forwarding log events, so the interpreter lock is released meanwhile), then closes the gate so that no
-// thread touches Python from now on.
+// forwarding log events, so the interpreter lock is released meanwhile), ends the management client's use of
+// gRPC while gRPC is still whole, then closes the gate so that no thread touches Python from now on.
 void shut_down_at_exit() {
     // A pool thread waiting for room in a mailbox would hold up the join.
     bindings::python::bridge::LoopMailbox::stop_waiting_for_exit();
     {
         nb::gil_scoped_release unlocked;
         platform::async::shutdown();
+        zqapi_management::shutdown();
     }
     bindings::python::bridge::close_python_gate();
 }

@@ -11,6 +11,8 @@
 //                                   `record(sender, i)`; awaitable of the most items senders saw queued
 //   mailbox_post_here(record, count, unlocked)  queues `count` items from the loop's own thread (with the
 //                                   interpreter lock released when `unlocked`), without running them
+//   management_lookup(secret_id, token)  awaitable of the API key of that secret's Bybit linear testnet
+//                                   credentials from the management service at MANAGEMENT_API_URL
 //   use_test_services(candles, real_market_data, handler_timeout, direct_updates)
 //                                   the services of later `Runtime.connect`
 //                                   calls: generated candles (or the market-data service) and fixed trading
@@ -34,6 +36,7 @@
 #include "bindings/python/bridge/awaitable.h"
 #include "bindings/python/bridge/handler_call.h"
 #include "bindings/python/runtime/test_services.h"
+#include "kestrelon/trader/management.h"
 #include "zqapi_management/registry.h"
 #include "platform/async/oneshot.h"
 #include "platform/log/log.h"
@@ -216,6 +219,18 @@ void add_bridge_testing_entries(nb::handle testing) {
                 return nb::object(list);
             },
             "test handler calls");
+    });
+    module.def("management_lookup", [](std::string secret_id, std::string token) {
+        auto lookup = [](std::string secret_id, std::string token) -> Awaitable<std::string> {
+            auto credentials = co_await kestrelon::trader::get_exchange_secret(
+                std::move(secret_id), std::move(token), zq_core::domain::Exchange::BybitLinear,
+                zq_core::domain::Environment::Testnet, std::nullopt);
+            if (!credentials) throw WorkError(credentials.error().message());
+            co_return std::string(credentials->api_key());
+        };
+        return to_python_awaitable(
+            lookup(std::move(secret_id), std::move(token)),
+            [](std::string key) { return nb::object(nb::str(key.c_str())); }, "test management lookup");
     });
     module.def(
         "use_test_services",

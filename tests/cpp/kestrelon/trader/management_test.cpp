@@ -162,6 +162,16 @@ std::expected<ExchangeCredentials, GeneralError> run_lookup(const Lookup& lookup
     return std::move(*result);
 }
 
+// Ends the management client's use of gRPC once every test and repetition has run, before the statics are
+// destroyed, as the Python module's exit hook does (an environment's TearDown would end it after each repetition).
+class ManagementShutdown : public testing::EmptyTestEventListener {
+    void OnTestProgramEnd(const testing::UnitTest&) override { zqapi_management::shutdown(); }
+};
+[[maybe_unused]] const bool shutdown_registered = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new ManagementShutdown);
+    return true;
+}();
+
 class ManagementLookup : public testing::Test {
 protected:
     // No planted secret in any captured log line or error text.
