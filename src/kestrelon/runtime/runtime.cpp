@@ -1,11 +1,9 @@
 #include "kestrelon/runtime/runtime.h"
 
-#include "kestrelon/runtime/exchange_keys.h"
 #include "kestrelon/runtime/loops.h"
+#include "kestrelon/runtime/runtime_races.h"
+#include "kestrelon/runtime/runtime_steps.h"
 #include "kestrelon/runtime/service_tasks.h"
-#include "kestrelon/runtime/topic_buffers.h"
-#include "kestrelon/strategy/backtest_strategy.h"
-#include "kestrelon/strategy/live_strategy.h"
 #include "platform/async/oneshot.h"
 #include "platform/async/race.h"
 #include "platform/async/task.h"
@@ -18,65 +16,11 @@ namespace {
 
 constexpr std::string_view log_target = "kestrelon::runtime";
 
+using detail::failure;
+using detail::live_params;
+using detail::prepare;
 using platform::async::race;
 using platform::async::RaceStart;
-using zq_core::domain::Environment;
-using zq_core::domain::ExchangeCredentials;
-
-template <class T>
-RuntimeResult<T> failure(std::string text) {
-    return std::unexpected(RuntimeError(std::move(text)));
-}
-
-const strategy::LiveStrategyParams* live_params(const RuntimeParams& params) {
-    return std::visit(
-        [](const auto& p) -> const strategy::LiveStrategyParams* {
-            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(p)>, BacktestParams>) {
-                return nullptr;
-            } else {
-                return &p.params;
-            }
-        },
-        params);
-}
-
-Awaitable<RuntimeResult<TraderHandle>> build_trader(const RuntimeParams& params, const RuntimeServices& services) {
-    const RuntimeMode mode = mode_of(params);
-    if (const auto* backtest = std::get_if<BacktestParams>(&params)) {
-        auto building = services.backtest_trader
-                            ? services.backtest_trader(backtest->params)
-                            : local_trader(backtest->params, symbol_info_of(services, backtest->params.exchange));
-        co_return co_await std::move(building);
-    }
-    const strategy::LiveStrategyParams& live = *live_params(params);
-    if (mode == RuntimeMode::Paper) {
-        auto building = services.paper_trader ? services.paper_trader(live)
-                                              : local_trader(live, symbol_info_of(services, live.exchange));
-        co_return co_await std::move(building);
-    }
-
-    const auto& credentials_of = std::get_if<LiveParams>(&params)
-                                     ? *std::get_if<LiveParams>(&params)
-                                     : static_cast<const LiveParams&>(std::get<LiveTestnetParams>(params));
-    const Environment environment = mode == RuntimeMode::Live ? Environment::Mainnet : Environment::Testnet;
-    RuntimeResult<ExchangeCredentials> credentials;
-    if (live.exchange_keys_path) {
-        credentials = read_exchange_keys(*live.exchange_keys_path, mode);
-    } else if (!services.exchange_secret) {
-        credentials = failure<ExchangeCredentials>("The management service client is not part of this build yet");
-    } else {
-        auto asking =
-            services.exchange_secret(credentials_of.secret_id, credentials_of.access_token, live.exchange, environment);
-        credentials = co_await std::move(asking);
-    }
-    if (!credentials) co_return std::unexpected(std::move(credentials.error()));
-    if (!services.exchange_trader) {
-        co_return failure<TraderHandle>(
-            "The exchange trader of Live and LiveTestnet runs is not part of this build yet");
-    }
-    auto building = services.exchange_trader(std::move(*credentials), live);
-    co_return co_await std::move(building);
-}
 
 // Chooses the result of the final wait: success after the stop signal, else the loop's own result.
 template <class Outcome>
@@ -114,147 +58,7 @@ public:
     }
 };
 
-// `on_init`, then the warm-up: the shared buffers filled with the latest candles of every candle topic.
-Awaitable<RuntimeResult<SharedTopicBuffers>> prepare(RuntimeHandlerHandle handler, SendStrategyRequest send,
-                                                     std::shared_ptr<MarketDataSource> market_data,
-                                                     RuntimeParams params, platform::async::Duration handler_timeout) {
-    auto initialising = call_handler(handler->on_init(send), handler_timeout, "on_init");
-    auto initialised = co_await std::move(initialising);
-    if (!initialised) co_return std::unexpected(std::move(initialised.error()));
-
-    const auto* backtest = std::get_if<BacktestParams>(&params);
-    const auto* live = live_params(params);
-    const auto& candle_topics = backtest ? backtest->params.candle_topics : live->candle_topics;
-    const auto& datasource_topics = backtest ? backtest->params.datasource_topics : live->datasource_topics;
-    const std::uint16_t data_count = backtest ? backtest->params.data_count : live->data_count;
-    if (!backtest) KN_LOG_INFO(log_target, "[Runtime] retrieving requested {} historical data.", data_count);
-
-    auto buffers = make_topic_buffers(candle_topics, datasource_topics, data_count);
-    auto guard = co_await buffers->mutex.lock();
-    if (!market_data) co_return failure<SharedTopicBuffers>("No market-data service was given to the runtime");
-    std::optional<platform::text::UtcTime> start;
-    if (backtest) start = backtest->params.start_date;
-    auto topics = candle_topics;
-    auto fetching = market_data->fetch_historical_candles(std::move(topics), data_count, start,
-                                                          backtest ? backtest->params.api_key : live->api_key,
-                                                          backtest ? backtest->params.api_secret : live->api_secret);
-    auto fetched = co_await std::move(fetching);
-    if (!fetched) co_return std::unexpected(std::move(fetched.error()));
-    for (auto& [topic, rows] : *fetched) {
-        auto found = buffers->buffers.find(buffer_key(topic));
-        if (found == buffers->buffers.end()) continue;
-        for (auto& row : rows) found->second.push(std::move(row));
-    }
-    if (backtest) {
-        KN_LOG_INFO(log_target, "[Runtime] Inserted retrieved requested data count");
-    } else {
-        KN_LOG_INFO(log_target, "[Runtime] Successfully retrieved and inserted requested data with data count.");
-    }
-    guard.unlock();
-    co_return buffers;
-}
-
 }  // namespace
-
-Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>> default_strategy(const RuntimeParams& params,
-                                                                               TraderHandle trader) {
-    if (const auto* backtest = std::get_if<BacktestParams>(&params)) {
-        std::unique_ptr<strategy::Strategy> made =
-            backtest->notification ? std::make_unique<strategy::BacktestStrategy>(
-                                         std::move(trader), backtest->notification, backtest->params)
-                                   : std::make_unique<strategy::BacktestStrategy>(std::move(trader), backtest->params);
-        co_return made;
-    }
-    const auto& [notification, live] = std::visit(
-        [](const auto& p) -> std::pair<const NotificationHandle&, const strategy::LiveStrategyParams&> {
-            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(p)>, BacktestParams>) {
-                throw std::logic_error("unreachable");
-            } else {
-                return {p.notification, p.params};
-            }
-        },
-        params);
-    if (notification) {
-        std::unique_ptr<strategy::Strategy> made =
-            strategy::LiveStrategy::new_with_notification(std::move(trader), notification, live);
-        co_return made;
-    }
-    auto creating = strategy::LiveStrategy::create(std::move(trader), live);
-    auto created = co_await std::move(creating);
-    if (!created) co_return std::unexpected(std::move(created.error()));
-    co_return std::unique_ptr<strategy::Strategy>(std::move(*created));
-}
-
-Runtime::Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServices services,
-                 std::shared_ptr<detail::ShutdownReceiver> shutdown_rx,
-                 BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
-                 BroadcastReceiver<trader::Trade> trade_rx, BroadcastReceiver<trader::MarketUpdate> market_update_rx,
-                 BroadcastReceiver<std::vector<trader::ActiveOrder>> active_order_rx,
-                 BroadcastSender<StrategyRequest> served_requests, std::shared_ptr<StrategySeat> seat,
-                 SendStrategyRequest send_strategy_request)
-    : params_(std::move(params)),
-      handler_(std::move(handler)),
-      services_(std::move(services)),
-      shutdown_rx_(std::move(shutdown_rx)),
-      order_update_rx_(std::move(order_update_rx)),
-      trade_rx_(std::move(trade_rx)),
-      market_update_rx_(std::move(market_update_rx)),
-      active_order_rx_(std::move(active_order_rx)),
-      served_requests_(std::move(served_requests)),
-      seat_(std::move(seat)),
-      send_strategy_request_(std::move(send_strategy_request)) {}
-
-Runtime::~Runtime() = default;
-
-Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams params, RuntimeHandlerHandle handler,
-                                                                   RuntimeServices services) {
-    auto channels = StrategyChannels::create();
-
-    auto building = build_trader(params, services);
-    auto trader = co_await std::move(building);
-    if (!trader) co_return std::unexpected(std::move(trader.error()));
-    // The run's position mode travels with its trader, whoever built it.
-    (*trader)->state_mut().hedge_mode = hedge_mode_of(params);
-
-    auto order_updates = co_await (*trader)->subscribe_order_update();
-    if (!order_updates) co_return std::unexpected(std::move(order_updates.error()));
-    auto trades = co_await (*trader)->subscribe_trade();
-    if (!trades) co_return std::unexpected(std::move(trades.error()));
-    auto market_updates = co_await (*trader)->subscribe_market_update();
-    if (!market_updates) co_return std::unexpected(std::move(market_updates.error()));
-    auto active_orders = co_await (*trader)->subscribe_active_order_interval();
-    if (!active_orders) co_return std::unexpected(std::move(active_orders.error()));
-    std::optional<BroadcastReceiver<trader::TraderEvent>> in_order;
-    if (std::holds_alternative<BacktestParams>(params)) in_order = (*trader)->subscribe_in_order();
-
-    auto making = services.strategy ? services.strategy(params, std::move(*trader))
-                                    : default_strategy(params, std::move(*trader));
-    auto strategy = co_await std::move(making);
-    if (!strategy) co_return std::unexpected(std::move(strategy.error()));
-    auto initialising = (*strategy)->init();
-    auto initialised = co_await std::move(initialising);
-    if (!initialised) co_return std::unexpected(std::move(initialised.error()));
-
-    auto [shutdown_tx, shutdown_rx] = platform::async::bounded_queue<std::monostate>(1);
-    auto executor = co_await platform::async::asio::this_coro::executor;
-    auto seat = std::make_shared<StrategySeat>(std::move(*strategy));
-    BroadcastSender<StrategyRequest> served_requests =
-        platform::async::broadcast<StrategyRequest>(kStrategyChannelCapacity).first;
-    platform::async::spawn(executor,
-                           strategy_request_task(std::move(channels.request_rx), seat, shutdown_tx, served_requests),
-                           "strategy request task");
-    KN_LOG_INFO(log_target, "Spawned an async task for handling strategy requests");
-
-    auto send = std::make_shared<const StrategyRequestSender>(std::move(channels.request_tx),
-                                                              services.timings.strategy_response_timeout, seat);
-    auto shutdown = std::make_shared<detail::ShutdownReceiver>(std::move(shutdown_rx));
-    std::unique_ptr<Runtime> runtime(new Runtime(std::move(params), std::move(handler), std::move(services),
-                                                 std::move(shutdown), std::move(*order_updates), std::move(*trades),
-                                                 std::move(*market_updates), std::move(*active_orders),
-                                                 std::move(served_requests), std::move(seat), std::move(send)));
-    runtime->in_order_rx_ = std::move(in_order);
-    co_return runtime;
-}
 
 void Runtime::interrupt() {
     std::shared_ptr<platform::async::StopSource> current;

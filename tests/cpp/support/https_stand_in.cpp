@@ -33,6 +33,7 @@ struct HttpsStandIn::State {
     std::size_t accepted = 0;
     std::size_t dropped = 0;
     std::size_t handshake_failures = 0;
+    std::size_t released_body_parts = 0;  // let go by the test, not yet sent
 
     template <class F>
     void update(F&& change) {
@@ -96,6 +97,24 @@ asio::awaitable<void> client_activity(Stream& stream) {
     co_await socket_of(stream).async_wait(tcp::socket::wait_read, asio::as_tuple(asio::use_awaitable));
 }
 
+// Waits until the test lets the next body part go and takes that permission; false when the client went away
+// first.
+template <class Stream>
+asio::awaitable<bool> body_part_released(HttpsStandIn::State* state, Stream& stream) {
+    for (;;) {
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->released_body_parts > 0) {
+                --state->released_body_parts;
+                co_return true;
+            }
+        }
+        asio::steady_timer timer(stream.get_executor(), std::chrono::milliseconds(1));
+        auto outcome = co_await (timer.async_wait(asio::as_tuple(asio::use_awaitable)) || client_activity(stream));
+        if (outcome.index() == 1) co_return false;
+    }
+}
+
 template <class Stream>
 asio::awaitable<void> serve(HttpsStandIn::State* state, Stream& stream, std::size_t connection) {
     beast::flat_buffer buffer;
@@ -131,14 +150,27 @@ asio::awaitable<void> serve(HttpsStandIn::State* state, Stream& stream, std::siz
             co_return;
         }
         std::string bytes = head_text(response);
+        const bool in_parts = response.body_parts > 1 && !response.stall_after_head && !response.shared_body;
+        const std::size_t part_size = in_parts ? response.body.size() / response.body_parts : response.body.size();
         if (response.stall_after_head) {
             bytes += response.body.substr(0, response.body_bytes_before_stall);
         } else if (!response.shared_body) {
-            bytes += response.body;
+            bytes += response.body.substr(0, part_size);
         }
         auto [write_error, written] =
             co_await asio::async_write(stream, asio::buffer(bytes), asio::as_tuple(asio::use_awaitable));
         if (write_error) co_return;
+        for (std::size_t part = 1; in_parts && part < response.body_parts; ++part) {
+            if (!co_await body_part_released(state, stream)) {
+                state->update([&] { ++state->dropped; });
+                co_return;
+            }
+            const std::size_t from = part * part_size;
+            const std::size_t length = part + 1 == response.body_parts ? response.body.size() - from : part_size;
+            auto [part_error, part_written] = co_await asio::async_write(
+                stream, asio::buffer(response.body.data() + from, length), asio::as_tuple(asio::use_awaitable));
+            if (part_error) co_return;
+        }
         if (response.shared_body && !response.stall_after_head) {
             const std::string& shared = *response.shared_body;
             auto [body_error, body_written] =
@@ -229,6 +261,11 @@ void HttpsStandIn::enqueue(ScriptedResponse response) {
 void HttpsStandIn::set_responder(std::function<ScriptedResponse(const RecordedRequest&)> responder) {
     std::lock_guard lock(state_->mutex);
     state_->responder = std::move(responder);
+}
+
+void HttpsStandIn::release_body_part() {
+    std::lock_guard lock(state_->mutex);
+    ++state_->released_body_parts;
 }
 
 std::vector<RecordedRequest> HttpsStandIn::requests() const {

@@ -34,6 +34,10 @@ struct ScriptedResponse {
     std::size_t body_bytes_before_stall = 0;
     bool close_without_answer = false;
     bool close_after_answer = false;
+    // Sends `body` in this many parts of about equal size: the first with the head, each later one only once
+    // `release_body_part` has been called for it, so that a test can see a client take part of a body before
+    // the rest exists.
+    std::size_t body_parts = 1;
 };
 
 struct RecordedRequest {
@@ -64,6 +68,9 @@ public:
     // Responses are taken in order; with none queued, the responder answers (by default 200, empty body).
     void enqueue(ScriptedResponse response);
     void set_responder(std::function<ScriptedResponse(const RecordedRequest&)> responder);
+    // Lets one more held body part go (see ScriptedResponse::body_parts); callable from any thread, also before
+    // the part is due.
+    void release_body_part();
 
     std::vector<RecordedRequest> requests() const;
     std::size_t connections_accepted() const;

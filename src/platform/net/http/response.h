@@ -49,9 +49,9 @@ public:
     // drops the connection. Call it once.
     boost::asio::awaitable<std::expected<std::string, HttpError>> body(std::chrono::steady_clock::duration timeout);
 
-    // The body as it arrives, for a reader that works on it meanwhile: `on_bytes` gets every byte, in order, in
-    // pieces of about `piece` bytes (the last one shorter), on the awaiting coroutine's executor, and may take
-    // the piece's string. Ends and fails as `body` does; the bytes are not kept here. Call it once, instead of
+    // The body as it arrives, for a reader that works on it meanwhile: `on_bytes` gets every byte, in order, each
+    // time about `piece` bytes have come (the last piece shorter; what came before the read started or while
+    // `on_bytes` ran comes at once), on the awaiting coroutine's executor, and may take the piece's string. Ends and fails as `body` does; the bytes are not kept here. Call it once, instead of
     // `body`.
     boost::asio::awaitable<std::expected<void, HttpError>> read_body(std::chrono::steady_clock::duration timeout,
                                                                      const std::function<void(std::string&)>& on_bytes,

@@ -2,7 +2,7 @@
 
 // Stand-ins for the runtime's neighbours: a trader whose event channels the test drives, a strategy that
 // records the operations it serves, a handler table that records its calls, and a market-data service with
-// canned history and a stream the test feeds.
+// canned history and a stream the test feeds. Their virtual members are compiled once, in runtime_fakes.cpp.
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kestrelon/runtime/runtime.h"
@@ -65,6 +66,7 @@ public:
           trades(platform::async::broadcast<trader::Trade>(capacity).first, in_order),
           market_updates(platform::async::broadcast<trader::MarketUpdate>(capacity).first, in_order),
           active_orders(platform::async::broadcast<std::vector<trader::ActiveOrder>>(capacity).first, in_order) {}
+    ~FakeTrader() override;
 
     void write_debug(std::string& out) const override { out.append("FakeTrader"); }
     Awaitable<trader::TraderResult<void>> update(utils::DataRow, CurrencyPair) override {
@@ -123,6 +125,7 @@ class FakeStrategy final : public strategy::Strategy {
 public:
     explicit FakeStrategy(std::shared_ptr<trader::StatefulTrader> trader, std::shared_ptr<Journal> journal)
         : trader_(std::move(trader)), journal_(std::move(journal)) {}
+    ~FakeStrategy() override;
 
     void write_debug(std::string& out) const override { out.append("FakeStrategy"); }
     Awaitable<strategy::StrategyResult<void>> init() override {
@@ -235,6 +238,7 @@ inline std::string rows_text(const History& history) {
 class FakeHandler final : public RuntimeHandler {
 public:
     explicit FakeHandler(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
+    ~FakeHandler() override;
 
     Awaitable<HandlerResult> on_init(SendStrategyRequest) override {
         journal_->add("on_init");
@@ -307,6 +311,7 @@ private:
 class FakeStream final : public MarketDataStream {
 public:
     explicit FakeStream(platform::async::QueueReceiver<MarketDataItem> items) : items_(std::move(items)) {}
+    ~FakeStream() override;
     Awaitable<MarketDataItem> next() override {
         auto item = co_await items_.recv();
         if (!item) co_await platform::async::sleep(std::chrono::hours(1));  // the feed is over: stay quiet
@@ -324,6 +329,7 @@ public:
         feed.emplace(std::move(tx));
         stream_items_.emplace(std::move(rx));
     }
+    ~FakeMarketData() override;
 
     Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_candles(
         std::vector<std::string> topics, std::uint64_t count, std::optional<platform::text::UtcTime> start, std::string,
@@ -377,33 +383,9 @@ private:
 };
 
 // Services over the fakes, with short durations.
-inline RuntimeServices fake_services(std::shared_ptr<FakeTrader> trader, std::shared_ptr<Journal> journal,
-                                     std::shared_ptr<FakeMarketData> market_data,
-                                     std::function<void(FakeStrategy&)> configure = {}) {
-    RuntimeServices services;
-    services.backtest_trader = [trader](strategy::BacktestStrategyParams) -> Awaitable<RuntimeResult<TraderHandle>> {
-        co_return TraderHandle(trader);
-    };
-    services.paper_trader = [trader](strategy::LiveStrategyParams) -> Awaitable<RuntimeResult<TraderHandle>> {
-        co_return TraderHandle(trader);
-    };
-    services.exchange_trader = [trader](zq_core::domain::ExchangeCredentials,
-                                        strategy::LiveStrategyParams) -> Awaitable<RuntimeResult<TraderHandle>> {
-        co_return TraderHandle(trader);
-    };
-    services.strategy = [journal, configure](
-                            const RuntimeParams&,
-                            TraderHandle handle) -> Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>> {
-        auto made = std::make_unique<FakeStrategy>(std::move(handle), journal);
-        if (configure) configure(*made);
-        co_return std::unique_ptr<strategy::Strategy>(std::move(made));
-    };
-    services.market_data = std::move(market_data);
-    services.timings.strategy_response_timeout = 300ms;
-    services.timings.handler_timeout = 100ms;
-    services.timings.heartbeat_period = std::chrono::hours(1);
-    return services;
-}
+RuntimeServices fake_services(std::shared_ptr<FakeTrader> trader, std::shared_ptr<Journal> journal,
+                              std::shared_ptr<FakeMarketData> market_data,
+                              std::function<void(FakeStrategy&)> configure = {});
 
 inline utils::DataRow candle(std::string start, std::optional<std::string> confirm = std::nullopt) {
     utils::DataRow row{{"start", std::move(start)}, {"close", "100"}, {"high", "101"}, {"low", "99"}, {"volume", "5"}};

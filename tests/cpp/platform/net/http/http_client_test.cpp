@@ -445,7 +445,9 @@ TEST(HttpClient, BodyReadPieceByPieceArrivesWholeOrStopsAtItsDeadline) {
     HttpsStandIn server(test_ca());
     std::string large;
     for (int i = 0; large.size() < 3 * 1024 * 1024; ++i) large += std::to_string(i) + ",";
-    server.enqueue(ScriptedResponse{.body = large});
+    // A later part of the large body goes out only after the reader got a piece: however busy the machine,
+    // the body cannot be all there before the read starts.
+    server.enqueue(ScriptedResponse{.body = large, .body_parts = 3});
     server.enqueue(ScriptedResponse{.body = "0123456789", .stall_after_head = true, .body_bytes_before_stall = 4});
     HttpClient client(trusting_test_ca());
     support::run_coroutine([&]() -> asio::awaitable<void> {
@@ -461,6 +463,7 @@ TEST(HttpClient, BodyReadPieceByPieceArrivesWholeOrStopsAtItsDeadline) {
         const std::function<void(std::string&)> collect = [&](std::string& bytes) {
             received += std::move(bytes);  // the reader may take the piece
             ++pieces;
+            server.release_body_part();
         };
         auto read = co_await response->read_body(5s, collect, 256 * 1024);
         EXPECT_TRUE(read.has_value()) << (read ? "" : read.error().debug());

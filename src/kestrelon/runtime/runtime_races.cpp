@@ -1,0 +1,14 @@
+#include "kestrelon/runtime/runtime_races.h"
+
+namespace platform::async {
+
+using kestrelon::runtime::detail::LoopResult;
+using kestrelon::runtime::detail::Warmup;
+
+template Awaitable<std::variant<std::monostate, Warmup>> race(RaceStart, Awaitable<void>, Awaitable<Warmup>);
+template Awaitable<std::variant<std::monostate, LoopResult>> race(RaceStart, Awaitable<void>, Awaitable<LoopResult>);
+template Awaitable<std::variant<std::monostate, LoopResult, LoopResult, LoopResult, LoopResult, LoopResult>> race(
+    RaceStart, Awaitable<void>, Awaitable<LoopResult>, Awaitable<LoopResult>, Awaitable<LoopResult>,
+    Awaitable<LoopResult>, Awaitable<LoopResult>);
+
+}  // namespace platform::async

@@ -1,0 +1,38 @@
+#pragma once
+
+// What the files of `Runtime` share: runtime_create.cpp builds a run, runtime_prepare.cpp runs its `on_init`
+// and warm-up, runtime.cpp runs it. Kept apart so that none of them takes long to compile.
+
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "kestrelon/runtime/runtime.h"
+#include "kestrelon/runtime/topic_buffers.h"
+
+namespace kestrelon::runtime::detail {
+
+template <class T>
+RuntimeResult<T> failure(std::string text) {
+    return std::unexpected(RuntimeError(std::move(text)));
+}
+
+inline const strategy::LiveStrategyParams* live_params(const RuntimeParams& params) {
+    return std::visit(
+        [](const auto& p) -> const strategy::LiveStrategyParams* {
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(p)>, BacktestParams>) {
+                return nullptr;
+            } else {
+                return &p.params;
+            }
+        },
+        params);
+}
+
+// `on_init`, then the warm-up: the shared buffers filled with the latest candles of every candle topic.
+Awaitable<RuntimeResult<SharedTopicBuffers>> prepare(RuntimeHandlerHandle handler, SendStrategyRequest send,
+                                                     std::shared_ptr<MarketDataSource> market_data,
+                                                     RuntimeParams params, platform::async::Duration handler_timeout);
+
+}  // namespace kestrelon::runtime::detail

@@ -1,0 +1,194 @@
+// Backtest runs: the replay's order of rows, handler calls and trader events, and what ends a replay.
+
+#include <gtest/gtest.h>
+
+#include "kestrelon/runtime/loops.h"
+#include "kestrelon/runtime/runtime.h"
+#include "platform/log/capture_sink.h"
+#include "runtime_harness.h"
+
+namespace kestrelon::runtime {
+namespace {
+
+using namespace std::chrono_literals;
+using kestrelon::testing::run;
+using platform::log::Level;
+using namespace testing;
+
+// Candles reach the strategy through the request channel, or directly when the strategy can take them at once:
+// the order of everything stays the same.
+class BacktestReplayOrder : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
+    platform::log::ScopedCapture capture;
+    Harness h;
+    h.configure = [](FakeStrategy& s) { s.immediate_updates = GetParam(); };
+    // Candles are fetched ending at the end date: one day of hourly candles is 24.
+    h.market_data->candles[kCandles] = {candle("1000"), candle("999"), candle("2000")};
+    h.market_data->data[kData] = {{{"start", "1000"}, {"rate", "0.1"}}, {{"start", "0"}, {"rate", "0.2"}}};
+    h.handler->permutations_left = 1;
+    auto runtime = h.build(backtest_params());
+    auto result = run(runtime->start());
+    ASSERT_TRUE(result) << result.error().message();
+
+    EXPECT_EQ(
+        h.market_data->journal.entries(),
+        (std::vector<std::string>{"candles:3:" + std::to_string(kStart) + ":" + kCandles,
+                                  "candles:24:" + std::to_string(kStart + kDay) + ":" + kCandles, "data:" + kData}));
+    const std::string key = "candles-1h-BTC/USDT-bybit_linear";
+    const std::vector<std::string> pass{
+        "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=[0]",
+        "update:BTC/USDT@999",
+        // The warm-up left 1000, 999, 2000 in the buffer of capacity 3.
+        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[999,2000,999]",
+        "update:BTC/USDT@1000",
+        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[2000,999,1000]",
+        "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=[0,1000]",
+        "update:BTC/USDT@2000",
+        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[999,1000,2000]",
+        "update_backtest_performance",
+        "on_backtest_complete",
+    };
+    auto entries = h.journal->entries();
+    // init, on_init, first pass (asks for another permutation), second pass, then the result.
+    ASSERT_GE(entries.size(), 2 + 2 * pass.size() + 2) << ::testing::PrintToString(entries);
+    EXPECT_EQ(entries[0], "init");
+    EXPECT_EQ(entries[1], "on_init");
+    EXPECT_EQ(std::vector<std::string>(entries.begin() + 2, entries.begin() + 2 + pass.size()), pass);
+    EXPECT_EQ(entries[2 + pass.size()], "continue_permutation:next");
+    EXPECT_EQ(entries.back(), "write_backtest_result");
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), "write_backtest_result"), 1);
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), "on_backtest_complete"), 2);
+    EXPECT_TRUE(capture->logged({.level = Level::Info, .message = "Starting Backtest Runtime on bybit_linear..."}));
+    EXPECT_TRUE(capture->logged({.level = Level::Info, .message = "[Runtime] Successfully retrieved backtest data"}));
+    // The replay's rows in order, shown once before the replay.
+    const auto entry = [](const std::string& topic, const std::string& row) {
+        return "(\"" + topic + "\", " + row + ")";
+    };
+    const auto candle_text = [](const std::string& start) {
+        return R"({"close": "100", "high": "101", "low": "99", "start": ")" + start + R"(", "volume": "5"})";
+    };
+    EXPECT_TRUE(capture->logged(
+        {.level = Level::Info,
+         .message = "[Runtime] Processed backtest data: [" + entry(kData, R"({"rate": "0.2", "start": "0"})") + ", " +
+                    entry(kCandles, candle_text("999")) + ", " + entry(kCandles, candle_text("1000")) + ", " +
+                    entry(kData, R"({"rate": "0.1", "start": "1000"})") + ", " + entry(kCandles, candle_text("2000")) +
+                    "]"}));
+    // The run's end stops the heartbeat.
+    EXPECT_TRUE(eventually([&] { return capture->logged({.message = "Shutting down heartbeat task..."}); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdatePath, BacktestReplayOrder, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Direct" : "ThroughTheChannel"; });
+
+// A topic named twice is downloaded once and replayed under each naming, as if downloaded twice.
+TEST(BacktestRun, ATopicNamedTwiceIsDownloadedOnce) {
+    Harness h;
+    h.market_data->candles[kCandles] = {candle("1"), candle("2")};
+    h.market_data->data[kData] = {{{"start", "1"}, {"rate", "0.1"}}};
+    auto params = backtest_params();
+    params.params.candle_topics = {kCandles, kCandles};
+    params.params.datasource_topics = {kData, kData};
+    auto runtime = h.build(params);
+    auto result = run(runtime->start());
+    ASSERT_TRUE(result) << result.error().message();
+    EXPECT_EQ(
+        h.market_data->journal.entries(),
+        (std::vector<std::string>{"candles:3:" + std::to_string(kStart) + ":" + kCandles + ":" + kCandles,
+                                  "candles:24:" + std::to_string(kStart + kDay) + ":" + kCandles, "data:" + kData}));
+    const auto entries = h.journal->entries();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const std::string& e) { return e.starts_with("on_candle_closed:"); }),
+              4);
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const std::string& e) { return e.starts_with("on_datasource_interval:"); }),
+              2);
+}
+
+// What a candle's update publishes reaches its handlers before that candle's handler, in publication order
+// across the kinds, however slow a handler is; what a handler publishes arrives before the next row.
+class BacktestEventOrder : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BacktestEventOrder, EventsReachTheirHandlersBeforeTheNextRowInPublicationOrder) {
+    Harness h;
+    h.market_data->candles[kCandles] = {candle("1"), candle("2"), candle("3")};
+    h.market_data->data[kData] = {};
+    h.handler->trade_delay = 20ms;
+    h.configure = [trader = h.trader](FakeStrategy& s) {
+        s.immediate_updates = GetParam();
+        s.on_update = [trader] {
+            (void)trader->trades.send(trader::Trade{.quantity = 1.0});
+            UnifiedOrderUpdate update;
+            update.client_order_id = "filled";
+            (void)trader->order_updates.send(update);
+            (void)trader->trades.send(trader::Trade{.quantity = 2.0});
+        };
+    };
+    auto runtime = h.build(backtest_params());
+    auto result = run(runtime->start());
+    ASSERT_TRUE(result) << result.error().message();
+    auto entries = h.journal->entries();
+    std::erase_if(entries, [](const std::string& e) { return e.starts_with("on_datasource_interval"); });
+    const std::string key = "candles-1h-BTC/USDT-bybit_linear";
+    std::vector<std::string> expected{"init", "on_init"};
+    for (const char* start : {"1", "2", "3"}) {
+        expected.push_back(std::string("update:BTC/USDT@") + start);
+        expected.insert(expected.end(), {"on_trade:1.000000", "on_order_update:filled", "on_trade:2.000000"});
+        expected.push_back("on_candle_closed:" + key);
+    }
+    expected.insert(expected.end(), {"update_backtest_performance", "on_backtest_complete", "write_backtest_result"});
+    for (auto& entry : entries) {
+        if (entry.starts_with("on_candle_closed:")) entry = entry.substr(0, entry.find(':', 17));
+    }
+    EXPECT_EQ(entries, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdatePath, BacktestEventOrder, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Direct" : "ThroughTheChannel"; });
+
+TEST(BacktestRun, ResultErrorsEndTheRun) {
+    struct Case {
+        std::function<void(FakeStrategy&)> configure;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {[](FakeStrategy& s) { s.performance_error = "no permutation"; }, "no permutation"},
+        {[](FakeStrategy& s) { s.write_error = "disk full"; }, "disk full"},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.configure = c.configure;
+        h.market_data->candles[kCandles] = {candle("1")};
+        h.market_data->data[kData] = {};
+        auto runtime = h.build(backtest_params());
+        auto result = run(runtime->start());
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message(), c.error);
+    }
+}
+
+TEST(BacktestRun, AnEmptySpanIsRefusedBeforeAnythingIsFetched) {
+    Harness h;
+    auto params = backtest_params();
+    params.params.end_date = params.params.start_date;
+    auto runtime = h.build(params);
+    auto result = run(runtime->start());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), kBacktestSpanError);
+    EXPECT_TRUE(h.market_data->journal.entries().empty());
+    EXPECT_FALSE(h.journal->contains("on_init"));
+}
+
+TEST(BacktestRun, ARowWithoutStartEndsTheReplayBeforeAnythingIsReplayed) {
+    Harness h;
+    h.market_data->candles[kCandles] = {candle("1"), {{"close", "1"}}};
+    h.market_data->data[kData] = {};
+    auto runtime = h.build(backtest_params());
+    auto result = run(runtime->start());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), "Start time not present in data.");
+    EXPECT_FALSE(h.journal->contains("update:BTC/USDT@1"));
+}
+
+}  // namespace
+}  // namespace kestrelon::runtime

@@ -1,0 +1,143 @@
+// Building a run: the trader's subscriptions, the strategy's initialisation and the exchange-keys file.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "kestrelon/runtime/runtime.h"
+#include "kestrelon/runtime/topic_buffers.h"
+#include "platform/log/capture_sink.h"
+#include "runtime_harness.h"
+
+namespace kestrelon::runtime {
+namespace {
+
+using namespace std::chrono_literals;
+using kestrelon::testing::run;
+using platform::log::Level;
+using namespace testing;
+
+TEST(BufferKey, DropsTheLastBarPiece) {
+    EXPECT_EQ(buffer_key("a|b|Normalized"), "a|b");
+    EXPECT_EQ(buffer_key(kCandles), "candles-1h-BTC/USDT-bybit_linear");
+    EXPECT_EQ(buffer_key("candles-1m-BTC/USDT-bybit"), "");
+    EXPECT_EQ(buffer_key("|only"), "");
+    EXPECT_EQ(buffer_key(""), "");
+    EXPECT_TRUE(is_candle_topic(kCandles));
+    EXPECT_FALSE(is_candle_topic("Candles-1m-BTC/USDT-bybit"));
+}
+
+TEST(RuntimeCreate, BacktestSubscribesInOrderInitialisesAndSetsHedgeMode) {
+    platform::log::ScopedCapture capture;
+    Harness h;
+    auto runtime = h.build(backtest_params());
+    EXPECT_EQ(h.trader->journal.entries(),
+              (std::vector<std::string>{"subscribe_order_update", "subscribe_trade", "subscribe_market_update",
+                                        "subscribe_active_order_interval"}));
+    EXPECT_TRUE(h.journal->contains("init"));
+    EXPECT_TRUE(h.trader->state().hedge_mode);  // the run's own mode, on its trader
+    EXPECT_EQ(capture->count({.target = "kestrelon::runtime"}), 1u) << capture->dump();
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Info, .message = "Spawned an async task for handling strategy requests"}));
+}
+
+TEST(RuntimeCreate, AFailedSubscriptionStopsTheConstruction) {
+    Harness h;
+    h.trader->fail_trade_subscription = true;
+    auto made = h.create(backtest_params());
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().message(), "no trades today");
+    EXPECT_EQ(h.trader->journal.entries(), (std::vector<std::string>{"subscribe_order_update", "subscribe_trade"}));
+    EXPECT_FALSE(h.journal->contains("init"));
+}
+
+TEST(RuntimeCreate, ExchangeKeysFileChecks) {
+    struct Case {
+        RuntimeMode mode;
+        std::optional<std::string> content;  // none: no such file
+        std::string error;                   // prefix of the error
+        std::string logged;                  // prefix of the ERROR line, "" for none
+    };
+    const std::string mainnet = R"({"exchange":"bybit_linear","api_key":"k","api_secret":"s","environment":"mainnet"})";
+    const std::string testnet = R"({"exchange":"bybit_linear","api_key":"k","api_secret":"s","environment":"testnet"})";
+    const std::vector<Case> cases{
+        {RuntimeMode::Live, std::nullopt, "No such file or directory",
+         "Failed to open exchange-keys file from provided path "},
+        {RuntimeMode::LiveTestnet, std::nullopt, "No such file or directory",
+         "Failed to open exchange api-keys file from provided path "},
+        {RuntimeMode::Live, mainnet, "", "Failed to parse exchange api-keys from user-inputed file: "},
+        {RuntimeMode::Live, "[" + mainnet + "," + mainnet + "]", "Provided more than one key",
+         "Only one exchange is supported for exchange-keys from json feature as of right now."},
+        {RuntimeMode::Live, "[]", "No exchange api-keys found", ""},
+        {RuntimeMode::Live, "[" + testnet + "]", "Conflicting environment in retrieved api keys",
+         "Provided api key for Testnet when attempting to run Live Trade."},
+        {RuntimeMode::LiveTestnet, "[" + mainnet + "]", "Conflicting environment in retrieved api keys",
+         "Provided api key for Mainnet when attempting to run LiveTestnet."},
+    };
+    const std::string path = ::testing::TempDir() + "exchange_keys_test.json";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content.value_or("<missing>"));
+        std::remove(path.c_str());
+        if (c.content) std::ofstream(path) << *c.content;
+        platform::log::ScopedCapture capture;
+        Harness h;
+        LiveParams live;
+        live.params.exchange_keys_path = path;
+        RuntimeParams params = live;
+        if (c.mode == RuntimeMode::LiveTestnet) params = LiveTestnetParams{live};
+        auto made = h.create(std::move(params));
+        ASSERT_FALSE(made);
+        EXPECT_TRUE(made.error().message().starts_with(c.error) ||
+                    made.error().message().find(c.error) != std::string::npos)
+            << made.error().message();
+        if (!c.logged.empty())
+            EXPECT_TRUE(capture->logged({.level = Level::Error, .contains = c.logged})) << capture->dump();
+        EXPECT_TRUE(h.trader->journal.entries().empty());
+    }
+    // The file holds secrets: errors and log lines about it say what is wrong and where, never what it holds.
+    const std::vector<std::pair<std::string, std::string>> leaks{
+        {R"([{"exchange":"bybit_linear","api_key":987654321012,"api_secret":"s","environment":"mainnet"}])",
+         "invalid type: integer, expected a string at line 1 column "},
+        {R"([{"exchange":"bybit_linear","api_key":"k","api_secret":"s","environment":"987654321012"}])",
+         "unknown variant, expected "},
+        {R"([{"exchange":"bybit_linear","api_key":"k","api_secret":["987654321012"],"environment":"mainnet"}])",
+         "invalid type: sequence, expected a string"},
+        {R"([{"exchange":"bybit_linear","api_key":"k","api_secret":"987654321012","environment":"mainnet"},])",
+         "trailing comma"},
+    };
+    for (const auto& [content, error] : leaks) {
+        SCOPED_TRACE(content);
+        std::ofstream(path) << content;
+        platform::log::ScopedCapture capture;
+        Harness h;
+        LiveParams live;
+        live.params.exchange_keys_path = path;
+        auto made = h.create(live);
+        ASSERT_FALSE(made);
+        EXPECT_NE(made.error().message().find(error), std::string::npos) << made.error().message();
+        EXPECT_EQ(made.error().message().find("987654321012"), std::string::npos) << made.error().message();
+        EXPECT_TRUE(capture->logged({.level = Level::Error, .contains = "Failed to parse exchange api-keys"}));
+        EXPECT_FALSE(capture->logged({.contains = "987654321012"})) << capture->dump();
+    }
+
+    // One credential of the expected environment passes, whatever its exchange.
+    std::ofstream(path) << "[" << mainnet << "]";
+    Harness h;
+    LiveParams live;
+    live.params.exchange = zq_core::domain::Exchange::BinanceSpot;
+    live.params.exchange_keys_path = path;
+    EXPECT_TRUE(h.create(live));
+}
+
+TEST(RuntimeCreate, LiveWithoutTheExchangeTraderFailsClearly) {
+    Harness h;
+    auto services = default_services();
+    LiveParams live;
+    auto made = run(Runtime::create(live, h.handler, services));
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().message(), "The management service client is not part of this build yet");
+}
+
+}  // namespace
+}  // namespace kestrelon::runtime

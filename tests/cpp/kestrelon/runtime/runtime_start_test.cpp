@@ -1,0 +1,124 @@
+// Starting and interrupting a run, and a live run's candles and data rows.
+
+#include <gtest/gtest.h>
+
+#include "kestrelon/runtime/runtime.h"
+#include "platform/log/capture_sink.h"
+#include "runtime_harness.h"
+
+namespace kestrelon::runtime {
+namespace {
+
+using namespace std::chrono_literals;
+using kestrelon::testing::run;
+using platform::log::Level;
+using namespace testing;
+
+TEST(RuntimeStart, OnInitErrorEndsTheRunAndStopsItsTasks) {
+    platform::log::ScopedCapture capture;
+    Harness h;
+    h.handler->init_error = "An error occurred while calling Python's `on_init` handler: boom";
+    auto runtime = h.build(backtest_params());
+    auto result = run(runtime->start());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), *h.handler->init_error);
+    EXPECT_TRUE(eventually([&] { return capture->logged({.message = "Shutting down heartbeat task..."}); }));
+    EXPECT_FALSE(capture->logged({.message = "Received SIGINT, shutting down..."}));
+}
+
+TEST(RuntimeStart, InterruptEndsTheRunWithSuccessInOrder) {
+    platform::log::ScopedCapture capture;
+    Harness h;
+    PaperParams paper;
+    paper.params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear|Normalized"};
+    auto runtime = h.build(paper);
+    runtime->interrupt();  // before start: nothing to interrupt
+    auto running = start_in_background(*runtime);
+    ASSERT_TRUE(eventually([&] { return h.market_data->journal.contains("connect:1"); }));
+    runtime->interrupt();
+    ASSERT_EQ(running.wait_for(2s), std::future_status::ready);
+    EXPECT_TRUE(running.get());
+    ASSERT_TRUE(eventually([&] { return capture->logged({.message = "Shutting down heartbeat task..."}); }));
+    auto events = capture->events();
+    auto index_of = [&](std::string_view message) {
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            if (events[i].message == message) return static_cast<long>(i);
+        }
+        return -1L;
+    };
+    const long sigint = index_of("Received SIGINT, shutting down...");
+    ASSERT_GE(sigint, 0) << capture->dump();
+    EXPECT_LT(index_of("Starting Paper Runtime on bybit_linear..."), sigint);
+    EXPECT_LT(sigint, index_of("Shutting down runtime..."));
+    EXPECT_EQ(capture->count({.message = "Received SIGINT, shutting down..."}), 1u);
+}
+
+TEST(RuntimeStart, InterruptDuringOnInitEndsTheRunAtOnce) {
+    Harness h;
+    h.handler->init_delay = 5s;
+    auto runtime = h.build(backtest_params());
+    auto running = start_in_background(*runtime);
+    ASSERT_TRUE(eventually([&] { return h.journal->contains("on_init"); }));
+    runtime->interrupt();
+    ASSERT_EQ(running.wait_for(2s), std::future_status::ready);
+    EXPECT_TRUE(running.get());
+    EXPECT_TRUE(h.market_data->journal.entries().empty());
+}
+
+TEST(RuntimeStart, TheCallersInterruptCountsEvenWhenFiredBeforeStart) {
+    platform::log::ScopedCapture capture;
+    Harness h;
+    h.handler->init_delay = 5s;
+    auto runtime = h.build(backtest_params());
+    platform::async::StopSource interrupt;
+    interrupt.fire();  // e.g. a Python start() cancelled before its work began
+    auto running =
+        platform::async::spawn_future(platform::async::runtime().executor(), runtime->start(interrupt.token()));
+    ASSERT_EQ(running.wait_for(2s), std::future_status::ready);
+    EXPECT_TRUE(running.get());
+    EXPECT_TRUE(h.market_data->journal.entries().empty());
+    EXPECT_EQ(capture->count({.message = "Received SIGINT, shutting down..."}), 1u);
+}
+
+TEST(LiveRun, CandlesAndDataRowsReachTheirHandlers) {
+    platform::log::ScopedCapture capture;
+    Harness h;
+    h.handler->data_delay = 1s;  // longer than the handler limit: abandoned with a warning
+    PaperParams paper;
+    const std::string candles = "candles-1m-BTC/USDT-bybit|Normalized";
+    paper.params.candle_topics = {candles};
+    paper.params.datasource_topics = {kData};
+    paper.params.data_count = 2;
+    h.market_data->candles[candles] = {candle("1"), candle("2"), candle("3")};
+    auto runtime = h.build(paper);
+    auto running = start_in_background(*runtime);
+
+    h.market_data->push(candles, candle("4", "false"));
+    h.market_data->push(candles, candle("5", "False"));
+    h.market_data->push(kData, {{"start", "6"}});
+    h.market_data->push(candles, candle("7", "true"));
+    const std::string key = "candles-1m-BTC/USDT-bybit";
+    ASSERT_TRUE(eventually([&] { return h.journal->contains("update:BTC/USDT@7"); }))
+        << ::testing::PrintToString(h.journal->entries());
+    runtime->interrupt();
+    EXPECT_TRUE(running.get());
+
+    auto entries = h.journal->entries();
+    const std::vector<std::string> expected{
+        "init",
+        "on_init",
+        "update:BTC/USDT@4",
+        "update:BTC/USDT@5",
+        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[3,5]",
+        "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=[6]",
+        "update:BTC/USDT@7",
+    };
+    EXPECT_EQ(std::vector<std::string>(entries.begin(), entries.begin() + std::min(entries.size(), expected.size())),
+              expected);
+    EXPECT_TRUE(capture->logged({.message = "[Runtime] retrieving requested 2 historical data."}));
+    EXPECT_EQ(capture->count({.level = Level::Warn, .message = "datasource interval callback timed out!"}), 1u);
+    EXPECT_EQ(h.market_data->journal.entries().front(), "candles:2:none:" + candles);
+}
+
+}  // namespace
+}  // namespace kestrelon::runtime

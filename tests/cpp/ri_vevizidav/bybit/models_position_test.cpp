@@ -1,0 +1,90 @@
+// Bybit's recorded v5 position answers (REST list and private stream) read into the Bybit records, and the
+// reading rules that decide whether an answer is taken or refused.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ri_vevizidav/bybit/models/position.h"
+#include "ri_vevizidav/bybit/models/response.h"
+#include "ri_vevizidav/bybit/models_reading.h"
+
+namespace ri_vevizidav::bybit::models {
+namespace {
+
+TEST(BybitRecords, PositionList) {
+    LOAD_BYBIT(body, "position/list.inverse.response.json");
+    const auto positions = read_ok<Response<GetPositionResult>>(*body).result;
+    EXPECT_EQ(positions.category, "inverse");
+    ASSERT_EQ(positions.list.size(), 1u);
+    const PositionInfo& p = positions.list[0];
+    EXPECT_EQ(p.position_index, 0);  // "positionIdx"
+    EXPECT_EQ(p.symbol, "BTCUSD");
+    EXPECT_EQ(p.side, "Sell");
+    EXPECT_EQ(p.size, 300.0);
+    EXPECT_EQ(p.average_entry_price, 27464.50441675);  // "avgPrice"
+    EXPECT_EQ(p.leverage, 10.0);
+    EXPECT_EQ(p.liquidation_price, std::nullopt);  // "liqPrice": ""
+    EXPECT_EQ(p.bankruptcy_price, 999999.0);       // "bustPrice"
+    EXPECT_EQ(p.position_im, 0.00010923);          // "positionIM"
+    EXPECT_EQ(p.auto_add_margin, 1);
+    EXPECT_EQ(p.updated_time, 1697673600012u);
+    EXPECT_EQ(p.position_status, "Normal");
+
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string text = *body;
+        return text.replace(text.find(from), from.size(), to);
+    };
+    using R = Response<GetPositionResult>;
+    EXPECT_EQ(read_error<R>(with(R"("positionIdx": 0,)", R"("positionIdx": 0, "positionIndex": 0,)")),
+              "duplicate field `positionIndex`");
+    EXPECT_EQ(read_error<R>(with(R"("markPrice": "28224.50",)", "")), "missing field `markPrice`");
+    EXPECT_NE(read_error<R>(with(R"("markPrice": "28224.50",)", R"("markPrice": 28224.5,)")), "(read)");
+    EXPECT_NE(read_error<R>(with(R"("size": "300",)", R"("size": "",)")), "(read)");
+    EXPECT_EQ(read_ok<R>(with(R"("autoAddMargin": 1,)", "")).result.list[0].auto_add_margin, std::nullopt);
+    EXPECT_NE(read_error<R>(with(R"("autoAddMargin": 1,)", R"("autoAddMargin": 256,)")), "(read)");
+}
+
+TEST(BybitRecords, StreamPosition) {
+    LOAD_BYBIT(body, "ws/private/position.push.json");
+    using Message = PrivateWsResponse<Position>;
+    const Message message = read_ok<Message>(*body);
+    EXPECT_EQ(message.topic, "position");
+    EXPECT_EQ(message.creation_time, 1697682317044u);
+    ASSERT_EQ(message.data.size(), 1u);
+    const Position& p = message.data[0];
+    EXPECT_EQ(p.position_index, 2);
+    EXPECT_EQ(p.side, "");
+    EXPECT_EQ(p.leverage, 10.0);
+    EXPECT_EQ(p.position_im, 0.0);
+    EXPECT_EQ(p.liquidation_price, 0.0);
+    EXPECT_EQ(p.bankruptcy_price, std::nullopt);
+    EXPECT_EQ(p.cum_realised_pnl, -25.06579337);
+    EXPECT_EQ(p.updated_time, 1697682317038u);
+    EXPECT_TRUE(p.is_linear());
+    EXPECT_FALSE(p.is_inverse());
+
+    const std::string base = R"({"positionIdx":0,"tradeMode":0,"riskId":1,"symbol":"BTCUSDT","side":"Buy","size":"1",)"
+                             R"("entryPrice":"2","markPrice":"3","positionValue":"2","positionIM":"","positionMM":"",)"
+                             R"("unrealisedPnl":"0","cumRealisedPnl":"0","createdTime":"1","updatedTime":"2",)"
+                             R"("tpslMode":"Full","positionStatus":"Normal")";
+    const Position minimal = read_ok<Position>(base + "}");
+    EXPECT_EQ(minimal.leverage, std::nullopt);
+    EXPECT_EQ(minimal.take_profit, std::nullopt);
+    EXPECT_EQ(minimal.category, std::nullopt);
+    EXPECT_TRUE(minimal.is_linear());
+    EXPECT_EQ(read_ok<Position>(base + R"(,"takeProfit":"1,000.5"})").take_profit, 1000.5);
+    EXPECT_EQ(read_ok<Position>(base + R"(,"takeProfit":1.5})").take_profit, 1.5);
+    EXPECT_EQ(read_ok<Position>(base + R"(,"category":"Linear"})").is_linear(), false);
+    EXPECT_EQ(read_error<Position>(base + R"(,"positionIndex":0})"), "duplicate field `positionIndex`");
+    EXPECT_NE(read_error<Position>(base + R"(,"riskId":"1"})"), "(read)");
+    std::string without_im = base;
+    without_im.erase(without_im.find(R"("positionIM":"",)"), 16);
+    EXPECT_EQ(read_error<Position>(without_im + "}"), "missing field `positionIm`");
+    std::string numeric_size = base;
+    numeric_size.replace(numeric_size.find(R"("size":"1")"), 10, R"("size":0.01)");
+    EXPECT_NE(read_error<Position>(numeric_size + "}"), "(read)");
+}
+
+}  // namespace
+}  // namespace ri_vevizidav::bybit::models

@@ -1,0 +1,47 @@
+// Bybit's recorded v5 wallet-balance answer read into the Bybit records, and the reading rules of a coin's
+// amounts.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "ri_vevizidav/bybit/models/response.h"
+#include "ri_vevizidav/bybit/models/wallet.h"
+#include "ri_vevizidav/bybit/models_reading.h"
+
+namespace ri_vevizidav::bybit::models {
+namespace {
+
+TEST(BybitRecords, WalletBalance) {
+    LOAD_BYBIT(wallet, "account/wallet-balance.response.json");
+    const auto balances = read_ok<Response<GetBalanceResult>>(*wallet).result;
+    ASSERT_EQ(balances.list.size(), 1u);
+    EXPECT_EQ(balances.list[0].account_type, "UNIFIED");
+    EXPECT_EQ(balances.list[0].total_margin_balance, 3.00326056);
+    ASSERT_EQ(balances.list[0].coin.size(), 1u);
+    EXPECT_EQ(balances.list[0].coin[0].coin, "BTC");
+    EXPECT_EQ(balances.list[0].coin[0].available_to_borrow, 3.0);
+    EXPECT_EQ(balances.list[0].coin[0].bonus, "0");
+
+    const std::string coin = R"({"coin":"USDT","equity":"x","usdValue":"","walletBalance":12,"borrowAmount":null,)"
+                             R"("availableToBorrow":"UNKNOWN","availableToWithdraw":"1,234.5","accruedInterest":"INF",)"
+                             R"("totalOrderIM":"","totalPositionIM":"","totalPositionMM":"","unrealisedPnl":"",)"
+                             R"("cumRealisedPnl":""})";
+    EXPECT_EQ(read_error<GetBalanceData>(coin), "error while parsing a float");
+    std::string good_coin = coin;
+    good_coin.replace(good_coin.find(R"("equity":"x")"), 12, R"("equity":"1")");
+    const auto c = read_ok<GetBalanceData>(good_coin);
+    EXPECT_EQ(c.wallet_balance, 12.0);
+    EXPECT_EQ(c.borrow_amount, std::nullopt);
+    EXPECT_EQ(c.available_to_borrow, std::nullopt);
+    EXPECT_EQ(c.available_to_withdraw, 1234.5);
+    EXPECT_EQ(c.accrued_interest, std::numeric_limits<double>::infinity());
+    EXPECT_EQ(c.bonus, std::nullopt);
+    std::string no_wallet = good_coin;
+    no_wallet.erase(no_wallet.find(R"("walletBalance":12,)"), 19);
+    EXPECT_EQ(read_error<GetBalanceData>(no_wallet), "missing field `walletBalance`");
+}
+
+}  // namespace
+}  // namespace ri_vevizidav::bybit::models
