@@ -16,6 +16,8 @@
 #include "ri_vevizidav/bybit/inverse/rest/client.h"
 #include "ri_vevizidav/bybit/linear/rest/client.h"
 #include "ri_vevizidav/bybit/option/rest/client.h"
+#include "ri_vevizidav/bybit/spot/rest/client.h"
+#include "ri_vevizidav/bybit/spotmargin/rest/client.h"
 #include "ri_vevizidav/client/unified_rest_client.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/credentials.h"
@@ -32,6 +34,8 @@ struct FactorySettings {
     bybit::rest::ClientSettings bybit_linear;
     bybit::rest::ClientSettings bybit_inverse;
     bybit::rest::ClientSettings bybit_option;
+    bybit::rest::ClientSettings bybit_spot;
+    bybit::rest::ClientSettings bybit_spot_margin;
     binance::linear::rest::ClientSettings binance_linear;
 };
 
@@ -43,6 +47,8 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, General
 std::unique_ptr<UnifiedRestClient> make_unified(bybit::linear::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(bybit::inverse::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(bybit::option::rest::Client client);
+std::unique_ptr<UnifiedRestClient> make_unified(bybit::spot::rest::Client client);
+std::unique_ptr<UnifiedRestClient> make_unified(bybit::spotmargin::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::linear::rest::Client client);
 
 // The trading rules of one symbol of a market, through a client built without keys (public data only):

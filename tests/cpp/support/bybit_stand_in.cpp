@@ -221,7 +221,24 @@ struct BybitStandIn::State {
             json::Value::Object{{"orderId", json::Value(o.id)}, {"orderLinkId", json::Value(o.link_id)}});
     }
 
+    static json::Value spot_instrument_json(const BybitInstrument& in) {
+        json::Value::Object lot{
+            {"basePrecision", json::Value(in.base_precision)}, {"quotePrecision", json::Value(in.quote_precision)},
+            {"minOrderQty", json::Value(in.min_qty)},          {"maxOrderQty", json::Value(in.max_qty)},
+            {"minOrderAmt", json::Value(in.min_amt)},          {"maxOrderAmt", json::Value(in.max_amt)}};
+        return json::Value(
+            json::Value::Object{{"symbol", json::Value(in.symbol)},
+                                {"baseCoin", json::Value(in.base)},
+                                {"quoteCoin", json::Value(in.quote)},
+                                {"innovation", json::Value("0")},
+                                {"status", json::Value("Trading")},
+                                {"marginTrading", json::Value("both")},
+                                {"lotSizeFilter", json::Value(std::move(lot))},
+                                {"priceFilter", json::Value::Object{{"tickSize", json::Value(in.tick_size)}}}});
+    }
+
     static json::Value instrument_json(const BybitInstrument& in) {
+        if (in.category == "spot") return spot_instrument_json(in);
         json::Value::Object price{{"minPrice", json::Value("0.10")},
                                   {"maxPrice", json::Value("1999999.80")},
                                   {"tickSize", json::Value(in.tick_size)}};
@@ -423,6 +440,8 @@ BybitStandIn::BybitStandIn(const TestCa& ca, std::string api_key, std::string ap
         {"ETHUSD", "ETH", "USD", "1", "1000000", "0.05", "inverse"},
         {"BTC-30DEC22-20000-C", "BTC", "USDC", "0.01", "100", "5", "option", "Call"},
         {"BTC-30DEC22-20000-P", "BTC", "USDC", "0.01", "100", "5", "option", "Put"},
+        {"BTCUSDT", "BTC", "USDT", "0.000048", "71.73956243", "0.01", "spot"},
+        {"ETHUSDT", "ETH", "USDT", "0.0001", "1000", "0.01", "spot"},
     };
     state_->results["/v5/position/list"] =
         R"({"category":"linear","nextPageCursor":"","list":[{"positionIdx":0,"tradeMode":0,"riskId":1,)"

@@ -3,7 +3,7 @@
 // A local Bybit v5 REST stand-in on loopback HTTPS (certificate from a TestCa). It checks every request's
 // signature with its own implementation of Bybit's recipe (HMAC-SHA256 over timestamp + key + receive window +
 // query or body, lower-case hex), answering retCode 10004 when it does not match, and serves the linear,
-// inverse and option markets by "category": instruments (paged by "limit"/"cursor"), orders (create, amend,
+// inverse, option and spot markets by "category": instruments (paged by "limit"/"cursor"), orders (create, amend,
 // cancel, cancel-all, batches, realtime query paged by "limit"/"cursor"), positions, wallet balance, fee rate,
 // account information and tickers. Any path can be made to answer a correctly signed request once with a
 // failure (an error code, an HTTP status, a raw body, or a connection dropped after the request was read).
@@ -33,6 +33,11 @@ struct BybitInstrument {
     std::string category = "linear";
     std::string options_type = "Call";            // options only
     std::string delivery_time = "1672387200000";  // options only
+    // spot only: the order-amount limits (quote currency) and the two precisions
+    std::string min_amt = "1";
+    std::string max_amt = "2000000";
+    std::string base_precision = "0.000001";
+    std::string quote_precision = "0.00000001";
 };
 
 // One answer to give instead of the normal one.
@@ -57,7 +62,7 @@ public:
     std::string host() const;
 
     // The instrument list of every category (by default BTCUSDT and ETHUSDT linear, BTCUSD and ETHUSD inverse,
-    // BTC-30DEC22-20000-C and -P options); `page_size` is the default page when a request names no "limit".
+    // BTC-30DEC22-20000-C and -P options, BTCUSDT and ETHUSDT spot); `page_size` is the default page when a request names no "limit".
     void set_instruments(std::vector<BybitInstrument> instruments, std::size_t page_size = 500);
     // Replaces the "result" object served on a GET path ("/v5/position/list", "/v5/account/wallet-balance",
     // "/v5/account/fee-rate", "/v5/account/info", "/v5/market/tickers").
