@@ -27,4 +27,8 @@ std::unique_ptr<UnifiedRestClient> make_unified(bybit::spotmargin::rest::Client 
     return std::make_unique<UnifiedAdapter<bybit::spotmargin::rest::Client>>(std::move(client));
 }
 
+std::unique_ptr<UnifiedRestClient> make_unified(bybit::copy_trade::rest::Client client) {
+    return std::make_unique<UnifiedAdapter<bybit::copy_trade::rest::Client>>(std::move(client));
+}
+
 }  // namespace ri_vevizidav::client

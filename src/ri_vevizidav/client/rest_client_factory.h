@@ -13,6 +13,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "ri_vevizidav/binance/linear/rest/client.h"
+#include "ri_vevizidav/bybit/copy_trade/rest/client.h"
 #include "ri_vevizidav/bybit/inverse/rest/client.h"
 #include "ri_vevizidav/bybit/linear/rest/client.h"
 #include "ri_vevizidav/bybit/option/rest/client.h"
@@ -36,6 +37,7 @@ struct FactorySettings {
     bybit::rest::ClientSettings bybit_option;
     bybit::rest::ClientSettings bybit_spot;
     bybit::rest::ClientSettings bybit_spot_margin;
+    bybit::rest::ClientSettings bybit_copy_trade;
     binance::linear::rest::ClientSettings binance_linear;
 };
 
@@ -49,6 +51,7 @@ std::unique_ptr<UnifiedRestClient> make_unified(bybit::inverse::rest::Client cli
 std::unique_ptr<UnifiedRestClient> make_unified(bybit::option::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(bybit::spot::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(bybit::spotmargin::rest::Client client);
+std::unique_ptr<UnifiedRestClient> make_unified(bybit::copy_trade::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::linear::rest::Client client);
 
 // The trading rules of one symbol of a market, through a client built without keys (public data only):

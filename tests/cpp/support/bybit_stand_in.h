@@ -5,7 +5,8 @@
 // query or body, lower-case hex), answering retCode 10004 when it does not match, and serves the linear,
 // inverse, option and spot markets by "category": instruments (paged by "limit"/"cursor"), orders (create, amend,
 // cancel, cancel-all, batches, realtime query paged by "limit"/"cursor"), positions, wallet balance, fee rate,
-// account information and tickers. Any path can be made to answer a correctly signed request once with a
+// account information and tickers; and a copy-trading account on the contract v3 copy-trading paths (symbol
+// list from the linear instruments, order list, create, close, cancel, positions, balance). Any path can be made to answer a correctly signed request once with a
 // failure (an error code, an HTTP status, a raw body, or a connection dropped after the request was read).
 
 #include <cstdint>
@@ -48,6 +49,7 @@ struct BybitFailure {
     std::vector<std::pair<std::string, std::string>> headers;
     std::optional<std::string> raw_body;  // sent as it is, replacing the envelope
     bool drop_connection = false;         // the request is read, then the connection closed without an answer
+    std::size_t after = 0;                // this many requests on the path are answered normally first
 };
 
 class BybitStandIn {
@@ -73,6 +75,13 @@ public:
     void refuse_batch_symbol(std::string symbol);
     // Open orders placed directly (as if made elsewhere): `count` limit orders of `symbol`.
     void add_open_orders(std::string_view symbol, std::size_t count, std::string_view category = "linear");
+
+    // A copy-trading order (contract v3 copy-trading paths) of `status` ("OpenOrderFilled", "New", ...); its id.
+    std::string add_copy_trade_order(std::string_view symbol, std::string_view side, std::string_view qty,
+                                     std::string_view status = "OpenOrderFilled");
+    std::size_t copy_trade_order_count() const;
+    // Forgets every open order (of every market).
+    void clear_orders();
 
     std::vector<RecordedRequest> requests(std::string_view path = {}) const;
     std::size_t bad_signatures() const;

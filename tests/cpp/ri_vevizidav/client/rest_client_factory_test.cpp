@@ -276,6 +276,55 @@ TEST(RestClientFactory, BybitSpotAndSpotMarginThroughTheUnifiedInterface) {
     EXPECT_EQ(bybit.bad_signatures(), 0u);
 }
 
+TEST(RestClientFactory, BybitCopyTradeThroughTheUnifiedInterface) {
+    auto& bybit = shared().bybit;
+    const std::string prefix = "An error occurred while calling the exchange's rest API: ";
+    auto credentials =
+        ExchangeCredentials::make(Exchange::BybitCopyTrade, Environment::Mainnet, "factory-key", "factory-secret");
+    auto client = run([&] { return create_rest_client(credentials, new_string_cache(100)); });
+    ASSERT_TRUE(client) << client.error().message();
+    const UnifiedRestClient& c = **client;
+    EXPECT_EQ(c.exchange(), Exchange::BybitCopyTrade);
+    EXPECT_EQ(platform::text::debug(c).find("factory-secret"), std::string::npos);
+
+    bybit.add_copy_trade_order("ETHUSDT", "Buy", "0.5");
+    OrderRequest order;
+    order.currency_pair = CurrencyPair("ETH", "USDT");
+    order.side = OrderSide::Sell;
+    order.order_type = OrderType::market();
+    order.quantity = 0.5;
+    auto closed = run([&] { return c.place_order(order); });
+    ASSERT_TRUE(closed) << closed.error().to_string();
+    EXPECT_EQ(closed->exchange_order_id, ExchangeOrderId("ClosePosition"));
+    EXPECT_EQ(*closed->orig.find("orderId")->if_string(), "");
+
+    order.side = OrderSide::Buy;
+    order.client_order_id = ClientOrderId("ct-1");
+    auto placed = run([&] { return c.place_order(order); });
+    ASSERT_TRUE(placed) << placed.error().to_string();
+    EXPECT_EQ(placed->exchange, Exchange::BybitCopyTrade);
+    EXPECT_EQ(*placed->orig.find("orderLinkId")->if_string(), "ct-1");
+    auto open = run([&] { return c.get_open_orders(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().to_string());
+    EXPECT_EQ((*open)[0].exchange, Exchange::BybitLinear);
+    CancelOrderRequest cancel{order.currency_pair, ClientOrderId("ct-1"), std::nullopt};
+    auto cancelled = run([&] { return c.cancel_order(cancel); });
+    ASSERT_TRUE(cancelled) << cancelled.error().to_string();
+    auto positions = run([&] { return c.get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(positions && positions->size() == 1) << (positions ? "" : positions.error().to_string());
+    auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(balances && balances->size() == 1) << (balances ? "" : balances.error().to_string());
+    auto symbols = run([&] { return c.find_symbol_info(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(symbols && symbols->size() == 2);
+
+    auto all = run([&] { return c.cancel_all_orders(CancelAllOrdersRequest{order.currency_pair, std::nullopt}); });
+    EXPECT_EQ(all.error().to_string(), prefix + "BybitCopyTrade has yet to implement cancel_all_orders");
+    auto batch = run([&] { return c.cancel_batch_order({}); });
+    EXPECT_EQ(batch.error().to_string(), prefix + "BybitCopyTrade has yet to implement cancel_batch_order");
+    EXPECT_EQ(bybit.copy_trade_order_count(), 0u);
+    EXPECT_EQ(bybit.bad_signatures(), 0u);
+}
+
 TEST(RestClientFactory, SymbolInfoForTheLocalTraderComesFromTheStandIn) {
     auto& bybit = shared().bybit;
     const auto before = bybit.requests("/v5/market/instruments-info").size();
@@ -368,7 +417,6 @@ TEST(RestClientFactory, MarketsWithoutClientFailWithAClearError) {
     const std::vector<std::pair<Exchange, std::string>> cases = {
         {Exchange::BitmartSpotMargin, "This exchange is has no support yet"},
         {Exchange::BinanceSpot, "BinanceSpot has no REST client yet"},
-        {Exchange::BybitCopyTrade, "BybitCopyTrade has no REST client yet"},
     };
     for (const auto& [exchange, message] : cases) {
         auto client = run([&] {
