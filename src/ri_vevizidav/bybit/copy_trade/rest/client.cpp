@@ -7,6 +7,7 @@
 #include "platform/text/debug.h"
 #include "platform/text/float.h"
 #include "ri_vevizidav/bybit/models/copy_trade_conversion.h"
+#include "ri_vevizidav/bybit/models/order_conversion.h"
 #include "ri_vevizidav/bybit/rest/instruments.h"
 #include "ri_vevizidav/bybit/rest/order_body.h"
 #include "zq_core/utils/lenient_number.h"
@@ -199,19 +200,7 @@ Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(OrderRequest r
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto answer = kit::read_body<models::CopyTradeResponse<models::CreateOrderResult>>(*reply, "order");
     if (!answer) co_return std::unexpected(std::move(answer.error()));
-    UnifiedOrder<models::CreateOrderResult> order;
-    order.exchange_order_id = zq_core::domain::ExchangeOrderId(answer->result.order_id);
-    order.client_order_id = zq_core::domain::ClientOrderId(answer->result.order_link_id);
-    order.symbol = request.currency_pair.to_symbol('/');
-    order.time_in_force = request.time_in_force;
-    order.side = request.side;
-    order.order_type = request.order_type;
-    order.exchange = market.exchange;
-    order.price = request.price;
-    order.quantity = request.quantity;
-    order.is_reduce_only = request.reduce_only;
-    order.orig = std::move(answer->result);
-    co_return order;
+    co_return models::to_unified_order(answer->result, request, market.exchange);
 }
 
 Task<UnifiedOrder<models::CloseOrderResult>> Client::close_order(CurrencyPair symbol, zq_core::domain::OrderId order_id,
@@ -226,13 +215,7 @@ Task<UnifiedOrder<models::CloseOrderResult>> Client::close_order(CurrencyPair sy
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto answer = kit::read_body<models::CopyTradeResponse<models::CloseOrderResult>>(*reply, "order");
     if (!answer) co_return std::unexpected(std::move(answer.error()));
-    UnifiedOrder<models::CloseOrderResult> order;
-    order.exchange_order_id = zq_core::domain::ExchangeOrderId(answer->result.order_id);
-    order.client_order_id = zq_core::domain::ClientOrderId(answer->result.order_link_id);
-    order.symbol = symbol.to_symbol('/');
-    order.exchange = market.exchange;
-    order.orig = std::move(answer->result);
-    co_return order;
+    co_return models::to_unified_order(answer->result, symbol, market.exchange);
 }
 
 Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(zq_core::domain::CancelOrderRequest request) const {
@@ -247,12 +230,7 @@ Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(zq_core::doma
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto answer = kit::read_body<models::CopyTradeResponse<models::CancelOrderResult>>(*reply, "order");
     if (!answer) co_return std::unexpected(std::move(answer.error()));
-    UnifiedOrder<models::CancelOrderResult> order;
-    order.exchange_order_id = zq_core::domain::ExchangeOrderId(answer->result.order_id);
-    order.client_order_id = zq_core::domain::ClientOrderId(answer->result.order_link_id);
-    order.exchange = market.exchange;
-    order.orig = std::move(answer->result);
-    co_return order;
+    co_return models::to_unified_order(answer->result, market.exchange);
 }
 
 Task<std::vector<UnifiedOrder<models::CopyTradeOrderList>>> Client::get_open_orders(std::optional<CurrencyPair>,
