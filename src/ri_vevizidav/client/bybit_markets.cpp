@@ -19,4 +19,16 @@ std::unique_ptr<UnifiedRestClient> make_unified(bybit::option::rest::Client clie
     return std::make_unique<UnifiedAdapter<bybit::option::rest::Client>>(std::move(client));
 }
 
+std::unique_ptr<UnifiedRestClient> make_unified(bybit::spot::rest::Client client) {
+    return std::make_unique<UnifiedAdapter<bybit::spot::rest::Client>>(std::move(client));
+}
+
+std::unique_ptr<UnifiedRestClient> make_unified(bybit::spotmargin::rest::Client client) {
+    return std::make_unique<UnifiedAdapter<bybit::spotmargin::rest::Client>>(std::move(client));
+}
+
+std::unique_ptr<UnifiedRestClient> make_unified(bybit::copy_trade::rest::Client client) {
+    return std::make_unique<UnifiedAdapter<bybit::copy_trade::rest::Client>>(std::move(client));
+}
+
 }  // namespace ri_vevizidav::client

@@ -56,6 +56,15 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, General
         case Exchange::BybitOption:
             co_return co_await create_market<bybit::option::rest::Client>(credentials, std::move(cache),
                                                                           std::move(settings.bybit_option));
+        case Exchange::BybitSpot:
+            co_return co_await create_market<bybit::spot::rest::Client>(credentials, std::move(cache),
+                                                                        std::move(settings.bybit_spot));
+        case Exchange::BybitSpotMargin:
+            co_return co_await create_market<bybit::spotmargin::rest::Client>(credentials, std::move(cache),
+                                                                              std::move(settings.bybit_spot_margin));
+        case Exchange::BybitCopyTrade:
+            co_return co_await create_market<bybit::copy_trade::rest::Client>(credentials, std::move(cache),
+                                                                              std::move(settings.bybit_copy_trade));
         case Exchange::BinanceLinear:
             co_return co_await create_market<binance::linear::rest::Client>(credentials, std::move(cache),
                                                                             std::move(settings.binance_linear));

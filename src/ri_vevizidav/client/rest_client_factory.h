@@ -16,9 +16,12 @@
 #include "ri_vevizidav/binance/inverse/rest/client.h"
 #include "ri_vevizidav/binance/linear/rest/client.h"
 #include "ri_vevizidav/binance/spot/rest/client.h"
+#include "ri_vevizidav/bybit/copy_trade/rest/client.h"
 #include "ri_vevizidav/bybit/inverse/rest/client.h"
 #include "ri_vevizidav/bybit/linear/rest/client.h"
 #include "ri_vevizidav/bybit/option/rest/client.h"
+#include "ri_vevizidav/bybit/spot/rest/client.h"
+#include "ri_vevizidav/bybit/spotmargin/rest/client.h"
 #include "ri_vevizidav/okx/linear/rest/client.h"
 #include "ri_vevizidav/client/unified_rest_client.h"
 #include "zq_core/domain/cache.h"
@@ -36,6 +39,9 @@ struct FactorySettings {
     bybit::rest::ClientSettings bybit_linear;
     bybit::rest::ClientSettings bybit_inverse;
     bybit::rest::ClientSettings bybit_option;
+    bybit::rest::ClientSettings bybit_spot;
+    bybit::rest::ClientSettings bybit_spot_margin;
+    bybit::rest::ClientSettings bybit_copy_trade;
     binance::linear::rest::ClientSettings binance_linear;
     okx::linear::rest::ClientSettings okx_linear;
     binance::inverse::rest::ClientSettings binance_inverse;
@@ -51,6 +57,9 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, General
 std::unique_ptr<UnifiedRestClient> make_unified(bybit::linear::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(bybit::inverse::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(bybit::option::rest::Client client);
+std::unique_ptr<UnifiedRestClient> make_unified(bybit::spot::rest::Client client);
+std::unique_ptr<UnifiedRestClient> make_unified(bybit::spotmargin::rest::Client client);
+std::unique_ptr<UnifiedRestClient> make_unified(bybit::copy_trade::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::linear::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(okx::linear::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::inverse::rest::Client client);

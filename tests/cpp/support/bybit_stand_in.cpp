@@ -93,6 +93,7 @@ struct BybitStandIn::State {
         std::string tif = "GTC";
         bool reduce_only = false;
         std::string category = "linear";
+        std::string copy_status = "New";  // copy-trading orders only
     };
 
     mutable std::mutex mutex;
@@ -160,6 +161,92 @@ struct BybitStandIn::State {
         return json::Value(std::move(out));
     }
 
+    static json::Value copy_order_json(const Order& o) {
+        return json::Value(json::Value::Object{{"orderId", json::Value(o.id)},
+                                               {"orderLinkId", json::Value(o.link_id)},
+                                               {"symbol", json::Value(o.symbol)},
+                                               {"price", json::Value(o.price)},
+                                               {"qty", json::Value(o.qty)},
+                                               {"side", json::Value(o.side)},
+                                               {"isIsolated", json::Value(false)},
+                                               {"leverage", json::Value("10")},
+                                               {"leavesQty", json::Value("")},
+                                               {"leavesValue", json::Value("")},
+                                               {"cumExecValue", json::Value("")},
+                                               {"cumExecFee", json::Value("")},
+                                               {"timeInForce", json::Value("GoodTillCancel")},
+                                               {"copyTradeOrderStatus", json::Value(o.copy_status)},
+                                               {"takeProfit", json::Value("")},
+                                               {"stopLoss", json::Value("")},
+                                               {"tpTriggerBy", json::Value("UNKNOWN")},
+                                               {"slTriggerBy", json::Value("UNKNOWN")},
+                                               {"createdTime", json::Value("1684738540559")},
+                                               {"updatedTime", json::Value("1684738540561")}});
+    }
+
+    json::Value copy_symbols() const {
+        json::Value::Array list;
+        for (const auto& in : instruments) {
+            if (in.category != "linear") continue;
+            list.emplace_back(json::Value::Object{
+                {"symbol", json::Value(in.symbol)},
+                {"baseCurrency", json::Value(in.base)},
+                {"quoteCurrency", json::Value(in.quote)},
+                {"priceScale", json::Value("2")},
+                {"takerFee", json::Value("0.0006")},
+                {"makerFee", json::Value("0.0001")},
+                {"fundingInterval", json::Value("480")},
+                {"leverageFilter",
+                 json::Value::Object{{"minLeverage", json::Value("1")}, {"maxLeverage", json::Value("100")}}},
+                {"priceFilter", json::Value::Object{{"minPrice", json::Value("0.10")},
+                                                    {"maxPrice", json::Value("1999999.80")},
+                                                    {"tickSize", json::Value(in.tick_size)}}},
+                {"lotSizeFilter", json::Value::Object{{"maxOrderQty", json::Value(in.max_qty)},
+                                                      {"minOrderQty", json::Value(in.min_qty)},
+                                                      {"qtyStep", json::Value(in.min_qty)}}}});
+        }
+        return json::Value(json::Value::Object{{"list", json::Value(std::move(list))}});
+    }
+
+    // The contract v3 copy-trading paths; none when `path` is not one of them.
+    std::optional<ScriptedResponse> copy_trade(const std::string& path, const json::Value& body) {
+        const std::string prefix = "/contract/v3/private/copytrading/";
+        if (path == "/contract/v3/public/copytrading/symbol/list") return envelope(copy_symbols());
+        if (path.rfind(prefix, 0) != 0) return std::nullopt;
+        const std::string route = path.substr(prefix.size());
+        if (route == "order/list") {
+            json::Value::Array list;
+            for (const auto& o : orders) {
+                if (o.category == "copytrade") list.push_back(copy_order_json(o));
+            }
+            return envelope(json::Value::Object{{"list", json::Value(std::move(list))}});
+        }
+        if (route == "order/create") {
+            if (!known(text_of(body, "symbol"), "linear")) return error_envelope(10001, "params error: symbol invalid");
+            return envelope(ids(place(body, "copytrade")));
+        }
+        if (route == "order/close" || route == "order/cancel") {
+            const bool close = route == "order/close";
+            const std::string id = text_of(body, close ? "parentOrderId" : "orderId");
+            const std::string link = text_of(body, close ? "parentOrderLinkId" : "orderLinkId");
+            const auto found = std::find_if(orders.begin(), orders.end(), [&](const Order& o) {
+                return o.category == "copytrade" &&
+                       ((!id.empty() && o.id == id) || (!link.empty() && o.link_id == link));
+            });
+            if (found == orders.end()) return error_envelope(110001, "order not exists or too late to cancel");
+            Order answer = *found;
+            orders.erase(found);
+            if (close) {
+                answer.id = "close-" + std::to_string(next_id++);
+                answer.link_id.clear();
+            }
+            return envelope(ids(answer));
+        }
+        const auto result = results.find(path);
+        if (result != results.end()) return envelope(parse_value(result->second));
+        return std::nullopt;
+    }
+
     bool known(const std::string& symbol, const std::string& category) const {
         return std::any_of(instruments.begin(), instruments.end(),
                            [&](const auto& i) { return i.symbol == symbol && i.category == category; });
@@ -195,7 +282,24 @@ struct BybitStandIn::State {
             json::Value::Object{{"orderId", json::Value(o.id)}, {"orderLinkId", json::Value(o.link_id)}});
     }
 
+    static json::Value spot_instrument_json(const BybitInstrument& in) {
+        json::Value::Object lot{
+            {"basePrecision", json::Value(in.base_precision)}, {"quotePrecision", json::Value(in.quote_precision)},
+            {"minOrderQty", json::Value(in.min_qty)},          {"maxOrderQty", json::Value(in.max_qty)},
+            {"minOrderAmt", json::Value(in.min_amt)},          {"maxOrderAmt", json::Value(in.max_amt)}};
+        return json::Value(
+            json::Value::Object{{"symbol", json::Value(in.symbol)},
+                                {"baseCoin", json::Value(in.base)},
+                                {"quoteCoin", json::Value(in.quote)},
+                                {"innovation", json::Value("0")},
+                                {"status", json::Value("Trading")},
+                                {"marginTrading", json::Value("both")},
+                                {"lotSizeFilter", json::Value(std::move(lot))},
+                                {"priceFilter", json::Value::Object{{"tickSize", json::Value(in.tick_size)}}}});
+    }
+
     static json::Value instrument_json(const BybitInstrument& in) {
+        if (in.category == "spot") return spot_instrument_json(in);
         json::Value::Object price{{"minPrice", json::Value("0.10")},
                                   {"maxPrice", json::Value("1999999.80")},
                                   {"tickSize", json::Value(in.tick_size)}};
@@ -308,7 +412,9 @@ struct BybitStandIn::State {
             return error_envelope(10004, "error sign!");
         }
         auto failure = failures.find(path);
-        if (failure != failures.end() && !failure->second.empty()) {
+        if (failure != failures.end() && !failure->second.empty() && failure->second.front().after > 0) {
+            --failure->second.front().after;
+        } else if (failure != failures.end() && !failure->second.empty()) {
             BybitFailure f = std::move(failure->second.front());
             failure->second.pop_front();
             ScriptedResponse response = f.raw_body ? ScriptedResponse{} : error_envelope(f.ret_code, f.ret_msg);
@@ -323,6 +429,7 @@ struct BybitStandIn::State {
         const std::string category = request.method == "POST"
                                          ? text_of(body, "category")
                                          : (query.count("category") ? query.at("category") : std::string());
+        if (auto copy = copy_trade(path, body)) return std::move(*copy);
         if (path == "/v5/market/instruments-info") return instruments_page(query);
         if (path == "/v5/order/realtime") return open_orders(query);
         if (path == "/v5/order/create") {
@@ -397,6 +504,8 @@ BybitStandIn::BybitStandIn(const TestCa& ca, std::string api_key, std::string ap
         {"ETHUSD", "ETH", "USD", "1", "1000000", "0.05", "inverse"},
         {"BTC-30DEC22-20000-C", "BTC", "USDC", "0.01", "100", "5", "option", "Call"},
         {"BTC-30DEC22-20000-P", "BTC", "USDC", "0.01", "100", "5", "option", "Put"},
+        {"BTCUSDT", "BTC", "USDT", "0.000048", "71.73956243", "0.01", "spot"},
+        {"ETHUSDT", "ETH", "USDT", "0.0001", "1000", "0.01", "spot"},
     };
     state_->results["/v5/position/list"] =
         R"({"category":"linear","nextPageCursor":"","list":[{"positionIdx":0,"tradeMode":0,"riskId":1,)"
@@ -425,6 +534,15 @@ BybitStandIn::BybitStandIn(const TestCa& ca, std::string api_key, std::string ap
         R"("turnover24h":"1000","volume24h":"10","fundingRate":"0.0001","nextFundingTime":"1700006400000",)"
         R"("predictedDeliveryPrice":"","basisRate":"","deliveryFeeRate":"","deliveryTime":"0","basis":"",)"
         R"("ask1Size":"1","bid1Price":"36999.9","ask1Price":"37000","bid1Size":"2"}]})";
+    state_->results["/contract/v3/private/copytrading/position/list"] =
+        R"({"list":[{"positionIdx":"0","positionValue":"3000","symbol":"BTCUSDT","side":"Buy","size":"0.1",)"
+        R"("markPrice":"30100","entryPrice":"30000","leverage":"10","isIsolated":false,"positionMargin":"300",)"
+        R"("occClosingFee":"1.8","occFundingFee":"0","freeQty":"0.1","cumRealisedPnl":"-1.5",)"
+        R"("createdTime":"1676538056258","updatedTime":"1697673600012","liqPrice":"","bustPrice":""}]})";
+    state_->results["/contract/v3/private/copytrading/wallet/balance"] =
+        R"({"availableBalance":"90","usedMargin":"10","orderMargin":"0","positionMargin":"10",)"
+        R"("walletBalance":"1,000.5","realisedPnl":"0","unrealisedPnl":"0","cumRealisedPnl":"0","equity":"100",)"
+        R"("coin":"USDT"})";
     std::weak_ptr<State> weak = state_;
     server_->set_responder([weak](const RecordedRequest& request) {
         auto state = weak.lock();
@@ -470,6 +588,33 @@ void BybitStandIn::add_open_orders(std::string_view symbol, std::size_t count, s
         o.category = std::string(category);
         state_->orders.push_back(std::move(o));
     }
+}
+
+std::string BybitStandIn::add_copy_trade_order(std::string_view symbol, std::string_view side, std::string_view qty,
+                                               std::string_view status) {
+    std::lock_guard lock(state_->mutex);
+    State::Order o;
+    o.id = "order-" + std::to_string(state_->next_id++);
+    o.symbol = std::string(symbol);
+    o.side = std::string(side);
+    o.type = "Market";
+    o.price = "30000";
+    o.qty = std::string(qty);
+    o.category = "copytrade";
+    o.copy_status = std::string(status);
+    state_->orders.push_back(o);
+    return o.id;
+}
+
+std::size_t BybitStandIn::copy_trade_order_count() const {
+    std::lock_guard lock(state_->mutex);
+    return static_cast<std::size_t>(std::count_if(state_->orders.begin(), state_->orders.end(),
+                                                  [](const State::Order& o) { return o.category == "copytrade"; }));
+}
+
+void BybitStandIn::clear_orders() {
+    std::lock_guard lock(state_->mutex);
+    state_->orders.clear();
 }
 
 std::vector<RecordedRequest> BybitStandIn::requests(std::string_view path) const {

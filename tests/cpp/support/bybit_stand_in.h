@@ -3,9 +3,10 @@
 // A local Bybit v5 REST stand-in on loopback HTTPS (certificate from a TestCa). It checks every request's
 // signature with its own implementation of Bybit's recipe (HMAC-SHA256 over timestamp + key + receive window +
 // query or body, lower-case hex), answering retCode 10004 when it does not match, and serves the linear,
-// inverse and option markets by "category": instruments (paged by "limit"/"cursor"), orders (create, amend,
+// inverse, option and spot markets by "category": instruments (paged by "limit"/"cursor"), orders (create, amend,
 // cancel, cancel-all, batches, realtime query paged by "limit"/"cursor"), positions, wallet balance, fee rate,
-// account information and tickers. Any path can be made to answer a correctly signed request once with a
+// account information and tickers; and a copy-trading account on the contract v3 copy-trading paths (symbol
+// list from the linear instruments, order list, create, close, cancel, positions, balance). Any path can be made to answer a correctly signed request once with a
 // failure (an error code, an HTTP status, a raw body, or a connection dropped after the request was read).
 
 #include <cstdint>
@@ -33,6 +34,11 @@ struct BybitInstrument {
     std::string category = "linear";
     std::string options_type = "Call";            // options only
     std::string delivery_time = "1672387200000";  // options only
+    // spot only: the order-amount limits (quote currency) and the two precisions
+    std::string min_amt = "1";
+    std::string max_amt = "2000000";
+    std::string base_precision = "0.000001";
+    std::string quote_precision = "0.00000001";
 };
 
 // One answer to give instead of the normal one.
@@ -43,6 +49,7 @@ struct BybitFailure {
     std::vector<std::pair<std::string, std::string>> headers;
     std::optional<std::string> raw_body;  // sent as it is, replacing the envelope
     bool drop_connection = false;         // the request is read, then the connection closed without an answer
+    std::size_t after = 0;                // this many requests on the path are answered normally first
 };
 
 class BybitStandIn {
@@ -57,7 +64,7 @@ public:
     std::string host() const;
 
     // The instrument list of every category (by default BTCUSDT and ETHUSDT linear, BTCUSD and ETHUSD inverse,
-    // BTC-30DEC22-20000-C and -P options); `page_size` is the default page when a request names no "limit".
+    // BTC-30DEC22-20000-C and -P options, BTCUSDT and ETHUSDT spot); `page_size` is the default page when a request names no "limit".
     void set_instruments(std::vector<BybitInstrument> instruments, std::size_t page_size = 500);
     // Replaces the "result" object served on a GET path ("/v5/position/list", "/v5/account/wallet-balance",
     // "/v5/account/fee-rate", "/v5/account/info", "/v5/market/tickers").
@@ -68,6 +75,13 @@ public:
     void refuse_batch_symbol(std::string symbol);
     // Open orders placed directly (as if made elsewhere): `count` limit orders of `symbol`.
     void add_open_orders(std::string_view symbol, std::size_t count, std::string_view category = "linear");
+
+    // A copy-trading order (contract v3 copy-trading paths) of `status` ("OpenOrderFilled", "New", ...); its id.
+    std::string add_copy_trade_order(std::string_view symbol, std::string_view side, std::string_view qty,
+                                     std::string_view status = "OpenOrderFilled");
+    std::size_t copy_trade_order_count() const;
+    // Forgets every open order (of every market).
+    void clear_orders();
 
     std::vector<RecordedRequest> requests(std::string_view path = {}) const;
     std::size_t bad_signatures() const;

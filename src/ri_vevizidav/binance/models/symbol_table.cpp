@@ -35,16 +35,4 @@ std::expected<platform::text::UtcTime, zq_core::domain::GeneralError> time_of_mi
     return *time;
 }
 
-std::expected<std::uint8_t, zq_core::domain::GeneralError> step_decimals(double step, std::string_view field,
-                                                                         std::string_view symbol) {
-    const auto precision = zq_core::utils::get_precision(step);
-    if (!precision || *precision > 255) {
-        std::string message = "Invalid ";
-        message.append(field).append(" of ").append(symbol).append(": ");
-        message.append(precision ? "too many decimals" : precision.error().message());
-        return std::unexpected(zq_core::domain::GeneralError(std::move(message)));
-    }
-    return static_cast<std::uint8_t>(*precision);
-}
-
 }  // namespace ri_vevizidav::binance::models

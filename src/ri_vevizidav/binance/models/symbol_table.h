@@ -28,9 +28,4 @@ std::expected<platform::text::UtcTime, zq_core::domain::GeneralError> time_of_mi
                                                                                      std::string_view field,
                                                                                      std::string_view symbol);
 
-// The decimal count of a tick or step size (0.01 gives 2), the precision of a symbol's prices or quantities. A
-// size without one fails with "Invalid <field> of <symbol>: " and the reason.
-std::expected<std::uint8_t, zq_core::domain::GeneralError> step_decimals(double step, std::string_view field,
-                                                                         std::string_view symbol);
-
 }  // namespace ri_vevizidav::binance::models

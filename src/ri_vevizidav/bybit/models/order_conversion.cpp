@@ -76,7 +76,11 @@ std::expected<Exchange, GeneralError> exchange_of_category(std::string_view cate
 
 UnifiedOrder<CreateOrderResult> to_unified_order(const Response<CreateOrderResult>& response,
                                                  const zq_core::domain::OrderRequest& request, Exchange exchange) {
-    const CreateOrderResult& result = response.result;
+    return to_unified_order(response.result, request, exchange);
+}
+
+UnifiedOrder<CreateOrderResult> to_unified_order(const CreateOrderResult& result,
+                                                 const zq_core::domain::OrderRequest& request, Exchange exchange) {
     auto order = with_ids(result.order_id, result.order_link_id, exchange, result);
     order.symbol = order_symbol(request.currency_pair, request.extra_params, exchange);
     order.time_in_force = request.time_in_force;
@@ -102,8 +106,18 @@ UnifiedOrder<ReplaceOrderResult> to_unified_order(const Response<ReplaceOrderRes
 }
 
 UnifiedOrder<CancelOrderResult> to_unified_order(const Response<CancelOrderResult>& response, Exchange exchange) {
-    const CancelOrderResult& result = response.result;
+    return to_unified_order(response.result, exchange);
+}
+
+UnifiedOrder<CancelOrderResult> to_unified_order(const CancelOrderResult& result, Exchange exchange) {
     return with_ids(result.order_id, result.order_link_id, exchange, result);
+}
+
+UnifiedOrder<CloseOrderResult> to_unified_order(const CloseOrderResult& result,
+                                                const zq_core::domain::CurrencyPair& symbol, Exchange exchange) {
+    auto order = with_ids(result.order_id, result.order_link_id, exchange, result);
+    order.symbol = symbol.to_symbol('/');
+    return order;
 }
 
 std::expected<UnifiedOrder<GetOrderResult>, GeneralError> to_unified_order(const GetOrderResult& result) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ri_vevizidav/bybit/models/batch.h"
+#include "ri_vevizidav/bybit/models/copy_trade.h"
 #include "ri_vevizidav/bybit/models/order.h"
 #include "ri_vevizidav/bybit/models/response.h"
 #include "zq_core/domain/exchange.h"
@@ -28,10 +29,20 @@ zq_core::domain::UnifiedOrder<ReplaceOrderResult> to_unified_order(const Respons
                                                                    const zq_core::domain::ReplaceOrderRequest& request,
                                                                    zq_core::domain::Exchange exchange);
 
+// The same from the answer's result alone (copy trading's envelope is another).
+zq_core::domain::UnifiedOrder<CreateOrderResult> to_unified_order(const CreateOrderResult& result,
+                                                                  const zq_core::domain::OrderRequest& request,
+                                                                  zq_core::domain::Exchange exchange);
 // A cancelled order: the two ids and the exchange only.
 zq_core::domain::UnifiedOrder<CancelOrderResult> to_unified_order(const Response<CancelOrderResult>& response,
                                                                   zq_core::domain::Exchange exchange);
 
+zq_core::domain::UnifiedOrder<CancelOrderResult> to_unified_order(const CancelOrderResult& result,
+                                                                  zq_core::domain::Exchange exchange);
+// A copy-trading close: the two ids, the pair written with "/" and the exchange.
+zq_core::domain::UnifiedOrder<CloseOrderResult> to_unified_order(const CloseOrderResult& result,
+                                                                 const zq_core::domain::CurrencyPair& symbol,
+                                                                 zq_core::domain::Exchange exchange);
 // The first order of a query (a block-trade limit order shows as PostOnly), with the whole result as `orig`.
 // Fails with "Exchange returned an empty result" for an empty list, then with "Unknown category: " and the
 // quoted category for a category other than spot, linear, inverse and option.

@@ -164,6 +164,20 @@ std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const GetSpotS
     return convert_list(result, [](const GetSpotSymbolData& data) { return to_unified(data); });
 }
 
+std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const CopyTradeSymbolList& result) {
+    return convert_list(result, [](const CopyTradeSymbolData& data) -> std::expected<UnifiedSymbolInfo, GeneralError> {
+        UnifiedSymbolInfo info;
+        info.symbol = CurrencyPair(data.base_currency, data.quote_currency);
+        const auto applied = apply_rules(info, {.quantity_step = data.lot_size_filter.min_order_qty,
+                                                .tick_size = data.price_filter.tick_size,
+                                                .max_qty = data.lot_size_filter.max_order_qty,
+                                                .min_qty = data.lot_size_filter.min_order_qty});
+        if (!applied) return std::unexpected(applied.error());
+        info.exchange = Exchange::BybitLinear;
+        return info;
+    });
+}
+
 std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const GetOptionSymbolResult& result) {
     return convert_list(result, [](const GetOptionSymbolData& data) { return to_unified(data); });
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "ri_vevizidav/bybit/models/copy_trade.h"
 #include "ri_vevizidav/bybit/models/instrument.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/general_error.h"
@@ -24,6 +25,9 @@ std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_in
 // BybitSpot entries (also for the spot-margin client): quantity precision from the base precision, amounts from
 // Bybit's order-amount limits.
 std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_info(const GetSpotSymbolResult& result);
+// The copy-trading symbols: BybitLinear entries (the contracts they trade), quantity precision from the minimum
+// order quantity, amounts 1.0 to the largest finite value.
+std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_info(const CopyTradeSymbolList& result);
 // BybitOption entries with their option details; the first entry that fails fails the whole list.
 std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_info(const GetOptionSymbolResult& result);
 

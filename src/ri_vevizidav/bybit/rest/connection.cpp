@@ -25,7 +25,7 @@ Result<Connection> Connection::open(const Market& market, std::string api_key, s
     }
     ExchangeErrorHandler handler(false, client_id, market.exchange);
     HeadersBuilderBybit builder(market.api_type, std::move(api_key), std::move(api_secret),
-                                recv_window.value_or(HeadersBuilderBybit::default_recv_window));
+                                recv_window.value_or(market.recv_window));
     RestClient rest_client(std::move(handler), std::move(builder), std::move(settings.rest));
     return Connection(market, std::move(rest_client), std::move(base_url));
 }

@@ -27,7 +27,7 @@ using zq_core::client::rest::RestResponse;
 
 class Connection {
 public:
-    // The signer (receive window `recv_window` or 15000 ms) and the REST client; `client_id` names the account
+    // The signer (receive window `recv_window` or the market's) and the REST client; `client_id` names the account
     // in the request log. The host is the settings' or the environment's (Demo is refused).
     static Result<Connection> open(const Market& market, std::string api_key, std::string api_secret,
                                    zq_core::domain::Environment environment, const std::string& client_id,

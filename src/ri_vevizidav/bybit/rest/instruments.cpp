@@ -1,5 +1,7 @@
 #include "ri_vevizidav/bybit/rest/instruments.h"
 
+#include <type_traits>
+
 #include "platform/log/log.h"
 #include "platform/text/display.h"
 #include "ri_vevizidav/bybit/models/page_cursor.h"
@@ -52,7 +54,26 @@ Task<List> fetch_all(const Connection& connection) {
     }
 }
 
+// The whole list: v5 lists page by page, the copy-trading list in one answer.
+template <class List>
+Task<List> fetch_list(const Connection& connection) {
+    if constexpr (std::is_same_v<List, models::CopyTradeSymbolList>) {
+        co_return co_await get_copy_trade_symbols(connection);
+    } else {
+        co_return co_await fetch_all<List>(connection);
+    }
+}
+
 }  // namespace
+
+Task<models::CopyTradeSymbolList> get_copy_trade_symbols(const Connection& connection) {
+    auto reply = co_await connection.get("/contract/v3/public/copytrading/symbol/list", nullptr, "get_symbol_info",
+                                         "Get symbol info");
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto body = read_body<models::CopyTradeResponse<models::CopyTradeSymbolList>>(*reply, "symbol info");
+    if (!body) co_return std::unexpected(std::move(body.error()));
+    co_return std::move(body->result);
+}
 
 Result<QueryParams> instrument_query(const Market& market, const std::optional<std::string>& symbol,
                                      const std::optional<ExtraParams>& extra_params) {
@@ -107,7 +128,7 @@ Task<Instruments<List>> load_instruments(const Connection& connection, zq_core::
         if (!unified) co_return std::unexpected(std::move(unified.error()));
         co_return Instruments<List>{std::move(**cached), std::move(*unified)};
     }
-    auto fetched = co_await fetch_all<List>(connection);
+    auto fetched = co_await fetch_list<List>(connection);
     if (!fetched) co_return std::unexpected(std::move(fetched.error()));
     auto unified = models::to_unified_symbol_info(*fetched);
     if (!unified) co_return std::unexpected(std::move(unified.error()));
@@ -130,10 +151,13 @@ Task<OpenedMarket<List>> open_market(const Market& market, std::string api_key, 
     co_return OpenedMarket<List>{std::move(*connection), std::move(id), std::move(*instruments)};
 }
 
-#define KN_BYBIT_INSTRUMENT_LIST(List)                                                                       \
-    template Task<InstrumentPage<List>> get_instrument_page<List>(const Connection&, QueryParams);           \
-    template Task<List> get_symbol_info<List>(const Connection&, std::optional<std::string>,                 \
-                                              std::optional<ExtraParams>);                                   \
+#define KN_BYBIT_INSTRUMENT_LIST(List)                                                             \
+    template Task<InstrumentPage<List>> get_instrument_page<List>(const Connection&, QueryParams); \
+    template Task<List> get_symbol_info<List>(const Connection&, std::optional<std::string>,       \
+                                              std::optional<ExtraParams>);                         \
+    KN_BYBIT_LOADED_LIST(List)
+
+#define KN_BYBIT_LOADED_LIST(List)                                                                           \
     template Task<Instruments<List>> load_instruments<List>(const Connection&, zq_core::domain::Environment, \
                                                             zq_core::domain::SharedCache);                   \
     template Task<OpenedMarket<List>> open_market<List>(                                                     \
@@ -143,7 +167,9 @@ Task<OpenedMarket<List>> open_market(const Market& market, std::string api_key, 
 KN_BYBIT_INSTRUMENT_LIST(models::GetFuturesSymbolResult)
 KN_BYBIT_INSTRUMENT_LIST(models::GetSpotSymbolResult)
 KN_BYBIT_INSTRUMENT_LIST(models::GetOptionSymbolResult)
+KN_BYBIT_LOADED_LIST(models::CopyTradeSymbolList)
 
 #undef KN_BYBIT_INSTRUMENT_LIST
+#undef KN_BYBIT_LOADED_LIST
 
 }  // namespace ri_vevizidav::bybit::rest

@@ -1,6 +1,6 @@
 #pragma once
 
-// A market's instrument list ("/v5/market/instruments-info"), loaded whole when a client is built and kept in
+// A market's instrument list ("/v5/market/instruments-info"; for copy trading its symbol list), loaded whole when a client is built and kept in
 // the shared cache, so that one environment fetches it once. The list is read page by page, following
 // "nextPageCursor" until it is empty or repeats, at most max_instrument_pages pages. A cached text that does not
 // read is fetched again and replaced; a list is stored only after the market's conversion of it succeeded.
@@ -37,6 +37,9 @@ Task<InstrumentPage<List>> get_instrument_page(const Connection& connection, Que
 template <class List>
 Task<List> get_symbol_info(const Connection& connection, std::optional<std::string> symbol,
                            std::optional<ExtraParams> extra_params);
+
+// The copy-trading symbols ("/contract/v3/public/copytrading/symbol/list", no query, one answer).
+Task<models::CopyTradeSymbolList> get_copy_trade_symbols(const Connection& connection);
 
 // A loaded list and its unified symbol information.
 template <class List>

@@ -71,6 +71,13 @@ struct Market {
     bool boolean_close_on_trigger;
     TextForm pair_in_errors;
     TextForm numbers_in_errors;
+    // The signer's receive window when the caller gives none.
+    std::uint64_t recv_window;
+    // Spot: every order borrows ("isLeverage" 1, the margin account); false: as the caller's "auto_repay" /
+    // "auto_borrow" say.
+    bool margin_trading;
+    // The wallet balance also takes the classic spot account ("account_type" "SPOT").
+    bool spot_account;
 };
 
 inline constexpr Market linear_market{
@@ -86,6 +93,9 @@ inline constexpr Market linear_market{
     .boolean_close_on_trigger = false,
     .pair_in_errors = TextForm::Debug,
     .numbers_in_errors = TextForm::Debug,
+    .recv_window = 15000,
+    .margin_trading = false,
+    .spot_account = false,
 };
 
 inline constexpr Market inverse_market{
@@ -101,6 +111,9 @@ inline constexpr Market inverse_market{
     .boolean_close_on_trigger = true,
     .pair_in_errors = TextForm::Plain,
     .numbers_in_errors = TextForm::Plain,
+    .recv_window = 15000,
+    .margin_trading = false,
+    .spot_account = false,
 };
 
 inline constexpr Market option_market{
@@ -116,6 +129,66 @@ inline constexpr Market option_market{
     .boolean_close_on_trigger = false,
     .pair_in_errors = TextForm::Debug,
     .numbers_in_errors = TextForm::Plain,
+    .recv_window = 15000,
+    .margin_trading = false,
+    .spot_account = false,
+};
+
+// Spot and spot margin: one market, category "spot", told apart by their value and by margin trading.
+inline constexpr Market spot_market{
+    .category = "spot",
+    .exchange = zq_core::domain::Exchange::BybitSpot,
+    .api_type = ApiType::SpotV5,
+    .log_target = "ri_vevizidav::bybit::spot::rest::client",
+    .trigger_orders = true,
+    .hedge_position_index = false,
+    .time_in_force = TimeInForceRule::PostOnlyFirst,
+    .truncate_quantity = true,
+    .numeric_tp_sl = false,
+    .boolean_close_on_trigger = true,
+    .pair_in_errors = TextForm::Debug,
+    .numbers_in_errors = TextForm::Debug,
+    .recv_window = 5000,
+    .margin_trading = false,
+    .spot_account = true,
+};
+
+inline constexpr Market spot_margin_market{
+    .category = "spot",
+    .exchange = zq_core::domain::Exchange::BybitSpotMargin,
+    .api_type = ApiType::SpotV5,
+    .log_target = "ri_vevizidav::bybit::spotmargin::rest::client",
+    .trigger_orders = true,
+    .hedge_position_index = false,
+    .time_in_force = TimeInForceRule::PostOnlyFirst,
+    .truncate_quantity = true,
+    .numeric_tp_sl = false,
+    .boolean_close_on_trigger = true,
+    .pair_in_errors = TextForm::Debug,
+    .numbers_in_errors = TextForm::Debug,
+    .recv_window = 5000,
+    .margin_trading = true,
+    .spot_account = true,
+};
+
+// The copy-trading leader account on the contract v3 copy-trading endpoints (no category). Only its connection,
+// texts and refusal names come from here; its orders follow copy_trade/rest/client.h.
+inline constexpr Market copy_trade_market{
+    .category = "",
+    .exchange = zq_core::domain::Exchange::BybitCopyTrade,
+    .api_type = ApiType::V3,
+    .log_target = "ri_vevizidav::bybit::copy_trade::rest::client",
+    .trigger_orders = false,
+    .hedge_position_index = false,
+    .time_in_force = TimeInForceRule::PostOnlyFirst,
+    .truncate_quantity = true,
+    .numeric_tp_sl = false,
+    .boolean_close_on_trigger = false,
+    .pair_in_errors = TextForm::Debug,
+    .numbers_in_errors = TextForm::Debug,
+    .recv_window = 15000,
+    .margin_trading = false,
+    .spot_account = false,
 };
 
 // "<Market> does not support <operation>" / "<Market> has yet to implement <operation>": the refusals of

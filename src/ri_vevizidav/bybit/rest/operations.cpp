@@ -176,7 +176,9 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
     if (!extra_params || account_type == extra_params->end()) {
         co_return std::unexpected(GeneralError("Account type is required!"));
     }
-    if (account_type->second != "UNIFIED" && account_type->second != "CONTRACT") {
+    const std::string& type = account_type->second;
+    const bool classic_spot = type == "SPOT" && connection.market().spot_account;
+    if (type != "UNIFIED" && type != "CONTRACT" && !classic_spot) {
         co_return std::unexpected(GeneralError("Invalid account type, only UNIFIED or CONTRACT are valid!"));
     }
     params["accountType"] = account_type->second;

@@ -58,7 +58,8 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(const Con
                                                                        const std::optional<ExtraParams>& extra_params,
                                                                        const models::SymbolInfoMap& symbols);
 
-// "/v5/account/wallet-balance"; the extra "account_type" must be "UNIFIED" or "CONTRACT".
+// "/v5/account/wallet-balance"; the extra "account_type" must be "UNIFIED" or "CONTRACT" (spot markets: or
+// "SPOT", the classic spot account).
 Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
     const Connection& connection, const std::optional<std::vector<std::string>>& coins,
     const std::optional<ExtraParams>& extra_params);

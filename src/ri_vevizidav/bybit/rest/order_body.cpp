@@ -96,7 +96,8 @@ std::string time_in_force(const Market& market, const OrderRequest& request) {
     return zq_core::domain::to_exchange_string(request.time_in_force, market.exchange);
 }
 
-// The extra parameters of a placement that the body carries in a form of their own; the others go as text.
+}  // namespace
+
 Result<void> put_order_extra(const Market& market, json::Value::Object& body, const std::string& key,
                              const std::string& value) {
     using zq_core::utils::parse_bool_text;
@@ -130,8 +131,6 @@ Result<void> put_order_extra(const Market& market, json::Value::Object& body, co
     }
     return {};
 }
-
-}  // namespace
 
 Result<std::string> checked_quantity(const Market& market, const std::optional<LotBounds>& lot,
                                      const zq_core::domain::CurrencyPair& pair, double quantity) {

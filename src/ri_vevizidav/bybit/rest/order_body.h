@@ -52,6 +52,12 @@ Result<platform::json::Value::Object> order_item(const Market& market, const zq_
                                                  std::string symbol, std::string qty,
                                                  std::optional<std::string>* referer);
 
+// One extra parameter of a placement into `body`: "triggerDirection" (1 or 2) as a number, "takeProfit" and
+// "stopLoss" as numbers or number texts, "closeOnTrigger" and "mmp" ("true"/"false") in the market's form; any
+// other key as text. A value that does not read fails with "Unable to parse <key> value: ...".
+Result<void> put_order_extra(const Market& market, platform::json::Value::Object& body, const std::string& key,
+                             const std::string& value);
+
 // The members of one amendment, without "category": "symbol", "qty", the order's id and "price".
 platform::json::Value::Object amend_item(const zq_core::domain::ReplaceOrderRequest& request, std::string symbol,
                                          std::string qty);

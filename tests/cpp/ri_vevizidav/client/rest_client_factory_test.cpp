@@ -1,5 +1,6 @@
 #include "ri_vevizidav/client/rest_client_factory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -205,6 +206,126 @@ TEST(RestClientFactory, BybitInverseAndOptionThroughTheUnifiedInterface) {
         if (m.exchange == Exchange::BybitOption) expected.insert(expected.begin(), refused.front());
         EXPECT_EQ(refused, expected);
     }
+    EXPECT_EQ(bybit.bad_signatures(), 0u);
+}
+
+TEST(RestClientFactory, BybitSpotAndSpotMarginThroughTheUnifiedInterface) {
+    auto& bybit = shared().bybit;
+    auto cache = new_string_cache(100);
+    const std::string prefix = "An error occurred while calling the exchange's rest API: ";
+    const CurrencyPair pair("ETH", "USDT");
+    for (const auto exchange : {Exchange::BybitSpot, Exchange::BybitSpotMargin}) {
+        const std::string name = platform::text::debug(exchange);
+        auto credentials = ExchangeCredentials::make(exchange, Environment::Mainnet, "factory-key", "factory-secret");
+        auto client = run([&] { return create_rest_client(credentials, cache); });
+        ASSERT_TRUE(client) << client.error().message();
+        const UnifiedRestClient& c = **client;
+        EXPECT_EQ(c.exchange(), exchange);
+
+        OrderRequest order;
+        order.currency_pair = pair;
+        order.order_type = OrderType::limit();
+        order.quantity = 2;
+        order.price = 1500;
+        order.client_order_id = ClientOrderId("s-1");
+        auto placed = run([&] { return c.place_order(order); });
+        ASSERT_TRUE(placed) << placed.error().to_string();
+        EXPECT_EQ(placed->exchange, exchange);
+        EXPECT_EQ(*placed->orig.find("orderLinkId")->if_string(), "s-1");
+        auto open = run([&] { return c.get_open_orders(pair, std::nullopt); });
+        ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().to_string());
+        EXPECT_EQ((*open)[0].exchange, Exchange::BybitSpot);
+
+        ReplaceOrderRequest replace;
+        replace.currency_pair = pair;
+        replace.order_id = ClientOrderId("s-1");
+        replace.quantity = 1;
+        replace.price = 1600;
+        replace.extra_params = ExtraParams{{"new_client_order_id", "s-2"}};
+        auto replaced = run([&] { return c.replace_order(replace); });
+        ASSERT_TRUE(replaced) << replaced.error().to_string();
+        EXPECT_EQ(replaced->client_order_id, ClientOrderId("s-2"));
+        CancelOrderRequest cancel{pair, ClientOrderId("s-2"), std::nullopt};
+        auto cancelled = run([&] { return c.cancel_order(cancel); });
+        ASSERT_TRUE(cancelled) << cancelled.error().to_string();
+        auto all = run([&] { return c.cancel_all_orders(CancelAllOrdersRequest{pair, std::nullopt}); });
+        ASSERT_TRUE(all) << all.error().to_string();
+        auto symbols = run([&] { return c.find_symbol_info(pair, std::nullopt); });
+        ASSERT_TRUE(symbols && symbols->size() == 1);
+        auto balances = run([&] { return c.get_account_balance(std::nullopt, ExtraParams{{"account_type", "SPOT"}}); });
+        ASSERT_TRUE(balances) << balances.error().to_string();
+        EXPECT_EQ(balances->front().exchange, exchange);
+
+        std::vector<std::string> refused;
+        if (auto r = run([&] { return c.get_open_positions(std::nullopt, std::nullopt); }); !r) {
+            refused.push_back(r.error().to_string());
+        }
+        if (auto r = run([&] { return c.get_order_book_snapshot(pair, std::nullopt); }); !r) {
+            refused.push_back(r.error().to_string());
+        }
+        if (auto r = run([&] { return c.get_funding_rate(pair); }); !r) refused.push_back(r.error().to_string());
+        if (auto r = run([&] { return c.replace_batch_order({}); }); !r) refused.push_back(r.error().to_string());
+        const std::vector<std::string> expected = {
+            prefix + "Rest API does not support get open positions!",
+            prefix + name + " does not support get_order_book_snapshot",
+            prefix + name + " has yet to implement get_funding_rate",
+            prefix + name + " has yet to implement replace_batch_order",
+        };
+        EXPECT_EQ(refused, expected);
+    }
+    const auto pages = bybit.requests("/v5/market/instruments-info");
+    EXPECT_EQ(std::count_if(pages.begin(), pages.end(),
+                            [](const auto& r) { return r.target == "/v5/market/instruments-info?category=spot"; }),
+              1);  // both markets share the cached list
+    EXPECT_EQ(bybit.bad_signatures(), 0u);
+}
+
+TEST(RestClientFactory, BybitCopyTradeThroughTheUnifiedInterface) {
+    auto& bybit = shared().bybit;
+    const std::string prefix = "An error occurred while calling the exchange's rest API: ";
+    auto credentials =
+        ExchangeCredentials::make(Exchange::BybitCopyTrade, Environment::Mainnet, "factory-key", "factory-secret");
+    auto client = run([&] { return create_rest_client(credentials, new_string_cache(100)); });
+    ASSERT_TRUE(client) << client.error().message();
+    const UnifiedRestClient& c = **client;
+    EXPECT_EQ(c.exchange(), Exchange::BybitCopyTrade);
+    EXPECT_EQ(platform::text::debug(c).find("factory-secret"), std::string::npos);
+
+    bybit.add_copy_trade_order("ETHUSDT", "Buy", "0.5");
+    OrderRequest order;
+    order.currency_pair = CurrencyPair("ETH", "USDT");
+    order.side = OrderSide::Sell;
+    order.order_type = OrderType::market();
+    order.quantity = 0.5;
+    auto closed = run([&] { return c.place_order(order); });
+    ASSERT_TRUE(closed) << closed.error().to_string();
+    EXPECT_EQ(closed->exchange_order_id, ExchangeOrderId("ClosePosition"));
+    EXPECT_EQ(*closed->orig.find("orderId")->if_string(), "");
+
+    order.side = OrderSide::Buy;
+    order.client_order_id = ClientOrderId("ct-1");
+    auto placed = run([&] { return c.place_order(order); });
+    ASSERT_TRUE(placed) << placed.error().to_string();
+    EXPECT_EQ(placed->exchange, Exchange::BybitCopyTrade);
+    EXPECT_EQ(*placed->orig.find("orderLinkId")->if_string(), "ct-1");
+    auto open = run([&] { return c.get_open_orders(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().to_string());
+    EXPECT_EQ((*open)[0].exchange, Exchange::BybitLinear);
+    CancelOrderRequest cancel{order.currency_pair, ClientOrderId("ct-1"), std::nullopt};
+    auto cancelled = run([&] { return c.cancel_order(cancel); });
+    ASSERT_TRUE(cancelled) << cancelled.error().to_string();
+    auto positions = run([&] { return c.get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(positions && positions->size() == 1) << (positions ? "" : positions.error().to_string());
+    auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(balances && balances->size() == 1) << (balances ? "" : balances.error().to_string());
+    auto symbols = run([&] { return c.find_symbol_info(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(symbols && symbols->size() == 2);
+
+    auto all = run([&] { return c.cancel_all_orders(CancelAllOrdersRequest{order.currency_pair, std::nullopt}); });
+    EXPECT_EQ(all.error().to_string(), prefix + "BybitCopyTrade has yet to implement cancel_all_orders");
+    auto batch = run([&] { return c.cancel_batch_order({}); });
+    EXPECT_EQ(batch.error().to_string(), prefix + "BybitCopyTrade has yet to implement cancel_batch_order");
+    EXPECT_EQ(bybit.copy_trade_order_count(), 0u);
     EXPECT_EQ(bybit.bad_signatures(), 0u);
 }
 
@@ -517,7 +638,7 @@ TEST(RestClientFactory, MarketsWithoutClientFailWithAClearError) {
     shared();
     const std::vector<std::pair<Exchange, std::string>> cases = {
         {Exchange::BitmartSpotMargin, "This exchange is has no support yet"},
-        {Exchange::BybitSpot, "BybitSpot has no REST client yet"},
+        {Exchange::GateIoSpot, "GateIoSpot has no REST client yet"},
     };
     for (const auto& [exchange, message] : cases) {
         auto client = run([&] {

@@ -42,7 +42,7 @@
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
 #include "zq_core/domain/unified_order.h"
-#include "zq_core/utils/hmac_key.h"
+#include "zq_core/utils/hmac.h"
 
 namespace ri_vevizidav::binance::spot::rest {
 
