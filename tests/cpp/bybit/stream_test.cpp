@@ -208,6 +208,8 @@ TEST(BybitPrivateStream, ASilentConnectionIsReplaced) {
         },
         options);
 
+    // The stand-in counts the new connection on its own thread, maybe after the client already has it.
+    EXPECT_TRUE(stand_in.wait_until([](const BybitPrivateStandIn& s) { return s.connections() >= 2; }));
     EXPECT_EQ(stand_in.connections(), 2u);
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .target = "bybit::ws::client",
