@@ -2,6 +2,7 @@
 
 // Everything of the asynchronous platform layer in one include.
 
+#include "platform/async/backpressured_broadcast.h"
 #include "platform/async/broadcast.h"
 #include "platform/async/errors.h"
 #include "platform/async/executor.h"
