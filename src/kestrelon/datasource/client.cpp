@@ -51,7 +51,7 @@ DataStream::DataStream(std::string address, std::string subscription, DataSource
       subscription_(std::move(subscription)),
       options_(std::move(options)),
       connection_(std::move(connection)),
-      backoff_(options_.first_backoff) {}
+      backoff_(options_.first_backoff, options_.max_backoff) {}
 
 DataStream::DataStream(DataStream&&) noexcept = default;
 DataStream& DataStream::operator=(DataStream&&) noexcept = default;
@@ -70,14 +70,14 @@ platform::async::Awaitable<StreamItem> DataStream::next() {
         auto opened = co_await std::move(attempt);
         if (opened) {
             connection_ = std::move(*opened);
-            backoff_ = options_.first_backoff;
+            backoff_.reset();
             KN_LOG_DEBUG(log_target, "[DataSourceClient] Successfully reconnected.");
             co_return StreamItem{};
         }
+        const auto wait = backoff_.next_wait();
         KN_LOG_WARN(log_target, "[DataSourceClient] Reconnection failed: {}; next attempt in {}",
-                    opened.error().display(), platform::text::duration_debug(backoff_));
-        co_await platform::async::sleep(backoff_);
-        backoff_ = std::min(backoff_ * 2, std::max(options_.max_backoff, options_.first_backoff));
+                    opened.error().display(), platform::text::duration_debug(wait));
+        co_await platform::async::sleep(wait);
     }
 }
 

@@ -31,6 +31,7 @@
 #include "kestrelon/datasource/settings.h"
 #include "kestrelon/datasource/topic.h"
 #include "kestrelon/utils/data_row.h"
+#include "platform/async/backoff.h"
 #include "platform/async/executor.h"
 
 namespace kestrelon::datasource {
@@ -70,7 +71,7 @@ private:
     std::string subscription_;
     DataSourceOptions options_;
     std::unique_ptr<detail::Connection> connection_;
-    std::chrono::milliseconds backoff_;
+    platform::async::Backoff backoff_;
 };
 
 using ConnectResult = std::expected<DataStream, DataSourceClientError>;

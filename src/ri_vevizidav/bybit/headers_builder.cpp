@@ -3,10 +3,7 @@
 #include <array>
 #include <charconv>
 
-#include <openssl/core_names.h>
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/params.h>
 
 #include "zq_core/utils/time.h"
 
@@ -17,65 +14,13 @@ using zq_core::client::rest::HeaderList;
 using zq_core::client::rest::HttpMethod;
 using zq_core::client::rest::RequestToSign;
 
-// An HMAC-SHA256 context initialised with the key; each signature works on a copy of it.
-struct HeadersBuilderBybit::PreparedKey {
-    EVP_MAC* mac = nullptr;
-    EVP_MAC_CTX* ctx = nullptr;
-
-    explicit PreparedKey(std::string_view secret) {
-        mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-        if (mac == nullptr) return;
-        ctx = EVP_MAC_CTX_new(mac);
-        if (ctx == nullptr) return;
-        char digest[] = "SHA256";
-        const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-                                     OSSL_PARAM_construct_end()};
-        // OpenSSL refuses a null key pointer even for an empty key.
-        static const unsigned char empty_key = 0;
-        const auto* key = secret.empty() ? &empty_key : reinterpret_cast<const unsigned char*>(secret.data());
-        if (EVP_MAC_init(ctx, key, secret.size(), params) != 1) {
-            EVP_MAC_CTX_free(ctx);
-            ctx = nullptr;
-        }
-    }
-    ~PreparedKey() {
-        EVP_MAC_CTX_free(ctx);
-        EVP_MAC_free(mac);
-    }
-    PreparedKey(const PreparedKey&) = delete;
-    PreparedKey& operator=(const PreparedKey&) = delete;
-
-    // Empty when OpenSSL fails, which it does only when out of memory or without a SHA-256 provider.
-    std::string sign(std::string_view text) const {
-        if (ctx == nullptr) return {};
-        EVP_MAC_CTX* copy = EVP_MAC_CTX_dup(ctx);
-        if (copy == nullptr) return {};
-        std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-        std::size_t length = 0;
-        const bool ok = EVP_MAC_update(copy, reinterpret_cast<const unsigned char*>(text.data()), text.size()) == 1 &&
-                        EVP_MAC_final(copy, digest.data(), &length, digest.size()) == 1;
-        EVP_MAC_CTX_free(copy);
-        if (!ok) return {};
-        static constexpr char hex[] = "0123456789abcdef";
-        std::string out(length * 2, '0');
-        for (std::size_t i = 0; i < length; ++i) {
-            out[2 * i] = hex[digest[i] >> 4];
-            out[2 * i + 1] = hex[digest[i] & 0x0f];
-        }
-        return out;
-    }
-};
-
 HeadersBuilderBybit::HeadersBuilderBybit(ApiType api_type, std::string api_key, std::string api_secret,
                                          std::uint64_t recv_window)
-    : api_type_(api_type),
-      api_key_(std::move(api_key)),
-      recv_window_(recv_window),
-      rkey_(std::make_shared<const PreparedKey>(api_secret)) {
+    : api_type_(api_type), api_key_(std::move(api_key)), recv_window_(recv_window), rkey_(api_secret) {
     OPENSSL_cleanse(api_secret.data(), api_secret.size());
 }
 
-std::string HeadersBuilderBybit::sign(std::string_view text) const { return rkey_->sign(text); }
+std::string HeadersBuilderBybit::sign(std::string_view text) const { return rkey_.sign_hex(text); }
 
 namespace {
 

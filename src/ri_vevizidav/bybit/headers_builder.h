@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +14,7 @@
 #include "platform/text/debug_containers.h"
 #include "ri_vevizidav/bybit/endpoints.h"
 #include "zq_core/client/rest/headers_builder.h"
+#include "zq_core/utils/hmac_key.h"
 
 namespace ri_vevizidav::bybit {
 
@@ -43,12 +43,10 @@ public:
     const std::map<std::string, std::string>& parameter_map() const { return parameter_map_; }
 
 private:
-    struct PreparedKey;
-
     ApiType api_type_;
     std::string api_key_;
     std::uint64_t recv_window_;
-    std::shared_ptr<const PreparedKey> rkey_;  // immutable, shared by copies
+    zq_core::utils::HmacSha256Key rkey_;
     std::map<std::string, std::string> parameter_map_;
 };
 

@@ -8,21 +8,40 @@ namespace ri_vevizidav::client {
 
 using zq_core::domain::Exchange;
 
+namespace {
+
+// A market client built with the account's key and environment, the client's own defaults and the cache.
+template <class Client, class Settings>
+boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_market(
+    const zq_core::domain::ExchangeCredentials& credentials, zq_core::domain::SharedCache cache, Settings settings) {
+    std::string key = credentials.api_key();
+    std::string secret = credentials.api_secret();
+    const auto environment = credentials.environment();
+    std::optional<std::string> no_client_id;
+    std::optional<std::uint64_t> no_recv_window;
+    auto client = co_await Client::create(std::move(key), std::move(secret), environment, std::move(no_client_id),
+                                          std::move(no_recv_window), std::move(cache), std::move(settings));
+    if (!client) co_return std::unexpected(std::move(client.error()));
+    co_return make_unified(std::move(*client));
+}
+
+}  // namespace
+
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_rest_client(
     zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache, FactorySettings settings) {
     switch (credentials.exchange()) {
-        case Exchange::BybitLinear: {
-            std::string key = credentials.api_key();
-            std::string secret = credentials.api_secret();
-            const auto environment = credentials.environment();
-            std::optional<std::string> no_client_id;
-            std::optional<std::uint64_t> no_recv_window;
-            auto client = co_await bybit::linear::rest::Client::create(
-                std::move(key), std::move(secret), environment, std::move(no_client_id), std::move(no_recv_window),
-                std::move(cache), std::move(settings.bybit_linear));
-            if (!client) co_return std::unexpected(std::move(client.error()));
-            co_return make_unified(std::move(*client));
-        }
+        case Exchange::BybitLinear:
+            co_return co_await create_market<bybit::linear::rest::Client>(credentials, std::move(cache),
+                                                                          std::move(settings.bybit_linear));
+        case Exchange::BybitInverse:
+            co_return co_await create_market<bybit::inverse::rest::Client>(credentials, std::move(cache),
+                                                                           std::move(settings.bybit_inverse));
+        case Exchange::BybitOption:
+            co_return co_await create_market<bybit::option::rest::Client>(credentials, std::move(cache),
+                                                                          std::move(settings.bybit_option));
+        case Exchange::BinanceLinear:
+            co_return co_await create_market<binance::linear::rest::Client>(credentials, std::move(cache),
+                                                                            std::move(settings.binance_linear));
         case Exchange::BitmartSpotMargin:
             co_return std::unexpected(GeneralError("This exchange is has no support yet"));
         default: break;

@@ -12,7 +12,10 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "ri_vevizidav/binance/linear/rest/client.h"
+#include "ri_vevizidav/bybit/inverse/rest/client.h"
 #include "ri_vevizidav/bybit/linear/rest/client.h"
+#include "ri_vevizidav/bybit/option/rest/client.h"
 #include "ri_vevizidav/client/unified_rest_client.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/credentials.h"
@@ -26,15 +29,21 @@ using zq_core::domain::GeneralError;
 
 // Settings beside the credentials; the defaults are the system's (tests point them at stand-ins).
 struct FactorySettings {
-    bybit::linear::rest::ClientSettings bybit_linear;
+    bybit::rest::ClientSettings bybit_linear;
+    bybit::rest::ClientSettings bybit_inverse;
+    bybit::rest::ClientSettings bybit_option;
+    binance::linear::rest::ClientSettings binance_linear;
 };
 
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_rest_client(
     zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
     FactorySettings settings = {});
 
-// The Bybit linear client behind the unified interface.
+// The market clients behind the unified interface.
 std::unique_ptr<UnifiedRestClient> make_unified(bybit::linear::rest::Client client);
+std::unique_ptr<UnifiedRestClient> make_unified(bybit::inverse::rest::Client client);
+std::unique_ptr<UnifiedRestClient> make_unified(bybit::option::rest::Client client);
+std::unique_ptr<UnifiedRestClient> make_unified(binance::linear::rest::Client client);
 
 // The trading rules of one symbol of a market, through a client built without keys (public data only):
 // what the local trader loads before a backtest. Fails as the factory and find_symbol_info do.

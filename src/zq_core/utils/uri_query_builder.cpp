@@ -3,9 +3,6 @@
 #include <array>
 #include <charconv>
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include "zq_core/utils/time.h"
 
 namespace zq_core::utils {
@@ -13,7 +10,6 @@ namespace zq_core::utils {
 namespace {
 
 constexpr char hex_upper[] = "0123456789ABCDEF";
-constexpr char hex_lower[] = "0123456789abcdef";
 
 bool is_alnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
@@ -125,29 +121,19 @@ std::expected<std::string, domain::GeneralError> UriQueryBuilder::build(std::str
 }
 
 std::string hmac_sha256_hex(std::string_view key, std::string_view message) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> tag{};
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
-         message.size(), tag.data(), &length);
-    std::string hex;
-    hex.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        hex.push_back(hex_lower[tag[i] >> 4]);
-        hex.push_back(hex_lower[tag[i] & 0x0F]);
-    }
-    return hex;
+    return HmacSha256Key(key).sign_hex(message);
 }
 
 std::expected<std::string, domain::GeneralError> build_signed_uri_at(std::string_view host, std::string_view path,
                                                                      std::map<std::string, std::string>& params,
-                                                                     std::string_view hmac_key, bool sign,
+                                                                     const HmacSha256Key& key, bool sign,
                                                                      bool with_timestamp,
                                                                      std::uint64_t timestamp_millis) {
     if (with_timestamp) params.insert_or_assign("timestamp", std::to_string(timestamp_millis));
     UriQueryBuilder builder(path);
     for (const auto& [key, value] : params) builder.add_param(key, value);
     if (sign) {
-        const std::string signature = hmac_sha256_hex(hmac_key, builder.query());
+        const std::string signature = key.sign_hex(builder.query());
         builder.add_param("signature", signature);
     }
     return std::move(builder).build(host, true);
@@ -155,9 +141,9 @@ std::expected<std::string, domain::GeneralError> build_signed_uri_at(std::string
 
 std::expected<std::string, domain::GeneralError> build_signed_uri(std::string_view host, std::string_view path,
                                                                   std::map<std::string, std::string>& params,
-                                                                  std::string_view hmac_key, bool sign,
+                                                                  const HmacSha256Key& key, bool sign,
                                                                   bool with_timestamp) {
-    return build_signed_uri_at(host, path, params, hmac_key, sign, with_timestamp, now_millis());
+    return build_signed_uri_at(host, path, params, key, sign, with_timestamp, now_millis());
 }
 
 }  // namespace zq_core::utils

@@ -16,6 +16,7 @@
 
 #include "platform/text/display.h"
 #include "zq_core/domain/general_error.h"
+#include "zq_core/utils/hmac_key.h"
 
 namespace zq_core::utils {
 
@@ -52,20 +53,21 @@ void append_percent_encoded(std::string& out, std::string_view text);
 
 // The signed address of the Binance clients: with `with_timestamp`, puts "timestamp" = now_millis() into
 // `params` (replacing an existing entry; it keeps its sorted place), writes every entry in key order, and with
-// `sign` appends "signature" = lower-case hex HMAC-SHA256 of the query written so far under `hmac_key`.
+// `sign` appends "signature" = lower-case hex HMAC-SHA256 of the query written so far (keys and values
+// percent-encoded, as sent) under `key`.
 std::expected<std::string, domain::GeneralError> build_signed_uri(std::string_view host, std::string_view path,
                                                                   std::map<std::string, std::string>& params,
-                                                                  std::string_view hmac_key, bool sign,
+                                                                  const HmacSha256Key& key, bool sign,
                                                                   bool with_timestamp);
 
 // As build_signed_uri, with the timestamp given (so the result can be checked against known signatures).
 std::expected<std::string, domain::GeneralError> build_signed_uri_at(std::string_view host, std::string_view path,
                                                                      std::map<std::string, std::string>& params,
-                                                                     std::string_view hmac_key, bool sign,
+                                                                     const HmacSha256Key& key, bool sign,
                                                                      bool with_timestamp,
                                                                      std::uint64_t timestamp_millis);
 
-// Lower-case hex HMAC-SHA256 of `message` under `key` (64 characters).
+// Lower-case hex HMAC-SHA256 of `message` under the key made from `key` (64 characters), for one-off signatures.
 std::string hmac_sha256_hex(std::string_view key, std::string_view message);
 
 }  // namespace zq_core::utils

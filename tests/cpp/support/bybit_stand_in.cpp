@@ -96,6 +96,10 @@ std::string bybit_signature(std::string_view secret, std::string_view timestamp,
                             std::string_view recv_window, std::string_view payload) {
     std::string message;
     message.append(timestamp).append(api_key).append(recv_window).append(payload);
+    return hmac_sha256_hex(secret, message);
+}
+
+std::string hmac_sha256_hex(std::string_view secret, std::string_view message) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
@@ -114,6 +118,7 @@ struct BybitStandIn::State {
         std::string qty = "0";
         std::string tif = "GTC";
         bool reduce_only = false;
+        std::string category = "linear";
     };
 
     mutable std::mutex mutex;
@@ -181,8 +186,9 @@ struct BybitStandIn::State {
         return json::Value(std::move(out));
     }
 
-    bool known(const std::string& symbol) const {
-        return std::any_of(instruments.begin(), instruments.end(), [&](const auto& i) { return i.symbol == symbol; });
+    bool known(const std::string& symbol, const std::string& category) const {
+        return std::any_of(instruments.begin(), instruments.end(),
+                           [&](const auto& i) { return i.symbol == symbol && i.category == category; });
     }
 
     Order* find_order(const json::Value& item) {
@@ -194,7 +200,7 @@ struct BybitStandIn::State {
         return nullptr;
     }
 
-    Order place(const json::Value& item) {
+    Order place(const json::Value& item, const std::string& category) {
         Order o;
         o.id = "order-" + std::to_string(next_id++);
         o.link_id = text_of(item, "orderLinkId");
@@ -205,6 +211,7 @@ struct BybitStandIn::State {
         o.qty = text_of(item, "qty");
         o.tif = text_of(item, "timeInForce");
         o.reduce_only = text_of(item, "reduceOnly") == "true";
+        o.category = category;
         orders.push_back(o);
         return o;
     }
@@ -214,41 +221,56 @@ struct BybitStandIn::State {
             json::Value::Object{{"orderId", json::Value(o.id)}, {"orderLinkId", json::Value(o.link_id)}});
     }
 
+    static json::Value instrument_json(const BybitInstrument& in) {
+        json::Value::Object price{{"minPrice", json::Value("0.10")},
+                                  {"maxPrice", json::Value("1999999.80")},
+                                  {"tickSize", json::Value(in.tick_size)}};
+        json::Value::Object lot{{"maxOrderQty", json::Value(in.max_qty)},
+                                {"minOrderQty", json::Value(in.min_qty)},
+                                {"qtyStep", json::Value(in.min_qty)}};
+        json::Value::Object out{{"symbol", json::Value(in.symbol)},
+                                {"status", json::Value("Trading")},
+                                {"baseCoin", json::Value(in.base)},
+                                {"quoteCoin", json::Value(in.quote)},
+                                {"settleCoin", json::Value(in.category == "inverse" ? in.base : in.quote)},
+                                {"launchTime", json::Value("1585526400000")},
+                                {"deliveryFeeRate", json::Value("")},
+                                {"priceFilter", json::Value(std::move(price))}};
+        if (in.category == "option") {
+            out["optionsType"] = json::Value(in.options_type);
+            out["deliveryTime"] = json::Value(in.delivery_time);
+        } else {
+            lot["postOnlyMaxOrderQty"] = json::Value(in.max_qty);
+            out["contractType"] = json::Value(in.category == "inverse" ? "InversePerpetual" : "LinearPerpetual");
+            out["deliveryTime"] = json::Value("0");
+            out["priceScale"] = json::Value("2");
+            out["leverageFilter"] = json::Value::Object{{"minLeverage", json::Value("1")},
+                                                        {"maxLeverage", json::Value("100.00")},
+                                                        {"leverageStep", json::Value("0.01")}};
+            out["unifiedMarginTrade"] = json::Value(true);
+            out["fundingInterval"] = json::Value(480);
+        }
+        out["lotSizeFilter"] = json::Value(std::move(lot));
+        return json::Value(std::move(out));
+    }
+
     ScriptedResponse instruments_page(const std::map<std::string, std::string>& query) {
+        const std::string category = query.count("category") ? query.at("category") : "";
+        std::vector<const BybitInstrument*> listed;
+        for (const auto& in : instruments) {
+            if (in.category != category) continue;
+            if (query.count("symbol") && query.at("symbol") != in.symbol) continue;
+            listed.push_back(&in);
+        }
         std::size_t limit = instrument_page;
         if (query.count("limit")) limit = std::stoul(query.at("limit"));
         std::size_t start = query.count("cursor") ? std::stoul(query.at("cursor")) : 0;
         json::Value::Array list;
-        for (std::size_t i = start; i < instruments.size() && list.size() < limit; ++i) {
-            const auto& in = instruments[i];
-            if (query.count("symbol") && query.at("symbol") != in.symbol) continue;
-            list.emplace_back(json::Value::Object{
-                {"symbol", json::Value(in.symbol)},
-                {"contractType", json::Value("LinearPerpetual")},
-                {"status", json::Value("Trading")},
-                {"baseCoin", json::Value(in.base)},
-                {"quoteCoin", json::Value(in.quote)},
-                {"launchTime", json::Value("1585526400000")},
-                {"deliveryTime", json::Value("0")},
-                {"deliveryFeeRate", json::Value("")},
-                {"priceScale", json::Value("2")},
-                {"leverageFilter", json::Value::Object{{"minLeverage", json::Value("1")},
-                                                       {"maxLeverage", json::Value("100.00")},
-                                                       {"leverageStep", json::Value("0.01")}}},
-                {"priceFilter", json::Value::Object{{"minPrice", json::Value("0.10")},
-                                                    {"maxPrice", json::Value("1999999.80")},
-                                                    {"tickSize", json::Value(in.tick_size)}}},
-                {"lotSizeFilter", json::Value::Object{{"maxOrderQty", json::Value(in.max_qty)},
-                                                      {"minOrderQty", json::Value(in.min_qty)},
-                                                      {"qtyStep", json::Value(in.min_qty)},
-                                                      {"postOnlyMaxOrderQty", json::Value(in.max_qty)}}},
-                {"unifiedMarginTrade", json::Value(true)},
-                {"fundingInterval", json::Value(480)},
-                {"settleCoin", json::Value(in.quote)}});
-        }
+        for (std::size_t i = start; i < listed.size() && list.size() < limit; ++i)
+            list.push_back(instrument_json(*listed[i]));
         const std::size_t end = start + limit;
-        std::string cursor = end < instruments.size() ? std::to_string(end) : "";
-        return envelope(json::Value::Object{{"category", json::Value("linear")},
+        std::string cursor = end < listed.size() ? std::to_string(end) : "";
+        return envelope(json::Value::Object{{"category", json::Value(category)},
                                             {"list", json::Value(std::move(list))},
                                             {"nextPageCursor", json::Value(cursor)}});
     }
@@ -259,8 +281,9 @@ struct BybitStandIn::State {
         json::Value::Array list;
         std::size_t index = 0;
         std::size_t next = 0;
+        const std::string category = query.count("category") ? query.at("category") : "";
         for (const auto& o : orders) {
-            const bool match = (!query.count("symbol") || query.at("symbol") == o.symbol) &&
+            const bool match = o.category == category && (!query.count("symbol") || query.at("symbol") == o.symbol) &&
                                (!query.count("orderId") || query.at("orderId") == o.id) &&
                                (!query.count("orderLinkId") || query.at("orderLinkId") == o.link_id);
             if (!match) continue;
@@ -270,7 +293,7 @@ struct BybitStandIn::State {
             next = index;
         }
         std::string cursor = list.size() == limit ? std::to_string(next) : "";
-        return envelope(json::Value::Object{{"category", json::Value("linear")},
+        return envelope(json::Value::Object{{"category", json::Value(category)},
                                             {"list", json::Value(std::move(list))},
                                             {"nextPageCursor", json::Value(cursor)}});
     }
@@ -279,6 +302,7 @@ struct BybitStandIn::State {
     ScriptedResponse batch(const json::Value& body, Act&& act) {
         json::Value::Array list;
         json::Value::Array ext;
+        const std::string category = text_of(body, "category");
         const json::Value* items = body.find("request");
         if (items != nullptr && items->if_array() != nullptr) {
             for (const auto& item : *items->if_array()) {
@@ -287,7 +311,7 @@ struct BybitStandIn::State {
                     std::find(refused_symbols.begin(), refused_symbols.end(), symbol) != refused_symbols.end();
                 Order o = refused ? Order{} : act(item);
                 if (refused) o.symbol = symbol;
-                list.emplace_back(json::Value::Object{{"category", json::Value("linear")},
+                list.emplace_back(json::Value::Object{{"category", json::Value(category)},
                                                       {"symbol", json::Value(symbol)},
                                                       {"orderId", json::Value(o.id)},
                                                       {"orderLinkId", json::Value(o.link_id)},
@@ -303,29 +327,33 @@ struct BybitStandIn::State {
     ScriptedResponse answer(const RecordedRequest& request) {
         std::lock_guard lock(mutex);
         const std::string path = request.target.substr(0, request.target.find('?'));
-        auto failure = failures.find(path);
-        if (failure != failures.end() && !failure->second.empty()) {
-            BybitFailure f = std::move(failure->second.front());
-            failure->second.pop_front();
-            ScriptedResponse response = f.raw_body ? ScriptedResponse{} : error_envelope(f.ret_code, f.ret_msg);
-            if (f.raw_body) response.body = *f.raw_body;
-            response.status = f.status;
-            for (auto& h : f.headers) response.headers.push_back(std::move(h));
-            return response;
-        }
         // Market data is public: Bybit serves it to unsigned requests (the local trader has no key).
         const bool is_public = path.rfind("/v5/market/", 0) == 0 && header(request, "X-BAPI-API-KEY").empty();
         if (!is_public && !signature_ok(request)) {
             ++bad_signatures;
             return error_envelope(10004, "error sign!");
         }
+        auto failure = failures.find(path);
+        if (failure != failures.end() && !failure->second.empty()) {
+            BybitFailure f = std::move(failure->second.front());
+            failure->second.pop_front();
+            ScriptedResponse response = f.raw_body ? ScriptedResponse{} : error_envelope(f.ret_code, f.ret_msg);
+            response.close_without_answer = f.drop_connection;
+            if (f.raw_body) response.body = *f.raw_body;
+            response.status = f.status;
+            for (auto& h : f.headers) response.headers.push_back(std::move(h));
+            return response;
+        }
         const auto query = query_of(request.target);
         const json::Value body = request.method == "POST" ? parse_value(request.body) : json::Value();
+        const std::string category = request.method == "POST"
+                                         ? text_of(body, "category")
+                                         : (query.count("category") ? query.at("category") : std::string());
         if (path == "/v5/market/instruments-info") return instruments_page(query);
         if (path == "/v5/order/realtime") return open_orders(query);
         if (path == "/v5/order/create") {
-            if (!known(text_of(body, "symbol"))) return error_envelope(10001, "params error: symbol invalid");
-            return envelope(ids(place(body)));
+            if (!known(text_of(body, "symbol"), category)) return error_envelope(10001, "params error: symbol invalid");
+            return envelope(ids(place(body, category)));
         }
         if (path == "/v5/order/amend" || path == "/v5/order/cancel") {
             Order* o = find_order(body);
@@ -341,15 +369,18 @@ struct BybitStandIn::State {
         }
         if (path == "/v5/order/cancel-all") {
             const std::string symbol = text_of(body, "symbol");
+            const std::string base = text_of(body, "baseCoin");
             json::Value::Array list;
             std::erase_if(orders, [&](const Order& o) {
-                if (o.symbol != symbol) return false;
+                const bool named = symbol.empty() ? o.symbol.rfind(base, 0) == 0 : o.symbol == symbol;
+                if (o.category != category || !named) return false;
                 list.push_back(ids(o));
                 return true;
             });
             return envelope(json::Value::Object{{"list", json::Value(std::move(list))}, {"success", json::Value("1")}});
         }
-        if (path == "/v5/order/create-batch") return batch(body, [&](const json::Value& item) { return place(item); });
+        if (path == "/v5/order/create-batch")
+            return batch(body, [&](const json::Value& item) { return place(item, category); });
         if (path == "/v5/order/amend-batch" || path == "/v5/order/cancel-batch") {
             const bool cancel = path == "/v5/order/cancel-batch";
             return batch(body, [&](const json::Value& item) {
@@ -385,8 +416,14 @@ BybitStandIn::BybitStandIn(const TestCa& ca, std::string api_key, std::string ap
     : server_(std::make_unique<HttpsStandIn>(ca)), state_(std::make_shared<State>()) {
     state_->api_key = std::move(api_key);
     state_->api_secret = std::move(api_secret);
-    state_->instruments = {{"BTCUSDT", "BTC", "USDT", "0.001", "100", "0.10"},
-                           {"ETHUSDT", "ETH", "USDT", "0.01", "1000", "0.01"}};
+    state_->instruments = {
+        {"BTCUSDT", "BTC", "USDT", "0.001", "100", "0.10"},
+        {"ETHUSDT", "ETH", "USDT", "0.01", "1000", "0.01"},
+        {"BTCUSD", "BTC", "USD", "1", "1000000", "0.50", "inverse"},
+        {"ETHUSD", "ETH", "USD", "1", "1000000", "0.05", "inverse"},
+        {"BTC-30DEC22-20000-C", "BTC", "USDC", "0.01", "100", "5", "option", "Call"},
+        {"BTC-30DEC22-20000-P", "BTC", "USDC", "0.01", "100", "5", "option", "Put"},
+    };
     state_->results["/v5/position/list"] =
         R"({"category":"linear","nextPageCursor":"","list":[{"positionIdx":0,"tradeMode":0,"riskId":1,)"
         R"("riskLimitValue":"2000000","symbol":"BTCUSDT","side":"Buy","size":"0.5","avgPrice":"30000",)"
@@ -448,7 +485,7 @@ void BybitStandIn::refuse_batch_symbol(std::string symbol) {
     state_->refused_symbols.push_back(std::move(symbol));
 }
 
-void BybitStandIn::add_open_orders(std::string_view symbol, std::size_t count) {
+void BybitStandIn::add_open_orders(std::string_view symbol, std::size_t count, std::string_view category) {
     std::lock_guard lock(state_->mutex);
     for (std::size_t i = 0; i < count; ++i) {
         State::Order o;
@@ -456,6 +493,7 @@ void BybitStandIn::add_open_orders(std::string_view symbol, std::size_t count) {
         o.symbol = std::string(symbol);
         o.price = "100";
         o.qty = "1";
+        o.category = std::string(category);
         state_->orders.push_back(std::move(o));
     }
 }

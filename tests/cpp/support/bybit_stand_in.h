@@ -2,10 +2,11 @@
 
 // A local Bybit v5 REST stand-in on loopback HTTPS (certificate from a TestCa). It checks every request's
 // signature with its own implementation of Bybit's recipe (HMAC-SHA256 over timestamp + key + receive window +
-// query or body, lower-case hex), answering retCode 10004 when it does not match, and serves the linear market:
-// instruments (paged by "limit"/"cursor"), orders (create, amend, cancel, cancel-all, batches, realtime query
-// paged by "limit"/"cursor"), positions, wallet balance, fee rate, account information and tickers. Any path can
-// be made to answer a failure once (an error code, an HTTP status, a raw body).
+// query or body, lower-case hex), answering retCode 10004 when it does not match, and serves the linear,
+// inverse and option markets by "category": instruments (paged by "limit"/"cursor"), orders (create, amend,
+// cancel, cancel-all, batches, realtime query paged by "limit"/"cursor"), positions, wallet balance, fee rate,
+// account information and tickers. Any path can be made to answer a correctly signed request once with a
+// failure (an error code, an HTTP status, a raw body, or a connection dropped after the request was read).
 
 #include <cstdint>
 #include <map>
@@ -23,12 +24,15 @@
 namespace support {
 
 struct BybitInstrument {
-    std::string symbol;  // BTCUSDT
+    std::string symbol;  // BTCUSDT, BTCUSD, BTC-30DEC22-20000-C
     std::string base;
     std::string quote;
     std::string min_qty = "0.001";
     std::string max_qty = "100";
     std::string tick_size = "0.10";
+    std::string category = "linear";
+    std::string options_type = "Call";            // options only
+    std::string delivery_time = "1672387200000";  // options only
 };
 
 // One answer to give instead of the normal one.
@@ -38,6 +42,7 @@ struct BybitFailure {
     std::string ret_msg;
     std::vector<std::pair<std::string, std::string>> headers;
     std::optional<std::string> raw_body;  // sent as it is, replacing the envelope
+    bool drop_connection = false;         // the request is read, then the connection closed without an answer
 };
 
 class BybitStandIn {
@@ -51,7 +56,8 @@ public:
     std::string origin() const;
     std::string host() const;
 
-    // The instrument list; `page_size` is the default page when a request names no "limit".
+    // The instrument list of every category (by default BTCUSDT and ETHUSDT linear, BTCUSD and ETHUSD inverse,
+    // BTC-30DEC22-20000-C and -P options); `page_size` is the default page when a request names no "limit".
     void set_instruments(std::vector<BybitInstrument> instruments, std::size_t page_size = 500);
     // Replaces the "result" object served on a GET path ("/v5/position/list", "/v5/account/wallet-balance",
     // "/v5/account/fee-rate", "/v5/account/info", "/v5/market/tickers").
@@ -61,7 +67,7 @@ public:
     // Batch entries whose "symbol" is this one are refused in "retExtInfo" (code 10001).
     void refuse_batch_symbol(std::string symbol);
     // Open orders placed directly (as if made elsewhere): `count` limit orders of `symbol`.
-    void add_open_orders(std::string_view symbol, std::size_t count);
+    void add_open_orders(std::string_view symbol, std::size_t count, std::string_view category = "linear");
 
     std::vector<RecordedRequest> requests(std::string_view path = {}) const;
     std::size_t bad_signatures() const;
@@ -73,6 +79,9 @@ private:
     std::unique_ptr<HttpsStandIn> server_;
     std::shared_ptr<State> state_;
 };
+
+// Lower-case hex HMAC-SHA256 of `message` under `secret` (OpenSSL's, independent of the code under test).
+std::string hmac_sha256_hex(std::string_view secret, std::string_view message);
 
 // Bybit's signature of one request: lower-case hex HMAC-SHA256 of timestamp + key + recv window + payload.
 std::string bybit_signature(std::string_view secret, std::string_view timestamp, std::string_view api_key,

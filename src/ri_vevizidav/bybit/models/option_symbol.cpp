@@ -22,6 +22,31 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
     }
     return true;
 }
+
+// Date, price and C/P joined by "-". Lenient: a part that does not read is left empty (a type counts as a put).
+std::expected<std::string, zq_core::domain::GeneralError> option_name(
+    const std::optional<zq_core::domain::ExtraParams>& extra_params, bool lenient) {
+    std::string price;
+    std::string date;
+    std::string type;
+    if (extra_params) {
+        if (const auto it = extra_params->find("option_price"); it != extra_params->end()) price = it->second;
+        if (const auto it = extra_params->find("option_delivery_date"); it != extra_params->end()) {
+            auto read = option_delivery_date(it->second);
+            if (!read && !lenient) return std::unexpected(std::move(read.error()));
+            date = read.value_or(std::string{});
+        }
+        if (const auto it = extra_params->find("option_type"); it != extra_params->end()) {
+            const auto letter = option_type_letter(std::string_view(it->second));
+            if (!letter && !lenient) {
+                return std::unexpected(zq_core::domain::GeneralError("invalid option type: " + it->second));
+            }
+            type.push_back(letter.value_or('P'));
+        }
+    }
+    return date + "-" + price + "-" + type;
+}
+
 }  // namespace
 
 std::string option_delivery_date(platform::text::UtcTime delivery) {
@@ -55,21 +80,21 @@ char option_type_letter(zq_core::domain::OptionType option_type) {
 
 std::string option_symbol_from_params(std::string_view base,
                                       const std::optional<zq_core::domain::ExtraParams>& extra_params) {
-    std::string price;
-    std::string date;
-    std::string type;
-    if (extra_params) {
-        if (const auto it = extra_params->find("option_price"); it != extra_params->end()) price = it->second;
-        if (const auto it = extra_params->find("option_delivery_date"); it != extra_params->end()) {
-            date = option_delivery_date(it->second).value_or(std::string{});
-        }
-        if (const auto it = extra_params->find("option_type"); it != extra_params->end()) {
-            type.push_back(option_type_letter(std::string_view(it->second)).value_or('P'));
-        }
-    }
     std::string symbol(base);
-    symbol.append("-").append(date).append("-").append(price).append("-").append(type);
-    return symbol;
+    return symbol.append("-").append(*option_name(extra_params, true));
+}
+
+std::expected<std::string, zq_core::domain::GeneralError> checked_option_name(
+    const std::optional<zq_core::domain::ExtraParams>& extra_params) {
+    return option_name(extra_params, false);
+}
+
+bool names_option(const std::optional<zq_core::domain::ExtraParams>& extra_params) {
+    if (!extra_params) return false;
+    for (const char* key : {"option_price", "option_delivery_date", "option_type"}) {
+        if (extra_params->contains(key)) return true;
+    }
+    return false;
 }
 
 }  // namespace ri_vevizidav::bybit::models

@@ -34,4 +34,14 @@ char option_type_letter(zq_core::domain::OptionType option_type);
 std::string option_symbol_from_params(std::string_view base,
                                       const std::optional<zq_core::domain::ExtraParams>& extra_params);
 
+// The option name of an order's parameters: date, price and C/P joined by "-" (30DEC22-20000-C). Fails before
+// anything is sent for a delivery date that is not a millisecond count ("invalid option delivery date: ...") and
+// for an "option_type" that is neither a call nor a put form ("invalid option type: ..."). A missing parameter
+// leaves its part empty.
+std::expected<std::string, zq_core::domain::GeneralError> checked_option_name(
+    const std::optional<zq_core::domain::ExtraParams>& extra_params);
+
+// Whether the parameters name an option at all (any of the three option keys).
+bool names_option(const std::optional<zq_core::domain::ExtraParams>& extra_params);
+
 }  // namespace ri_vevizidav::bybit::models

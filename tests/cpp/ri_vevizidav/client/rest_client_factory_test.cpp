@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/binance_stand_in.h"
 #include "support/bybit_stand_in.h"
 #include "support/run_coroutine.h"
 #include "support/test_ca.h"
@@ -19,9 +20,11 @@ using namespace zq_core::domain;
 struct Shared {
     support::TestCa ca;
     support::BybitStandIn bybit{ca, "factory-key", "factory-secret"};
+    support::BinanceStandIn binance{ca, "factory-key", "factory-secret"};
     Shared() {
         ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
-        const std::string overrides = "https://api.bybit.com=" + bybit.origin();
+        const std::string overrides =
+            "https://api.bybit.com=" + bybit.origin() + ",https://fapi.binance.com=" + binance.origin();
         ::setenv("KESTRELON_ENDPOINT_OVERRIDES", overrides.c_str(), 1);
     }
 };
@@ -113,6 +116,94 @@ TEST(RestClientFactory, EveryUnifiedOperationOfBybitLinearReachesTheStandIn) {
     EXPECT_EQ(bybit.bad_signatures(), 0u);
 }
 
+TEST(RestClientFactory, BybitInverseAndOptionThroughTheUnifiedInterface) {
+    auto& bybit = shared().bybit;
+    auto cache = new_string_cache(100);
+    const std::string prefix = "An error occurred while calling the exchange's rest API: ";
+    const ExtraParams option{
+        {"option_price", "20000"}, {"option_delivery_date", "1672387200000"}, {"option_type", "C"}};
+    struct Market {
+        Exchange exchange;
+        CurrencyPair pair;
+        ExtraParams extra;
+        std::string symbol;
+        std::size_t symbols;
+        std::vector<std::string> refusals;  // replace_order, order book, funding rate, batches
+    };
+    const std::vector<Market> markets = {
+        {Exchange::BybitInverse,
+         CurrencyPair("BTC", "USD"),
+         {},
+         "BTCUSD",
+         2,
+         {"BybitInverse does not support replace_order", "BybitInverse does not support get_order_book_snapshot",
+          "BybitInverse has yet to implement place_batch_order"}},
+        {Exchange::BybitOption,
+         CurrencyPair("BTC", "USDC"),
+         option,
+         "BTC-30DEC22-20000-C",
+         2,
+         {"BybitOption does not support get_order_book_snapshot", "BybitOption has yet to implement get_funding_rate"}},
+    };
+    for (const auto& m : markets) {
+        auto credentials = ExchangeCredentials::make(m.exchange, Environment::Mainnet, "factory-key", "factory-secret");
+        auto client = run([&] { return create_rest_client(credentials, cache); });
+        ASSERT_TRUE(client) << client.error().message();
+        const UnifiedRestClient& c = **client;
+        EXPECT_EQ(c.exchange(), m.exchange);
+        EXPECT_EQ(platform::text::debug(c).find("factory-secret"), std::string::npos);
+
+        OrderRequest order;
+        order.currency_pair = m.pair;
+        order.order_type = OrderType::limit();
+        order.quantity = 2;
+        order.price = 1500;
+        order.client_order_id = ClientOrderId("f-1");
+        order.extra_params = m.extra;
+        auto placed = run([&] { return c.place_order(order); });
+        ASSERT_TRUE(placed) << placed.error().to_string();
+        EXPECT_EQ(placed->exchange, m.exchange);
+        EXPECT_EQ(*placed->orig.find("orderLinkId")->if_string(), "f-1");
+        auto open = run([&] { return c.get_open_orders(m.pair, m.extra); });
+        ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().to_string());
+        EXPECT_EQ((*open)[0].symbol, m.symbol);
+        CancelOrderRequest cancel{m.pair, ClientOrderId("f-1"), m.extra};
+        auto cancelled = run([&] { return c.cancel_order(cancel); });
+        ASSERT_TRUE(cancelled) << cancelled.error().to_string();
+        auto all = run([&] { return c.cancel_all_orders(CancelAllOrdersRequest{m.pair, m.extra}); });
+        ASSERT_TRUE(all) << all.error().to_string();
+        auto symbols = run([&] { return c.find_symbol_info(std::nullopt, std::nullopt); });
+        ASSERT_TRUE(symbols && symbols->size() == m.symbols);
+        auto balances = run([&] {
+            return c.get_account_balance(std::nullopt, ExtraParams{{"account_type", "UNIFIED"}});
+        });
+        ASSERT_TRUE(balances) << balances.error().to_string();
+        auto no_type = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
+        EXPECT_EQ(no_type.error().to_string(), prefix + "Account type is required!");
+
+        std::vector<std::string> refused;
+        ReplaceOrderRequest amend;
+        amend.currency_pair = m.pair;
+        amend.order_id = ClientOrderId("f-1");
+        amend.quantity = 1;
+        amend.extra_params = m.extra;
+        if (auto r = run([&] { return c.replace_order(amend); }); !r) refused.push_back(r.error().to_string());
+        if (auto r = run([&] { return c.get_order_book_snapshot(m.pair, std::nullopt); }); !r) {
+            refused.push_back(r.error().to_string());
+        }
+        if (m.exchange == Exchange::BybitOption) {  // the inverse funding rate is read in its client's tests
+            if (auto r = run([&] { return c.get_funding_rate(m.pair); }); !r) refused.push_back(r.error().to_string());
+        }
+        if (auto r = run([&] { return c.place_batch_order({order}); }); !r) refused.push_back(r.error().to_string());
+        std::vector<std::string> expected;
+        for (const auto& text : m.refusals) expected.push_back(prefix + text);
+        // The option amendment reaches the stand-in, which no longer knows the cancelled order.
+        if (m.exchange == Exchange::BybitOption) expected.insert(expected.begin(), refused.front());
+        EXPECT_EQ(refused, expected);
+    }
+    EXPECT_EQ(bybit.bad_signatures(), 0u);
+}
+
 TEST(RestClientFactory, SymbolInfoForTheLocalTraderComesFromTheStandIn) {
     auto& bybit = shared().bybit;
     const auto before = bybit.requests("/v5/market/instruments-info").size();
@@ -127,12 +218,85 @@ TEST(RestClientFactory, SymbolInfoForTheLocalTraderComesFromTheStandIn) {
     EXPECT_EQ(unknown.error().message(), "Unable to find symbol info for XRPUSDT");
 }
 
+TEST(RestClientFactory, EveryUnifiedOperationOfBinanceLinearReachesTheStandIn) {
+    auto& binance = shared().binance;
+    ASSERT_TRUE(binance.serve_recorded_usdm_bodies());
+    auto cache = new_string_cache(100);
+    auto credentials =
+        ExchangeCredentials::make(Exchange::BinanceLinear, Environment::Mainnet, "factory-key", "factory-secret");
+    auto client = run([&] { return create_rest_client(credentials, cache); });
+    ASSERT_TRUE(client) << client.error().message();
+    const UnifiedRestClient& c = **client;
+    EXPECT_EQ(c.exchange(), Exchange::BinanceLinear);
+    EXPECT_EQ(c.client_id(), "binance-linear_contract");
+    EXPECT_EQ(platform::text::debug(c).find("factory-secret"), std::string::npos);
+    auto again = run([&] { return create_rest_client(credentials, cache); });
+    ASSERT_TRUE(again);
+    EXPECT_EQ(binance.requests("/fapi/v1/exchangeInfo").size(), 1u);  // the second client read the cache
+
+    OrderRequest order;
+    order.currency_pair = CurrencyPair("BTC", "USDT");
+    order.order_type = OrderType::limit();
+    order.quantity = 0.5;
+    order.price = 30000;
+    order.client_order_id = ClientOrderId("u-1");
+    auto placed = run([&] { return c.place_order(order); });
+    ASSERT_TRUE(placed) << placed.error().to_string();
+    EXPECT_EQ(*placed->orig.find("client_order_id")->if_string(), "testOrder");
+    EXPECT_EQ(*placed->orig.find("orig_qty")->if_string(), "10");
+
+    ReplaceOrderRequest amend;
+    amend.currency_pair = order.currency_pair;
+    amend.quantity = 0.7;
+    amend.price = 30100;
+    amend.order_id = ClientOrderId("u-1");
+    ASSERT_TRUE(run([&] { return c.replace_order(amend); }));
+    CancelOrderRequest cancel{order.currency_pair, ClientOrderId("u-1"), std::nullopt};
+    ASSERT_TRUE(run([&] { return c.cancel_order(cancel); }));
+    auto all = run([&] { return c.cancel_all_orders(CancelAllOrdersRequest{order.currency_pair, std::nullopt}); });
+    ASSERT_TRUE(all) << all.error().to_string();  // answered {"code":200,...}
+    auto open = run([&] { return c.get_open_orders(order.currency_pair, std::nullopt); });
+    ASSERT_TRUE(open && open->size() == 1);
+    auto positions = run([&] { return c.get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(positions && positions->size() == 1) << positions.error().to_string();
+    auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(balances && balances->size() == 1);
+    auto symbols = run([&] { return c.find_symbol_info(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(symbols && symbols->size() == 2);
+    auto book = run([&] { return c.get_order_book_snapshot(order.currency_pair, std::nullopt); });
+    ASSERT_TRUE(book) << book.error().to_string();
+    auto rate = run([&] { return c.get_funding_rate(order.currency_pair); });
+    ASSERT_TRUE(rate) << rate.error().to_string();
+
+    auto batch = run([&] { return c.place_batch_order({order, order}); });
+    ASSERT_TRUE(batch && batch->size() == 2) << batch.error().to_string();
+    EXPECT_TRUE((*batch)[0]);
+    ASSERT_FALSE((*batch)[1]);
+    EXPECT_NE((*batch)[1].error().to_string().find("Margin is insufficient."), std::string::npos);
+    auto amended_batch = run([&] { return c.replace_batch_order({amend}); });
+    ASSERT_TRUE(amended_batch && amended_batch->size() == 1 && (*amended_batch)[0]);
+    auto cancelled_batch = run([&] { return c.cancel_batch_order({cancel}); });
+    ASSERT_TRUE(cancelled_batch && cancelled_batch->size() == 1 && (*cancelled_batch)[0]);
+    EXPECT_EQ(binance.bad_signatures(), 0u);
+}
+
+TEST(RestClientFactory, BinanceLinearSymbolInfoForTheLocalTraderComesFromTheStandIn) {
+    auto& binance = shared().binance;
+    ASSERT_TRUE(binance.serve_recorded_usdm_bodies());
+    const auto before = binance.requests("/fapi/v1/exchangeInfo").size();
+    auto info = run(
+        [&] { return get_symbol_info(Exchange::BinanceLinear, CurrencyPair("ETH", "USDT"), new_string_cache(100)); });
+    ASSERT_TRUE(info) << info.error().message();
+    EXPECT_EQ(info->min_amount, 20.0);
+    EXPECT_EQ(binance.requests("/fapi/v1/exchangeInfo").size(), before + 1);
+}
+
 TEST(RestClientFactory, MarketsWithoutClientFailWithAClearError) {
     shared();
     const std::vector<std::pair<Exchange, std::string>> cases = {
         {Exchange::BitmartSpotMargin, "This exchange is has no support yet"},
         {Exchange::BinanceSpot, "BinanceSpot has no REST client yet"},
-        {Exchange::BybitInverse, "BybitInverse has no REST client yet"},
+        {Exchange::BybitSpot, "BybitSpot has no REST client yet"},
     };
     for (const auto& [exchange, message] : cases) {
         auto client = run([&] {

@@ -63,8 +63,8 @@ TEST(UriQueryBuilder, RefusesInvalidPathAndAuthority) {
 
 TEST(BuildSignedUri, SortsKeysAddsTimestampAndSignsTheSentQuery) {
     std::map<std::string, std::string> params{{"symbol", "BTCUSDT"}, {"recvWindow", "5000"}};
-    const auto uri =
-        build_signed_uri_at("api.binance.com", "/api/v3/account", params, "secret", true, true, 1700000000000);
+    const auto uri = build_signed_uri_at("api.binance.com", "/api/v3/account", params, HmacSha256Key("secret"), true,
+                                         true, 1700000000000);
     // HMAC-SHA256 of "recvWindow=5000&symbol=BTCUSDT&timestamp=1700000000000" under "secret"
     EXPECT_EQ(uri.value(),
               "https://api.binance.com/api/v3/account?recvWindow=5000&symbol=BTCUSDT&timestamp=1700000000000"
@@ -73,19 +73,20 @@ TEST(BuildSignedUri, SortsKeysAddsTimestampAndSignsTheSentQuery) {
 
     // an existing timestamp is replaced; an upper-case key sorts first
     std::map<std::string, std::string> more{{"timestamp", "1"}, {"Zed", "z"}, {"a", "b"}};
-    EXPECT_EQ(build_signed_uri_at("h", "/p", more, "k", false, true, 42).value(), "https://h/p?Zed=z&a=b&timestamp=42");
+    EXPECT_EQ(build_signed_uri_at("h", "/p", more, HmacSha256Key("k"), false, true, 42).value(),
+              "https://h/p?Zed=z&a=b&timestamp=42");
 
     // signing an empty query
     std::map<std::string, std::string> none;
-    EXPECT_EQ(build_signed_uri_at("h", "/p", none, "secret", true, false, 42).value(),
+    EXPECT_EQ(build_signed_uri_at("h", "/p", none, HmacSha256Key("secret"), true, false, 42).value(),
               "https://h/p?signature=f9e66e179b6747ae54108f82f8ade8b3c25d76fd30afde6c395822c530196169");
     EXPECT_TRUE(none.empty());
-    EXPECT_EQ(build_signed_uri("h", "/p", none, "k", false, false).value(), "https://h/p");
+    EXPECT_EQ(build_signed_uri("h", "/p", none, HmacSha256Key("k"), false, false).value(), "https://h/p");
 }
 
 TEST(BuildSignedUri, SignatureCoversTheEncodedBytes) {
     std::map<std::string, std::string> params{{"newClientOrderId", "x&price=1"}};
-    const auto uri = build_signed_uri_at("h", "/p", params, "secret", true, false, 0).value();
+    const auto uri = build_signed_uri_at("h", "/p", params, HmacSha256Key("secret"), true, false, 0).value();
     const std::string query = "newClientOrderId=x%26price%3D1";
     EXPECT_EQ(uri, "https://h/p?" + query + "&signature=" + hmac_sha256_hex("secret", query));
 }

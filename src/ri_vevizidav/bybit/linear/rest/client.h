@@ -25,8 +25,6 @@
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/bybit/endpoints.h"
-#include "ri_vevizidav/bybit/error_handler.h"
-#include "ri_vevizidav/bybit/headers_builder.h"
 #include "ri_vevizidav/bybit/models/account.h"
 #include "ri_vevizidav/bybit/models/batch.h"
 #include "ri_vevizidav/bybit/models/instrument.h"
@@ -34,7 +32,8 @@
 #include "ri_vevizidav/bybit/models/order_conversion.h"
 #include "ri_vevizidav/bybit/models/position.h"
 #include "ri_vevizidav/bybit/models/symbol_info_conversion.h"
-#include "zq_core/client/rest/exchange_client.h"
+#include "ri_vevizidav/bybit/rest/market_client.h"
+#include "ri_vevizidav/bybit/rest/operations.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
@@ -48,29 +47,18 @@
 
 namespace ri_vevizidav::bybit::linear::rest {
 
+using bybit::rest::ClientSettings;
+using bybit::rest::ExtraParams;
+using bybit::rest::RestClient;
+using bybit::rest::Result;
+using bybit::rest::Task;
 using zq_core::domain::GeneralError;
-template <class T>
-using Result = std::expected<T, GeneralError>;
-template <class T>
-using Task = boost::asio::awaitable<Result<T>>;
-
-using ExtraParams = zq_core::domain::ExtraParams;
 using SymbolInfoMap = models::SymbolInfoMap;
-using RestClient = zq_core::client::rest::ExchangeClient<ErrorHook, HeadersBuilderBybit>;
+template <class Entry>
+using BatchOutcomes = bybit::rest::BatchOutcomes<Entry>;
 
-inline constexpr ApiType api_type = ApiType::LinearV5;
+inline constexpr const bybit::rest::Market& market = bybit::rest::linear_market;
 inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::Exchange::BybitLinear;
-// Suffix of the cache key under which the instrument list is kept.
-inline constexpr std::string_view symbol_info_cache_suffix = "symbol_info";
-// Open-order paging ends after this many pages at the latest (a misbehaving cursor cannot loop forever).
-inline constexpr std::size_t max_open_order_pages = 100;
-
-// Settings beside the account: transport limits, and a host that replaces the environment's (for mirrors and
-// tests; normally absent, with redirection done by KESTRELON_ENDPOINT_OVERRIDES).
-struct ClientSettings {
-    zq_core::client::rest::ExchangeClientSettings rest;
-    std::optional<std::string> rest_host;
-};
 
 // One order to look up, by either id.
 struct GetOrderRequest {
@@ -79,10 +67,7 @@ struct GetOrderRequest {
     std::optional<ExtraParams> extra_params;
 };
 
-template <class Entry>
-using BatchOutcomes = std::vector<models::BatchOrderOutcome<Entry>>;
-
-class Client {
+class Client : public bybit::rest::MarketClient<models::GetFuturesSymbolResult> {
 public:
     // Builds the signer and the REST connection, then loads the instrument list from `cache` (or from the
     // exchange, storing it in `cache`). Client id: `client_id` or "bybit-linear_v5"; receive window:
@@ -94,16 +79,7 @@ public:
     Client(Client&&) noexcept = default;
     Client& operator=(Client&&) noexcept = default;
 
-    const std::string& base_url() const { return base_url_; }
-    const std::string& client_id() const { return client_id_; }
     static constexpr zq_core::domain::Exchange exchange() { return exchange_value; }
-    const RestClient& rest_client() const { return rest_client_; }
-    const std::unordered_map<std::string, models::GetFuturesSymbolData>& symbol_info() const { return symbol_info_; }
-    const SymbolInfoMap& unified_symbol_info() const { return unified_symbol_info_; }
-
-    // "https://" + base_url + path, then the parameters in ascending name order (percent-encoded), with the
-    // process's endpoint overrides applied.
-    Result<std::string> url(std::string_view path, const QueryParams* params = nullptr) const;
 
     // The symbol's entry alone (keyed "BTCUSDT"), or every entry without a symbol. `extra_params` is not read.
     Result<SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
@@ -150,24 +126,12 @@ public:
         std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 private:
-    Client(RestClient rest_client, std::string base_url, std::string client_id,
-           std::unordered_map<std::string, models::GetFuturesSymbolData> symbol_info, SymbolInfoMap unified)
-        : rest_client_(std::move(rest_client)),
-          base_url_(std::move(base_url)),
-          client_id_(std::move(client_id)),
-          symbol_info_(std::move(symbol_info)),
-          unified_symbol_info_(std::move(unified)) {}
-
-    RestClient rest_client_;
-    std::string base_url_;
-    std::string client_id_;
-    std::unordered_map<std::string, models::GetFuturesSymbolData> symbol_info_;
-    SymbolInfoMap unified_symbol_info_;
+    using MarketClient::MarketClient;
 };
 
-// The instrument request ("/v5/market/instruments-info", one page) on `base_url` through `client`. Extra
-// parameters read: "baseCoin", "cursor", "limit" (1 to 50).
-Task<models::GetFuturesSymbolResult> get_symbol_info(const std::string& base_url, const RestClient& client,
+// The instrument request ("/v5/market/instruments-info", one page). Extra parameters read: "baseCoin",
+// "cursor", "limit" (1 to 50).
+Task<models::GetFuturesSymbolResult> get_symbol_info(const bybit::rest::Connection& connection,
                                                      std::optional<zq_core::domain::CurrencyPair> symbol,
                                                      std::optional<ExtraParams> extra_params);
 

@@ -1,48 +1,26 @@
-// The Bybit linear client behind the unified interface: each operation calls the client's own and turns its
-// result into the unified records.
+#pragma once
 
-#include <memory>
+// A market client behind the unified interface: each operation awaits the client's operation of the same name
+// and turns its result into the unified records (order answers through order_responses.h, open orders without
+// their raw records); the client's errors pass on wrapped in RestClientError. One adapter serves every market
+// client whose operations have the unified names and arguments.
 
-#include "platform/json/json.h"
-#include "ri_vevizidav/client/rest_client_factory.h"
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ri_vevizidav/client/order_responses.h"
+#include "ri_vevizidav/client/unified_rest_client.h"
 
 namespace ri_vevizidav::client {
 
-namespace json = platform::json;
-using bybit::linear::rest::Client;
 using zq_core::domain::OrderResponse;
-using zq_core::domain::UnifiedOrder;
 
-namespace {
-
-template <class Orig>
-std::expected<OrderResponse, RestClientError> to_response(const UnifiedOrder<Orig>& order) {
-    std::string text = json::to_string(order.orig);
-    auto orig = json::from_str<json::Value>(text);
-    if (!orig) return std::unexpected(RestClientError(std::move(orig.error())));
-    return OrderResponse{order.exchange, order.exchange_order_id, order.client_order_id, std::move(*orig)};
-}
-
-template <class Entry>
-std::expected<std::vector<BatchOrderResponse>, RestClientError> to_responses(
-    std::vector<bybit::models::BatchOrderOutcome<Entry>> outcomes) {
-    std::vector<BatchOrderResponse> responses;
-    responses.reserve(outcomes.size());
-    for (auto& outcome : outcomes) {
-        if (!outcome) {
-            responses.emplace_back(std::unexpected(RestClientError(std::move(outcome.error()))));
-            continue;
-        }
-        auto response = to_response(*outcome);
-        if (!response) return std::unexpected(std::move(response.error()));  // a record JSON cannot hold
-        responses.emplace_back(std::move(*response));
-    }
-    return responses;
-}
-
-class BybitLinearUnified final : public UnifiedRestClient {
+template <class Client>
+class UnifiedAdapter final : public UnifiedRestClient {
 public:
-    explicit BybitLinearUnified(Client client) : client_(std::move(client)) {}
+    explicit UnifiedAdapter(Client client) : client_(std::move(client)) {}
 
     boost::asio::awaitable<std::string> base_url() const override { co_return client_.base_url(); }
     std::string client_id() const override { return client_.client_id(); }
@@ -131,11 +109,5 @@ public:
 private:
     Client client_;
 };
-
-}  // namespace
-
-std::unique_ptr<UnifiedRestClient> make_unified(Client client) {
-    return std::make_unique<BybitLinearUnified>(std::move(client));
-}
 
 }  // namespace ri_vevizidav::client

@@ -1,0 +1,64 @@
+#include "bybit/ws/client/client_error.h"
+
+#include "platform/text/debug.h"
+
+namespace bybit::ws::client {
+
+ClientError ClientError::send_ws_message(std::string queue_error) {
+    ClientError error(Kind::SendWSMessage);
+    error.reason_ = std::move(queue_error);
+    return error;
+}
+
+ClientError ClientError::connect_failed(platform::net::ws::WsError cause) {
+    ClientError error(Kind::ConnectFailed);
+    error.ws_error_ = std::move(cause);
+    return error;
+}
+
+ClientError ClientError::connect_rejected(std::uint16_t status, std::string reason) {
+    ClientError error(Kind::ConnectRejected);
+    error.status_ = status;
+    error.reason_ = std::move(reason);
+    return error;
+}
+
+std::string ClientError::display() const {
+    switch (kind_) {
+        case Kind::SendWSMessage: return "Failed sending websocket message: " + reason_;
+        case Kind::ConnectFailed: return "Failed to connect: " + (ws_error_ ? ws_error_->display() : std::string());
+        case Kind::ConnectRejected: return "Connection rejected: " + reason_;
+        case Kind::ConnectionClosed: return "Connection closed: " + reason_;
+        case Kind::Deserialization: return "Failed to deserialize message: " + reason_;
+    }
+    return reason_;
+}
+
+std::string ClientError::debug() const {
+    std::string out;
+    switch (kind_) {
+        case Kind::SendWSMessage:
+            out = "SendWSMessage(";
+            platform::text::write_debug(out, reason_);
+            out.push_back(')');
+            return out;
+        case Kind::ConnectFailed: return "ConnectFailed(" + (ws_error_ ? ws_error_->debug() : std::string()) + ")";
+        case Kind::ConnectRejected:
+            platform::text::DebugStruct(out, "ConnectRejected")
+                .field("status", status_)
+                .field("reason", reason_)
+                .finish();
+            return out;
+        case Kind::ConnectionClosed:
+            platform::text::DebugStruct(out, "ConnectionClosed").field("reason", reason_).finish();
+            return out;
+        case Kind::Deserialization:
+            out = "Deserialization(";
+            platform::text::write_debug(out, reason_);
+            out.push_back(')');
+            return out;
+    }
+    return out;
+}
+
+}  // namespace bybit::ws::client

@@ -1,0 +1,43 @@
+#pragma once
+
+// The failures of opening a connection of the private stream. The display text is a fixed prefix and the cause.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/net/ws/error.h"
+
+namespace bybit::ws::client {
+
+class ClientError {
+public:
+    enum class Kind { SendWSMessage, ConnectFailed, ConnectRejected, ConnectionClosed, Deserialization };
+
+    // The outbound queue refused the login or the subscription.
+    static ClientError send_ws_message(std::string queue_error);
+    // The address, the network connection, TLS or the handshake failed.
+    static ClientError connect_failed(platform::net::ws::WsError cause);
+    // The handshake was answered with a status other than 101; `reason` is its body ("Unknown reason" if none).
+    static ClientError connect_rejected(std::uint16_t status, std::string reason);
+
+    Kind kind() const { return kind_; }
+    std::uint16_t status() const { return status_; }
+    const std::string& reason() const { return reason_; }
+    const std::optional<platform::net::ws::WsError>& ws_error() const { return ws_error_; }
+
+    // "Failed sending websocket message: channel closed", "Failed to connect: IO error: ...",
+    // "Connection rejected: <body>".
+    std::string display() const;
+    // SendWSMessage("channel closed"), ConnectFailed(Io("...")), ConnectRejected { status: 403, reason: "..." }.
+    std::string debug() const;
+
+private:
+    explicit ClientError(Kind kind) : kind_(kind) {}
+    Kind kind_;
+    std::uint16_t status_ = 0;
+    std::string reason_;  // ConnectRejected: the body; SendWSMessage: the queue's error text
+    std::optional<platform::net::ws::WsError> ws_error_;
+};
+
+}  // namespace bybit::ws::client

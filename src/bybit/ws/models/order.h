@@ -1,0 +1,85 @@
+#pragma once
+
+// One order as an order push of the private stream reports it. Every key is required (an optional number is
+// absent only as the empty text), except `isLeverage`, which may be missing or null; null is refused elsewhere;
+// keys outside the list are skipped; a repeated key fails the record.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "bybit/de/from_str.h"
+#include "bybit/ws/models/enums.h"
+#include "platform/json/record.h"
+
+namespace bybit::ws::models {
+
+struct Order {
+    std::string category;
+    std::string orderId;
+    std::string orderLinkId;
+    std::optional<std::string> isLeverage;
+    std::string blockTradeId;
+    std::string symbol;
+    double price = 0;
+    double qty = 0;
+    OrderSide side = OrderSide::Buy;
+    std::uint8_t positionIdx = 0;
+    OrderStatus orderStatus = OrderStatus::Created;
+    std::string cancelType;
+    std::string rejectReason;
+    std::optional<double> avgPrice;
+    std::optional<double> leavesQty;
+    std::optional<double> leavesValue;
+    double cumExecQty = 0;
+    double cumExecValue = 0;
+    std::optional<double> cumExecFee;
+    TimeInForce timeInForce = TimeInForce::GTC;
+    OrderType orderType = OrderType::Market;
+    std::string stopOrderType;
+    std::string orderIv;
+    std::optional<double> triggerPrice;
+    std::optional<double> takeProfit;
+    std::optional<double> stopLoss;
+    std::string tpTriggerBy;
+    std::string slTriggerBy;
+    std::uint8_t triggerDirection = 0;
+    std::string triggerBy;
+    std::optional<double> lastPriceOnCreated;
+    bool reduceOnly = false;
+    bool closeOnTrigger = false;
+    std::string smpType;
+    std::uint8_t smpGroup = 0;
+    std::string smpOrderId;
+    std::uint64_t createdTime = 0;
+    std::optional<std::uint64_t> updatedTime;
+
+    friend bool operator==(const Order&, const Order&) = default;
+};
+
+}  // namespace bybit::ws::models
+
+template <>
+struct platform::json::Describe<bybit::ws::models::Order> {
+    using O = bybit::ws::models::Order;
+    using FromStr = bybit::de::FromStr;
+    using Opt = bybit::de::OptionalFromStr;
+    static constexpr auto description = record<O>(
+        "Order", field(&O::category, "category"), field(&O::orderId, "orderId"), field(&O::orderLinkId, "orderLinkId"),
+        field(&O::isLeverage, "isLeverage"), field(&O::blockTradeId, "blockTradeId"), field(&O::symbol, "symbol"),
+        field(&O::price, "price").with<FromStr>(), field(&O::qty, "qty").with<FromStr>(), field(&O::side, "side"),
+        field(&O::positionIdx, "positionIdx"), field(&O::orderStatus, "orderStatus"),
+        field(&O::cancelType, "cancelType"), field(&O::rejectReason, "rejectReason"),
+        field(&O::avgPrice, "avgPrice").with<Opt>(), field(&O::leavesQty, "leavesQty").with<Opt>(),
+        field(&O::leavesValue, "leavesValue").with<Opt>(), field(&O::cumExecQty, "cumExecQty").with<FromStr>(),
+        field(&O::cumExecValue, "cumExecValue").with<FromStr>(), field(&O::cumExecFee, "cumExecFee").with<Opt>(),
+        field(&O::timeInForce, "timeInForce"), field(&O::orderType, "orderType"),
+        field(&O::stopOrderType, "stopOrderType"), field(&O::orderIv, "orderIv"),
+        field(&O::triggerPrice, "triggerPrice").with<Opt>(), field(&O::takeProfit, "takeProfit").with<Opt>(),
+        field(&O::stopLoss, "stopLoss").with<Opt>(), field(&O::tpTriggerBy, "tpTriggerBy"),
+        field(&O::slTriggerBy, "slTriggerBy"), field(&O::triggerDirection, "triggerDirection"),
+        field(&O::triggerBy, "triggerBy"), field(&O::lastPriceOnCreated, "lastPriceOnCreated").with<Opt>(),
+        field(&O::reduceOnly, "reduceOnly"), field(&O::closeOnTrigger, "closeOnTrigger"), field(&O::smpType, "smpType"),
+        field(&O::smpGroup, "smpGroup"), field(&O::smpOrderId, "smpOrderId"),
+        field(&O::createdTime, "createdTime").with<FromStr>(), field(&O::updatedTime, "updatedTime").with<Opt>());
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+// Binance's error body {"code": <integer>, "msg": <text>} and the one error hook of every Binance market client
+// (and of the MEXC and Bitmart clients, whose bodies have the same shape).
+//
+// - Under a 2xx status a body that reads as `Error` with code 0 or 200 is a success report (cancel-all answers
+//   {"code":200,"msg":"The operation of cancel all open order is done."}); any other code is an error; a body
+//   that is no error record passes to the operation.
+// - Under any other status the hook sees (the REST layer classifies 401, 418, 429, 503 and 504 itself) an error
+//   record is mapped by its code; any other body is `Unknown` "status <N>, content: " + the body as the response
+//   display shows it (cut at 1500 characters), never a success.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/json/json.h"
+#include "zq_core/client/rest/exchange_error_handler.h"
+#include "zq_core/client/rest/rest_response.h"
+#include "zq_core/domain/exchange_error.h"
+
+namespace ri_vevizidav::binance {
+
+struct Error {
+    std::string msg;
+    std::int64_t code = 0;
+
+    friend bool operator==(const Error&, const Error&) = default;
+};
+
+// The error of a code and message:
+// -4057, -4056, -2017, -2015, -2014: Authentication; -1003, -1015: RateLimit "TOO_MANY_REQUETS" code -1003;
+// -1014: OrderNotFound; -1008..-1004: ServiceUnavailable; -1106..-1101: UnviableParameter; -1136..-1108:
+// InvalidOrder; every other code: Unknown. The message is `msg` and the code the received one otherwise.
+zq_core::domain::ExchangeError error_from_code(std::int64_t code, std::string msg);
+
+// The hook's judgement of one response (see above).
+std::optional<zq_core::domain::ExchangeError> error_from_response(std::uint16_t status, std::string_view content);
+
+struct ErrorHook {
+    static std::optional<zq_core::domain::ExchangeError> handle(const zq_core::client::rest::ErrorHandlerBase& handler,
+                                                                const zq_core::client::rest::RestResponse& response);
+};
+
+static_assert(zq_core::client::rest::ErrorBodyHook<ErrorHook>);
+
+using ExchangeErrorHandler = zq_core::client::rest::ExchangeErrorHandler<ErrorHook>;
+
+}  // namespace ri_vevizidav::binance
+
+template <>
+struct platform::json::Describe<ri_vevizidav::binance::Error> {
+    using T = ri_vevizidav::binance::Error;
+    static constexpr auto description =
+        json::record<T>("Error", json::field(&T::msg, "msg"), json::field(&T::code, "code"));
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+// The trading rules of USD-M symbols: the limits a symbol's filters give (the last filter of a kind wins, unknown
+// kinds are passed over), and the unified symbol-information table built from the exchange information.
+
+#include <expected>
+#include <optional>
+
+#include "ri_vevizidav/binance/linear/models/exchange_info.h"
+#include "ri_vevizidav/binance/models/symbol_table.h"
+#include "zq_core/domain/general_error.h"
+
+namespace ri_vevizidav::binance::linear::models {
+
+struct SymbolLimits {
+    std::optional<binance::models::PriceFilter> price;         // PRICE_FILTER
+    std::optional<binance::models::LotSize> lot;               // LOT_SIZE
+    std::optional<binance::models::MarketLotSize> market_lot;  // MARKET_LOT_SIZE
+    std::optional<binance::models::MinNotional> min_notional;  // MIN_NOTIONAL
+};
+
+SymbolLimits symbol_limits(const SymbolData& data);
+
+// One BinanceLinear entry per symbol (a later record of the same symbol replaces an earlier one): the pair from
+// the base and quote assets, price precision from the tick size, quantity precision from the LOT_SIZE step,
+// quantity bounds from MARKET_LOT_SIZE (else LOT_SIZE), minimum amount from MIN_NOTIONAL (else 1), maximum
+// amount the largest finite value. Fails on the first symbol without LOT_SIZE ("Unable to find 'minQty' in
+// SymbolFilters") or PRICE_FILTER ("Unable to find 'minPrice' in SymbolFilters"), or whose tick or step size has
+// no decimal count ("Invalid tickSize of <symbol>: ...", "Invalid stepSize of <symbol>: ...").
+std::expected<binance::models::SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_info(
+    const SymbolInfoResult& result);
+
+}  // namespace ri_vevizidav::binance::linear::models

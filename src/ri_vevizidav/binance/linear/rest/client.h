@@ -1,0 +1,166 @@
+#pragma once
+
+// The REST client of Binance's USD-M futures ("/fapi/"). It loads every symbol's trading rules once, when it is
+// built (through the shared cache, so one environment fetches them once), checks orders against them, and offers
+// placing, amending and cancelling orders (single and in batches), open orders, positions, balances, the order
+// book and funding rates.
+//
+//     auto client = co_await Client::create(key, secret, Environment::Mainnet, std::nullopt, std::nullopt, cache);
+//     if (!client) ...;                        // GeneralError
+//     auto order = co_await client->place_order(std::move(request));
+//
+// The secret is turned into one prepared HMAC key when the client is built and is not kept. Every private
+// request is signed once per operation (its timestamp is that of the operation's start, also on a retried GET).
+// A built client never changes: any number of operations may run on it at once. It must outlive its calls.
+// Every operation fails with a GeneralError: a message alone for what the client refuses itself, or the wrapped
+// ExchangeError of the REST layer, the exchange or a reading step.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "platform/text/debug.h"
+#include "ri_vevizidav/binance/endpoints.h"
+#include "ri_vevizidav/binance/error.h"
+#include "ri_vevizidav/binance/headers_builder.h"
+#include "ri_vevizidav/binance/linear/models/account.h"
+#include "ri_vevizidav/binance/linear/models/exchange_info.h"
+#include "ri_vevizidav/binance/linear/models/order.h"
+#include "ri_vevizidav/binance/models/position_risk.h"
+#include "ri_vevizidav/binance/signing.h"
+#include "zq_core/client/rest/exchange_client.h"
+#include "zq_core/domain/cache.h"
+#include "zq_core/domain/currency_pair.h"
+#include "zq_core/domain/environment.h"
+#include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchange_error.h"
+#include "zq_core/domain/general_error.h"
+#include "zq_core/domain/market_data.h"
+#include "zq_core/domain/order_request.h"
+#include "zq_core/domain/unified_account.h"
+#include "zq_core/domain/unified_order.h"
+#include "zq_core/utils/hmac_key.h"
+
+namespace ri_vevizidav::binance::linear::rest {
+
+using zq_core::domain::GeneralError;
+template <class T>
+using Result = std::expected<T, GeneralError>;
+template <class T>
+using Task = boost::asio::awaitable<Result<T>>;
+
+using ExtraParams = zq_core::domain::ExtraParams;
+using SymbolInfoMap = binance::models::SymbolInfoMap;
+using RestClient = zq_core::client::rest::ExchangeClient<ErrorHook, HeadersBuilderBinance>;
+using SymbolTable = std::unordered_map<std::string, models::SymbolData>;
+
+inline constexpr ApiType api_type = ApiType::LinearContract;
+inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::Exchange::BinanceLinear;
+inline constexpr std::string_view symbol_info_cache_suffix = "symbol_info";
+
+// Settings beside the account: transport limits, and a host that replaces the environment's (for mirrors and
+// tests; normally absent, with redirection done by KESTRELON_ENDPOINT_OVERRIDES).
+struct ClientSettings {
+    zq_core::client::rest::ExchangeClientSettings rest;
+    std::optional<std::string> rest_host;
+};
+
+// One entry of a batch answer: the order, or the error Binance reported for that entry.
+template <class Entry>
+using BatchOutcomes = std::vector<std::expected<zq_core::domain::UnifiedOrder<Entry>, zq_core::domain::ExchangeError>>;
+
+class Client {
+public:
+    // Client id: `client_id` or "binance-linear_contract"; receive window: `recv_window` or 5000 ms (kept, never
+    // sent). The exchange information comes from `cache` when it holds a readable copy, else from the exchange,
+    // and is stored only once it has converted.
+    static Task<Client> create(std::string api_key, std::string api_secret, zq_core::domain::Environment environment,
+                               std::optional<std::string> client_id, std::optional<std::uint64_t> recv_window,
+                               zq_core::domain::SharedCache cache, ClientSettings settings = {});
+
+    Client(Client&&) noexcept = default;
+    Client& operator=(Client&&) noexcept = default;
+
+    const std::string& base_url() const { return base_url_; }
+    const std::string& client_id() const { return client_id_; }
+    static constexpr zq_core::domain::Exchange exchange() { return exchange_value; }
+    const RestClient& rest_client() const { return rest_client_; }
+    const SymbolTable& symbol_info() const { return symbol_info_; }
+    const SymbolInfoMap& unified_symbol_info() const { return unified_symbol_info_; }
+
+    // The request address on this client's host (see signing.h); Signed puts "timestamp" into `params`.
+    Result<std::string> url(std::string_view path, QueryParams& params, Signing signing) const;
+
+    // The pair's entry alone (keyed "BTCUSDT"), or every entry without a pair. `extra_params` is not read.
+    Result<SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
+                                           const std::optional<ExtraParams>& extra_params = std::nullopt) const;
+
+    Task<zq_core::domain::UnifiedOrder<models::CreateOrderResult>> place_order(
+        zq_core::domain::OrderRequest request) const;
+    Task<zq_core::domain::UnifiedOrder<models::ReplaceOrderResult>> replace_order(
+        zq_core::domain::ReplaceOrderRequest request) const;
+    Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(
+        zq_core::domain::CancelOrderRequest request) const;
+    Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
+    Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
+        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
+
+    // The exchange's own position records ("/fapi/v2/positionRisk"), every one of the answer.
+    Task<std::vector<binance::models::PositionRisk>> position_information(std::optional<std::string> symbol) const;
+    // The unified positions. A zero-amount record of a symbol the client does not know (listed after it was built)
+    // is left out; a non-zero one fails "Symbol <s> not found".
+    Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
+        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
+
+    Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
+        std::optional<std::vector<std::string>> coins, std::optional<ExtraParams> extra_params) const;
+    // Depth "limit": the extra "limit" or 20. The pair is required ("Symbol is required!").
+    Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
+        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
+    Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(zq_core::domain::CurrencyPair symbol) const;
+
+    // One outcome per element of the answer. An empty list sends nothing and answers an empty list.
+    Task<BatchOutcomes<models::CreateOrderResult>> place_batch_order(
+        std::vector<zq_core::domain::OrderRequest> requests) const;
+    // Every entry must name the same pair and its order by the same kind of id, or nothing is sent.
+    Task<BatchOutcomes<models::CancelOrderResult>> cancel_batch_order(
+        std::vector<zq_core::domain::CancelOrderRequest> requests) const;
+    Task<BatchOutcomes<models::ReplaceOrderResult>> replace_batch_order(
+        std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
+
+private:
+    Client(RestClient rest_client, std::string base_url, std::string client_id, zq_core::utils::HmacSha256Key rkey,
+           SymbolTable symbol_info, SymbolInfoMap unified)
+        : rest_client_(std::move(rest_client)),
+          base_url_(std::move(base_url)),
+          client_id_(std::move(client_id)),
+          rkey_(std::move(rkey)),
+          symbol_info_(std::move(symbol_info)),
+          unified_symbol_info_(std::move(unified)) {}
+
+    RestClient rest_client_;
+    std::string base_url_;
+    std::string client_id_;
+    zq_core::utils::HmacSha256Key rkey_;
+    SymbolTable symbol_info_;
+    SymbolInfoMap unified_symbol_info_;
+};
+
+// The exchange information ("/fapi/v1/exchangeInfo", public) on `base_url` through `client`.
+Task<models::SymbolInfoResult> get_symbol_info(const std::string& base_url, const RestClient& client,
+                                               std::optional<zq_core::domain::CurrencyPair> symbol);
+
+}  // namespace ri_vevizidav::binance::linear::rest
+
+// Client { rest_client: .., base_url: "..", client_id: "..", rkey: HMAC_SHA256, symbol_info: {..},
+// unified_symbol_info: {..} }
+template <>
+struct platform::text::Debug<ri_vevizidav::binance::linear::rest::Client> {
+    static void write(std::string& out, const ri_vevizidav::binance::linear::rest::Client& c);
+};

@@ -1,0 +1,58 @@
+#include "ri_vevizidav/binance/models/position_risk.h"
+
+#include <cmath>
+
+namespace ri_vevizidav::binance::models {
+
+using zq_core::domain::GeneralError;
+using zq_core::domain::PositionMargin;
+using zq_core::domain::PositionSide;
+using zq_core::domain::UnifiedPosition;
+
+std::expected<UnifiedPosition, GeneralError> into_unified(const PositionRisk& position,
+                                                          zq_core::domain::Exchange exchange,
+                                                          const SymbolInfoMap& symbol_infos) {
+    const auto found = symbol_infos.find(position.symbol);
+    if (found == symbol_infos.end()) return std::unexpected(GeneralError("Symbol " + position.symbol + " not found"));
+    const double quantity = std::fabs(position.position_amount);
+    const auto leverage = zq_core::utils::parse_float_text(position.leverage);
+    if (!leverage) return std::unexpected(GeneralError(leverage.error()));
+
+    PositionSide side = PositionSide::Closed;
+    const double amount = position.position_amount;
+    switch (position.position_side) {
+        case EventPositionSide::Long: side = amount == 0.0 ? PositionSide::Closed : PositionSide::HedgeLong; break;
+        case EventPositionSide::Short: side = amount == 0.0 ? PositionSide::Closed : PositionSide::HedgeShort; break;
+        case EventPositionSide::Both:
+            if (std::isnan(amount)) return std::unexpected(GeneralError("Unable to determine position side"));
+            side = amount > 0.0   ? PositionSide::OneWayLong
+                   : amount < 0.0 ? PositionSide::OneWayShort
+                                  : PositionSide::Closed;
+            break;
+    }
+    PositionMargin margin = PositionMargin::Cross;
+    if (position.margin_type == "isolated") {
+        margin = PositionMargin::Isolated;
+    } else if (position.margin_type != "cross") {
+        return std::unexpected(GeneralError("Unknown margin type: " + position.margin_type));
+    }
+    auto updated = time_of_millis(position.update_time, "updateTime", position.symbol);
+    if (!updated) return std::unexpected(std::move(updated.error()));
+
+    UnifiedPosition out;
+    out.symbol = found->second.symbol;
+    out.quantity = quantity;
+    out.value = quantity * position.entry_price;
+    out.entry_price = position.entry_price;
+    out.unrealized_pnl = position.unrealized_profit;
+    out.liquidation_price = position.liquidation_price;
+    out.initial_margin = zq_core::domain::mul_div(quantity, position.entry_price, *leverage);
+    out.leverage = *leverage;
+    out.margin = margin;
+    out.position_side = side;
+    out.updated_time = *updated;
+    out.exchange = exchange;
+    return out;
+}
+
+}  // namespace ri_vevizidav::binance::models

@@ -1,0 +1,60 @@
+#pragma once
+
+// The one conversion of every Binance order record into the core's UnifiedOrder. Records differ only in which
+// field feeds which unified field; each record type states that in an `OrderFields` specialisation beside it:
+//
+//     template <>
+//     struct OrderFields<linear::models::CreateOrderResult> {
+//         static constexpr auto exchange = Exchange::BinanceLinear;
+//         static constexpr auto client_order_id = &CreateOrderResult::client_order_id;
+//         static constexpr auto quantity = &CreateOrderResult::orig_qty;
+//         static constexpr auto reduce_only = &CreateOrderResult::reduce_only;  // nullptr: the record has none
+//     };
+//
+// The unified order takes the order id in decimal, the client id, symbol, time in force, side, type, price
+// (present even when 0) and ordered quantity of the record, the reduce-only flag where the record has one, and
+// the record itself as `orig`. Nothing is checked or looked up; the conversion cannot fail.
+
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "zq_core/domain/exchange.h"
+#include "zq_core/domain/order_id.h"
+#include "zq_core/domain/unified_order.h"
+
+namespace ri_vevizidav::binance::models {
+
+template <class Record>
+struct OrderFields;
+
+template <class Record>
+zq_core::domain::UnifiedOrder<Record> to_unified_order(Record record) {
+    using Fields = OrderFields<Record>;
+    zq_core::domain::UnifiedOrder<Record> order;
+    order.exchange_order_id = zq_core::domain::ExchangeOrderId(std::to_string(record.order_id));
+    order.client_order_id = zq_core::domain::ClientOrderId(record.*Fields::client_order_id);
+    order.symbol = record.symbol;
+    order.time_in_force = record.time_in_force;
+    order.side = record.side;
+    order.order_type = record.order_type;
+    order.exchange = Fields::exchange;
+    order.price = record.price;
+    order.quantity = record.*Fields::quantity;
+    if constexpr (!std::is_same_v<std::remove_cv_t<decltype(Fields::reduce_only)>, std::nullptr_t>) {
+        order.is_reduce_only = record.*Fields::reduce_only;
+    }
+    order.orig = std::move(record);
+    return order;
+}
+
+template <class Record>
+std::vector<zq_core::domain::UnifiedOrder<Record>> to_unified_orders(std::vector<Record> records) {
+    std::vector<zq_core::domain::UnifiedOrder<Record>> out;
+    out.reserve(records.size());
+    for (auto& record : records) out.push_back(to_unified_order(std::move(record)));
+    return out;
+}
+
+}  // namespace ri_vevizidav::binance::models

@@ -1,0 +1,77 @@
+#pragma once
+
+// A market's instrument list ("/v5/market/instruments-info"), loaded whole when a client is built and kept in
+// the shared cache, so that one environment fetches it once. The list is read page by page, following
+// "nextPageCursor" until it is empty or repeats, at most max_instrument_pages pages. A cached text that does not
+// read is fetched again and replaced; a list is stored only after the market's conversion of it succeeded.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "ri_vevizidav/bybit/models/instrument.h"
+#include "ri_vevizidav/bybit/models/symbol_info_conversion.h"
+#include "ri_vevizidav/bybit/rest/connection.h"
+#include "zq_core/domain/cache.h"
+
+namespace ri_vevizidav::bybit::rest {
+
+inline constexpr std::size_t max_instrument_pages = 100;
+
+// The query of one instrument request: "category", "symbol" when given, and of the extra parameters
+// "baseCoin", "cursor" and "limit" (1 to 50, sent as given); other keys are ignored.
+Result<QueryParams> instrument_query(const Market& market, const std::optional<std::string>& symbol,
+                                     const std::optional<ExtraParams>& extra_params);
+
+// One page of instruments for `params`, and the cursor of the next page (none on the last).
+template <class List>
+struct InstrumentPage {
+    List list;
+    std::optional<std::string> next_page_cursor;
+};
+template <class List>
+Task<InstrumentPage<List>> get_instrument_page(const Connection& connection, QueryParams params);
+
+// The one page the query of `symbol` and `extra_params` asks for.
+template <class List>
+Task<List> get_symbol_info(const Connection& connection, std::optional<std::string> symbol,
+                           std::optional<ExtraParams> extra_params);
+
+// A loaded list and its unified symbol information.
+template <class List>
+struct Instruments {
+    List list;
+    models::SymbolInfoMap unified;
+};
+
+// Every instrument of a list under its symbol; a later entry of a symbol replaces an earlier one.
+template <class List>
+auto instrument_table(const List& list) {
+    std::unordered_map<std::string, typename decltype(List::list)::value_type> table;
+    table.reserve(list.list.size());
+    for (const auto& data : list.list) table.insert_or_assign(data.symbol, data);
+    return table;
+}
+
+// The whole list from the cache, or from Bybit (stored in the cache once its conversion succeeded).
+template <class List>
+Task<Instruments<List>> load_instruments(const Connection& connection, zq_core::domain::Environment environment,
+                                         zq_core::domain::SharedCache cache);
+
+// What a market client is built from: its connection, its id and its instruments.
+template <class List>
+struct OpenedMarket {
+    Connection connection;
+    std::string client_id;
+    Instruments<List> instruments;
+};
+
+// The connection (client id `client_id` or the market's default) and the instrument list (load_instruments).
+template <class List>
+Task<OpenedMarket<List>> open_market(const Market& market, std::string api_key, std::string api_secret,
+                                     zq_core::domain::Environment environment, std::optional<std::string> client_id,
+                                     std::optional<std::uint64_t> recv_window, zq_core::domain::SharedCache cache,
+                                     ClientSettings settings);
+
+}  // namespace ri_vevizidav::bybit::rest

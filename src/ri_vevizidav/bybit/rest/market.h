@@ -1,0 +1,126 @@
+#pragma once
+
+// What sets one Bybit v5 market's requests apart from another's: the category it names, the market's value,
+// how an order body is typed and checked. The request kit (connection.h, order_body.h, instruments.h,
+// operations.h) reads these rules; each market client passes its own.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "ri_vevizidav/bybit/endpoints.h"
+#include "ri_vevizidav/bybit/error_handler.h"
+#include "ri_vevizidav/bybit/headers_builder.h"
+#include "zq_core/client/rest/exchange_client.h"
+#include "zq_core/domain/exchange.h"
+#include "zq_core/domain/general_error.h"
+#include "zq_core/domain/order_request.h"
+
+namespace ri_vevizidav::bybit::rest {
+
+using zq_core::domain::GeneralError;
+template <class T>
+using Result = std::expected<T, GeneralError>;
+template <class T>
+using Task = boost::asio::awaitable<Result<T>>;
+
+using ExtraParams = zq_core::domain::ExtraParams;
+using HeaderParams = zq_core::client::rest::HeaderParams;
+using RestClient = zq_core::client::rest::ExchangeClient<ErrorHook, HeadersBuilderBybit>;
+
+// Settings beside the account: transport limits, and a host that replaces the environment's (for mirrors and
+// tests; normally absent, with redirection done by KESTRELON_ENDPOINT_OVERRIDES).
+struct ClientSettings {
+    zq_core::client::rest::ExchangeClientSettings rest;
+    std::optional<std::string> rest_host;
+};
+
+// How "timeInForce" is chosen.
+enum class TimeInForceRule : std::uint8_t {
+    // "PostOnly" for a post-only limit order, "IOC" for a market order, else the order's own.
+    ByOrderType,
+    // "PostOnly" for any post-only order, else the order's own.
+    PostOnlyFirst,
+};
+
+// How a value appears in the texts of refused orders.
+enum class TextForm : std::uint8_t {
+    Debug,  // CurrencyPair { base: "BTC", quote: "USDT" }; 100.0
+    Plain,  // BTC/USD; 100
+};
+
+struct Market {
+    std::string_view category;
+    zq_core::domain::Exchange exchange;
+    ApiType api_type;
+    std::string_view log_target;
+    // Stop orders go out as "Market"/"Limit" with "triggerPrice" and "triggerDirection"; false: refused.
+    bool trigger_orders;
+    // "positionIdx" follows the hedge mode; false: always "0".
+    bool hedge_position_index;
+    TimeInForceRule time_in_force;
+    // "qty" is cut to the decimals of the instrument's minimum order quantity; false: sent as given.
+    bool truncate_quantity;
+    // Extra "takeProfit"/"stopLoss" as JSON numbers; false: as number texts.
+    bool numeric_tp_sl;
+    // Extra "closeOnTrigger" as a JSON boolean; false: as the text "true"/"false".
+    bool boolean_close_on_trigger;
+    TextForm pair_in_errors;
+    TextForm numbers_in_errors;
+};
+
+inline constexpr Market linear_market{
+    .category = "linear",
+    .exchange = zq_core::domain::Exchange::BybitLinear,
+    .api_type = ApiType::LinearV5,
+    .log_target = "ri_vevizidav::bybit::linear::rest::client",
+    .trigger_orders = true,
+    .hedge_position_index = true,
+    .time_in_force = TimeInForceRule::ByOrderType,
+    .truncate_quantity = true,
+    .numeric_tp_sl = false,
+    .boolean_close_on_trigger = false,
+    .pair_in_errors = TextForm::Debug,
+    .numbers_in_errors = TextForm::Debug,
+};
+
+inline constexpr Market inverse_market{
+    .category = "inverse",
+    .exchange = zq_core::domain::Exchange::BybitInverse,
+    .api_type = ApiType::InverseV5,
+    .log_target = "ri_vevizidav::bybit::inverse::rest::client",
+    .trigger_orders = true,
+    .hedge_position_index = false,
+    .time_in_force = TimeInForceRule::PostOnlyFirst,
+    .truncate_quantity = false,
+    .numeric_tp_sl = true,
+    .boolean_close_on_trigger = true,
+    .pair_in_errors = TextForm::Plain,
+    .numbers_in_errors = TextForm::Plain,
+};
+
+inline constexpr Market option_market{
+    .category = "option",
+    .exchange = zq_core::domain::Exchange::BybitOption,
+    .api_type = ApiType::OptionV5,
+    .log_target = "ri_vevizidav::bybit::option::rest::client",
+    .trigger_orders = false,
+    .hedge_position_index = true,
+    .time_in_force = TimeInForceRule::ByOrderType,
+    .truncate_quantity = true,
+    .numeric_tp_sl = false,
+    .boolean_close_on_trigger = false,
+    .pair_in_errors = TextForm::Debug,
+    .numbers_in_errors = TextForm::Plain,
+};
+
+// "<Market> does not support <operation>" / "<Market> has yet to implement <operation>": the refusals of
+// operations a market does not offer.
+GeneralError not_supported(const Market& market, std::string_view operation);
+GeneralError not_implemented(const Market& market, std::string_view operation);
+
+}  // namespace ri_vevizidav::bybit::rest

@@ -1,0 +1,79 @@
+#pragma once
+
+// The operations every Bybit v5 market performs alike once it has named its instrument: the market client
+// turns its pair (and, for options, the option parameters) into Bybit's symbol text and hands it here.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ri_vevizidav/bybit/models/batch.h"
+#include "ri_vevizidav/bybit/models/order.h"
+#include "ri_vevizidav/bybit/models/order_conversion.h"
+#include "ri_vevizidav/bybit/models/response.h"
+#include "ri_vevizidav/bybit/models/symbol_info_conversion.h"
+#include "ri_vevizidav/bybit/rest/connection.h"
+#include "zq_core/domain/market_data.h"
+#include "zq_core/domain/unified_account.h"
+#include "zq_core/domain/unified_order.h"
+
+namespace ri_vevizidav::bybit::rest {
+
+template <class Entry>
+using BatchOutcomes = std::vector<models::BatchOrderOutcome<Entry>>;
+
+// Open-order paging ends after this many pages at the latest (a misbehaving cursor cannot loop forever).
+inline constexpr std::size_t max_open_order_pages = 100;
+
+// POSTs one order body (with "category" added) and reads the answer's `Ack` ("Unable to parse order: ...").
+template <class Ack>
+Task<models::Response<Ack>> post_order(const Connection& connection, std::string_view path,
+                                       platform::json::Value::Object body, HeaderParams headers, std::string_view name,
+                                       std::string description);
+
+// "/v5/order/cancel" of `symbol` with the order's id.
+Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(const Connection& connection,
+                                                                            std::string symbol,
+                                                                            const zq_core::domain::OrderId& order_id);
+
+// "/v5/order/cancel-all": "symbol" when given, and the extra "baseCoin", "settleCoin", "orderFilter".
+Task<void> cancel_all_orders(const Connection& connection, std::optional<std::string> symbol,
+                             const std::optional<ExtraParams>& extra_params);
+
+// The orders of "/v5/order/realtime". Extra parameters sent: "baseCoin", "settleCoin", "orderId", "orderLinkId",
+// "orderFilter", "cursor", "openOnly" (0 to 2) and "limit" (1 to 50, also the page size; 20 without it). With
+// `follow_pages`, every page: a page shorter than the page size, an empty or repeated cursor ends the paging and
+// more than max_open_order_pages pages fail; without, the first page only.
+Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
+    const Connection& connection, std::optional<std::string> symbol, const std::optional<ExtraParams>& extra_params,
+    bool follow_pages);
+
+// The order-query filters of the extra parameters ("openOnly" and "limit" checked).
+Result<void> put_order_filters(QueryParams& params, const ExtraParams& extra);
+
+// "/v5/position/list" ("baseCoin", "settleCoin", "limit", "cursor" of the extra parameters sent as given), each
+// position converted with `symbols`.
+Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(const Connection& connection,
+                                                                       std::optional<std::string> symbol,
+                                                                       const std::optional<ExtraParams>& extra_params,
+                                                                       const models::SymbolInfoMap& symbols);
+
+// "/v5/account/wallet-balance"; the extra "account_type" must be "UNIFIED" or "CONTRACT".
+Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
+    const Connection& connection, const std::optional<std::vector<std::string>>& coins,
+    const std::optional<ExtraParams>& extra_params);
+
+// The first ticker of "/v5/market/tickers" for the pair.
+Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(const Connection& connection,
+                                                           const zq_core::domain::CurrencyPair& symbol,
+                                                           const models::SymbolInfoMap& symbols);
+
+// POSTs `items` as "request" and gives one outcome per entry of the answer.
+template <class Info>
+Task<BatchOutcomes<typename decltype(Info::list)::value_type>> send_batch(const Connection& connection,
+                                                                          std::string_view path,
+                                                                          platform::json::Value::Array items,
+                                                                          std::string_view name,
+                                                                          std::string description);
+
+}  // namespace ri_vevizidav::bybit::rest

@@ -1,0 +1,234 @@
+#include "ri_vevizidav/bybit/rest/order_body.h"
+
+#include "platform/text/debug.h"
+#include "platform/text/display.h"
+#include "platform/text/float.h"
+#include "ri_vevizidav/bybit/rest/connection.h"
+#include "zq_core/utils/lenient_number.h"
+#include "zq_core/utils/precision.h"
+
+namespace ri_vevizidav::bybit::rest {
+
+namespace json = platform::json;
+using zq_core::domain::OrderRequest;
+using zq_core::domain::OrderSide;
+using zq_core::domain::OrderTypeKind;
+
+Result<std::uint8_t> read_u8_param(std::string_view key, std::string_view value) {
+    auto number = zq_core::utils::parse_u64_text(value);
+    std::string failure;
+    if (!number) {
+        failure = number.error();
+    } else if (*number > 255) {
+        failure = "number too large to fit in target type";
+    } else {
+        return static_cast<std::uint8_t>(*number);
+    }
+    std::string message = "Unable to parse ";
+    message.append(key);
+    message.append(" value: ");
+    platform::text::write_str_debug(message, value);
+    message.append(", error: ");
+    message.append(failure);
+    return std::unexpected(GeneralError(std::move(message)));
+}
+
+Result<std::uint8_t> check_limit(std::string_view value) {
+    auto limit = read_u8_param("limit", value);
+    if (!limit) return limit;
+    if (*limit < 1 || *limit > 50) {
+        return std::unexpected(GeneralError("Invalid limit request params input, must within 1 to 50!"));
+    }
+    return limit;
+}
+
+Result<std::uint8_t> check_open_only(std::string_view value) {
+    auto open_only = read_u8_param("openOnly", value);
+    if (!open_only) return open_only;
+    if (*open_only > 2) {
+        return std::unexpected(GeneralError("Invalid openOnly request params input, only 0,1,2 are valid!"));
+    }
+    return open_only;
+}
+
+namespace {
+
+void write_number(std::string& out, const Market& market, double value) {
+    if (market.numbers_in_errors == TextForm::Debug) {
+        platform::text::write_float_debug(out, value);
+    } else {
+        out.append(float_text(value));
+    }
+}
+
+// "Market" or "Limit"; the stop kinds where the market takes triggers; "Invalid order type: <name>" otherwise.
+Result<std::string> order_type_text(const Market& market, const zq_core::domain::OrderType& type) {
+    switch (type.kind) {
+        case OrderTypeKind::Market: return std::string("Market");
+        case OrderTypeKind::Limit: return std::string("Limit");
+        case OrderTypeKind::StopMarket:
+            if (market.trigger_orders) return std::string("Market");
+            break;
+        case OrderTypeKind::StopLimit:
+            if (market.trigger_orders) return std::string("Limit");
+            break;
+        default: break;
+    }
+    return std::unexpected(GeneralError("Invalid order type: " + std::string(zq_core::domain::name(type.kind))));
+}
+
+// "0" one-way; hedge mode: "1" for an opening buy or a reducing sell, "2" otherwise.
+std::string position_idx(const Market& market, const OrderRequest& request) {
+    if (!market.hedge_position_index || !request.hedge_mode) return "0";
+    const bool long_side = (request.side == OrderSide::Buy) != request.reduce_only;
+    return long_side ? "1" : "2";
+}
+
+std::string time_in_force(const Market& market, const OrderRequest& request) {
+    const OrderTypeKind kind = request.order_type.kind;
+    if (market.time_in_force == TimeInForceRule::PostOnlyFirst) {
+        if (request.post_only) return "PostOnly";
+    } else if (request.post_only && kind == OrderTypeKind::Limit) {
+        return "PostOnly";
+    } else if (kind == OrderTypeKind::Market) {
+        return "IOC";
+    }
+    return zq_core::domain::to_exchange_string(request.time_in_force, market.exchange);
+}
+
+// The extra parameters of a placement that the body carries in a form of their own; the others go as text.
+Result<void> put_order_extra(const Market& market, json::Value::Object& body, const std::string& key,
+                             const std::string& value) {
+    using zq_core::utils::parse_bool_text;
+    using zq_core::utils::parse_float_text;
+    auto failure = [&](const std::string& error) {
+        std::string message = "Unable to parse " + key + " value: ";
+        platform::text::write_str_debug(message, value);
+        message.append(", error: ");
+        message.append(error);
+        return std::unexpected(GeneralError(std::move(message)));
+    };
+    if (key == "triggerDirection") {
+        auto direction = read_u8_param(key, value);
+        if (!direction) return std::unexpected(std::move(direction.error()));
+        if (*direction != 1 && *direction != 2) {
+            return std::unexpected(GeneralError("Unable to parse triggerDirection value: " +
+                                                std::to_string(*direction) + ", error: \"value must be 1 or 2\""));
+        }
+        body[key] = json::Value(static_cast<std::uint64_t>(*direction));
+    } else if (key == "takeProfit" || key == "stopLoss") {
+        auto number = parse_float_text(value);
+        if (!number) return failure(number.error());
+        body[key] = market.numeric_tp_sl ? json::Value(*number) : json::Value(float_text(*number));
+    } else if (key == "closeOnTrigger" || key == "mmp") {
+        auto flag = parse_bool_text(value);
+        if (!flag) return failure(flag.error());
+        const bool as_text = key == "closeOnTrigger" && !market.boolean_close_on_trigger;
+        body[key] = as_text ? json::Value(std::string(*flag ? "true" : "false")) : json::Value(*flag);
+    } else {
+        body[key] = json::Value(value);
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<std::string> checked_quantity(const Market& market, const std::optional<LotBounds>& lot,
+                                     const zq_core::domain::CurrencyPair& pair, double quantity) {
+    if (!lot) {
+        std::string message = "This currency pair is invalid: ";
+        message.append(market.pair_in_errors == TextForm::Debug ? platform::text::debug(pair)
+                                                                : platform::text::display(pair));
+        return std::unexpected(GeneralError(std::move(message)));
+    }
+    if (!(quantity >= lot->min_order_qty && quantity <= lot->max_order_qty)) {
+        std::string message = "The quantity is invalid: ";
+        write_number(message, market, quantity);
+        message.append(", quantity must be within: ");
+        write_number(message, market, lot->min_order_qty);
+        message.append(", and: ");
+        write_number(message, market, lot->max_order_qty);
+        return std::unexpected(GeneralError(std::move(message)));
+    }
+    if (!market.truncate_quantity) return float_text(quantity);
+    auto precision = zq_core::utils::get_precision(lot->min_order_qty);
+    if (!precision) return std::unexpected(precision.error());
+    auto truncated = zq_core::utils::truncate_to_precision(quantity, *precision);
+    if (!truncated) return std::unexpected(truncated.error());
+    return float_text(*truncated);
+}
+
+Result<json::Value::Object> order_item(const Market& market, const OrderRequest& request, std::string symbol,
+                                       std::string qty, std::optional<std::string>* referer) {
+    auto type = order_type_text(market, request.order_type);
+    if (!type) return std::unexpected(std::move(type.error()));
+    json::Value::Object item;
+    item["symbol"] = json::Value(std::move(symbol));
+    item["reduceOnly"] = json::Value(request.reduce_only);
+    item["side"] = json::Value(zq_core::domain::to_exchange_string(request.side, market.exchange));
+    item["orderType"] = json::Value(std::move(*type));
+    item["qty"] = json::Value(std::move(qty));
+    item["positionIdx"] = json::Value(position_idx(market, request));
+    item["timeInForce"] = json::Value(time_in_force(market, request));
+    const OrderTypeKind kind = request.order_type.kind;
+    if (kind == OrderTypeKind::Limit || kind == OrderTypeKind::StopLimit) {
+        item["price"] = json::Value(float_text(request.price));
+    }
+    if (request.order_type.is_stop()) {
+        item["triggerPrice"] = json::Value(float_text(request.order_type.trigger_price));
+        const std::uint64_t direction = request.order_type.trigger_direction == zq_core::domain::Direction::Up ? 1 : 2;
+        item["triggerDirection"] = json::Value(direction);
+    }
+    if (request.client_order_id) item["orderLinkId"] = json::Value(request.client_order_id->value);
+    if (request.extra_params) {
+        for (const auto& [key, value] : *request.extra_params) {
+            if (referer != nullptr && key == "Referer") {
+                *referer = value;
+                continue;
+            }
+            auto put = put_order_extra(market, item, key, value);
+            if (!put) return std::unexpected(std::move(put.error()));
+        }
+    }
+    return item;
+}
+
+json::Value::Object amend_item(const zq_core::domain::ReplaceOrderRequest& request, std::string symbol,
+                               std::string qty) {
+    json::Value::Object item;
+    item["symbol"] = json::Value(std::move(symbol));
+    item["qty"] = json::Value(std::move(qty));
+    put_order_id(item, request.order_id);
+    item["price"] = json::Value(float_text(request.price));
+    return item;
+}
+
+void put_order_id(json::Value::Object& body, const zq_core::domain::OrderId& id) {
+    body[id.is_exchange() ? "orderId" : "orderLinkId"] = json::Value(id.to_string());
+}
+
+void copy_params(json::Value::Object& body, const std::optional<ExtraParams>& extra_params,
+                 std::initializer_list<const char*> keys) {
+    if (!extra_params) return;
+    for (const char* key : keys) {
+        const auto found = extra_params->find(key);
+        if (found != extra_params->end()) body[key] = json::Value(found->second);
+    }
+}
+
+HeaderParams referer_header(const std::optional<std::string>& referer) {
+    HeaderParams headers;
+    if (referer) headers["Referer"] = json::Value(*referer);
+    return headers;
+}
+
+HeaderParams referer_header(const std::optional<ExtraParams>& extra_params) {
+    std::optional<std::string> referer;
+    if (extra_params) {
+        const auto found = extra_params->find("Referer");
+        if (found != extra_params->end()) referer = found->second;
+    }
+    return referer_header(referer);
+}
+
+}  // namespace ri_vevizidav::bybit::rest

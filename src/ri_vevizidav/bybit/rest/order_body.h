@@ -1,0 +1,70 @@
+#pragma once
+
+// The order members every Bybit v5 market sends, typed and checked by the market's rules, and the checks of the
+// caller's parameters that happen before anything is sent.
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/json/free_value.h"
+#include "ri_vevizidav/bybit/rest/market.h"
+#include "zq_core/domain/currency_pair.h"
+#include "zq_core/domain/order_id.h"
+
+namespace ri_vevizidav::bybit::rest {
+
+// The caller's text read as an unsigned 8-bit number ("+" allowed): fails with "Unable to parse <key> value: "
+// + the quoted text + ", error: " + the reader's description.
+Result<std::uint8_t> read_u8_param(std::string_view key, std::string_view value);
+// "limit": a number from 1 to 50.
+Result<std::uint8_t> check_limit(std::string_view value);
+// "openOnly": 0, 1 or 2.
+Result<std::uint8_t> check_open_only(std::string_view value);
+
+// The order quantity bounds of an instrument.
+struct LotBounds {
+    double min_order_qty = 0.0;
+    double max_order_qty = 0.0;
+};
+
+// The bounds of `symbol` in a market's instrument table, none when it lists no such instrument.
+template <class Table>
+std::optional<LotBounds> lot_of(const Table& table, const std::string& symbol) {
+    const auto found = table.find(symbol);
+    if (found == table.end()) return std::nullopt;
+    return LotBounds{found->second.lot_size_filter.min_order_qty, found->second.lot_size_filter.max_order_qty};
+}
+
+// The quantity as sent: "This currency pair is invalid: <pair>" without an instrument, "The quantity is invalid:
+// <qty>, quantity must be within: <min>, and: <max>" outside the bounds, else the quantity text (cut to the
+// decimals of the minimum where the market does so).
+Result<std::string> checked_quantity(const Market& market, const std::optional<LotBounds>& lot,
+                                     const zq_core::domain::CurrencyPair& pair, double quantity);
+
+// The members of one placement, without "category": `symbol`, `qty` and the request's own. With `referer`, a
+// "Referer" extra parameter is taken out into it (single orders send it as a header); without, it is an
+// ordinary member (batch entries).
+Result<platform::json::Value::Object> order_item(const Market& market, const zq_core::domain::OrderRequest& request,
+                                                 std::string symbol, std::string qty,
+                                                 std::optional<std::string>* referer);
+
+// The members of one amendment, without "category": "symbol", "qty", the order's id and "price".
+platform::json::Value::Object amend_item(const zq_core::domain::ReplaceOrderRequest& request, std::string symbol,
+                                         std::string qty);
+
+// "orderId" for an exchange id, "orderLinkId" for a client id.
+void put_order_id(platform::json::Value::Object& body, const zq_core::domain::OrderId& id);
+
+// The members among `keys` that the extra parameters hold, copied as text.
+void copy_params(platform::json::Value::Object& body, const std::optional<ExtraParams>& extra_params,
+                 std::initializer_list<const char*> keys);
+
+// The "Referer" extra parameter, as the header list of a single order.
+HeaderParams referer_header(const std::optional<ExtraParams>& extra_params);
+HeaderParams referer_header(const std::optional<std::string>& referer);
+
+}  // namespace ri_vevizidav::bybit::rest

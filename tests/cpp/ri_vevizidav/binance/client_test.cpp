@@ -1,0 +1,267 @@
+#include "ri_vevizidav/binance/linear/rest/client.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/json/json.h"
+#include "platform/log/capture_sink.h"
+#include "support/binance_stand_in.h"
+#include "support/fixtures.h"
+#include "support/run_coroutine.h"
+#include "support/test_ca.h"
+
+namespace {
+
+using namespace ri_vevizidav::binance::linear::rest;
+using namespace zq_core::domain;
+namespace json = platform::json;
+
+std::map<std::string, std::string> params_of(const support::RecordedRequest& request) {
+    std::map<std::string, std::string> out;
+    for (auto& [key, value] : support::query_parameters(request.target)) out[key] = value;
+    return out;
+}
+
+class BinanceLinearClientTest : public ::testing::Test {
+protected:
+    support::TestCa ca;
+    support::BinanceStandIn binance{ca, "test-key", "test-secret-value"};
+    SharedCache cache = new_string_cache(100);
+
+    void SetUp() override { ASSERT_TRUE(binance.serve_recorded_usdm_bodies()); }
+
+    ClientSettings settings() const {
+        ClientSettings s;
+        s.rest.http.ca_file = ca.ca_file();
+        s.rest.request_timeout = std::chrono::seconds(5);
+        s.rest.retry_pause = std::chrono::milliseconds(1);
+        s.rest_host = binance.host();
+        return s;
+    }
+
+    Result<Client> build() {
+        Result<Client> out = std::unexpected(GeneralError("not run"));
+        support::run_coroutine([&]() -> boost::asio::awaitable<void> {
+            out = co_await Client::create("test-key", "test-secret-value", Environment::Mainnet, std::nullopt,
+                                          std::nullopt, cache, settings());
+        });
+        return out;
+    }
+
+    template <class F>
+    auto run(F&& f) {
+        using T = typename decltype(f())::value_type;
+        std::optional<T> out;
+        support::run_coroutine([&]() -> boost::asio::awaitable<void> { out.emplace(co_await f()); });
+        return std::move(*out);
+    }
+
+    static OrderRequest order(OrderType type, OrderSide side, double qty, double price) {
+        OrderRequest r;
+        r.currency_pair = CurrencyPair("BTC", "USDT");
+        r.order_type = type;
+        r.side = side;
+        r.quantity = qty;
+        r.price = price;
+        return r;
+    }
+};
+
+TEST_F(BinanceLinearClientTest, LoadsTheExchangeInformationOnceAndRefetchesUnreadableCache) {
+    const std::string key = "fapi.binance.com_linear_contract_symbol_info";
+    ASSERT_TRUE(cache->set(key, "{not json"));
+    auto first = build();
+    ASSERT_TRUE(first) << first.error().message();
+    EXPECT_EQ(first->client_id(), "binance-linear_contract");
+    EXPECT_EQ(first->unified_symbol_info().size(), 2u);
+    ASSERT_EQ(binance.requests("/fapi/v1/exchangeInfo").size(), 1u);
+    EXPECT_EQ(binance.requests("/fapi/v1/exchangeInfo")[0].target, "/fapi/v1/exchangeInfo");
+    auto second = build();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(binance.requests("/fapi/v1/exchangeInfo").size(), 1u);
+    EXPECT_EQ(second->unified_symbol_info(), first->unified_symbol_info());
+    EXPECT_EQ(platform::text::debug(*second).find("test-secret-value"), std::string::npos);
+}
+
+TEST_F(BinanceLinearClientTest, PlacementRequestToQueryTable) {
+    auto client = build();
+    ASSERT_TRUE(client) << client.error().message();
+    struct Case {
+        OrderRequest request;
+        std::map<std::string, std::string> expected;  // besides symbol, timestamp and signature
+    };
+    OrderRequest post_only = order(OrderType::limit(), OrderSide::Buy, 1.23456, 50000);
+    post_only.post_only = true;
+    post_only.time_in_force = TimeInForce::IOC;
+    post_only.client_order_id = ClientOrderId("a&b=c+d é");
+    OrderRequest hedge = order(OrderType::market(), OrderSide::Sell, 0.01, 50000);
+    hedge.hedge_mode = true;
+    hedge.reduce_only = true;
+    OrderRequest closing = order(OrderType::stop_market(Direction::Down, 40000), OrderSide::Sell, 0.01, 40000);
+    closing.reduce_only = true;
+    closing.extra_params = ExtraParams{{"closePosition", "true"}, {"takeProfit", "1"}, {"workingType", "MARK_PRICE"}};
+    const std::vector<Case> cases = {
+        {post_only,
+         {{"newClientOrderId", "a&b=c+d é"},
+          {"positionSide", "BOTH"},
+          {"price", "50000"},
+          {"quantity", "1.234"},
+          {"side", "BUY"},
+          {"timeInForce", "GTX"},
+          {"type", "LIMIT"}}},
+        {order(OrderType::limit_maker(), OrderSide::Sell, 0.5, 60000),
+         {{"positionSide", "BOTH"},
+          {"price", "60000"},
+          {"quantity", "0.5"},
+          {"side", "SELL"},
+          {"timeInForce", "GTX"},
+          {"type", "LIMIT"}}},
+        {hedge, {{"positionSide", "LONG"}, {"quantity", "0.01"}, {"side", "SELL"}, {"type", "MARKET"}}},
+        {order(OrderType::stop_market(Direction::Up, 51000), OrderSide::Buy, 0.01, 51000),
+         {{"positionSide", "BOTH"},
+          {"quantity", "0.01"},
+          {"side", "BUY"},
+          {"stopPrice", "51000"},
+          {"type", "STOP_MARKET"}}},
+        {order(OrderType::stop_limit(Direction::Up, 51000), OrderSide::Sell, 0.01, 51500),
+         {{"positionSide", "BOTH"},
+          {"price", "51500"},
+          {"quantity", "0.01"},
+          {"side", "SELL"},
+          {"stopPrice", "51000"},
+          {"type", "TAKE_PROFIT"}}},
+        {closing,
+         {{"closePosition", "true"},
+          {"positionSide", "BOTH"},
+          {"side", "SELL"},
+          {"stopPrice", "40000"},
+          {"type", "STOP_MARKET"},
+          {"workingType", "MARK_PRICE"}}},
+    };
+    for (const auto& c : cases) {
+        const auto before = binance.requests("/fapi/v1/order").size();
+        auto placed = run([&] { return client->place_order(c.request); });
+        ASSERT_TRUE(placed) << placed.error().message();
+        const auto sent = binance.requests("/fapi/v1/order");
+        ASSERT_EQ(sent.size(), before + 1);
+        auto params = params_of(sent.back());
+        EXPECT_EQ(params["symbol"], "BTCUSDT");
+        EXPECT_FALSE(params["timestamp"].empty());
+        EXPECT_EQ(params["signature"].size(), 64u);
+        params.erase("symbol");
+        params.erase("timestamp");
+        params.erase("signature");
+        EXPECT_EQ(params, c.expected) << platform::text::debug(c.request);
+    }
+    EXPECT_EQ(binance.bad_signatures(), 0u);
+}
+
+TEST_F(BinanceLinearClientTest, CheckFailureToMessageTable) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    OrderRequest unknown = order(OrderType::limit(), OrderSide::Buy, 1, 50000);
+    unknown.currency_pair = CurrencyPair("XRP", "USDT");
+    const std::vector<std::pair<OrderRequest, std::string>> cases = {
+        {unknown, R"(This currency pair is invalid: CurrencyPair { base: "XRP", quote: "USDT" })"},
+        {order(OrderType::limit(), OrderSide::Buy, 2000, 50000),
+         "The quantity is invalid: 2000.0, quantity must be within: 0.001 and: 1000.0"},
+        {order(OrderType::market(), OrderSide::Buy, 200, 50000),  // above MARKET_LOT_SIZE: market orders only
+         "The quantity is invalid: 200.0, quantity must be within: 0.001 and: 1000.0"},
+        {order(OrderType::market(), OrderSide::Buy, 0.01, 0),
+         "The order value is invalid: 0.0, order value must be greater than: 100.0"},
+        {order(OrderType::block_trade(), OrderSide::Buy, 1, 50000), "Invalid order type: BlockTrade"},
+    };
+    for (const auto& [request, message] : cases) {
+        auto placed = run([&] { return client->place_order(request); });
+        ASSERT_FALSE(placed);
+        EXPECT_EQ(placed.error().message(), message);
+    }
+    EXPECT_TRUE(binance.requests("/fapi/v1/order").empty());
+    // A large limit order inside LOT_SIZE passes although it exceeds MARKET_LOT_SIZE.
+    EXPECT_TRUE(run([&] { return client->place_order(order(OrderType::limit(), OrderSide::Buy, 200, 50000)); }));
+}
+
+TEST_F(BinanceLinearClientTest, BatchesKeepEntryErrorsAndRefuseMixedCancels) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    OrderRequest first = order(OrderType::limit(), OrderSide::Buy, 0.01, 50000);
+    first.client_order_id = ClientOrderId("id with blank+plus");
+    auto outcomes = run([&] { return client->place_batch_order({first, first}); });
+    ASSERT_TRUE(outcomes) << outcomes.error().message();
+    ASSERT_EQ(outcomes->size(), 2u);
+    ASSERT_TRUE((*outcomes)[0]);
+    EXPECT_EQ((*outcomes)[0]->exchange_order_id.value, "22542179");
+    ASSERT_FALSE((*outcomes)[1]);
+    EXPECT_EQ((*outcomes)[1].error().code, -2019);
+    const auto sent = binance.requests("/fapi/v1/batchOrders");
+    ASSERT_EQ(sent.size(), 1u);
+    auto items = json::from_str<json::Value>(params_of(sent[0])["batchOrders"]);
+    ASSERT_TRUE(items);
+    EXPECT_EQ(*items->if_array()->at(0).find("newClientOrderId")->if_string(), "id with blank+plus");
+    EXPECT_EQ(binance.bad_signatures(), 0u);
+
+    EXPECT_TRUE(run([&] { return client->place_batch_order({}); })->empty());
+    EXPECT_EQ(binance.requests("/fapi/v1/batchOrders").size(), 1u);
+    CancelOrderRequest a{CurrencyPair("BTC", "USDT"), ExchangeOrderId("1"), std::nullopt};
+    CancelOrderRequest b{CurrencyPair("ETH", "USDT"), ExchangeOrderId("2"), std::nullopt};
+    CancelOrderRequest c{CurrencyPair("BTC", "USDT"), ClientOrderId("x"), std::nullopt};
+    EXPECT_EQ(run([&] {
+                  return client->cancel_batch_order({a, b});
+              })
+                  .error()
+                  .message(),
+              "Cancel batch entry 2 names ETH/USDT, entry 1 BTC/USDT: one batch cancels orders of one symbol");
+    EXPECT_EQ(run([&] {
+                  return client->cancel_batch_order({a, c});
+              })
+                  .error()
+                  .message(),
+              "Cancel batch entry 2 names its order by client id, entry 1 by exchange id: one batch names its orders "
+              "by one kind of id");
+    EXPECT_EQ(binance.requests("/fapi/v1/batchOrders").size(), 1u);
+}
+
+TEST_F(BinanceLinearClientTest, PositionsOfUnknownSymbolsAndALogWithoutSecrets) {
+    platform::log::ScopedCapture capture;
+    auto client = build();
+    ASSERT_TRUE(client);
+    binance.set_body("GET /fapi/v2/positionRisk",
+                     R"([{"entryPrice":"0","marginType":"cross","isAutoAddMargin":"false","isolatedMargin":"0",)"
+                     R"("leverage":"10","liquidationPrice":"0","markPrice":"1","positionAmt":"0","symbol":"NEWUSDT",)"
+                     R"("unRealizedProfit":"0","positionSide":"BOTH","updateTime":0}])");
+    auto positions = run([&] { return client->get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(positions) << positions.error().message();
+    EXPECT_TRUE(positions->empty());
+    binance.set_body("GET /fapi/v2/positionRisk",
+                     R"([{"entryPrice":"1","marginType":"cross","isAutoAddMargin":"false","isolatedMargin":"0",)"
+                     R"("leverage":"10","liquidationPrice":"0","markPrice":"1","positionAmt":"2","symbol":"NEWUSDT",)"
+                     R"("unRealizedProfit":"0","positionSide":"BOTH","updateTime":0}])");
+    EXPECT_EQ(run([&] { return client->get_open_positions(std::nullopt, std::nullopt); }).error().message(),
+              "Symbol NEWUSDT not found");
+
+    ASSERT_TRUE(run([&] { return client->place_order(order(OrderType::limit(), OrderSide::Buy, 0.01, 50000)); }));
+    OrderRequest item = order(OrderType::limit(), OrderSide::Buy, 0.01, 50000);
+    binance.set_body("POST /fapi/v1/batchOrders", "[]");
+    ASSERT_TRUE(run([&] { return client->place_batch_order({item}); }));
+    const std::string log = capture.sink().dump();
+    EXPECT_NE(log.find("signature=***"), std::string::npos);
+    EXPECT_EQ(log.find("test-secret-value"), std::string::npos);
+    for (const auto& request : binance.requests()) {
+        const auto params = params_of(request);
+        const auto signature =
+            std::find_if(params.begin(), params.end(), [](const auto& p) { return p.first == "signature"; });
+        if (signature != params.end()) EXPECT_EQ(log.find(signature->second), std::string::npos);
+    }
+}
+
+TEST_F(BinanceLinearClientTest, ARefusalOnceIsTheExchangesError) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    binance.fail_once("GET /fapi/v2/account", 400, R"({"code":-1021,"msg":"Timestamp outside of the recvWindow."})");
+    auto refused = run([&] { return client->get_account_balance(std::nullopt, std::nullopt); });
+    ASSERT_FALSE(refused);
+    ASSERT_NE(refused.error().get_if<ExchangeError>(), nullptr);
+    EXPECT_EQ(refused.error().get_if<ExchangeError>()->code, -1021);
+    EXPECT_TRUE(run([&] { return client->get_account_balance(std::nullopt, std::nullopt); }));
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+// A Bybit market client against the local stand-in: the settings that point it there, its construction and a
+// way to run its operations to the end.
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ri_vevizidav/bybit/rest/market.h"
+#include "support/bybit_stand_in.h"
+#include "support/run_coroutine.h"
+#include "support/test_ca.h"
+#include "zq_core/domain/cache.h"
+
+template <class Client>
+class BybitClientTest : public ::testing::Test {
+protected:
+    support::TestCa ca;
+    support::BybitStandIn bybit{ca, "test-key", "test-secret"};
+    zq_core::domain::SharedCache cache = zq_core::domain::new_string_cache(100);
+
+    ri_vevizidav::bybit::rest::ClientSettings settings() const {
+        ri_vevizidav::bybit::rest::ClientSettings s;
+        s.rest.http.ca_file = ca.ca_file();
+        s.rest.request_timeout = std::chrono::seconds(5);
+        s.rest.retry_pause = std::chrono::milliseconds(1);
+        s.rest_host = bybit.host();
+        return s;
+    }
+
+    ri_vevizidav::bybit::rest::Result<Client> build(
+        zq_core::domain::Environment environment = zq_core::domain::Environment::Mainnet) {
+        ri_vevizidav::bybit::rest::Result<Client> out = std::unexpected(zq_core::domain::GeneralError("not run"));
+        auto s = settings();
+        if (environment == zq_core::domain::Environment::Demo) s.rest_host.reset();
+        support::run_coroutine([&]() -> boost::asio::awaitable<void> {
+            out = co_await Client::create("test-key", "test-secret", environment, std::nullopt, std::nullopt, cache, s);
+        });
+        return out;
+    }
+
+    template <class F>
+    static auto run(F&& f) {
+        using T = typename decltype(f())::value_type;
+        std::optional<T> out;
+        support::run_coroutine([&]() -> boost::asio::awaitable<void> { out.emplace(co_await f()); });
+        return std::move(*out);
+    }
+
+    std::string header_of(const support::RecordedRequest& request, const std::string& name) const {
+        for (const auto& [key, value] : request.headers) {
+            if (key == name) return value;
+        }
+        return {};
+    }
+};

@@ -1,0 +1,202 @@
+#include "support/binance_stand_in.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <set>
+
+#include "support/fixtures.h"
+
+namespace support {
+
+namespace {
+
+std::string header(const RecordedRequest& request, std::string_view name) {
+    for (const auto& [key, value] : request.headers) {
+        if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+                return std::tolower(a) == std::tolower(b);
+            })) {
+            return value;
+        }
+    }
+    return {};
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::string decoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+ScriptedResponse json_answer(unsigned status, std::string body) {
+    ScriptedResponse response;
+    response.status = status;
+    response.headers = {{"Content-Type", "application/json"}};
+    response.body = std::move(body);
+    return response;
+}
+
+}  // namespace
+
+std::string binance_signature(std::string_view secret, std::string_view payload) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
+         reinterpret_cast<const unsigned char*>(payload.data()), payload.size(), digest, &size);
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < size; ++i) {
+        out.push_back(digits[digest[i] >> 4]);
+        out.push_back(digits[digest[i] & 0xF]);
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> query_parameters(std::string_view target) {
+    std::vector<std::pair<std::string, std::string>> out;
+    const auto mark = target.find('?');
+    if (mark == std::string_view::npos) return out;
+    std::string_view query = target.substr(mark + 1);
+    while (!query.empty()) {
+        const auto amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        const auto eq = pair.find('=');
+        out.emplace_back(decoded(pair.substr(0, eq)), eq == std::string_view::npos ? "" : decoded(pair.substr(eq + 1)));
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return out;
+}
+
+struct BinanceStandIn::State {
+    mutable std::mutex mutex;
+    std::string api_key;
+    std::string api_secret;
+    std::map<std::string, std::string> bodies;
+    std::set<std::string> public_routes;
+    std::map<std::string, std::deque<std::pair<unsigned, std::string>>> failures;
+    std::size_t bad_signatures = 0;
+
+    // The key header, no body, a timestamp, and the last parameter "signature" over the query before it.
+    bool signature_ok(const RecordedRequest& request) const {
+        const auto mark = request.target.find('?');
+        if (mark == std::string::npos) return false;
+        const std::string query = request.target.substr(mark + 1);
+        const auto at = query.rfind("&signature=");
+        if (at == std::string::npos || query.find('&', at + 1) != std::string::npos) return false;
+        const auto params = query_parameters(request.target);
+        const bool stamped = std::any_of(params.begin(), params.end(),
+                                         [](const auto& p) { return p.first == "timestamp" && !p.second.empty(); });
+        return header(request, "X-MBX-APIKEY") == api_key && request.body.empty() && stamped &&
+               query.substr(at + 11) == binance_signature(api_secret, query.substr(0, at));
+    }
+
+    ScriptedResponse answer(const RecordedRequest& request) {
+        std::lock_guard lock(mutex);
+        const std::string route = request.method + " " + request.target.substr(0, request.target.find('?'));
+        auto failure = failures.find(route);
+        if (failure != failures.end() && !failure->second.empty()) {
+            auto [status, body] = std::move(failure->second.front());
+            failure->second.pop_front();
+            return json_answer(status, std::move(body));
+        }
+        const bool is_public = public_routes.contains(route) && request.target.find("signature=") == std::string::npos;
+        if (!is_public && !signature_ok(request)) {
+            ++bad_signatures;
+            return json_answer(400, R"({"code":-1022,"msg":"Signature for this request is not valid."})");
+        }
+        const auto body = bodies.find(route);
+        if (body == bodies.end()) return json_answer(404, R"({"code":-1000,"msg":"no such route"})");
+        return json_answer(200, body->second);
+    }
+};
+
+BinanceStandIn::BinanceStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
+    : server_(std::make_unique<HttpsStandIn>(ca)), state_(std::make_shared<State>()) {
+    state_->api_key = std::move(api_key);
+    state_->api_secret = std::move(api_secret);
+    state_->public_routes = {"GET /fapi/v1/exchangeInfo", "GET /fapi/v1/depth", "GET /fapi/v1/premiumIndex"};
+    std::weak_ptr<State> weak = state_;
+    server_->set_responder([weak](const RecordedRequest& request) {
+        auto state = weak.lock();
+        if (!state) return ScriptedResponse{};
+        return state->answer(request);
+    });
+}
+
+BinanceStandIn::~BinanceStandIn() = default;
+
+std::string BinanceStandIn::origin() const { return server_->origin(); }
+std::string BinanceStandIn::host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
+
+void BinanceStandIn::set_body(std::string route, std::string body) {
+    std::lock_guard lock(state_->mutex);
+    state_->bodies[std::move(route)] = std::move(body);
+}
+
+bool BinanceStandIn::serve_recorded_usdm_bodies() {
+    const std::vector<std::pair<std::string, std::string>> routes = {
+        {"GET /fapi/v1/exchangeInfo", "general/exchange-info"},
+        {"POST /fapi/v1/order", "order/new"},
+        {"PUT /fapi/v1/order", "order/modify"},
+        {"DELETE /fapi/v1/order", "order/cancel"},
+        {"DELETE /fapi/v1/allOpenOrders", "order/cancel-all"},
+        {"GET /fapi/v1/openOrders", "order/open-orders"},
+        {"GET /fapi/v2/positionRisk", "position/position-risk-v2"},
+        {"GET /fapi/v2/account", "account/account-v2"},
+        {"GET /fapi/v1/depth", "market/depth"},
+        {"GET /fapi/v1/premiumIndex", "market/premium-index"}};
+    std::map<std::string, std::string> bodies;
+    for (const auto& [route, name] : routes) {
+        auto body = read_fixture("binance/usdm/" + name + ".response.json");
+        if (!body) return false;
+        bodies[route] = std::move(*body);
+    }
+    bodies["POST /fapi/v1/batchOrders"] =
+        "[" + bodies["POST /fapi/v1/order"] + R"(,{"code":-2019,"msg":"Margin is insufficient."}])";
+    bodies["PUT /fapi/v1/batchOrders"] = "[" + bodies["PUT /fapi/v1/order"] + "]";
+    bodies["DELETE /fapi/v1/batchOrders"] = "[" + bodies["DELETE /fapi/v1/order"] + "]";
+    for (auto& [route, body] : bodies) set_body(route, std::move(body));
+    return true;
+}
+
+void BinanceStandIn::set_public(std::string route) {
+    std::lock_guard lock(state_->mutex);
+    state_->public_routes.insert(std::move(route));
+}
+
+void BinanceStandIn::fail_once(std::string route, unsigned status, std::string body) {
+    std::lock_guard lock(state_->mutex);
+    state_->failures[std::move(route)].emplace_back(status, std::move(body));
+}
+
+std::vector<RecordedRequest> BinanceStandIn::requests(std::string_view path) const {
+    auto all = server_->requests();
+    if (path.empty()) return all;
+    std::erase_if(all, [&](const RecordedRequest& r) { return r.target.substr(0, r.target.find('?')) != path; });
+    return all;
+}
+
+std::size_t BinanceStandIn::bad_signatures() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->bad_signatures;
+}
+
+}  // namespace support

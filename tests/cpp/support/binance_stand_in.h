@@ -1,0 +1,61 @@
+#pragma once
+
+// A local Binance REST stand-in on loopback HTTPS (certificate from a TestCa). It checks every signed request
+// with its own HMAC-SHA256 (OpenSSL, not the clients' signer): the "X-MBX-APIKEY" header, an empty body, a
+// "timestamp" parameter and, last, "signature" = hex HMAC of the query text before it; otherwise it answers 400
+// {"code":-1022,...}. Requests without "signature" pass only on public routes. It answers each route
+// ("GET /fapi/v1/exchangeInfo") with the body set for it (recorded exchange bodies), any route can be made to
+// fail once, and every request is recorded. Later Binance markets add their routes the same way.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/https_stand_in.h"
+#include "support/test_ca.h"
+
+namespace support {
+
+class BinanceStandIn {
+public:
+    BinanceStandIn(const TestCa& ca, std::string api_key, std::string api_secret);
+    ~BinanceStandIn();
+    BinanceStandIn(const BinanceStandIn&) = delete;
+    BinanceStandIn& operator=(const BinanceStandIn&) = delete;
+
+    // "https://127.0.0.1:<port>", and "127.0.0.1:<port>" (a REST host for the clients' settings).
+    std::string origin() const;
+    std::string host() const;
+
+    // The body of a route, `method` + " " + path ("POST /fapi/v1/order"); answered with status 200.
+    void set_body(std::string route, std::string body);
+    // The recorded USD-M bodies (tests/fixtures/binance/usdm) on every route of the USD-M client, a batch
+    // placement answered with one order and one refused entry, single-entry amend and cancel batches. False when
+    // a fixture cannot be read.
+    bool serve_recorded_usdm_bodies();
+    // A route served without signature ("GET /fapi/v1/depth").
+    void set_public(std::string route);
+    // The next request on the route gets this status and body instead.
+    void fail_once(std::string route, unsigned status, std::string body);
+
+    // The requests on `path` (every request when empty), in arrival order.
+    std::vector<RecordedRequest> requests(std::string_view path = {}) const;
+    std::size_t bad_signatures() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<HttpsStandIn> server_;
+    std::shared_ptr<State> state_;
+};
+
+// Binance's signature: lower-case hex HMAC-SHA256 of `payload` under `secret`.
+std::string binance_signature(std::string_view secret, std::string_view payload);
+
+// The query parameters of a request target, decoded (%XX and nothing else), in their order.
+std::vector<std::pair<std::string, std::string>> query_parameters(std::string_view target);
+
+}  // namespace support

@@ -1,0 +1,218 @@
+#include "support/bybit_ws_stand_in.h"
+
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <boost/asio/experimental/awaitable_operators.hpp>
+
+#include "platform/async/queue.h"
+#include "platform/json/json.h"
+#include "support/bybit_stand_in.h"
+#include "support/ws_server.h"
+
+namespace support {
+
+namespace asio = boost::asio;
+namespace json = platform::json;
+using platform::net::ws::Message;
+using platform::net::ws::MessageKind;
+
+namespace {
+
+std::uint64_t now_millis() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+}
+
+// `{"success":..,"ret_msg":..,"op":..,"conn_id":..}`, as Bybit answers a request.
+std::string reply(std::string_view op, bool success, std::string_view conn_id) {
+    json::Value::Object body{{"success", json::Value(success)},
+                             {"ret_msg", json::Value(success ? "" : "Request not authorized")},
+                             {"op", json::Value(std::string(op))},
+                             {"conn_id", json::Value(std::string(conn_id))}};
+    return json::to_string(json::Value(std::move(body)));
+}
+
+std::string pong(std::string_view conn_id) {
+    json::Value::Object body{{"op", json::Value("pong")},
+                             {"args", json::Value(json::Value::Array{json::Value(std::to_string(now_millis()))})},
+                             {"conn_id", json::Value(std::string(conn_id))}};
+    return json::to_string(json::Value(std::move(body)));
+}
+
+}  // namespace
+
+struct BybitPrivateStandIn::State {
+    std::string api_key;
+    std::string api_secret;
+    std::unique_ptr<WsServer> server;
+
+    struct Connection {
+        std::vector<BybitWsFrame> frames;
+        std::optional<platform::async::UnboundedSender<BybitWsAction>> actions;  // while open
+    };
+    mutable std::mutex mutex;
+    std::deque<BybitWsPlan> plans;
+    std::vector<Connection> connections;
+    std::size_t bad_logins = 0;
+
+    void record(std::size_t id, bool from_client, const Message& message) {
+        std::lock_guard lock(mutex);
+        connections[id].frames.push_back({from_client, message, std::chrono::steady_clock::now()});
+    }
+
+    // Whether the login's arguments are the account's, correctly signed and not expired.
+    bool login_valid(const json::Value& args) {
+        const auto* list = args.if_array();
+        if (list == nullptr || list->size() != 3) return false;
+        const auto* key = (*list)[0].if_string();
+        const auto* signature = (*list)[2].if_string();
+        std::string expires;
+        if (const auto* text = (*list)[1].if_string()) expires = *text;
+        if (const auto* number = (*list)[1].if_number(); number && number->is_u64())
+            expires = std::to_string(number->as_u64());
+        if (key == nullptr || signature == nullptr || expires.empty()) return false;
+        if (expires.find_first_not_of("0123456789") != std::string::npos || std::stoull(expires) < now_millis())
+            return false;
+        return *key == api_key && *signature == hmac_sha256_hex(api_secret, "GET/realtime" + expires);
+    }
+
+    asio::awaitable<void> serve(WsServerSession& session) {
+        auto [actions, queue] = platform::async::unbounded_queue<BybitWsAction>();
+        std::size_t id = 0;
+        BybitWsPlan plan;
+        {
+            std::lock_guard lock(mutex);
+            id = connections.size();
+            connections.emplace_back();
+            connections[id].actions.emplace(actions);
+            if (!plans.empty()) {
+                plan = std::move(plans.front());
+                plans.pop_front();
+            }
+        }
+        const std::string conn_id = "stand-in-" + std::to_string(id);
+        using namespace asio::experimental::awaitable_operators;
+        co_await (read_side(session, id, conn_id, plan, actions) && write_side(session, id, std::move(queue)));
+        std::lock_guard lock(mutex);
+        connections[id].actions.reset();
+    }
+
+    asio::awaitable<void> read_side(WsServerSession& session, std::size_t id, std::string conn_id, BybitWsPlan plan,
+                                    platform::async::UnboundedSender<BybitWsAction> actions) {
+        std::size_t controls_seen = 0;
+        for (;;) {
+            auto message = co_await session.read();
+            // Pings and pongs the client sent since the last frame go first.
+            const auto controls = session.control_frames();
+            for (; controls_seen < controls.size(); ++controls_seen) record(id, true, controls[controls_seen]);
+            if (!message) break;
+            record(id, true, *message);
+            if (message->kind == MessageKind::close) break;
+            auto request = json::from_str<json::Value>(message->payload);
+            if (!request || !request->if_object()) continue;
+            const json::Value* op = request->find("op");
+            const std::string* name = op != nullptr ? op->if_string() : nullptr;
+            if (name == nullptr) continue;
+            if (*name == "auth") {
+                const json::Value* args = request->find("args");
+                const bool valid = args != nullptr && login_valid(*args);
+                if (!valid) {
+                    std::lock_guard lock(mutex);
+                    ++bad_logins;
+                }
+                (void)actions.send(BybitWsAction::push(reply("auth", valid && !plan.refuse_login, conn_id)));
+            } else if (*name == "subscribe") {
+                (void)actions.send(BybitWsAction::push(reply("subscribe", !plan.refuse_subscription, conn_id)));
+                for (auto& action : plan.after_subscription) (void)actions.send(std::move(action));
+                plan.after_subscription.clear();
+            } else if (*name == "ping" && plan.answer_pings) {
+                (void)actions.send(BybitWsAction::push(pong(conn_id)));
+            }
+        }
+        // Ends the write side too.
+        (void)actions.send(BybitWsAction::drop());
+    }
+
+    asio::awaitable<void> write_side(WsServerSession& session, std::size_t id,
+                                     platform::async::QueueReceiver<BybitWsAction> queue) {
+        bool silent = false;
+        for (;;) {
+            auto action = co_await queue.recv();
+            if (!action) co_return;
+            switch (action->kind) {
+                case BybitWsAction::Kind::Send:
+                    if (silent) break;
+                    record(id, false, action->message);
+                    co_await session.send(std::move(action->message));
+                    break;
+                case BybitWsAction::Kind::Drop: session.drop(); co_return;
+                case BybitWsAction::Kind::Close:
+                    record(id, false, action->message);
+                    co_await session.send(std::move(action->message));
+                    co_return;
+                case BybitWsAction::Kind::Silence: silent = true; break;
+            }
+        }
+    }
+};
+
+BybitPrivateStandIn::BybitPrivateStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
+    : state_(std::make_shared<State>()) {
+    state_->api_key = std::move(api_key);
+    state_->api_secret = std::move(api_secret);
+    State* state = state_.get();
+    state_->server = std::make_unique<WsServer>(
+        ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
+}
+
+BybitPrivateStandIn::~BybitPrivateStandIn() { state_->server.reset(); }
+
+std::string BybitPrivateStandIn::url() const { return state_->server->url("/v5/private"); }
+
+void BybitPrivateStandIn::plan(BybitWsPlan plan) {
+    std::lock_guard lock(state_->mutex);
+    state_->plans.push_back(std::move(plan));
+}
+
+bool BybitPrivateStandIn::act(BybitWsAction action) {
+    std::lock_guard lock(state_->mutex);
+    if (state_->connections.empty() || !state_->connections.back().actions) return false;
+    return state_->connections.back().actions->send(std::move(action)).has_value();
+}
+
+void BybitPrivateStandIn::refuse_upgrades(unsigned status, std::string body) {
+    state_->server->refuse_upgrades(status, std::move(body));
+}
+
+void BybitPrivateStandIn::accept_upgrades() { state_->server->accept_upgrades(); }
+
+std::size_t BybitPrivateStandIn::connections() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->connections.size();
+}
+
+std::vector<BybitWsFrame> BybitPrivateStandIn::journal(std::size_t connection) const {
+    std::lock_guard lock(state_->mutex);
+    if (connection >= state_->connections.size()) return {};
+    return state_->connections[connection].frames;
+}
+
+std::size_t BybitPrivateStandIn::bad_logins() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->bad_logins;
+}
+
+bool BybitPrivateStandIn::wait_until(const std::function<bool(const BybitPrivateStandIn&)>& predicate,
+                                     std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!predicate(*this)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace support

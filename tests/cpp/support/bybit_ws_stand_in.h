@@ -1,0 +1,94 @@
+#pragma once
+
+// A local Bybit v5 private-stream stand-in on the loopback WebSocket server (WSS, certificate from a TestCa).
+//
+// Per connection it answers as Bybit does: the login {"op":"auth","args":[key, expires, signature]} is checked
+// with its own HMAC-SHA256 of "GET/realtime" + expires (expires a JSON integer or string, not in the past) and
+// answered with success true or false; "subscribe" and "ping" are answered too ("pong" with the time). What each
+// connection does beyond that follows its plan (the next plan queued, or the default: accept everything): refuse
+// the login or the subscription, leave pings unanswered, and after the subscription push messages, drop the
+// TCP connection, close with a code or go silent. The live connection can be driven from the test as well.
+// Upgrades can be refused with a status and body. Every frame is journaled per connection, in order (the client's
+// pings and pongs when its next frame arrives).
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/net/ws/message.h"
+#include "support/test_ca.h"
+
+namespace support {
+
+// One thing the stand-in does on a connection.
+struct BybitWsAction {
+    enum class Kind { Send, Drop, Close, Silence };
+    Kind kind = Kind::Send;
+    platform::net::ws::Message message;  // Send: the frame; Close: the close code and reason
+
+    static BybitWsAction push(std::string text) {
+        return {Kind::Send, platform::net::ws::Message::text(std::move(text))};
+    }
+    static BybitWsAction send(platform::net::ws::Message message) { return {Kind::Send, std::move(message)}; }
+    // Closes the TCP connection without a close frame.
+    static BybitWsAction drop() { return {Kind::Drop, {}}; }
+    static BybitWsAction close(std::uint16_t code, std::string reason = {}) {
+        return {Kind::Close, platform::net::ws::Message::close(code, std::move(reason))};
+    }
+    // Sends nothing more and answers nothing, with the connection left open.
+    static BybitWsAction silence() { return {Kind::Silence, {}}; }
+};
+
+struct BybitWsPlan {
+    bool refuse_login = false;  // answer the login with success false even when it is right
+    bool refuse_subscription = false;
+    bool answer_pings = true;
+    std::vector<BybitWsAction> after_subscription;
+};
+
+struct BybitWsFrame {
+    bool from_client = false;
+    platform::net::ws::Message message;
+    std::chrono::steady_clock::time_point at;  // received, or just before it was written
+};
+
+class BybitPrivateStandIn {
+public:
+    BybitPrivateStandIn(const TestCa& ca, std::string api_key, std::string api_secret);
+    ~BybitPrivateStandIn();
+    BybitPrivateStandIn(const BybitPrivateStandIn&) = delete;
+    BybitPrivateStandIn& operator=(const BybitPrivateStandIn&) = delete;
+
+    // "wss://127.0.0.1:<port>/v5/private"
+    std::string url() const;
+
+    // The plan of the next connection that has none yet (plans are taken in order).
+    void plan(BybitWsPlan plan);
+    // Acts on the latest connection; false when there is none open.
+    bool act(BybitWsAction action);
+    bool push(std::string text) { return act(BybitWsAction::push(std::move(text))); }
+
+    void refuse_upgrades(unsigned status, std::string body);
+    void accept_upgrades();
+
+    // Connections accepted so far (upgraded), and the frames of one of them (0-based).
+    std::size_t connections() const;
+    std::vector<BybitWsFrame> journal(std::size_t connection) const;
+    // Logins whose signature, key or expiry was wrong.
+    std::size_t bad_logins() const;
+
+    // Waits until the predicate holds; false on timeout.
+    bool wait_until(const std::function<bool(const BybitPrivateStandIn&)>& predicate,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace support
