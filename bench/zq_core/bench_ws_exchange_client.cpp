@@ -65,17 +65,17 @@ struct Loopback {
 
 // Takes `count` messages; the future completes with the last one's text.
 std::future<std::string> take(platform::async::BackpressuredReceiver<Message>& rx, std::size_t count) {
-    return platform::async::spawn_future(
-        platform::async::runtime().executor(),
-        [](platform::async::BackpressuredReceiver<Message>& rx, std::size_t count) -> platform::async::Awaitable<std::string> {
-            std::string last;
-            for (std::size_t i = 0; i < count; ++i) {
-                auto message = co_await rx.recv();
-                if (!message) co_return "<closed>";
-                last = std::move(message->payload);
-            }
-            co_return last;
-        }(rx, count));
+    return platform::async::spawn_future(platform::async::runtime().executor(),
+                                         [](platform::async::BackpressuredReceiver<Message>& rx,
+                                            std::size_t count) -> platform::async::Awaitable<std::string> {
+                                             std::string last;
+                                             for (std::size_t i = 0; i < count; ++i) {
+                                                 auto message = co_await rx.recv();
+                                                 if (!message) co_return "<closed>";
+                                                 last = std::move(message->payload);
+                                             }
+                                             co_return last;
+                                         }(rx, count));
 }
 
 void BM_ReaderToReceivers(benchmark::State& state) {

@@ -10,6 +10,7 @@
 #include "platform/async/oneshot.h"
 #include "platform/async/queue.h"
 #include "platform/async/race.h"
+#include "platform/async/run_on.h"
 #include "platform/async/runtime.h"
 #include "platform/async/stop.h"
 #include "platform/async/task.h"

@@ -5,7 +5,11 @@
 #include <optional>
 #include <thread>
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "platform/async/queue.h"
 
@@ -28,6 +32,14 @@ struct WsExchangeStandIn::Shared {
     std::mutex mutex;
     std::optional<platform::async::UnboundedSender<Action>> latest;  // the latest connection's actions
     std::map<std::string, std::optional<std::string>> unanswered;    // ignored (no reason) or refused topics
+    std::size_t silent_connections = 0;                              // the next ones to leave silent
+
+    bool take_silent() {
+        std::lock_guard lock(mutex);
+        if (silent_connections == 0) return false;
+        --silent_connections;
+        return true;
+    }
 
     void push(Action action) {
         std::lock_guard lock(mutex);
@@ -64,7 +76,8 @@ boost::asio::awaitable<void> answer_client(WsServerSession& session, WsExchangeS
     while (auto message = co_await session.read()) {
         if (message->kind == MessageKind::close) co_return;
         if (message->kind != MessageKind::text) continue;
-        if (auto reply = shared.answer(message->payload)) (void)actions.send(Action{Action::Kind::Send, Message::text(*reply)});
+        if (auto reply = shared.answer(message->payload))
+            (void)actions.send(Action{Action::Kind::Send, Message::text(*reply)});
     }
 }
 
@@ -86,15 +99,23 @@ boost::asio::awaitable<void> act(WsServerSession& session, platform::async::Queu
 }  // namespace
 
 WsExchangeStandIn::WsExchangeStandIn(const TestCa& ca) : shared_(std::make_shared<Shared>()) {
-    server_ = std::make_unique<WsServer>(ca, [shared = shared_](WsServerSession& session) -> boost::asio::awaitable<void> {
-        auto [tx, rx] = platform::async::unbounded_queue<Action>();
-        {
-            std::lock_guard lock(shared->mutex);
-            shared->latest = tx;
-        }
-        // Reading ends with the connection; the actions of a connection that has ended are dropped with it.
-        co_await (answer_client(session, *shared, tx) || act(session, rx));
-    });
+    server_ =
+        std::make_unique<WsServer>(ca, [shared = shared_](WsServerSession& session) -> boost::asio::awaitable<void> {
+            if (shared->take_silent()) {
+                // Held open, unread, until the server stops.
+                boost::asio::steady_timer forever(co_await boost::asio::this_coro::executor,
+                                                  boost::asio::steady_timer::time_point::max());
+                co_await forever.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
+                co_return;
+            }
+            auto [tx, rx] = platform::async::unbounded_queue<Action>();
+            {
+                std::lock_guard lock(shared->mutex);
+                shared->latest = tx;
+            }
+            // Reading ends with the connection; the actions of a connection that has ended are dropped with it.
+            co_await (answer_client(session, *shared, tx) || act(session, rx));
+        });
 }
 
 WsExchangeStandIn::~WsExchangeStandIn() {
@@ -114,6 +135,11 @@ void WsExchangeStandIn::close(std::uint16_t code, std::string reason) {
 }
 
 void WsExchangeStandIn::drop() { shared_->push(Action{Action::Kind::Drop, {}}); }
+
+void WsExchangeStandIn::silence_next(std::size_t count) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->silent_connections = count;
+}
 
 void WsExchangeStandIn::refuse_topic(const std::string& topic, const std::string& reason) {
     std::lock_guard lock(shared_->mutex);

@@ -5,7 +5,8 @@
 //   "sub:<topic>"   answered "ok:<topic>", or "no:<topic>:<reason>" for a refused topic, or not at all for an
 //                   ignored one;
 //   "unsub:<topic>" answered "unok:<topic>" (or not at all for an ignored topic).
-// Everything else is only recorded. The test pushes frames, closes and drops to the latest connection.
+// Everything else is only recorded. The test pushes frames, closes and drops to the latest connection, and can
+// leave connections silent.
 
 #include <chrono>
 #include <cstddef>
@@ -37,15 +38,17 @@ public:
     // Ends the latest connection's TCP connection without a close frame.
     void drop();
 
+    // The next `count` connections are upgraded and then left silent, as a peer that vanished without closing:
+    // nothing is read (so pings get no pong), answered or sent.
+    void silence_next(std::size_t count = 1);
+
     void refuse_topic(const std::string& topic, const std::string& reason);
     void ignore_topic(const std::string& topic);
     // Answers subscriptions of this topic again.
     void answer_topic(const std::string& topic);
 
     std::size_t connections() const { return server_->connections(); }
-    std::vector<platform::net::ws::Message> frames(std::size_t connection) const {
-        return server_->frames(connection);
-    }
+    std::vector<platform::net::ws::Message> frames(std::size_t connection) const { return server_->frames(connection); }
     // The text frames of a connection, in order.
     std::vector<std::string> texts(std::size_t connection) const;
     bool wait_until(const std::function<bool()>& predicate,

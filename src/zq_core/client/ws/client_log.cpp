@@ -9,7 +9,9 @@ void log_sent(const std::string& client_id, const WsOutboundMessage& item, const
         case WsOutboundMessage::Kind::Heartbeat:
             KN_LOG_DEBUG(log_target, "[{}] Sent heartbeat: {}", client_id, heartbeat_display(item.message));
             break;
-        case WsOutboundMessage::Kind::Authentication: KN_LOG_INFO(log_target, "[{}] Sent authentication", client_id); break;
+        case WsOutboundMessage::Kind::Authentication:
+            KN_LOG_INFO(log_target, "[{}] Sent authentication", client_id);
+            break;
         case WsOutboundMessage::Kind::Subscription:
             KN_LOG_INFO(log_target, "[{}] Sent subscription: {}", client_id, builder.shown_subscription(item.message));
             break;

@@ -20,8 +20,8 @@ platform::async::Awaitable<std::expected<platform::net::ws::Connection, WsError>
     }
     auto address = platform::net::http::apply_endpoint_overrides(*built);
     if (!address) {
-        KN_LOG_ERROR(log_target, "[{}] (establish) Failed to connect to the websocket server at {}: {}",
-                     args.client_id, platform::net::ws::shown_address(*built), address.error());
+        KN_LOG_ERROR(log_target, "[{}] (establish) Failed to connect to the websocket server at {}: {}", args.client_id,
+                     platform::net::ws::shown_address(*built), address.error());
         co_return std::unexpected(WsError(WsErrorKind::url, address.error()));
     }
     const auto shown = platform::net::ws::shown_address(*address);

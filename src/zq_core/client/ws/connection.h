@@ -26,13 +26,14 @@ struct WsConnection {
     // Opens one connection; a builder that cannot give its address fails the opening with an error of the url
     // kind. Logs "[id] Establishing websocket connection with '<address>'" (DEBUG) and, on failure,
     // "[id] (establish) Failed to connect to the websocket server at <address>" (ERROR).
-    static platform::async::Awaitable<std::expected<platform::net::ws::Connection, platform::net::ws::WsError>>
-    open(EstablishArgs args);
+    static platform::async::Awaitable<std::expected<platform::net::ws::Connection, platform::net::ws::WsError>> open(
+        EstablishArgs args);
 
     // Closed normally, already closed, I/O, TLS and protocol errors mean the connection is gone.
     static bool is_send_disconnect(const platform::net::ws::WsError& error);
     // A received message is never a disconnect; an error is one as for a send.
-    static bool is_receive_disconnect(const std::expected<platform::net::ws::Message, platform::net::ws::WsError>& item);
+    static bool is_receive_disconnect(
+        const std::expected<platform::net::ws::Message, platform::net::ws::WsError>& item);
     // "IO error: Exhausted from retries".
     static platform::net::ws::WsError retries_exhausted_error();
 };

@@ -70,19 +70,19 @@ Awaitable<std::expected<std::shared_ptr<WsExchangeClient>, WsExchangeClientError
     auto [login, login_rx] = platform::async::unbounded_queue<WsOutboundMessage>();
     auto subscriptions = std::make_shared<SubscriptionSet>();
 
-    auto policy = domain::chain_on_connect(std::move(config.reconnect_policy),
-                                           login_routine(config.client_id, std::move(login), config.builder,
-                                                         subscriptions));
+    auto policy =
+        domain::chain_on_connect(std::move(config.reconnect_policy),
+                                 login_routine(config.client_id, std::move(login), config.builder, subscriptions));
     // With a heartbeat, a connection silent for three of its intervals is taken as dropped.
     std::optional<std::chrono::nanoseconds> silence_limit;
     if (config.heartbeat_config) {
-        silence_limit = std::max<std::chrono::nanoseconds>(config.heartbeat_config->interval * 3,
-                                                           std::chrono::milliseconds(1));
+        silence_limit =
+            std::max<std::chrono::nanoseconds>(config.heartbeat_config->interval * 3, std::chrono::milliseconds(1));
     }
     // A named value, not a braced temporary: g++ 12 destroys a temporary argument of a coroutine call twice.
     EstablishArgs args{config.builder, config.client_id, config.connect_options};
-    auto stream = co_await ReconnectingStream::open(std::move(args), std::move(policy), std::move(login_rx),
-                                                    silence_limit);
+    auto stream =
+        co_await ReconnectingStream::open(std::move(args), std::move(policy), std::move(login_rx), silence_limit);
     if (!stream) co_return std::unexpected(WsExchangeClientError(std::move(stream.error())));
 
     auto [close, close_token] = platform::async::stop_signal();

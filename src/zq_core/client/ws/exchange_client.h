@@ -38,8 +38,8 @@ public:
 
     // Opens the first connection (attempts and pauses by the reconnect policy) and starts the tasks. Fails with
     // `Websocket` and the error of the attempt that ended connecting; no task is started then.
-    static platform::async::Awaitable<std::expected<std::shared_ptr<WsExchangeClient>, WsExchangeClientError>>
-    connect(WsClientConfig config);
+    static platform::async::Awaitable<std::expected<std::shared_ptr<WsExchangeClient>, WsExchangeClientError>> connect(
+        WsClientConfig config);
 
     ~WsExchangeClient();
     WsExchangeClient(const WsExchangeClient&) = delete;

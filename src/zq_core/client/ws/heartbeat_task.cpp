@@ -41,8 +41,8 @@ platform::async::Awaitable<void> beat_loop(const std::string& id,
 
 platform::async::Awaitable<void> heartbeat_task(std::string client_id,
                                                 platform::async::UnboundedSender<WsOutboundMessage> outbound,
-                                                std::shared_ptr<const WsMessageBuilder> builder,
-                                                HeartbeatConfig config, platform::async::StopToken close,
+                                                std::shared_ptr<const WsMessageBuilder> builder, HeartbeatConfig config,
+                                                platform::async::StopToken close,
                                                 [[maybe_unused]] std::shared_ptr<const void> alive) {
     // A heartbeat that may not try at all queues nothing.
     if (config.retry.max_tries() == 0) co_return;

@@ -29,9 +29,9 @@ platform::async::Awaitable<void> read_loop(const std::string& id, ReconnectingSt
                 if (outbound.send(WsOutboundMessage::heartbeat(Message::pong()))) {
                     KN_LOG_DEBUG(log_target, "[{}] Sent a Pong frame", id);
                 } else {
-                    KN_LOG_ERROR(log_target,
-                                 "[{}] Failed to send pong message to the websocket server: sending on a closed channel",
-                                 id);
+                    KN_LOG_ERROR(
+                        log_target,
+                        "[{}] Failed to send pong message to the websocket server: sending on a closed channel", id);
                 }
                 break;
             case MessageKind::pong: KN_LOG_DEBUG(log_target, "[{}] Received Pong frame", id); break;
@@ -58,7 +58,8 @@ platform::async::Awaitable<void> read_loop(const std::string& id, ReconnectingSt
 platform::async::Awaitable<void> reader_task(std::string client_id, std::shared_ptr<ReconnectingStream> stream,
                                              platform::async::UnboundedSender<WsOutboundMessage> outbound,
                                              platform::async::BackpressuredSender<Message> inbound,
-                                             platform::async::StopToken close, [[maybe_unused]] std::shared_ptr<const void> alive) {
+                                             platform::async::StopToken close,
+                                             [[maybe_unused]] std::shared_ptr<const void> alive) {
     co_await platform::async::race(platform::async::RaceStart::InOrder, close.wait(),
                                    read_loop(client_id, *stream, outbound, inbound));
 }

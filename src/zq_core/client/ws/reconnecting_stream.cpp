@@ -17,8 +17,8 @@ using platform::net::ws::WsError;
 Awaitable<std::expected<std::shared_ptr<ReconnectingStream>, WsError>> ReconnectingStream::open(
     EstablishArgs args, WsReconnectConfig policy, platform::async::QueueReceiver<WsOutboundMessage> login,
     std::optional<std::chrono::nanoseconds> silence_limit) {
-    auto stream = std::make_shared<ReconnectingStream>(std::move(args), std::move(policy), std::move(login),
-                                                       silence_limit);
+    auto stream =
+        std::make_shared<ReconnectingStream>(std::move(args), std::move(policy), std::move(login), silence_limit);
     auto connection = co_await stream->connect_first();
     if (!connection) co_return std::unexpected(std::move(connection.error()));
     stream->install(std::move(*connection));
@@ -43,8 +43,7 @@ Awaitable<std::expected<Connection, WsError>> ReconnectingStream::connect_first(
 }
 
 Awaitable<std::expected<Connection, WsError>> ReconnectingStream::attempt() {
-    while (login_.try_recv()) {
-    }  // what a failed attempt left unsent is built anew
+    while (login_.try_recv()) {}  // what a failed attempt left unsent is built anew
     auto connection = co_await WsConnection::open(args_);
     if (!connection) co_return connection;
     policy_.on_connected();
@@ -104,8 +103,8 @@ Awaitable<bool> ReconnectingStream::reconnect(std::uint64_t generation) {
             co_await platform::async::sleep(delays[attempts]);
         } else {
             // The schedule is used up: keep trying, ever more patiently, until the client closes.
-            pause = std::min<std::chrono::nanoseconds>(std::max<std::chrono::nanoseconds>(pause * 2, pause + std::chrono::milliseconds(1)),
-                                                       policy_.max_delay);
+            pause = std::min<std::chrono::nanoseconds>(
+                std::max<std::chrono::nanoseconds>(pause * 2, pause + std::chrono::milliseconds(1)), policy_.max_delay);
             co_await platform::async::sleep(pause);
         }
         if (closed()) co_return false;

@@ -47,7 +47,8 @@ public:
     // The next message, or an error that is no disconnect; nothing once the stream is closed.
     platform::async::Awaitable<std::optional<Item>> next();
     // Sends on the current connection, waiting through a reconnection.
-    platform::async::Awaitable<std::expected<void, platform::net::ws::WsError>> send(platform::net::ws::Message message);
+    platform::async::Awaitable<std::expected<void, platform::net::ws::WsError>> send(
+        platform::net::ws::Message message);
     // Ends the stream for good: a Close frame on the open connection (within the close limit); between two
     // connections it fails at once.
     platform::async::Awaitable<std::expected<void, platform::net::ws::WsError>> close();

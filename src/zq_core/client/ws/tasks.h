@@ -34,8 +34,7 @@ platform::async::Awaitable<void> writer_task(std::string client_id, std::shared_
 // one is still queued, and ends when the queue refuses.
 platform::async::Awaitable<void> heartbeat_task(std::string client_id,
                                                 platform::async::UnboundedSender<WsOutboundMessage> outbound,
-                                                std::shared_ptr<const WsMessageBuilder> builder,
-                                                HeartbeatConfig config, platform::async::StopToken close,
-                                                std::shared_ptr<const void> alive);
+                                                std::shared_ptr<const WsMessageBuilder> builder, HeartbeatConfig config,
+                                                platform::async::StopToken close, std::shared_ptr<const void> alive);
 
 }  // namespace zq_core::client::ws::detail

@@ -32,7 +32,8 @@ platform::async::Awaitable<void> write_loop(const std::string& id, ReconnectingS
 platform::async::Awaitable<void> writer_task(std::string client_id, std::shared_ptr<ReconnectingStream> stream,
                                              platform::async::QueueReceiver<WsOutboundMessage> outbound,
                                              std::shared_ptr<const WsMessageBuilder> builder,
-                                             platform::async::StopToken close, [[maybe_unused]] std::shared_ptr<const void> alive) {
+                                             platform::async::StopToken close,
+                                             [[maybe_unused]] std::shared_ptr<const void> alive) {
     // The close signal is looked at first: once the owners are gone nothing more is written.
     auto outcome = co_await platform::async::race(platform::async::RaceStart::InOrder, close.wait(),
                                                   write_loop(client_id, *stream, outbound, *builder));

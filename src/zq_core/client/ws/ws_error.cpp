@@ -23,7 +23,8 @@ std::string WsError::debug() const {
         case Kind::Serialization:
             return "Serialization(" + platform::text::debug(std::get<platform::json::Error>(payload_).display()) + ")";
         case Kind::InvalidMessage: return "InvalidMessage";
-        case Kind::InvalidParams: return "InvalidParams(" + platform::text::debug(std::get<std::string>(payload_)) + ")";
+        case Kind::InvalidParams:
+            return "InvalidParams(" + platform::text::debug(std::get<std::string>(payload_)) + ")";
         case Kind::InitialBaseUrl:
             return "InitialBaseUrl(" + platform::text::debug(std::get<std::string>(payload_)) + ")";
         case Kind::Unknown:

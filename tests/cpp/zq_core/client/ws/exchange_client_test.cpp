@@ -101,12 +101,14 @@ TEST_F(WsExchangeClientTest, LoginFirstThenAfterADropLoginResubscriptionsAndNoth
     while (after.empty() || after.back() != "m4") after.push_back(next_text(rx));
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, (std::vector<std::string>{"m4", "ok:a", "ok:b"}));  // the new connection's answers, then m4
-    EXPECT_EQ(stand_in.texts(1).size(), 3u);  // exactly one subscription per recorded topic
+    EXPECT_EQ(stand_in.texts(1).size(), 3u);                             // exactly one subscription per recorded topic
 
     EXPECT_EQ(count(Level::Info, "[test-client] Sent authentication"), 2u);
-    EXPECT_EQ(capture->count({.level = Level::Info, .target = target,
-                              .contains = "[test-client] (establish) Sent a subscription message: SubscriptionMessage {"}),
-              2u);
+    EXPECT_EQ(
+        capture->count({.level = Level::Info,
+                        .target = target,
+                        .contains = "[test-client] (establish) Sent a subscription message: SubscriptionMessage {"}),
+        2u);
     EXPECT_FALSE(capture->logged({.contains = planted_secret})) << capture->dump();
 }
 
@@ -118,9 +120,11 @@ TEST_F(WsExchangeClientTest, OutageFarLongerThanTheScheduleAndAServerCloseBothEn
     stand_in.drop();
     ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 2; }, 20s));
     EXPECT_GE(failed_openings.load(), 30);
-    EXPECT_GE(capture->count({.level = Level::Error, .target = target,
+    EXPECT_GE(capture->count({.level = Level::Error,
+                              .target = target,
                               .message = "[test-client] (establish) Failed to connect to the websocket server at "
-                                         "wss://127.0.0.1:" + std::to_string(stand_in.server().port())}),
+                                         "wss://127.0.0.1:" +
+                                         std::to_string(stand_in.server().port())}),
               30u);
 
     stand_in.close(1001, "rotation");
@@ -131,7 +135,8 @@ TEST_F(WsExchangeClientTest, OutageFarLongerThanTheScheduleAndAServerCloseBothEn
 
 TEST_F(WsExchangeClientTest, EndsWithItsLastOwner) {
     auto c = config();
-    c.heartbeat_config = HeartbeatConfig{RetryConfig{5, 1s}, 10s, 20ms};
+    // The first beat goes at once; a long interval keeps a busy machine from taking the stream for silent.
+    c.heartbeat_config = HeartbeatConfig{RetryConfig{5, 1s}, 10s, 500ms};
     auto client = connect(c);
     auto rx = client->message_receiver();
     ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.texts(0).size() >= 2; }));  // login, then a heartbeat
@@ -151,20 +156,43 @@ TEST_F(WsExchangeClientTest, EndsWithItsLastOwner) {
 
 TEST_F(WsExchangeClientTest, HeartbeatAndPingAnswers) {
     auto c = config();
-    c.heartbeat_config = HeartbeatConfig{RetryConfig{5, 1s}, 10s, 30ms};
+    c.heartbeat_config = HeartbeatConfig{RetryConfig{5, 1s}, 10s, 500ms};
     auto client = connect(c);
+    // The stand-in takes frames to push once it reads the connection (the login has arrived).
+    ASSERT_TRUE(stand_in.wait_until([&] { return !stand_in.texts(0).empty(); }));
     stand_in.send(Message::ping("hello"));
     ASSERT_TRUE(stand_in.wait_until([&] {
         auto frames = stand_in.frames(0);
         const auto has = [&](const Message& m) { return std::find(frames.begin(), frames.end(), m) != frames.end(); };
-        return has(Message::pong("hello")) && has(Message::pong()) && has(Message::ping()) && has(Message::text("ping"));
+        return has(Message::pong("hello")) && has(Message::pong()) && has(Message::ping()) &&
+               has(Message::text("ping"));
     })) << capture->dump();
-    EXPECT_TRUE(capture->logged({.level = Level::Debug, .target = target, .message = "[test-client] Received Ping frame"}));
-    EXPECT_TRUE(capture->logged({.level = Level::Debug, .target = target, .message = "[test-client] Sent a Pong frame"}));
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Debug, .target = target, .message = "[test-client] Received Ping frame"}));
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Debug, .target = target, .message = "[test-client] Sent a Pong frame"}));
     EXPECT_TRUE(stand_in.wait_until([&] {
-        return capture->logged({.level = Level::Debug, .target = target, .message = "[test-client] Sent heartbeat: Ping frame"}) &&
-               capture->logged({.level = Level::Debug, .target = target, .message = "[test-client] Sent heartbeat: ping"});
+        return capture->logged(
+                   {.level = Level::Debug, .target = target, .message = "[test-client] Sent heartbeat: Ping frame"}) &&
+               capture->logged(
+                   {.level = Level::Debug, .target = target, .message = "[test-client] Sent heartbeat: ping"});
     }));
+}
+
+TEST_F(WsExchangeClientTest, AConnectionSilentForThreeHeartbeatsIsTakenAsDroppedAndReplaced) {
+    auto c = config();
+    c.heartbeat_config = HeartbeatConfig{RetryConfig{5, 1s}, 10s, 100ms};
+    auto client = connect(c);
+    ASSERT_TRUE(run(client->subscribe_topic({entry("a")})));
+    // The connection after the drop is opened and then answers nothing, not even a ping.
+    stand_in.silence_next();
+    stand_in.drop();
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 3 && stand_in.texts(2).size() >= 2; }))
+        << capture->dump();
+    EXPECT_EQ(stand_in.texts(2)[0], std::string("auth:key:") + planted_secret);
+    EXPECT_EQ(stand_in.texts(2)[1], "sub:a");
+    EXPECT_GE(count(Level::Warn, "[test-client] Nothing received on the websocket stream for 300ms, reconnecting"), 1u)
+        << capture->dump();
 }
 
 TEST_F(WsExchangeClientTest, AnAddressTheBuilderCannotObtainIsAFailedAttemptAndNeverDialled) {
@@ -173,7 +201,9 @@ TEST_F(WsExchangeClientTest, AnAddressTheBuilderCannotObtainIsAFailedAttemptAndN
     EXPECT_EQ(builder->url_calls.load(), 3);
     EXPECT_EQ(failed_openings.load(), 2);
     EXPECT_EQ(stand_in.connections(), 1u);
-    EXPECT_EQ(count(Level::Error, "[test-client] (establish) Failed to obtain the websocket address: listen key request failed"), 2u);
+    EXPECT_EQ(count(Level::Error,
+                    "[test-client] (establish) Failed to obtain the websocket address: listen key request failed"),
+              2u);
 
     auto fail_fast = config();
     fail_fast.reconnect_policy.stop_after_first_failure = true;
@@ -214,8 +244,8 @@ TEST_F(WsExchangeClientTest, Subscriptions) {
     EXPECT_FALSE(client->subscriptions->contains(entry("x")));
 
     // Cancelled midway: nothing recorded.
-    auto cancelled = run(platform::async::race(platform::async::RaceStart::InOrder, client->subscribe_topic({entry("x")}),
-                                               platform::async::sleep(20ms)));
+    auto cancelled = run(platform::async::race(platform::async::RaceStart::InOrder,
+                                               client->subscribe_topic({entry("x")}), platform::async::sleep(20ms)));
     EXPECT_EQ(cancelled.index(), 1u);
     EXPECT_FALSE(client->subscriptions->contains(entry("x")));
 

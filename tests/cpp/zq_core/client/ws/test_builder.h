@@ -54,7 +54,8 @@ private:
                                const platform::net::ws::Message& message) {
         if (message.payload == ok + entry.topic) return Confirmation::confirmed();
         const auto refused = "no:" + entry.topic + ":";
-        if (message.payload.rfind(refused, 0) == 0) return Confirmation::refused(message.payload.substr(refused.size()));
+        if (message.payload.rfind(refused, 0) == 0)
+            return Confirmation::refused(message.payload.substr(refused.size()));
         return Confirmation::skipped();
     }
 

@@ -18,13 +18,12 @@ using Error = WsExchangeClientError;
 
 TEST(WsClientTexts, ErrorDisplaysAndDebugForms) {
     const platform::net::ws::WsError refused(WsErrorKind::io, "Connection refused");
-    const auto row = [](const auto& e) {
-        return std::pair{platform::text::display(e), platform::text::debug(e)};
-    };
+    const auto row = [](const auto& e) { return std::pair{platform::text::display(e), platform::text::debug(e)}; };
     const std::vector<std::pair<std::pair<std::string, std::string>, std::pair<std::string, std::string>>> cases = {
         {row(Error::initial_connection("wss://x:443")),
          {"Failed to establish websocket connection to 'wss://x:443'", "InitialConnection(\"wss://x:443\")"}},
-        {row(Error(refused)), {"Websocket error: IO error: Connection refused", "Websocket(Io(\"Connection refused\"))"}},
+        {row(Error(refused)),
+         {"Websocket error: IO error: Connection refused", "Websocket(Io(\"Connection refused\"))"}},
         {row(Error::serialization(platform::json::Error("expected value"))),
          {"Serialization error: expected value", "Serialization(\"expected value\")"}},
         {row(Error::send(Message::text("m"))), {"Send error: channel closed", "Send(SendError(..))"}},
@@ -34,19 +33,24 @@ TEST(WsClientTexts, ErrorDisplaysAndDebugForms) {
         {row(Error::receive()), {"Receive error: receiving on a closed channel", "Receive(RecvError)"}},
         {row(Error::subscription_timeout("10s", "position")),
          {"Timeout after 10s when subscribing to 'position'", "SubscriptionTimeout(\"10s\", \"position\")"}},
-        {row(Error::topic_already_subscribed("a")), {"Topic 'a' is already subscribed", "TopicAlreadySubscribed(\"a\")"}},
+        {row(Error::topic_already_subscribed("a")),
+         {"Topic 'a' is already subscribed", "TopicAlreadySubscribed(\"a\")"}},
         {row(Error::topic_not_found("a")), {"Topic 'a' has not been subscribed before", "TopicNotFound(\"a\")"}},
         {row(Error::end_of_stream()), {"Websocket stream had ended", "EndOfStream"}},
         {row(Error::subscription_refused("a", "no such topic")),
          {"Topic 'a' was refused by the exchange: no such topic", "SubscriptionRefused(\"a\", \"no such topic\")"}},
-        {row(WsError(refused)), {"Websocket error: IO error: Connection refused", "Websocket(Io(\"Connection refused\"))"}},
-        {row(WsError(Error::end_of_stream())), {"Websocket client: Websocket stream had ended", "WebsocketClient(EndOfStream)"}},
-        {row(WsError::serialization(platform::json::Error("bad"))), {"Serialization error: bad", "Serialization(\"bad\")"}},
+        {row(WsError(refused)),
+         {"Websocket error: IO error: Connection refused", "Websocket(Io(\"Connection refused\"))"}},
+        {row(WsError(Error::end_of_stream())),
+         {"Websocket client: Websocket stream had ended", "WebsocketClient(EndOfStream)"}},
+        {row(WsError::serialization(platform::json::Error("bad"))),
+         {"Serialization error: bad", "Serialization(\"bad\")"}},
         {row(WsError::invalid_message()), {"Received a non-text message from the websocket stream", "InvalidMessage"}},
         {row(WsError::invalid_params("p")), {"Invalid params: p", "InvalidParams(\"p\")"}},
         {row(WsError::initial_base_url("u")), {"Failed to construct base url: u", "InitialBaseUrl(\"u\")"}},
         {row(WsError(domain::GeneralError("no support yet"))), {"Unknown: no support yet", "Unknown(no support yet)"}},
-        {std::pair{WsConnection::retries_exhausted_error().display(), WsConnection::retries_exhausted_error().debug()}, {"IO error: Exhausted from retries", "Io(\"Exhausted from retries\")"}},
+        {std::pair{WsConnection::retries_exhausted_error().display(), WsConnection::retries_exhausted_error().debug()},
+         {"IO error: Exhausted from retries", "Io(\"Exhausted from retries\")"}},
     };
     for (const auto& [actual, expected] : cases) {
         EXPECT_EQ(actual.first, expected.first);
