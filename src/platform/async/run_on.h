@@ -42,18 +42,19 @@ Awaitable<T> run_on(Executor ex, Awaitable<T> op) {
                     asio::dispatch(ex, [signal, type] { signal->emit(type); });
                 });
             }
-            auto caller = asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
+            auto caller =
+                asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
             // The completion has no executor of its own: it runs on `ex`, so the signal is emitted there in step
             // with the op, and it hands the result over to the caller's executor.
-            asio::co_spawn(ex, std::move(op),
-                           asio::bind_cancellation_slot(
-                               signal->slot(), [signal, caller, handler = std::move(handler)](
-                                                   std::exception_ptr failure, T result) mutable {
-                                   asio::dispatch(caller, [handler = std::move(handler), failure,
-                                                           result = std::move(result)]() mutable {
+            asio::co_spawn(
+                ex, std::move(op),
+                asio::bind_cancellation_slot(signal->slot(), [signal, caller, handler = std::move(handler)](
+                                                                 std::exception_ptr failure, T result) mutable {
+                    asio::dispatch(caller,
+                                   [handler = std::move(handler), failure, result = std::move(result)]() mutable {
                                        std::move(handler)(failure, std::move(result));
                                    });
-                               }));
+                }));
         },
         asio::use_awaitable);
 }

@@ -65,6 +65,14 @@ asio::awaitable<std::expected<Message, WsError>> next_on(std::shared_ptr<Connect
     co_return co_await core->next();
 }
 
+asio::awaitable<std::vector<std::expected<Message, WsError>>> batch_on(std::shared_ptr<ConnectionCore> core,
+                                                                       std::size_t max) {
+    std::vector<std::expected<Message, WsError>> batch;
+    batch.push_back(co_await core->next());
+    if (batch.front()) core->take_arrived(batch, std::max<std::size_t>(max, 1));
+    co_return batch;
+}
+
 asio::awaitable<std::expected<void, WsError>> send_on(std::shared_ptr<ConnectionCore> core, Message message) {
     co_return co_await core->send(std::move(message));
 }
@@ -102,6 +110,11 @@ asio::awaitable<std::expected<Connection, WsError>> connect(std::string url_text
 asio::awaitable<std::expected<Message, WsError>> Reader::next() {
     auto core = handle_->core;
     co_return co_await platform::async::run_on(core->strand(), next_on(core));
+}
+
+asio::awaitable<std::vector<std::expected<Message, WsError>>> Reader::next_batch(std::size_t max) {
+    auto core = handle_->core;
+    co_return co_await platform::async::run_on(core->strand(), batch_on(core, max));
 }
 
 asio::awaitable<std::expected<void, WsError>> Writer::send(Message message) {

@@ -57,6 +57,10 @@ public:
     // calls fail with already_closed.
     boost::asio::awaitable<std::expected<Message, WsError>> next();
 
+    // What has arrived, as a batch: waits for the next item as next() does, then adds those already read (up
+    // to `max` items in all). A failure or the end only comes first in a batch or last.
+    boost::asio::awaitable<std::vector<std::expected<Message, WsError>>> next_batch(std::size_t max);
+
 private:
     friend class Connection;
     explicit Reader(std::shared_ptr<detail::ConnectionHandle> handle) : handle_(std::move(handle)) {}

@@ -120,11 +120,22 @@ Awaitable<bool> ReconnectingStream::reconnect(std::uint64_t generation) {
 
 Awaitable<std::optional<ReconnectingStream::Item>> ReconnectingStream::next() {
     for (;;) {
+        if (!arrived_.empty()) {
+            if (closed()) co_return std::nullopt;
+            auto item = std::move(arrived_.front());
+            arrived_.pop_front();
+            if (WsConnection::is_receive_disconnect(item)) {
+                arrived_.clear();
+                if (!co_await reconnect(arrived_generation_)) co_return std::nullopt;
+                continue;
+            }
+            co_return item;
+        }
         auto now = co_await current();
         if (!now) co_return std::nullopt;
-        Item item;
+        std::vector<Item> batch;
         if (silence_limit_) {
-            auto read = co_await platform::async::timeout(*silence_limit_, now->reader->next());
+            auto read = co_await platform::async::timeout(*silence_limit_, now->reader->next_batch(batch_size));
             if (!read) {
                 if (closed()) co_return std::nullopt;
                 KN_LOG_WARN(log_target, "[{}] Nothing received on the websocket stream for {}, reconnecting",
@@ -132,15 +143,12 @@ Awaitable<std::optional<ReconnectingStream::Item>> ReconnectingStream::next() {
                 if (!co_await reconnect(now->generation)) co_return std::nullopt;
                 continue;
             }
-            item = std::move(*read);
+            batch = std::move(*read);
         } else {
-            item = co_await now->reader->next();
+            batch = co_await now->reader->next_batch(batch_size);
         }
-        if (WsConnection::is_receive_disconnect(item)) {
-            if (!co_await reconnect(now->generation)) co_return std::nullopt;
-            continue;
-        }
-        co_return item;
+        arrived_.assign(std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+        arrived_generation_ = now->generation;
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <memory>
 #include <mutex>
@@ -44,7 +45,8 @@ public:
                        platform::async::QueueReceiver<WsOutboundMessage> login,
                        std::optional<std::chrono::nanoseconds> silence_limit);
 
-    // The next message, or an error that is no disconnect; nothing once the stream is closed.
+    // The next message, or an error that is no disconnect; nothing once the stream is closed. One reader only:
+    // messages that arrived together are read as a batch and handed out one by one.
     platform::async::Awaitable<std::optional<Item>> next();
     // Sends on the current connection, waiting through a reconnection.
     platform::async::Awaitable<std::expected<void, platform::net::ws::WsError>> send(
@@ -76,6 +78,10 @@ private:
     platform::async::QueueReceiver<WsOutboundMessage> login_;
     const std::optional<std::chrono::nanoseconds> silence_limit_;
     platform::async::AsyncMutex reconnecting_;
+    // Messages read as one batch and not handed out yet, with their connection; touched by next() only.
+    static constexpr std::size_t batch_size = 64;
+    std::deque<Item> arrived_;
+    std::uint64_t arrived_generation_ = 0;
 
     mutable std::mutex mutex_;
     Current current_;

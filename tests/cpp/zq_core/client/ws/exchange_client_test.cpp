@@ -118,7 +118,8 @@ TEST_F(WsExchangeClientTest, OutageFarLongerThanTheScheduleAndAServerCloseBothEn
     // 5 × 10 ms of schedule, then 40 ms pauses: thirty refusals are an outage of over a second.
     stand_in.server().refuse_upgrades(503, "maintenance", 30);
     stand_in.drop();
-    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 2; }, 20s));
+    // The login read on the new connection: the stand-in now takes frames to push to it.
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 2 && !stand_in.texts(1).empty(); }, 20s));
     EXPECT_GE(failed_openings.load(), 30);
     EXPECT_GE(capture->count({.level = Level::Error,
                               .target = target,
