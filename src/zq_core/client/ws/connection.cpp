@@ -34,16 +34,7 @@ platform::async::Awaitable<std::expected<platform::net::ws::Connection, WsError>
     co_return connection;
 }
 
-bool WsConnection::is_send_disconnect(const WsError& error) {
-    switch (error.kind()) {
-        case WsErrorKind::closed_normally:
-        case WsErrorKind::already_closed:
-        case WsErrorKind::io:
-        case WsErrorKind::tls:
-        case WsErrorKind::protocol: return true;
-        default: return false;
-    }
-}
+bool WsConnection::is_send_disconnect(const WsError& error) { return error.is_disconnect(); }
 
 bool WsConnection::is_receive_disconnect(const std::expected<platform::net::ws::Message, WsError>& item) {
     return !item && is_send_disconnect(item.error());
