@@ -10,6 +10,7 @@
 // A connection splits into a Reader and a Writer that may be used from different coroutines (and threads)
 // at the same time. Writes from several coroutines are serialised. Received pings are answered by the
 // client itself, once, with a pong echoing the payload, and then surfaced to the reader for information.
+// The connection reads ahead of its Reader, holding at most 64 messages; beyond that TCP holds the peer back.
 // Every operation honours the Asio cancellation slot of its completion (terminal cancellation); a read
 // that is cancelled loses no message. Dropping the last Reader/Writer/Connection handle closes the socket.
 
