@@ -79,6 +79,24 @@ struct QueueSendError {
     [[nodiscard]] std::string debug() const { return "SendError { .. }"; }
 };
 
+// A send on a back-pressured broadcast channel that no receiver of any kind keeps open; the value comes back.
+// Display "sending into a closed channel".
+template <class T>
+struct BroadcastSendError {
+    T value;
+    [[nodiscard]] std::string display() const { return "sending into a closed channel"; }
+    [[nodiscard]] std::string debug() const { return "SendError(..)"; }
+};
+
+// A receive from a back-pressured broadcast channel that holds nothing more for the receiver and whose
+// senders are all gone.
+struct BroadcastRecvError {
+    // "receiving from an empty and closed channel"
+    [[nodiscard]] std::string display() const { return "receiving from an empty and closed channel"; }
+    [[nodiscard]] std::string debug() const { return "Closed"; }
+    friend bool operator==(const BroadcastRecvError&, const BroadcastRecvError&) = default;
+};
+
 // A take from a queue that is empty and whose senders are all gone.
 struct QueueRecvError {
     // "receiving on a closed channel"
@@ -131,7 +149,7 @@ concept AsyncError = requires(const T& e) {
 }
 &&(std::same_as<T, RecvError> || std::same_as<T, TryRecvError> || std::same_as<T, QueueRecvError> ||
    std::same_as<T, QueueTryRecvError> || std::same_as<T, OneshotRecvError> || std::same_as<T, TryLockError> ||
-   std::same_as<T, Elapsed>);
+   std::same_as<T, Elapsed> || std::same_as<T, BroadcastRecvError>);
 
 template <class T>
 struct IsValueCarryingError : std::false_type {};
@@ -141,6 +159,8 @@ template <class T>
 struct IsValueCarryingError<TrySendError<T>> : std::true_type {};
 template <class T>
 struct IsValueCarryingError<QueueSendError<T>> : std::true_type {};
+template <class T>
+struct IsValueCarryingError<BroadcastSendError<T>> : std::true_type {};
 }  // namespace detail
 
 }  // namespace platform::async

@@ -7,9 +7,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "platform/text/debug.h"
+#include "platform/text/debug_containers.h"
 #include "zq_core/domain/currency_pair.h"
 
 namespace zq_core::domain {
@@ -24,14 +26,19 @@ struct SubscriptionMessage {
 };
 
 // Makes `options` run `callback` on every (re)connection first, then the on-connect action it had before.
-// `Options` is the reconnecting stream's options record, with an `on_connect` callable taking no arguments.
+// `Options` is the reconnecting stream's options record, with an `on_connected` callable taking no arguments
+// (a std::function, which may be empty, or a callable that always holds one).
 template <class Options, class Callback>
 Options chain_on_connect(Options options, Callback callback) {
-    using Stored = decltype(options.on_connect);
-    Stored previous = std::move(options.on_connect);
-    options.on_connect = Stored([first = std::move(callback), second = std::move(previous)]() {
+    using Stored = decltype(options.on_connected);
+    Stored previous = std::move(options.on_connected);
+    options.on_connected = Stored([first = std::move(callback), second = std::move(previous)]() {
         first();
-        if (second) second();
+        if constexpr (std::is_constructible_v<bool, const Stored&>) {
+            if (second) second();
+        } else {
+            second();
+        }
     });
     return options;
 }

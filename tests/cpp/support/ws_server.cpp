@@ -64,20 +64,35 @@ std::string WsServer::url(const std::string& path) const {
     return std::string(state_->tls ? "wss" : "ws") + "://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-void WsServer::refuse_upgrades(unsigned status, std::string body) {
+void WsServer::refuse_upgrades(unsigned status, std::string body, std::optional<std::size_t> count) {
     std::lock_guard lock(state_->mutex);
     state_->refusal.emplace(status, std::move(body));
+    state_->stall = false;
+    state_->faults_left = count;
 }
 
-void WsServer::stall_upgrades() {
+void WsServer::stall_upgrades(std::optional<std::size_t> count) {
     std::lock_guard lock(state_->mutex);
+    state_->refusal.reset();
     state_->stall = true;
+    state_->faults_left = count;
 }
 
 void WsServer::accept_upgrades() {
     std::lock_guard lock(state_->mutex);
     state_->refusal.reset();
     state_->stall = false;
+    state_->faults_left.reset();
+}
+
+std::size_t WsServer::connections() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->frames.size();
+}
+
+std::vector<platform::net::ws::Message> WsServer::frames(std::size_t index) const {
+    std::lock_guard lock(state_->mutex);
+    return index < state_->frames.size() ? state_->frames[index] : std::vector<platform::net::ws::Message>{};
 }
 
 std::vector<WsHandshakeRecord> WsServer::handshakes() const {

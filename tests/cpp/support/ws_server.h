@@ -1,8 +1,9 @@
 #pragma once
 
 // A loopback WebSocket server for tests: WSS with a certificate from a TestCa (or plain WS), one scripted
-// coroutine per accepted connection, a record of every opening handshake, and fault modes (refuse the
-// upgrade with a status and body, stall before answering). It runs on a thread of its own.
+// coroutine per accepted connection, a record of every opening handshake and of every frame each connection
+// received (text, binary, ping, pong and close, in order), and fault modes (refuse the upgrade with a status
+// and body, stall before answering; for every upgrade or for the next n). It runs on a thread of its own.
 
 #include <chrono>
 #include <cstdint>
@@ -59,14 +60,19 @@ public:
     // "wss://127.0.0.1:<port><path>" (ws:// for a plain server).
     std::string url(const std::string& path = "/") const;
 
-    // Answers the next upgrades with this status and body instead of accepting them.
-    void refuse_upgrades(unsigned status, std::string body);
-    // Accepts TCP (and TLS) but never answers the upgrade request.
-    void stall_upgrades();
+    // Answers the next upgrades (all, or the next `count`) with this status and body instead of accepting them.
+    void refuse_upgrades(unsigned status, std::string body, std::optional<std::size_t> count = std::nullopt);
+    // Accepts TCP (and TLS) but never answers the upgrade request (all, or the next `count`).
+    void stall_upgrades(std::optional<std::size_t> count = std::nullopt);
     // Accepts upgrades again after refuse_upgrades or stall_upgrades.
     void accept_upgrades();
 
     std::vector<WsHandshakeRecord> handshakes() const;
+    // Connections upgraded so far.
+    std::size_t connections() const;
+    // Every frame the `index`-th upgraded connection received from the client, in order: text, binary, ping,
+    // pong and close (with code and reason).
+    std::vector<platform::net::ws::Message> frames(std::size_t index) const;
     // Sessions whose script has returned.
     std::size_t sessions_finished() const;
 

@@ -35,7 +35,9 @@ struct WsServer::State {
     mutable std::condition_variable changed;
     std::optional<std::pair<unsigned, std::string>> refusal;
     bool stall = false;
+    std::optional<std::size_t> faults_left;  // upgrades still to refuse or stall; none: all of them
     std::vector<WsHandshakeRecord> handshakes;
+    std::vector<std::vector<platform::net::ws::Message>> frames;  // per upgraded connection
     std::size_t finished = 0;
 };
 
@@ -58,7 +60,10 @@ inline constexpr auto token = asio::as_tuple(asio::use_awaitable);
 template <class Stream>
 class Session final : public WsServerSession {
 public:
-    explicit Session(Stream stream) : ws_(std::move(stream)) { record_control_frames(); }
+    Session(Stream stream, WsServer::State* state, std::size_t index)
+        : ws_(std::move(stream)), state_(state), index_(index) {
+        record_control_frames();
+    }
 
     websocket::stream<Stream, false>& socket() { return ws_; }
 
@@ -69,8 +74,11 @@ public:
 
 private:
     void record_control_frames();
+    void record(Message message);
 
-    websocket::stream<Stream, false> ws_;  // permessage-deflate is never offered
+    websocket::stream<Stream, false> ws_;
+    WsServer::State* state_;
+    std::size_t index_;  // permessage-deflate is never offered
     mutable std::mutex mutex_;
     std::vector<Message> controls_;
 };
@@ -95,8 +103,21 @@ asio::awaitable<void> serve_upgrade(WsServer::State* state, Stream stream) {
     {
         std::lock_guard lock(state->mutex);
         state->handshakes.push_back(std::move(record));
-        refusal = state->refusal;
-        stall = state->stall;
+        bool faulty = state->refusal || state->stall;
+        if (faulty && state->faults_left) {
+            if (*state->faults_left == 0) {
+                faulty = false;
+                state->refusal.reset();
+                state->stall = false;
+                state->faults_left.reset();
+            } else {
+                --*state->faults_left;
+            }
+        }
+        if (faulty) {
+            refusal = state->refusal;
+            stall = state->stall;
+        }
         state->changed.notify_all();
     }
     if (stall) {
@@ -114,7 +135,13 @@ asio::awaitable<void> serve_upgrade(WsServer::State* state, Stream stream) {
         co_return;
     }
 
-    Session<Stream> session(std::move(stream));
+    std::size_t index = 0;
+    {
+        std::lock_guard lock(state->mutex);
+        index = state->frames.size();
+        state->frames.emplace_back();
+    }
+    Session<Stream> session(std::move(stream), state, index);
     if (auto [ec] = co_await session.socket().async_accept(request, token); ec) co_return;
     co_await state->script(session);
     std::lock_guard lock(state->mutex);

@@ -11,22 +11,40 @@ namespace support::ws_server_detail {
 template <class Stream>
 void Session<Stream>::record_control_frames() {
     ws_.control_callback([this](websocket::frame_type type, beast::string_view payload) {
-        std::lock_guard lock(mutex_);
-        if (type == websocket::frame_type::ping) controls_.push_back(Message::ping(std::string(payload)));
-        if (type == websocket::frame_type::pong) controls_.push_back(Message::pong(std::string(payload)));
+        std::optional<Message> frame;
+        if (type == websocket::frame_type::ping) frame = Message::ping(std::string(payload));
+        if (type == websocket::frame_type::pong) frame = Message::pong(std::string(payload));
+        if (!frame) return;  // a close frame is recorded by read(), with its code and reason
+        {
+            std::lock_guard lock(mutex_);
+            controls_.push_back(*frame);
+        }
+        record(std::move(*frame));
     });
+}
+
+template <class Stream>
+void Session<Stream>::record(Message message) {
+    std::lock_guard lock(state_->mutex);
+    state_->frames[index_].push_back(std::move(message));
+    state_->changed.notify_all();
 }
 
 template <class Stream>
 asio::awaitable<std::optional<Message>> Session<Stream>::read() {
     beast::flat_buffer buffer;
     auto [ec, size] = co_await ws_.async_read(buffer, token);
-    if (ec == websocket::error::closed)
-        co_return Message::close(static_cast<std::uint16_t>(ws_.reason().code),
-                                 std::string(ws_.reason().reason.c_str()));
+    if (ec == websocket::error::closed) {
+        auto close =
+            Message::close(static_cast<std::uint16_t>(ws_.reason().code), std::string(ws_.reason().reason.c_str()));
+        record(close);
+        co_return close;
+    }
     if (ec) co_return std::nullopt;
     auto payload = beast::buffers_to_string(buffer.data());
-    co_return ws_.got_text() ? Message::text(std::move(payload)) : Message::binary(std::move(payload));
+    auto message = ws_.got_text() ? Message::text(std::move(payload)) : Message::binary(std::move(payload));
+    record(message);
+    co_return message;
 }
 
 template <class Stream>

@@ -5,12 +5,12 @@
 #include <variant>
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "platform/async/run_on.h"
 #include "platform/net/ws/detail/error_mapping.h"
 #include "platform/net/ws/detail/open.h"
 #include "platform/net/ws/url.h"
@@ -65,6 +65,14 @@ asio::awaitable<std::expected<Message, WsError>> next_on(std::shared_ptr<Connect
     co_return co_await core->next();
 }
 
+asio::awaitable<std::vector<std::expected<Message, WsError>>> batch_on(std::shared_ptr<ConnectionCore> core,
+                                                                       std::size_t max) {
+    std::vector<std::expected<Message, WsError>> batch;
+    batch.push_back(co_await core->next());
+    if (batch.front()) core->take_arrived(batch, std::max<std::size_t>(max, 1));
+    co_return batch;
+}
+
 asio::awaitable<std::expected<void, WsError>> send_on(std::shared_ptr<ConnectionCore> core, Message message) {
     co_return co_await core->send(std::move(message));
 }
@@ -83,9 +91,9 @@ asio::awaitable<std::expected<Connection, WsError>> connect(std::string url_text
     asio::steady_timer deadline(executor, options.connect_timeout);
     std::variant<detail::OpenResult, std::tuple<boost::system::error_code>> outcome;
     try {
-        outcome = co_await (asio::co_spawn(strand, open_on_strand(strand, std::move(*url), std::move(headers), options),
-                                           asio::use_awaitable) ||
-                            deadline.async_wait(asio::as_tuple(asio::use_awaitable)));
+        outcome = co_await (
+            platform::async::run_on(strand, open_on_strand(strand, std::move(*url), std::move(headers), options)) ||
+            deadline.async_wait(asio::as_tuple(asio::use_awaitable)));
     } catch (const std::exception&) {
         co_return std::unexpected(detail::cancelled_error());
     }
@@ -101,12 +109,17 @@ asio::awaitable<std::expected<Connection, WsError>> connect(std::string url_text
 
 asio::awaitable<std::expected<Message, WsError>> Reader::next() {
     auto core = handle_->core;
-    co_return co_await asio::co_spawn(core->strand(), next_on(core), asio::use_awaitable);
+    co_return co_await platform::async::run_on(core->strand(), next_on(core));
+}
+
+asio::awaitable<std::vector<std::expected<Message, WsError>>> Reader::next_batch(std::size_t max) {
+    auto core = handle_->core;
+    co_return co_await platform::async::run_on(core->strand(), batch_on(core, max));
 }
 
 asio::awaitable<std::expected<void, WsError>> Writer::send(Message message) {
     auto core = handle_->core;
-    co_return co_await asio::co_spawn(core->strand(), send_on(core, std::move(message)), asio::use_awaitable);
+    co_return co_await platform::async::run_on(core->strand(), send_on(core, std::move(message)));
 }
 
 asio::awaitable<std::expected<void, WsError>> Writer::send_text(std::string text) {

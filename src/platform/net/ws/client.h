@@ -10,6 +10,7 @@
 // A connection splits into a Reader and a Writer that may be used from different coroutines (and threads)
 // at the same time. Writes from several coroutines are serialised. Received pings are answered by the
 // client itself, once, with a pong echoing the payload, and then surfaced to the reader for information.
+// The connection reads ahead of its Reader, holding at most 64 messages; beyond that TCP holds the peer back.
 // Every operation honours the Asio cancellation slot of its completion (terminal cancellation); a read
 // that is cancelled loses no message. Dropping the last Reader/Writer/Connection handle closes the socket.
 
@@ -56,6 +57,10 @@ public:
     // the next call fails with closed_normally, later calls with already_closed; after a failure, later
     // calls fail with already_closed.
     boost::asio::awaitable<std::expected<Message, WsError>> next();
+
+    // What has arrived, as a batch: waits for the next item as next() does, then adds those already read (up
+    // to `max` items in all). A failure or the end only comes first in a batch or last.
+    boost::asio::awaitable<std::vector<std::expected<Message, WsError>>> next_batch(std::size_t max);
 
 private:
     friend class Connection;

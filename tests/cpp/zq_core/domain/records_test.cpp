@@ -108,19 +108,19 @@ TEST(Cache, BoundedAndReplacing) {
 }
 
 struct FakeReconnectOptions {
-    std::function<void()> on_connect = [] {};
+    std::function<void()> on_connected = [] {};
 };
 
 TEST(ChainOnConnect, RunsNewestFirstThenThePrevious) {
     std::string log;
     FakeReconnectOptions options;
-    options.on_connect = [&] { log += "A"; };
+    options.on_connected = [&] { log += "A"; };
     options = chain_on_connect(std::move(options), [&] { log += "B"; });
-    options.on_connect();
+    options.on_connected();
     EXPECT_EQ(log, "BA");
     log.clear();
     options = chain_on_connect(std::move(options), [&] { log += "C"; });
-    options.on_connect();
+    options.on_connected();
     EXPECT_EQ(log, "CBA");
 }
 

@@ -63,14 +63,19 @@ public:
     const Strand& strand() const override;
     boost::asio::awaitable<std::expected<Message, WsError>> next() override;
     boost::asio::awaitable<std::expected<void, WsError>> send(Message message) override;
+    void take_arrived(std::vector<std::expected<Message, WsError>>& out, std::size_t max) override;
     void shutdown() override;
 
 private:
     enum class ReadEnd { open, closed, finished };
+    // Messages read before the reader asks for them, at most.
+    static constexpr std::size_t read_ahead = 64;
 
     void watch_control_frames();
     void deliver(std::expected<Message, WsError> item);
     void start_read();
+    // Starts reading ahead again once the inbox has room.
+    void read_on();
     void fail_reads(WsError error);
     boost::asio::awaitable<std::expected<void, WsError>> write(Message message);
 

@@ -40,6 +40,7 @@ boost::asio::awaitable<std::expected<Message, WsError>> BasicCore<NextLayer>::ne
         if (!inbox_.empty()) {
             auto item = std::move(inbox_.front());
             inbox_.pop_front();
+            read_on();
             co_return item;
         }
         if (read_end_ == ReadEnd::closed) {
@@ -51,6 +52,20 @@ boost::asio::awaitable<std::expected<Message, WsError>> BasicCore<NextLayer>::ne
         co_await read_signal_.async_wait(asio::as_tuple(asio::use_awaitable));
         if (co_await operation_cancelled()) co_return std::unexpected(cancelled_error());
     }
+}
+
+template <class NextLayer>
+void BasicCore<NextLayer>::take_arrived(std::vector<std::expected<Message, WsError>>& out, std::size_t max) {
+    while (!inbox_.empty() && out.size() < max) {
+        out.push_back(std::move(inbox_.front()));
+        inbox_.pop_front();
+    }
+    read_on();
+}
+
+template <class NextLayer>
+void BasicCore<NextLayer>::read_on() {
+    if (!reading_ && read_end_ == ReadEnd::open && !closing_ && inbox_.size() < read_ahead) start_read();
 }
 
 template <class NextLayer>
@@ -87,6 +102,9 @@ void BasicCore<NextLayer>::start_read() {
             auto payload = beast::buffers_to_string(read_buffer_.data());
             read_buffer_.consume(read_buffer_.size());
             deliver(ws_.got_text() ? Message::text(std::move(payload)) : Message::binary(std::move(payload)));
+            // Reads ahead while the reader takes what has arrived, so reading and taking overlap; a bounded
+            // inbox leaves a slow reader's back-pressure to TCP.
+            read_on();
         } else if (ec == websocket::error::closed) {
             const auto& reason = ws_.reason();
             read_end_ = ReadEnd::closed;

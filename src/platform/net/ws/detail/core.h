@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <memory>
+#include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -24,6 +25,8 @@ public:
     // Both are coroutines meant to run on strand(); see Reader::next and Writer::send.
     virtual boost::asio::awaitable<std::expected<Message, WsError>> next() = 0;
     virtual boost::asio::awaitable<std::expected<void, WsError>> send(Message message) = 0;
+    // On strand(): moves what has arrived already (at most `max` items) to `out`, without waiting.
+    virtual void take_arrived(std::vector<std::expected<Message, WsError>>& out, std::size_t max) = 0;
     // Closes the socket from any thread (through the strand); pending operations complete with errors.
     virtual void shutdown() = 0;
 };

@@ -1,0 +1,45 @@
+#include "zq_core/client/ws/connection.h"
+
+#include "platform/log/log.h"
+#include "platform/net/http/endpoint_overrides.h"
+#include "platform/net/ws/url.h"
+#include "zq_core/client/ws/client_log.h"
+
+namespace zq_core::client::ws {
+
+using platform::net::ws::WsError;
+using platform::net::ws::WsErrorKind;
+
+platform::async::Awaitable<std::expected<platform::net::ws::Connection, WsError>> WsConnection::open(
+    EstablishArgs args) {
+    auto built = co_await args.builder->build_url();
+    if (!built) {
+        KN_LOG_ERROR(log_target, "[{}] (establish) Failed to obtain the websocket address: {}", args.client_id,
+                     built.error());
+        co_return std::unexpected(WsError(WsErrorKind::url, built.error()));
+    }
+    auto address = platform::net::http::apply_endpoint_overrides(*built);
+    if (!address) {
+        KN_LOG_ERROR(log_target, "[{}] (establish) Failed to connect to the websocket server at {}: {}", args.client_id,
+                     platform::net::ws::shown_address(*built), address.error());
+        co_return std::unexpected(WsError(WsErrorKind::url, address.error()));
+    }
+    const auto shown = platform::net::ws::shown_address(*address);
+    KN_LOG_DEBUG(log_target, "[{}] Establishing websocket connection with '{}'", args.client_id, shown);
+    auto connection = co_await platform::net::ws::connect(*address, {}, args.options);
+    if (!connection) {
+        KN_LOG_ERROR(log_target, "[{}] (establish) Failed to connect to the websocket server at {}", args.client_id,
+                     shown);
+    }
+    co_return connection;
+}
+
+bool WsConnection::is_send_disconnect(const WsError& error) { return error.is_disconnect(); }
+
+bool WsConnection::is_receive_disconnect(const std::expected<platform::net::ws::Message, WsError>& item) {
+    return !item && is_send_disconnect(item.error());
+}
+
+WsError WsConnection::retries_exhausted_error() { return WsError(WsErrorKind::io, "Exhausted from retries"); }
+
+}  // namespace zq_core::client::ws

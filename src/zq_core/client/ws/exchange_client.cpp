@@ -1,0 +1,113 @@
+#include "zq_core/client/ws/exchange_client.h"
+
+#include <boost/asio/this_coro.hpp>
+
+#include "platform/async/task.h"
+#include "platform/log/log.h"
+#include "zq_core/client/ws/client_log.h"
+#include "zq_core/client/ws/reconnecting_stream.h"
+#include "zq_core/client/ws/tasks.h"
+
+namespace zq_core::client::ws {
+
+using platform::async::Awaitable;
+using platform::net::ws::Message;
+
+struct WsExchangeClient::Parts {
+    std::string client_id;
+    std::shared_ptr<SubscriptionSet> subscriptions;
+    std::shared_ptr<const WsMessageBuilder> builder;
+    WsRetryConfig retry_config;
+    platform::async::UnboundedSender<WsOutboundMessage> outbound;
+    platform::async::InactiveReceiver<Message> inbound;
+    platform::async::StopSource close;
+    std::weak_ptr<const void> tasks;
+};
+
+WsExchangeClient::WsExchangeClient(Parts parts)
+    : client_id(std::move(parts.client_id)),
+      subscriptions(std::move(parts.subscriptions)),
+      builder_(std::move(parts.builder)),
+      retry_config_(parts.retry_config),
+      outbound_(std::move(parts.outbound)),
+      inbound_(std::move(parts.inbound)),
+      close_(std::move(parts.close)),
+      tasks_(std::move(parts.tasks)) {}
+
+WsExchangeClient::~WsExchangeClient() { close_.fire(); }
+
+namespace {
+
+// Queues the login and one subscription per recorded entry for the connection just opened; the stream sends
+// them on it before anything else.
+SharedFn<void()> login_routine(std::string id, platform::async::UnboundedSender<WsOutboundMessage> login,
+                               std::shared_ptr<const WsMessageBuilder> builder,
+                               std::shared_ptr<SubscriptionSet> subscriptions) {
+    return SharedFn<void()>([id = std::move(id), login = std::move(login), builder = std::move(builder),
+                             subscriptions = std::move(subscriptions)] {
+        if (!login.send(WsOutboundMessage::authentication(builder->build_auth_message()))) {
+            KN_LOG_ERROR(log_target, "[{}] Failed to send authentication message on websocket connect: {}", id,
+                         "\"SendError(..)\"");
+        }
+        for (auto& entry : subscriptions->snapshot()) {
+            if (login.send(WsOutboundMessage::subscription(builder->build_subscribe_message(entry)))) {
+                KN_LOG_INFO(log_target, "[{}] (establish) Sent a subscription message: {}", id,
+                            platform::text::debug(entry));
+            } else {
+                KN_LOG_ERROR(log_target, "[{}] (establish) Error sending subscription message: {}", id,
+                             "\"SendError(..)\"");
+            }
+        }
+    });
+}
+
+}  // namespace
+
+Awaitable<std::expected<std::shared_ptr<WsExchangeClient>, WsExchangeClientError>> WsExchangeClient::connect(
+    WsClientConfig config) {
+    auto [outbound, outbound_rx] = platform::async::unbounded_queue<WsOutboundMessage>();
+    auto [inbound, inbound_idle] = platform::async::backpressured_broadcast<Message>(inbound_capacity);
+    auto [login, login_rx] = platform::async::unbounded_queue<WsOutboundMessage>();
+    auto subscriptions = std::make_shared<SubscriptionSet>();
+
+    auto policy =
+        domain::chain_on_connect(std::move(config.reconnect_policy),
+                                 login_routine(config.client_id, std::move(login), config.builder, subscriptions));
+    // With a heartbeat, a connection silent for three of its intervals is taken as dropped.
+    std::optional<std::chrono::nanoseconds> silence_limit;
+    if (config.heartbeat_config) {
+        silence_limit =
+            std::max<std::chrono::nanoseconds>(config.heartbeat_config->interval * 3, std::chrono::milliseconds(1));
+    }
+    // A named value, not a braced temporary: g++ 12 destroys a temporary argument of a coroutine call twice.
+    EstablishArgs args{config.builder, config.client_id, config.connect_options};
+    auto stream =
+        co_await ReconnectingStream::open(std::move(args), std::move(policy), std::move(login_rx), silence_limit);
+    if (!stream) co_return std::unexpected(WsExchangeClientError(std::move(stream.error())));
+
+    auto [close, close_token] = platform::async::stop_signal();
+    auto alive = std::make_shared<int>(0);
+    auto ex = co_await boost::asio::this_coro::executor;
+    const auto& id = config.client_id;
+    platform::async::spawn(ex,
+                           detail::writer_task(id, *stream, std::move(outbound_rx), config.builder, close_token, alive),
+                           "websocket writer " + id);
+    platform::async::spawn(ex, detail::reader_task(id, *stream, outbound, std::move(inbound), close_token, alive),
+                           "websocket reader " + id);
+    if (config.heartbeat_config) {
+        platform::async::spawn(
+            ex, detail::heartbeat_task(id, outbound, config.builder, *config.heartbeat_config, close_token, alive),
+            "websocket heartbeat " + id);
+    }
+    std::weak_ptr<const void> tasks = alive;
+    alive.reset();
+    co_return std::shared_ptr<WsExchangeClient>(new WsExchangeClient(
+        Parts{std::move(config.client_id), std::move(subscriptions), std::move(config.builder), config.retry_config,
+              std::move(outbound), std::move(inbound_idle), std::move(close), std::move(tasks)}));
+}
+
+platform::async::BackpressuredReceiver<Message> WsExchangeClient::message_receiver() const {
+    return inbound_.activate();
+}
+
+}  // namespace zq_core::client::ws

@@ -1,0 +1,21 @@
+#include "zq_core/client/ws/message_builder.h"
+
+#include "zq_core/client/ws/outbound_message.h"
+
+namespace zq_core::client::ws {
+
+Confirmation WsMessageBuilder::confirms_subscription(const domain::SubscriptionMessage&,
+                                                     const platform::net::ws::Message&) const {
+    return Confirmation::confirmed();
+}
+
+Confirmation WsMessageBuilder::confirms_unsubscription(const domain::SubscriptionMessage&,
+                                                       const platform::net::ws::Message&) const {
+    return Confirmation::confirmed();
+}
+
+std::string WsMessageBuilder::shown_subscription(const platform::net::ws::Message& message) const {
+    return message_display(message);
+}
+
+}  // namespace zq_core::client::ws

@@ -1,0 +1,59 @@
+#pragma once
+
+// What an exchange gives the generic private-stream client: the stream's address and its messages. One
+// builder per exchange market; the client holds it through a shared pointer to const, so every operation
+// must be safe to call from several tasks at once.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <utility>
+
+#include "platform/async/executor.h"
+#include "platform/net/ws/message.h"
+#include "zq_core/domain/subscription_message.h"
+
+namespace zq_core::client::ws {
+
+// A builder's answer to "does this received message confirm this entry?".
+struct Confirmation {
+    enum class Kind : std::uint8_t { Confirmed, Refused, Skipped };
+    Kind kind = Kind::Confirmed;
+    std::string text;  // the exchange's reason (Refused only)
+
+    static Confirmation confirmed() { return {Kind::Confirmed, {}}; }
+    // The exchange answered this entry with a refusal.
+    static Confirmation refused(std::string text) { return {Kind::Refused, std::move(text)}; }
+    // Not this entry's answer.
+    static Confirmation skipped() { return {Kind::Skipped, {}}; }
+
+    friend bool operator==(const Confirmation&, const Confirmation&) = default;
+};
+
+class WsMessageBuilder {
+public:
+    virtual ~WsMessageBuilder() = default;
+
+    // The stream address, asked anew at every opening (a listen key or a token may be fetched first). An error
+    // text fails that opening like a refused connection; it is logged, never dialled.
+    virtual platform::async::Awaitable<std::expected<std::string, std::string>> build_url() const = 0;
+    // The login message: the first frame on every connection.
+    virtual platform::net::ws::Message build_auth_message() const = 0;
+    virtual platform::net::ws::Message build_subscribe_message(domain::SubscriptionMessage entry) const = 0;
+    virtual platform::net::ws::Message build_unsubscribe_message(domain::SubscriptionMessage entry) const = 0;
+    // The exchange's own keep-alive message, queued after an empty Ping frame at every heartbeat.
+    virtual platform::net::ws::Message build_ping_message() const = 0;
+
+    // Whether a received message answers the entry's subscription. The default, for exchanges that
+    // acknowledge nothing: every message confirms.
+    virtual Confirmation confirms_subscription(const domain::SubscriptionMessage& entry,
+                                               const platform::net::ws::Message& message) const;
+    virtual Confirmation confirms_unsubscription(const domain::SubscriptionMessage& entry,
+                                                 const platform::net::ws::Message& message) const;
+
+    // How a (un)subscription message shows in the logs; a builder whose subscriptions carry a signature
+    // withholds it here. The default shows the message's text.
+    virtual std::string shown_subscription(const platform::net::ws::Message& message) const;
+};
+
+}  // namespace zq_core::client::ws

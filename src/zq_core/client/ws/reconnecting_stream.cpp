@@ -1,0 +1,176 @@
+#include "zq_core/client/ws/reconnecting_stream.h"
+
+#include <algorithm>
+
+#include "platform/async/time.h"
+#include "platform/log/log.h"
+#include "platform/text/duration.h"
+#include "zq_core/client/ws/client_log.h"
+
+namespace zq_core::client::ws {
+
+using platform::async::Awaitable;
+using platform::net::ws::Connection;
+using platform::net::ws::Message;
+using platform::net::ws::WsError;
+
+Awaitable<std::expected<std::shared_ptr<ReconnectingStream>, WsError>> ReconnectingStream::open(
+    EstablishArgs args, WsReconnectConfig policy, platform::async::QueueReceiver<WsOutboundMessage> login,
+    std::optional<std::chrono::nanoseconds> silence_limit) {
+    auto stream =
+        std::make_shared<ReconnectingStream>(std::move(args), std::move(policy), std::move(login), silence_limit);
+    auto connection = co_await stream->connect_first();
+    if (!connection) co_return std::unexpected(std::move(connection.error()));
+    stream->install(std::move(*connection));
+    co_return stream;
+}
+
+ReconnectingStream::ReconnectingStream(EstablishArgs args, WsReconnectConfig policy,
+                                       platform::async::QueueReceiver<WsOutboundMessage> login,
+                                       std::optional<std::chrono::nanoseconds> silence_limit)
+    : args_(std::move(args)), policy_(std::move(policy)), login_(std::move(login)), silence_limit_(silence_limit) {}
+
+Awaitable<std::expected<Connection, WsError>> ReconnectingStream::connect_first() {
+    const auto delays = policy_.retry_delays();
+    std::size_t next_delay = 0;
+    for (;;) {
+        auto connection = co_await attempt();
+        if (connection) co_return connection;
+        policy_.on_connect_failed();
+        if (policy_.stop_after_first_failure || next_delay >= delays.size()) co_return connection;
+        co_await platform::async::sleep(delays[next_delay++]);
+    }
+}
+
+Awaitable<std::expected<Connection, WsError>> ReconnectingStream::attempt() {
+    while (login_.try_recv()) {}  // what a failed attempt left unsent is built anew
+    auto connection = co_await WsConnection::open(args_);
+    if (!connection) co_return connection;
+    policy_.on_connected();
+    auto writer = connection->writer();
+    while (auto item = login_.try_recv()) {
+        auto sent = co_await writer.send(item->message);
+        if (!sent) {
+            log_send_failure(args_.client_id, sent.error());
+            co_return std::unexpected(std::move(sent.error()));
+        }
+        log_sent(args_.client_id, *item, *args_.builder);
+    }
+    co_return connection;
+}
+
+void ReconnectingStream::install(Connection connection) {
+    auto [reader, writer] = std::move(connection).split();
+    std::lock_guard lock(mutex_);
+    current_.reader.emplace(std::move(reader));
+    current_.writer.emplace(std::move(writer));
+    ++current_.generation;
+    connected_ = true;
+}
+
+bool ReconnectingStream::closed() const {
+    std::lock_guard lock(mutex_);
+    return closed_;
+}
+
+Awaitable<std::optional<ReconnectingStream::Current>> ReconnectingStream::current() {
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (closed_) co_return std::nullopt;
+            if (connected_) co_return current_;
+        }
+        // The other half is reconnecting: wait for it to finish.
+        [[maybe_unused]] auto done = co_await reconnecting_.lock();
+    }
+}
+
+Awaitable<bool> ReconnectingStream::reconnect(std::uint64_t generation) {
+    auto guard = co_await reconnecting_.lock();
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) co_return false;
+        if (current_.generation != generation) co_return true;  // the other half did it
+        connected_ = false;
+        current_.reader.reset();
+        current_.writer.reset();
+    }
+    policy_.on_disconnected();
+    const auto delays = policy_.retry_delays();
+    std::chrono::nanoseconds pause = delays.empty() ? std::chrono::milliseconds(100) : delays.back();
+    for (std::size_t attempts = 0;; ++attempts) {
+        if (attempts < delays.size()) {
+            co_await platform::async::sleep(delays[attempts]);
+        } else {
+            // The schedule is used up: keep trying, ever more patiently, until the client closes.
+            pause = std::min<std::chrono::nanoseconds>(
+                std::max<std::chrono::nanoseconds>(pause * 2, pause + std::chrono::milliseconds(1)), policy_.max_delay);
+            co_await platform::async::sleep(pause);
+        }
+        if (closed()) co_return false;
+        auto connection = co_await attempt();
+        if (connection) {
+            if (closed()) co_return false;
+            install(std::move(*connection));
+            co_return true;
+        }
+        policy_.on_connect_failed();
+    }
+}
+
+Awaitable<std::optional<ReconnectingStream::Item>> ReconnectingStream::next() {
+    for (;;) {
+        if (!arrived_.empty()) {
+            if (closed()) co_return std::nullopt;
+            auto item = std::move(arrived_.front());
+            arrived_.pop_front();
+            if (WsConnection::is_receive_disconnect(item)) {
+                arrived_.clear();
+                if (!co_await reconnect(arrived_generation_)) co_return std::nullopt;
+                continue;
+            }
+            co_return item;
+        }
+        auto now = co_await current();
+        if (!now) co_return std::nullopt;
+        std::vector<Item> batch;
+        if (silence_limit_) {
+            auto read = co_await platform::async::timeout(*silence_limit_, now->reader->next_batch(batch_size));
+            if (!read) {
+                if (closed()) co_return std::nullopt;
+                KN_LOG_WARN(log_target, "[{}] Nothing received on the websocket stream for {}, reconnecting",
+                            args_.client_id, platform::text::duration_debug(*silence_limit_));
+                if (!co_await reconnect(now->generation)) co_return std::nullopt;
+                continue;
+            }
+            batch = std::move(*read);
+        } else {
+            batch = co_await now->reader->next_batch(batch_size);
+        }
+        arrived_.assign(std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+        arrived_generation_ = now->generation;
+    }
+}
+
+Awaitable<std::expected<void, WsError>> ReconnectingStream::send(Message message) {
+    for (;;) {
+        auto now = co_await current();
+        if (!now) co_return std::unexpected(WsConnection::retries_exhausted_error());
+        auto sent = co_await now->writer->send(message);
+        if (sent || !WsConnection::is_send_disconnect(sent.error())) co_return sent;
+        if (!co_await reconnect(now->generation)) co_return std::unexpected(WsConnection::retries_exhausted_error());
+    }
+}
+
+Awaitable<std::expected<void, WsError>> ReconnectingStream::close() {
+    std::optional<platform::net::ws::Writer> writer;
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        if (connected_) writer = current_.writer;
+    }
+    if (!writer) co_return std::unexpected(WsConnection::retries_exhausted_error());
+    co_return co_await writer->close();
+}
+
+}  // namespace zq_core::client::ws

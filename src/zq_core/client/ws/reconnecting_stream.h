@@ -1,0 +1,92 @@
+#pragma once
+
+// The reconnecting stream of a private connection: one WebSocket connection at a time, shared by the reader
+// and the writer task, replaced when it drops.
+//
+// - Opening: the first connection follows the policy's schedule (an attempt at once, one more after each
+//   delay; `stop_after_first_failure` ends it at the first failure), so connecting fails fast.
+// - After every opening the policy's `on_connected` runs, then the login frames it queued (the login, then the
+//   re-subscriptions) are sent on the new connection before anything else: whatever waited during the outage
+//   goes out after them.
+// - A drop (the connection ends, a disconnect-kind error on either side, a server's Close frame, or, with a
+//   silence limit, nothing at all arriving for that long) starts a fresh schedule; once it is used up the
+//   stream goes on trying with doubling pauses up to `max_delay`. Reads and sends wait meanwhile; a send that
+//   met the drop goes out on the new connection.
+// - Only `close()` is final: no reconnection afterwards, reads see the end, sends fail with
+//   "IO error: Exhausted from retries".
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/async/mutex.h"
+#include "platform/async/queue.h"
+#include "platform/net/ws/client.h"
+#include "zq_core/client/ws/connection.h"
+#include "zq_core/client/ws/outbound_message.h"
+#include "zq_core/client/ws/reconnect_config.h"
+
+namespace zq_core::client::ws {
+
+class ReconnectingStream {
+public:
+    using Item = std::expected<platform::net::ws::Message, platform::net::ws::WsError>;
+
+    // Opens the first connection. `login` receives what `on_connected` queues for each new connection.
+    static platform::async::Awaitable<std::expected<std::shared_ptr<ReconnectingStream>, platform::net::ws::WsError>>
+    open(EstablishArgs args, WsReconnectConfig policy, platform::async::QueueReceiver<WsOutboundMessage> login,
+         std::optional<std::chrono::nanoseconds> silence_limit);
+
+    ReconnectingStream(EstablishArgs args, WsReconnectConfig policy,
+                       platform::async::QueueReceiver<WsOutboundMessage> login,
+                       std::optional<std::chrono::nanoseconds> silence_limit);
+
+    // The next message, or an error that is no disconnect; nothing once the stream is closed. One reader only:
+    // messages that arrived together are read as a batch and handed out one by one.
+    platform::async::Awaitable<std::optional<Item>> next();
+    // Sends on the current connection, waiting through a reconnection.
+    platform::async::Awaitable<std::expected<void, platform::net::ws::WsError>> send(
+        platform::net::ws::Message message);
+    // Ends the stream for good: a Close frame on the open connection (within the close limit); between two
+    // connections it fails at once.
+    platform::async::Awaitable<std::expected<void, platform::net::ws::WsError>> close();
+
+private:
+    struct Current {
+        std::optional<platform::net::ws::Reader> reader;
+        std::optional<platform::net::ws::Writer> writer;
+        std::uint64_t generation = 0;
+    };
+
+    // The connection now in use; waits while the other half reconnects. Nothing once closed.
+    platform::async::Awaitable<std::optional<Current>> current();
+    // Replaces the connection of `generation` (unless that happened already). False once closed.
+    platform::async::Awaitable<bool> reconnect(std::uint64_t generation);
+    // One opening with its login frames.
+    platform::async::Awaitable<std::expected<platform::net::ws::Connection, platform::net::ws::WsError>> attempt();
+    platform::async::Awaitable<std::expected<platform::net::ws::Connection, platform::net::ws::WsError>>
+    connect_first();
+    void install(platform::net::ws::Connection connection);
+    bool closed() const;
+
+    const EstablishArgs args_;
+    const WsReconnectConfig policy_;
+    platform::async::QueueReceiver<WsOutboundMessage> login_;
+    const std::optional<std::chrono::nanoseconds> silence_limit_;
+    platform::async::AsyncMutex reconnecting_;
+    // Messages read as one batch and not handed out yet, with their connection; touched by next() only.
+    static constexpr std::size_t batch_size = 64;
+    std::deque<Item> arrived_;
+    std::uint64_t arrived_generation_ = 0;
+
+    mutable std::mutex mutex_;
+    Current current_;
+    bool connected_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace zq_core::client::ws

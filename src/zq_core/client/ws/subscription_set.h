@@ -1,0 +1,44 @@
+#pragma once
+
+// The recorded subscriptions of a private stream: entries the exchange has confirmed, subscribed again after
+// every reconnection. Safe for concurrent use; no lock is held across a wait.
+
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_set>
+#include <vector>
+
+#include "zq_core/domain/subscription_message.h"
+
+namespace zq_core::client::ws {
+
+class SubscriptionSet {
+public:
+    bool contains(const domain::SubscriptionMessage& entry) const {
+        std::shared_lock lock(mutex_);
+        return entries_.contains(entry);
+    }
+    // Inserting an entry equal to a recorded one leaves the set unchanged.
+    void insert(domain::SubscriptionMessage entry) {
+        std::unique_lock lock(mutex_);
+        entries_.insert(std::move(entry));
+    }
+    void erase(const domain::SubscriptionMessage& entry) {
+        std::unique_lock lock(mutex_);
+        entries_.erase(entry);
+    }
+    std::vector<domain::SubscriptionMessage> snapshot() const {
+        std::shared_lock lock(mutex_);
+        return {entries_.begin(), entries_.end()};
+    }
+    std::size_t size() const {
+        std::shared_lock lock(mutex_);
+        return entries_.size();
+    }
+
+private:
+    mutable std::shared_mutex mutex_;
+    std::unordered_set<domain::SubscriptionMessage> entries_;
+};
+
+}  // namespace zq_core::client::ws

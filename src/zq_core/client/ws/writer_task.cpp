@@ -1,0 +1,49 @@
+#include "platform/async/race.h"
+#include "platform/log/log.h"
+#include "zq_core/client/ws/client_log.h"
+#include "zq_core/client/ws/tasks.h"
+
+namespace zq_core::client::ws::detail {
+
+namespace {
+
+platform::async::Awaitable<void> write_loop(const std::string& id, ReconnectingStream& stream,
+                                            platform::async::QueueReceiver<WsOutboundMessage>& outbound,
+                                            const WsMessageBuilder& builder) {
+    for (;;) {
+        auto item = co_await outbound.recv();
+        if (!item) {
+            // Every producer is gone: nothing will come any more.
+            KN_LOG_ERROR(log_target, "[{}]: Failed to receive message from the channel: {}", id,
+                         item.error().display());
+            co_return;
+        }
+        auto sent = co_await stream.send(item->message);
+        if (sent) {
+            log_sent(id, *item, builder);
+        } else {
+            log_send_failure(id, sent.error());
+        }
+    }
+}
+
+}  // namespace
+
+platform::async::Awaitable<void> writer_task(std::string client_id, std::shared_ptr<ReconnectingStream> stream,
+                                             platform::async::QueueReceiver<WsOutboundMessage> outbound,
+                                             std::shared_ptr<const WsMessageBuilder> builder,
+                                             platform::async::StopToken close,
+                                             [[maybe_unused]] std::shared_ptr<const void> alive) {
+    // The close signal is looked at first: once the owners are gone nothing more is written.
+    auto outcome = co_await platform::async::race(platform::async::RaceStart::InOrder, close.wait(),
+                                                  write_loop(client_id, *stream, outbound, *builder));
+    if (outcome.index() != 0) co_return;
+    auto closed = co_await stream->close();
+    if (closed) {
+        KN_LOG_WARN(log_target, "[{}]: Websocket stream closed successfully", client_id);
+    } else {
+        KN_LOG_ERROR(log_target, "[{}]: Failed to close websocket stream: {}", client_id, closed.error().display());
+    }
+}
+
+}  // namespace zq_core::client::ws::detail

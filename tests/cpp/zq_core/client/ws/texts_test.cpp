@@ -1,0 +1,104 @@
+// The texts of the private-stream client: error displays and debug forms, and how messages show in its logs.
+
+#include <gtest/gtest.h>
+
+#include "platform/text/debug.h"
+#include "platform/text/display.h"
+#include "zq_core/client/ws/connection.h"
+#include "zq_core/client/ws/exchange_client_error.h"
+#include "zq_core/client/ws/outbound_message.h"
+#include "zq_core/client/ws/ws_error.h"
+
+namespace zq_core::client::ws {
+namespace {
+
+using platform::net::ws::Message;
+using platform::net::ws::WsErrorKind;
+using Error = WsExchangeClientError;
+
+TEST(WsClientTexts, ErrorDisplaysAndDebugForms) {
+    const platform::net::ws::WsError refused(WsErrorKind::io, "Connection refused");
+    const auto row = [](const auto& e) { return std::pair{platform::text::display(e), platform::text::debug(e)}; };
+    const std::vector<std::pair<std::pair<std::string, std::string>, std::pair<std::string, std::string>>> cases = {
+        {row(Error::initial_connection("wss://x:443")),
+         {"Failed to establish websocket connection to 'wss://x:443'", "InitialConnection(\"wss://x:443\")"}},
+        {row(Error(refused)),
+         {"Websocket error: IO error: Connection refused", "Websocket(Io(\"Connection refused\"))"}},
+        {row(Error::serialization(platform::json::Error("expected value"))),
+         {"Serialization error: expected value", "Serialization(\"expected value\")"}},
+        {row(Error::send(Message::text("m"))), {"Send error: channel closed", "Send(SendError(..))"}},
+        {row(Error::queue_send(WsOutboundMessage::subscription(Message::text("sub:a")))),
+         {"Send error: sending on a closed channel", "QueueSend(SendError(..))"}},
+        {row(Error::close()), {"Close error: channel closed", "Close(SendError(..))"}},
+        {row(Error::receive()), {"Receive error: receiving on a closed channel", "Receive(RecvError)"}},
+        {row(Error::subscription_timeout("10s", "position")),
+         {"Timeout after 10s when subscribing to 'position'", "SubscriptionTimeout(\"10s\", \"position\")"}},
+        {row(Error::topic_already_subscribed("a")),
+         {"Topic 'a' is already subscribed", "TopicAlreadySubscribed(\"a\")"}},
+        {row(Error::topic_not_found("a")), {"Topic 'a' has not been subscribed before", "TopicNotFound(\"a\")"}},
+        {row(Error::end_of_stream()), {"Websocket stream had ended", "EndOfStream"}},
+        {row(Error::subscription_refused("a", "no such topic")),
+         {"Topic 'a' was refused by the exchange: no such topic", "SubscriptionRefused(\"a\", \"no such topic\")"}},
+        {row(WsError(refused)),
+         {"Websocket error: IO error: Connection refused", "Websocket(Io(\"Connection refused\"))"}},
+        {row(WsError(Error::end_of_stream())),
+         {"Websocket client: Websocket stream had ended", "WebsocketClient(EndOfStream)"}},
+        {row(WsError::serialization(platform::json::Error("bad"))),
+         {"Serialization error: bad", "Serialization(\"bad\")"}},
+        {row(WsError::invalid_message()), {"Received a non-text message from the websocket stream", "InvalidMessage"}},
+        {row(WsError::invalid_params("p")), {"Invalid params: p", "InvalidParams(\"p\")"}},
+        {row(WsError::initial_base_url("u")), {"Failed to construct base url: u", "InitialBaseUrl(\"u\")"}},
+        {row(WsError(domain::GeneralError("no support yet"))), {"Unknown: no support yet", "Unknown(no support yet)"}},
+        {std::pair{WsConnection::retries_exhausted_error().display(), WsConnection::retries_exhausted_error().debug()},
+         {"IO error: Exhausted from retries", "Io(\"Exhausted from retries\")"}},
+    };
+    for (const auto& [actual, expected] : cases) {
+        EXPECT_EQ(actual.first, expected.first);
+        EXPECT_EQ(actual.second, expected.second);
+    }
+}
+
+TEST(WsClientTexts, MessagesAsTheLogsShowThem) {
+    const std::string not_utf8 = "\xFF\xFE\xFD";
+    struct Case {
+        Message message;
+        std::string shown;
+        std::string heartbeat;
+    };
+    const std::vector<Case> cases = {
+        {Message::text("abc"), "abc", "abc"},
+        {Message::binary("utf8 ok"), "utf8 ok", ""},
+        {Message::binary(not_utf8), "Binary Data<length=3>", ""},
+        {Message::ping(), "", "Ping frame"},
+        {Message::pong("x"), "x", "Pong frame"},
+        {Message::close(1000, "bye"), "bye", ""},
+        {Message::close(1000), "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(message_display(c.message), c.shown);
+        EXPECT_EQ(heartbeat_display(c.message), c.heartbeat);
+    }
+    for (auto kind : {WsOutboundMessage::Kind::Heartbeat, WsOutboundMessage::Kind::Authentication,
+                      WsOutboundMessage::Kind::Subscription, WsOutboundMessage::Kind::Unsubscription}) {
+        auto message = Message::binary(not_utf8);
+        EXPECT_EQ(WsOutboundMessage({kind, message}).into_message(), message);
+    }
+    // The debug form never shows the message: a login carries secrets.
+    EXPECT_EQ(platform::text::debug(WsOutboundMessage::authentication(Message::text("secret"))), "Authentication(..)");
+}
+
+TEST(WsClientTexts, DisconnectKinds) {
+    for (auto kind : {WsErrorKind::closed_normally, WsErrorKind::already_closed, WsErrorKind::io, WsErrorKind::tls,
+                      WsErrorKind::protocol}) {
+        EXPECT_TRUE(WsConnection::is_send_disconnect(platform::net::ws::WsError(kind)));
+    }
+    for (auto kind : {WsErrorKind::capacity, WsErrorKind::send_queue_full, WsErrorKind::utf8, WsErrorKind::url,
+                      WsErrorKind::http_response, WsErrorKind::http_format}) {
+        EXPECT_FALSE(WsConnection::is_send_disconnect(platform::net::ws::WsError(kind)));
+        EXPECT_FALSE(WsConnection::is_receive_disconnect(std::unexpected(platform::net::ws::WsError(kind))));
+    }
+    EXPECT_FALSE(WsConnection::is_receive_disconnect(Message::close()));
+}
+
+}  // namespace
+}  // namespace zq_core::client::ws
