@@ -14,7 +14,7 @@ The peers live in a virtual environment of the benchmark build only (scripts/ben
 never depends on them. Every case runs in a fresh process (its peak memory is its own); the runs are
 interleaved (run 1 of every case, then run 2, ...) so that the machine's load falls on all alike, and the
 median of the runs is reported. Candles per second count the strategy's run only: kestrelon's from its first
-to its last `on_candle_closed` (the history download excluded), backtesting.py's `Backtest.run()` and
+`on_candle_closed` to `on_backtest_complete` (the history download excluded), backtesting.py's `Backtest.run()` and
 backtrader's `Cerebro.run()` (each engine's own preparation of the candles included).
 
 kestrelon's window holds 100 rows and its `active_order_interval` is a day (1,440 minutes): the peers have no
@@ -103,11 +103,11 @@ def kestrelon_case(strategy_name, candles, workdir):
             self.entries = self.fills = 0
 
         def stamp(self, data, topic):
-            now = time.perf_counter()
+            # The clock is read at the first candle and at the run's end only, so that the no-op strategy
+            # costs a test and an addition per candle, as the peers' no-op costs nothing.
             if self.first is None:
-                self.first = now
+                self.first = time.perf_counter()
                 self.first_start = int(data[topic][-1]["start"])
-            self.last = now
             self.count += 1
 
         async def on_init(self, trader): pass
@@ -116,11 +116,15 @@ def kestrelon_case(strategy_name, candles, workdir):
         async def on_trade(self, trader, trade): self.fills += 1
         async def on_market_update(self, trader, equity, available_balance): pass
         async def on_active_order_interval(self, trader, active_orders): pass
-        async def on_backtest_complete(self, trader): pass
+        async def on_backtest_complete(self, trader):
+            self.last = time.perf_counter()
 
     class NoOp(Base):
         async def on_candle_closed(self, trader, topic, symbol, data):
-            self.stamp(data, topic)
+            if self.first is None:
+                self.stamp(data, topic)
+            else:
+                self.count += 1
 
     class Sma(Base):
         def __init__(self):
@@ -156,7 +160,7 @@ def kestrelon_case(strategy_name, candles, workdir):
     return {
         "candles": strategy.count,
         "first_start": strategy.first_start,
-        "candles_per_second": round((strategy.count - 1) / (strategy.last - strategy.first)),
+        "candles_per_second": round(strategy.count / (strategy.last - strategy.first)),
         "entries": strategy.entries,
         # stop-and-reverse: every entry after the first also closes the previous one (two fills)
         "closed_trades": max(0, (strategy.fills - 1) // 2),
