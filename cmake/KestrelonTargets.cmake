@@ -44,7 +44,8 @@ function(kn_tests name)
   add_dependencies(cpp_tests ${name})
 endfunction()
 
-# One Google Benchmark executable per file under bench/<dir>/.
+# One Google Benchmark executable per file under bench/<dir>/, each with the benchmarks' own main
+# (bench/main: log lines below WARN off).
 #   kn_benchmarks(DIR <dir under bench/> [DEPS <targets...>])
 function(kn_benchmarks)
   cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
@@ -53,7 +54,7 @@ function(kn_benchmarks)
     get_filename_component(stem ${source} NAME_WE)
     string(REGEX REPLACE "^bench_" "" stem "${stem}")
     add_executable(bench_${stem} ${source})
-    target_link_libraries(bench_${stem} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+    target_link_libraries(bench_${stem} PRIVATE ${ARG_DEPS} bench_main benchmark::benchmark)
     set_target_properties(bench_${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bench")
   endforeach()
 endfunction()

@@ -8,6 +8,16 @@ python=${PYTHON:-python3}
 mkdir -p bench/results
 shopt -s nullglob
 results=()
+# The engines bench_peers.py compares kestrelon with, in an environment of the benchmark build only (never a
+# dependency of kestrelon itself).
+peers="$build_dir/peers"
+if ! "$peers/bin/python" -c "import backtesting, backtrader" 2>/dev/null; then
+  echo "bench: installing backtesting.py and backtrader into $peers"
+  if ! { "$python" -m venv "$peers" && "$peers/bin/pip" install -q backtesting==0.6.6 backtrader==1.9.78.123; }; then
+    echo "bench: the peers could not be installed; bench_peers.py measures kestrelon alone" >&2
+  fi
+fi
+export KESTRELON_BENCH_PEERS_PYTHON="$peers/bin/python"
 # Python benchmarks of the extension module: each prints one JSON object on stdout (its progress on stderr).
 if [[ -d "$build_dir/python" ]]; then
   for script in bench/python/bench_*.py; do

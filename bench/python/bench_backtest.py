@@ -48,6 +48,16 @@ class NoOp:
     async def on_backtest_complete(self, trader): pass
 
 
+def peak_resident_kb():
+    """Peak resident memory of this process (VmHWM: ru_maxrss would carry over the parent's peak across fork and
+    exec, and the parent holds the stand-in's generated candles)."""
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+
+
 def timed(strategy, marks):
     """Wraps the strategy's candle handler to stamp the first and the last candle."""
     handler = strategy.on_candle_closed
@@ -79,7 +89,7 @@ async def child_run(candles, name, workdir):
     rt = await runtime.Runtime.connect(config, strategy)
     await rt.start()
     ended = time.perf_counter()
-    peak_kb = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    peak_kb = peak_resident_kb()
     replay = ended - marks["first"]
     download = marks["first"] - began
     return {

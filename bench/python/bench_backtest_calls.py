@@ -3,10 +3,18 @@
 
     PYTHONPATH=build/python python3 bench/python/bench_backtest_calls.py [--candles N] [--window 100]
 
-Runs a backtest over generated one-minute candles (the test services: no market-data service, no exchange)
-with a no-op strategy whose window holds `--window` rows, and prints one JSON object:
-  candle_calls_per_second          calls between the first and the last `on_candle_closed` of the replay
+Runs backtests over generated one-minute candles (the test services: no market-data service, no exchange)
+and prints one JSON object:
+  candle_calls_per_second          no-op `on_candle_closed` calls per second (between the first and the last
+                                   call of the replay) with a window of `--window` rows and an
+                                   `active_order_interval` of a day
+  candle_calls_per_second_interval_1  the same with `active_order_interval` 1: one `on_active_order_interval`
+                                   call per one-minute candle besides
   window_rows                      rows in the window of the last call
+  call_us_by_window                microseconds per no-op call with windows of 1, 100 and 1,000 rows (median
+                                   of 3 interleaved runs), and `ratio_1000_to_100`
+  in_replay_us                     microseconds per `position()`, `open()` and `close()` awaited inside
+                                   `on_candle_closed` during a replay (market orders of 0.001 BTC)
   strategy_request_round_trip_us   mean round trip of `StrategyTrader.get_current_price`, served at once by the
                                    idle backtest strategy on the loop's thread
   channel_round_trip_us            the same through the request channel and the runtime's threads (a busy
@@ -18,6 +26,7 @@ import asyncio
 import datetime as dt
 import json
 import os
+import statistics
 import tempfile
 import time
 
@@ -27,8 +36,8 @@ TOPIC = "candles-1m-BTC/USDT-bybit_linear|Normalized"
 UTC = dt.timezone.utc
 
 
-def backtest_config(window):
-    return m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], [TOPIC], False, 1,
+def backtest_config(window, interval=1440):
+    return m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], [TOPIC], False, interval,
                            start_time=dt.datetime(2024, 1, 1, tzinfo=UTC),
                            end_time=dt.datetime(2024, 1, 2, tzinfo=UTC), data_count=window, initial_capital=1000.0)
 
@@ -66,10 +75,10 @@ class NoOp:
         pass
 
 
-async def candle_calls_per_second(candles, window):
+async def candle_calls_per_second(candles, window, interval=1440):
     _testing.use_test_services(candles)
     strategy = NoOp()
-    rt = await runtime.Runtime.connect(backtest_config(window), strategy)
+    rt = await runtime.Runtime.connect(backtest_config(window, interval), strategy)
     try:
         await rt.start()
     except Exception as error:  # the run's own end (e.g. writing its result) does not matter here
@@ -100,6 +109,45 @@ async def strategy_request_round_trip_us(calls, direct=True):
     return timings[0] if timings else None
 
 
+async def call_us_by_window(candles):
+    """Microseconds per no-op call by window length, the lengths interleaved, median of 3."""
+    samples = {1: [], 100: [], 1000: []}
+    for _ in range(3):
+        for window in samples:
+            rate, _ = await candle_calls_per_second(candles, window)
+            samples[window].append(1e6 / rate)
+    figures = {str(window): round(statistics.median(values), 2) for window, values in samples.items()}
+    figures["ratio_1000_to_100"] = round(figures["1000"] / figures["100"], 2)
+    return figures
+
+
+async def in_replay_us(candles, per_candle):
+    """position(), open() and close() timed inside on_candle_closed, while the replay runs."""
+    _testing.use_test_services(candles)
+    timings = {"position": [], "open": [], "close": []}
+    clock = time.perf_counter
+
+    class Trading(NoOp):
+        async def on_candle_closed(self, trader, topic, symbol, data):
+            for _ in range(per_candle):
+                began = clock()
+                await trader.position(symbol)
+                timings["position"].append(clock() - began)
+            began = clock()
+            await trader.open(symbol, m.OrderSide.Buy, 0.001)
+            timings["open"].append(clock() - began)
+            began = clock()
+            await trader.close(m.OrderSide.Buy, 0.001, symbol)
+            timings["close"].append(clock() - began)
+
+    rt = await runtime.Runtime.connect(backtest_config(5), Trading())
+    try:
+        await rt.start()
+    except Exception as error:
+        print(f"# run ended with: {error}")
+    return {name: round(statistics.median(values) * 1e6, 2) for name, values in timings.items() if values}
+
+
 async def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--candles", type=int, default=20000)
@@ -108,9 +156,13 @@ async def main():
     options = parser.parse_args()
     os.chdir(tempfile.mkdtemp(prefix="kn-bench-"))  # the backtests write their performance.json here
     rate, rows = await candle_calls_per_second(options.candles, options.window)
+    rate_1, _ = await candle_calls_per_second(options.candles, options.window, interval=1)
     figures = {
         "candle_calls_per_second": round(rate) if rate else None,
+        "candle_calls_per_second_interval_1": round(rate_1) if rate_1 else None,
         "window_rows": rows,
+        "call_us_by_window": await call_us_by_window(options.candles),
+        "in_replay_us": await in_replay_us(2000, 20),
         "strategy_request_round_trip_us": await strategy_request_round_trip_us(options.requests),
         "channel_round_trip_us": await strategy_request_round_trip_us(options.requests, direct=False),
     }

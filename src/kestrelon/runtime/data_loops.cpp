@@ -120,6 +120,17 @@ std::expected<ReplayRows, RuntimeError> replay_order(HistoricalData& data_map,
         }
     }
     if (out.rows.size() < 2) return out;
+    // The usual case (one topic, or topics whose rows already follow each other in time) needs no sorting,
+    // and no second list of a million entries.
+    bool in_order = true;
+    std::uint64_t previous = 0;
+    for (const auto& replay_row : out.rows) {
+        auto start = start_of(replay_row.row);
+        if (!start) return std::unexpected(std::move(start.error()));
+        in_order = in_order && *start >= previous;
+        previous = *start;
+    }
+    if (in_order) return out;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> order;
     order.reserve(out.rows.size());
     for (std::size_t i = 0; i < out.rows.size(); ++i) {

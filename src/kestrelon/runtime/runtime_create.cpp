@@ -108,6 +108,16 @@ Runtime::Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServ
 
 Runtime::~Runtime() = default;
 
+namespace {
+
+// A receiver of a channel nobody sends on.
+template <class T>
+trader::TraderResult<BroadcastReceiver<T>> silent_receiver() {
+    return std::move(platform::async::broadcast<T>(1).second);
+}
+
+}  // namespace
+
 Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams params, RuntimeHandlerHandle handler,
                                                                    RuntimeServices services) {
     auto channels = StrategyChannels::create();
@@ -118,16 +128,25 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
     // The run's position mode travels with its trader, whoever built it.
     (*trader)->state_mut().hedge_mode = hedge_mode_of(params);
 
-    auto order_updates = co_await (*trader)->subscribe_order_update();
-    if (!order_updates) co_return std::unexpected(std::move(order_updates.error()));
-    auto trades = co_await (*trader)->subscribe_trade();
-    if (!trades) co_return std::unexpected(std::move(trades.error()));
-    auto market_updates = co_await (*trader)->subscribe_market_update();
-    if (!market_updates) co_return std::unexpected(std::move(market_updates.error()));
-    auto active_orders = co_await (*trader)->subscribe_active_order_interval();
-    if (!active_orders) co_return std::unexpected(std::move(active_orders.error()));
     std::optional<BroadcastReceiver<trader::TraderEvent>> in_order;
     if (std::holds_alternative<BacktestParams>(params)) in_order = (*trader)->subscribe_in_order();
+    // A backtest whose trader gives its events in order delivers them from that stream alone: subscribing to
+    // the four kinds as well would set the trader's tasks copying every event, on other threads, to channels
+    // nobody reads. Its loops get receivers of channels that stay silent.
+    auto order_updates = silent_receiver<zq_core::domain::UnifiedOrderUpdate>();
+    auto trades = silent_receiver<trader::Trade>();
+    auto market_updates = silent_receiver<trader::MarketUpdate>();
+    auto active_orders = silent_receiver<std::vector<trader::ActiveOrder>>();
+    if (!in_order) {
+        order_updates = co_await (*trader)->subscribe_order_update();
+        if (!order_updates) co_return std::unexpected(std::move(order_updates.error()));
+        trades = co_await (*trader)->subscribe_trade();
+        if (!trades) co_return std::unexpected(std::move(trades.error()));
+        market_updates = co_await (*trader)->subscribe_market_update();
+        if (!market_updates) co_return std::unexpected(std::move(market_updates.error()));
+        active_orders = co_await (*trader)->subscribe_active_order_interval();
+        if (!active_orders) co_return std::unexpected(std::move(active_orders.error()));
+    }
 
     auto making = services.strategy ? services.strategy(params, std::move(*trader))
                                     : default_strategy(params, std::move(*trader));

@@ -60,30 +60,96 @@ DataRow DataRow::from_entries(std::span<value_type> entries) {
     return from_sorted(entries.first(kept));
 }
 
+namespace {
+
+detail::DataRowKeys* new_layout(std::span<const Entry> entries, std::size_t key_text) {
+    const std::size_t bytes = sizeof(detail::DataRowKeys) + (entries.size() + 1) * sizeof(std::uint32_t) + key_text;
+    auto* layout = ::new (::operator new(bytes)) detail::DataRowKeys{{1}, static_cast<std::uint32_t>(entries.size())};
+    std::uint32_t* offsets = layout->offsets();
+    char* text = layout->text();
+    std::uint32_t at = 0;
+    for (const auto& entry : entries) {
+        *offsets++ = at;
+        if (!entry.first.empty()) std::memcpy(text + at, entry.first.data(), entry.first.size());
+        at += static_cast<std::uint32_t>(entry.first.size());
+    }
+    *offsets = at;
+    return layout;
+}
+
+void release_layout(detail::DataRowKeys* layout) noexcept {
+    if (layout != nullptr && layout->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        layout->~DataRowKeys();
+        ::operator delete(static_cast<void*>(layout));
+    }
+}
+
+// The keys of the rows this thread built last: the next row of the same keys (the usual case: a series is
+// read row after row) shares them.
+struct LastLayout {
+    detail::DataRowKeys* layout = nullptr;
+    ~LastLayout() { release_layout(layout); }
+};
+
+bool same_keys(const detail::DataRowKeys& layout, std::span<const Entry> entries) {
+    if (layout.count != entries.size()) return false;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (layout.key(i) != entries[i].first) return false;
+    }
+    return true;
+}
+
+// A reference to the layout of `entries`' keys.
+detail::DataRowKeys* layout_of(std::span<const Entry> entries, std::size_t key_text) {
+    thread_local LastLayout last;
+    if (last.layout == nullptr || !same_keys(*last.layout, entries)) {
+        detail::DataRowKeys* made = new_layout(entries, key_text);
+        release_layout(last.layout);
+        last.layout = made;
+    }
+    last.layout->refs.fetch_add(1, std::memory_order_relaxed);
+    return last.layout;
+}
+
+}  // namespace
+
 DataRow DataRow::from_sorted(std::span<const value_type> entries) {
     DataRow row;
     if (entries.empty()) return row;
-    std::size_t text_size = 0;
-    for (const auto& [key, value] : entries) text_size += key.size() + value.size();
-    if (text_size > std::numeric_limits<std::uint32_t>::max() ||
-        entries.size() > std::numeric_limits<std::uint32_t>::max() / 2 - 1) {
+    std::size_t key_text = 0;
+    std::size_t value_text = 0;
+    for (const auto& [key, value] : entries) {
+        key_text += key.size();
+        value_text += value.size();
+    }
+    if (key_text > std::numeric_limits<std::uint32_t>::max() ||
+        value_text > std::numeric_limits<std::uint32_t>::max() ||
+        entries.size() > std::numeric_limits<std::uint32_t>::max() / 4 - 1) {
         throw std::length_error("data row too large");
     }
-    const std::size_t bytes = sizeof(Rep) + (2 * entries.size() + 1) * sizeof(std::uint32_t) + text_size;
-    void* memory = ::operator new(bytes);
-    Rep* rep = ::new (memory) Rep{{1}, static_cast<std::uint32_t>(entries.size())};
-    std::uint32_t* offsets = rep->offsets();
+    const bool wide = value_text > std::numeric_limits<std::uint16_t>::max();
+    const std::size_t offset_bytes = (entries.size() + 1) * (wide ? sizeof(std::uint32_t) : sizeof(std::uint16_t));
+    void* memory = ::operator new(sizeof(Rep) + offset_bytes + value_text);
+    detail::DataRowKeys* layout = layout_of(entries, key_text);
+    Rep* rep = ::new (memory) Rep{{1}, static_cast<std::uint32_t>(entries.size()), wide ? 1u : 0u, layout};
     char* text = rep->text();
+    void* table = rep + 1;
     std::uint32_t at = 0;
-    for (const auto& [key, value] : entries) {
-        *offsets++ = at;
-        if (!key.empty()) std::memcpy(text + at, key.data(), key.size());
-        at += static_cast<std::uint32_t>(key.size());
-        *offsets++ = at;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string_view value = entries[i].second;
+        if (wide) {
+            static_cast<std::uint32_t*>(table)[i] = at;
+        } else {
+            static_cast<std::uint16_t*>(table)[i] = static_cast<std::uint16_t>(at);
+        }
         if (!value.empty()) std::memcpy(text + at, value.data(), value.size());
         at += static_cast<std::uint32_t>(value.size());
     }
-    *offsets = at;
+    if (wide) {
+        static_cast<std::uint32_t*>(table)[entries.size()] = at;
+    } else {
+        static_cast<std::uint16_t*>(table)[entries.size()] = static_cast<std::uint16_t>(at);
+    }
     row.rep_ = rep;
     return row;
 }
@@ -91,6 +157,7 @@ DataRow DataRow::from_sorted(std::span<const value_type> entries) {
 void DataRow::release() noexcept {
     if (rep_ == nullptr) return;
     if (rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        release_layout(rep_->layout);
         rep_->~Rep();
         ::operator delete(static_cast<void*>(rep_));
     }
@@ -99,7 +166,7 @@ void DataRow::release() noexcept {
 
 std::size_t DataRow::block_bytes() const {
     if (rep_ == nullptr) return 0;
-    return sizeof(Rep) + (2 * rep_->count + 1) * sizeof(std::uint32_t) + rep_->offsets()[2 * rep_->count];
+    return sizeof(Rep) + rep_->offset_bytes() + rep_->offset(rep_->count);
 }
 
 std::size_t DataRow::lower_bound(std::string_view key) const {
@@ -107,7 +174,7 @@ std::size_t DataRow::lower_bound(std::string_view key) const {
     std::size_t high = size();
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        if (entry(middle).first < key) {
+        if (rep_->layout->key(middle) < key) {
             low = middle + 1;
         } else {
             high = middle;

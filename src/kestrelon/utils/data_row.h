@@ -4,9 +4,10 @@
 // carry "start" (milliseconds since the Unix epoch), "open", "high", "low", "close" and "volume".
 //
 // A backtest holds a million of these and hands each one on several times (the replay's update, the trader's
-// last candle, the row windows), so a row is one shared, immutable block: keys and values in a single text
-// buffer with a small offset table, keys sorted. Copying a row only counts a reference; the mutating calls
-// build a new block first, so a copy never sees another copy's change. Keys and values read as
+// last candle, the row windows), so a row is one shared, immutable block: its values in a single text buffer
+// with a small offset table, and a reference to its keys, sorted, which rows of one shape share (a series'
+// rows all have the same keys: they are held once, not once per row). Copying a row only counts a reference;
+// the mutating calls build a new block first, so a copy never sees another copy's change. Keys and values read as
 // std::string_view into the block and stay valid as long as some row holds it. Iteration is in key order, so
 // log lines showing a row read the same every time; the debug form is a map's: {"close": "2", "start": "1"}.
 
@@ -25,6 +26,25 @@
 #include "platform/text/debug.h"
 
 namespace kestrelon::utils {
+
+namespace detail {
+
+// The sorted keys of rows of one shape, shared by those rows: this header, then `count + 1` offsets into
+// the text (key i spans [o[i], o[i+1])), then the text.
+struct DataRowKeys {
+    std::atomic<std::uint32_t> refs;
+    std::uint32_t count;
+    const std::uint32_t* offsets() const { return reinterpret_cast<const std::uint32_t*>(this + 1); }
+    std::uint32_t* offsets() { return reinterpret_cast<std::uint32_t*>(this + 1); }
+    const char* text() const { return reinterpret_cast<const char*>(offsets() + count + 1); }
+    char* text() { return reinterpret_cast<char*>(offsets() + count + 1); }
+    std::string_view key(std::size_t i) const {
+        const std::uint32_t* o = offsets() + i;
+        return std::string_view(text() + o[0], o[1] - o[0]);
+    }
+};
+
+}  // namespace detail
 
 class DataRow {
 public:
@@ -159,7 +179,8 @@ public:
 
     friend bool operator==(const DataRow& a, const DataRow& b);
 
-    // Bytes of the shared block (header, offsets and text); 0 for an empty row.
+    // Bytes of the row's own block (header, offsets and values; not the keys its shape shares); 0 for an empty
+    // row.
     std::size_t block_bytes() const;
     // Whether another row shares this one's block.
     bool shared() const { return rep_ != nullptr && rep_->refs.load(std::memory_order_acquire) > 1; }
@@ -167,24 +188,32 @@ public:
 private:
     friend class DataRowBuilder;
 
-    // The block: this header, then `2 * count + 1` offsets into the text (key i spans [o[2i], o[2i+1]), its
-    // value [o[2i+1], o[2i+2])), then the text.
+    using Layout = detail::DataRowKeys;
+
+    // The block: this header, then `count + 1` offsets into the value text (value i spans [o[i], o[i+1])), 16
+    // bits wide unless the text is longer than they reach, then the text.
     struct Rep {
         std::atomic<std::uint32_t> refs;
-        std::uint32_t count;
-        const std::uint32_t* offsets() const { return reinterpret_cast<const std::uint32_t*>(this + 1); }
-        std::uint32_t* offsets() { return reinterpret_cast<std::uint32_t*>(this + 1); }
-        const char* text() const { return reinterpret_cast<const char*>(offsets() + 2 * count + 1); }
-        char* text() { return reinterpret_cast<char*>(offsets() + 2 * count + 1); }
+        std::uint32_t count : 31;
+        std::uint32_t wide : 1;
+        Layout* layout;
+        std::size_t offset_bytes() const {
+            return (count + 1) * (wide ? sizeof(std::uint32_t) : sizeof(std::uint16_t));
+        }
+        std::uint32_t offset(std::size_t i) const {
+            const void* table = this + 1;
+            return wide ? static_cast<const std::uint32_t*>(table)[i] : static_cast<const std::uint16_t*>(table)[i];
+        }
+        const char* text() const { return reinterpret_cast<const char*>(this + 1) + offset_bytes(); }
+        char* text() { return reinterpret_cast<char*>(this + 1) + offset_bytes(); }
     };
 
     // Builds a block from entries already sorted by key, without repeats.
     static DataRow from_sorted(std::span<const value_type> entries);
 
     value_type entry(std::size_t index) const {
-        const std::uint32_t* o = rep_->offsets() + 2 * index;
-        const char* text = rep_->text();
-        return {std::string_view(text + o[0], o[1] - o[0]), std::string_view(text + o[1], o[2] - o[1])};
+        const std::uint32_t begin = rep_->offset(index);
+        return {rep_->layout->key(index), std::string_view(rep_->text() + begin, rep_->offset(index + 1) - begin)};
     }
     // Index of the first entry whose key is not less than `key`.
     std::size_t lower_bound(std::string_view key) const;

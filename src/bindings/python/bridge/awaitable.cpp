@@ -35,8 +35,21 @@ bool settle_cancelled(nb::handle future, bool custom_cancel) {
     return false;
 }
 
+void set_result(nb::handle future, nb::handle value) {
+    static PyObject* const name = PyUnicode_InternFromString("set_result");
+    if (name == nullptr) throw nb::python_error();
+    nb::object done = nb::steal(PyObject_CallMethodOneArg(future.ptr(), name, value.ptr()));
+    if (!done.is_valid()) throw nb::python_error();
+}
+
 nb::object create_future(LoopMailbox& mailbox, bool custom_cancel) {
-    if (!custom_cancel) return mailbox.loop().attr("create_future")();
+    if (!custom_cancel) {
+        static PyObject* const name = PyUnicode_InternFromString("create_future");
+        if (name == nullptr) throw nb::python_error();
+        nb::object future = nb::steal(PyObject_CallMethodNoArgs(mailbox.loop().ptr(), name));
+        if (!future.is_valid()) throw nb::python_error();
+        return future;
+    }
     return run_future_type()(nb::arg("loop") = mailbox.loop());
 }
 

@@ -55,6 +55,8 @@ void set_failure(nb::handle future, std::exception_ptr error);
 // Loop thread, lock held: true when the result must not be set (the future is done, or it is a RunFuture
 // whose cancellation was requested: then it is completed as cancelled here).
 bool settle_cancelled(nb::handle future, bool custom_cancel);
+// future.set_result(value), with the method's name made once.
+void set_result(nb::handle future, nb::handle value);
 // Creates the future on the mailbox's loop, plain or RunFuture.
 nb::object create_future(LoopMailbox& mailbox, bool custom_cancel);
 // Cancelling the future aborts `pending->task` (plain futures) or calls `on_cancel` (RunFuture).
@@ -145,7 +147,7 @@ nb::object completed_python_awaitable(const std::shared_ptr<LoopMailbox>& mailbo
     nb::object future = detail::create_future(*mailbox, false);
     try {
         nb::object value = convert();
-        future.attr("set_result")(value);
+        detail::set_result(future, value);
     } catch (nb::python_error& error) {
         future.attr("set_exception")(error.value());
     }

@@ -109,14 +109,16 @@ class HandlerTask(_tasks._PyTask):
         _register_task(self)
 
 
-def step(awaitable):
-    """Starts a handler's awaitable on the running loop: a coroutine takes its first step at once as a task of its
-    own (the task running here, if any, is left for that step and resumed after it). Returns None when it has
-    finished normally, else its task (finished with an exception, or still running); an awaitable that is not a
-    coroutine is handed to `ensure_future`, which raises TypeError for what cannot be awaited."""
+def step(awaitable, loop=None):
+    """Starts a handler's awaitable on the running loop (`loop`, when the caller knows it): a coroutine takes its
+    first step at once as a task of its own (the task running here, if any, is left for that step and resumed
+    after it). Returns None when it has finished normally, else its task (finished with an exception, or still
+    running); an awaitable that is not a coroutine is handed to `ensure_future`, which raises TypeError for what
+    cannot be awaited."""
     if type(awaitable) is not CoroutineType:
         return _ensure_future(awaitable)
-    loop = _get_running_loop()
+    if loop is None:
+        loop = _get_running_loop()
     context = _copy_context()
     task = HandlerTask(awaitable, loop, context)
     outer = _current_tasks.get(loop)

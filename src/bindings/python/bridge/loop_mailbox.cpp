@@ -34,7 +34,15 @@ std::size_t LoopMailbox::configured_capacity() {
     return value;
 }
 
+namespace {
+// The mailbox in a stretch on this thread: its loop is the one running here (a thread runs one loop at a time).
+thread_local LoopMailbox* stretching_here = nullptr;
+}  // namespace
+
 std::shared_ptr<LoopMailbox> LoopMailbox::of_running_loop() {
+    // Asked for by every StrategyTrader call of a backtest: without asking asyncio, whose answer costs a
+    // system call (it checks the process id).
+    if (stretching_here != nullptr) return stretching_here->shared_from_this();
     static PyObject* get_running_loop = [] {
         nb::object asyncio = nb::module_::import_("asyncio");
         return nb::object(asyncio.attr("get_running_loop")).release().ptr();
@@ -221,6 +229,7 @@ bool LoopMailbox::begin_stretch() {
         std::lock_guard lock(stretching_mutex);
         stretching_mailbox = weak_from_this();
     }
+    stretching_here = this;
     std::lock_guard lock(mutex_);
     if (wake_pending_) return false;  // a wake is on its way already
     wake_pending_ = true;
@@ -232,6 +241,7 @@ void LoopMailbox::end_stretch(bool claimed) noexcept {
         std::lock_guard lock(stretching_mutex);
         if (stretching_mailbox.lock().get() == this) stretching_mailbox.reset();
     }
+    if (stretching_here == this) stretching_here = nullptr;
     if (!claimed) return;
     {
         std::lock_guard lock(mutex_);

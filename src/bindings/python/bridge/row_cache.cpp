@@ -45,10 +45,24 @@ nb::object row_dict(const kestrelon::utils::DataRow& row) {
     return dict;
 }
 
-nb::object RowCache::data_map(const std::string& key, const kestrelon::runtime::RowWindow& window) {
-    // Both sequences are in increasing serial order: walk them together, reusing what is cached and
-    // converting what is new; rows that left the window are dropped with the old sequence.
-    std::deque<Entry>& cached = windows_[key];
+void RowCache::follow(std::deque<Entry>& cached, const kestrelon::runtime::RowWindow& window) {
+    if (window.empty()) {
+        cached.clear();
+        return;
+    }
+    // Rows that left the window are older than its first; rows that entered it are newer than the last cached.
+    const std::uint64_t first = window.front().serial;
+    while (!cached.empty() && cached.front().serial < first) cached.pop_front();
+    const std::uint64_t last = cached.empty() ? 0 : cached.back().serial;
+    std::size_t fresh = 0;
+    for (auto it = window.rbegin(); it != window.rend() && it->serial > last; ++it) ++fresh;
+    for (auto it = window.end() - static_cast<std::ptrdiff_t>(fresh); it != window.end(); ++it) {
+        cached.push_back(Entry{it->serial, PyRef::steal(row_dict(it->row).release().ptr())});
+    }
+    if (cached.size() == window.size() && cached.front().serial == first) return;
+
+    // Anything else (a window that does not only move forward): walk both sequences together, reusing what is
+    // cached and converting what is new.
     std::deque<Entry> next;
     auto it = cached.begin();
     for (const auto& item : window) {
@@ -61,24 +75,32 @@ nb::object RowCache::data_map(const std::string& key, const kestrelon::runtime::
         }
     }
     cached.swap(next);
+}
 
-    nb::object list = nb::steal(PyList_New(static_cast<Py_ssize_t>(cached.size())));
+nb::object RowCache::data_map(const std::string& key, const kestrelon::runtime::RowWindow& window) {
+    auto found = windows_.find(key);
+    if (found == windows_.end()) {
+        nb::object name = nb::steal(PyUnicode_FromStringAndSize(key.data(), static_cast<Py_ssize_t>(key.size())));
+        if (!name.is_valid()) throw nb::python_error();
+        found = windows_.emplace(key, Window{{}, PyRef(name)}).first;
+    }
+    Window& cache = found->second;
+    follow(cache.entries, window);
+
+    nb::object list = nb::steal(PyList_New(static_cast<Py_ssize_t>(cache.entries.size())));
     if (!list.is_valid()) throw nb::python_error();
     Py_ssize_t index = 0;
-    for (Entry& entry : cached) {
+    for (Entry& entry : cache.entries) {
         PyList_SET_ITEM(list.ptr(), index++, handed_copy(entry.dict, entry.handed, entry.handed_version));
     }
     nb::object out = nb::steal(PyDict_New());
-    nb::object name = nb::steal(PyUnicode_FromStringAndSize(key.data(), static_cast<Py_ssize_t>(key.size())));
-    if (!out.is_valid() || !name.is_valid() || PyDict_SetItem(out.ptr(), name.ptr(), list.ptr()) != 0) {
-        throw nb::python_error();
-    }
+    if (!out.is_valid() || PyDict_SetItem(out.ptr(), cache.key.ptr(), list.ptr()) != 0) throw nb::python_error();
     return out;
 }
 
 std::size_t RowCache::cached_rows(const std::string& key) const {
     auto found = windows_.find(key);
-    return found == windows_.end() ? 0 : found->second.size();
+    return found == windows_.end() ? 0 : found->second.entries.size();
 }
 
 }  // namespace bindings::python::bridge

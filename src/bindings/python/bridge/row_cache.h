@@ -7,6 +7,10 @@
 // holds it any more and it is unchanged (its dict version is the one it had when made): a strategy that keeps
 // nothing and changes nothing costs no copies.
 //
+// The cache follows its window as the window moves: rows that left it are dropped from the front, rows that
+// entered it are converted at the back, so a call costs the list of references and a check per row, whatever
+// the window's length.
+//
 //     RowCache cache;                                 // one per handler table
 //     nb::object data = cache.data_map(key, window);  // {key: [{"start": ...}, ...]}, oldest first
 //
@@ -39,7 +43,13 @@ private:
         PyRef handed;  // the copy handed out last
         std::uint64_t handed_version = 0;
     };
-    std::map<std::string, std::deque<Entry>> windows_;
+    struct Window {
+        std::deque<Entry> entries;  // in the window's order (increasing serials)
+        PyRef key;                  // the key as Python text
+    };
+    // Brings `cached` to the rows of `window`.
+    static void follow(std::deque<Entry>& cached, const kestrelon::runtime::RowWindow& window);
+    std::map<std::string, Window, std::less<>> windows_;
 };
 
 // A new dict of str -> str from one row.

@@ -1,5 +1,7 @@
 #include "bindings/python/runtime/replay_stepper.h"
 
+#include <map>
+#include <string_view>
 #include <utility>
 
 #include <nanobind/stl/string.h>
@@ -26,6 +28,14 @@ PyObject* method_name(const char* method) {
     PyObject* name = PyUnicode_InternFromString(method);
     if (name == nullptr) throw nb::python_error();
     return name;
+}
+
+// The interned name of an event handler (`event_handler_name` gives one of a few texts), made once.
+PyObject* event_method_name(const char* method) {
+    static std::map<std::string_view, PyObject*> names;
+    auto found = names.find(method);
+    if (found == names.end()) found = names.emplace(method, method_name(method)).first;
+    return found->second;
 }
 
 constexpr const char* kOnCandleClosed = "on_candle_closed";
@@ -121,9 +131,7 @@ bool ReplayStepper::deliver_events() {
             nb::tuple arguments = event_arguments(event);
             std::vector<PyObject*> args{strategy_->ptr(), trader_.ptr()};
             for (nb::handle item : arguments) args.push_back(item.ptr());
-            nb::object name = nb::steal(PyUnicode_InternFromString(method));
-            if (!name.is_valid()) throw nb::python_error();
-            result = nb::steal(PyObject_VectorcallMethod(name.ptr(), args.data(), args.size(), nullptr));
+            result = nb::steal(PyObject_VectorcallMethod(event_method_name(method), args.data(), args.size(), nullptr));
             if (!result.is_valid()) throw nb::python_error();
         } catch (nb::python_error& error) {
             handler_failed(method, true, bridge::failed(HandlerOutcome::Kind::CallFailed, error.value()));
@@ -161,7 +169,9 @@ bool ReplayStepper::call_data_handler(const Step& step) {
 }
 
 bool ReplayStepper::start_handler(const char* method, bool event, nb::handle awaitable) {
-    nb::object task = nb::steal(PyObject_CallOneArg(bridge::step_function().ptr(), awaitable.ptr()));
+    // The loop is the mailbox's (asking asyncio for the running loop costs a system call per handler call).
+    PyObject* args[] = {awaitable.ptr(), mailbox_->loop().ptr()};
+    nb::object task = nb::steal(PyObject_Vectorcall(bridge::step_function().ptr(), args, 2, nullptr));
     if (!task.is_valid()) {
         nb::python_error error;  // takes the raised exception
         handler_failed(method, event, bridge::failed(HandlerOutcome::Kind::AwaitFailed, error.value()));

@@ -32,9 +32,8 @@ TEST(RuntimeCreate, BacktestSubscribesInOrderInitialisesAndSetsHedgeMode) {
     platform::log::ScopedCapture capture;
     Harness h;
     auto runtime = h.build(backtest_params());
-    EXPECT_EQ(h.trader->journal.entries(),
-              (std::vector<std::string>{"subscribe_order_update", "subscribe_trade", "subscribe_market_update",
-                                        "subscribe_active_order_interval"}));
+    // Its events come from the in-order stream alone: no per-kind subscription (nobody would read it).
+    EXPECT_EQ(h.trader->journal.entries(), std::vector<std::string>{});
     EXPECT_TRUE(h.journal->contains("init"));
     EXPECT_TRUE(h.trader->state().hedge_mode);  // the run's own mode, on its trader
     EXPECT_EQ(capture->count({.target = "kestrelon::runtime"}), 1u) << capture->dump();
@@ -45,6 +44,7 @@ TEST(RuntimeCreate, BacktestSubscribesInOrderInitialisesAndSetsHedgeMode) {
 TEST(RuntimeCreate, AFailedSubscriptionStopsTheConstruction) {
     Harness h;
     h.trader->fail_trade_subscription = true;
+    h.trader->gives_order = false;  // a trader without an in-order stream: its events come by kind
     auto made = h.create(backtest_params());
     ASSERT_FALSE(made);
     EXPECT_EQ(made.error().message(), "no trades today");

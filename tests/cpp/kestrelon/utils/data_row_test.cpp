@@ -102,7 +102,12 @@ TEST(DataRowTest, RowsFromEntriesKeepTheLastRepeatAndStayCompact) {
     const DataRow candle{{"start", "1600000000000"}, {"end", "1600000059999"},  {"open", "37000.00"},
                          {"high", "37014.80"},       {"low", "36985.20"},       {"close", "37001.00"},
                          {"volume", "10.3700"},      {"turnover", "383700.37"}, {"confirm", "true"}};
-    EXPECT_LE(candle.block_bytes(), 256u);
+    // A candle's own block holds its values; the keys are held once for every row of the same keys.
+    EXPECT_LE(candle.block_bytes(), 120u);
+    const std::string wide(70'000, 'x');
+    const DataRow long_value{{"a", wide}, {"b", "y"}};
+    EXPECT_EQ(long_value.at("a"), wide);
+    EXPECT_EQ(long_value.at("b"), "y");
     EXPECT_LE(sizeof(DataRow), sizeof(void*));
 }
 
