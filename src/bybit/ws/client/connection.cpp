@@ -1,9 +1,8 @@
 #include "bybit/ws/client/connection.h"
 
 #include "bybit/ws/client/connection_task.h"
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
+#include "platform/async/run_on.h"
 #include "platform/async/runtime.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
@@ -25,7 +24,7 @@ std::string close_text(const ws::Message& close) {
     return close.close_reason + " (" + std::to_string(close.close_code) + ")";
 }
 
-// Optional: what co_spawn hands back must be default-constructible.
+// Optional: what run_on hands back must be default-constructible.
 async::Awaitable<std::optional<std::expected<ws::Connection, ws::WsError>>> connect_on_runtime(
     std::string url, ws::ConnectOptions options) {
     ws::Headers headers;
@@ -123,9 +122,9 @@ async::Awaitable<std::expected<Connection, ClientError>> open_connection(std::st
     connect_options.ca_file = settings.ca_file;
     connect_options.connect_timeout = settings.connect_timeout;
     // The connection lives on the shared runtime, with its connection task, whatever executor the consumer uses.
-    auto connecting = boost::asio::co_spawn(async::runtime().executor(),
-                                            connect_on_runtime(std::move(url), std::move(connect_options)),
-                                            boost::asio::use_awaitable);
+    // run_on, not co_spawn: a cancellation that meets the connect's end must not touch the caller's freed slot.
+    auto connecting =
+        async::run_on(async::runtime().executor(), connect_on_runtime(std::move(url), std::move(connect_options)));
     auto connected = std::move(*co_await std::move(connecting));
     if (!connected) {
         ws::WsError error = std::move(connected.error());
