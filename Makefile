@@ -31,12 +31,15 @@ bench: deps
 # Every C++ test built with ThreadSanitizer and run under it (slow; not part of `make test`). -O1 with line tables
 # keeps the build and the runs bearable; a test with a report fails (exit code 66) after its run.
 TSAN_DIR ?= build-tsan
+# Left out: the management service's tests. Debian's libprotobuf is not built with ThreadSanitizer, and its headers
+# change the layout of its containers when compiled with it, so those tests crash inside protobuf under TSan only.
+TSAN_LEFT_OUT ?= ^Management
 tsan: deps
 	cmake -S . -B "$(TSAN_DIR)" -G Ninja -DPython_EXECUTABLE="$$(command -v $(PYTHON))" -DKESTRELON_TSAN=ON \
 		-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" >/dev/null
 	cmake --build "$(TSAN_DIR)" -j$(JOBS) --target cpp_tests
 	TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tests/cpp/tsan_suppressions.txt" \
-		ctest --test-dir "$(TSAN_DIR)" --output-on-failure -j$(JOBS) --timeout 900
+		ctest --test-dir "$(TSAN_DIR)" --output-on-failure -j$(JOBS) --timeout 900 -E "$(TSAN_LEFT_OUT)"
 
 # Both local stand-ins (market data on port 18080, Bybit's instrument list over TLS on 18443, trusted through a
 # generated test CA) in the foreground until Ctrl-C; prints the `export` lines for the shell that runs a strategy.
