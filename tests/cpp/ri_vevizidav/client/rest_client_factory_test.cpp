@@ -11,33 +11,12 @@
 #include "support/okx_stand_in.h"
 #include "support/run_coroutine.h"
 #include "support/test_ca.h"
+#include "stand_ins.h"
 
 namespace {
 
 using namespace ri_vevizidav::client;
 using namespace zq_core::domain;
-
-// One stand-in for the whole binary: the process reads KESTRELON_ENDPOINT_OVERRIDES once, so it is set before
-// any client is built, and the clients below reach the stand-in only through it.
-struct Shared {
-    support::TestCa ca;
-    support::BybitStandIn bybit{ca, "factory-key", "factory-secret"};
-    support::BinanceStandIn binance{ca, "factory-key", "factory-secret"};
-    support::OkxStandIn okx{ca, "okx-key", "okx-secret", "okx-passphrase"};
-    Shared() {
-        ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
-        const std::string overrides =
-            "https://api.bybit.com=" + bybit.origin() + ",https://fapi.binance.com=" + binance.origin() +
-            ",https://dapi.binance.com=" + binance.origin() + ",https://api.binance.com=" + binance.origin() +
-            ",https://aws.okx.com=" + okx.origin();
-        ::setenv("KESTRELON_ENDPOINT_OVERRIDES", overrides.c_str(), 1);
-    }
-};
-
-Shared& shared() {
-    static Shared instance;
-    return instance;
-}
 
 template <class F>
 auto run(F&& f) {
