@@ -57,14 +57,14 @@ ListenerResult<Interface> create(ListenerArgs args) {
         co_return std::unexpected(WsError(zq_core::domain::GeneralError(
             platform::text::debug(args.credentials.exchange()) + " has no Bybit private stream")));
     }
-    bybit_private::StreamSettings settings{args.retry_config, std::move(args.reconnect_config),
-                                           std::move(args.heartbeat_config), {}};
+    bybit_private::StreamSettings settings{
+        args.retry_config, std::move(args.reconnect_config), std::move(args.heartbeat_config), {}};
     auto key = args.credentials.api_key();
     auto secret = args.credentials.api_secret();
     const auto environment = args.credentials.environment();
-    auto client = co_await bybit_private::Client::create(*market, std::move(settings), std::move(key),
-                                                         std::move(secret), std::move(args.client_id), environment,
-                                                         std::move(args.cache));
+    auto client =
+        co_await bybit_private::Client::create(*market, std::move(settings), std::move(key), std::move(secret),
+                                               std::move(args.client_id), environment, std::move(args.cache));
     if (!client) co_return std::unexpected(std::move(client.error()));
     co_return std::make_unique<Listener>(std::move(*client));
 }

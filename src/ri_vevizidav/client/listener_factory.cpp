@@ -29,9 +29,9 @@ Arm<Listener> not_yet(Exchange exchange, std::string_view kind) {
 Arm<UnifiedPositionListener> position_arm(Exchange exchange) {
     using L = UnifiedPositionListener;
     switch (exchange) {
-        case Exchange::BybitLinear: return {&create_bybit_position_listener, {}};
+        case Exchange::BybitLinear:
         case Exchange::BybitInverse:
-        case Exchange::BybitOption:
+        case Exchange::BybitOption: return {&create_bybit_position_listener, {}};
         case Exchange::BinanceLinear:
         case Exchange::BinanceInverse:
         case Exchange::BinanceOption:
@@ -65,10 +65,10 @@ Arm<UnifiedPositionListener> position_arm(Exchange exchange) {
 Arm<UnifiedWalletListener> wallet_arm(Exchange exchange) {
     using L = UnifiedWalletListener;
     switch (exchange) {
-        case Exchange::BybitLinear: return {&create_bybit_wallet_listener, {}};
         case Exchange::BybitSpot:
+        case Exchange::BybitLinear:
         case Exchange::BybitInverse:
-        case Exchange::BybitOption:
+        case Exchange::BybitOption: return {&create_bybit_wallet_listener, {}};
         case Exchange::KucoinSpot:
         case Exchange::GateIoLinear: return not_yet<L>(exchange, "wallet");
         default: return refused<L>("This exchange is has no support yet");
@@ -87,7 +87,7 @@ ListenerResult<UnifiedPositionListener> create_position_listener(
     zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id,
     zq_core::client::ws::WsRetryConfig retry_config, zq_core::client::ws::WsReconnectConfig reconnect_config,
     std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config, zq_core::domain::SharedCache cache) {
-    ListenerArgs args{std::move(credentials), std::move(client_id),        retry_config,
+    ListenerArgs args{std::move(credentials),      std::move(client_id),        retry_config,
                       std::move(reconnect_config), std::move(heartbeat_config), std::move(cache)};
     auto arm = position_arm(args.credentials.exchange());
     co_return co_await create(std::move(args), std::move(arm));
@@ -97,7 +97,7 @@ ListenerResult<UnifiedWalletListener> create_wallet_listener(
     zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id,
     zq_core::client::ws::WsRetryConfig retry_config, zq_core::client::ws::WsReconnectConfig reconnect_config,
     std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config, zq_core::domain::SharedCache cache) {
-    ListenerArgs args{std::move(credentials), std::move(client_id),        retry_config,
+    ListenerArgs args{std::move(credentials),      std::move(client_id),        retry_config,
                       std::move(reconnect_config), std::move(heartbeat_config), std::move(cache)};
     auto arm = wallet_arm(args.credentials.exchange());
     co_return co_await create(std::move(args), std::move(arm));

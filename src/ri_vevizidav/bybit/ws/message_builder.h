@@ -38,10 +38,10 @@ public:
     platform::net::ws::Message build_unsubscribe_message(zq_core::domain::SubscriptionMessage entry) const override;
     platform::net::ws::Message build_ping_message() const override;
 
-    zq_core::client::ws::Confirmation confirms_subscription(
-        const zq_core::domain::SubscriptionMessage& entry, const platform::net::ws::Message& message) const override;
-    zq_core::client::ws::Confirmation confirms_unsubscription(
-        const zq_core::domain::SubscriptionMessage& entry, const platform::net::ws::Message& message) const override;
+    zq_core::client::ws::Confirmation confirms_subscription(const zq_core::domain::SubscriptionMessage& entry,
+                                                            const platform::net::ws::Message& message) const override;
+    zq_core::client::ws::Confirmation confirms_unsubscription(const zq_core::domain::SubscriptionMessage& entry,
+                                                              const platform::net::ws::Message& message) const override;
 
     const std::string& url() const { return url_; }
 

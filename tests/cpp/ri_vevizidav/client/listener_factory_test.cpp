@@ -10,6 +10,7 @@
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"
 #include "platform/log/capture_sink.h"
+#include "ri_vevizidav/bybit/ws/private/unified_listener.h"
 #include "stand_ins.h"
 #include "support/fixtures.h"
 
@@ -80,8 +81,8 @@ protected:
     }
 
     std::unique_ptr<UnifiedPositionListener> positions(Exchange exchange) {
-        auto listener = run(create_position_listener(credentials(exchange), std::nullopt, retry, {}, std::nullopt,
-                                                     cache));
+        auto listener =
+            run(create_position_listener(credentials(exchange), std::nullopt, retry, {}, std::nullopt, cache));
         if (!listener) throw std::runtime_error("no position listener: " + listener.error().to_string());
         return std::move(*listener);
     }
@@ -141,10 +142,12 @@ TEST_F(ListenerFactoryTest, LinearPositionsArriveConvertedAndFilteredByMarket) {
          {{"BTC/USDT", 1}, {"ETH/USDT", 2}}},
         {"only other markets", push("position", {position("BTCUSD", "inverse"), position("X", "option")}), {}},
         {"empty data", push("position", {}), {}},
-        {"any topic that reads as positions", push("position.linear", {position("ETHUSDT", "linear", "3")}),
+        {"any topic that reads as positions",
+         push("position.linear", {position("ETHUSDT", "linear", "3")}),
          {{"ETH/USDT", 3}}},
         {"an unknown symbol drops the whole push",
-         push("position", {position("BTCUSDT", "linear"), position("XRPUSDT", "linear")}), {}},
+         push("position", {position("BTCUSDT", "linear"), position("XRPUSDT", "linear")}),
+         {}},
         {"a reply", R"({"success":true,"ret_msg":"","op":"subscribe","conn_id":"c"})", {}},
         {"a pong", R"({"op":"pong","args":["1"],"conn_id":"c"})", {}},
     };
@@ -190,8 +193,8 @@ TEST_F(ListenerFactoryTest, LinearWalletsArriveAsBalancesOfEveryCoinOfEveryAccou
     auto first = next(*receiver);
     ASSERT_TRUE(first);
     ASSERT_EQ(first->size(), 1u);
-    EXPECT_EQ((*first)[0], (UnifiedBalance{Exchange::BybitLinear, "BTC", 0.00102964, 0.00102964, 0.0, 9684.46297164,
-                                           0.0}));
+    EXPECT_EQ((*first)[0],
+              (UnifiedBalance{Exchange::BybitLinear, "BTC", 0.00102964, 0.00102964, 0.0, 9684.46297164, 0.0}));
 
     struct Case {
         std::string name;
@@ -224,6 +227,94 @@ TEST_F(ListenerFactoryTest, LinearWalletsArriveAsBalancesOfEveryCoinOfEveryAccou
         }
         ASSERT_EQ(list->size(), 1u) << c.name;
         EXPECT_EQ((*list)[0].coin, "S") << c.name << ": the sentinel comes next";
+    }
+}
+
+TEST_F(ListenerFactoryTest, EveryBybitMarketKeepsItsOwnPositionsAndWritesItsValueIntoEveryRecord) {
+    namespace bybit_private = ri_vevizidav::bybit::ws::private_;
+    struct Case {
+        Exchange exchange;
+        const bybit_private::PrivateMarket* market;
+        std::string module;
+        std::vector<double> kept;  // sizes of the positions kept from the mixed push; empty: no position listener
+        std::string position_ended;
+        std::string wallet_ended;
+    };
+    const std::string unified_ended = "]: Failed to receive unified position response from websocket stream";
+    const std::string wallet_ended = "]: Failed to receive wallet position response from websocket stream";
+    const std::vector<Case> cases = {
+        {Exchange::BybitSpot, &bybit_private::spot_private, "spot", {}, "", unified_ended},
+        {Exchange::BybitLinear, &bybit_private::linear_private, "linear", {1, 4}, unified_ended, wallet_ended},
+        {Exchange::BybitInverse,
+         &bybit_private::inverse_private,
+         "inverse",
+         {2},
+         "]: Failed to receive unified posititon response from websocket stream",
+         unified_ended},
+        {Exchange::BybitOption, &bybit_private::option_private, "option", {3}, unified_ended, wallet_ended},
+    };
+    const auto mixed =
+        push("position", {position("BTCUSDT", "linear", "1"), position("BTCUSD", "inverse", "2"),
+                          position("BTC-30DEC22-20000-C", "option", "3"), position("ETHUSDT", std::nullopt, "4")});
+    KN_LOAD_FIXTURE(recorded_wallet, "bybit/v5/ws/private/wallet.push.json");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module);
+        auto wallet_listener = wallets(c.exchange);
+        EXPECT_EQ(wallet_listener->exchange(), c.exchange);
+        auto balances = run(wallet_listener->unified_wallet_listener());
+        ASSERT_TRUE(balances) << balances.error().to_string();
+        ASSERT_TRUE(stream.push(*recorded_wallet));
+        auto list = next(*balances);
+        ASSERT_TRUE(list && list->size() == 1);
+        EXPECT_EQ((*list)[0].exchange, c.exchange);
+
+        if (!c.kept.empty()) {
+            auto position_listener = positions(c.exchange);
+            auto received = run(position_listener->unified_position_listener());
+            ASSERT_TRUE(received) << received.error().to_string();
+            ASSERT_TRUE(stream.push(mixed));
+            auto kept = next(*received);
+            ASSERT_TRUE(kept) << capture->dump();
+            std::vector<double> sizes;
+            for (const auto& p : *kept) {
+                sizes.push_back(p.quantity);
+                EXPECT_EQ(p.exchange, c.exchange);
+            }
+            EXPECT_EQ(sizes, c.kept);
+        }
+
+        // When the connection ends for good, each listener says so once and its consumer sees the end.
+        auto client = run(bybit_private::Client::create(*c.market, {retry, {}, std::nullopt, {}}, "factory-key",
+                                                        "factory-secret", std::nullopt, Environment::Mainnet, cache));
+        ASSERT_TRUE(client) << client.error().to_string();
+        const auto id = "[bybit-" + c.module + "_v5-websocket-private";
+        auto wallet_stream = run(bybit_private::start_wallet_stream(*client));
+        ASSERT_TRUE(wallet_stream);
+        std::optional<ListenerReceiver<UnifiedPosition>> position_stream;
+        if (!c.kept.empty()) {
+            auto started = run(bybit_private::start_position_stream(*client));
+            ASSERT_TRUE(started);
+            position_stream.emplace(std::move(*started));
+        }
+        client->ws_client()->close();
+        EXPECT_FALSE(next(*wallet_stream));
+        if (position_stream) EXPECT_FALSE(next(*position_stream));
+        const auto prefix = "ri_vevizidav::bybit::" + c.module + "::ws::private::";
+        EXPECT_EQ(
+            capture->count(
+                {.level = Level::Error, .target = prefix + "unified_wallet_listener", .message = id + c.wallet_ended}),
+            1u);
+        EXPECT_EQ(capture->count({.level = Level::Error,
+                                  .target = prefix + "wallet_listener",
+                                  .message = id + "]: Failed to receive wallet response from websocket stream with "
+                                                  "error receiving from an empty and closed channel"}),
+                  1u);
+        if (position_stream) {
+            EXPECT_EQ(capture->count({.level = Level::Error,
+                                      .target = prefix + "unified_position_listener",
+                                      .message = id + c.position_ended}),
+                      1u);
+        }
     }
 }
 
@@ -285,9 +376,8 @@ TEST_F(ListenerFactoryTest, TwoListenersShareTheTopicAndTheLastToEndUnsubscribes
 
     one = std::unexpected(GeneralError("ended"));  // drops the first receiver
     const std::string unsubscribing = std::string("[") + linear_id + "]: Unsubscribing from position topic: ";
-    ASSERT_TRUE(stream.wait_until([&](const auto&) {
-        return capture->logged({.level = Level::Info, .contains = unsubscribing});
-    }));
+    ASSERT_TRUE(stream.wait_until(
+        [&](const auto&) { return capture->logged({.level = Level::Info, .contains = unsubscribing}); }));
     ASSERT_TRUE(stream.push(push("position", {position("ETHUSDT", "linear", "2")})));
     auto still = next(*two);
     ASSERT_TRUE(still && still->size() == 1);
@@ -304,8 +394,8 @@ TEST_F(ListenerFactoryTest, TwoListenersShareTheTopicAndTheLastToEndUnsubscribes
 
 TEST_F(ListenerFactoryTest, DemoAndMarketsWithoutAListenerAreRefusedWithoutConnecting) {
     const auto before = stream.connections();
-    auto demo = run(create_position_listener(credentials(Exchange::BybitLinear, Environment::Demo), std::nullopt,
-                                             retry, {}, std::nullopt, cache));
+    auto demo = run(create_position_listener(credentials(Exchange::BybitLinear, Environment::Demo), std::nullopt, retry,
+                                             {}, std::nullopt, cache));
     ASSERT_FALSE(demo);
     EXPECT_EQ(demo.error().to_string(), "Unknown: not implemented: Demo environment is not supported on Bybit");
 
@@ -315,7 +405,7 @@ TEST_F(ListenerFactoryTest, DemoAndMarketsWithoutAListenerAreRefusedWithoutConne
         std::string wallet;
     };
     const std::vector<Case> cases = {
-        {Exchange::BybitSpot, "Spot market does not support position listener", "BybitSpot has no wallet listener yet"},
+        {Exchange::BybitSpot, "Spot market does not support position listener", ""},
         {Exchange::BybitCopyTrade, "This exchange is has no support yet", "This exchange is has no support yet"},
         {Exchange::BybitSpotMargin, "Spot market does not support position listener",
          "This exchange is has no support yet"},
@@ -325,17 +415,32 @@ TEST_F(ListenerFactoryTest, DemoAndMarketsWithoutAListenerAreRefusedWithoutConne
         {Exchange::MexcLinear, "This exchange is has no support yet", "This exchange is has no support yet"},
         {Exchange::BinanceLinear, "BinanceLinear has no position listener yet", "This exchange is has no support yet"},
         {Exchange::OkxLinear, "OkxLinear has no position listener yet", "This exchange is has no support yet"},
-        {Exchange::GateIoLinear, "GateIoLinear has no position listener yet", "GateIoLinear has no wallet listener yet"},
+        {Exchange::GateIoLinear, "GateIoLinear has no position listener yet",
+         "GateIoLinear has no wallet listener yet"},
     };
     for (const auto& c : cases) {
         auto p = run(create_position_listener(credentials(c.exchange), std::nullopt, retry, {}, std::nullopt, cache));
         ASSERT_FALSE(p) << platform::text::debug(c.exchange);
         EXPECT_EQ(p.error().to_string(), "Unknown: " + c.position);
+        if (c.wallet.empty()) continue;
         auto w = run(create_wallet_listener(credentials(c.exchange), std::nullopt, retry, {}, std::nullopt, cache));
         ASSERT_FALSE(w) << platform::text::debug(c.exchange);
         EXPECT_EQ(w.error().to_string(), "Unknown: " + c.wallet);
     }
     EXPECT_EQ(stream.connections(), before);
+}
+
+TEST_F(ListenerFactoryTest, AConstructionThatFailsAfterConnectingLeavesNoConnectionBehind) {
+    support::BybitFailure failure;
+    failure.raw_body = "not an instrument list";
+    shared().bybit.fail_next("/v5/market/instruments-info", failure);
+    const auto before = stream.connections();
+    auto listener =
+        run(create_position_listener(credentials(Exchange::BybitLinear), std::nullopt, retry, {}, std::nullopt, cache));
+    ASSERT_FALSE(listener);
+    EXPECT_EQ(listener.error().to_string().rfind("Unknown: ", 0), 0u) << listener.error().to_string();
+    ASSERT_EQ(stream.connections(), before + 1);  // it had connected
+    EXPECT_TRUE(stream.wait_until([&](const auto& s) { return !s.open(before); }));
 }
 
 TEST_F(ListenerFactoryTest, NoSecretOrSignatureIsLoggedEvenAtDebug) {
@@ -347,9 +452,8 @@ TEST_F(ListenerFactoryTest, NoSecretOrSignatureIsLoggedEvenAtDebug) {
     ASSERT_TRUE(receiver);
     ASSERT_TRUE(stream.push(push("wallet", {account({"USDT"}, "1")})));
     ASSERT_TRUE(next(*receiver));
-    ASSERT_TRUE(stream.wait_until([&](const auto& s) {
-        return std::ranges::count(client_texts(s, latest()), R"({"op":"ping"})") >= 2;
-    }));
+    ASSERT_TRUE(stream.wait_until(
+        [&](const auto& s) { return std::ranges::count(client_texts(s, latest()), R"({"op":"ping"})") >= 2; }));
     EXPECT_FALSE(capture->logged({.contains = "factory-secret"})) << capture->dump();
     EXPECT_FALSE(capture->logged({.contains = R"({"args":["factory-key")"})) << capture->dump();  // the login
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "[custom-id] Sent authentication"}))

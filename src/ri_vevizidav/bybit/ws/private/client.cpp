@@ -14,8 +14,8 @@ boost::asio::awaitable<std::expected<Client, WsError>> Client::create(const Priv
                                                                       zq_core::domain::SharedCache cache) {
     auto endpoint = private_stream_address(market.api_type, environment);
     if (!endpoint) co_return std::unexpected(WsError(std::move(endpoint.error())));
-    std::string id = client_id ? std::move(*client_id)
-                               : default_ws_client_id(market.api_type, EndpointKind::WebsocketPrivate);
+    std::string id =
+        client_id ? std::move(*client_id) : default_ws_client_id(market.api_type, EndpointKind::WebsocketPrivate);
 
     zq_core::client::ws::WsClientConfig config;
     config.url = *endpoint;
@@ -31,8 +31,8 @@ boost::asio::awaitable<std::expected<Client, WsError>> Client::create(const Priv
 
     // Released (and with it the connection) when loading fails.
     std::shared_ptr<WsExchangeClient> ws_client = std::move(*connected);
-    auto symbols = co_await market.load_symbols(std::move(api_key), std::move(api_secret), environment,
-                                                std::move(cache));
+    auto symbols =
+        co_await market.load_symbols(std::move(api_key), std::move(api_secret), environment, std::move(cache));
     if (!symbols) co_return std::unexpected(WsError(std::move(symbols.error())));
     co_return Client(market, std::move(id), std::move(ws_client), std::move(*endpoint),
                      std::make_shared<const models::SymbolInfoMap>(std::move(*symbols)));

@@ -44,10 +44,12 @@ class Client {
 public:
     // Client id: `client_id`, or the market's default ("bybit-linear_v5-websocket-private"). Fails with
     // `Unknown` for Demo or a failed symbol load, `WebsocketClient` when the first connection fails.
-    static boost::asio::awaitable<std::expected<Client, WsError>> create(
-        const PrivateMarket& market, StreamSettings settings, std::string api_key, std::string api_secret,
-        std::optional<std::string> client_id, zq_core::domain::Environment environment,
-        zq_core::domain::SharedCache cache);
+    static boost::asio::awaitable<std::expected<Client, WsError>> create(const PrivateMarket& market,
+                                                                         StreamSettings settings, std::string api_key,
+                                                                         std::string api_secret,
+                                                                         std::optional<std::string> client_id,
+                                                                         zq_core::domain::Environment environment,
+                                                                         zq_core::domain::SharedCache cache);
 
     const PrivateMarket& market() const { return *market_; }
     zq_core::domain::Exchange exchange() const { return market_->exchange; }
@@ -59,8 +61,9 @@ public:
     const std::shared_ptr<const models::SymbolInfoMap>& unified_symbol_info() const { return symbols_; }
 
 private:
-    Client(const PrivateMarket& market, std::string client_id, std::shared_ptr<zq_core::client::ws::WsExchangeClient> ws,
-           std::string endpoint, std::shared_ptr<const models::SymbolInfoMap> symbols)
+    Client(const PrivateMarket& market, std::string client_id,
+           std::shared_ptr<zq_core::client::ws::WsExchangeClient> ws, std::string endpoint,
+           std::shared_ptr<const models::SymbolInfoMap> symbols)
         : market_(&market),
           client_id_(std::move(client_id)),
           ws_client_(std::move(ws)),

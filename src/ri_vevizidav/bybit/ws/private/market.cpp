@@ -27,7 +27,8 @@ bool linear_position(const models::Position& position) { return position.is_line
 bool inverse_position(const models::Position& position) { return position.is_inverse(); }
 bool option_position(const models::Position& position) { return position.is_option(); }
 
-constexpr std::string_view unified_position_ended = "]: Failed to receive unified position response from websocket stream";
+constexpr std::string_view unified_position_ended =
+    "]: Failed to receive unified position response from websocket stream";
 
 }  // namespace
 

@@ -81,8 +81,8 @@ Awaitable<void> run(Listener<Record> listener,
 
 template <class Record>
 ListenerTask<models::PrivateWsResponse<Record>> subscribe(const Client& client, Topic<Record> topic) {
-    Listener<Record> listener{topic, client.client_id(), {SubscriptionMessage{std::string(topic.name), {}, {}}},
-                              client.ws_client()};
+    Listener<Record> listener{
+        topic, client.client_id(), {SubscriptionMessage{std::string(topic.name), {}, {}}}, client.ws_client()};
     // Before the subscription: a push that follows its confirmation at once is not missed.
     auto inbound = listener.ws_client->message_receiver();
     auto entries = listener.entries;

@@ -27,9 +27,9 @@ struct Conversion {
     zq_core::domain::Exchange exchange;
     std::shared_ptr<const models::SymbolInfoMap> symbols;
     std::string_view log_target;
-    std::string_view converted;      // "position" or "wallet": what a failed conversion names
-    std::string_view forward_noun;   // what a failed forward names
-    std::string_view stream_ended;   // the text after "[<client id>" when the raw stream ends
+    std::string_view converted;     // "position" or "wallet": what a failed conversion names
+    std::string_view forward_noun;  // what a failed forward names
+    std::string_view stream_ended;  // the text after "[<client id>" when the raw stream ends
 };
 
 std::expected<std::vector<UnifiedPosition>, GeneralError> convert(const PositionPush& push, const Conversion& c) {
@@ -38,8 +38,8 @@ std::expected<std::vector<UnifiedPosition>, GeneralError> convert(const Position
     for (const auto& position : push.data) {
         auto unified = models::to_unified_position(position, c.exchange, *c.symbols);
         if (!unified) {
-            return std::unexpected(GeneralError("[" + c.client_id + "]: Failed to convert to unified position: " +
-                                                unified.error().to_string()));
+            return std::unexpected(GeneralError(
+                "[" + c.client_id + "]: Failed to convert to unified position: " + unified.error().to_string()));
         }
         positions.push_back(std::move(*unified));
     }
@@ -103,24 +103,16 @@ UnifiedStream<T> start(Awaitable<std::expected<platform::async::QueueReceiver<Pu
 
 UnifiedStream<UnifiedPosition> start_position_stream(const Client& client) {
     const auto& market = client.market();
-    Conversion conversion{client.client_id(),
-                          client.exchange(),
-                          client.unified_symbol_info(),
-                          market.unified_position_target,
-                          "position",
-                          "position",
-                          market.position_stream_ended};
+    Conversion conversion{
+        client.client_id(), client.exchange(), client.unified_symbol_info(), market.unified_position_target,
+        "position",         "position",        market.position_stream_ended};
     return start<UnifiedPosition>(subscribe_positions(client), std::move(conversion));
 }
 
 UnifiedStream<UnifiedBalance> start_wallet_stream(const Client& client) {
     const auto& market = client.market();
-    Conversion conversion{client.client_id(),
-                          client.exchange(),
-                          client.unified_symbol_info(),
-                          market.unified_wallet_target,
-                          "wallet",
-                          market.wallet_forward_noun,
+    Conversion conversion{client.client_id(),           client.exchange(), client.unified_symbol_info(),
+                          market.unified_wallet_target, "wallet",          market.wallet_forward_noun,
                           market.wallet_stream_ended};
     return start<UnifiedBalance>(subscribe_wallets(client), std::move(conversion));
 }

@@ -27,8 +27,8 @@
 namespace ri_vevizidav::bybit::ws::private_ {
 
 template <class T>
-using UnifiedStream =
-    boost::asio::awaitable<std::expected<platform::async::QueueReceiver<std::vector<T>>, zq_core::domain::GeneralError>>;
+using UnifiedStream = boost::asio::awaitable<
+    std::expected<platform::async::QueueReceiver<std::vector<T>>, zq_core::domain::GeneralError>>;
 
 // The client's market must have positions.
 UnifiedStream<zq_core::domain::UnifiedPosition> start_position_stream(const Client& client);

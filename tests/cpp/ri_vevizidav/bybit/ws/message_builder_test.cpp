@@ -18,7 +18,8 @@ using zq_core::domain::SubscriptionMessage;
 constexpr const char* secret = "builder-secret-7c1e";
 constexpr const char* target = "ri_vevizidav::bybit::linear::ws::message_builder";
 
-MessageBuilderBybit builder(std::string key = "builder-key", MillisClock clock = [] { return 1700000000000ULL; }) {
+MessageBuilderBybit builder(
+    std::string key = "builder-key", MillisClock clock = [] { return 1700000000000ULL; }) {
     return {std::move(key), secret, "wss://stream.bybit.com/v5/private", target, std::move(clock)};
 }
 
@@ -65,10 +66,12 @@ TEST(MessageBuilderBybit, TopicTexts) {
     EXPECT_EQ(builder().build_subscribe_message(position), Message::text(R"({"args":["position"],"op":"subscribe"})"));
     EXPECT_EQ(builder().build_unsubscribe_message(position),
               Message::text(R"({"args":["position"],"op":"unsubscribe"})"));
-    EXPECT_EQ(capture->count({.level = platform::log::Level::Info,
-                              .target = target,
-                              .message = R"([build_request] Websocket subscription message {"args":["position"],"op":"unsubscribe"})"}),
-              1u);
+    EXPECT_EQ(
+        capture->count(
+            {.level = platform::log::Level::Info,
+             .target = target,
+             .message = R"([build_request] Websocket subscription message {"args":["position"],"op":"unsubscribe"})"}),
+        1u);
 }
 
 TEST(MessageBuilderBybit, OnlyBybitsAnswerToTheSameOperationConfirmsOrRefuses) {
@@ -86,13 +89,12 @@ TEST(MessageBuilderBybit, OnlyBybitsAnswerToTheSameOperationConfirmsOrRefuses) {
          Confirmation::refused("error:handler not found"), Confirmation::skipped()},
         {R"({"success":true,"ret_msg":"","op":"unsubscribe","conn_id":"c"})", Confirmation::skipped(),
          Confirmation::confirmed()},
-        {R"({"success":false,"ret_msg":"no such topic","op":"unsubscribe","conn_id":"c"})",
-         Confirmation::skipped(), Confirmation::refused("no such topic")},
+        {R"({"success":false,"ret_msg":"no such topic","op":"unsubscribe","conn_id":"c"})", Confirmation::skipped(),
+         Confirmation::refused("no such topic")},
         {R"({"success":true,"ret_msg":"","op":"auth","conn_id":"c"})", Confirmation::skipped(),
          Confirmation::skipped()},
         {R"({"op":"pong","args":["1675418560633"],"conn_id":"c"})", Confirmation::skipped(), Confirmation::skipped()},
-        {R"({"id":"1","topic":"wallet","creationTime":1,"data":[]})", Confirmation::skipped(),
-         Confirmation::skipped()},
+        {R"({"id":"1","topic":"wallet","creationTime":1,"data":[]})", Confirmation::skipped(), Confirmation::skipped()},
         {"not json", Confirmation::skipped(), Confirmation::skipped()},
     };
     for (const auto& c : cases) {
