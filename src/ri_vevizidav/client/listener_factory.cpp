@@ -76,7 +76,8 @@ Arm<UnifiedWalletListener> wallet_arm(Exchange exchange) {
 }
 
 template <class Listener>
-ListenerResult<Listener> create(ListenerArgs args, Arm<Listener> arm) {
+ListenerResult<Listener> create(ListenerArgs args, Arm<Listener> (*table)(Exchange)) {
+    auto arm = table(args.credentials.exchange());
     if (arm.build == nullptr) co_return std::unexpected(WsError(GeneralError(std::move(arm.refusal))));
     co_return co_await arm.build(std::move(args));
 }
@@ -87,20 +88,18 @@ ListenerResult<UnifiedPositionListener> create_position_listener(
     zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id,
     zq_core::client::ws::WsRetryConfig retry_config, zq_core::client::ws::WsReconnectConfig reconnect_config,
     std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config, zq_core::domain::SharedCache cache) {
-    ListenerArgs args{std::move(credentials),      std::move(client_id),        retry_config,
-                      std::move(reconnect_config), std::move(heartbeat_config), std::move(cache)};
-    auto arm = position_arm(args.credentials.exchange());
-    co_return co_await create(std::move(args), std::move(arm));
+    return create<UnifiedPositionListener>({std::move(credentials), std::move(client_id), retry_config,
+                                            std::move(reconnect_config), std::move(heartbeat_config), std::move(cache)},
+                                           &position_arm);
 }
 
 ListenerResult<UnifiedWalletListener> create_wallet_listener(
     zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id,
     zq_core::client::ws::WsRetryConfig retry_config, zq_core::client::ws::WsReconnectConfig reconnect_config,
     std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config, zq_core::domain::SharedCache cache) {
-    ListenerArgs args{std::move(credentials),      std::move(client_id),        retry_config,
-                      std::move(reconnect_config), std::move(heartbeat_config), std::move(cache)};
-    auto arm = wallet_arm(args.credentials.exchange());
-    co_return co_await create(std::move(args), std::move(arm));
+    return create<UnifiedWalletListener>({std::move(credentials), std::move(client_id), retry_config,
+                                          std::move(reconnect_config), std::move(heartbeat_config), std::move(cache)},
+                                         &wallet_arm);
 }
 
 }  // namespace ri_vevizidav::client

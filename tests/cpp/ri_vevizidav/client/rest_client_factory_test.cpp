@@ -193,6 +193,12 @@ TEST(RestClientFactory, BybitSpotAndSpotMarginThroughTheUnifiedInterface) {
     auto cache = new_string_cache(100);
     const std::string prefix = "An error occurred while calling the exchange's rest API: ";
     const CurrencyPair pair("ETH", "USDT");
+    const auto spot_pages = [&bybit] {
+        const auto pages = bybit.requests("/v5/market/instruments-info");
+        return std::count_if(pages.begin(), pages.end(),
+                             [](const auto& r) { return r.target == "/v5/market/instruments-info?category=spot"; });
+    };
+    const auto pages_before = spot_pages();  // other tests of the binary share the stand-in
     for (const auto exchange : {Exchange::BybitSpot, Exchange::BybitSpotMargin}) {
         const std::string name = platform::text::debug(exchange);
         auto credentials = ExchangeCredentials::make(exchange, Environment::Mainnet, "factory-key", "factory-secret");
@@ -252,10 +258,7 @@ TEST(RestClientFactory, BybitSpotAndSpotMarginThroughTheUnifiedInterface) {
         };
         EXPECT_EQ(refused, expected);
     }
-    const auto pages = bybit.requests("/v5/market/instruments-info");
-    EXPECT_EQ(std::count_if(pages.begin(), pages.end(),
-                            [](const auto& r) { return r.target == "/v5/market/instruments-info?category=spot"; }),
-              1);  // both markets share the cached list
+    EXPECT_EQ(spot_pages() - pages_before, 1);  // both markets share the cached list
     EXPECT_EQ(bybit.bad_signatures(), 0u);
 }
 
