@@ -44,6 +44,15 @@ enum class ClientOrderIdRule : std::uint8_t {
     Validated,  // 1 to 32 ASCII letters and digits, refused before sending otherwise
 };
 
+// How a placement's size and order type are checked (an amendment is always checked by order_size).
+enum class PlacementRule : std::uint8_t {
+    // As an amendment, whatever the order type.
+    AsAmendment,
+    // Whole contracts (quantity ÷ contract value, truncated toward zero; no multiplier) from the minimum size to the
+    // maximum limit size; a market order also up to the maximum market size; any other order type is refused.
+    LimitOrMarket,
+};
+
 // What an extra parameter is checked against before it is sent.
 enum class ExtraCheck : std::uint8_t { None, TakeProfit, StopLoss };
 
@@ -62,6 +71,7 @@ struct OrderPolicy {
     ReduceOnlyForm reduce_only;
     ClientOrderIdRule client_order_id;
     std::span<const ExtraKey> extras;  // the only extra parameters taken; any other is ignored
+    PlacementRule placement = PlacementRule::AsAmendment;
 };
 
 // The extra parameters of the swap markets' placements.
@@ -87,6 +97,13 @@ std::string instrument_id(const zq_core::domain::CurrencyPair& pair, const Order
 // so quantity must be greater than: <ctVal>" when outside; "The contract value is invalid: <ctVal>" (or the
 // multiplier) for a zero or non-finite step.
 Result<std::string> order_size(double quantity, const models::SymbolInfoResult& instrument, const OrderPolicy& policy);
+
+// The placement's "sz" by the policy's placement rule. LimitOrMarket refuses with "The quantity is invalid:
+// <count>, so quantity must be greater than: <min size>" outside the size limits and "The market order
+// quantity(Cont) is invalid: <count>, market order quantity must smaller than <max market size>" for a market
+// order above its limit or an order type other than limit and market.
+Result<std::string> placement_size(const zq_core::domain::OrderRequest& request,
+                                   const models::SymbolInfoResult& instrument, const OrderPolicy& policy);
 
 // The placement entry: "instId", "sz", "tdMode", "clOrdId" (when given), "px" (limit orders), "side", "posSide"
 // (hedge mode: long for an opening buy or a reducing sell, short otherwise), "ordType" ("post_only" when post-only;
