@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,8 +75,8 @@ struct OrderPolicy {
     PlacementRule placement = PlacementRule::AsAmendment;
 };
 
-// The extra parameters of the swap markets' placements.
-inline constexpr ExtraKey swap_order_extras[] = {
+// The extra parameters of the swap markets' placements; the inverse swaps also take the margin currency ("ccy").
+inline constexpr ExtraKey swap_order_extras_with_ccy[] = {
     {"takeProfitPrice", "tpTriggerPx", "tpOrdPx", ExtraCheck::TakeProfit},
     {"stopLossPrice", "slTriggerPx", "slOrdPx", ExtraCheck::StopLoss},
     {"takeProfitTriggerType", "tpTriggerPxType"},
@@ -83,7 +84,10 @@ inline constexpr ExtraKey swap_order_extras[] = {
     {"tgtCcy", "tgtCcy"},
     {"banAmend", "banAmend"},
     {"quickMgnType", "quickMgnType"},
+    {"ccy", "ccy"},
 };
+inline constexpr std::span<const ExtraKey> swap_order_extras =
+    std::span(swap_order_extras_with_ccy).first(std::size(swap_order_extras_with_ccy) - 1);
 
 inline constexpr OrderPolicy linear_swap_policy{
     zq_core::domain::Exchange::OkxLinear, "cross",          SizeRule::Contracts, ReduceOnlyForm::Flag,

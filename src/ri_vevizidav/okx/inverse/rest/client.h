@@ -20,26 +20,11 @@ namespace ri_vevizidav::okx::inverse::rest {
 
 using okx::Result;
 using okx::Task;
-using swap::BatchOutcomes;
 using swap::ClientSettings;
-using swap::ExtraParams;
-using swap::SymbolInfoMap;
 
 inline constexpr ApiType api_type = ApiType::InverseContract;
 inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::Exchange::OkxInverse;
 inline constexpr std::string_view log_target = "ri_vevizidav::okx::inverse::rest::client";
-
-// The swap extras, and the margin currency.
-inline constexpr ExtraKey inverse_swap_order_extras[] = {
-    {"takeProfitPrice", "tpTriggerPx", "tpOrdPx", ExtraCheck::TakeProfit},
-    {"stopLossPrice", "slTriggerPx", "slOrdPx", ExtraCheck::StopLoss},
-    {"takeProfitTriggerType", "tpTriggerPxType"},
-    {"stopLossTriggerType", "slTriggerPxType"},
-    {"ccy", "ccy"},
-    {"tgtCcy", "tgtCcy"},
-    {"banAmend", "banAmend"},
-    {"quickMgnType", "quickMgnType"},
-};
 
 inline constexpr OrderPolicy inverse_swap_policy{
     .exchange = exchange_value,
@@ -47,7 +32,7 @@ inline constexpr OrderPolicy inverse_swap_policy{
     .size_rule = SizeRule::Contracts,
     .reduce_only = ReduceOnlyForm::Text,
     .client_order_id = ClientOrderIdRule::Validated,
-    .extras = inverse_swap_order_extras,
+    .extras = swap_order_extras_with_ccy,
     .placement = PlacementRule::LimitOrMarket,
 };
 
