@@ -22,6 +22,7 @@
 #include "ri_vevizidav/bybit/option/rest/client.h"
 #include "ri_vevizidav/bybit/spot/rest/client.h"
 #include "ri_vevizidav/bybit/spotmargin/rest/client.h"
+#include "ri_vevizidav/okx/inverse/rest/client.h"
 #include "ri_vevizidav/okx/linear/rest/client.h"
 #include "ri_vevizidav/client/unified_rest_client.h"
 #include "zq_core/domain/cache.h"
@@ -47,6 +48,7 @@ struct FactorySettings {
     binance::inverse::rest::ClientSettings binance_inverse;
     binance::spot::rest::ClientSettings binance_spot;
     binance::spot::rest::ClientSettings binance_spot_margin;
+    okx::inverse::rest::ClientSettings okx_inverse;
 };
 
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_rest_client(
@@ -62,6 +64,7 @@ std::unique_ptr<UnifiedRestClient> make_unified(bybit::spotmargin::rest::Client 
 std::unique_ptr<UnifiedRestClient> make_unified(bybit::copy_trade::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::linear::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(okx::linear::rest::Client client);
+std::unique_ptr<UnifiedRestClient> make_unified(okx::inverse::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::inverse::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::spot::rest::SpotClient client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::spot::rest::MarginClient client);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "platform/text/debug.h"
@@ -117,13 +118,42 @@ Result<std::string> order_size(double quantity, const models::SymbolInfoResult& 
     return count_text;
 }
 
+Result<std::string> placement_size(const zq_core::domain::OrderRequest& request,
+                                   const models::SymbolInfoResult& instrument, const OrderPolicy& policy) {
+    if (policy.placement == PlacementRule::AsAmendment) return order_size(request.quantity, instrument, policy);
+    auto value = step_of(instrument.contract_value);
+    if (!value) return invalid_step("contract value", instrument.contract_value);
+    std::optional<Decimal> contracts;
+    if (auto base = Decimal::from_f64(request.quantity)) {
+        if (auto count = base->checked_div(*value)) contracts = count->trunc().normalize();
+    }
+    // The count as shown: the decimal one, or the float quotient for a quantity decimal cannot hold (NaN, inf).
+    const double count = contracts ? contracts->to_f64() : std::trunc(request.quantity / instrument.contract_value);
+    if (!contracts || !(count >= instrument.min_size && count <= instrument.max_limit_size)) {
+        std::string message = "The quantity is invalid: ";
+        platform::text::write_float_debug(message, count);
+        message.append(", so quantity must be greater than: ");
+        platform::text::write_float_debug(message, instrument.min_size);
+        return std::unexpected(GeneralError(std::move(message)));
+    }
+    const OrderTypeKind kind = request.order_type.kind;
+    if (kind != OrderTypeKind::Limit && !(kind == OrderTypeKind::Market && count <= instrument.max_market_size)) {
+        std::string message = "The market order quantity(Cont) is invalid: ";
+        platform::text::write_float_debug(message, count);
+        message.append(", market order quantity must smaller than ");
+        platform::text::write_float_debug(message, instrument.max_market_size);
+        return std::unexpected(GeneralError(std::move(message)));
+    }
+    return contracts->is_zero() ? std::string("0") : contracts->to_string();
+}
+
 Result<json::Value::Object> order_entry(const models::InstrumentTable& instruments,
                                         const zq_core::domain::OrderRequest& request, const OrderPolicy& policy) {
     json::Value::Object entry;
     const std::string id = instrument_id(request.currency_pair, policy);
     auto instrument = instrument_of(instruments, request.currency_pair, id);
     if (!instrument) return std::unexpected(std::move(instrument.error()));
-    auto size = order_size(request.quantity, **instrument, policy);
+    auto size = placement_size(request, **instrument, policy);
     if (!size) return std::unexpected(std::move(size.error()));
     entry["instId"] = json::Value(id);
     entry["sz"] = json::Value(std::move(*size));

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,6 +45,15 @@ enum class ClientOrderIdRule : std::uint8_t {
     Validated,  // 1 to 32 ASCII letters and digits, refused before sending otherwise
 };
 
+// How a placement's size and order type are checked (an amendment is always checked by order_size).
+enum class PlacementRule : std::uint8_t {
+    // As an amendment, whatever the order type.
+    AsAmendment,
+    // Whole contracts (quantity ÷ contract value, truncated toward zero; no multiplier) from the minimum size to the
+    // maximum limit size; a market order also up to the maximum market size; any other order type is refused.
+    LimitOrMarket,
+};
+
 // What an extra parameter is checked against before it is sent.
 enum class ExtraCheck : std::uint8_t { None, TakeProfit, StopLoss };
 
@@ -62,10 +72,11 @@ struct OrderPolicy {
     ReduceOnlyForm reduce_only;
     ClientOrderIdRule client_order_id;
     std::span<const ExtraKey> extras;  // the only extra parameters taken; any other is ignored
+    PlacementRule placement = PlacementRule::AsAmendment;
 };
 
-// The extra parameters of the swap markets' placements.
-inline constexpr ExtraKey swap_order_extras[] = {
+// The extra parameters of the swap markets' placements; the inverse swaps also take the margin currency ("ccy").
+inline constexpr ExtraKey swap_order_extras_with_ccy[] = {
     {"takeProfitPrice", "tpTriggerPx", "tpOrdPx", ExtraCheck::TakeProfit},
     {"stopLossPrice", "slTriggerPx", "slOrdPx", ExtraCheck::StopLoss},
     {"takeProfitTriggerType", "tpTriggerPxType"},
@@ -73,7 +84,10 @@ inline constexpr ExtraKey swap_order_extras[] = {
     {"tgtCcy", "tgtCcy"},
     {"banAmend", "banAmend"},
     {"quickMgnType", "quickMgnType"},
+    {"ccy", "ccy"},
 };
+inline constexpr std::span<const ExtraKey> swap_order_extras =
+    std::span(swap_order_extras_with_ccy).first(std::size(swap_order_extras_with_ccy) - 1);
 
 inline constexpr OrderPolicy linear_swap_policy{
     zq_core::domain::Exchange::OkxLinear, "cross",          SizeRule::Contracts, ReduceOnlyForm::Flag,
@@ -87,6 +101,13 @@ std::string instrument_id(const zq_core::domain::CurrencyPair& pair, const Order
 // so quantity must be greater than: <ctVal>" when outside; "The contract value is invalid: <ctVal>" (or the
 // multiplier) for a zero or non-finite step.
 Result<std::string> order_size(double quantity, const models::SymbolInfoResult& instrument, const OrderPolicy& policy);
+
+// The placement's "sz" by the policy's placement rule. LimitOrMarket refuses with "The quantity is invalid:
+// <count>, so quantity must be greater than: <min size>" outside the size limits and "The market order
+// quantity(Cont) is invalid: <count>, market order quantity must smaller than <max market size>" for a market
+// order above its limit or an order type other than limit and market.
+Result<std::string> placement_size(const zq_core::domain::OrderRequest& request,
+                                   const models::SymbolInfoResult& instrument, const OrderPolicy& policy);
 
 // The placement entry: "instId", "sz", "tdMode", "clOrdId" (when given), "px" (limit orders), "side", "posSide"
 // (hedge mode: long for an opening buy or a reducing sell, short otherwise), "ordType" ("post_only" when post-only;

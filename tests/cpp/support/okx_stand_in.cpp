@@ -170,8 +170,10 @@ struct OkxStandIn::State {
             o.type = text_of(item, "ordType");
             o.px = text_of(item, "px");
             o.sz = text_of(item, "sz");
+            // A JSON true (linear swaps) or the text "true" (inverse swaps).
             const json::Value* reduce = item.find("reduceOnly");
-            o.reduce_only = reduce != nullptr && reduce->if_bool() != nullptr && *reduce->if_bool();
+            o.reduce_only = reduce != nullptr && ((reduce->if_bool() != nullptr && *reduce->if_bool()) ||
+                                                  text_of(item, "reduceOnly") == "true");
             orders.push_back(o);
             return ack(o, "0", "Order placed");
         }
@@ -234,6 +236,32 @@ struct OkxStandIn::State {
         return envelope(0, "", json::Value(std::move(data)));
     }
 
+    // OKX's SWAP instruments: the recorded linear swaps, then the inverse ones, in one answer.
+    static ScriptedResponse swap_instruments() {
+        json::Value::Array data;
+        for (const char* name :
+             {"okx/v5/public/instruments.swap.response.json", "okx/v5/public/instruments.swap-inverse.response.json"}) {
+            const json::Value recorded = fixture_value(name);
+            const json::Value* items = recorded.find("data");
+            if (items == nullptr || items->if_array() == nullptr) return json_response(std::string());
+            for (const auto& item : *items->if_array()) data.push_back(item);
+        }
+        return envelope(0, "", json::Value(std::move(data)));
+    }
+
+    // A recorded public answer about one instrument, naming the instrument asked for.
+    static ScriptedResponse for_instrument(json::Value recorded, const std::map<std::string, std::string>& query) {
+        json::Value::Object* body = recorded.if_object();
+        const auto items = body != nullptr ? body->find("data") : json::Value::Object::iterator();
+        if (body == nullptr || items == body->end() || items->second.if_array() == nullptr || !query.count("instId")) {
+            return json_response(json::to_string(recorded));
+        }
+        for (auto& item : *items->second.if_array()) {
+            if (auto* object = item.if_object()) (*object)["instId"] = json::Value(query.at("instId"));
+        }
+        return json_response(json::to_string(recorded));
+    }
+
     ScriptedResponse answer(const RecordedRequest& request) {
         std::lock_guard lock(mutex);
         const std::string path = request.target.substr(0, request.target.find('?'));
@@ -254,13 +282,13 @@ struct OkxStandIn::State {
         const auto query = query_of(request.target);
         if (path == "/api/v5/public/instruments") {
             if (!query.count("instType") || query.at("instType") != "SWAP") return envelope(51000, "instType", {});
-            const auto text = read_fixture("okx/v5/public/instruments.swap.response.json");
-            return json_response(text ? *text : std::string());
+            return swap_instruments();
         }
-        if (path == "/api/v5/public/mark-price" || path == "/api/v5/public/funding-rate" ||
-            path == "/api/v5/account/balance") {
-            const std::string name = path == "/api/v5/account/balance" ? "account/balance" : path.substr(8);
-            const auto text = read_fixture("okx/v5/" + name + ".response.json");
+        if (path == "/api/v5/public/mark-price" || path == "/api/v5/public/funding-rate") {
+            return for_instrument(fixture_value("okx/v5/" + path.substr(8) + ".response.json"), query);
+        }
+        if (path == "/api/v5/account/balance") {
+            const auto text = read_fixture("okx/v5/account/balance.response.json");
             return json_response(text ? *text : std::string());
         }
         if (path == "/api/v5/trade/orders-pending") return pending(query);
@@ -282,7 +310,7 @@ OkxStandIn::OkxStandIn(const TestCa& ca, std::string api_key, std::string api_se
     state_->api_secret = std::move(api_secret);
     state_->passphrase = std::move(passphrase);
     state_->simulated = std::move(simulated);
-    state_->instruments = {"BTC-USDT-SWAP", "ETH-USDT-SWAP"};
+    state_->instruments = {"BTC-USDT-SWAP", "ETH-USDT-SWAP", "BTC-USD-SWAP", "ETH-USD-SWAP"};
     std::weak_ptr<State> weak = state_;
     server_->set_responder([weak](const RecordedRequest& request) {
         auto state = weak.lock();

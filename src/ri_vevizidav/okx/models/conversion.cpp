@@ -1,5 +1,7 @@
 #include "ri_vevizidav/okx/models/conversion.h"
 
+#include <algorithm>
+#include <cctype>
 #include <limits>
 
 #include "platform/text/debug.h"
@@ -29,7 +31,6 @@ std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const std::vec
     out.reserve(list.size());
     for (const auto& record : list) {
         zq_core::domain::UnifiedSymbolInfo info;
-        bool divide = false;
         switch (exchange) {
             case Exchange::OkxSpot: info.symbol = CurrencyPair(record.base_currency, record.quote_currency); break;
             case Exchange::OkxLinear:
@@ -37,7 +38,6 @@ std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const std::vec
                 break;
             case Exchange::OkxInverse:
                 info.symbol = CurrencyPair(record.settle_currency, record.contract_value_currency);
-                divide = true;
                 break;
             default: return std::unexpected(GeneralError("Unsupported exchange: " + platform::text::debug(exchange)));
         }
@@ -49,9 +49,9 @@ std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const std::vec
         info.price_precision = static_cast<std::uint8_t>(*price_precision);
         info.exchange = exchange;
         info.tick_size = record.tick_size;
-        info.max_qty =
-            divide ? record.max_market_size / record.contract_value : record.max_market_size * record.contract_value;
-        info.min_qty = divide ? record.min_size / record.contract_value : record.min_size * record.contract_value;
+        // Orders are placed in the contract value's unit (coins for linear swaps, USD for inverse ones).
+        info.max_qty = record.max_market_size * record.contract_value;
+        info.min_qty = record.min_size * record.contract_value;
         info.max_amount = record.max_market_size;
         info.min_amount = 1.0;
         info.quanto_multiplier = record.contract_value;
@@ -61,7 +61,7 @@ std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const std::vec
 }
 
 UnifiedOrder<CreateOrderResult> to_unified_order(CreateOrderResult entry, const zq_core::domain::OrderRequest& request,
-                                                 Exchange exchange) {
+                                                 Exchange exchange, const ReportRules& rules) {
     UnifiedOrder<CreateOrderResult> order = acknowledged_order(std::move(entry), exchange);
     order.symbol = request.currency_pair.to_symbol('/');
     order.time_in_force = request.time_in_force;
@@ -69,7 +69,7 @@ UnifiedOrder<CreateOrderResult> to_unified_order(CreateOrderResult entry, const 
     order.order_type = request.order_type;
     order.price = request.price;
     order.quantity = request.quantity;
-    order.is_reduce_only = request.reduce_only;
+    if (rules.reduce_only) order.is_reduce_only = request.reduce_only;
     return order;
 }
 
@@ -116,7 +116,8 @@ double base_quantity(double contracts, const SymbolInfoResult& instrument) {
 }  // namespace
 
 std::vector<UnifiedOrder<GetOrderResult>> to_unified_orders(std::vector<GetOrderResult> orders, Exchange exchange,
-                                                            const InstrumentTable* contract_sizes) {
+                                                            const InstrumentTable* contract_sizes,
+                                                            const ReportRules& rules) {
     std::vector<UnifiedOrder<GetOrderResult>> out;
     out.reserve(orders.size());
     for (GetOrderResult& record : orders) {
@@ -124,9 +125,14 @@ std::vector<UnifiedOrder<GetOrderResult>> to_unified_orders(std::vector<GetOrder
         order.exchange_order_id = zq_core::domain::ExchangeOrderId(record.order_id);
         order.client_order_id = zq_core::domain::ClientOrderId(record.order_link_id);
         order.symbol = record.instrument_id;
-        order.time_in_force = time_in_force_of(record.order_type);
+        std::string type_text = record.order_type;
+        if (rules.lower_case_order_type) {
+            std::ranges::transform(type_text, type_text.begin(),
+                                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        }
+        order.time_in_force = time_in_force_of(type_text);
         order.side = record.side;
-        order.order_type = order_type_of(record.order_type);
+        order.order_type = order_type_of(type_text);
         order.exchange = exchange;
         order.price = record.price;
         order.quantity = record.size;
@@ -134,7 +140,7 @@ std::vector<UnifiedOrder<GetOrderResult>> to_unified_orders(std::vector<GetOrder
             const auto found = contract_sizes->find(record.instrument_id);
             if (found != contract_sizes->end()) order.quantity = base_quantity(record.size, found->second);
         }
-        order.is_reduce_only = record.reduce_only;
+        if (rules.reduce_only) order.is_reduce_only = record.reduce_only;
         order.orig = std::move(record);
         out.push_back(std::move(order));
     }

@@ -35,7 +35,7 @@ InstrumentTable instrument_table(const std::vector<SymbolInfoResult>& list);
 
 // The unified trading rules of every instrument. The pair is (base, quote) for OkxSpot, (contract value
 // currency, settle currency) for OkxLinear, (settle currency, contract value currency) for OkxInverse; the
-// quantities are the contract counts times the contract value (divided by it for OkxInverse). Any other market
+// quantities are the contract counts times the contract value, the unit orders are placed in. Any other market
 // fails with "Unsupported exchange: <Exchange debug name>" at its first record.
 std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_info(
     const std::vector<SymbolInfoResult>& list, zq_core::domain::Exchange exchange);
@@ -51,11 +51,20 @@ zq_core::domain::UnifiedOrder<Entry> acknowledged_order(Entry entry, zq_core::do
     return order;
 }
 
+// Where the markets' order reports differ.
+struct ReportRules {
+    // Placed and open orders carry a reduce-only flag (from the request, or OKX's "reduceOnly"); false: none.
+    bool reduce_only = true;
+    // An open order's "ordType" is compared in lower case ("IOC" as "ioc"); false: as OKX writes it.
+    bool lower_case_order_type = false;
+};
+
 // A placed order: the ids from the acknowledgement; the pair with "/", time in force, side, type, price, base
 // quantity and reduce-only flag from the request.
 zq_core::domain::UnifiedOrder<CreateOrderResult> to_unified_order(CreateOrderResult entry,
                                                                   const zq_core::domain::OrderRequest& request,
-                                                                  zq_core::domain::Exchange exchange);
+                                                                  zq_core::domain::Exchange exchange,
+                                                                  const ReportRules& rules = {});
 // An amended order: as a placed one, without time in force and order type.
 zq_core::domain::UnifiedOrder<ReplaceOrderResult> to_unified_order(ReplaceOrderResult entry,
                                                                    const zq_core::domain::ReplaceOrderRequest& request,
@@ -88,7 +97,8 @@ std::vector<BatchOrderOutcome<Entry>> to_batch_outcomes(std::vector<Entry> entri
 // otherwise (and for markets that count in base units, with no table).
 std::vector<zq_core::domain::UnifiedOrder<GetOrderResult>> to_unified_orders(std::vector<GetOrderResult> orders,
                                                                              zq_core::domain::Exchange exchange,
-                                                                             const InstrumentTable* contract_sizes);
+                                                                             const InstrumentTable* contract_sizes,
+                                                                             const ReportRules& rules = {});
 
 // One balance per currency of each account, in order: the currency, its cash and available balance.
 std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const std::vector<GetBalanceResult>& accounts,

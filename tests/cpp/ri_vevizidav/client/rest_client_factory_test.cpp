@@ -520,10 +520,115 @@ TEST(RestClientFactory, EveryUnifiedOperationOfOkxLinearReachesTheStandIn) {
     auto balances = run([&] { return c.get_account_balance(std::vector<std::string>{"BTC"}, std::nullopt); });
     ASSERT_TRUE(balances) << balances.error().to_string();
     auto symbols = run([&] { return c.find_symbol_info(std::nullopt, std::nullopt); });
-    ASSERT_TRUE(symbols && symbols->size() == 2);
+    ASSERT_TRUE(symbols && symbols->size() == 4);  // the linear and the inverse swaps
     auto rate = run([&] { return c.get_funding_rate(order.currency_pair); });
     ASSERT_TRUE(rate) << rate.error().to_string();
     EXPECT_EQ(okx.bad_signatures(), 0u);
+}
+
+TEST(RestClientFactory, EveryUnifiedOperationOfOkxInverseReachesTheStandIn) {
+    auto& okx = shared().okx;
+    auto credentials = ExchangeCredentials::make(Exchange::OkxInverse, Environment::Mainnet, "okx-key", "okx-secret",
+                                                 "okx-passphrase");
+    auto client = run([&] { return create_rest_client(credentials, new_string_cache(100)); });
+    ASSERT_TRUE(client) << client.error().message();
+    const UnifiedRestClient& c = **client;
+    EXPECT_EQ(c.exchange(), Exchange::OkxInverse);
+    EXPECT_EQ(c.client_id(), "okx-inverse_contract");
+    EXPECT_EQ(platform::text::debug(c).find("okx-secret"), std::string::npos);
+    EXPECT_EQ(platform::text::debug(c).find("okx-passphrase"), std::string::npos);
+
+    OrderRequest order;
+    order.currency_pair = CurrencyPair("BTC", "USD");
+    order.order_type = OrderType::limit();
+    order.quantity = 300;
+    order.price = 30000;
+    order.client_order_id = ClientOrderId("i1");
+    auto placed = run([&] { return c.place_order(order); });
+    ASSERT_TRUE(placed) << placed.error().to_string();
+    EXPECT_EQ(placed->exchange, Exchange::OkxInverse);
+    EXPECT_EQ(*placed->orig.find("order_link_id")->if_string(), "i1");
+    auto open = run([&] { return c.get_open_orders(order.currency_pair, std::nullopt); });
+    ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().to_string());
+    EXPECT_EQ((*open)[0].quantity, 300.0);
+    EXPECT_FALSE((*open)[0].is_reduce_only);
+    CancelOrderRequest cancel{order.currency_pair, ClientOrderId("i1"), std::nullopt};
+    ASSERT_TRUE(run([&] { return c.cancel_order(cancel); }));
+
+    okx.refuse_instrument("ETH-USD-SWAP");
+    OrderRequest refused = order;
+    refused.currency_pair = CurrencyPair("ETH", "USD");
+    OrderRequest second = order;
+    second.client_order_id = ClientOrderId("i2");
+    auto batch = run([&] { return c.place_batch_order({order, refused, second}); });
+    ASSERT_TRUE(batch && batch->size() == 3) << (batch ? "" : batch.error().to_string());
+    EXPECT_TRUE((*batch)[0] && (*batch)[2] && !(*batch)[1]);
+    ReplaceOrderRequest amend;
+    amend.currency_pair = order.currency_pair;
+    amend.quantity = 500;
+    amend.price = 30100;
+    amend.order_id = ClientOrderId("i2");
+    auto amended_batch = run([&] { return c.replace_batch_order({amend}); });
+    ASSERT_TRUE(amended_batch && amended_batch->size() == 1 && (*amended_batch)[0]);
+    CancelOrderRequest cancel_one{order.currency_pair, ClientOrderId("i1"), std::nullopt};
+    CancelOrderRequest cancel_two{order.currency_pair, ClientOrderId("i2"), std::nullopt};
+    auto cancelled_batch = run([&] { return c.cancel_batch_order({cancel_one, cancel_two}); });
+    ASSERT_TRUE(cancelled_batch && cancelled_batch->size() == 2 && (*cancelled_batch)[0] && (*cancelled_batch)[1]);
+    EXPECT_EQ(okx.open_order_count(), 0u);
+
+    // The operations this market does not offer fail with their texts and send nothing.
+    const std::size_t sent = okx.requests().size();
+    const std::string prefix = "An error occurred while calling the exchange's rest API: ";
+    EXPECT_EQ(run([&] { return c.replace_order(amend); }).error().to_string(),
+              prefix + "OkxInverse does not support replace_order");
+    EXPECT_EQ(run([&] {
+                  return c.cancel_all_orders(CancelAllOrdersRequest{order.currency_pair, std::nullopt});
+              })
+                  .error()
+                  .to_string(),
+              prefix + "OKX has no [cancel_all_orders]");
+    EXPECT_EQ(run([&] { return c.get_open_positions(std::nullopt, std::nullopt); }).error().to_string(),
+              prefix + "okx_inverse API does not support get open positions yet!");
+    EXPECT_EQ(run([&] { return c.get_order_book_snapshot(order.currency_pair, std::nullopt); }).error().to_string(),
+              prefix + "OkxInverse does not support get_order_book_snapshot");
+    EXPECT_EQ(okx.requests().size(), sent);
+
+    auto balances = run([&] { return c.get_account_balance(std::vector<std::string>{"BTC"}, std::nullopt); });
+    ASSERT_TRUE(balances) << balances.error().to_string();
+    auto symbols = run([&] { return c.find_symbol_info(CurrencyPair("BTC", "USD"), std::nullopt); });
+    ASSERT_TRUE(symbols && symbols->size() == 1);
+    EXPECT_EQ(symbols->at("BTC-USD-SWAP").symbol, CurrencyPair("BTC", "USD"));
+    auto rate = run([&] { return c.get_funding_rate(order.currency_pair); });
+    ASSERT_TRUE(rate) << rate.error().to_string();
+    EXPECT_EQ(rate->symbol, CurrencyPair("BTC", "USD"));
+    EXPECT_EQ(okx.bad_signatures(), 0u);
+}
+
+// A linear and an inverse client built on one cache and environment share one instruments request, each
+// converting the list by its own rule.
+TEST(RestClientFactory, OkxLinearAndInverseShareOneInstrumentList) {
+    auto& okx = shared().okx;
+    auto cache = new_string_cache(100);
+    const auto before = okx.requests("/api/v5/public/instruments").size();
+    for (const Exchange market : {Exchange::OkxLinear, Exchange::OkxInverse}) {
+        auto client = run([&] {
+            return create_rest_client(
+                ExchangeCredentials::make(market, Environment::Mainnet, "okx-key", "okx-secret", "okx-passphrase"),
+                cache);
+        });
+        ASSERT_TRUE(client) << client.error().message();
+        auto symbols = run([&] { return (*client)->find_symbol_info(std::nullopt, std::nullopt); });
+        ASSERT_TRUE(symbols);
+        const bool inverse = market == Exchange::OkxInverse;
+        EXPECT_EQ(symbols->at("BTC-USD-SWAP").symbol,
+                  inverse ? CurrencyPair("BTC", "USD") : CurrencyPair("USD", "BTC"));
+        EXPECT_EQ(symbols->at("BTC-USD-SWAP").exchange, market);
+    }
+    EXPECT_EQ(okx.requests("/api/v5/public/instruments").size(), before + 1);
+    auto info = run([&] { return get_symbol_info(Exchange::OkxInverse, CurrencyPair("ETH", "USD"), cache); });
+    ASSERT_TRUE(info) << info.error().message();
+    EXPECT_DOUBLE_EQ(info->min_qty, 10);
+    EXPECT_EQ(okx.requests("/api/v5/public/instruments").size(), before + 1);
 }
 
 TEST(RestClientFactory, OkxSymbolInfoComesFromTheStandInAndTestnetIsRefused) {
@@ -534,7 +639,8 @@ TEST(RestClientFactory, OkxSymbolInfoComesFromTheStandInAndTestnetIsRefused) {
     ASSERT_TRUE(info) << info.error().message();
     EXPECT_DOUBLE_EQ(info->min_qty, 0.1);
     EXPECT_EQ(okx.requests("/api/v5/public/instruments").size(), before + 1);
-    for (const Exchange exchange : {Exchange::OkxLinear, Exchange::OkxSpot, Exchange::OkxOption}) {
+    for (const Exchange exchange :
+         {Exchange::OkxLinear, Exchange::OkxInverse, Exchange::OkxSpot, Exchange::OkxOption}) {
         auto client = run([&] {
             return create_rest_client(ExchangeCredentials::make(exchange, Environment::Testnet), new_string_cache(1));
         });

@@ -315,7 +315,7 @@ TEST(OkxModels, EnvelopeRecordsAndConversionsFromRecordedBodies) {
     auto inverse = okx::models::to_unified_symbol_info(instruments->result, Exchange::OkxInverse);
     ASSERT_TRUE(inverse);
     EXPECT_EQ(inverse->at("BTC-USDT-SWAP").symbol, CurrencyPair("USDT", "BTC"));
-    EXPECT_DOUBLE_EQ(inverse->at("BTC-USDT-SWAP").max_qty, 1000000);
+    EXPECT_DOUBLE_EQ(inverse->at("BTC-USDT-SWAP").max_qty, 100);
     EXPECT_EQ(okx::models::to_unified_symbol_info(instruments->result, Exchange::OkxOption).error().message(),
               "Unsupported exchange: OkxOption");
 

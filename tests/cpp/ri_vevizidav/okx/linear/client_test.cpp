@@ -66,7 +66,7 @@ TEST_F(OkxLinearClientTest, LoadsSwapInstrumentsOnceThroughTheCacheAndRefusesTes
     auto first = build();
     ASSERT_TRUE(first) << first.error().message();
     EXPECT_EQ(first->client_id(), "okx-linear_contract");
-    EXPECT_EQ(first->unified_symbol_info().size(), 2u);
+    EXPECT_EQ(first->unified_symbol_info().size(), 4u);  // the linear and the inverse swaps
     ASSERT_EQ(okx.requests("/api/v5/public/instruments").size(), 1u);
     EXPECT_EQ(okx.requests("/api/v5/public/instruments")[0].target, "/api/v5/public/instruments?instType=SWAP");
     EXPECT_EQ(okx.bad_signatures(), 0u);

@@ -1,14 +1,14 @@
 // Placing, amending and cancelling orders (single and in batches) and the open orders. Every entry is built and
-// checked by the OKX order-entry builder with the linear-swap policy before anything is sent; OKX judges each
+// checked by the OKX order-entry builder with the market's policy before anything is sent; OKX judges each
 // order of an answer on its own ("sCode"), so a single order fails with its verdict and a batch reports it per
 // entry beside the orders it placed.
 
 #include "platform/json/json.h"
 #include "platform/log/log.h"
 #include "platform/text/debug.h"
-#include "ri_vevizidav/okx/linear/rest/client.h"
+#include "ri_vevizidav/okx/swap/client.h"
 
-namespace ri_vevizidav::okx::linear::rest {
+namespace ri_vevizidav::okx::swap {
 
 namespace json = platform::json;
 using zq_core::domain::CancelOrderRequest;
@@ -29,8 +29,8 @@ constexpr std::string_view open_order_filters[] = {"uly", "instFamily", "ordType
 }  // namespace
 
 template <class Entry, class Payload>
-Task<models::Response<Entry>> Client::post_orders(std::string_view path, Payload payload, std::string_view name,
-                                                  std::string description, std::string_view parse_prefix) const {
+Task<models::Response<Entry>> SwapClient::post_orders(std::string_view path, Payload payload, std::string_view name,
+                                                      std::string description, std::string_view parse_prefix) const {
     auto uri = url(path);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
     std::string address = std::move(*uri);
@@ -39,13 +39,13 @@ Task<models::Response<Entry>> Client::post_orders(std::string_view path, Payload
     auto reply =
         co_await rest_client_.post(std::move(address), std::move(body), std::move(extra), name, std::move(description));
     if (!reply) co_return std::unexpected(request_failure(std::move(reply.error())));
-    log_raw_response(log_target, name, *reply);
+    log_raw_response(market_->log_target, name, *reply);
     co_return read_answer<Entry>(*reply, parse_prefix, true);
 }
 
-Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(OrderRequest request) const {
+Task<UnifiedOrder<models::CreateOrderResult>> SwapClient::place_order(OrderRequest request) const {
     std::string description = "Place order for " + platform::text::debug(request);
-    auto entry = order_entry(symbol_info_, request, linear_swap_policy);
+    auto entry = order_entry(symbol_info_, request, *market_->policy);
     if (!entry) co_return std::unexpected(std::move(entry.error()));
     auto answer = co_await post_orders<models::CreateOrderResult>("/api/v5/trade/order", std::move(*entry),
                                                                   "place_order", std::move(description), order_prefix);
@@ -54,12 +54,16 @@ Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(OrderRequest r
     if (!first) co_return std::unexpected(std::move(first.error()));
     auto placed = accepted(std::move(*first));
     if (!placed) co_return std::unexpected(std::move(placed.error()));
-    co_return models::to_unified_order(std::move(*placed), request, exchange_value);
+    co_return models::to_unified_order(std::move(*placed), request, market_->exchange, market_->report);
 }
 
-Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(ReplaceOrderRequest request) const {
+Task<UnifiedOrder<models::ReplaceOrderResult>> SwapClient::replace_order(ReplaceOrderRequest request) const {
+    if (!market_->single_amendment) {
+        co_return std::unexpected(
+            GeneralError(platform::text::debug(market_->exchange) + " does not support replace_order"));
+    }
     std::string description = "Replace order for " + platform::text::debug(request);
-    auto entry = amend_entry(symbol_info_, request, linear_swap_policy);
+    auto entry = amend_entry(symbol_info_, request, *market_->policy);
     if (!entry) co_return std::unexpected(std::move(entry.error()));
     auto answer = co_await post_orders<models::ReplaceOrderResult>(
         "/api/v5/trade/amend-order", std::move(*entry), "replace_order", std::move(description), order_prefix);
@@ -68,11 +72,11 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(ReplaceOrde
     if (!first) co_return std::unexpected(std::move(first.error()));
     auto amended = accepted(std::move(*first));
     if (!amended) co_return std::unexpected(std::move(amended.error()));
-    co_return models::to_unified_order(std::move(*amended), request, exchange_value);
+    co_return models::to_unified_order(std::move(*amended), request, market_->exchange);
 }
 
-Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(CancelOrderRequest request) const {
-    auto entry = cancel_entry(request, linear_swap_policy);
+Task<UnifiedOrder<models::CancelOrderResult>> SwapClient::cancel_order(CancelOrderRequest request) const {
+    auto entry = cancel_entry(request, *market_->policy);
     if (!entry) co_return std::unexpected(std::move(entry.error()));
     auto answer = co_await post_orders<models::CancelOrderResult>("/api/v5/trade/cancel-order", std::move(*entry),
                                                                   "cancel_order", "Cancel order", cancel_prefix);
@@ -81,18 +85,18 @@ Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(CancelOrderRe
     if (!first) co_return std::unexpected(std::move(first.error()));
     auto cancelled = accepted(std::move(*first));
     if (!cancelled) co_return std::unexpected(std::move(cancelled.error()));
-    co_return models::acknowledged_order(std::move(*cancelled), exchange_value);
+    co_return models::acknowledged_order(std::move(*cancelled), market_->exchange);
 }
 
-Task<void> Client::cancel_all_orders(CurrencyPair, std::optional<ExtraParams>) const {
-    KN_LOG_WARN(log_target, "OKX has no [cancel_all_orders]");
+Task<void> SwapClient::cancel_all_orders(CurrencyPair, std::optional<ExtraParams>) const {
+    KN_LOG_WARN(market_->log_target, "OKX has no [cancel_all_orders]");
     co_return std::unexpected(GeneralError("OKX has no [cancel_all_orders]"));
 }
 
-Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
+Task<std::vector<UnifiedOrder<models::GetOrderResult>>> SwapClient::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     QueryParams params;
-    if (symbol) params["instId"] = symbol->to_exchange_symbol(exchange_value);
+    if (symbol) params["instId"] = symbol->to_exchange_symbol(market_->exchange);
     params["instType"] = "SWAP";
     if (extra_params) {
         for (const std::string_view key : open_order_filters) {
@@ -114,34 +118,34 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     auto reply = co_await rest_client_.get(std::move(address), std::nullopt, std::move(extra), "get_open_orders",
                                            std::move(description));
     if (!reply) co_return std::unexpected(request_failure(std::move(reply.error())));
-    log_raw_response(log_target, "get_open_orders", *reply);
+    log_raw_response(market_->log_target, "get_open_orders", *reply);
     auto answer = read_answer<models::GetOrderResult>(*reply, order_prefix);
     if (!answer) co_return std::unexpected(std::move(answer.error()));
-    co_return models::to_unified_orders(std::move(answer->result), exchange_value, &symbol_info_);
+    co_return models::to_unified_orders(std::move(answer->result), market_->exchange, &symbol_info_, market_->report);
 }
 
-Task<BatchOutcomes<models::CreateBatchOrderResult>> Client::place_batch_order(
+Task<BatchOutcomes<models::CreateBatchOrderResult>> SwapClient::place_batch_order(
     std::vector<OrderRequest> requests) const {
     std::string description = "Place order for " + platform::text::debug(requests);
     json::Value::Array entries;
     entries.reserve(requests.size());
     for (const auto& request : requests) {
-        auto entry = order_entry(symbol_info_, request, linear_swap_policy);
+        auto entry = order_entry(symbol_info_, request, *market_->policy);
         if (!entry) co_return std::unexpected(std::move(entry.error()));
         entries.emplace_back(std::move(*entry));
     }
     auto answer = co_await post_orders<models::CreateBatchOrderResult>(
         "/api/v5/trade/batch-orders", std::move(entries), "place_batch_order", std::move(description), order_prefix);
     if (!answer) co_return std::unexpected(std::move(answer.error()));
-    co_return models::to_batch_outcomes(std::move(answer->result), exchange_value);
+    co_return models::to_batch_outcomes(std::move(answer->result), market_->exchange);
 }
 
-Task<BatchOutcomes<models::CancelBatchOrderResult>> Client::cancel_batch_order(
+Task<BatchOutcomes<models::CancelBatchOrderResult>> SwapClient::cancel_batch_order(
     std::vector<CancelOrderRequest> requests) const {
     json::Value::Array entries;
     entries.reserve(requests.size());
     for (const auto& request : requests) {
-        auto entry = cancel_entry(request, linear_swap_policy);
+        auto entry = cancel_entry(request, *market_->policy);
         if (!entry) co_return std::unexpected(std::move(entry.error()));
         entries.emplace_back(std::move(*entry));
     }
@@ -149,16 +153,16 @@ Task<BatchOutcomes<models::CancelBatchOrderResult>> Client::cancel_batch_order(
         co_await post_orders<models::CancelBatchOrderResult>("/api/v5/trade/cancel-batch-orders", std::move(entries),
                                                              "cancel_batch_order", "Cancel batch order", cancel_prefix);
     if (!answer) co_return std::unexpected(std::move(answer.error()));
-    co_return models::to_batch_outcomes(std::move(answer->result), exchange_value);
+    co_return models::to_batch_outcomes(std::move(answer->result), market_->exchange);
 }
 
-Task<BatchOutcomes<models::ReplaceBatchOrderResult>> Client::replace_batch_order(
+Task<BatchOutcomes<models::ReplaceBatchOrderResult>> SwapClient::replace_batch_order(
     std::vector<ReplaceOrderRequest> requests) const {
     std::string description = "Replace batch order for " + platform::text::debug(requests);
     json::Value::Array entries;
     entries.reserve(requests.size());
     for (const auto& request : requests) {
-        auto entry = amend_entry(symbol_info_, request, linear_swap_policy);
+        auto entry = amend_entry(symbol_info_, request, *market_->policy);
         if (!entry) co_return std::unexpected(std::move(entry.error()));
         entries.emplace_back(std::move(*entry));
     }
@@ -166,7 +170,7 @@ Task<BatchOutcomes<models::ReplaceBatchOrderResult>> Client::replace_batch_order
                                                                         std::move(entries), "replace_batch_order",
                                                                         std::move(description), order_prefix);
     if (!answer) co_return std::unexpected(std::move(answer.error()));
-    co_return models::to_batch_outcomes(std::move(answer->result), exchange_value);
+    co_return models::to_batch_outcomes(std::move(answer->result), market_->exchange);
 }
 
-}  // namespace ri_vevizidav::okx::linear::rest
+}  // namespace ri_vevizidav::okx::swap
