@@ -49,6 +49,11 @@ TEST(BybitEndpoints, Table) {
     EXPECT_FALSE(get_url(ApiType::AccountAsset, Environment::Mainnet, EndpointKind::WebsocketPrivate));
     EXPECT_FALSE(get_url(ApiType::V5, Environment::Mainnet, EndpointKind::WebsocketPublic));
 
+    EXPECT_EQ(private_stream_address(ApiType::InverseV5, Environment::Testnet),
+              "wss://stream-testnet.bybit.com/v5/private");
+    EXPECT_EQ(private_stream_address(ApiType::SpotV5, Environment::Demo).error().message(),
+              "not implemented: Demo environment is not supported on Bybit");
+
     // Demo is refused for every pair, served or not.
     for (const ApiType api : {ApiType::LinearV5, ApiType::AccountAsset}) {
         const auto demo = get_url(api, Environment::Demo, EndpointKind::Rest);
