@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kestrelon/server/auth.h"
-#include "kestrelon/server/token_minter.h"
+#include "support/token_minter.h"
 #include "platform/log/capture_sink.h"
 #include "platform/text/debug.h"
 

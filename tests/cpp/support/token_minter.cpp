@@ -1,4 +1,4 @@
-#include "kestrelon/server/token_minter.h"
+#include "support/token_minter.h"
 
 #include <openssl/encoder.h>
 #include <openssl/evp.h>
