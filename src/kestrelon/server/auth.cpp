@@ -229,7 +229,9 @@ std::expected<Claims, std::string> decode(std::string_view token, EVP_PKEY* key,
             if (!nbf.is_integer() || (nbf.kind() == json::Kind::int64 && nbf.as_int64() < 0)) {
                 return std::unexpected("JSON error: invalid type for `nbf`, expected u64");
             }
-            if (nbf.as_uint64() > static_cast<std::uint64_t>(now + kLeewaySeconds)) {
+            const std::uint64_t not_before =
+                nbf.kind() == json::Kind::uint64 ? nbf.as_uint64() : static_cast<std::uint64_t>(nbf.as_int64());
+            if (not_before > static_cast<std::uint64_t>(now + kLeewaySeconds)) {
                 return std::unexpected("ImmatureSignature");
             }
         }
