@@ -87,8 +87,9 @@ server::FollowerServices nowhere_services() {
         co_return zq_core::domain::ExchangeCredentials::make(zq_core::domain::Exchange::BybitLinear,
                                                              zq_core::domain::Environment::Mainnet, "key", "secret");
     };
-    services.build = [](zq_core::domain::ExchangeCredentials, kestrelon::strategy::LiveStrategyParams)
-        -> Awaitable<std::expected<std::shared_ptr<server::Follower>, server::FollowerFailure>> {
+    services.build =
+        [](zq_core::domain::ExchangeCredentials, kestrelon::strategy::LiveStrategyParams,
+           server::Params) -> Awaitable<std::expected<std::shared_ptr<server::Follower>, server::FollowerFailure>> {
         co_return std::make_shared<NowhereFollower>();
     };
     return services;

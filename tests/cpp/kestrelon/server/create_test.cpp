@@ -108,7 +108,7 @@ TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
             if (script.credentials_failure) co_return std::unexpected(*script.credentials_failure);
             co_return ExchangeCredentials::make(script.exchange, script.environment, "key", "planted-secret");
         };
-        services.build = [&events, script](ExchangeCredentials, strategy::LiveStrategyParams params)
+        services.build = [&events, script](ExchangeCredentials, strategy::LiveStrategyParams params, server::Params)
             -> Awaitable<std::expected<std::shared_ptr<server::Follower>, FollowerFailure>> {
             EXPECT_EQ(params.exchange, Exchange::BybitLinear);
             EXPECT_EQ(params.api_secret, "none");
@@ -148,8 +148,9 @@ TEST(DeleteFollower, RemovesOnceAndAnswers404After) {
                               std::string) -> Awaitable<std::expected<ExchangeCredentials, FollowerFailure>> {
         co_return ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "k", "s");
     };
-    services.build = [&events](ExchangeCredentials, strategy::LiveStrategyParams)
-        -> Awaitable<std::expected<std::shared_ptr<server::Follower>, FollowerFailure>> {
+    services.build =
+        [&events](ExchangeCredentials, strategy::LiveStrategyParams,
+                  server::Params) -> Awaitable<std::expected<std::shared_ptr<server::Follower>, FollowerFailure>> {
         co_return std::make_shared<FakeFollower>(events);
     };
     auto run = [&](auto operation) {

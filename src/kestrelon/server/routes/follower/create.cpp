@@ -32,7 +32,8 @@ Awaitable<Outcome> build_and_register(std::shared_ptr<Hub> hub, const FollowerSe
         co_return std::unexpected(bad_request("Secret with id " + secret_id + " is not an API secret for " +
                                               std::string(exchange_text(request.parameters.exchange))));
     }
-    auto follower = co_await services.build(std::move(*credentials), follower_params(leader, request.parameters));
+    auto follower = co_await services.build(std::move(*credentials), follower_params(leader, request.parameters),
+                                            request.parameters);
     if (!follower) co_return std::unexpected(std::move(follower.error()));
 
     auto trades = co_await (*follower)->subscribe_trades();

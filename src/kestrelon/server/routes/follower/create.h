@@ -33,10 +33,10 @@ struct FollowerServices {
     std::function<Awaitable<std::expected<zq_core::domain::ExchangeCredentials, FollowerFailure>>(const User&,
                                                                                                   std::string)>
         credentials;
-    // The follower's trader and strategy; or the answer ("Failed to create a trader: ...", "Failed to create a
-    // strategy: ...", 404).
+    // The follower's trader and strategy from its credentials, its strategy parameters and its settings; or the
+    // answer ("Failed to create a trader: ...", "Failed to create a strategy: ...", 404).
     std::function<Awaitable<std::expected<std::shared_ptr<Follower>, FollowerFailure>>(
-        zq_core::domain::ExchangeCredentials, strategy::LiveStrategyParams)>
+        zq_core::domain::ExchangeCredentials, strategy::LiveStrategyParams, Params)>
         build;
     std::chrono::steady_clock::duration limit = std::chrono::seconds(60);
 };
