@@ -16,6 +16,7 @@
 
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"
+#include "platform/log/capture_sink.h"
 #include "platform/net/http_server/server.h"
 
 namespace {
@@ -149,6 +150,26 @@ TEST(HttpServer, RoutesExactPathsBeforePrefixesAndAnswersUnclaimedPaths404) {
         EXPECT_EQ(status_of(response), c.status) << c.path;
         EXPECT_EQ(body_of(response), c.body) << c.path;
     }
+}
+
+TEST(HttpServer, TracesMethodPathStatusAndDurationButNoHeaderOrQuery) {
+    platform::log::ScopedCapture capture;
+    RunningServer server;
+    Client client(server.port());
+    client.send("GET /ping?token=planted-query HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer planted-token\r\n\r\n");
+    ASSERT_EQ(status_of(client.response()), 200);
+    // The event is written after the answer: wait for it.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!capture.sink().logged({.message = "request served"}) && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto events = capture.sink().matching({.target = "platform::net::http_server", .message = "request served"});
+    ASSERT_EQ(events.size(), 1u) << capture.sink().dump();
+    EXPECT_EQ(events[0].field("method"), "GET");
+    EXPECT_EQ(events[0].field("path"), "/ping");
+    EXPECT_EQ(events[0].field("status"), "200");
+    EXPECT_TRUE(events[0].field("duration_us"));
+    EXPECT_FALSE(capture.sink().logged({.contains = "planted"})) << capture.sink().dump();
 }
 
 TEST(HttpServer, HandsMethodPathQueryAndBodyToTheHandler) {
