@@ -7,6 +7,7 @@
 #include <nanobind/stl/string.h>
 
 #include "bindings/python/bridge/awaitable.h"
+#include "bindings/python/bridge/handler_start.h"
 #include "bindings/python/bridge/python_gate.h"
 #include "bindings/python/bridge/python_helpers.h"
 #include "bindings/python/runtime/conversions.h"
@@ -170,8 +171,7 @@ bool ReplayStepper::call_data_handler(const Step& step) {
 
 bool ReplayStepper::start_handler(const char* method, bool event, nb::handle awaitable) {
     // The loop is the mailbox's (asking asyncio for the running loop costs a system call per handler call).
-    PyObject* args[] = {awaitable.ptr(), mailbox_->loop().ptr()};
-    nb::object task = nb::steal(PyObject_Vectorcall(bridge::step_function().ptr(), args, 2, nullptr));
+    nb::object task = nb::steal(bridge::start_handler(awaitable.ptr(), mailbox_->loop().ptr()));
     if (!task.is_valid()) {
         nb::python_error error;  // takes the raised exception
         handler_failed(method, event, bridge::failed(HandlerOutcome::Kind::AwaitFailed, error.value()));
