@@ -2,22 +2,18 @@
 time and run once when it is imported (see python_helpers.h)."""
 
 import asyncio
-import contextvars
 from asyncio import tasks as _tasks
-from types import CoroutineType
 
 _ensure_future = asyncio.ensure_future
 _get_running_loop = asyncio.get_running_loop
-_copy_context = contextvars.copy_context
 _CancelledError = asyncio.CancelledError
 _current_tasks = _tasks._current_tasks
-_enter_task = _tasks._enter_task
-_leave_task = _tasks._leave_task
 _register_task = _tasks._register_task
 _task_names = _tasks._task_name_counter
 _PyFuture = asyncio.futures._PyFuture
 _get_loop = asyncio.futures._get_loop
 _FINISHED = asyncio.futures._FINISHED
+_PENDING = asyncio.futures._PENDING
 
 
 class RunFuture(asyncio.Future):
