@@ -1,5 +1,7 @@
 #include "bindings/python/bridge/handler_start.h"
 
+#include "bindings/python/bridge/py_ref.h"
+
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -49,13 +51,6 @@ PyObject* take(PyObject* helpers_scope, const char* name) {
     if (value == nullptr) throw std::runtime_error(std::string("bridge helpers lack ") + name);
     Py_INCREF(value);
     return value;
-}
-
-// Whether only the caller holds `object`: one reference and no weak reference.
-bool held_alone(PyObject* object) {
-    if (Py_REFCNT(object) != 1) return false;
-    const Py_ssize_t offset = Py_TYPE(object)->tp_weaklistoffset;
-    return offset <= 0 || *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(object) + offset) == nullptr;
 }
 
 // A task and its own attributes, which are plain values in its dict (none of them is a descriptor).
