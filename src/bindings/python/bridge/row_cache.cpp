@@ -78,21 +78,22 @@ PyObject* RowCache::handed_dict(Entry& entry, const kestrelon::utils::DataRow& r
     return dict.release().ptr();
 }
 
-void RowCache::follow(std::deque<Entry>& cached, const kestrelon::runtime::RowWindow& window) {
+std::size_t RowCache::follow(std::deque<Entry>& cached, const kestrelon::runtime::RowWindow& window) {
     if (window.empty()) {
         cached.clear();
-        return;
+        return kRebuilt;
     }
     // Rows that left the window are older than its first; rows that entered it are newer than the last cached.
     const std::uint64_t first = window.front().serial;
-    while (!cached.empty() && cached.front().serial < first) cached.pop_front();
+    std::size_t dropped = 0;
+    for (; !cached.empty() && cached.front().serial < first; ++dropped) cached.pop_front();
     const std::uint64_t last = cached.empty() ? 0 : cached.back().serial;
     std::size_t fresh = 0;
     for (auto it = window.rbegin(); it != window.rend() && it->serial > last; ++it) ++fresh;
     for (auto it = window.end() - static_cast<std::ptrdiff_t>(fresh); it != window.end(); ++it) {
         cached.push_back(Entry{it->serial, {}, 0});
     }
-    if (cached.size() == window.size() && cached.front().serial == first) return;
+    if (cached.size() == window.size() && cached.front().serial == first) return dropped;
 
     // Anything else (a window that does not only move forward): walk both sequences together, keeping what is
     // cached and adding what is new.
@@ -108,6 +109,7 @@ void RowCache::follow(std::deque<Entry>& cached, const kestrelon::runtime::RowWi
         }
     }
     cached.swap(next);
+    return kRebuilt;
 }
 
 nb::object RowCache::data_map(const std::string& key, const kestrelon::runtime::RowWindow& window) {
@@ -115,21 +117,51 @@ nb::object RowCache::data_map(const std::string& key, const kestrelon::runtime::
     if (found == windows_.end()) {
         nb::object name = nb::steal(PyUnicode_FromStringAndSize(key.data(), static_cast<Py_ssize_t>(key.size())));
         if (!name.is_valid()) throw nb::python_error();
-        found = windows_.emplace(key, Window{{}, PyRef(name)}).first;
+        found = windows_.emplace(key, Window{{}, PyRef(name), {}}).first;
     }
     Window& cache = found->second;
-    follow(cache.entries, window);
-
-    nb::object list = nb::steal(PyList_New(static_cast<Py_ssize_t>(cache.entries.size())));
-    if (!list.is_valid()) throw nb::python_error();
-    Py_ssize_t index = 0;
-    auto row = window.begin();
-    for (Entry& entry : cache.entries) {
-        PyList_SET_ITEM(list.ptr(), index++, handed_dict(entry, (row++)->row));
+    const std::size_t dropped = follow(cache.entries, window);
+    nb::object list = reused_list(cache, dropped, window);
+    if (!list.is_valid()) {
+        cache.list = PyRef();  // (gives the earlier call's dicts back, unless somebody kept that list)
+        list = nb::steal(PyList_New(static_cast<Py_ssize_t>(cache.entries.size())));
+        if (!list.is_valid()) throw nb::python_error();
+        Py_ssize_t index = 0;
+        auto row = window.begin();
+        for (Entry& entry : cache.entries) {
+            PyList_SET_ITEM(list.ptr(), index++, handed_dict(entry, (row++)->row));
+        }
+        cache.list = PyRef(list);
     }
     nb::object out = nb::steal(PyDict_New());
     if (!out.is_valid() || PyDict_SetItem(out.ptr(), cache.key.ptr(), list.ptr()) != 0) throw nb::python_error();
     return out;
+}
+
+nb::object RowCache::reused_list(Window& cache, std::size_t dropped, const kestrelon::runtime::RowWindow& window) {
+    PyObject* list = cache.list.ptr();
+    if (!kVersionedDicts || list == nullptr || dropped == kRebuilt || !held_alone(list)) return {};
+    const auto listed = static_cast<std::size_t>(PyList_GET_SIZE(list));
+    if (dropped > listed || listed - dropped > cache.entries.size()) return {};
+    // The rows still in the window must be the list's, each dict unchanged and held by the list and the cache
+    // only.
+    auto entry = cache.entries.begin();
+    for (std::size_t i = dropped; i < listed; ++i, ++entry) {
+        PyObject* item = PyList_GET_ITEM(list, static_cast<Py_ssize_t>(i));
+        if (item != entry->handed.ptr() || Py_REFCNT(item) != 2 || dict_version(item) != entry->handed_version) {
+            return {};
+        }
+    }
+    nb::object reused = nb::borrow(list);
+    if (dropped > 0 && PyList_SetSlice(list, 0, static_cast<Py_ssize_t>(dropped), nullptr) != 0) {
+        throw nb::python_error();
+    }
+    auto row = window.begin() + static_cast<std::ptrdiff_t>(listed - dropped);
+    for (; entry != cache.entries.end(); ++entry, ++row) {
+        nb::object dict = nb::steal(handed_dict(*entry, row->row));
+        if (PyList_Append(list, dict.ptr()) != 0) throw nb::python_error();
+    }
+    return reused;
 }
 
 std::size_t RowCache::cached_rows(const std::string& key) const {
