@@ -173,10 +173,16 @@ TRADER_SESSION = PRELUDE + textwrap.dedent("""
             print("direct:", error, flush=True)
         trader = await Trader.connect(os.environ["SECRET_ID"], os.environ["ACCESS_TOKEN"], m.Exchange.BybitLinear,
                                       m.Environment.Testnet, False)
+        for kind in ("order", "position", "wallet"):
+            try:
+                getattr(trader, f"listen_{kind}_update")()
+            except Exception as error:
+                print("early:", error, flush=True)
         try:
-            trader.listen_order_update()
-        except Exception as error:
-            print("early:", error, flush=True)
+            trader.place_order(BTC, m.OrderSide.Buy, m.OrderType.Limit, m.TimeInForce.GTC, 0.01, 26000.0, False, False,
+                               False, extra_params={"leverage": 5})
+        except TypeError as error:
+            print("typed:", error, flush=True)
         trader.subscribe_order_update()
         placed = await trader.place_order(BTC, m.OrderSide.Buy, m.OrderType.Limit, m.TimeInForce.GTC, 0.01, 26000.0,
                                           False, False, False)
@@ -222,15 +228,17 @@ def test_trader_session(stand_ins, tmp_path):
     assert done.returncode == 0, err[-4000:]
     assert out[0] == ("direct: call the 'connect' static method to initialise this class, the constructor is not "
                       "meant to be used.")
-    assert out[1] == ("early: Have not subscribed to order update yet, make sure to call `subscribe_order_update` "
-                      "first")
-    assert out[2].startswith("placed True order-"), out
-    assert out[3] == 'update "created" True', out
-    assert out[4] == "open 1 True", out
-    assert out[5] == "positions 1 BTC", out
-    assert out[6] == "cancel: either one of exchange_order_id or client_order_id must be specified"
-    assert out[7] == 'cancelled True "cancelled"', out
-    assert out[8] == """market mine-1 ['"created"', '"filled"']""", out
+    assert out[1:4] == [f"early: Have not subscribed to {kind} update yet, make sure to call `subscribe_{kind}_update` "
+                        "first" for kind in ("order", "position", "wallet")], out
+    assert out[4].startswith("typed: argument 'extra_params': "), out
+    session = out[5:]
+    assert session[0].startswith("placed True order-"), out
+    assert session[1] == 'update "created" True', out
+    assert session[2] == "open 1 True", out
+    assert session[3] == "positions 1 BTC", out
+    assert session[4] == "cancel: either one of exchange_order_id or client_order_id must be specified"
+    assert session[5] == 'cancelled True "cancelled"', out
+    assert session[6] == """market mine-1 ['"created"', '"filled"']""", out
     # Until the private position and wallet listeners are part of the build, both subscriptions fail clearly.
     for kind in ("position", "wallet"):
         line = next(line for line in out if line.startswith(kind + " "))
