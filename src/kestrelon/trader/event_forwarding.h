@@ -1,7 +1,8 @@
 #pragma once
 
 // The subscriber side of a trader's event channels, shared by the local and the exchange trader: each
-// subscription gets a channel of its own, fed by a forwarding task from the trader's channel.
+// subscription gets a channel of its own, fed by a forwarding task from the trader's channel; and the task that
+// publishes the active orders on the wall clock.
 //
 //     auto rx = subscribe_forwarded(executor, trader_channel.subscribe(), capacity, texts, log_target, "name");
 
@@ -9,9 +10,13 @@
 #include <string_view>
 #include <utility>
 
+#include <boost/asio/this_coro.hpp>
+
+#include "kestrelon/trader/active_order.h"
 #include "platform/async/broadcast.h"
 #include "platform/async/executor.h"
 #include "platform/async/task.h"
+#include "platform/async/time.h"
 #include "platform/log/log.h"
 
 namespace kestrelon::trader {
@@ -59,6 +64,22 @@ platform::async::BroadcastReceiver<T> subscribe_forwarded(platform::async::Execu
                            forward_events<T>(std::move(from), std::move(client_tx), texts, log_target),
                            std::move(name));
     return std::move(client_rx);
+}
+
+// Publishes the strategy's active orders on `tx` (a BroadcastSender or an EventSender) every period, the first at
+// once, while anyone listens. Runs until cancelled.
+template <class Sender>
+platform::async::Awaitable<void> publish_active_orders(std::chrono::milliseconds period, SharedActiveOrders orders,
+                                                       Sender tx, std::string_view log_target) {
+    const platform::async::Executor executor = co_await boost::asio::this_coro::executor;
+    platform::async::Interval interval(executor, period);
+    for (;;) {
+        co_await interval.tick();
+        if (tx.receiver_count() == 0) continue;
+        if (auto sent = tx.send(orders->snapshot()); !sent) {
+            KN_LOG_ERROR(log_target, "Failed to forward active orders: {}", sent.error().display());
+        }
+    }
 }
 
 }  // namespace kestrelon::trader

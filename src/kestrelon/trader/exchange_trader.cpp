@@ -111,20 +111,6 @@ TraderResult<std::string> broker_code() {
     return code;
 }
 
-// Publishes the strategy's active orders every period, the first at once, while anyone listens.
-Awaitable<void> publish_active_orders(std::chrono::milliseconds period, SharedActiveOrders orders,
-                                      BroadcastSender<std::vector<ActiveOrder>> tx) {
-    const Executor executor = co_await boost::asio::this_coro::executor;
-    platform::async::Interval interval(executor, period);
-    for (;;) {
-        co_await interval.tick();
-        if (tx.receiver_count() == 0) continue;
-        if (auto sent = tx.send(orders->snapshot()); !sent) {
-            KN_LOG_ERROR(log_target, "Failed to forward active orders: {}", sent.error().display());
-        }
-    }
-}
-
 // Converts the account's order records and publishes them on the trader's channel, as long as the trader lives.
 Awaitable<void> run_order_stream(std::unique_ptr<OrderStream> stream, BroadcastSender<UnifiedOrderUpdate> tx,
                                  SymbolInfoByName by_name, SymbolInfoByPair by_pair) {
@@ -301,7 +287,7 @@ Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
     }
     if (period) {
         inner->active_order_task = platform::async::spawn_owned(
-            executor, publish_active_orders(*period, state.active_orders, inner->active_orders),
+            executor, publish_active_orders(*period, state.active_orders, inner->active_orders, log_target),
             "exchange trader active orders");
     }
     co_return ExchangeTraderBuilder::make(std::move(inner), std::move(state), std::move(credential), std::move(rest),
@@ -419,12 +405,8 @@ Awaitable<TraderResult<BroadcastReceiver<UnifiedOrderUpdate>>> ExchangeTrader::s
     } else {
         KN_LOG_INFO(log_target, "Subscribed to {}'s private order updates", account_text(credential_));
     }
-    auto [client_tx, client_rx] = platform::async::broadcast<UnifiedOrderUpdate>(inner_->capacity);
-    platform::async::spawn(
-        inner_->executor,
-        forward_events<UnifiedOrderUpdate>(std::move(receiver), std::move(client_tx), order_update_texts, log_target),
-        "exchange trader order updates");
-    co_return std::move(client_rx);
+    co_return subscribe_forwarded<UnifiedOrderUpdate>(inner_->executor, std::move(receiver), inner_->capacity,
+                                                      order_update_texts, log_target, "exchange trader order updates");
 }
 
 Awaitable<TraderResult<BroadcastReceiver<Trade>>> ExchangeTrader::subscribe_trade() {

@@ -46,20 +46,6 @@ constexpr ForwardTexts market_update_texts{"Failed to receive market updates fro
 constexpr ForwardTexts active_order_texts{"Failed to receive active orders from LocalTrader: ",
                                           "Failed to forward active orders to client's active order channel: "};
 
-// Publishes the strategy's active orders every period, the first at once, while anyone listens.
-Awaitable<void> publish_active_orders(std::chrono::milliseconds period, SharedActiveOrders orders,
-                                      EventSender<std::vector<ActiveOrder>> tx) {
-    const Executor executor = co_await boost::asio::this_coro::executor;
-    platform::async::Interval interval(executor, period);
-    for (;;) {
-        co_await interval.tick();
-        if (tx.receiver_count() == 0) continue;
-        if (auto sent = tx.send(orders->snapshot()); !sent) {
-            KN_LOG_ERROR(log_target, "Failed to forward active orders: {}", sent.error().display());
-        }
-    }
-}
-
 }  // namespace
 
 // When the active orders are due on the candles' clock: boundaries every `period` from the first candle's time.
@@ -244,7 +230,7 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
         const auto period = options.active_order_period.value_or(std::chrono::minutes(
             std::clamp<std::uint64_t>(setup.active_order_interval, 1, strategy::kLongestActiveOrderInterval)));
         channels->active_order_task = platform::async::spawn_owned(
-            executor, publish_active_orders(period, state.active_orders, channels->active_orders),
+            executor, publish_active_orders(period, state.active_orders, channels->active_orders, log_target),
             "local trader active orders");
     }
 
