@@ -146,6 +146,14 @@ std::expected<std::string_view, GeneralError> get_url(ApiType api_type, Environm
     return std::unexpected(GeneralError("not yet implemented"));
 }
 
+std::expected<std::string, GeneralError> private_stream_address(ApiType api_type, Environment environment) {
+    const auto url = get_url(api_type, environment, EndpointKind::WebsocketPrivate);
+    if (!url) return std::unexpected(url.error());
+    std::string address = "wss://";
+    address.append(*url);
+    return address;
+}
+
 std::expected<std::string, GeneralError> symbol_info_cache_key(ApiType api_type, Environment environment,
                                                                EndpointKind kind, std::string_view suffix) {
     std::string key = default_ws_client_id(api_type, kind);

@@ -61,6 +61,11 @@ std::expected<std::string_view, zq_core::domain::GeneralError> get_url(ApiType a
                                                                        zq_core::domain::Environment environment,
                                                                        EndpointKind kind);
 
+// "wss://" + get_url of the private-stream kind: the private-stream address of a v5 market, before any endpoint
+// override. Refuses what get_url refuses.
+std::expected<std::string, zq_core::domain::GeneralError> private_stream_address(
+    ApiType api_type, zq_core::domain::Environment environment);
+
 // default_ws_client_id + "_" + get_url + "_" + suffix: where a client keeps its instrument list in the
 // shared cache. Refuses what get_url refuses.
 std::expected<std::string, zq_core::domain::GeneralError> symbol_info_cache_key(

@@ -128,6 +128,8 @@ struct BybitPrivateStandIn::State {
                 (void)actions.send(BybitWsAction::push(reply("subscribe", !plan.refuse_subscription, conn_id)));
                 for (auto& action : plan.after_subscription) (void)actions.send(std::move(action));
                 plan.after_subscription.clear();
+            } else if (*name == "unsubscribe") {
+                (void)actions.send(BybitWsAction::push(reply("unsubscribe", true, conn_id)));
             } else if (*name == "ping" && plan.answer_pings) {
                 (void)actions.send(BybitWsAction::push(pong(conn_id)));
             }
@@ -198,6 +200,11 @@ std::vector<BybitWsFrame> BybitPrivateStandIn::journal(std::size_t connection) c
     std::lock_guard lock(state_->mutex);
     if (connection >= state_->connections.size()) return {};
     return state_->connections[connection].frames;
+}
+
+bool BybitPrivateStandIn::open(std::size_t connection) const {
+    std::lock_guard lock(state_->mutex);
+    return connection < state_->connections.size() && state_->connections[connection].actions.has_value();
 }
 
 std::size_t BybitPrivateStandIn::bad_logins() const {

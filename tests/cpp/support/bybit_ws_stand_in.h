@@ -4,7 +4,7 @@
 //
 // Per connection it answers as Bybit does: the login {"op":"auth","args":[key, expires, signature]} is checked
 // with its own HMAC-SHA256 of "GET/realtime" + expires (expires a JSON integer or string, not in the past) and
-// answered with success true or false; "subscribe" and "ping" are answered too ("pong" with the time). What each
+// answered with success true or false; "subscribe", "unsubscribe" and "ping" are answered too ("pong" with the time). What each
 // connection does beyond that follows its plan (the next plan queued, or the default: accept everything): refuse
 // the login or the subscription, leave pings unanswered, and after the subscription push messages, drop the
 // TCP connection, close with a code or go silent. The live connection can be driven from the test as well.
@@ -78,6 +78,8 @@ public:
     // Connections accepted so far (upgraded), and the frames of one of them (0-based).
     std::size_t connections() const;
     std::vector<BybitWsFrame> journal(std::size_t connection) const;
+    // Whether that connection is still open.
+    bool open(std::size_t connection) const;
     // Logins whose signature, key or expiry was wrong.
     std::size_t bad_logins() const;
 

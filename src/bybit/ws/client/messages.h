@@ -9,24 +9,24 @@
 #include <vector>
 
 #include "platform/net/ws/message.h"
-#include "ri_vevizidav/bybit/headers_builder.h"
+#include "ri_vevizidav/bybit/ws/stream_messages.h"
+#include "zq_core/utils/hmac.h"
 
 namespace bybit::ws::client {
 
 // The account's key and its signing key (the secret is turned into a prepared HMAC key and not kept).
 class Login {
 public:
-    Login(std::string api_key, std::string api_secret);
-    const std::string& api_key() const { return signer_.api_key(); }
-    // Lower-case hex HMAC-SHA256 of `text` under the secret.
-    std::string sign(std::string_view text) const { return signer_.sign(text); }
+    Login(std::string api_key, std::string_view api_secret) : api_key_(std::move(api_key)), key_(api_secret) {}
+    const std::string& api_key() const { return api_key_; }
+    const zq_core::utils::HmacSha256Key& key() const { return key_; }
 
 private:
-    ri_vevizidav::bybit::HeadersBuilderBybit signer_;
+    std::string api_key_;
+    zq_core::utils::HmacSha256Key key_;
 };
 
-// How long a login stays valid after it is built.
-inline constexpr std::uint64_t login_validity_millis = 10000;
+using ri_vevizidav::bybit::ws::login_validity_millis;
 
 // {"args":["<key>",<expires>,"<hex HMAC-SHA256 of "GET/realtime" + expires>"],"op":"auth"},
 // expires = now_millis + 10000.

@@ -9,10 +9,8 @@ namespace bybit::ws::client {
 std::expected<std::string, ClientError> build_url(const std::optional<std::string>& max_alive_time, bool testnet) {
     namespace bybit = ri_vevizidav::bybit;
     const auto environment = testnet ? zq_core::domain::Environment::Testnet : zq_core::domain::Environment::Mainnet;
-    // Every v5 market shares the private stream.
-    const auto endpoint = bybit::get_url(bybit::ApiType::LinearV5, environment, bybit::EndpointKind::WebsocketPrivate);
-    std::string url = "wss://";
-    url.append(endpoint ? *endpoint : std::string_view());
+    // Every v5 market shares the private stream; Mainnet and Testnet always have an address.
+    std::string url = bybit::private_stream_address(bybit::ApiType::LinearV5, environment).value_or("wss://");
     if (max_alive_time) {
         url.append("?max_active_time=");
         zq_core::utils::append_percent_encoded(url, *max_alive_time);

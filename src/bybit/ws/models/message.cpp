@@ -28,24 +28,6 @@ bool read_tagged(json::ValueRef root, std::string_view tag, Message& out) {
 
 }  // namespace
 
-bool Operation::refused() const {
-    return std::visit(
-        [](const auto& reply) {
-            if constexpr (requires { reply.success; }) return !reply.success;
-            return false;
-        },
-        static_cast<const variant&>(*this));
-}
-
-const std::string* Operation::ret_msg() const {
-    return std::visit(
-        [](const auto& reply) -> const std::string* {
-            if constexpr (requires { reply.ret_msg; }) return &reply.ret_msg;
-            return nullptr;
-        },
-        static_cast<const variant&>(*this));
-}
-
 std::string_view as_str(Topic topic) {
     switch (topic) {
         case Topic::Order: return "order";

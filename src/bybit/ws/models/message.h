@@ -18,41 +18,16 @@
 #include "bybit/ws/models/order.h"
 #include "platform/json/error.h"
 #include "platform/json/variant.h"
+#include "ri_vevizidav/bybit/models/operation.h"
 
 namespace bybit::ws::models {
 
-// The fields every reply to a request carries.
-struct Authentication {
-    bool success = false;
-    std::string ret_msg;
-    std::string conn_id;
-    friend bool operator==(const Authentication&, const Authentication&) = default;
-};
-struct Heartbeat {
-    std::vector<std::string> args;
-    std::string conn_id;
-    friend bool operator==(const Heartbeat&, const Heartbeat&) = default;
-};
-struct Subscription {
-    bool success = false;
-    std::string ret_msg;
-    std::string conn_id;
-    friend bool operator==(const Subscription&, const Subscription&) = default;
-};
-struct Unsubscription {
-    bool success = false;
-    std::string ret_msg;
-    std::string conn_id;
-    friend bool operator==(const Unsubscription&, const Unsubscription&) = default;
-};
-
-struct Operation : std::variant<Authentication, Heartbeat, Subscription, Unsubscription> {
-    using variant::variant;
-    Operation() = default;
-    // For a reply to a request (not a pong): whether it was accepted and the exchange's text.
-    bool refused() const;
-    const std::string* ret_msg() const;
-};
+// The replies to a request, shared with the position and wallet listeners.
+using ri_vevizidav::bybit::models::Authentication;
+using ri_vevizidav::bybit::models::Heartbeat;
+using ri_vevizidav::bybit::models::Operation;
+using ri_vevizidav::bybit::models::Subscription;
+using ri_vevizidav::bybit::models::Unsubscription;
 
 struct OrderPush {
     std::string id;
@@ -105,38 +80,6 @@ std::string operation_text(const Operation& operation);
 
 }  // namespace bybit::ws::models
 
-template <>
-struct platform::json::Describe<bybit::ws::models::Authentication> {
-    using R = bybit::ws::models::Authentication;
-    static constexpr auto description = record<R>("Authentication", field(&R::success, "success"),
-                                                  field(&R::ret_msg, "ret_msg"), field(&R::conn_id, "conn_id"));
-};
-template <>
-struct platform::json::Describe<bybit::ws::models::Heartbeat> {
-    using R = bybit::ws::models::Heartbeat;
-    static constexpr auto description =
-        record<R>("Heartbeat", field(&R::args, "args").required(), field(&R::conn_id, "conn_id"));
-};
-template <>
-struct platform::json::Describe<bybit::ws::models::Subscription> {
-    using R = bybit::ws::models::Subscription;
-    static constexpr auto description = record<R>("Subscription", field(&R::success, "success"),
-                                                  field(&R::ret_msg, "ret_msg"), field(&R::conn_id, "conn_id"));
-};
-template <>
-struct platform::json::Describe<bybit::ws::models::Unsubscription> {
-    using R = bybit::ws::models::Unsubscription;
-    static constexpr auto description = record<R>("Unsubscription", field(&R::success, "success"),
-                                                  field(&R::ret_msg, "ret_msg"), field(&R::conn_id, "conn_id"));
-};
-template <>
-struct platform::json::Describe<bybit::ws::models::Operation> {
-    using M = bybit::ws::models::Operation;
-    static constexpr auto description = variants<M>(
-        "Operation", Tagging::internal("op"), alternative<bybit::ws::models::Authentication>("auth"),
-        alternative<bybit::ws::models::Heartbeat>("pong"), alternative<bybit::ws::models::Subscription>("subscribe"),
-        alternative<bybit::ws::models::Unsubscription>("unsubscribe"));
-};
 template <>
 struct platform::json::Describe<bybit::ws::models::OrderPush> {
     using R = bybit::ws::models::OrderPush;

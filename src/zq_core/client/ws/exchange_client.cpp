@@ -7,6 +7,7 @@
 #include "zq_core/client/ws/client_log.h"
 #include "zq_core/client/ws/reconnecting_stream.h"
 #include "zq_core/client/ws/tasks.h"
+#include "zq_core/client/ws/topic_holds.h"
 
 namespace zq_core::client::ws {
 
@@ -27,6 +28,7 @@ struct WsExchangeClient::Parts {
 WsExchangeClient::WsExchangeClient(Parts parts)
     : client_id(std::move(parts.client_id)),
       subscriptions(std::move(parts.subscriptions)),
+      holds_(std::make_shared<Holds>()),
       builder_(std::move(parts.builder)),
       retry_config_(parts.retry_config),
       outbound_(std::move(parts.outbound)),

@@ -62,6 +62,15 @@ public:
     platform::async::Awaitable<std::expected<void, WsExchangeClientError>> unsubscribe_topic(
         std::vector<domain::SubscriptionMessage> entries) const;
 
+    // Shared use of topics by several listeners of this client: the first holder of an entry subscribes it (an
+    // entry recorded already counts as subscribed), later holders only count; releasing counts down, and the
+    // last holder's release unsubscribes. A failed hold holds nothing (entries of the call held before the
+    // failure are released again). Holds and releases of one client take turns.
+    platform::async::Awaitable<std::expected<void, WsExchangeClientError>> hold_topic(
+        std::vector<domain::SubscriptionMessage> entries) const;
+    platform::async::Awaitable<std::expected<void, WsExchangeClientError>> release_topic(
+        std::vector<domain::SubscriptionMessage> entries) const;
+
     // Ends the stream now, as when the last owner goes: a Close frame, then no reconnection; receivers see the
     // end, later subscriptions fail (`QueueSend`) and waiting ones end (`EndOfStream`).
     void close() { close_.fire(); }
@@ -80,6 +89,8 @@ private:
         const domain::SubscriptionMessage& entry, const WsOutboundMessage& item,
         platform::async::BackpressuredReceiver<platform::net::ws::Message>& receiver, Direction direction) const;
 
+    struct Holds;
+    std::shared_ptr<Holds> holds_;
     std::shared_ptr<const WsMessageBuilder> builder_;
     WsRetryConfig retry_config_;
     platform::async::UnboundedSender<WsOutboundMessage> outbound_;

@@ -11,33 +11,12 @@
 #include "support/okx_stand_in.h"
 #include "support/run_coroutine.h"
 #include "support/test_ca.h"
+#include "stand_ins.h"
 
 namespace {
 
 using namespace ri_vevizidav::client;
 using namespace zq_core::domain;
-
-// One stand-in for the whole binary: the process reads KESTRELON_ENDPOINT_OVERRIDES once, so it is set before
-// any client is built, and the clients below reach the stand-in only through it.
-struct Shared {
-    support::TestCa ca;
-    support::BybitStandIn bybit{ca, "factory-key", "factory-secret"};
-    support::BinanceStandIn binance{ca, "factory-key", "factory-secret"};
-    support::OkxStandIn okx{ca, "okx-key", "okx-secret", "okx-passphrase"};
-    Shared() {
-        ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
-        const std::string overrides =
-            "https://api.bybit.com=" + bybit.origin() + ",https://fapi.binance.com=" + binance.origin() +
-            ",https://dapi.binance.com=" + binance.origin() + ",https://api.binance.com=" + binance.origin() +
-            ",https://aws.okx.com=" + okx.origin();
-        ::setenv("KESTRELON_ENDPOINT_OVERRIDES", overrides.c_str(), 1);
-    }
-};
-
-Shared& shared() {
-    static Shared instance;
-    return instance;
-}
 
 template <class F>
 auto run(F&& f) {
@@ -214,6 +193,12 @@ TEST(RestClientFactory, BybitSpotAndSpotMarginThroughTheUnifiedInterface) {
     auto cache = new_string_cache(100);
     const std::string prefix = "An error occurred while calling the exchange's rest API: ";
     const CurrencyPair pair("ETH", "USDT");
+    const auto spot_pages = [&bybit] {
+        const auto pages = bybit.requests("/v5/market/instruments-info");
+        return std::count_if(pages.begin(), pages.end(),
+                             [](const auto& r) { return r.target == "/v5/market/instruments-info?category=spot"; });
+    };
+    const auto pages_before = spot_pages();  // other tests of the binary share the stand-in
     for (const auto exchange : {Exchange::BybitSpot, Exchange::BybitSpotMargin}) {
         const std::string name = platform::text::debug(exchange);
         auto credentials = ExchangeCredentials::make(exchange, Environment::Mainnet, "factory-key", "factory-secret");
@@ -273,10 +258,7 @@ TEST(RestClientFactory, BybitSpotAndSpotMarginThroughTheUnifiedInterface) {
         };
         EXPECT_EQ(refused, expected);
     }
-    const auto pages = bybit.requests("/v5/market/instruments-info");
-    EXPECT_EQ(std::count_if(pages.begin(), pages.end(),
-                            [](const auto& r) { return r.target == "/v5/market/instruments-info?category=spot"; }),
-              1);  // both markets share the cached list
+    EXPECT_EQ(spot_pages() - pages_before, 1);  // both markets share the cached list
     EXPECT_EQ(bybit.bad_signatures(), 0u);
 }
 

@@ -265,6 +265,33 @@ TEST_F(WsExchangeClientTest, Subscriptions) {
     EXPECT_TRUE(client->subscriptions->contains(entry("a")));  // still recorded
 }
 
+TEST_F(WsExchangeClientTest, SharedTopicsAreSubscribedByTheFirstHolderAndUnsubscribedByTheLast) {
+    auto client = connect(config());
+    const auto texts = [&] { return stand_in.texts(0); };
+    const auto sent = [&](const std::string& text) { return std::ranges::count(texts(), text); };
+
+    ASSERT_TRUE(run(client->hold_topic({entry("a")})));
+    ASSERT_TRUE(run(client->hold_topic({entry("a")})));
+    EXPECT_EQ(sent("sub:a"), 1);
+    ASSERT_TRUE(run(client->release_topic({entry("a")})));
+    EXPECT_TRUE(client->subscriptions->contains(entry("a")));
+    EXPECT_EQ(sent("unsub:a"), 0);
+    ASSERT_TRUE(run(client->release_topic({entry("a")})));
+    EXPECT_EQ(sent("unsub:a"), 1);
+    EXPECT_FALSE(client->subscriptions->contains(entry("a")));
+
+    // A topic recorded by a plain subscription counts as subscribed; a refused one holds nothing.
+    ASSERT_TRUE(run(client->subscribe_topic({entry("b")})));
+    ASSERT_TRUE(run(client->hold_topic({entry("b")})));
+    EXPECT_EQ(sent("sub:b"), 1);
+    stand_in.refuse_topic("r", "unknown topic");
+    auto refused = run(client->hold_topic({entry("c"), entry("r")}));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().display(), "Topic 'r' was refused by the exchange: unknown topic");
+    ASSERT_TRUE(stand_in.wait_until([&] { return sent("unsub:c") == 1; }));  // "c" of the failed call released
+    EXPECT_FALSE(client->subscriptions->contains(entry("c")));
+}
+
 TEST_F(WsExchangeClientTest, ASubscriptionEndsAtOnceWhenTheStreamEnds) {
     auto c = config();
     c.retry_config = WsRetryConfig{RetryConfig{std::nullopt, 50ms}, 5s};

@@ -1,0 +1,62 @@
+#pragma once
+
+// The message builder of Bybit's v5 private stream for the generic private-stream client: the address, the
+// signed login, the ping and the subscription requests of one account, for any v5 market (the market only
+// names the log target). The secret is turned into a prepared HMAC key when the builder is made and is not kept.
+//
+// Topic texts: "position", "execution", "order", "wallet" and "greeks" are sent alone; "orderbook" gets "." and
+// the "depth" parameter (default "1"), "kline" and "kline_lt" "." and the "interval" parameter (default "1");
+// every other topic then gets "." and the pair's symbol without delimiter (orderbook.50.BTCUSDT).
+//
+// Bybit answers a request with {"op":"subscribe","success":true|false,"ret_msg":...}: an entry is confirmed by
+// the success of its own operation, refused (with the ret_msg) by its failure; every other message is skipped.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "zq_core/client/ws/message_builder.h"
+#include "zq_core/utils/hmac.h"
+
+namespace ri_vevizidav::bybit::ws {
+
+// The current Unix time in milliseconds.
+using MillisClock = std::function<std::uint64_t()>;
+
+class MessageBuilderBybit final : public zq_core::client::ws::WsMessageBuilder {
+public:
+    // `url`: the stream address ("wss://stream.bybit.com/v5/private"), passed through the endpoint overrides at
+    // every opening. `log_target`: the market's module, under which subscriptions are logged.
+    MessageBuilderBybit(std::string api_key, std::string_view api_secret, std::string url, std::string log_target,
+                        MillisClock clock = {});
+
+    platform::async::Awaitable<std::expected<std::string, std::string>> build_url() const override;
+    // The login, or the ping when there is no API key (nothing to log in with).
+    platform::net::ws::Message build_auth_message() const override;
+    platform::net::ws::Message build_subscribe_message(zq_core::domain::SubscriptionMessage entry) const override;
+    platform::net::ws::Message build_unsubscribe_message(zq_core::domain::SubscriptionMessage entry) const override;
+    platform::net::ws::Message build_ping_message() const override;
+
+    zq_core::client::ws::Confirmation confirms_subscription(const zq_core::domain::SubscriptionMessage& entry,
+                                                            const platform::net::ws::Message& message) const override;
+    zq_core::client::ws::Confirmation confirms_unsubscription(const zq_core::domain::SubscriptionMessage& entry,
+                                                              const platform::net::ws::Message& message) const override;
+
+    const std::string& url() const { return url_; }
+
+private:
+    platform::net::ws::Message build_request(const zq_core::domain::SubscriptionMessage& entry,
+                                             std::string_view op) const;
+
+    std::string api_key_;
+    zq_core::utils::HmacSha256Key rkey_;
+    std::string url_;
+    std::string log_target_;
+    MillisClock clock_;
+};
+
+// The topic text an entry is sent as.
+std::string topic_text(const zq_core::domain::SubscriptionMessage& entry);
+
+}  // namespace ri_vevizidav::bybit::ws

@@ -1,0 +1,95 @@
+#include "ri_vevizidav/bybit/ws/private/market.h"
+
+#include "ri_vevizidav/bybit/inverse/rest/client.h"
+#include "ri_vevizidav/bybit/linear/rest/client.h"
+#include "ri_vevizidav/bybit/option/rest/client.h"
+#include "ri_vevizidav/bybit/spot/rest/client.h"
+
+namespace ri_vevizidav::bybit::ws::private_ {
+
+namespace {
+
+using zq_core::domain::Environment;
+using zq_core::domain::GeneralError;
+
+template <class RestClient>
+boost::asio::awaitable<std::expected<models::SymbolInfoMap, GeneralError>> load_symbols(
+    std::string api_key, std::string api_secret, Environment environment, zq_core::domain::SharedCache cache) {
+    std::optional<std::string> no_client_id;
+    std::optional<std::uint64_t> no_recv_window;
+    auto client = co_await RestClient::create(std::move(api_key), std::move(api_secret), environment,
+                                              std::move(no_client_id), std::move(no_recv_window), std::move(cache));
+    if (!client) co_return std::unexpected(std::move(client.error()));
+    co_return client->find_symbol_info(std::nullopt);
+}
+
+bool linear_position(const models::Position& position) { return position.is_linear(); }
+bool inverse_position(const models::Position& position) { return position.is_inverse(); }
+bool option_position(const models::Position& position) { return position.is_option(); }
+
+constexpr std::string_view unified_position_ended =
+    "]: Failed to receive unified position response from websocket stream";
+
+}  // namespace
+
+const PrivateMarket spot_private{
+    .exchange = zq_core::domain::Exchange::BybitSpot,
+    .api_type = ApiType::SpotV5,
+    .load_symbols = &load_symbols<spot::rest::Client>,
+    .keeps_position = nullptr,
+    .message_builder_target = "ri_vevizidav::bybit::spot::ws::message_builder",
+    .position_listener_target = "ri_vevizidav::bybit::spot::ws::private::position_listener",
+    .wallet_listener_target = "ri_vevizidav::bybit::spot::ws::private::wallet_listener",
+    .unified_position_target = "ri_vevizidav::bybit::spot::ws::private::unified_position_listener",
+    .unified_wallet_target = "ri_vevizidav::bybit::spot::ws::private::unified_wallet_listener",
+    .position_stream_ended = unified_position_ended,
+    .wallet_forward_noun = "position",
+    .wallet_stream_ended = unified_position_ended,
+};
+
+const PrivateMarket linear_private{
+    .exchange = zq_core::domain::Exchange::BybitLinear,
+    .api_type = ApiType::LinearV5,
+    .load_symbols = &load_symbols<linear::rest::Client>,
+    .keeps_position = &linear_position,
+    .message_builder_target = "ri_vevizidav::bybit::linear::ws::message_builder",
+    .position_listener_target = "ri_vevizidav::bybit::linear::ws::private::position_listener",
+    .wallet_listener_target = "ri_vevizidav::bybit::linear::ws::private::wallet_listener",
+    .unified_position_target = "ri_vevizidav::bybit::linear::ws::private::unified_position_listener",
+    .unified_wallet_target = "ri_vevizidav::bybit::linear::ws::private::unified_wallet_listener",
+    .position_stream_ended = unified_position_ended,
+    .wallet_forward_noun = "wallet",
+    .wallet_stream_ended = "]: Failed to receive wallet position response from websocket stream",
+};
+
+const PrivateMarket inverse_private{
+    .exchange = zq_core::domain::Exchange::BybitInverse,
+    .api_type = ApiType::InverseV5,
+    .load_symbols = &load_symbols<inverse::rest::Client>,
+    .keeps_position = &inverse_position,
+    .message_builder_target = "ri_vevizidav::bybit::inverse::ws::message_builder",
+    .position_listener_target = "ri_vevizidav::bybit::inverse::ws::private::position_listener",
+    .wallet_listener_target = "ri_vevizidav::bybit::inverse::ws::private::wallet_listener",
+    .unified_position_target = "ri_vevizidav::bybit::inverse::ws::private::unified_position_listener",
+    .unified_wallet_target = "ri_vevizidav::bybit::inverse::ws::private::unified_wallet_listener",
+    .position_stream_ended = "]: Failed to receive unified posititon response from websocket stream",
+    .wallet_forward_noun = "position",
+    .wallet_stream_ended = unified_position_ended,
+};
+
+const PrivateMarket option_private{
+    .exchange = zq_core::domain::Exchange::BybitOption,
+    .api_type = ApiType::OptionV5,
+    .load_symbols = &load_symbols<option::rest::Client>,
+    .keeps_position = &option_position,
+    .message_builder_target = "ri_vevizidav::bybit::option::ws::message_builder",
+    .position_listener_target = "ri_vevizidav::bybit::option::ws::private::position_listener",
+    .wallet_listener_target = "ri_vevizidav::bybit::option::ws::private::wallet_listener",
+    .unified_position_target = "ri_vevizidav::bybit::option::ws::private::unified_position_listener",
+    .unified_wallet_target = "ri_vevizidav::bybit::option::ws::private::unified_wallet_listener",
+    .position_stream_ended = unified_position_ended,
+    .wallet_forward_noun = "wallet",
+    .wallet_stream_ended = "]: Failed to receive wallet position response from websocket stream",
+};
+
+}  // namespace ri_vevizidav::bybit::ws::private_

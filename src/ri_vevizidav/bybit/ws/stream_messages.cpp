@@ -1,0 +1,49 @@
+#include "ri_vevizidav/bybit/ws/stream_messages.h"
+
+#include <string>
+
+#include "platform/json/write.h"
+
+namespace ri_vevizidav::bybit::ws {
+
+namespace {
+constexpr std::string_view login_start = R"({"args":[)";
+constexpr std::string_view login_end = R"(],"op":"auth"})";
+}  // namespace
+
+platform::net::ws::Message login_message(std::string_view api_key, const zq_core::utils::HmacSha256Key& key,
+                                         std::uint64_t now_millis, ExpiresForm form) {
+    const std::string expires = std::to_string(now_millis + login_validity_millis);
+    std::string text(login_start);
+    platform::json::write_escaped_string(text, api_key);
+    text.push_back(',');
+    if (form == ExpiresForm::Text) {
+        text.append("\"").append(expires).append("\"");
+    } else {
+        text.append(expires);
+    }
+    text.append(",\"").append(key.sign_hex("GET/realtime" + expires)).append("\"");
+    text.append(login_end);
+    return platform::net::ws::Message::text(std::move(text));
+}
+
+platform::net::ws::Message request_message(std::string_view op, const std::vector<std::string>& topics) {
+    std::string text = R"({"args":[)";
+    for (std::size_t i = 0; i < topics.size(); ++i) {
+        if (i > 0) text.push_back(',');
+        platform::json::write_escaped_string(text, topics[i]);
+    }
+    text.append(R"(],"op":)");
+    platform::json::write_escaped_string(text, op);
+    text.push_back('}');
+    return platform::net::ws::Message::text(std::move(text));
+}
+
+platform::net::ws::Message ping_message() { return platform::net::ws::Message::text(R"({"op":"ping"})"); }
+
+bool is_login(const platform::net::ws::Message& message) {
+    return message.kind == platform::net::ws::MessageKind::text && message.payload.starts_with(login_start) &&
+           message.payload.ends_with(login_end);
+}
+
+}  // namespace ri_vevizidav::bybit::ws

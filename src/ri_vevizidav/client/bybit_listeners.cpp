@@ -1,0 +1,82 @@
+// The Bybit private clients behind the listener interfaces.
+
+#include "ri_vevizidav/bybit/ws/private/unified_listener.h"
+#include "ri_vevizidav/client/listener_factory.h"
+
+namespace ri_vevizidav::client {
+
+namespace {
+
+namespace bybit_private = bybit::ws::private_;
+
+// The head every listener of a Bybit private client shares.
+template <class Interface>
+class BybitListener : public Interface {
+public:
+    explicit BybitListener(bybit_private::Client client) : client_(std::move(client)) {}
+
+    boost::asio::awaitable<std::string> base_url() const override { co_return client_.endpoint(); }
+    std::string client_id() const override { return client_.client_id(); }
+    zq_core::domain::Exchange exchange() const override { return client_.exchange(); }
+    void write_debug(std::string& out) const override { platform::text::write_debug(out, client_); }
+
+protected:
+    bybit_private::Client client_;
+};
+
+class BybitPositionListener final : public BybitListener<UnifiedPositionListener> {
+public:
+    using BybitListener::BybitListener;
+    ListenerStart<zq_core::domain::UnifiedPosition> unified_position_listener() const override {
+        return bybit_private::start_position_stream(client_);
+    }
+};
+
+class BybitWalletListener final : public BybitListener<UnifiedWalletListener> {
+public:
+    using BybitListener::BybitListener;
+    ListenerStart<zq_core::domain::UnifiedBalance> unified_wallet_listener() const override {
+        return bybit_private::start_wallet_stream(client_);
+    }
+};
+
+const bybit_private::PrivateMarket* market_of(zq_core::domain::Exchange exchange) {
+    switch (exchange) {
+        case zq_core::domain::Exchange::BybitSpot: return &bybit_private::spot_private;
+        case zq_core::domain::Exchange::BybitLinear: return &bybit_private::linear_private;
+        case zq_core::domain::Exchange::BybitInverse: return &bybit_private::inverse_private;
+        case zq_core::domain::Exchange::BybitOption: return &bybit_private::option_private;
+        default: return nullptr;
+    }
+}
+
+template <class Listener, class Interface>
+ListenerResult<Interface> create(ListenerArgs args) {
+    const auto* market = market_of(args.credentials.exchange());
+    if (market == nullptr) {
+        co_return std::unexpected(WsError(zq_core::domain::GeneralError(
+            platform::text::debug(args.credentials.exchange()) + " has no Bybit private stream")));
+    }
+    bybit_private::StreamSettings settings{
+        args.retry_config, std::move(args.reconnect_config), std::move(args.heartbeat_config), {}};
+    auto key = args.credentials.api_key();
+    auto secret = args.credentials.api_secret();
+    const auto environment = args.credentials.environment();
+    auto client =
+        co_await bybit_private::Client::create(*market, std::move(settings), std::move(key), std::move(secret),
+                                               std::move(args.client_id), environment, std::move(args.cache));
+    if (!client) co_return std::unexpected(std::move(client.error()));
+    co_return std::make_unique<Listener>(std::move(*client));
+}
+
+}  // namespace
+
+ListenerResult<UnifiedPositionListener> create_bybit_position_listener(ListenerArgs args) {
+    return create<BybitPositionListener, UnifiedPositionListener>(std::move(args));
+}
+
+ListenerResult<UnifiedWalletListener> create_bybit_wallet_listener(ListenerArgs args) {
+    return create<BybitWalletListener, UnifiedWalletListener>(std::move(args));
+}
+
+}  // namespace ri_vevizidav::client

@@ -1,0 +1,105 @@
+#include "ri_vevizidav/client/listener_factory.h"
+
+#include "platform/text/debug.h"
+
+namespace ri_vevizidav::client {
+
+using zq_core::domain::Exchange;
+using zq_core::domain::GeneralError;
+
+namespace {
+
+// The arm of a market in a factory's table: the constructor of its listener, or the refusal.
+template <class Listener>
+struct Arm {
+    ListenerResult<Listener> (*build)(ListenerArgs) = nullptr;
+    std::string refusal;
+};
+
+template <class Listener>
+Arm<Listener> refused(std::string message) {
+    return {nullptr, std::move(message)};
+}
+
+template <class Listener>
+Arm<Listener> not_yet(Exchange exchange, std::string_view kind) {
+    return refused<Listener>(platform::text::debug(exchange) + " has no " + std::string(kind) + " listener yet");
+}
+
+Arm<UnifiedPositionListener> position_arm(Exchange exchange) {
+    using L = UnifiedPositionListener;
+    switch (exchange) {
+        case Exchange::BybitLinear:
+        case Exchange::BybitInverse:
+        case Exchange::BybitOption: return {&create_bybit_position_listener, {}};
+        case Exchange::BinanceLinear:
+        case Exchange::BinanceInverse:
+        case Exchange::BinanceOption:
+        case Exchange::KucoinInverse:
+        case Exchange::KucoinLinear:
+        case Exchange::OkxInverse:
+        case Exchange::OkxOption:
+        case Exchange::OkxLinear:
+        case Exchange::GateIoLinear:
+        case Exchange::GateIoInverse:
+        case Exchange::GateIoOption:
+        case Exchange::ParadigmFutureSpreadDashboard: return not_yet<L>(exchange, "position");
+        case Exchange::BinanceSpot:
+        case Exchange::BybitSpot:
+        case Exchange::OkxSpot:
+        case Exchange::KucoinSpot:
+        case Exchange::GateIoSpot:
+        case Exchange::BinanceSpotMargin:
+        case Exchange::BybitSpotMargin:
+        case Exchange::OkxSpotMargin:
+        case Exchange::GateIoSpotMargin:
+        case Exchange::KucoinSpotMargin:
+        case Exchange::BitmartSpot:
+        case Exchange::BitmartSpotMargin:
+        case Exchange::MexcSpot:
+        case Exchange::GmexSpot: return refused<L>("Spot market does not support position listener");
+        default: return refused<L>("This exchange is has no support yet");
+    }
+}
+
+Arm<UnifiedWalletListener> wallet_arm(Exchange exchange) {
+    using L = UnifiedWalletListener;
+    switch (exchange) {
+        case Exchange::BybitSpot:
+        case Exchange::BybitLinear:
+        case Exchange::BybitInverse:
+        case Exchange::BybitOption: return {&create_bybit_wallet_listener, {}};
+        case Exchange::KucoinSpot:
+        case Exchange::GateIoLinear: return not_yet<L>(exchange, "wallet");
+        default: return refused<L>("This exchange is has no support yet");
+    }
+}
+
+template <class Listener>
+ListenerResult<Listener> create(ListenerArgs args, Arm<Listener> (*table)(Exchange)) {
+    auto arm = table(args.credentials.exchange());
+    if (arm.build == nullptr) co_return std::unexpected(WsError(GeneralError(std::move(arm.refusal))));
+    co_return co_await arm.build(std::move(args));
+}
+
+}  // namespace
+
+ListenerResult<UnifiedPositionListener> create_position_listener(
+    zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id,
+    zq_core::client::ws::WsRetryConfig retry_config, zq_core::client::ws::WsReconnectConfig reconnect_config,
+    std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config, zq_core::domain::SharedCache cache) {
+    return create<UnifiedPositionListener>({std::move(credentials), std::move(client_id), retry_config,
+                                            std::move(reconnect_config), std::move(heartbeat_config), std::move(cache)},
+                                           &position_arm);
+}
+
+ListenerResult<UnifiedWalletListener> create_wallet_listener(
+    zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id,
+    zq_core::client::ws::WsRetryConfig retry_config, zq_core::client::ws::WsReconnectConfig reconnect_config,
+    std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config, zq_core::domain::SharedCache cache) {
+    return create<UnifiedWalletListener>({std::move(credentials), std::move(client_id), retry_config,
+                                          std::move(reconnect_config), std::move(heartbeat_config), std::move(cache)},
+                                         &wallet_arm);
+}
+
+}  // namespace ri_vevizidav::client

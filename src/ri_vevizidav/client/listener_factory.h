@@ -1,0 +1,63 @@
+#pragma once
+
+// Builds the private stream of an account's market, selected by the variant of its credentials, connected and
+// logged in, and hands it out as a position or wallet listener. Each call builds one client and one connection;
+// retries and reconnection belong to the client (`retry_config`, `reconnect_config`). A failing construction
+// returns the client's WsError unchanged; a market without a listener of the kind is refused with `Unknown`,
+// nothing connected:
+//   positions: spot and spot-margin markets "Spot market does not support position listener"; Bybit copy trading,
+//              Zoomex, Bitmart and MEXC futures "This exchange is has no support yet";
+//   wallets:   every market but the Bybit ones and KuCoin spot and Gate.io USDT futures "This exchange is has no
+//              support yet";
+//   a market whose listener is not built yet: "<Market> has no position listener yet" (or wallet).
+//
+//     auto listener = co_await create_position_listener(credentials, std::nullopt, retry, reconnect,
+//                                                       std::nullopt, cache);
+//     auto positions = co_await (*listener)->unified_position_listener();   // QueueReceiver of lists
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "ri_vevizidav/client/unified_listeners.h"
+#include "zq_core/client/ws/reconnect_config.h"
+#include "zq_core/client/ws/retry_config.h"
+#include "zq_core/client/ws/ws_error.h"
+#include "zq_core/domain/cache.h"
+#include "zq_core/domain/credentials.h"
+
+namespace ri_vevizidav::client {
+
+using zq_core::client::ws::WsError;
+
+template <class Listener>
+using ListenerResult = boost::asio::awaitable<std::expected<std::unique_ptr<Listener>, WsError>>;
+
+ListenerResult<UnifiedPositionListener> create_position_listener(
+    zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id,
+    zq_core::client::ws::WsRetryConfig retry_config, zq_core::client::ws::WsReconnectConfig reconnect_config,
+    std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config, zq_core::domain::SharedCache cache);
+
+ListenerResult<UnifiedWalletListener> create_wallet_listener(
+    zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id,
+    zq_core::client::ws::WsRetryConfig retry_config, zq_core::client::ws::WsReconnectConfig reconnect_config,
+    std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config, zq_core::domain::SharedCache cache);
+
+// The arguments of a factory call, as the market arms take them.
+struct ListenerArgs {
+    zq_core::domain::ExchangeCredentials credentials;
+    std::optional<std::string> client_id;
+    zq_core::client::ws::WsRetryConfig retry_config;
+    zq_core::client::ws::WsReconnectConfig reconnect_config;
+    std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config;
+    zq_core::domain::SharedCache cache;
+};
+
+// The Bybit arms (bybit_listeners.cpp): the private client of the credentials' market.
+ListenerResult<UnifiedPositionListener> create_bybit_position_listener(ListenerArgs args);
+ListenerResult<UnifiedWalletListener> create_bybit_wallet_listener(ListenerArgs args);
+
+}  // namespace ri_vevizidav::client

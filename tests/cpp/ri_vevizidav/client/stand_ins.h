@@ -1,0 +1,36 @@
+#pragma once
+
+// The stand-ins of the factory tests, one set for the whole binary: the process reads KESTRELON_ENDPOINT_OVERRIDES
+// once, so it is set before any client is built, and the clients reach the stand-ins only through it.
+
+#include <cstdlib>
+#include <string>
+
+#include "support/binance_stand_in.h"
+#include "support/bybit_stand_in.h"
+#include "support/bybit_ws_stand_in.h"
+#include "support/okx_stand_in.h"
+#include "support/test_ca.h"
+
+struct Shared {
+    support::TestCa ca;
+    support::BybitStandIn bybit{ca, "factory-key", "factory-secret"};
+    support::BybitPrivateStandIn bybit_stream{ca, "factory-key", "factory-secret"};
+    support::BinanceStandIn binance{ca, "factory-key", "factory-secret"};
+    support::OkxStandIn okx{ca, "okx-key", "okx-secret", "okx-passphrase"};
+    Shared() {
+        ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
+        const std::string stream = bybit_stream.url();  // wss://127.0.0.1:<port>/v5/private
+        const std::string overrides =
+            "https://api.bybit.com=" + bybit.origin() + ",https://fapi.binance.com=" + binance.origin() +
+            ",https://dapi.binance.com=" + binance.origin() + ",https://api.binance.com=" + binance.origin() +
+            ",https://aws.okx.com=" + okx.origin() +
+            ",wss://stream.bybit.com=" + stream.substr(0, stream.size() - std::string("/v5/private").size());
+        ::setenv("KESTRELON_ENDPOINT_OVERRIDES", overrides.c_str(), 1);
+    }
+};
+
+inline Shared& shared() {
+    static Shared instance;
+    return instance;
+}
