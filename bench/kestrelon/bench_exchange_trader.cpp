@@ -174,8 +174,8 @@ void BM_ExchangeTraderOwnShare(benchmark::State& state) {
         params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
         kestrelon::trader::ExchangeTraderOptions options;
         options.position_check_delay = std::chrono::hours(24);
-        auto credentials = zq_core::domain::ExchangeCredentials::make(Exchange::BybitLinear, Environment::Testnet,
-                                                                      kKey, kSecret);
+        auto credentials =
+            zq_core::domain::ExchangeCredentials::make(Exchange::BybitLinear, Environment::Testnet, kKey, kSecret);
         auto access = kestrelon::testing::fake_access(fakes);
         auto creating = ExchangeTrader::create(credentials, std::nullopt, params, std::move(access), options);
         auto made = co_await std::move(creating);

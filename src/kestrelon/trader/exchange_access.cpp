@@ -4,6 +4,7 @@
 
 #include "bybit/ws/client/private_client.h"
 #include "ri_vevizidav/bybit/linear/rest/client.h"
+#include "ri_vevizidav/client/listener_factory.h"
 
 namespace kestrelon::trader {
 
@@ -43,10 +44,42 @@ private:
     std::unique_ptr<bybit::ws::client::ReconnectingStream> stream_;
 };
 
-template <class Batch>
-ListenerFactory<Batch> listener_not_built(std::string what) {
-    return [what](ExchangeCredentials, SharedCache) -> Awaitable<AccessResult<std::unique_ptr<UpdateListener<Batch>>>> {
-        co_return std::unexpected(GeneralError(what + " is not part of this build yet"));
+// A listener of the factory behind the trader's seam: `start` is the listener's own start operation.
+template <class Batch, class Listener, auto Start>
+class FactoryListener final : public UpdateListener<Batch> {
+public:
+    explicit FactoryListener(std::unique_ptr<Listener> listener) : listener_(std::move(listener)) {}
+    Awaitable<AccessResult<platform::async::QueueReceiver<Batch>>> start() override {
+        auto starting = ((*listener_).*Start)();
+        co_return co_await std::move(starting);
+    }
+
+private:
+    std::unique_ptr<Listener> listener_;
+};
+
+// The settings every private listener of the trader is made with: subscriptions retried 5 times 1 s apart within
+// 10 s, the default reconnection, a heartbeat every 20 s (5 tries 1 s apart, 10 s).
+zq_core::client::ws::WsRetryConfig listener_retry() {
+    return zq_core::client::ws::WsRetryConfig{{5, std::chrono::seconds(1)}, std::chrono::seconds(10)};
+}
+zq_core::client::ws::HeartbeatConfig listener_heartbeat() {
+    return zq_core::client::ws::HeartbeatConfig{
+        {5, std::chrono::seconds(1)}, std::chrono::seconds(10), std::chrono::seconds(20)};
+}
+
+template <class Batch, class Listener, auto Start, class Create>
+ListenerFactory<Batch> factory_listener(Create create) {
+    return [create](ExchangeCredentials credentials,
+                    SharedCache cache) -> Awaitable<AccessResult<std::unique_ptr<UpdateListener<Batch>>>> {
+        std::optional<std::string> default_client_id;
+        std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat(listener_heartbeat());
+        auto creating =
+            create(std::move(credentials), std::move(default_client_id), listener_retry(),
+                   zq_core::client::ws::default_reconnect_options(), std::move(heartbeat), std::move(cache));
+        auto created = co_await std::move(creating);
+        if (!created) co_return std::unexpected(GeneralError(created.error().to_string()));
+        co_return std::make_unique<FactoryListener<Batch, Listener, Start>>(std::move(*created));
     };
 }
 
@@ -87,8 +120,14 @@ ExchangeAccess exchange_access(AccessSettings settings) {
         if (!connected) co_return std::unexpected(GeneralError(connected.error().display()));
         co_return std::make_unique<BybitOrderStream>(std::move(*connected));
     };
-    access.position_listener = listener_not_built<PositionBatch>("The private position listener");
-    access.wallet_listener = listener_not_built<WalletBatch>("The private wallet listener");
+    using ri_vevizidav::client::UnifiedPositionListener;
+    using ri_vevizidav::client::UnifiedWalletListener;
+    access.position_listener =
+        factory_listener<PositionBatch, UnifiedPositionListener, &UnifiedPositionListener::unified_position_listener>(
+            &ri_vevizidav::client::create_position_listener);
+    access.wallet_listener =
+        factory_listener<WalletBatch, UnifiedWalletListener, &UnifiedWalletListener::unified_wallet_listener>(
+            &ri_vevizidav::client::create_wallet_listener);
     return access;
 }
 

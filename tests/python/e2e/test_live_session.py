@@ -200,17 +200,17 @@ TRADER_SESSION = PRELUDE + textwrap.dedent("""
         cancelled = await trader.cancel_order(BTC, client_order_id=placed.client_order_id)
         update = await asyncio.wait_for(trader.listen_order_update(), 30)
         print("cancelled", cancelled.exchange_order_id == placed.exchange_order_id, update.status, flush=True)
+        trader.subscribe_position_update()
+        trader.subscribe_wallet_update()
         market = await trader.place_order(BTC, m.OrderSide.Sell, m.OrderType.Market, m.TimeInForce.IOC, 0.02, 0.0,
                                           False, False, False, client_order_id="mine-1")
         statuses = [str((await asyncio.wait_for(trader.listen_order_update(), 30)).status) for _ in range(2)]
         print("market", market.client_order_id, statuses, flush=True)
+        positions = await asyncio.wait_for(trader.listen_position_update(), 30)
+        print("position update", [type(p).__name__ for p in positions], flush=True)
+        balances = await asyncio.wait_for(trader.listen_wallet_update(), 30)
+        print("wallet update", sorted({b.coin for b in balances}), flush=True)
         await trader.cancel_all_orders(BTC)
-        for kind in ("position", "wallet"):
-            try:
-                getattr(trader, f"subscribe_{kind}_update")()
-                print(kind, "subscribed", flush=True)
-            except Exception as error:
-                print(kind, "refused:", error, flush=True)
         print("done", flush=True)
     asyncio.run(main())
 """)
@@ -239,11 +239,11 @@ def test_trader_session(stand_ins, tmp_path):
     assert session[4] == "cancel: either one of exchange_order_id or client_order_id must be specified"
     assert session[5] == 'cancelled True "cancelled"', out
     assert session[6] == """market mine-1 ['"created"', '"filled"']""", out
-    # Until the private position and wallet listeners are part of the build, both subscriptions fail clearly.
-    for kind in ("position", "wallet"):
-        line = next(line for line in out if line.startswith(kind + " "))
-        assert line == f"{kind} subscribed" or line.startswith(
-            f"{kind} refused: Failed to subscribe to {kind} update: Failed creating a {kind} listener: "), line
+    # The fill is followed by the account's position and wallet pushes (the recorded ones).
+    assert session[7].startswith("position update ['ExchangePosition'"), out
+    assert session[8].startswith("wallet update ['BTC'"), out
+    assert "Subscribed to bybit_linear(testnet)'s private position updates" in err
+    assert "Subscribed to bybit_linear(testnet)'s private wallet updates" in err
     assert out[-1] == "done"
     for planted in (SECRET, PASSPHRASE, TOKEN):
         assert planted not in err
