@@ -59,7 +59,9 @@ CLASS_DESCRIPTIONS = {
         "DataSourceResult": "Candles grouped by interval.",
         "StrategyTrader": "The strategy's handle on its run, passed to every handler.",
     },
-    "trader": {},
+    "trader": {
+        "Trader": "Direct access to one exchange account; made with Trader.connect.",
+    },
 }
 
 

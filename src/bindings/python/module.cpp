@@ -16,6 +16,7 @@
 #include "bindings/python/runtime/test_copy_trading_server.h"
 #include "bindings/python/support/errors.h"
 #include "bindings/python/support/signatures.h"
+#include "bindings/python/trader/trader_module.h"
 #include "platform/async/runtime.h"
 #include "zqapi_management/client.h"
 #include "zqapi_management/registry.h"
@@ -57,7 +58,7 @@ NB_MODULE(kestrelon, module) {
 
     nb::list all;
     add_submodule(module, all, "models", [](nb::module_& m) { bindings::python::models::init_models_module(m); });
-    add_submodule(module, all, "trader", [](nb::module_& m) { m.attr("__all__") = nb::list(); });
+    add_submodule(module, all, "trader", [](nb::module_& m) { bindings::python::trader::init_trader_module(m); });
     add_submodule(module, all, "runtime", [](nb::module_& m) { bindings::python::runtime::init_runtime_module(m); });
     module.attr("__all__") = all;
 

@@ -3,7 +3,9 @@
 #include "kestrelon/runtime/runtime_services.h"
 #include "kestrelon/strategy/backtest_strategy.h"
 #include "kestrelon/strategy/live_strategy.h"
+#include "kestrelon/trader/exchange_trader.h"
 #include "kestrelon/trader/local_trader.h"
+#include "kestrelon/trader/management.h"
 #include "ri_vevizidav/client/rest_client_factory.h"
 #include "zq_core/domain/cache.h"
 
@@ -11,10 +13,11 @@ namespace kestrelon::runtime {
 
 namespace {
 
+// Entries of the cache a live run's exchange trader shares with its clients.
+constexpr std::size_t kRunCacheCapacity = 1000;
+
 // Entries of a symbol-information source's cache: one instrument list per market it is asked about.
 constexpr std::size_t kSymbolInfoCacheCapacity = 16;
-
-RuntimeError not_in_build(std::string what) { return RuntimeError(what + " is not part of this build yet"); }
 
 class ServiceStream final : public MarketDataStream {
 public:
@@ -120,14 +123,22 @@ trader::SymbolInfoSource symbol_info_of(const RuntimeServices& services, zq_core
 
 RuntimeServices default_services() {
     RuntimeServices services;
-    services.exchange_trader = [](zq_core::domain::ExchangeCredentials,
-                                  strategy::LiveStrategyParams) -> Awaitable<RuntimeResult<TraderHandle>> {
-        co_return std::unexpected(not_in_build("The exchange trader of Live and LiveTestnet runs"));
+    services.exchange_trader = [](zq_core::domain::ExchangeCredentials credentials,
+                                  strategy::LiveStrategyParams params) -> Awaitable<RuntimeResult<TraderHandle>> {
+        // The run's own cache: the account's clients keep the markets' instrument lists in it.
+        std::optional<zq_core::domain::SharedCache> cache(zq_core::domain::new_string_cache(kRunCacheCapacity));
+        auto creating = trader::ExchangeTrader::create(std::move(credentials), std::move(cache), std::move(params));
+        auto created = co_await std::move(creating);
+        if (!created) co_return std::unexpected(std::move(created.error()));
+        co_return TraderHandle(std::move(*created));
     };
     services.exchange_secret =
-        [](std::string, std::string, zq_core::domain::Exchange,
-           zq_core::domain::Environment) -> Awaitable<RuntimeResult<zq_core::domain::ExchangeCredentials>> {
-        co_return std::unexpected(not_in_build("The management service client"));
+        [](std::string secret_id, std::string access_token, zq_core::domain::Exchange exchange,
+           zq_core::domain::Environment environment) -> Awaitable<RuntimeResult<zq_core::domain::ExchangeCredentials>> {
+        std::optional<std::string> no_address;
+        auto asking = trader::get_exchange_secret(std::move(secret_id), std::move(access_token), exchange, environment,
+                                                  std::move(no_address));
+        co_return co_await std::move(asking);
     };
     services.market_data = market_data_service();
     return services;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/json/json.h"
 #include "platform/log/log.h"
 #include "platform/text/utf8.h"
@@ -40,6 +42,12 @@ std::expected<ExchangeCredentials, GeneralError> read_exchange_keys(const std::s
             KN_LOG_ERROR(log_target, "Failed to open exchange api-keys file from provided path {}: {}", path, error);
         }
         return std::unexpected(GeneralError(error));
+    }
+    // Secrets in a file others may read are worth a warning; the file is still read.
+    struct stat status {};
+    if (fstat(fileno(file.get()), &status) == 0 && (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        KN_LOG_WARN(log_target, "The exchange-keys file {} may be read by other users than its owner (mode {:o})", path,
+                    status.st_mode & 0777);
     }
     std::string text;
     char chunk[8192];

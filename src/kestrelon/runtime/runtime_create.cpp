@@ -6,6 +6,7 @@
 #include "kestrelon/strategy/live_strategy.h"
 #include "platform/async/task.h"
 #include "platform/log/log.h"
+#include "platform/text/display.h"
 
 namespace kestrelon::runtime {
 
@@ -39,7 +40,13 @@ Awaitable<RuntimeResult<TraderHandle>> build_trader(const RuntimeParams& params,
     const Environment environment = mode == RuntimeMode::Live ? Environment::Mainnet : Environment::Testnet;
     RuntimeResult<ExchangeCredentials> credentials;
     if (live.exchange_keys_path) {
+        // A keys file holds one credential; it is used whatever its exchange.
         credentials = read_exchange_keys(*live.exchange_keys_path, mode);
+        if (credentials && credentials->exchange() != live.exchange) {
+            KN_LOG_WARN(log_target,
+                        "The exchange-keys file holds keys for {} while the run trades {}; its keys are used",
+                        platform::text::display(credentials->exchange()), platform::text::display(live.exchange));
+        }
     } else if (!services.exchange_secret) {
         credentials = failure<ExchangeCredentials>("The management service client is not part of this build yet");
     } else {

@@ -82,9 +82,10 @@ struct RuntimeServices {
 Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>> default_strategy(const RuntimeParams& params,
                                                                                TraderHandle trader);
 
-// The production services: the local trader (over the exchange's own symbol information) and the
-// market-data service client. The exchange trader, the management service and the copy-trading server are not
-// part of this build yet: what needs them fails with an error saying so.
+// The production services: the local trader (over the exchange's own symbol information), the exchange trader
+// of live runs (with a cache of 1000 entries per run), the management service's credential lookup and the
+// market-data service client. The copy-trading server is not part of this build yet: a Live run that needs it
+// fails with an error saying so.
 RuntimeServices default_services();
 
 // The trading rules of `exchange`'s symbols as its public instrument list gives them (no keys needed). The

@@ -8,6 +8,7 @@
 
 #include "kestrelon/datasource/topic.h"
 #include "kestrelon/trader/common.h"
+#include "kestrelon/trader/event_forwarding.h"
 #include "kestrelon/trader/order_execution.h"
 #include "platform/async/task.h"
 #include "platform/async/time.h"
@@ -36,12 +37,6 @@ using zq_core::domain::UnifiedOrderUpdate;
 
 TraderError failure(std::string text) { return TraderError(std::move(text)); }
 
-// What a forwarding task logs when it cannot go on.
-struct ForwardTexts {
-    std::string_view receive_failed;
-    std::string_view forward_failed;
-};
-
 constexpr ForwardTexts order_update_texts{"Failed to receive order update from LocalTrader: ",
                                           "Failed to forward order update to client's order update channel: "};
 constexpr ForwardTexts trade_texts{"Failed to receive trade from LocalTrader: ",
@@ -50,41 +45,6 @@ constexpr ForwardTexts market_update_texts{"Failed to receive market updates fro
                                            "Failed to forward market updates to client's market update channel: "};
 constexpr ForwardTexts active_order_texts{"Failed to receive active orders from LocalTrader: ",
                                           "Failed to forward active orders to client's active order channel: "};
-
-// Copies the trader's events to one subscriber's channel. A subscriber that lags is told by its own channel;
-// lagging here is logged and the task goes on. It ends when the trader is gone or the subscriber is.
-template <class T>
-Awaitable<void> forward(BroadcastReceiver<T> from, BroadcastSender<T> to, ForwardTexts texts) {
-    for (;;) {
-        auto next = co_await from.recv();
-        if (!next) {
-            if (next.error().kind == platform::async::RecvError::Kind::Lagged) {
-                KN_LOG_WARN(log_target, "{}{}", texts.receive_failed, next.error().display());
-                continue;
-            }
-            KN_LOG_ERROR(log_target, "{}{}", texts.receive_failed, next.error().display());
-            co_return;
-        }
-        if (auto sent = to.send(std::move(*next)); !sent) {
-            KN_LOG_ERROR(log_target, "{}{}", texts.forward_failed, sent.error().display());
-            co_return;
-        }
-    }
-}
-
-// Publishes the strategy's active orders every period, the first at once, while anyone listens.
-Awaitable<void> publish_active_orders(std::chrono::milliseconds period, SharedActiveOrders orders,
-                                      EventSender<std::vector<ActiveOrder>> tx) {
-    const Executor executor = co_await boost::asio::this_coro::executor;
-    platform::async::Interval interval(executor, period);
-    for (;;) {
-        co_await interval.tick();
-        if (tx.receiver_count() == 0) continue;
-        if (auto sent = tx.send(orders->snapshot()); !sent) {
-            KN_LOG_ERROR(log_target, "Failed to forward active orders: {}", sent.error().display());
-        }
-    }
-}
 
 }  // namespace
 
@@ -182,9 +142,7 @@ struct LocalTrader::Channels {
     // `Sender` is the kind's EventSender or BroadcastSender.
     template <class T, template <class> class Sender>
     BroadcastReceiver<T> subscribe(const Sender<T>& source, ForwardTexts texts, std::string name) {
-        auto [client_tx, client_rx] = platform::async::broadcast<T>(capacity);
-        platform::async::spawn(executor, forward<T>(source.subscribe(), std::move(client_tx), texts), std::move(name));
-        return std::move(client_rx);
+        return subscribe_forwarded<T>(executor, source.subscribe(), capacity, texts, log_target, std::move(name));
     }
 };
 
@@ -272,7 +230,7 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
         const auto period = options.active_order_period.value_or(std::chrono::minutes(
             std::clamp<std::uint64_t>(setup.active_order_interval, 1, strategy::kLongestActiveOrderInterval)));
         channels->active_order_task = platform::async::spawn_owned(
-            executor, publish_active_orders(period, state.active_orders, channels->active_orders),
+            executor, publish_active_orders(period, state.active_orders, channels->active_orders, log_target),
             "local trader active orders");
     }
 

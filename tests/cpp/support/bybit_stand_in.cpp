@@ -1,5 +1,8 @@
 #include "support/bybit_stand_in.h"
 
+#include <chrono>
+#include <functional>
+
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
@@ -107,6 +110,41 @@ struct BybitStandIn::State {
     std::vector<Order> orders;  // open orders, oldest first
     std::uint64_t next_id = 1;
     std::size_t bad_signatures = 0;
+    std::function<void(std::string)> order_pushes;  // the private stream's order messages, when set
+    std::string fill_price = "27000";
+    std::uint64_t next_push = 1;
+
+    // One order message of the private stream ("topic" "order") for `o` in `status`.
+    std::string order_push(const Order& o, std::string_view status) {
+        json::Value record = order_json(o);
+        auto& fields = *record.if_object();
+        const bool filled = status == "Filled";
+        fields["category"] = json::Value(o.category);
+        fields["orderStatus"] = json::Value(std::string(status));
+        fields["avgPrice"] = json::Value(filled ? fill_price : std::string());
+        fields["cumExecQty"] = json::Value(filled ? o.qty : std::string("0"));
+        fields["leavesQty"] = json::Value(filled ? std::string("0") : o.qty);
+        const auto now = std::to_string(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
+        fields["createdTime"] = json::Value(now);
+        fields["updatedTime"] = json::Value(now);
+        json::Value::Object message{{"id", json::Value("push-" + std::to_string(next_push++))},
+                                    {"topic", json::Value("order")},
+                                    {"creationTime", json::Value(static_cast<std::uint64_t>(std::stoull(now)))},
+                                    {"data", json::Value(json::Value::Array{std::move(record)})}};
+        return json::to_string(json::Value(std::move(message)));
+    }
+
+    // A placed order reported on the private stream: New, and for a market order Filled at once at the fill
+    // price (it leaves the open orders then).
+    void report_placed(const Order& o) {
+        if (!order_pushes) return;
+        order_pushes(order_push(o, "New"));
+        if (o.type != "Market") return;
+        order_pushes(order_push(o, "Filled"));
+        std::erase_if(orders, [&](const Order& open) { return open.id == o.id; });
+    }
 
     bool signature_ok(const RecordedRequest& request) {
         const std::string timestamp = header_of(request, "X-BAPI-TIMESTAMP");
@@ -434,7 +472,9 @@ struct BybitStandIn::State {
         if (path == "/v5/order/realtime") return open_orders(query);
         if (path == "/v5/order/create") {
             if (!known(text_of(body, "symbol"), category)) return error_envelope(10001, "params error: symbol invalid");
-            return envelope(ids(place(body, category)));
+            const Order placed = place(body, category);
+            report_placed(placed);
+            return envelope(ids(placed));
         }
         if (path == "/v5/order/amend" || path == "/v5/order/cancel") {
             Order* o = find_order(body);
@@ -445,6 +485,7 @@ struct BybitStandIn::State {
                 o->price = text_of(body, "price");
             } else {
                 orders.erase(orders.begin() + (o - orders.data()));
+                if (order_pushes) order_pushes(order_push(copy, "Cancelled"));
             }
             return envelope(ids(copy));
         }
@@ -560,6 +601,12 @@ void BybitStandIn::set_instruments(std::vector<BybitInstrument> instruments, std
     std::lock_guard lock(state_->mutex);
     state_->instruments = std::move(instruments);
     state_->instrument_page = page_size;
+}
+
+void BybitStandIn::report_orders(std::function<void(std::string)> pushes, std::string fill_price) {
+    std::lock_guard lock(state_->mutex);
+    state_->order_pushes = std::move(pushes);
+    state_->fill_price = std::move(fill_price);
 }
 
 void BybitStandIn::set_result(std::string path, std::string result_json) {

@@ -10,6 +10,7 @@
 // failure (an error code, an HTTP status, a raw body, or a connection dropped after the request was read).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -66,6 +67,10 @@ public:
     // The instrument list of every category (by default BTCUSDT and ETHUSDT linear, BTCUSD and ETHUSD inverse,
     // BTC-30DEC22-20000-C and -P options, BTCUSDT and ETHUSDT spot); `page_size` is the default page when a request names no "limit".
     void set_instruments(std::vector<BybitInstrument> instruments, std::size_t page_size = 500);
+    // Reports every order placed ("/v5/order/create") or cancelled ("/v5/order/cancel") as the private stream's
+    // order messages, handed to `pushes` (e.g. BybitPrivateStandIn::push): New, then for a market order Filled at
+    // once at `fill_price` (it is then no open order any more); Cancelled.
+    void report_orders(std::function<void(std::string)> pushes, std::string fill_price = "27000");
     // Replaces the "result" object served on a GET path ("/v5/position/list", "/v5/account/wallet-balance",
     // "/v5/account/fee-rate", "/v5/account/info", "/v5/market/tickers").
     void set_result(std::string path, std::string result_json);

@@ -1,5 +1,6 @@
 #include "support/bybit_ws_stand_in.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -51,6 +52,7 @@ struct BybitPrivateStandIn::State {
 
     struct Connection {
         std::vector<BybitWsFrame> frames;
+        std::vector<std::string> topics;                                         // subscribed so far
         std::optional<platform::async::UnboundedSender<BybitWsAction>> actions;  // while open
     };
     mutable std::mutex mutex;
@@ -125,6 +127,12 @@ struct BybitPrivateStandIn::State {
                 }
                 (void)actions.send(BybitWsAction::push(reply("auth", valid && !plan.refuse_login, conn_id)));
             } else if (*name == "subscribe") {
+                if (const json::Value* args = request->find("args"); args != nullptr && args->if_array()) {
+                    std::lock_guard lock(mutex);
+                    for (const auto& topic : *args->if_array()) {
+                        if (const auto* text = topic.if_string()) connections[id].topics.push_back(*text);
+                    }
+                }
                 (void)actions.send(BybitWsAction::push(reply("subscribe", !plan.refuse_subscription, conn_id)));
                 for (auto& action : plan.after_subscription) (void)actions.send(std::move(action));
                 plan.after_subscription.clear();
@@ -177,6 +185,20 @@ std::string BybitPrivateStandIn::url() const { return state_->server->url("/v5/p
 void BybitPrivateStandIn::plan(BybitWsPlan plan) {
     std::lock_guard lock(state_->mutex);
     state_->plans.push_back(std::move(plan));
+}
+
+std::size_t BybitPrivateStandIn::publish(std::string_view topic, const std::string& text) {
+    std::lock_guard lock(state_->mutex);
+    std::size_t reached = 0;
+    for (auto& connection : state_->connections) {
+        if (!connection.actions) continue;
+        const bool subscribed = std::any_of(connection.topics.begin(), connection.topics.end(), [&](const auto& t) {
+            return t == topic ||
+                   (t.size() > topic.size() && t.compare(0, topic.size(), topic) == 0 && t[topic.size()] == '.');
+        });
+        if (subscribed && connection.actions->send(BybitWsAction::push(text))) ++reached;
+    }
+    return reached;
 }
 
 bool BybitPrivateStandIn::act(BybitWsAction action) {

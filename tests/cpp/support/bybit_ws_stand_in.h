@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/net/ws/message.h"
@@ -71,6 +72,9 @@ public:
     // Acts on the latest connection; false when there is none open.
     bool act(BybitWsAction action);
     bool push(std::string text) { return act(BybitWsAction::push(std::move(text))); }
+    // Pushes `text` on every open connection subscribed to `topic` or to one of its market forms ("order" also
+    // reaches "order.linear"); how many it reached.
+    std::size_t publish(std::string_view topic, const std::string& text);
 
     void refuse_upgrades(unsigned status, std::string body);
     void accept_upgrades();

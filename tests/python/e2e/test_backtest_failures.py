@@ -33,7 +33,7 @@ def config_of(**overrides):
                              start_time=T0, end_time=T0 + dt.timedelta(minutes=5), data_count=5), "connect",
      "Failed to create a runtime: KucoinInverse has no REST client yet"),
     (lambda: m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitLinear, [], [TOPIC], False, 1, data_count=5),
-     "connect", "Failed to create a runtime: The management service client is not part of this build yet"),
+     "connect", "Failed to create a runtime: `MANAGEMENT_API_URL` must be defined in the environment for using Trader"),
 ])
 async def test_refused_configurations_raise_a_clear_exception(stand_ins, run_dir, build, raised_at, message):
     config = build()

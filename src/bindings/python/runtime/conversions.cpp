@@ -87,4 +87,68 @@ Converted<models::ActiveOrder> to_active_order(const kestrelon::trader::ActiveOr
         order.client_order_id};
 }
 
+Converted<models::Order> to_order(const zq_core::domain::UnifiedGetOrder& order) {
+    auto exchange = models::from_core(order.exchange);
+    if (!exchange) return std::unexpected(exchange.error());
+    models::Order out;
+    out.exchange_order_id = order.exchange_order_id.value;
+    out.client_order_id = order.client_order_id.value;
+    out.symbol = order.symbol;
+    if (order.time_in_force) {
+        auto time_in_force = models::from_core(*order.time_in_force);
+        if (!time_in_force) return std::unexpected(time_in_force.error());
+        out.time_in_force = *time_in_force;
+    }
+    if (order.side) {
+        auto side = models::from_core(*order.side);
+        if (!side) return std::unexpected(side.error());
+        out.side = *side;
+    }
+    if (order.order_type) {
+        auto order_type = models::from_core(*order.order_type);
+        if (!order_type) return std::unexpected(order_type.error());
+        out.order_type = *order_type;
+    }
+    out.exchange = *exchange;
+    out.price = order.price;
+    out.quantity = order.quantity;
+    out.is_reduce_only = order.is_reduce_only;
+    return out;
+}
+
+Converted<models::ExchangePosition> to_exchange_position(const zq_core::domain::UnifiedPosition& position) {
+    auto exchange = models::from_core(position.exchange);
+    if (!exchange) return std::unexpected(exchange.error());
+    auto side = models::from_core(position.position_side);
+    if (!side) return std::unexpected(side.error());
+    auto margin = models::from_core(position.margin);
+    if (!margin) return std::unexpected(margin.error());
+    models::ExchangePosition out;
+    out.symbol = to_symbol(position.symbol);
+    out.quantity = position.quantity;
+    out.value = position.value;
+    out.entry_price = position.entry_price;
+    out.cumulative_realized_pnl = position.cumulative_realized_pnl;
+    out.unrealized_pnl = position.unrealized_pnl;
+    out.liquidation_price = position.liquidation_price;
+    out.position_side = *side;
+    out.margin = *margin;
+    out.initial_margin = position.initial_margin;
+    out.leverage = position.leverage;
+    out.exchange = *exchange;
+    return out;
+}
+
+Converted<models::Balance> to_balance(const zq_core::domain::UnifiedBalance& balance) {
+    auto exchange = models::from_core(balance.exchange);
+    if (!exchange) return std::unexpected(exchange.error());
+    return models::Balance{*exchange,
+                           balance.coin,
+                           balance.wallet_balance,
+                           balance.available_balance,
+                           balance.initial_margin,
+                           balance.margin_balance,
+                           balance.maintenance_margin};
+}
+
 }  // namespace bindings::python::runtime

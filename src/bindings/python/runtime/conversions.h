@@ -13,6 +13,7 @@
 #include "kestrelon/statistics/value_with_time.h"
 #include "kestrelon/trader/active_order.h"
 #include "kestrelon/trader/trade.h"
+#include "zq_core/domain/unified_account.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace bindings::python::runtime {
@@ -30,5 +31,9 @@ Converted<models::OpenedTrade> to_opened_trade(const kestrelon::trader::Trade& t
 models::FloatWithTime to_float_with_time(const kestrelon::statistics::ValueWithTime& value);
 Converted<models::CopyTradeUpdate> to_copy_trade_update(const kestrelon::runtime::CopyTradeUpdate& update);
 Converted<models::ActiveOrder> to_active_order(const kestrelon::trader::ActiveOrder& order);
+// The account records a `Trader` reads: open orders, positions and balances.
+Converted<models::Order> to_order(const zq_core::domain::UnifiedGetOrder& order);
+Converted<models::ExchangePosition> to_exchange_position(const zq_core::domain::UnifiedPosition& position);
+Converted<models::Balance> to_balance(const zq_core::domain::UnifiedBalance& balance);
 
 }  // namespace bindings::python::runtime

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "kestrelon/runtime/runtime.h"
@@ -121,22 +123,30 @@ TEST(RuntimeCreate, ExchangeKeysFileChecks) {
         EXPECT_FALSE(capture->logged({.contains = "987654321012"})) << capture->dump();
     }
 
-    // One credential of the expected environment passes, whatever its exchange.
+    // One credential of the expected environment passes, whatever its exchange, with a warning naming both; so
+    // does a file others may read.
     std::ofstream(path) << "[" << mainnet << "]";
+    std::filesystem::permissions(path, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+    platform::log::ScopedCapture capture;
     Harness h;
     LiveParams live;
     live.params.exchange = zq_core::domain::Exchange::BinanceSpot;
     live.params.exchange_keys_path = path;
     EXPECT_TRUE(h.create(live));
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Warn, .contains = "keys for bybit_linear while the run trades binance_spot"}))
+        << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = Level::Warn, .contains = "may be read by other users"})) << capture->dump();
 }
 
-TEST(RuntimeCreate, LiveWithoutTheExchangeTraderFailsClearly) {
+TEST(RuntimeCreate, LiveCredentialsComeFromTheManagementServiceByDefault) {
+    ::unsetenv("MANAGEMENT_API_URL");
     Harness h;
     auto services = default_services();
     LiveParams live;
     auto made = run(Runtime::create(live, h.handler, services));
     ASSERT_FALSE(made);
-    EXPECT_EQ(made.error().message(), "The management service client is not part of this build yet");
+    EXPECT_EQ(made.error().message(), "`MANAGEMENT_API_URL` must be defined in the environment for using Trader");
 }
 
 }  // namespace

@@ -1,0 +1,493 @@
+// `Trader`: one exchange account from Python, outside any run. `connect` fetches the account's credentials from
+// the management service and builds an exchange trader for them; the order and query methods return awaitables
+// that hold their own reference to that trader. The three subscribe methods block until the subscription is
+// made (the interpreter lock released meanwhile) and keep its receiver; each listen method awaits the next
+// update of its kind from that receiver, one call at a time, so updates queue from the subscription on.
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nanobind/stl/string.h>
+
+#include "bindings/python/bridge/awaitable.h"
+#include "bindings/python/bridge/python_gate.h"
+#include "bindings/python/models/enum_classes.h"
+#include "bindings/python/models/order_params_conversion.h"
+#include "bindings/python/runtime/conversions.h"
+#include "bindings/python/support/args.h"
+#include "bindings/python/support/classes.h"
+#include "bindings/python/support/convert.h"
+#include "bindings/python/support/errors.h"
+#include "bindings/python/support/signatures.h"
+#include "bindings/python/trader/trader_module.h"
+#include "kestrelon/trader/exchange_trader.h"
+#include "kestrelon/trader/management.h"
+#include "platform/async/mutex.h"
+#include "platform/async/runtime.h"
+#include "platform/async/task.h"
+#include "platform/text/display.h"
+
+namespace bindings::python::trader {
+
+namespace nb = nanobind;
+using kestrelon::trader::ExchangeTrader;
+using platform::async::Awaitable;
+using support::BoundArguments;
+using support::Signature;
+using zq_core::domain::UnifiedOrderUpdate;
+
+namespace {
+
+// A stored receiver, read by one listen call at a time.
+template <class Receiver>
+struct Guarded {
+    explicit Guarded(Receiver r) : receiver(std::move(r)) {}
+    platform::async::AsyncMutex lock;
+    Receiver receiver;
+};
+
+template <class Receiver>
+using SharedReceiver = std::shared_ptr<Guarded<Receiver>>;
+
+using OrderReceiver = platform::async::BroadcastReceiver<UnifiedOrderUpdate>;
+using PositionReceiver = platform::async::QueueReceiver<kestrelon::trader::PositionBatch>;
+using WalletReceiver = platform::async::QueueReceiver<kestrelon::trader::WalletBatch>;
+
+struct TraderObject {
+    std::shared_ptr<ExchangeTrader> trader;
+    SharedReceiver<OrderReceiver> order_updates;
+    SharedReceiver<PositionReceiver> position_updates;
+    SharedReceiver<WalletReceiver> wallet_updates;
+};
+
+template <class T>
+using Outcome = std::expected<T, std::string>;
+
+#define KN_MODELS "kestrelon.models."
+#define KN_AWAITABLE(T) "typing.Awaitable[" T "]"
+const Signature kNew{"Trader.__new__", {}, 0};
+const Signature kConnect{"Trader.connect",
+                         {"secret_id", "access_token", "exchange", "environment", "hedge_mode", "api_url"},
+                         5,
+                         {"str", "str", KN_MODELS "Exchange", KN_MODELS "Environment", "bool", "str | None"},
+                         KN_AWAITABLE("kestrelon.trader.Trader")};
+const Signature kPlaceOrder{"Trader.place_order",
+                            {"symbol", "side", "order_type", "time_in_force", "quantity", "price", "reduce_only",
+                             "post_only", "hedge_mode", "client_order_id", "extra_params"},
+                            9,
+                            {KN_MODELS "Symbol", KN_MODELS "OrderSide", KN_MODELS "OrderType", KN_MODELS "TimeInForce",
+                             "float", "float", "bool", "bool", "bool", "str | None", "dict[str, str] | None"},
+                            KN_AWAITABLE(KN_MODELS "OrderResponse")};
+const Signature kCancelOrder{"Trader.cancel_order",
+                             {"symbol", "exchange_order_id", "client_order_id", "extra_params"},
+                             0,
+                             {KN_MODELS "Symbol | None", "str | None", "str | None", "dict[str, str] | None"},
+                             KN_AWAITABLE(KN_MODELS "OrderResponse")};
+const Signature kCancelAll{"Trader.cancel_all_orders",
+                           {"symbol", "extra_params"},
+                           1,
+                           {KN_MODELS "Symbol", "dict[str, str] | None"},
+                           KN_AWAITABLE("None")};
+const Signature kOpenOrders{"Trader.get_open_orders",
+                            {"symbol", "extra_params"},
+                            0,
+                            {KN_MODELS "Symbol | None", "dict[str, str] | None"},
+                            KN_AWAITABLE("list[" KN_MODELS "Order]")};
+const Signature kOpenPositions{"Trader.get_open_positions",
+                               {"symbol", "extra_params"},
+                               0,
+                               {KN_MODELS "Symbol | None", "dict[str, str] | None"},
+                               KN_AWAITABLE("list[" KN_MODELS "ExchangePosition]")};
+const Signature kSubscribeOrders{"Trader.subscribe_order_update", {}, 0, {}, "None"};
+const Signature kListenOrders{"Trader.listen_order_update", {}, 0, {}, KN_AWAITABLE(KN_MODELS "OrderUpdate")};
+const Signature kSubscribePositions{"Trader.subscribe_position_update", {}, 0, {}, "None"};
+const Signature kListenPositions{
+    "Trader.listen_position_update", {}, 0, {}, KN_AWAITABLE("list[" KN_MODELS "ExchangePosition]")};
+const Signature kSubscribeWallets{"Trader.subscribe_wallet_update", {}, 0, {}, "None"};
+const Signature kListenWallets{"Trader.listen_wallet_update", {}, 0, {}, KN_AWAITABLE("list[" KN_MODELS "Balance]")};
+#undef KN_AWAITABLE
+#undef KN_MODELS
+
+std::string text_argument(const BoundArguments& bound, std::size_t index) {
+    return support::convert_argument(bound, index, [](nb::handle v) { return support::to_text(v); });
+}
+
+std::optional<std::string> optional_text(const BoundArguments& bound, std::size_t index) {
+    if (bound.absent(index)) return std::nullopt;
+    return text_argument(bound, index);
+}
+
+bool bool_argument(const BoundArguments& bound, std::size_t index) {
+    return support::convert_argument(bound, index, [](nb::handle v) { return support::to_bool(v); });
+}
+
+double f64_argument(const BoundArguments& bound, std::size_t index) {
+    return support::convert_argument(bound, index, [](nb::handle v) { return support::to_f64(v); });
+}
+
+std::optional<zq_core::domain::CurrencyPair> optional_symbol(const BoundArguments& bound, std::size_t index) {
+    if (bound.absent(index)) return std::nullopt;
+    return models::to_core(support::convert_argument(
+        bound, index, [](nb::handle v) { return support::to_instance<models::Symbol>(v, "Symbol"); }));
+}
+
+std::optional<zq_core::domain::ExtraParams> optional_params(const BoundArguments& bound, std::size_t index) {
+    if (bound.absent(index)) return std::nullopt;
+    auto map = support::convert_argument(bound, index, [](nb::handle v) { return support::to_text_map(v); });
+    return zq_core::domain::ExtraParams(map.begin(), map.end());
+}
+
+template <class E>
+E enum_argument(const BoundArguments& bound, std::size_t index) {
+    return support::convert_argument(bound, index, [](nb::handle v) { return models::enum_from_python<E>(v); });
+}
+
+// A failed conversion of an answer, raised.
+template <class T>
+nb::object converted(runtime::Converted<T> value) {
+    if (!value) support::raise_exception(value.error());
+    return nb::cast(std::move(*value));
+}
+
+template <class Record, class Convert>
+nb::object converted_list(const std::vector<Record>& records, Convert convert) {
+    nb::list out;
+    for (const Record& record : records) out.append(converted(convert(record)));
+    return out;
+}
+
+// ---- connect ----
+
+Awaitable<Outcome<std::shared_ptr<ExchangeTrader>>> connect_trader(std::string secret_id, std::string access_token,
+                                                                   zq_core::domain::Exchange exchange,
+                                                                   zq_core::domain::Environment environment,
+                                                                   bool hedge_mode,
+                                                                   std::optional<std::string> api_url) {
+    const std::string prefix = "Failed creating a Trader: ";
+    auto asking = kestrelon::trader::get_exchange_secret(std::move(secret_id), std::move(access_token), exchange,
+                                                         environment, std::move(api_url));
+    auto credentials = co_await std::move(asking);
+    if (!credentials) co_return std::unexpected(prefix + credentials.error().message());
+    kestrelon::strategy::LiveStrategyParams params;
+    params.exchange = exchange;
+    params.hedge_mode = hedge_mode;
+    params.active_order_interval = 0;  // a Trader gets no active-order lists
+    params.api_key = "none";
+    params.api_secret = "none";
+    std::optional<zq_core::domain::SharedCache> own_cache;
+    auto creating = ExchangeTrader::create(std::move(*credentials), std::move(own_cache), std::move(params));
+    auto created = co_await std::move(creating);
+    if (!created) co_return std::unexpected(prefix + created.error().message());
+    co_return std::move(*created);
+}
+
+nb::object connect(nb::args args, nb::kwargs kwargs) {
+    BoundArguments bound = support::bind_arguments(kConnect, args, kwargs);
+    std::string secret_id = text_argument(bound, 0);
+    std::string access_token = text_argument(bound, 1);
+    const auto exchange = models::to_core(enum_argument<models::Exchange>(bound, 2));
+    const auto environment = models::to_core(enum_argument<models::Environment>(bound, 3));
+    const bool hedge_mode = bool_argument(bound, 4);
+    auto api_url = optional_text(bound, 5);
+    return bridge::to_python_awaitable(
+        connect_trader(std::move(secret_id), std::move(access_token), exchange, environment, hedge_mode,
+                       std::move(api_url)),
+        [](Outcome<std::shared_ptr<ExchangeTrader>> outcome) -> nb::object {
+            if (!outcome) support::raise_exception(outcome.error());
+            return nb::cast(TraderObject{std::move(*outcome), nullptr, nullptr, nullptr});
+        },
+        "connect trader");
+}
+
+// ---- orders ----
+
+// The REST client's answer; the trader is held until the call ends.
+Awaitable<Outcome<zq_core::domain::OrderResponse>> place(std::shared_ptr<ExchangeTrader> trader,
+                                                         zq_core::domain::OrderRequest request) {
+    auto placing = trader->rest()->place_order(std::move(request));
+    auto placed = co_await std::move(placing);
+    if (!placed) co_return std::unexpected(placed.error().to_string());
+    co_return std::move(*placed);
+}
+
+Awaitable<Outcome<zq_core::domain::OrderResponse>> cancel(std::shared_ptr<ExchangeTrader> trader,
+                                                          zq_core::domain::CancelOrderRequest request) {
+    auto cancelling = trader->rest()->cancel_order(std::move(request));
+    auto cancelled = co_await std::move(cancelling);
+    if (!cancelled) co_return std::unexpected(cancelled.error().to_string());
+    co_return std::move(*cancelled);
+}
+
+nb::object order_response(Outcome<zq_core::domain::OrderResponse> outcome) {
+    if (!outcome) support::raise_exception(outcome.error());
+    return converted(runtime::to_order_response(*outcome));
+}
+
+nb::object place_order(const TraderObject& self, nb::args args, nb::kwargs kwargs) {
+    BoundArguments bound = support::bind_arguments(kPlaceOrder, args, kwargs);
+    zq_core::domain::OrderRequest request;
+    request.currency_pair = *optional_symbol(bound, 0);
+    request.side = models::to_core(enum_argument<models::OrderSide>(bound, 1));
+    request.order_type = models::to_core(enum_argument<models::OrderType>(bound, 2));
+    request.time_in_force = models::to_core(enum_argument<models::TimeInForce>(bound, 3));
+    request.quantity = f64_argument(bound, 4);
+    request.price = f64_argument(bound, 5);
+    request.reduce_only = bool_argument(bound, 6);
+    request.post_only = bool_argument(bound, 7);
+    request.hedge_mode = bool_argument(bound, 8);
+    // Always an id of our own choosing: an order whose answer was lost can be found by it, never sent twice.
+    auto client_order_id = optional_text(bound, 9);
+    request.client_order_id = client_order_id ? zq_core::domain::ClientOrderId(std::move(*client_order_id))
+                                              : self.trader->new_client_order_id();
+    request.extra_params = optional_params(bound, 10);
+    return bridge::to_python_awaitable(place(self.trader, std::move(request)), &order_response, "trader place order");
+}
+
+nb::object cancel_order(const TraderObject& self, nb::args args, nb::kwargs kwargs) {
+    BoundArguments bound = support::bind_arguments(kCancelOrder, args, kwargs);
+    zq_core::domain::CancelOrderRequest request;
+    request.currency_pair = optional_symbol(bound, 0);
+    auto exchange_order_id = optional_text(bound, 1);
+    auto client_order_id = optional_text(bound, 2);
+    request.extra_params = optional_params(bound, 3);
+    if (exchange_order_id) {
+        request.order_id = zq_core::domain::ExchangeOrderId(std::move(*exchange_order_id));
+    } else if (client_order_id) {
+        request.order_id = zq_core::domain::ClientOrderId(std::move(*client_order_id));
+    } else {
+        support::raise_exception("either one of exchange_order_id or client_order_id must be specified");
+    }
+    return bridge::to_python_awaitable(cancel(self.trader, std::move(request)), &order_response, "trader cancel order");
+}
+
+Awaitable<Outcome<std::monostate>> cancel_all(std::shared_ptr<ExchangeTrader> trader,
+                                              zq_core::domain::CurrencyPair symbol,
+                                              std::optional<zq_core::domain::ExtraParams> extra_params) {
+    auto cancelling = trader->cancel_all_orders(std::move(symbol), std::move(extra_params));
+    auto cancelled = co_await std::move(cancelling);
+    if (!cancelled) co_return std::unexpected(cancelled.error().message());
+    co_return std::monostate{};
+}
+
+nb::object cancel_all_orders(const TraderObject& self, nb::args args, nb::kwargs kwargs) {
+    BoundArguments bound = support::bind_arguments(kCancelAll, args, kwargs);
+    auto symbol = *optional_symbol(bound, 0);
+    auto extra_params = optional_params(bound, 1);
+    return bridge::to_python_awaitable(
+        cancel_all(self.trader, std::move(symbol), std::move(extra_params)),
+        [](Outcome<std::monostate> outcome) -> nb::object {
+            if (!outcome) support::raise_exception(outcome.error());
+            return nb::none();
+        },
+        "trader cancel all orders");
+}
+
+template <class Record>
+using ListOutcome = Outcome<std::vector<Record>>;
+
+Awaitable<ListOutcome<zq_core::domain::UnifiedGetOrder>> open_orders(
+    std::shared_ptr<ExchangeTrader> trader, std::optional<zq_core::domain::CurrencyPair> symbol,
+    std::optional<zq_core::domain::ExtraParams> extra_params) {
+    auto asking = trader->get_open_orders(std::move(symbol), std::move(extra_params));
+    auto orders = co_await std::move(asking);
+    if (!orders) co_return std::unexpected(orders.error().message());
+    co_return std::move(*orders);
+}
+
+Awaitable<ListOutcome<zq_core::domain::UnifiedPosition>> open_positions(
+    std::shared_ptr<ExchangeTrader> trader, std::optional<zq_core::domain::CurrencyPair> symbol,
+    std::optional<zq_core::domain::ExtraParams> extra_params) {
+    auto asking = trader->get_open_positions(std::move(symbol), std::move(extra_params));
+    auto positions = co_await std::move(asking);
+    if (!positions) co_return std::unexpected(positions.error().message());
+    co_return std::move(*positions);
+}
+
+nb::object get_open_orders(const TraderObject& self, nb::args args, nb::kwargs kwargs) {
+    BoundArguments bound = support::bind_arguments(kOpenOrders, args, kwargs);
+    auto symbol = optional_symbol(bound, 0);
+    auto extra_params = optional_params(bound, 1);
+    return bridge::to_python_awaitable(
+        open_orders(self.trader, std::move(symbol), std::move(extra_params)),
+        [](ListOutcome<zq_core::domain::UnifiedGetOrder> outcome) -> nb::object {
+            if (!outcome) support::raise_exception(outcome.error());
+            return converted_list(*outcome, &runtime::to_order);
+        },
+        "trader open orders");
+}
+
+nb::object get_open_positions(const TraderObject& self, nb::args args, nb::kwargs kwargs) {
+    BoundArguments bound = support::bind_arguments(kOpenPositions, args, kwargs);
+    auto symbol = optional_symbol(bound, 0);
+    auto extra_params = optional_params(bound, 1);
+    return bridge::to_python_awaitable(
+        open_positions(self.trader, std::move(symbol), std::move(extra_params)),
+        [](ListOutcome<zq_core::domain::UnifiedPosition> outcome) -> nb::object {
+            if (!outcome) support::raise_exception(outcome.error());
+            return converted_list(*outcome, &runtime::to_exchange_position);
+        },
+        "trader open positions");
+}
+
+// ---- subscriptions ----
+
+// Runs the subscription to its end on the shared runtime, the interpreter lock released (the subscription logs
+// through the log bridge, which takes it); the wait is bounded by the subscription's own time-outs.
+template <class T>
+T subscribe_blocking(Awaitable<T> work) {
+    auto future = platform::async::spawn_future(platform::async::runtime().executor(), std::move(work));
+    std::optional<T> result;
+    std::exception_ptr failure;
+    {
+        bridge::UnlockedPython unlocked;
+        try {
+            result.emplace(future.get());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            support::raise_exception(error.what());
+        }
+    }
+    return std::move(*result);
+}
+
+template <class Receiver>
+Awaitable<kestrelon::trader::TraderResult<Receiver>> subscribed(
+    std::shared_ptr<ExchangeTrader> trader,
+    Awaitable<kestrelon::trader::TraderResult<Receiver>> (ExchangeTrader::*subscribe)()) {
+    auto subscribing = ((*trader).*subscribe)();
+    co_return co_await std::move(subscribing);
+}
+
+template <class Receiver>
+void subscribe_kind(std::shared_ptr<ExchangeTrader> trader,
+                    Awaitable<kestrelon::trader::TraderResult<Receiver>> (ExchangeTrader::*subscribe)(),
+                    const char* prefix, SharedReceiver<Receiver>& field) {
+    auto receiver = subscribe_blocking(subscribed<Receiver>(std::move(trader), subscribe));
+    if (!receiver) support::raise_exception(prefix + receiver.error().message());
+    field = std::make_shared<Guarded<Receiver>>(std::move(*receiver));
+}
+
+void subscribe_order_update(TraderObject& self) {
+    subscribe_kind(self.trader, &ExchangeTrader::subscribe_order_update,
+                   "Failed to subscribe to order update: ", self.order_updates);
+}
+void subscribe_position_update(TraderObject& self) {
+    subscribe_kind(self.trader, &ExchangeTrader::subscribe_position_update,
+                   "Failed to subscribe to position update: ", self.position_updates);
+}
+void subscribe_wallet_update(TraderObject& self) {
+    subscribe_kind(self.trader, &ExchangeTrader::subscribe_wallet_update,
+                   "Failed to subscribe to wallet update: ", self.wallet_updates);
+}
+
+// The next item of the stored receiver, after the listen calls before it.
+template <class Receiver, class Item>
+Awaitable<Outcome<Item>> next_of(SharedReceiver<Receiver> guarded, std::string failure_text, bool with_reason) {
+    auto locking = guarded->lock.lock();
+    auto held = co_await std::move(locking);
+    auto next = co_await guarded->receiver.recv();
+    if (!next) co_return std::unexpected(with_reason ? failure_text + next.error().display() : failure_text);
+    co_return std::move(*next);
+}
+
+nb::object listen_order_update(const TraderObject& self) {
+    if (!self.order_updates) {
+        support::raise_exception(
+            "Have not subscribed to order update yet, make sure to call `subscribe_order_update` first");
+    }
+    return bridge::to_python_awaitable(
+        next_of<OrderReceiver, UnifiedOrderUpdate>(self.order_updates, "Failed to receive order update: ", true),
+        [](Outcome<UnifiedOrderUpdate> outcome) -> nb::object {
+            if (!outcome) support::raise_exception(outcome.error());
+            return converted(runtime::to_order_update(*outcome));
+        },
+        "trader listen order update");
+}
+
+nb::object listen_position_update(const TraderObject& self) {
+    if (!self.position_updates) {
+        support::raise_exception(
+            "Have not subscribed to position update yet, make sure to call `subscribe_position_update` first");
+    }
+    return bridge::to_python_awaitable(
+        next_of<PositionReceiver, kestrelon::trader::PositionBatch>(self.position_updates,
+                                                                    "Failed to receive position update", false),
+        [](Outcome<kestrelon::trader::PositionBatch> outcome) -> nb::object {
+            if (!outcome) support::raise_exception(outcome.error());
+            return converted_list(*outcome, &runtime::to_exchange_position);
+        },
+        "trader listen position update");
+}
+
+nb::object listen_wallet_update(const TraderObject& self) {
+    if (!self.wallet_updates) {
+        support::raise_exception(
+            "Have not subscribed to wallet update yet, make sure to call `subscribe_wallet_update` first");
+    }
+    return bridge::to_python_awaitable(
+        next_of<WalletReceiver, kestrelon::trader::WalletBatch>(self.wallet_updates, "Failed to receive wallet update",
+                                                                false),
+        [](Outcome<kestrelon::trader::WalletBatch> outcome) -> nb::object {
+            if (!outcome) support::raise_exception(outcome.error());
+            return converted_list(*outcome, &runtime::to_balance);
+        },
+        "trader listen wallet update");
+}
+
+template <class F>
+auto without_arguments(const Signature& signature, F function) {
+    return [&signature, function](TraderObject& self, nb::args args, nb::kwargs kwargs) {
+        support::bind_arguments(signature, args, kwargs);
+        return function(self);
+    };
+}
+
+}  // namespace
+
+void init_trader_module(nb::module_& module) {
+    nb::class_<TraderObject> type(module, "Trader", nb::is_final());
+    support::apply_class_conventions(type);
+    type.def("__init__", [](TraderObject*, nb::args args, nb::kwargs kwargs) {
+        support::bind_arguments(kNew, args, kwargs);
+        support::raise_exception(
+            "call the 'connect' static method to initialise this class, the constructor is not meant to be used.");
+    });
+    support::def_static(type, kConnect, &connect,
+                        "Connects to the account of the secret stored in the management service; awaiting gives the "
+                        "Trader.");
+    support::def_method(type, kPlaceOrder, &place_order, "Places one order.");
+    support::def_method(type, kCancelOrder, &cancel_order, "Cancels one order, by its exchange or client order id.");
+    support::def_method(type, kCancelAll, &cancel_all_orders, "Cancels every open order of the symbol.");
+    support::def_method(type, kOpenOrders, &get_open_orders, "The account's open orders.");
+    support::def_method(type, kOpenPositions, &get_open_positions, "The account's open positions.");
+    support::def_method(type, kSubscribeOrders, without_arguments(kSubscribeOrders, &subscribe_order_update),
+                        "Subscribes to the account's order updates.");
+    support::def_method(type, kListenOrders,
+                        without_arguments(kListenOrders, [](TraderObject& self) { return listen_order_update(self); }),
+                        "The next order update.");
+    support::def_method(type, kSubscribePositions, without_arguments(kSubscribePositions, &subscribe_position_update),
+                        "Subscribes to the account's position updates.");
+    support::def_method(
+        type, kListenPositions,
+        without_arguments(kListenPositions, [](TraderObject& self) { return listen_position_update(self); }),
+        "The next batch of position updates.");
+    support::def_method(type, kSubscribeWallets, without_arguments(kSubscribeWallets, &subscribe_wallet_update),
+                        "Subscribes to the account's wallet updates.");
+    support::def_method(
+        type, kListenWallets,
+        without_arguments(kListenWallets, [](TraderObject& self) { return listen_wallet_update(self); }),
+        "The next batch of wallet updates.");
+    nb::list all;
+    all.append("Trader");
+    module.attr("__all__") = all;
+}
+
+}  // namespace bindings::python::trader

@@ -1,0 +1,96 @@
+#pragma once
+
+// How the exchange trader reaches its account: the unified REST client, the Bybit linear account calls of the
+// position-mode check, the private order stream and the private position and wallet listeners. `exchange_access`
+// gives the production ones; tests replace any of them with stand-ins.
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bybit/ws/client/connection.h"
+#include "bybit/ws/models/message.h"
+#include "platform/async/executor.h"
+#include "platform/async/queue.h"
+#include "ri_vevizidav/bybit/models/account.h"
+#include "ri_vevizidav/bybit/models/position.h"
+#include "ri_vevizidav/client/rest_client_factory.h"
+#include "ri_vevizidav/client/unified_rest_client.h"
+#include "zq_core/domain/cache.h"
+#include "zq_core/domain/credentials.h"
+#include "zq_core/domain/general_error.h"
+#include "zq_core/domain/unified_account.h"
+
+namespace kestrelon::trader {
+
+template <class T>
+using AccessResult = std::expected<T, zq_core::domain::GeneralError>;
+
+using SharedRestClient = std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient>;
+
+// The two calls of a Bybit linear account that tell its position mode and whether it is a unified account.
+class LinearAccount {
+public:
+    virtual ~LinearAccount() = default;
+    virtual platform::async::Awaitable<AccessResult<ri_vevizidav::bybit::models::AccountInfoResult>> get_account_info()
+        const = 0;
+    // `params` holds "symbol".
+    virtual platform::async::Awaitable<AccessResult<std::vector<ri_vevizidav::bybit::models::PositionInfo>>>
+    get_position_info(zq_core::domain::ExtraParams params) const = 0;
+};
+
+// An account's private order stream: endless, reconnecting by itself. An empty item is a control frame, an
+// unreadable frame or a completed reconnection.
+class OrderStream {
+public:
+    virtual ~OrderStream() = default;
+    virtual platform::async::Awaitable<bybit::ws::client::Item> next() = 0;
+};
+
+using PositionBatch = std::vector<zq_core::domain::UnifiedPosition>;
+using WalletBatch = std::vector<zq_core::domain::UnifiedBalance>;
+
+// A private listener of one kind of account update; `start` subscribes and gives the receiving end of its
+// batches, which keeps being fed after the listener object is released, until the receiver is dropped.
+template <class Batch>
+class UpdateListener {
+public:
+    virtual ~UpdateListener() = default;
+    virtual platform::async::Awaitable<AccessResult<platform::async::QueueReceiver<Batch>>> start() = 0;
+};
+
+template <class Batch>
+using ListenerFactory = std::function<platform::async::Awaitable<AccessResult<std::unique_ptr<UpdateListener<Batch>>>>(
+    zq_core::domain::ExchangeCredentials, zq_core::domain::SharedCache)>;
+
+struct ExchangeAccess {
+    std::function<platform::async::Awaitable<AccessResult<SharedRestClient>>(zq_core::domain::ExchangeCredentials,
+                                                                             zq_core::domain::SharedCache)>
+        rest_client;
+    std::function<platform::async::Awaitable<AccessResult<std::shared_ptr<const LinearAccount>>>(
+        zq_core::domain::ExchangeCredentials, zq_core::domain::SharedCache)>
+        linear_account;
+    // (topic, testnet, credentials): the stream after its first connection, or why it could not connect.
+    std::function<platform::async::Awaitable<AccessResult<std::unique_ptr<OrderStream>>>(
+        bybit::ws::models::Topic, bool, zq_core::domain::ExchangeCredentials)>
+        order_stream;
+    ListenerFactory<PositionBatch> position_listener;
+    ListenerFactory<WalletBatch> wallet_listener;
+};
+
+// Where the production access goes besides the built-in addresses (and the endpoint overrides).
+struct AccessSettings {
+    ri_vevizidav::client::FactorySettings rest;
+    // The private stream's address instead of Bybit's; its trusted roots instead of the system's.
+    std::optional<std::string> private_stream_url;
+    std::optional<std::string> ca_file;
+};
+
+// The production access: the unified factory, the Bybit linear client, Bybit's private stream.
+ExchangeAccess exchange_access(AccessSettings settings = {});
+
+}  // namespace kestrelon::trader

@@ -1,0 +1,563 @@
+#include "kestrelon/trader/exchange_trader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <variant>
+
+#include <boost/asio/this_coro.hpp>
+
+#include "kestrelon/trader/common.h"
+#include "kestrelon/trader/event_forwarding.h"
+#include "kestrelon/trader/order_update_conversion.h"
+#include "kestrelon/trader/position_mode.h"
+#include "kestrelon/utils/log_error.h"
+#include "platform/async/mutex.h"
+#include "platform/async/task.h"
+#include "platform/async/time.h"
+#include "platform/log/log.h"
+#include "platform/text/display.h"
+#include "platform/text/float.h"
+#include "zq_core/utils/precision.h"
+
+namespace kestrelon::trader {
+
+namespace {
+
+constexpr std::string_view log_target = "kestrelon::trader::exchange_trader";
+constexpr std::size_t kOwnCacheCapacity = 1000;
+
+using platform::async::BroadcastReceiver;
+using platform::async::BroadcastSender;
+using platform::async::Executor;
+using platform::async::QueueReceiver;
+using zq_core::domain::CancelOrderRequest;
+using zq_core::domain::ClientOrderId;
+using zq_core::domain::Exchange;
+using zq_core::domain::ExchangeCredentials;
+using zq_core::domain::ExtraParams;
+using zq_core::domain::GeneralError;
+using zq_core::domain::OrderResponse;
+using zq_core::domain::OrderTypeKind;
+using zq_core::domain::UnifiedOrderUpdate;
+
+constexpr ForwardTexts order_update_texts{"Failed to receive order update from ExchangeTrader: ",
+                                          "Failed to forward order update to client's order update channel: "};
+constexpr ForwardTexts trade_texts{"Failed to received opened trade from ExchangeTrader: ",
+                                   "Failed to forward opened trade to client's opened trade channel: ", ","};
+constexpr ForwardTexts market_update_texts{"Failed to receive market updates from ExchangeTrader: ",
+                                           "Failed to forward market updates to client's closed trade channel: "};
+constexpr ForwardTexts active_order_texts{"Failed to receive active order intervals from ExchangeTrader: ",
+                                          "Failed to forward market updates to client's closed treade channel: "};
+
+TraderError rest_error(const ri_vevizidav::client::RestClientError& error) {
+    return GeneralError::wrap(error, error.to_string());
+}
+
+// "bybit_linear(testnet)"
+std::string account_text(const ExchangeCredentials& credential) {
+    return platform::text::display(credential.exchange()) + "(" + platform::text::display(credential.environment()) +
+           ")";
+}
+
+// The private-stream topic of the account's market.
+std::optional<bybit::ws::models::Topic> order_topic(Exchange exchange) {
+    switch (exchange) {
+        case Exchange::BybitSpot: return bybit::ws::models::Topic::OrderSpot;
+        case Exchange::BybitLinear: return bybit::ws::models::Topic::OrderLinear;
+        case Exchange::BybitInverse: return bybit::ws::models::Topic::OrderInverse;
+        case Exchange::BybitOption: return bybit::ws::models::Topic::OrderOption;
+        default: return std::nullopt;
+    }
+}
+
+// The symbol of a candle topic ("candles-1m-BTC/USDT-bybit_linear").
+TraderResult<CurrencyPair> topic_symbol(const std::string& topic) {
+    std::vector<std::string_view> parts;
+    std::string_view rest(topic);
+    for (std::size_t dash; (dash = rest.find('-')) != std::string_view::npos; rest.remove_prefix(dash + 1)) {
+        parts.push_back(rest.substr(0, dash));
+    }
+    parts.push_back(rest);
+    if (parts.size() < 3 || parts[2].find('/') == std::string_view::npos) {
+        return std::unexpected(
+            GeneralError("Invalid candle topic " + topic + ": expected candles-<interval>-<BASE/QUOTE>-<exchange>"));
+    }
+    return CurrencyPair::from_delimited_symbol(parts[2], {'/'});
+}
+
+// The symbol's entry in the client's answer: under the market's own symbol text, else the only entry.
+const zq_core::domain::UnifiedSymbolInfo* entry_of(const ri_vevizidav::client::SymbolInfoMap& answer,
+                                                   const CurrencyPair& symbol, Exchange exchange) {
+    if (const auto found = answer.find(symbol.to_exchange_symbol(exchange)); found != answer.end()) {
+        return &found->second;
+    }
+    return answer.size() == 1 ? &answer.begin()->second : nullptr;
+}
+
+// BYBIT_BROKER_CODE, the "Referer" of every order: empty when unset; refused when a header cannot carry it.
+TraderResult<std::string> broker_code() {
+    const char* value = std::getenv("BYBIT_BROKER_CODE");
+    if (value == nullptr) return std::string();
+    std::string code(value);
+    const bool header_safe = std::ranges::none_of(code, [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
+    if (!header_safe) {
+        return std::unexpected(GeneralError(
+            "BYBIT_BROKER_CODE holds a control character, which an HTTP header cannot carry; the order was not sent"));
+    }
+    return code;
+}
+
+// Converts the account's order records and publishes them on the trader's channel, as long as the trader lives.
+Awaitable<void> run_order_stream(std::unique_ptr<OrderStream> stream, BroadcastSender<UnifiedOrderUpdate> tx,
+                                 SymbolInfoByName by_name, SymbolInfoByPair by_pair) {
+    for (;;) {
+        auto pulling = stream->next();
+        bybit::ws::client::Item item = co_await std::move(pulling);
+        if (!item) continue;
+        if (const auto* operation = std::get_if<bybit::ws::models::Operation>(&*item)) {
+            if (!std::holds_alternative<bybit::ws::models::Heartbeat>(*operation)) {
+                KN_LOG_DEBUG(log_target, "Received operation websocket response: {}",
+                             bybit::ws::models::operation_text(*operation));
+            }
+            continue;
+        }
+        const auto& response = std::get<bybit::ws::models::Response>(*item);
+        const auto* orders = std::get_if<bybit::ws::models::OrderPush>(&response);
+        if (orders == nullptr) continue;
+        for (const auto& order : orders->data) {
+            auto update = to_order_update(order, by_name, by_pair);
+            if (!update) {
+                KN_LOG_WARN(log_target, "Order update of order {} skipped: {}", order.orderId,
+                            update.error().message());
+                continue;
+            }
+            if (auto sent = tx.send(std::move(*update)); !sent) {
+                KN_LOG_ERROR(log_target, "Failed to forward order to order_update channel: {}", sent.error().display());
+            }
+        }
+    }
+}
+
+}  // namespace
+
+struct ExchangeTrader::Inner {
+    Inner(Executor executor, ExchangeAccess access, zq_core::domain::SharedCache cache, std::size_t capacity)
+        : executor(std::move(executor)),
+          access(std::move(access)),
+          cache(std::move(cache)),
+          capacity(capacity),
+          order_updates(platform::async::broadcast<UnifiedOrderUpdate>(capacity).first),
+          trades(platform::async::broadcast<Trade>(capacity).first),
+          market_updates(platform::async::broadcast<MarketUpdate>(capacity).first),
+          active_orders(platform::async::broadcast<std::vector<ActiveOrder>>(capacity).first) {}
+
+    Executor executor;
+    ExchangeAccess access;
+    zq_core::domain::SharedCache cache;
+    std::size_t capacity;
+    // The trader's channels: their senders live here and in the trader's own tasks, so the forwarding task of a
+    // subscription ends when the trader goes.
+    BroadcastSender<UnifiedOrderUpdate> order_updates;
+    BroadcastSender<Trade> trades;
+    BroadcastSender<MarketUpdate> market_updates;
+    BroadcastSender<std::vector<ActiveOrder>> active_orders;
+    platform::async::TaskHandle active_order_task;
+    platform::async::TaskHandle position_check_task;
+    platform::async::AsyncMutex stream_lock;  // one private order stream, opened by the first subscription
+    platform::async::TaskHandle stream_task;
+
+    template <class T>
+    BroadcastReceiver<T> subscribe(const BroadcastSender<T>& source, ForwardTexts texts, std::string name) {
+        return subscribe_forwarded<T>(executor, source.subscribe(), capacity, texts, log_target, std::move(name));
+    }
+};
+
+struct ExchangeTraderBuilder {
+    static std::shared_ptr<ExchangeTrader> make(std::unique_ptr<ExchangeTrader::Inner> inner, TraderState state,
+                                                ExchangeCredentials credential, SharedRestClient rest, bool unified) {
+        return std::shared_ptr<ExchangeTrader>(
+            new ExchangeTrader(std::move(inner), std::move(state), std::move(credential), std::move(rest), unified));
+    }
+};
+
+ExchangeTrader::ExchangeTrader(std::unique_ptr<Inner> inner, TraderState state, ExchangeCredentials credential,
+                               SharedRestClient rest, bool is_unified_account)
+    : inner_(std::move(inner)),
+      state_(std::move(state)),
+      credential_(std::move(credential)),
+      rest_(std::move(rest)),
+      is_unified_account_(is_unified_account) {}
+
+ExchangeTrader::~ExchangeTrader() = default;
+
+Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
+    ExchangeCredentials credential, std::optional<zq_core::domain::SharedCache> given_cache,
+    strategy::LiveStrategyParams params, ExchangeAccess access, ExchangeTraderOptions options) {
+    const Executor executor = co_await boost::asio::this_coro::executor;
+    zq_core::domain::SharedCache cache =
+        given_cache ? std::move(*given_cache) : zq_core::domain::new_string_cache(kOwnCacheCapacity);
+    const Exchange exchange = credential.exchange();
+
+    std::shared_ptr<const LinearAccount> linear;
+    if (exchange == Exchange::BybitLinear) {
+        auto building = access.linear_account(credential, cache);
+        auto built = co_await std::move(building);
+        if (!built) co_return std::unexpected(std::move(built.error()));
+        linear = std::move(*built);
+    } else {
+        KN_LOG_WARN(log_target, "Exchange selected is not supported as of now, defaulting to UnifiedRestClient");
+    }
+
+    auto creating = access.rest_client(credential, cache);
+    auto created = co_await std::move(creating);
+    if (!created) {
+        GeneralError error("Failed creating an exchange rest client: " + created.error().message());
+        utils::log_error_text(error.message());
+        co_return std::unexpected(std::move(error));
+    }
+    SharedRestClient rest = std::move(*created);
+
+    std::vector<CurrencyPair> topic_symbols;
+    for (const std::string& topic : params.candle_topics) {
+        auto symbol = topic_symbol(topic);
+        if (!symbol) co_return std::unexpected(std::move(symbol.error()));
+        topic_symbols.push_back(std::move(*symbol));
+    }
+
+    bool unified = false;
+    if (linear) {
+        auto asking = ::kestrelon::trader::is_unified_account(*linear);
+        auto answered = co_await std::move(asking);
+        if (!answered) co_return std::unexpected(std::move(answered.error()));
+        unified = *answered;
+    }
+
+    TraderState state;
+    state.bot_id = platform::text::Uuid::new_v4();
+    state.exchange = exchange;
+    state.hedge_mode = params.hedge_mode;
+    const auto started =
+        std::chrono::time_point_cast<platform::text::UtcTime::duration>(std::chrono::system_clock::now());
+    for (const CurrencyPair& symbol : topic_symbols) {
+        if (std::ranges::find(state.symbols, symbol) == state.symbols.end()) state.symbols.push_back(symbol);
+        if (!state.market.contains(symbol)) {
+            MarketData market;
+            market.current_time = started;
+            state.market.emplace(symbol, std::move(market));
+        }
+        state.trades.try_emplace(symbol);
+
+        const std::string symbol_text = platform::text::display(symbol);
+        std::optional<CurrencyPair> asked(symbol);
+        std::optional<ExtraParams> no_params;
+        auto listing = rest->find_symbol_info(std::move(asked), std::move(no_params));
+        auto listed = co_await std::move(listing);
+        if (!listed) {
+            co_return std::unexpected(
+                GeneralError("Failed to retrieve symbol info for " + symbol_text + ": " + listed.error().to_string()));
+        }
+        const auto* entry = entry_of(*listed, symbol, exchange);
+        if (entry == nullptr)
+            co_return std::unexpected(GeneralError("Failed to retrieve symbol info for " + symbol_text));
+        state.symbol_info.try_emplace(symbol, *entry);
+
+        if (linear) {
+            auto checking = check_position_mode(*linear, symbol, params.hedge_mode);
+            auto checked = co_await std::move(checking);
+            if (!checked) co_return std::unexpected(std::move(checked.error()));
+        }
+    }
+    state.initial_capital.reset();
+    state.available_balances = {ValueWithTime{10000.0, started}};
+
+    auto inner = std::make_unique<Inner>(executor, std::move(access), std::move(cache), options.channel_capacity);
+    // Nothing can fail from here on: the tasks start only now.
+    if (linear) {
+        inner->position_check_task = platform::async::spawn_owned(
+            executor, verify_position_modes(linear, topic_symbols, params.hedge_mode, options.position_check_delay),
+            "exchange trader position-mode check");
+    }
+    std::optional<std::chrono::milliseconds> period = options.active_order_period;
+    if (!period && params.active_order_interval > 0) {
+        period = std::chrono::minutes(std::min(params.active_order_interval, strategy::kLongestActiveOrderInterval));
+    }
+    if (period) {
+        inner->active_order_task = platform::async::spawn_owned(
+            executor, publish_active_orders(*period, state.active_orders, inner->active_orders, log_target),
+            "exchange trader active orders");
+    }
+    co_return ExchangeTraderBuilder::make(std::move(inner), std::move(state), std::move(credential), std::move(rest),
+                                          unified);
+}
+
+void ExchangeTrader::write_debug(std::string& out) const {
+    platform::text::DebugStruct(out, "ExchangeTrader")
+        .field_with("rest", [&](std::string& o) { rest_->write_debug(o); })
+        .field_with("credential", [&](std::string& o) { o.append(zq_core::domain::credentials_debug(credential_)); })
+        .field_with("cache", [](std::string& o) { o.append("Cache<String, String>"); })
+        .field_with("state", [](std::string& o) { o.append("TraderState"); })
+        .finish();
+}
+
+ClientOrderId ExchangeTrader::new_client_order_id() const {
+    return ClientOrderId::generate(state_.bot_id, state_.exchange);
+}
+
+Awaitable<TraderResult<void>> ExchangeTrader::update(utils::DataRow row, CurrencyPair symbol) {
+    co_return update_state(state_, std::move(row), symbol);
+}
+
+Awaitable<TraderResult<OrderResponse>> ExchangeTrader::place_order(OrderRequest request) {
+    if (!request.client_order_id) request.client_order_id = new_client_order_id();
+    const auto info = state_.symbol_info.find(request.currency_pair);
+    const auto market = state_.market.find(request.currency_pair);
+    if (info == state_.symbol_info.end() || market == state_.market.end()) {
+        co_return std::unexpected(GeneralError("Order refused: " + platform::text::display(request.currency_pair) +
+                                               " is not a symbol this trader was built with"));
+    }
+    const auto cut = [&](double value, std::uint8_t precision) -> TraderResult<double> {
+        return zq_core::utils::truncate_to_precision(value, precision);
+    };
+    auto quantity = cut(request.quantity, info->second.quantity_precision);
+    if (!quantity) co_return std::unexpected(std::move(quantity.error()));
+    auto price = cut(request.price, info->second.price_precision);
+    if (!price) co_return std::unexpected(std::move(price.error()));
+    request.quantity = *quantity;
+    request.price = *price;
+    const bool stop =
+        request.order_type.kind == OrderTypeKind::StopMarket || request.order_type.kind == OrderTypeKind::StopLimit;
+    if (stop) {
+        auto trigger = cut(request.order_type.trigger_price, info->second.price_precision);
+        if (!trigger) co_return std::unexpected(std::move(trigger.error()));
+        request.order_type.trigger_price = *trigger;
+    }
+    auto code = broker_code();
+    if (!code) co_return std::unexpected(std::move(code.error()));
+    if (!request.extra_params) request.extra_params.emplace();
+    (*request.extra_params)["Referer"] = std::move(*code);
+
+    if (stop) {
+        auto placing = rest_->place_order(request);
+        auto placed_answer = co_await std::move(placing);
+        auto placed = utils::log_error(std::move(placed_answer));
+        if (!placed) co_return std::unexpected(rest_error(placed.error()));
+        co_return std::move(*placed);
+    }
+    const std::string balance = platform::text::float_display(state_.available_balances.back().value);
+    const auto entry_time = market->second.current_time;
+    KN_LOG_INFO(log_target, "[PLACE_ORDER] available_balance: {}, {}", balance, platform::text::debug_arg(request));
+    auto placing = rest_->place_order(request);
+    auto placed_answer = co_await std::move(placing);
+    auto placed = utils::log_error(std::move(placed_answer));
+    if (!placed) co_return std::unexpected(rest_error(placed.error()));
+    KN_LOG_DEBUG(log_target, "[PLACE_ORDER] place order response: {}", platform::text::debug_arg(*placed));
+    const Trade opened{request.quantity, request.side, request.price, entry_time, TradeType::Open};
+    KN_LOG_INFO(log_target, "[PLACED ORDER] available_balance: {}, {}", balance, platform::text::debug_arg(opened));
+    co_return std::move(*placed);
+}
+
+Awaitable<TraderResult<OrderResponse>> ExchangeTrader::cancel_order(CancelOrderRequest request) {
+    auto cancelling = rest_->cancel_order(std::move(request));
+    auto cancelled_answer = co_await std::move(cancelling);
+    auto cancelled = utils::log_error(std::move(cancelled_answer));
+    if (!cancelled) co_return std::unexpected(rest_error(cancelled.error()));
+    co_return OrderResponse{state_.exchange, std::move(cancelled->exchange_order_id),
+                            std::move(cancelled->client_order_id), platform::json::Value()};
+}
+
+Awaitable<TraderResult<BroadcastReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subscribe_order_update() {
+    const auto topic = order_topic(credential_.exchange());
+    if (!topic) {
+        co_return std::unexpected(
+            GeneralError(platform::text::display(credential_.exchange()) + " is not supported at the moment"));
+    }
+    auto locking = inner_->stream_lock.lock();
+    auto guard = co_await std::move(locking);
+    // Taken before the stream task starts, so that the first updates reach this subscriber too.
+    auto receiver = inner_->order_updates.subscribe();
+    if (!inner_->stream_task.valid()) {
+        // The whole symbol list of the market, so that every order of the account converts.
+        SymbolInfoByName by_name;
+        std::optional<CurrencyPair> every;
+        std::optional<ExtraParams> no_params;
+        auto listing = rest_->find_symbol_info(std::move(every), std::move(no_params));
+        if (auto listed = co_await std::move(listing)) {
+            by_name = std::move(*listed);
+        } else {
+            KN_LOG_WARN(log_target,
+                        "The market's symbol list could not be loaded, orders of other symbols than "
+                        "the trader's are not converted: {}",
+                        listed.error().to_string());
+        }
+        const bool testnet = credential_.environment() == zq_core::domain::Environment::Testnet;
+        auto connecting = inner_->access.order_stream(*topic, testnet, credential_);
+        auto connected = co_await std::move(connecting);
+        if (!connected) co_return std::unexpected(std::move(connected.error()));
+        KN_LOG_INFO(log_target, "Subscribed to {}'s private order updates", account_text(credential_));
+        inner_->stream_task = platform::async::spawn_owned(
+            inner_->executor,
+            run_order_stream(std::move(*connected), inner_->order_updates, std::move(by_name), state_.symbol_info),
+            "exchange trader order stream");
+    } else {
+        KN_LOG_INFO(log_target, "Subscribed to {}'s private order updates", account_text(credential_));
+    }
+    co_return subscribe_forwarded<UnifiedOrderUpdate>(inner_->executor, std::move(receiver), inner_->capacity,
+                                                      order_update_texts, log_target, "exchange trader order updates");
+}
+
+Awaitable<TraderResult<BroadcastReceiver<Trade>>> ExchangeTrader::subscribe_trade() {
+    co_return inner_->subscribe(inner_->trades, trade_texts, "exchange trader trades");
+}
+
+Awaitable<TraderResult<BroadcastReceiver<MarketUpdate>>> ExchangeTrader::subscribe_market_update() {
+    co_return inner_->subscribe(inner_->market_updates, market_update_texts, "exchange trader market updates");
+}
+
+Awaitable<TraderResult<BroadcastReceiver<std::vector<ActiveOrder>>>> ExchangeTrader::subscribe_active_order_interval() {
+    co_return inner_->subscribe(inner_->active_orders, active_order_texts, "exchange trader active orders");
+}
+
+Awaitable<TraderResult<double>> ExchangeTrader::get_current_available_balance(CurrencyPair symbol) {
+    auto fetching = fetch_balance(rest_, credential_.exchange(), is_unified_account_, std::move(symbol));
+    auto balance = co_await std::move(fetching);
+    if (!balance) co_return std::unexpected(std::move(balance.error()));
+    co_return balance->available_balance;
+}
+
+TraderResult<Position> ExchangeTrader::position(const CurrencyPair& symbol) const {
+    return position_of(state_, symbol);
+}
+
+Awaitable<TraderResult<void>> ExchangeTrader::handle_order_update(UnifiedOrderUpdate update) {
+    if (auto verified = verify_order_update(update); !verified) co_return verified;
+    co_return record_trade_from_update(state_, std::move(update), inner_->trades);
+}
+
+Awaitable<TraderResult<void>> ExchangeTrader::cancel_all_orders(CurrencyPair symbol,
+                                                                std::optional<ExtraParams> extra_params) {
+    ri_vevizidav::client::CancelAllOrdersRequest request{std::move(symbol), std::move(extra_params)};
+    auto cancelling = rest_->cancel_all_orders(std::move(request));
+    auto cancelled_answer = co_await std::move(cancelling);
+    auto cancelled = utils::log_error(std::move(cancelled_answer));
+    if (!cancelled) co_return std::unexpected(rest_error(cancelled.error()));
+    co_return TraderResult<void>{};
+}
+
+Awaitable<TraderResult<std::vector<zq_core::domain::UnifiedGetOrder>>> ExchangeTrader::get_open_orders(
+    std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) {
+    auto asking = rest_->get_open_orders(std::move(symbol), std::move(extra_params));
+    auto orders_answer = co_await std::move(asking);
+    auto orders = utils::log_error(std::move(orders_answer));
+    if (!orders) co_return std::unexpected(rest_error(orders.error()));
+    co_return std::move(*orders);
+}
+
+Awaitable<TraderResult<std::vector<zq_core::domain::UnifiedPosition>>> ExchangeTrader::get_open_positions(
+    std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) {
+    auto asking = rest_->get_open_positions(std::move(symbol), std::move(extra_params));
+    auto positions_answer = co_await std::move(asking);
+    auto positions = utils::log_error(std::move(positions_answer));
+    if (!positions) co_return std::unexpected(rest_error(positions.error()));
+    co_return std::move(*positions);
+}
+
+namespace {
+
+struct ListenerTexts {
+    std::string_view creation_failed;
+    std::string_view start_failed;
+    std::string_view kind;
+    bool log_after_start;  // the info line after the start (wallet) or before it (position)
+};
+
+constexpr ListenerTexts position_texts{
+    "Failed creating a position listener: ", "Failed creating a position listener channel: ", "position", false};
+constexpr ListenerTexts wallet_texts{
+    "Failed creating a wallet listener: ", "Failed creating a wallet listener channel: ", "wallet", true};
+
+// Both listeners: created, then started.
+template <class Batch>
+Awaitable<TraderResult<QueueReceiver<Batch>>> open_listener(const ListenerFactory<Batch>& factory,
+                                                            const ExchangeCredentials& credential,
+                                                            zq_core::domain::SharedCache cache, ListenerTexts texts) {
+    const std::string_view creation_prefix = texts.creation_failed;
+    const std::string_view start_prefix = texts.start_failed;
+    const std::string_view kind = texts.kind;
+    const bool log_after_start = texts.log_after_start;
+    auto creating = factory(credential, std::move(cache));
+    auto created = co_await std::move(creating);
+    if (!created) {
+        GeneralError error(std::string(creation_prefix) + created.error().message());
+        utils::log_error_text(error.message());
+        co_return std::unexpected(std::move(error));
+    }
+    if (!log_after_start) {
+        KN_LOG_INFO(log_target, "Subscribed to {}'s private {} updates", account_text(credential), kind);
+    }
+    auto starting = (*created)->start();
+    auto started = co_await std::move(starting);
+    if (!started) {
+        GeneralError error(std::string(start_prefix) + started.error().message());
+        utils::log_error_text(error.message());
+        co_return std::unexpected(std::move(error));
+    }
+    if (log_after_start) {
+        KN_LOG_INFO(log_target, "Subscribed to {}'s private {} updates", account_text(credential), kind);
+    }
+    co_return std::move(*started);
+}
+
+}  // namespace
+
+Awaitable<TraderResult<QueueReceiver<PositionBatch>>> ExchangeTrader::subscribe_position_update() {
+    auto opening = open_listener(inner_->access.position_listener, credential_, inner_->cache, position_texts);
+    co_return co_await std::move(opening);
+}
+
+Awaitable<TraderResult<QueueReceiver<WalletBatch>>> ExchangeTrader::subscribe_wallet_update() {
+    auto opening = open_listener(inner_->access.wallet_listener, credential_, inner_->cache, wallet_texts);
+    co_return co_await std::move(opening);
+}
+
+Awaitable<TraderResult<zq_core::domain::UnifiedBalance>> fetch_balance(SharedRestClient rest, Exchange exchange,
+                                                                       bool is_unified_account, CurrencyPair symbol) {
+    const bool inverse = zq_core::domain::is_inverse(exchange);
+    const bool spot = zq_core::domain::is_spot(exchange);
+    if (inverse == (spot || zq_core::domain::is_linear(exchange))) {
+        co_return std::unexpected(GeneralError("Invalid exchange " + platform::text::display(exchange) +
+                                               " (cannot be inverse and spot/linear at the same time)"));
+    }
+    const std::string coin = inverse ? symbol.base : symbol.quote;
+    std::optional<ExtraParams> params;
+    switch (exchange) {
+        case Exchange::BybitSpot:
+        case Exchange::BybitLinear:
+        case Exchange::BybitOption:
+        case Exchange::BybitInverse:
+        case Exchange::BybitSpotMargin: {
+            std::string account_type = "CONTRACT";
+            if (is_unified_account && !inverse) {
+                account_type = "UNIFIED";
+            } else if (!is_unified_account && spot) {
+                account_type = "SPOT";
+            }
+            params = ExtraParams{{"account_type", std::move(account_type)}};
+            break;
+        }
+        default: break;
+    }
+    std::optional<std::vector<std::string>> coins(std::vector<std::string>{coin});
+    auto asking = rest->get_account_balance(std::move(coins), std::move(params));
+    auto balances = co_await std::move(asking);
+    if (!balances) co_return std::unexpected(rest_error(balances.error()));
+    for (auto& balance : *balances) {
+        if (balance.coin == coin) co_return std::move(balance);
+    }
+    co_return std::unexpected(GeneralError("Failed to fetch " + coin + " balance"));
+}
+
+}  // namespace kestrelon::trader

@@ -1,0 +1,136 @@
+#pragma once
+
+// The trader of live and testnet runs and of the Python `Trader`: one exchange account, reached through the
+// account's unified REST client. Orders go out once, always with a client order id; fills come back as order
+// updates from Bybit's private stream, which the live strategy hands to `handle_order_update` to book them.
+// For a Bybit linear account the constructor also checks that the account's position mode is the run's and
+// learns whether it is a unified trading account, and a check of the running account follows later.
+//
+//     auto trader = co_await ExchangeTrader::create(credentials, cache, params);   // or its error text
+//     auto updates = co_await (*trader)->subscribe_order_update();                // opens the private stream
+//
+// The trader owns its tasks (the active-order list, the later position-mode check, the private order stream):
+// none holds the trader, and all end when it goes; the forwarding task of a subscription ends with the
+// trader's channel or its subscriber. Log target "kestrelon::trader::exchange_trader".
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kestrelon/strategy/params.h"
+#include "kestrelon/trader/exchange_access.h"
+#include "kestrelon/trader/runtime_trader.h"
+#include "kestrelon/trader/trader_state.h"
+#include "platform/async/broadcast.h"
+#include "platform/async/queue.h"
+#include "zq_core/domain/cache.h"
+#include "zq_core/domain/credentials.h"
+#include "zq_core/domain/order_id.h"
+#include "zq_core/domain/unified_account.h"
+
+namespace kestrelon::trader {
+
+struct ExchangeTraderOptions {
+    // The period of the active-order list; none: the parameters' `active_order_interval` minutes, where 0 (the
+    // Python `Trader`'s) starts no active-order task. Tests shorten it.
+    std::optional<std::chrono::milliseconds> active_order_period;
+    // How long after construction a Bybit linear account's position modes are checked again.
+    std::chrono::milliseconds position_check_delay{std::chrono::seconds(300)};
+    // Capacity of each event channel and of each subscriber's channel.
+    std::size_t channel_capacity = 65535;
+};
+
+class ExchangeTrader final : public StatefulTrader {
+public:
+    // Builds the account's REST client (with `cache`, or a new cache of 1000 entries), loads the symbol
+    // information of every candle topic's symbol and, for a Bybit linear account, checks its position mode
+    // against `params.hedge_mode`. Fails with the failed step's text ("Failed creating an exchange rest client:
+    // ...", "Failed to retrieve symbol info for BTC/USDT: ...", a position-mode contradiction, ...).
+    static Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> create(
+        zq_core::domain::ExchangeCredentials credential, std::optional<zq_core::domain::SharedCache> cache,
+        strategy::LiveStrategyParams params, ExchangeAccess access = exchange_access(),
+        ExchangeTraderOptions options = {});
+
+    ~ExchangeTrader() override;
+    ExchangeTrader(const ExchangeTrader&) = delete;
+    ExchangeTrader& operator=(const ExchangeTrader&) = delete;
+
+    // ExchangeTrader { rest: .., credential: BybitLinear({ api_key: .., environment: .. }), cache: .., state: .. }
+    void write_debug(std::string& out) const override;
+
+    // The candle moves the symbol's market data and balance point.
+    Awaitable<TraderResult<void>> update(utils::DataRow row, CurrencyPair symbol) override;
+    // Completes the client order id, cuts quantity and prices to the symbol's precisions, sets "Referer" to
+    // BYBIT_BROKER_CODE and sends the order once. Refused before sending: a symbol the trader was not built with,
+    // a broker code an HTTP header cannot carry. Publishes nothing: the fill comes back as an order update.
+    Awaitable<TraderResult<zq_core::domain::OrderResponse>> place_order(OrderRequest request) override;
+    // The exchange's ids, this trader's exchange and no raw answer.
+    Awaitable<TraderResult<zq_core::domain::OrderResponse>> cancel_order(
+        zq_core::domain::CancelOrderRequest request) override;
+
+    // The first call opens the account's private order stream (Bybit spot, linear, inverse and option only);
+    // every call gets a receiver of the updates converted from then on.
+    Awaitable<TraderResult<platform::async::BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>>
+    subscribe_order_update() override;
+    Awaitable<TraderResult<platform::async::BroadcastReceiver<Trade>>> subscribe_trade() override;
+    Awaitable<TraderResult<platform::async::BroadcastReceiver<MarketUpdate>>> subscribe_market_update() override;
+    Awaitable<TraderResult<platform::async::BroadcastReceiver<std::vector<ActiveOrder>>>>
+    subscribe_active_order_interval() override;
+
+    // The available balance of the symbol's settlement coin on the account (see fetch_balance).
+    Awaitable<TraderResult<double>> get_current_available_balance(CurrencyPair symbol) override;
+    TraderResult<Position> position(const CurrencyPair& symbol) const override;
+
+    const TraderState& state() const override { return state_; }
+    TraderState& state_mut() override { return state_; }
+    std::optional<LocalTraderState> local_state() override { return std::nullopt; }
+    bool is_local() const override { return false; }
+
+    // Checks the update's status and books the trade it reports (published on the trade channel). The update
+    // itself is not published again.
+    Awaitable<TraderResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;
+
+    // Direct account access (the Python `Trader`): passed to the REST client; a failure is logged and returned.
+    Awaitable<TraderResult<void>> cancel_all_orders(CurrencyPair symbol,
+                                                    std::optional<zq_core::domain::ExtraParams> extra_params);
+    Awaitable<TraderResult<std::vector<zq_core::domain::UnifiedGetOrder>>> get_open_orders(
+        std::optional<CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params);
+    Awaitable<TraderResult<std::vector<zq_core::domain::UnifiedPosition>>> get_open_positions(
+        std::optional<CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params);
+    // A new private listener of the account's positions (wallet balances) per call; the caller owns the only
+    // receiver, and the listener stops feeding it once it is dropped.
+    Awaitable<TraderResult<platform::async::QueueReceiver<PositionBatch>>> subscribe_position_update();
+    Awaitable<TraderResult<platform::async::QueueReceiver<WalletBatch>>> subscribe_wallet_update();
+
+    const SharedRestClient& rest() const { return rest_; }
+    const zq_core::domain::ExchangeCredentials& credential() const { return credential_; }
+    bool is_unified_account() const { return is_unified_account_; }
+    // A client order id of this trader (seeded by its bot id).
+    zq_core::domain::ClientOrderId new_client_order_id() const;
+
+private:
+    struct Inner;
+    friend struct ExchangeTraderBuilder;
+    ExchangeTrader(std::unique_ptr<Inner> inner, TraderState state, zq_core::domain::ExchangeCredentials credential,
+                   SharedRestClient rest, bool is_unified_account);
+
+    std::unique_ptr<Inner> inner_;
+    TraderState state_;
+    zq_core::domain::ExchangeCredentials credential_;
+    SharedRestClient rest_;
+    bool is_unified_account_ = false;
+};
+
+// The balance of the coin an order of `symbol` on `exchange` is paid in: the quote for spot and linear
+// markets, the base for inverse ones (any other market fails with "Invalid exchange <exchange> (cannot be
+// inverse and spot/linear at the same time)"). Bybit accounts are asked with "account_type" UNIFIED (a
+// unified account, not inverse), CONTRACT or SPOT (a classic spot account). Fails with "Failed to fetch <coin>
+// balance" when the answer holds no balance of the coin.
+Awaitable<TraderResult<zq_core::domain::UnifiedBalance>> fetch_balance(SharedRestClient rest,
+                                                                       zq_core::domain::Exchange exchange,
+                                                                       bool is_unified_account, CurrencyPair symbol);
+
+}  // namespace kestrelon::trader

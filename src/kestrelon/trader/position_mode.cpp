@@ -1,0 +1,92 @@
+#include "kestrelon/trader/position_mode.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/async/time.h"
+#include "platform/log/log.h"
+
+namespace kestrelon::trader {
+
+namespace {
+
+constexpr std::string_view log_target = "kestrelon::trader::exchange_trader";
+
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::Exchange;
+using zq_core::domain::GeneralError;
+
+zq_core::domain::ExtraParams symbol_params(const CurrencyPair& symbol) {
+    return {{"symbol", symbol.to_exchange_symbol(Exchange::BybitLinear)}};
+}
+
+GeneralError no_position(const CurrencyPair& symbol) {
+    return GeneralError("No position listed for " + symbol.to_exchange_symbol(Exchange::BybitLinear) +
+                        ": its position mode is unknown");
+}
+
+// The account's mode for the symbol: true for hedge; none when Bybit lists no position.
+platform::async::Awaitable<std::expected<std::optional<bool>, GeneralError>> account_hedge_mode(
+    const LinearAccount& account, const CurrencyPair& symbol) {
+    auto asking = account.get_position_info(symbol_params(symbol));
+    auto positions = co_await std::move(asking);
+    if (!positions) co_return std::unexpected(std::move(positions.error()));
+    if (positions->empty()) co_return std::optional<bool>();
+    co_return std::optional<bool>(positions->back().position_index != 0);
+}
+
+}  // namespace
+
+platform::async::Awaitable<std::expected<bool, GeneralError>> is_unified_account(const LinearAccount& account) {
+    auto asking = account.get_account_info();
+    auto info = co_await std::move(asking);
+    if (!info) co_return std::unexpected(std::move(info.error()));
+    co_return info->unified_margin_status == 3 || info->unified_margin_status == 4;
+}
+
+platform::async::Awaitable<std::expected<void, GeneralError>> check_position_mode(const LinearAccount& account,
+                                                                                  CurrencyPair symbol,
+                                                                                  bool hedge_mode) {
+    auto asking = account_hedge_mode(account, symbol);
+    auto mode = co_await std::move(asking);
+    if (!mode) co_return std::unexpected(std::move(mode.error()));
+    if (!*mode) co_return std::unexpected(no_position(symbol));
+    if (!**mode && hedge_mode) co_return std::unexpected(GeneralError("Contradicting . (Currently in One-Way mode.)"));
+    if (**mode && !hedge_mode) {
+        co_return std::unexpected(
+            GeneralError("User's account Position Mode is contradicting. (Currently in Hedge mode.)"));
+    }
+    co_return std::expected<void, GeneralError>{};
+}
+
+platform::async::Awaitable<void> verify_position_modes(std::shared_ptr<const LinearAccount> account,
+                                                       std::vector<CurrencyPair> symbols, bool hedge_mode,
+                                                       std::chrono::milliseconds delay) {
+    co_await platform::async::sleep(delay);
+    for (const CurrencyPair& symbol : symbols) {
+        auto asking = account_hedge_mode(*account, symbol);
+        auto mode = co_await std::move(asking);
+        if (!mode) {
+            KN_LOG_WARN(log_target, "Failed to verify User's account's real-time mode: {}", mode.error().message());
+            continue;
+        }
+        if (!*mode) {
+            KN_LOG_WARN(log_target, "Failed to verify User's account's real-time mode: {}",
+                        no_position(symbol).message());
+            continue;
+        }
+        if (!**mode && hedge_mode) {
+            KN_LOG_ERROR(log_target,
+                         "Contradicting account position modes. Assigned mode: 'Hedge', Account mode: 'One-Way'");
+            co_return;
+        }
+        if (**mode && !hedge_mode) {
+            KN_LOG_ERROR(log_target,
+                         "Contradicting account position modes. Assigned mode: 'One Way', Account mode: 'Hedge'");
+            co_return;
+        }
+    }
+}
+
+}  // namespace kestrelon::trader

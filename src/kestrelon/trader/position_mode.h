@@ -1,0 +1,36 @@
+#pragma once
+
+// Whether a Bybit linear account trades in the position mode its run expects (one-way or hedge), and whether
+// it is a unified trading account. The mode of a symbol is the last position record Bybit lists for it:
+// position index 0 is one-way, any other hedge. Log target "kestrelon::trader::exchange_trader".
+
+#include <chrono>
+#include <expected>
+#include <memory>
+#include <vector>
+
+#include "kestrelon/trader/exchange_access.h"
+#include "platform/async/executor.h"
+#include "zq_core/domain/currency_pair.h"
+#include "zq_core/domain/general_error.h"
+
+namespace kestrelon::trader {
+
+// True for a unified trading account (unifiedMarginStatus 3 or 4); the client's error unchanged.
+platform::async::Awaitable<std::expected<bool, zq_core::domain::GeneralError>> is_unified_account(
+    const LinearAccount& account);
+
+// Fails with the client's error, with "Contradicting . (Currently in One-Way mode.)" (hedge expected) or
+// "User's account Position Mode is contradicting. (Currently in Hedge mode.)" (one-way expected), or, when
+// Bybit lists no position for the symbol, "No position listed for BTCUSDT: its position mode is unknown".
+platform::async::Awaitable<std::expected<void, zq_core::domain::GeneralError>> check_position_mode(
+    const LinearAccount& account, zq_core::domain::CurrencyPair symbol, bool hedge_mode);
+
+// The later check of a running trader: after `delay`, each symbol once, in order. A failed request is logged at
+// WARN and the next symbol checked; a contradiction is logged at ERROR ("Contradicting account position
+// modes. Assigned mode: ...") and ends the check; a symbol without positions is skipped with a WARN.
+platform::async::Awaitable<void> verify_position_modes(std::shared_ptr<const LinearAccount> account,
+                                                       std::vector<zq_core::domain::CurrencyPair> symbols,
+                                                       bool hedge_mode, std::chrono::milliseconds delay);
+
+}  // namespace kestrelon::trader

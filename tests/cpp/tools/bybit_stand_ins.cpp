@@ -1,0 +1,63 @@
+// The Bybit stand-ins of a live session as one process, for the Python end-to-end tests: the signed v5 REST API
+// and the private stream on loopback TLS, under one test CA, joined so that every order placed or cancelled
+// through the REST stand-in comes back on the private stream as order messages (a market order fills at once at
+// the fill price, a limit order stays New until cancelled; each fill is followed by the recorded position and wallet
+// pushes on the connections subscribed to those topics).
+//
+//     bybit_stand_ins --api-key KEY --api-secret SECRET [--fill-price 27000]
+//
+// Prints one JSON line {"rest": "https://127.0.0.1:P", "stream": "wss://127.0.0.1:Q/v5/private", "ca": "<pem>"}
+// and serves until its standard input closes.
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "support/bybit_stand_in.h"
+#include "support/bybit_ws_stand_in.h"
+#include "support/fixtures.h"
+#include "support/test_ca.h"
+
+int main(int argc, char** argv) {
+    std::string api_key = "stand-in-key";
+    std::string api_secret = "stand-in-secret";
+    std::string fill_price = "27000";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string_view name(argv[i]);
+        if (name == "--api-key") {
+            api_key = argv[i + 1];
+        } else if (name == "--api-secret") {
+            api_secret = argv[i + 1];
+        } else if (name == "--fill-price") {
+            fill_price = argv[i + 1];
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
+    const auto position = support::read_fixture("bybit/v5/ws/private/position.push.json");
+    const auto wallet = support::read_fixture("bybit/v5/ws/private/wallet.push.json");
+    if (!position || !wallet) {
+        std::fprintf(stderr, "the position and wallet push fixtures are missing\n");
+        return 2;
+    }
+    support::TestCa ca;
+    support::BybitPrivateStandIn stream(ca, api_key, api_secret);
+    support::BybitStandIn rest(ca, api_key, api_secret);
+    rest.report_orders(
+        [&](std::string message) {
+            const bool fill = message.find(R"("orderStatus":"Filled")") != std::string::npos;
+            stream.publish("order", message);
+            if (!fill) return;
+            stream.publish("position", *position);
+            stream.publish("wallet", *wallet);
+        },
+        fill_price);
+    std::printf("{\"rest\": \"%s\", \"stream\": \"%s\", \"ca\": \"%s\"}\n", rest.origin().c_str(), stream.url().c_str(),
+                ca.ca_file().c_str());
+    std::fflush(stdout);
+    std::string line;
+    while (std::getline(std::cin, line)) {}
+    return 0;
+}
