@@ -33,7 +33,7 @@ Arm<UnifiedPositionListener> position_arm(Exchange exchange) {
         case Exchange::BybitInverse:
         case Exchange::BybitOption: return {&create_bybit_position_listener, {}};
         case Exchange::BinanceLinear:
-        case Exchange::BinanceInverse:
+        case Exchange::BinanceInverse: return {&create_binance_position_listener, {}};
         case Exchange::BinanceOption:
         case Exchange::KucoinInverse:
         case Exchange::KucoinLinear:
