@@ -51,11 +51,11 @@ template <>
 struct platform::json::Describe<ri_vevizidav::binance::models::EventBalance> {
     using T = ri_vevizidav::binance::models::EventBalance;
     using FromStr = zq_core::utils::FromStr;
-    static constexpr auto description = json::record<T>(
-        "EventBalance", json::field(&T::asset, "asset").alias("a"),
-        json::field(&T::wallet_balance, "walletBalance").alias("wb").with<FromStr>(),
-        json::field(&T::cross_wallet_balance, "crossWalletBalance").alias("cw").with<FromStr>(),
-        json::field(&T::balance_change, "balanceChange").alias("bc").with<FromStr>());
+    static constexpr auto description =
+        json::record<T>("EventBalance", json::field(&T::asset, "asset").alias("a"),
+                        json::field(&T::wallet_balance, "walletBalance").alias("wb").with<FromStr>(),
+                        json::field(&T::cross_wallet_balance, "crossWalletBalance").alias("cw").with<FromStr>(),
+                        json::field(&T::balance_change, "balanceChange").alias("bc").with<FromStr>());
 };
 
 template <>
@@ -66,7 +66,9 @@ struct platform::json::Describe<ri_vevizidav::binance::models::EventPosition> {
         "EventPosition", json::field(&T::symbol, "symbol").alias("s"),
         json::field(&T::position_amount, "position_amount", "positionAmount").alias("pa").with<FromStr>(),
         json::field(&T::entry_price, "entry_price", "entryPrice").alias("ep").with<FromStr>(),
-        json::field(&T::accumulated_realized, "accumulated_realized", "accumulatedRealized").alias("cr").with<FromStr>(),
+        json::field(&T::accumulated_realized, "accumulated_realized", "accumulatedRealized")
+            .alias("cr")
+            .with<FromStr>(),
         json::field(&T::unrealized_pnl, "unrealized_pnl", "unrealizedPnl").alias("up").with<FromStr>(),
         json::field(&T::margin_type, "margin_type", "marginType").alias("mt"),
         json::field(&T::isolated_wallet, "isolated_wallet", "isolatedWallet").alias("iw").with<FromStr>(),
@@ -76,16 +78,15 @@ struct platform::json::Describe<ri_vevizidav::binance::models::EventPosition> {
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::models::AccountUpdateDataEvent> {
     using T = ri_vevizidav::binance::models::AccountUpdateDataEvent;
-    static constexpr auto description =
-        json::record<T>("AccountUpdateDataEvent", json::field(&T::reason, "reason").alias("m"),
-                        json::field(&T::balances, "balances").alias("B"),
-                        json::field(&T::positions, "positions").alias("P"));
+    static constexpr auto description = json::record<T>(
+        "AccountUpdateDataEvent", json::field(&T::reason, "reason").alias("m"),
+        json::field(&T::balances, "balances").alias("B"), json::field(&T::positions, "positions").alias("P"));
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::models::AccountUpdateEvent> {
     using T = ri_vevizidav::binance::models::AccountUpdateEvent;
-    static constexpr auto description = json::record<T>(
-        "AccountUpdateEvent", json::field(&T::event_type, "eventType").alias("e"),
-        json::field(&T::event_time, "eventTime").alias("E"), json::field(&T::data, "data").alias("a"));
+    static constexpr auto description =
+        json::record<T>("AccountUpdateEvent", json::field(&T::event_type, "eventType").alias("e"),
+                        json::field(&T::event_time, "eventTime").alias("E"), json::field(&T::data, "data").alias("a"));
 };

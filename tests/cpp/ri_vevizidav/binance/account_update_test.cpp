@@ -17,7 +17,8 @@ using ri_vevizidav::binance::ws::private_::linear_private;
 
 // An event as the stream sends it (short keys), with the given position objects.
 std::string short_event(const std::string& positions, std::string_view type = "ACCOUNT_UPDATE") {
-    return R"({"e":")" + std::string(type) + R"(","E":1564745798939,"T":1564745798938,"a":{"m":"ORDER",)"
+    return R"({"e":")" + std::string(type) +
+           R"(","E":1564745798939,"T":1564745798938,"a":{"m":"ORDER",)"
            R"("B":[{"a":"USDT","wb":"122624.12345678","cw":"100.12345678","bc":"-50.12345678"}],"P":[)" +
            positions + "]}}";
 }

@@ -171,6 +171,23 @@ TEST_F(BinanceListenerTest, UpdatesDuringARefreshEachGetARefreshOfTheirOwn) {
     EXPECT_EQ(rest.requests("/fapi/v2/positionRisk").size(), before + 5);
 }
 
+TEST_F(BinanceListenerTest, ABinaryUpdateCountsWhenItsPayloadIsText) {
+    rest.set_body("GET /fapi/v2/positionRisk", "[" + position_risk("BTCUSDT", "4") + "]");
+    auto l = listener(Exchange::BinanceLinear);
+    auto receiver = run(l->unified_position_listener());
+    ASSERT_TRUE(receiver);
+    const auto before = rest.requests("/fapi/v2/positionRisk").size();
+    std::string not_utf8 = account_update("BTCUSDT", "1");
+    not_utf8[not_utf8.find("ORDER")] = '\xff';
+    ASSERT_TRUE(stream.send(platform::net::ws::Message::binary(not_utf8)));
+    ASSERT_TRUE(stream.send(platform::net::ws::Message::binary(account_update("BTCUSDT", "1"))));
+    auto list = next(*receiver);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0].quantity, 4.0);
+    EXPECT_EQ(rest.requests("/fapi/v2/positionRisk").size(), before + 1) << "the payload that is not UTF-8 is dropped";
+}
+
 TEST_F(BinanceListenerTest, FailedRefreshesGiveNoListAndTheNextUpdateTriesAgain) {
     auto l = listener(Exchange::BinanceLinear);
     auto receiver = run(l->unified_position_listener());
@@ -194,15 +211,15 @@ TEST_F(BinanceListenerTest, FailedRefreshesGiveNoListAndTheNextUpdateTriesAgain)
     auto list = next(*receiver);
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->empty()) << "an answer without open positions is an empty list, forwarded";
-    EXPECT_EQ(capture->count({.level = Level::Error,
-                              .target = target,
-                              .contains = id + "Failed to fetch position information: "}),
+    EXPECT_EQ(capture->count(
+                  {.level = Level::Error, .target = target, .contains = id + "Failed to fetch position information: "}),
               1u)
         << capture->dump();
-    EXPECT_EQ(capture->count({.level = Level::Error,
-                              .target = target,
-                              .message = id + "Failed to convert to unified position: Unable to determine position side"}),
-              1u)
+    EXPECT_EQ(
+        capture->count({.level = Level::Error,
+                        .target = target,
+                        .message = id + "Failed to convert to unified position: Unable to determine position side"}),
+        1u)
         << capture->dump();
 }
 
@@ -231,10 +248,11 @@ TEST_F(BinanceListenerTest, TheStreamReopensWithAFreshKeyAfterADropOrAnExpiry) {
         ASSERT_TRUE(list) << c.name;
         EXPECT_EQ(list->size(), 1u) << c.name;
     }
-    EXPECT_EQ(capture->count({.level = Level::Warn,
-                              .target = "ri_vevizidav::binance::linear::ws::private::client",
-                              .message = "[binance-linear_contract-websocket-private]: listen key expired, reconnecting"}),
-              1u);
+    EXPECT_EQ(
+        capture->count({.level = Level::Warn,
+                        .target = "ri_vevizidav::binance::linear::ws::private::client",
+                        .message = "[binance-linear_contract-websocket-private]: listen key expired, reconnecting"}),
+        1u);
     EXPECT_FALSE(capture->logged({.contains = "pQ7sT2vX"})) << capture->dump();
 }
 

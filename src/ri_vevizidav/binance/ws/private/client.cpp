@@ -102,10 +102,10 @@ boost::asio::awaitable<std::expected<Client, WsError>> Client::create(const Priv
     auto executor = co_await boost::asio::this_coro::executor;
     auto stop = stream->tasks.token();
     platform::async::spawn(executor, renew(builder, settings.renewal_interval, stop), "listen key renewal " + id);
-    platform::async::spawn(executor,
-                           watch_expiry(stream->ws_client, stream->ws_client->message_receiver(), id,
-                                        market.client_target, stop),
-                           "listen key expiry " + id);
+    platform::async::spawn(
+        executor,
+        watch_expiry(stream->ws_client, stream->ws_client->message_receiver(), id, market.client_target, stop),
+        "listen key expiry " + id);
 
     auto rest = co_await market.load_rest(std::move(api_key), std::move(api_secret), environment, id, std::move(cache));
     if (!rest) co_return std::unexpected(WsError(std::move(rest.error())));

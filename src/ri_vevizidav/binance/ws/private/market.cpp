@@ -24,7 +24,8 @@ public:
     boost::asio::awaitable<std::expected<PositionRefresh, RefreshFailure>> refresh_positions(
         const models::SymbolInfoMap& symbols) const override {
         auto records = co_await client_.position_information(std::nullopt);
-        if (!records) co_return std::unexpected(RefreshFailure{RefreshFailure::Stage::Fetch, records.error().to_string()});
+        if (!records)
+            co_return std::unexpected(RefreshFailure{RefreshFailure::Stage::Fetch, records.error().to_string()});
         PositionRefresh refresh;
         for (const auto& record : *records) {
             if (record.position_amount == 0.0) continue;
@@ -50,9 +51,9 @@ boost::asio::awaitable<std::expected<std::shared_ptr<const MarketRest>, GeneralE
     std::string api_key, std::string api_secret, Environment environment, std::string client_id,
     zq_core::domain::SharedCache cache) {
     std::optional<std::uint64_t> no_recv_window;
-    auto client = co_await RestClient::create(std::move(api_key), std::move(api_secret), environment,
-                                              std::optional<std::string>(std::move(client_id)), no_recv_window,
-                                              std::move(cache));
+    auto client =
+        co_await RestClient::create(std::move(api_key), std::move(api_secret), environment,
+                                    std::optional<std::string>(std::move(client_id)), no_recv_window, std::move(cache));
     if (!client) co_return std::unexpected(std::move(client.error()));
     co_return std::make_shared<const FuturesRest<RestClient>>(std::move(*client));
 }

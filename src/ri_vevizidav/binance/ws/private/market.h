@@ -61,9 +61,10 @@ public:
         const models::SymbolInfoMap& symbols) const = 0;
 };
 
-using RestLoader = boost::asio::awaitable<std::expected<std::shared_ptr<const MarketRest>, zq_core::domain::GeneralError>> (*)(
-    std::string api_key, std::string api_secret, zq_core::domain::Environment environment, std::string client_id,
-    zq_core::domain::SharedCache cache);
+using RestLoader =
+    boost::asio::awaitable<std::expected<std::shared_ptr<const MarketRest>, zq_core::domain::GeneralError>> (*)(
+        std::string api_key, std::string api_secret, zq_core::domain::Environment environment, std::string client_id,
+        zq_core::domain::SharedCache cache);
 
 struct PrivateMarket {
     zq_core::domain::Exchange exchange;

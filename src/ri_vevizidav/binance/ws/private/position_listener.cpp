@@ -59,8 +59,7 @@ boost::asio::awaitable<std::expected<platform::async::QueueReceiver<PositionList
     Listener listener{client.stream(), &client.market(), client.client_id()};
     auto name = "position listener " + listener.client_id;
     auto executor = co_await boost::asio::this_coro::executor;
-    platform::async::spawn(executor, run(std::move(listener), std::move(inbound), std::move(sender)),
-                           std::move(name));
+    platform::async::spawn(executor, run(std::move(listener), std::move(inbound), std::move(sender)), std::move(name));
     co_return std::move(receiver);
 }
 

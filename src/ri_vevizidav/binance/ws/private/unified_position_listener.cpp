@@ -73,8 +73,11 @@ start_position_stream(const Client& client) {
     auto triggers = co_await subscribe_positions(client);
     if (!triggers) co_return std::unexpected(GeneralError::wrap(triggers.error(), triggers.error().to_string()));
     auto [sender, receiver] = platform::async::unbounded_queue<std::vector<UnifiedPosition>>();
-    Refresher refresher{client.rest_client(), client.unified_symbol_info(), client.client_id(),
-                        client.market().unified_position_target, {}};
+    Refresher refresher{client.rest_client(),
+                        client.unified_symbol_info(),
+                        client.client_id(),
+                        client.market().unified_position_target,
+                        {}};
     auto name = "position stream " + refresher.client_id;
     auto executor = co_await boost::asio::this_coro::executor;
     platform::async::spawn(executor, run(std::move(refresher), std::move(*triggers), std::move(sender)),
