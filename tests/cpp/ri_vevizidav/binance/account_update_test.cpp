@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <variant>
 
 #include "platform/json/json.h"
 #include "ri_vevizidav/binance/models/account_update.h"
+#include "ri_vevizidav/binance/models/option_account_update.h"
 #include "ri_vevizidav/binance/ws/private/market.h"
 
 namespace {
@@ -14,6 +17,7 @@ namespace {
 namespace json = platform::json;
 using namespace ri_vevizidav::binance::models;
 using ri_vevizidav::binance::ws::private_::linear_private;
+using ri_vevizidav::binance::ws::private_::read_option_update;
 
 // An event as the stream sends it (short keys), with the given position objects.
 std::string short_event(const std::string& positions, std::string_view type = "ACCOUNT_UPDATE") {
@@ -114,6 +118,69 @@ TEST(BinanceAccountUpdate, TheListenerTakesUpdatesWithPositionsOnly) {
         EXPECT_EQ(symbols, c.forwarded) << c.name;
         EXPECT_EQ(update->shown, platform::text::debug(positions)) << c.name;
     }
+}
+
+// An options account update with the given account "U", greeks "d" and position objects.
+std::string option_event(std::string_view u, std::string_view delta, const std::string& positions,
+                         std::string_view id = R"("uid":1000)") {
+    return R"({"e":"ACCOUNT_UPDATE","E":1657791580023,"B":[{"b":"100.5","m":"2","u":"-0.5",)" + std::string(u) +
+           R"("M":"1","i":"3","a":"USDT"}],"G":[{"ui":"BTCUSDT","d":)" + std::string(delta) +
+           R"(,"t":-0.1,"g":0.01,"v":2.5}],"P":[)" + positions + "]," + std::string(id) + "}";
+}
+
+const std::string option_position = R"({"s":"BTC-220930-18000-C","c":"-0.1","r":"-0.1","p":"-1.5","a":"15"})";
+
+TEST(BinanceOptionAccountUpdate, WhatReadsAndWhatFails) {
+    struct Case {
+        std::string name;
+        std::string text;
+        bool reads;
+        std::optional<double> unrealized_pnl_long = std::nullopt;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<Case> cases = {
+        {"U absent", option_event("", "0.5", option_position), true},
+        {"U null", option_event(R"("U":null,)", "0.5", option_position), true},
+        {"U empty", option_event(R"("U":"",)", "0.5", option_position), true},
+        {"U UNKNOWN", option_event(R"("U":"UNKNOWN",)", "0.5", option_position), true},
+        {"U INF", option_event(R"("U":"INF",)", "0.5", option_position), true, inf},
+        {"U with a thousands separator", option_event(R"("U":"1,000.5",)", "0.5", option_position), true, 1000.5},
+        {"U as a number", option_event(R"("U":2.5,)", "0.5", option_position), true, 2.5},
+        {"U not a number", option_event(R"("U":"abc",)", "0.5", option_position), false},
+        {"a greek as a string", option_event("", R"("0.5")", option_position), false},
+        {"a position size as a number", option_event("", "0.5", R"({"s":"X","c":-0.1,"r":"-0.1","p":"-1.5","a":"15"})"),
+         false},
+        {"id instead of uid", option_event("", "0.5", option_position, R"("id":1000)"), true},
+        {"both uid and id", option_event("", "0.5", option_position, R"("uid":1000,"id":1000)"), false},
+        {"no G", R"({"e":"A","E":1,"B":[],"P":[)" + option_position + R"(],"uid":1})", false},
+        {"unknown keys", R"({"e":"A","E":1,"B":[],"G":[],"P":[],"uid":1,"x":{"y":1}})", true},
+    };
+    for (const auto& c : cases) {
+        auto event = json::from_str<AccountUpdate>(c.text);
+        ASSERT_EQ(event.has_value(), c.reads) << c.name;
+        if (!event || event->account_info.empty()) continue;
+        EXPECT_EQ(event->account_info[0].unrealized_pnl_long, c.unrealized_pnl_long) << c.name;
+        EXPECT_EQ(event->id, 1000u) << c.name;
+    }
+}
+
+TEST(BinanceOptionAccountUpdate, TheListenerForwardsThePositionsAndShowsTheWholeEvent) {
+    const std::string second = R"({"s":"ETH-220930-1000-P","c":"2","r":"2","p":"30","a":"15.5"})";
+    auto update = read_option_update(option_event(R"("U":"1.5",)", "0.5", option_position + "," + second));
+    ASSERT_TRUE(update);
+    const auto& positions = std::get<std::vector<PositionInfoUpdate>>(update->positions);
+    ASSERT_EQ(positions.size(), 2u);
+    EXPECT_EQ(positions[0].symbol, "BTC-220930-18000-C");
+    EXPECT_EQ(positions[0].position_size, -0.1);
+    EXPECT_EQ(positions[0].avg_price, 15.0);
+    EXPECT_EQ(positions[1].symbol, "ETH-220930-1000-P");
+    for (const auto* part :
+         {"AccountUpdate { event_type: \"ACCOUNT_UPDATE\"", "AccountInfoUpdate {", "margin_asset: \"USDT\"",
+          "OptionDataUpdate {", "underlying: \"BTCUSDT\"", "PositionInfoUpdate {", "id: 1000"}) {
+        EXPECT_NE(update->shown.find(part), std::string::npos) << part << " in " << update->shown;
+    }
+    EXPECT_FALSE(read_option_update(option_event("", "0.5", "")));
+    EXPECT_FALSE(read_option_update(short_event(short_position("BTCUSDT", "1"))));
 }
 
 }  // namespace

@@ -58,6 +58,8 @@ boost::asio::awaitable<std::expected<std::shared_ptr<const MarketRest>, GeneralE
     co_return std::make_shared<const FuturesRest<RestClient>>(std::move(*client));
 }
 
+}  // namespace
+
 std::optional<PositionUpdate> read_futures_update(std::string_view text) {
     auto event = platform::json::from_str<models::AccountUpdateEvent>(text);
     if (!event || event->data.positions.empty()) return std::nullopt;
@@ -65,7 +67,12 @@ std::optional<PositionUpdate> read_futures_update(std::string_view text) {
     return PositionUpdate{std::move(event->data.positions), std::move(shown)};
 }
 
-}  // namespace
+std::optional<PositionUpdate> read_option_update(std::string_view text) {
+    auto event = platform::json::from_str<models::AccountUpdate>(text);
+    if (!event || event->positions_info.empty()) return std::nullopt;
+    std::string shown = platform::text::debug(*event);
+    return PositionUpdate{std::move(event->positions_info), std::move(shown)};
+}
 
 const PrivateMarket linear_private{
     .exchange = zq_core::domain::Exchange::BinanceLinear,

@@ -18,6 +18,7 @@
 
 #include "ri_vevizidav/binance/endpoints.h"
 #include "ri_vevizidav/binance/models/account_update.h"
+#include "ri_vevizidav/binance/models/option_account_update.h"
 #include "ri_vevizidav/binance/models/symbol_table.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
@@ -27,8 +28,8 @@
 
 namespace ri_vevizidav::binance::ws::private_ {
 
-// The positions of one account update, exactly as read, in message order.
-using PositionList = std::variant<std::vector<models::EventPosition>>;
+// The positions of one account update, exactly as read, in message order: futures or options.
+using PositionList = std::variant<std::vector<models::EventPosition>, std::vector<models::PositionInfoUpdate>>;
 
 // One account update that carries positions: its list, and what the listener's info line shows of it.
 struct PositionUpdate {
@@ -83,5 +84,9 @@ struct PrivateMarket {
 
 extern const PrivateMarket linear_private;
 extern const PrivateMarket inverse_private;
+
+// The account-update readers: the futures event (its position list shown) and the options event (shown whole).
+std::optional<PositionUpdate> read_futures_update(std::string_view text);
+std::optional<PositionUpdate> read_option_update(std::string_view text);
 
 }  // namespace ri_vevizidav::binance::ws::private_
