@@ -24,8 +24,13 @@ test-python:
 demo: build
 	@PYTHONPATH="$(CURDIR)/$(BUILD_DIR)/python" scripts/demo.sh
 
+# Google Benchmark is built in Release from Debian's source once (the system's library is a build without NDEBUG);
+# the system's is used when that cannot be done.
 bench: deps
-	@scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DKESTRELON_BUILD_BENCH=ON -DKESTRELON_BUILD_TESTS=OFF
+	@benchmark_dir=$$(scripts/build-google-benchmark.sh build-bench/google-benchmark) || { \
+		echo "bench: Google Benchmark could not be built in Release; the system's library is used" >&2; benchmark_dir=; }; \
+	scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DKESTRELON_BUILD_BENCH=ON -DKESTRELON_BUILD_TESTS=OFF \
+		$${benchmark_dir:+-Dbenchmark_DIR=$$benchmark_dir}
 	@scripts/bench.sh build-bench
 
 # Every C++ test built with ThreadSanitizer and run under it (slow; not part of `make test`). -O1 with line tables

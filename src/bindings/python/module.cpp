@@ -13,6 +13,7 @@
 #include "bindings/python/models/models_module.h"
 #include "bindings/python/models/testing_module.h"
 #include "bindings/python/runtime/runtime_module.h"
+#include "bindings/python/runtime/test_copy_trading_server.h"
 #include "bindings/python/support/errors.h"
 #include "bindings/python/support/signatures.h"
 #include "platform/async/runtime.h"
@@ -72,6 +73,7 @@ NB_MODULE(kestrelon, module) {
     // TEST-ONLY: the hidden `kestrelon._testing` submodule.
     bindings::python::models::add_testing_module(module);
     bindings::python::bridge::add_bridge_testing_entries(module.attr("_testing"));
+    bindings::python::runtime::add_copy_trading_testing_entries(module.attr("_testing"));
 
     nb::module_::import_("atexit").attr("register")(nb::cpp_function(&shut_down_at_exit));
 }

@@ -56,7 +56,8 @@ Awaitable<HandlerResult> call_event_handler(RuntimeHandler& handler, const SendS
                                             trader::TraderEvent event);
 
 // Followers' updates to `on_copy_trade_update` (Live runs, which have a copy-trading server; the other modes
-// have no copy-trade updates and do not run this loop).
+// have no copy-trade updates and do not run this loop). A lag is logged and the loop goes on; once the server has
+// ended (the channel closed) it is logged and the loop idles: the run goes on without copy trading.
 Awaitable<RuntimeResult<void>> copy_trade_loop(BroadcastReceiver<CopyTradeUpdate> receiver,
                                                RuntimeHandlerHandle handler, SendStrategyRequest send,
                                                platform::async::Duration handler_timeout = kHandlerTimeout);

@@ -153,13 +153,27 @@ Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::
     auto result = co_await strategy.get_current_available_balance(std::move(r.symbol));
     co_return response::GetCurrentAvailableBalance{r.id, to_response(std::move(result))};
 }
-Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::GetCurrentPrice r) {
+// The lookups: answered at once, without a coroutine (`answer_at_once`).
+response::GetCurrentPrice look_up(strategy::Strategy& strategy, const request::GetCurrentPrice& r) {
     auto answer = strategy.get_current_price(r.symbol);
-    co_return response::GetCurrentPrice{r.id, answer.value, std::move(answer.failure)};
+    return response::GetCurrentPrice{r.id, answer.value, std::move(answer.failure)};
+}
+response::Position look_up(strategy::Strategy& strategy, const request::Position& r) {
+    auto answer = strategy.position(r.symbol);
+    return response::Position{r.id, std::move(answer.value), std::move(answer.failure)};
+}
+Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::GetCurrentPrice r) {
+    co_return look_up(strategy, r);
 }
 Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::Position r) {
-    auto answer = strategy.position(r.symbol);
-    co_return response::Position{r.id, std::move(answer.value), std::move(answer.failure)};
+    co_return look_up(strategy, r);
+}
+
+// The answer of a lookup, which never waits for anything; none for the other requests.
+std::optional<StrategyResponse> answer_at_once(strategy::Strategy& strategy, const StrategyRequest& request) {
+    if (const auto* r = std::get_if<request::Position>(&request)) return look_up(strategy, *r);
+    if (const auto* r = std::get_if<request::GetCurrentPrice>(&request)) return look_up(strategy, *r);
+    return std::nullopt;
 }
 Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::UpdateBacktestPerformance r) {
     co_return response::UpdateBacktestPerformance{r.id, to_void_response(strategy.update_backtest_performance())};
@@ -228,6 +242,7 @@ std::optional<StrategyResponse> StrategyRequestSender::serve_now(StrategyRequest
     if (!seat_ || run_ended()) return std::nullopt;
     auto use = seat_->try_occupy();
     if (!use || !use->strategy().never_waits()) return std::nullopt;
+    if (auto answer = answer_at_once(use->strategy(), request)) return answer;
     return platform::async::run_inline(serve_on_seat(*use, std::move(request)));
 }
 

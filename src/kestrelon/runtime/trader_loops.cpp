@@ -3,6 +3,7 @@
 #include "kestrelon/runtime/loops.h"
 #include "kestrelon/utils/log_error.h"
 #include "platform/async/race.h"
+#include "platform/async/stop.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
@@ -175,8 +176,10 @@ Awaitable<RuntimeResult<void>> copy_trade_loop(BroadcastReceiver<CopyTradeUpdate
         if (!next) {
             const auto error = next.error();
             KN_LOG_ERROR(log_target, "Could not receive CopyTradeUpdate from server: {}", error.debug());
-            co_return std::unexpected(
-                RuntimeError("Failed to receive CopyTradeUpdate from server: " + error.display()));
+            if (error.kind == platform::async::RecvError::Kind::Lagged) continue;
+            // The copy-trading server has ended (a bind failure, its own end): the run goes on without copy
+            // trading, as one without a server.
+            co_await platform::async::StopToken().wait();
         }
         KN_LOG_INFO(log_target, "[COPY_TRADE] Received copy trade update: {}", debug_arg(*next));
         auto call = call_handler(handler->on_copy_trade_update(send, std::move(*next)), handler_timeout,

@@ -265,6 +265,8 @@ TraderResult<void> handle_order_execution(ExecutionContext& context, const Curre
     }
     OrderPool& pool = pool_entry->second;
     StopOrderTable& stops = stops_entry->second;
+    // Nothing booked (most candles of most runs): no pass to make, unless its log lines are asked for.
+    if (pool.empty() && stops.empty() && !platform::log::enabled(platform::log::Level::Debug, log_target)) return {};
     const MarketData market = market_entry->second;
 
     std::vector<Pending> pending;

@@ -12,4 +12,5 @@
 #include "platform/json/record.h"
 #include "platform/json/value.h"
 #include "platform/json/variant.h"
+#include "platform/json/wide_integer.h"
 #include "platform/json/write.h"

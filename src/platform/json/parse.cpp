@@ -114,6 +114,15 @@ public:
             ec = boost::json::error::exponent_overflow;
             return false;
         }
+        if (text.find_first_of(".eE") == std::string_view::npos) {
+            // An integer too wide for 64 bits: its text is kept for the wider integer readers.
+            const auto [data, size] = store(boost::json::string_view(text.data(), text.size()));
+            detail::Node& node = add(Kind::float64);
+            node.wide_integer = true;
+            node.string = data;
+            node.size = size;
+            return true;
+        }
         add(Kind::float64).float64 = *parsed;
         return true;
     }

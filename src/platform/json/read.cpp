@@ -2,6 +2,7 @@
 
 #include "platform/json/enumeration.h"
 #include "platform/json/record.h"
+#include "platform/json/syntax.h"
 #include "platform/json/variant.h"
 
 namespace platform::json::detail {
@@ -65,6 +66,11 @@ Error missing_tag_error(std::string_view tag, const ValueRef& object) {
 }  // namespace platform::json::detail
 
 namespace platform::json {
+
+double ValueRef::wide_integer_double() const {
+    // The literal was checked when it was parsed.
+    return parse_json_double(integer_literal()).value_or(0.0);
+}
 
 ValueRef ValueRef::find(std::string_view key) const {
     if (!is_object()) return ValueRef();

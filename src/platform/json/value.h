@@ -28,6 +28,9 @@ namespace detail {
 struct Node {
     Kind kind = Kind::null;
     bool boolean = false;
+    // float64 only: an integer literal beyond the 64-bit range, whose text `string` and `size` then hold (its
+    // double is worked out from the text on demand), so that wider integer readers take it exactly.
+    bool wide_integer = false;
     std::uint32_t size = 0;     // string: length; array/object: number of elements/members
     std::uint32_t subtree = 1;  // nodes in this value's subtree, itself included
     std::uint32_t key_size = 0;
@@ -81,14 +84,18 @@ public:
     bool as_bool() const { return node_->boolean; }
     std::int64_t as_int64() const { return node_->int64; }
     std::uint64_t as_uint64() const { return node_->uint64; }
-    double as_double() const { return node_->float64; }
+    double as_double() const { return node_->wide_integer ? wide_integer_double() : node_->float64; }
+    // A float64 value written as an integer literal beyond the 64-bit range ("-" and digits, or digits alone);
+    // integer_literal() is then that text.
+    bool is_wide_integer() const { return node_->kind == Kind::float64 && node_->wide_integer; }
+    std::string_view integer_literal() const { return {node_->string, node_->size}; }
     std::string_view as_string() const { return {node_->string, node_->size}; }
     // Any number as a double (integers converted to the nearest double).
     double number_as_double() const {
         switch (node_->kind) {
             case Kind::int64: return static_cast<double>(node_->int64);
             case Kind::uint64: return static_cast<double>(node_->uint64);
-            default: return node_->float64;
+            default: return as_double();
         }
     }
 
@@ -109,6 +116,8 @@ public:
     const detail::Node* node() const { return node_; }
 
 private:
+    double wide_integer_double() const;
+
     const detail::Node* node_ = nullptr;
 };
 

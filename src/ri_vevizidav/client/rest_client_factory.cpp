@@ -99,6 +99,9 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, General
         case Exchange::BinanceSpotMargin:
             co_return co_await create_market<binance::spot::rest::MarginClient>(
                 credentials, std::move(cache), std::move(settings.binance_spot_margin));
+        case Exchange::BinanceOption:
+            co_return co_await create_market<binance::option::rest::Client>(credentials, std::move(cache),
+                                                                            std::move(settings.binance_option));
         case Exchange::BitmartSpotMargin:
             co_return std::unexpected(GeneralError("This exchange is has no support yet"));
         default: break;

@@ -15,6 +15,7 @@
 
 #include "ri_vevizidav/binance/inverse/rest/client.h"
 #include "ri_vevizidav/binance/linear/rest/client.h"
+#include "ri_vevizidav/binance/option/rest/client.h"
 #include "ri_vevizidav/binance/spot/rest/client.h"
 #include "ri_vevizidav/bybit/copy_trade/rest/client.h"
 #include "ri_vevizidav/bybit/inverse/rest/client.h"
@@ -49,6 +50,7 @@ struct FactorySettings {
     binance::spot::rest::ClientSettings binance_spot;
     binance::spot::rest::ClientSettings binance_spot_margin;
     okx::inverse::rest::ClientSettings okx_inverse;
+    binance::option::rest::ClientSettings binance_option;
 };
 
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_rest_client(
@@ -68,6 +70,7 @@ std::unique_ptr<UnifiedRestClient> make_unified(okx::inverse::rest::Client clien
 std::unique_ptr<UnifiedRestClient> make_unified(binance::inverse::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::spot::rest::SpotClient client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::spot::rest::MarginClient client);
+std::unique_ptr<UnifiedRestClient> make_unified(binance::option::rest::Client client);
 
 // The trading rules of one symbol of a market, through a client built without keys (public data only):
 // what the local trader loads before a backtest. Fails as the factory and find_symbol_info do.

@@ -28,6 +28,9 @@ enum class OptionType : std::uint8_t { Put = 0, Call = 1 };
 constexpr std::string_view name(OptionType type) { return type == OptionType::Call ? "Call" : "Put"; }
 // "P", "PUT", "Put", "p", "put" and the same for Call; exact match.
 std::optional<OptionType> option_type_from_text(std::string_view text);
+// The option kind an order names in its extra parameters: "c" or "call", "p" or "put", in any letter case; none
+// for any other text.
+std::optional<OptionType> option_type_from_param(std::string_view text);
 
 // The change one price level of an order-book update carries.
 enum class LevelAction : std::uint8_t { Add = 0, Remove = 1, Update = 2 };

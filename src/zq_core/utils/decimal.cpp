@@ -255,7 +255,10 @@ Decimal Decimal::from_i64(std::int64_t value) noexcept {
 
 Decimal Decimal::from_u64(std::uint64_t value) noexcept { return DecimalAccess::make(value, false, 0); }
 
-std::expected<Decimal, DecimalError> Decimal::from_f64(double value) noexcept {
+namespace {
+
+// The conversion itself (Decimal::from_f64 remembers its latest results).
+std::expected<Decimal, DecimalError> convert_f64(double value) noexcept {
     if (!std::isfinite(value)) return std::unexpected(DecimalError::NotRepresentable);
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
@@ -286,7 +289,7 @@ std::expected<Decimal, DecimalError> Decimal::from_f64(double value) noexcept {
     // 10^s > 2^(3.32 s), so s >= (96 - (width - 1 - e)) / 3.32 cannot fit.
     const std::int64_t needed = 96 - (static_cast<std::int64_t>(std::bit_width(significand)) - 1 - e);
     const std::int64_t too_large = needed <= 0 ? 0 : (needed * 100 + 331) / 332;
-    std::uint32_t scale = static_cast<std::uint32_t>(std::min<std::int64_t>({e, max_scale, too_large}));
+    std::uint32_t scale = static_cast<std::uint32_t>(std::min<std::int64_t>({e, Decimal::max_scale, too_large}));
     for (;; --scale) {
         Wide w(significand);
         (void)w.mul_pow10(scale);  // < 2^53 × 10^28, fits
@@ -328,6 +331,26 @@ std::expected<Decimal, DecimalError> Decimal::from_f64(double value) noexcept {
         --scale;
     }
     return DecimalAccess::make(m, negative, scale);
+}
+
+}  // namespace
+
+std::expected<Decimal, DecimalError> Decimal::from_f64(double value) noexcept {
+    // A trader converts the same few quantities and prices again and again (an order's quantity and price
+    // through its booking, fills and position), and a conversion costs about a thousand instructions: the
+    // latest ones are remembered, per thread, by the value's bits.
+    struct Remembered {
+        std::uint64_t bits = 0;
+        bool known = false;
+        Decimal decimal;
+    };
+    static thread_local std::array<Remembered, 64> remembered{};
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    Remembered& slot = remembered[(bits * 0x9E3779B97F4A7C15ull) >> 58];
+    if (slot.known && slot.bits == bits) return slot.decimal;
+    auto converted = convert_f64(value);
+    if (converted) slot = Remembered{bits, true, *converted};
+    return converted;
 }
 
 std::expected<Decimal, DecimalError> Decimal::parse(std::string_view text) noexcept {

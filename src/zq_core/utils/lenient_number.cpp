@@ -87,7 +87,7 @@ json::Error string_required(const json::ValueRef& value) {
 
 std::expected<double, std::string> parse_float_text(std::string_view text) {
     if (text.empty()) return std::unexpected("cannot parse float from empty string");
-    const std::string invalid = "invalid float literal";
+    constexpr std::string_view invalid = "invalid float literal";
     std::size_t pos = 0;
     bool negative = false;
     if (text[pos] == '+' || text[pos] == '-') {
@@ -110,7 +110,7 @@ std::expected<double, std::string> parse_float_text(std::string_view text) {
         ++i;
         while (i < body.size() && is_digit(body[i])) ++i, ++fraction_digits;
     }
-    if (integer_digits + fraction_digits == 0) return std::unexpected(invalid);
+    if (integer_digits + fraction_digits == 0) return std::unexpected(std::string(invalid));
     const std::size_t mantissa_end = i;
     std::int64_t exponent = 0;
     if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
@@ -120,14 +120,14 @@ std::expected<double, std::string> parse_float_text(std::string_view text) {
             exponent_negative = body[i] == '-';
             ++i;
         }
-        if (i == body.size()) return std::unexpected(invalid);
+        if (i == body.size()) return std::unexpected(std::string(invalid));
         while (i < body.size() && is_digit(body[i])) {
             if (exponent < 1'000'000'000) exponent = exponent * 10 + (body[i] - '0');
             ++i;
         }
         if (exponent_negative) exponent = -exponent;
     }
-    if (i != body.size()) return std::unexpected(invalid);
+    if (i != body.size()) return std::unexpected(std::string(invalid));
 
     double value = 0.0;
     const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
@@ -148,7 +148,7 @@ std::expected<double, std::string> parse_float_text(std::string_view text) {
         const bool huge = found && exponent + first_nonzero > 0;
         value = huge ? std::numeric_limits<double>::infinity() : 0.0;
     } else if (ec != std::errc{} || end != body.data() + body.size()) {
-        return std::unexpected(invalid);
+        return std::unexpected(std::string(invalid));
     }
     return negative ? -value : value;
 }

@@ -253,6 +253,24 @@ bool BinanceStandIn::serve_recorded_spot_bodies() {
     return true;
 }
 
+bool BinanceStandIn::serve_recorded_option_bodies() {
+    const std::vector<std::pair<std::string, std::string>> routes = {
+        {"GET /eapi/v1/exchangeInfo", "general/exchange-info"},
+        {"POST /eapi/v1/order", "order/new"},
+        {"DELETE /eapi/v1/order", "order/cancel"},
+        {"GET /eapi/v1/openOrders", "order/open-orders"},
+        {"GET /eapi/v1/position", "position/position"},
+        {"GET /eapi/v2/account", "account/account-v2"}};
+    for (const auto& [route, name] : routes) {
+        auto body = read_fixture("binance/options/" + name + ".response.json");
+        if (!body) return false;
+        set_body(route, std::move(*body));
+    }
+    set_body("DELETE /eapi/v1/allOpenOrders", R"({"code":0,"msg":"success"})");
+    set_public("GET /eapi/v1/exchangeInfo");
+    return true;
+}
+
 void BinanceStandIn::serve_listen_keys() {
     std::lock_guard lock(state_->mutex);
     state_->listen_key_routes = {"POST /fapi/v1/listenKey", "POST /dapi/v1/listenKey", "POST /eapi/v1/listenKey"};

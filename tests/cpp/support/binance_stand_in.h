@@ -44,6 +44,10 @@ public:
     // ("/api/v3/") and the margin client ("/sapi/v1/margin/"), the shared wallet and depth routes; the open
     // orders of both markets gain a STOP_LOSS_LIMIT row. False when a fixture cannot be read.
     bool serve_recorded_spot_bodies();
+    // The recorded options bodies (tests/fixtures/binance/options) on every route of the options client
+    // ("/eapi/"), its exchange information unsigned; cancel-all answers {"code":0,"msg":"success"}. False when a
+    // fixture cannot be read.
+    bool serve_recorded_option_bodies();
     // A route served without signature ("GET /fapi/v1/depth").
     void set_public(std::string route);
     // The listen-key routes of the derivatives markets ("POST /fapi/v1/listenKey", "/dapi/", "/eapi/"): the

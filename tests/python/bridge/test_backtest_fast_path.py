@@ -34,6 +34,7 @@ class Recorder:
 
     async def on_candle_closed(self, trader, topic, symbol, data):
         assert topic.startswith(KEY) and list(data) == [topic]
+        assert (symbol.base, symbol.quote) == ("BTC", "USDT")
         rows = data[topic]
         self.windows.append([row["start"] for row in rows])
         if self.mode == "keep":
@@ -47,6 +48,11 @@ class Recorder:
                 row["extra"] = "x"
             rows.clear()
             data.clear()
+            symbol.base = "changed"
+        elif self.mode == "reorder":
+            # Only the list changes (its dicts stay as they were): the next call's list is in order all the same.
+            rows.reverse()
+            rows.append(rows[0])
         elif self.mode == "wait":
             await asyncio.sleep(0)
             await asyncio.sleep(0.001)
@@ -94,7 +100,7 @@ def generated_candles(request, tmp_path, monkeypatch):
     _testing.use_test_services(None)
 
 
-@pytest.mark.parametrize("mode", ["plain", "keep", "mutate", "wait", "raise", "outlive", "log", "ask"])
+@pytest.mark.parametrize("mode", ["plain", "keep", "mutate", "reorder", "wait", "raise", "outlive", "log", "ask"])
 async def test_each_call_gets_the_sliding_window_untouched_by_earlier_calls(generated_candles, mode, caplog):
     strategy = Recorder(mode)
     rt = await runtime.Runtime.connect(config(4), strategy)

@@ -80,3 +80,31 @@ async def test_concurrent_handler_calls_interleave_on_the_loop():
     results = await asyncio.gather(_testing.call_handler(S(), "first", (), 1), _testing.call_handler(S(), "second", (), 1))
     assert results == [[("completed", "")], [("completed", "")]]
     assert order[-1] == "first ends" and sorted(order) == ["first ends", "first starts", "second"]
+
+
+async def test_each_call_gets_a_fresh_task_whether_or_not_an_earlier_call_kept_its_own():
+    import weakref
+
+    kept, watched = [], []
+
+    class S:
+        async def mark(self, n):
+            task = asyncio.current_task()
+            # Nothing an earlier call did to its task shows here.
+            assert not task.done() and not hasattr(task, "mark") and task.get_name() != "renamed"
+            task.mark = n
+            task.set_name("renamed")
+            if n % 2:
+                kept.append((n, task))
+            if n % 3 == 0:
+                watched.append((n, weakref.ref(task)))
+            return n
+
+    for n in range(8):
+        assert await _testing.call_handler(S(), "mark", (n,), 1) == [("completed", "")]
+    # A task somebody holds is finished with its call's result and belongs to that call alone.
+    assert [(n, task.done(), task.result(), task.mark) for n, task in kept] == [(n, True, n, n) for n in (1, 3, 5, 7)]
+    assert len({id(task) for _, task in kept}) == 4
+    for n, ref in watched:
+        task = ref()
+        assert task is None or (task.done() and task.result() == n and task.mark == n)

@@ -2,22 +2,18 @@
 time and run once when it is imported (see python_helpers.h)."""
 
 import asyncio
-import contextvars
 from asyncio import tasks as _tasks
-from types import CoroutineType
 
 _ensure_future = asyncio.ensure_future
 _get_running_loop = asyncio.get_running_loop
-_copy_context = contextvars.copy_context
 _CancelledError = asyncio.CancelledError
 _current_tasks = _tasks._current_tasks
-_enter_task = _tasks._enter_task
-_leave_task = _tasks._leave_task
 _register_task = _tasks._register_task
 _task_names = _tasks._task_name_counter
 _PyFuture = asyncio.futures._PyFuture
 _get_loop = asyncio.futures._get_loop
 _FINISHED = asyncio.futures._FINISHED
+_PENDING = asyncio.futures._PENDING
 
 
 class RunFuture(asyncio.Future):
@@ -44,8 +40,8 @@ class RunFuture(asyncio.Future):
 
 class HandlerTask(_tasks._PyTask):
     """The task a strategy handler runs as. Its first step runs at once, where the handler is called, instead of
-    one loop turn later: a handler that finishes without waiting costs no turn of the loop, and one that waits
-    goes on as this same task. Inside it `current_task()`, cancellation, `asyncio.timeout` and context
+    one loop turn later (`step`): a handler that finishes without waiting costs no turn of the loop, and one that
+    waits goes on as this same task. Inside it `current_task()`, cancellation, `asyncio.timeout` and context
     variables behave as in any task (each call runs in its own copy of the caller's context)."""
 
     # What asyncio's own Task sets up, without scheduling the first step and without the registration that only a
@@ -109,44 +105,10 @@ class HandlerTask(_tasks._PyTask):
         _register_task(self)
 
 
-def step(awaitable, loop=None):
-    """Starts a handler's awaitable on the running loop (`loop`, when the caller knows it): a coroutine takes its
-    first step at once as a task of its own (the task running here, if any, is left for that step and resumed
-    after it). Returns None when it has finished normally, else its task (finished with an exception, or still
-    running); an awaitable that is not a coroutine is handed to `ensure_future`, which raises TypeError for what
-    cannot be awaited."""
-    if type(awaitable) is not CoroutineType:
-        return _ensure_future(awaitable)
-    if loop is None:
-        loop = _get_running_loop()
-    context = _copy_context()
-    task = HandlerTask(awaitable, loop, context)
-    outer = _current_tasks.get(loop)
-    if outer is not None:
-        _leave_task(loop, outer)
-    _enter_task(loop, task)
-    try:
-        result = context.run(awaitable.send, None)
-    except StopIteration as exc:
-        if task._must_cancel or task._callbacks:
-            task._kn_first_step_ended(exc)
-            return task
-        task._state = _FINISHED  # nobody waits on it: finished without the callbacks' round
-        task._result = exc.value
-        return None
-    except (KeyboardInterrupt, SystemExit) as exc:
-        _PyFuture.set_exception(task, exc)
-        raise
-    except BaseException as exc:
-        task._kn_first_step_ended(exc)
-        return task
-    else:
-        task._kn_first_step_waits(result)
-        return task
-    finally:
-        _leave_task(loop, task)
-        if outer is not None:
-            _enter_task(loop, outer)
+# step(awaitable, loop=None): starts a handler's awaitable as a task of its own, its first step at once; None when
+# it has finished normally, else its task. Installed by the module (handler_start.cpp), which drives the
+# HandlerTask above.
+step = None
 
 
 def outcome(task):

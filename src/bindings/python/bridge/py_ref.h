@@ -49,6 +49,14 @@ private:
     PyObject* object_ = nullptr;
 };
 
+// Whether only the caller holds `object`: one reference and no weak reference. A value handed to Python before
+// and so held again can be handed out anew as if it were new. Interpreter lock held.
+inline bool held_alone(PyObject* object) {
+    if (Py_REFCNT(object) != 1) return false;
+    const Py_ssize_t offset = Py_TYPE(object)->tp_weaklistoffset;
+    return offset <= 0 || *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(object) + offset) == nullptr;
+}
+
 // Releases the references dropped without the interpreter lock. Call with the lock held.
 void release_deferred_references() noexcept;
 

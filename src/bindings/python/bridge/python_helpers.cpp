@@ -1,5 +1,7 @@
 #include "bindings/python/bridge/python_helpers.h"
 
+#include "bindings/python/bridge/handler_start.h"
+
 namespace bindings::python::bridge {
 
 // bridge_helpers.py, embedded by the build (cmake/EmbedText.cmake).
@@ -30,6 +32,8 @@ void load_python_helpers() {
     if (!code.is_valid()) throw nb::python_error();
     nb::object result = nb::steal(PyEval_EvalCode(code.ptr(), scope.ptr(), scope.ptr()));
     if (!result.is_valid()) throw nb::python_error();
+    load_handler_start(scope.ptr());
+    scope["step"] = nb::steal(step_function_object());
     run_future = keep(scope, "RunFuture");
     step = keep(scope, "step");
     drive = keep(scope, "drive");

@@ -6,9 +6,9 @@
 // - `RunFuture`: an asyncio future whose cancellation asks the work behind it to wind down (its `cancel()`
 //   calls the hook stored in `_kn_on_cancel` and returns True) and becomes cancelled only when that work has
 //   ended (`_kn_finish_cancelled()`), so whoever awaits it resumes after the shutdown, not before.
-// - `step(awaitable)`: starts a strategy handler's awaitable as a task of its own whose first step runs at once
-//   (`HandlerTask`): None when it finished normally, else the task (finished with an exception, or waiting).
-//   The one way every handler call is started.
+// - `HandlerTask`: the task a strategy handler runs as; `step(awaitable)` (handler_start.h, installed here)
+//   starts a handler's awaitable as such a task whose first step runs at once: None when it finished normally,
+//   else the task (finished with an exception, or waiting). The one way every handler call is started.
 // - `drive(awaitable, done)`: `step`, then `done(None)` or `done(exception)` once the handler has ended.
 // - `replay(stepper, limit, done)`: runs a backtest replay stepper (runtime/replay_stepper.h) as a task on the
 //   current loop, waiting for each handler that has to wait at most `limit` seconds, then calls `done` as

@@ -7,6 +7,7 @@
 #include <nanobind/stl/string.h>
 
 #include "bindings/python/bridge/awaitable.h"
+#include "bindings/python/bridge/handler_start.h"
 #include "bindings/python/bridge/python_gate.h"
 #include "bindings/python/bridge/python_helpers.h"
 #include "bindings/python/runtime/conversions.h"
@@ -57,6 +58,7 @@ ReplayStepper::ReplayStepper(std::shared_ptr<BacktestReplay> replay, std::shared
       mailbox_(std::move(mailbox)),
       outcome_(std::move(outcome)) {
     for (const auto& topic : replay_->topics()) keys_.push_back(nb::str(topic.key.data(), topic.key.size()));
+    symbols_.resize(keys_.size());
 }
 
 nb::tuple ReplayStepper::end(HandlerResult result) {
@@ -142,6 +144,16 @@ bool ReplayStepper::deliver_events() {
     }
 }
 
+nb::handle ReplayStepper::symbol_for(std::uint32_t topic, const zq_core::domain::CurrencyPair& pair) {
+    nb::object& held = symbols_[topic];
+    if (held.is_valid() && bridge::held_alone(held.ptr())) {
+        const auto* symbol = nb::inst_ptr<models::Symbol>(held);
+        if (symbol->base == pair.base && symbol->quote == pair.quote) return held;
+    }
+    held = nb::cast(to_symbol(pair));
+    return held;
+}
+
 bool ReplayStepper::call_data_handler(const Step& step) {
     static PyObject* const on_candle_closed = method_name(kOnCandleClosed);
     static PyObject* const on_datasource_interval = method_name(kOnDatasourceInterval);
@@ -153,7 +165,7 @@ bool ReplayStepper::call_data_handler(const Step& step) {
     try {
         nb::object data = rows_.data_map(topic.key, *step.window);
         if (candle) {
-            nb::object symbol = nb::cast(to_symbol(*topic.symbol));
+            nb::handle symbol = symbol_for(step.topic, *topic.symbol);
             PyObject* args[] = {strategy_->ptr(), trader_.ptr(), keys_[step.topic].ptr(), symbol.ptr(), data.ptr()};
             result = nb::steal(PyObject_VectorcallMethod(on_candle_closed, args, 5, nullptr));
         } else {
@@ -170,8 +182,7 @@ bool ReplayStepper::call_data_handler(const Step& step) {
 
 bool ReplayStepper::start_handler(const char* method, bool event, nb::handle awaitable) {
     // The loop is the mailbox's (asking asyncio for the running loop costs a system call per handler call).
-    PyObject* args[] = {awaitable.ptr(), mailbox_->loop().ptr()};
-    nb::object task = nb::steal(PyObject_Vectorcall(bridge::step_function().ptr(), args, 2, nullptr));
+    nb::object task = nb::steal(bridge::start_handler(awaitable.ptr(), mailbox_->loop().ptr()));
     if (!task.is_valid()) {
         nb::python_error error;  // takes the raised exception
         handler_failed(method, event, bridge::failed(HandlerOutcome::Kind::AwaitFailed, error.value()));

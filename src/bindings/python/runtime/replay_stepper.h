@@ -70,6 +70,9 @@ private:
     nanobind::tuple run_rows();
     // Hands the trader's events to their handlers; false when one waits or the replay has ended.
     bool deliver_events();
+    // The symbol argument of a candle call: the last call's object when nobody else holds it and it is
+    // unchanged, else a new one.
+    nanobind::handle symbol_for(std::uint32_t topic, const zq_core::domain::CurrencyPair& pair);
     // Calls the step's data handler; false when it waits.
     bool call_data_handler(const Step& step);
     // Starts what a handler's call returned; false when it waits (`waiting_` is set).
@@ -84,12 +87,13 @@ private:
     std::shared_ptr<bridge::LoopMailbox> mailbox_;  // runs what other threads queue for the loop meanwhile
     std::shared_ptr<ReplayOutcome> outcome_;
     bridge::RowCache rows_;
-    std::vector<nanobind::object> keys_;    // per topic: its buffer key as Python text
-    std::optional<Step> pending_update_;    // a candle waiting for its Update
-    std::optional<Step> due_;               // a row whose data handler is to be called next
-    const char* waiting_method_ = nullptr;  // the handler that waits
-    bool waiting_event_ = false;            // ... and whether it handles a trader event
-    nanobind::tuple waiting_;               // the HandlerWaits pause run() returns
+    std::vector<nanobind::object> keys_;     // per topic: its buffer key as Python text
+    std::vector<nanobind::object> symbols_;  // per topic: the symbol handed to its last candle call
+    std::optional<Step> pending_update_;     // a candle waiting for its Update
+    std::optional<Step> due_;                // a row whose data handler is to be called next
+    const char* waiting_method_ = nullptr;   // the handler that waits
+    bool waiting_event_ = false;             // ... and whether it handles a trader event
+    nanobind::tuple waiting_;                // the HandlerWaits pause run() returns
     bool ended_ = false;
 };
 

@@ -79,6 +79,7 @@ void WaitQueue::notify_one() {
 }
 
 void WaitQueue::notify_all() {
+    if (entries_.empty()) return;  // (moving an empty deque out still allocates)
     auto entries = std::move(entries_);
     entries_.clear();
     for (auto& entry : entries) {

@@ -1,5 +1,7 @@
 #include "ri_vevizidav/binance/rest/request_steps.h"
 
+#include <algorithm>
+
 #include "platform/log/log.h"
 #include "platform/text/display.h"
 #include "platform/text/debug.h"
@@ -105,6 +107,30 @@ std::expected<double, GeneralError> truncated_quantity(double quantity, double s
     auto truncated = zq_core::utils::truncate_to_precision(quantity, *precision);
     if (!truncated) return std::unexpected(truncated.error());
     return *truncated;
+}
+
+GeneralError not_offered(zq_core::domain::Exchange exchange, std::string_view ending) {
+    return GeneralError(platform::text::debug(exchange) + std::string(ending));
+}
+
+std::expected<void, GeneralError> copy_open_order_filters(QueryParams& params,
+                                                          const zq_core::domain::ExtraParams& extra_params,
+                                                          std::span<const std::string_view> keys) {
+    for (const auto& [key, value] : extra_params) {
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) continue;
+        if (key == "limit") {
+            const auto limit = zq_core::utils::parse_u64_text(value);
+            if (!limit) {
+                return std::unexpected(GeneralError("Unable to parse limit value: " + platform::text::debug(value) +
+                                                    ", error: " + limit.error()));
+            }
+            if (*limit == 0 || *limit > 1000) {
+                return std::unexpected(GeneralError("Invalid limit request params input, only 1 to 1000 are valid!"));
+            }
+        }
+        params[key] = value;
+    }
+    return {};
 }
 
 namespace {

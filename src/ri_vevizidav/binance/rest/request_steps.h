@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,16 @@ bool is_market(zq_core::domain::OrderTypeKind kind);
 // The quantity truncated to the step's decimals ("Invalid stepSize of <symbol>: ..." when the step has none).
 std::expected<double, zq_core::domain::GeneralError> truncated_quantity(double quantity, double step_size,
                                                                         std::string_view symbol);
+
+// What a market client answers for an operation its market does not offer: the exchange's debug name and
+// `ending` ("BinanceOption does not support replace_order").
+zq_core::domain::GeneralError not_offered(zq_core::domain::Exchange exchange, std::string_view ending);
+
+// Copies the open-orders filters among `keys` from the caller's extras; "limit", when it is one of them, must be
+// a whole number from 1 to 1000 ("Unable to parse limit value: \"<text>\", error: <reason>", "Invalid limit
+// request params input, only 1 to 1000 are valid!") and is sent as written.
+std::expected<void, zq_core::domain::GeneralError> copy_open_order_filters(
+    QueryParams& params, const zq_core::domain::ExtraParams& extra_params, std::span<const std::string_view> keys);
 
 // Copies the caller's extras Binance reads on a futures placement ("closePosition", "activationPrice",
 // "callbackRate", "stopPrice", "workingType", "priceProtect", "newOrderRespType"), over what the order set. A

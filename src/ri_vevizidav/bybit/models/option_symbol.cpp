@@ -13,16 +13,6 @@ namespace {
 constexpr std::string_view month_abbreviations[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                     "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
-    if (text.size() != lower_word.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (lower(text[i]) != lower_word[i]) return false;
-    }
-    return true;
-}
-
 // Date, price and C/P joined by "-". Lenient: a part that does not read is left empty (a type counts as a put).
 std::expected<std::string, zq_core::domain::GeneralError> option_name(
     const std::optional<zq_core::domain::ExtraParams>& extra_params, bool lenient) {
@@ -69,9 +59,9 @@ std::expected<std::string, zq_core::domain::GeneralError> option_delivery_date(s
 }
 
 std::optional<char> option_type_letter(std::string_view option_type) {
-    if (equals_ignoring_case(option_type, "c") || equals_ignoring_case(option_type, "call")) return 'C';
-    if (equals_ignoring_case(option_type, "p") || equals_ignoring_case(option_type, "put")) return 'P';
-    return std::nullopt;
+    const auto type = zq_core::domain::option_type_from_param(option_type);
+    if (!type) return std::nullopt;
+    return option_type_letter(*type);
 }
 
 char option_type_letter(zq_core::domain::OptionType option_type) {

@@ -89,7 +89,7 @@ TEST(TraderLoops, LiveOrderUpdatesGoToTheStrategyFirst) {
     EXPECT_EQ(journal->entries(), (std::vector<std::string>{"handle_order_update:c1", "on_order_update:c1"}));
 }
 
-TEST(CopyTradeLoop, HandlerErrorsAreLoggedAndAClosedChannelEndsTheLoop) {
+TEST(CopyTradeLoop, HandlerErrorsAreLoggedAndAClosedChannelIdlesTheLoop) {
     platform::log::ScopedCapture capture;
     auto journal = std::make_shared<Journal>();
     auto handler = std::make_shared<FakeHandler>(journal);
@@ -98,9 +98,13 @@ TEST(CopyTradeLoop, HandlerErrorsAreLoggedAndAClosedChannelEndsTheLoop) {
     (void)tx.send(copy_trade::Trade{"U", "C", trader::Trade{}});
     (void)tx.send(copy_trade::Trade{"U", "C", trader::Trade{}});
     { auto gone = std::move(tx); }
-    auto result = run(copy_trade_loop(std::move(rx), handler, nullptr));
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message(), "Failed to receive CopyTradeUpdate from server: channel closed");
+    // The server's end does not end the run: the loop logs it and idles (cut short here after a while).
+    auto loop = [](BroadcastReceiver<CopyTradeUpdate> rx, RuntimeHandlerHandle handler) -> Awaitable<bool> {
+        auto running = copy_trade_loop(std::move(rx), handler, nullptr);
+        auto limited = co_await platform::async::timeout(300ms, std::move(running));
+        co_return !limited.has_value();
+    };
+    EXPECT_TRUE(run(loop(std::move(rx), handler))) << "the loop ended with the channel";
     EXPECT_EQ(capture->count({.level = Level::Error, .message = "Failed to process `on_copy_trade_update`: raised"}),
               2u);
     EXPECT_TRUE(
@@ -109,6 +113,24 @@ TEST(CopyTradeLoop, HandlerErrorsAreLoggedAndAClosedChannelEndsTheLoop) {
         {.level = Level::Info,
          .contains =
              "[COPY_TRADE] Received copy trade update: Trade { user_id: \"U\", copy_trade_id: \"C\", data: Trade {"}));
+}
+
+TEST(CopyTradeLoop, ALagIsLoggedAndTheLoopGoesOn) {
+    platform::log::ScopedCapture capture;
+    auto journal = std::make_shared<Journal>();
+    auto handler = std::make_shared<FakeHandler>(journal);
+    auto [tx, rx] = platform::async::broadcast<CopyTradeUpdate>(2);
+    for (int i = 0; i < 5; ++i) (void)tx.send(copy_trade::Trade{"U" + std::to_string(i), "C", trader::Trade{}});
+    auto loop = [](BroadcastReceiver<CopyTradeUpdate> rx, RuntimeHandlerHandle handler) -> Awaitable<bool> {
+        auto running = copy_trade_loop(std::move(rx), handler, nullptr);
+        auto limited = co_await platform::async::timeout(300ms, std::move(running));
+        co_return !limited.has_value();
+    };
+    EXPECT_TRUE(run(loop(std::move(rx), handler)));
+    EXPECT_TRUE(capture->logged(
+        {.level = Level::Error, .message = "Could not receive CopyTradeUpdate from server: Lagged(3)"}));
+    EXPECT_TRUE(capture->logged({.contains = "user_id: \"U3\""}));
+    EXPECT_TRUE(capture->logged({.contains = "user_id: \"U4\""}));
 }
 
 }  // namespace

@@ -19,11 +19,15 @@
 #include "kestrelon/trader/management.h"
 #include "platform/log/capture_sink.h"
 #include "support/fixtures.h"
+#include "support/management_stand_in.h"
 #include "support/run_coroutine.h"
 #include "support/test_ca.h"
 
 namespace kestrelon::trader {
 namespace {
+
+using support::ManagementStandIn;
+using support::TempFile;
 
 using namespace std::chrono_literals;
 using zq_core::domain::Environment;
@@ -34,73 +38,6 @@ using zq_core::domain::GeneralError;
 constexpr std::string_view kToken = "planted-token-7f3a";
 constexpr std::string_view kApiSecret = "planted-api-secret-91c2";
 constexpr std::string_view kPassphrase = "planted-passphrase-55d0";
-
-// A file removed with the object.
-struct TempFile {
-    explicit TempFile(const std::string& text) {
-        char name[] = "/tmp/kn-management-XXXXXX";
-        const int fd = ::mkstemp(name);
-        path = name;
-        if (fd >= 0) {
-            (void)!::write(fd, text.data(), text.size());
-            ::close(fd);
-        }
-    }
-    ~TempFile() { std::filesystem::remove(path); }
-    std::string path;
-};
-
-// The stand-in as a child process; stopped (by its own process id) when the object goes.
-class ManagementStandIn {
-public:
-    explicit ManagementStandIn(std::vector<std::string> extra) {
-        int out[2];
-        if (::pipe(out) != 0) return;
-        std::vector<std::string> arguments{support::python_executable(),
-                                           (support::source_root() / "tests/fakes/management.py").string(),
-                                           "--port",
-                                           "0",
-                                           "--token",
-                                           std::string(kToken)};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            const int null = ::open("/dev/null", O_WRONLY);
-            if (null >= 0) ::dup2(null, STDERR_FILENO);
-            ::close(out[0]);
-            ::close(out[1]);
-            std::vector<char*> argv;
-            for (auto& argument : arguments) argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string line;
-        char c = 0;
-        pollfd ready{out[0], POLLIN, 0};
-        while (line.size() < 4096 && ::poll(&ready, 1, 60'000) == 1 && ::read(out[0], &c, 1) == 1 && c != '\n') {
-            line.push_back(c);
-        }
-        ::close(out[0]);
-        std::smatch match;
-        if (std::regex_search(line, match, std::regex(R"(listening: (\S+))"))) url = match[1];
-    }
-    ~ManagementStandIn() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    ManagementStandIn(const ManagementStandIn&) = delete;
-    ManagementStandIn& operator=(const ManagementStandIn&) = delete;
-
-    std::string url;
-
-private:
-    pid_t pid_ = -1;
-};
 
 // Sets (or, for nothing, unsets) an environment variable for the object's lifetime.
 class ScopedVariable {
@@ -189,7 +126,7 @@ protected:
 
 TEST_F(ManagementLookup, EdgeCasesAgainstThePlainStandIn) {
     TempFile secrets(kSecrets);
-    ManagementStandIn stand_in({"--secrets", secrets.path});
+    ManagementStandIn stand_in(kToken, {"--secrets", secrets.path});
     ASSERT_FALSE(stand_in.url.empty()) << "the management stand-in did not start";
     ScopedVariable address("MANAGEMENT_API_URL", stand_in.url);
 
@@ -253,7 +190,7 @@ TEST_F(ManagementLookup, EdgeCasesAgainstThePlainStandIn) {
 
 TEST_F(ManagementLookup, AddressAndConnectionFailures) {
     TempFile secrets(kSecrets);
-    ManagementStandIn stand_in({"--secrets", secrets.path});
+    ManagementStandIn stand_in(kToken, {"--secrets", secrets.path});
     ASSERT_FALSE(stand_in.url.empty());
     {
         // The variable is required also when an address is given, and nothing is connected without it.
@@ -287,7 +224,7 @@ TEST_F(ManagementLookup, OverTlsWithTheTestCaAndRefusingAnUnverifiableServer) {
     TempFile cert(certificate.certificate_pem);
     TempFile key(certificate.private_key_pem);
     TempFile secrets(kSecrets);
-    ManagementStandIn stand_in({"--secrets", secrets.path, "--tls-cert", cert.path, "--tls-key", key.path});
+    ManagementStandIn stand_in(kToken, {"--secrets", secrets.path, "--tls-cert", cert.path, "--tls-key", key.path});
     ASSERT_TRUE(stand_in.url.starts_with("https://localhost:")) << stand_in.url;
     ScopedVariable address("MANAGEMENT_API_URL", stand_in.url);
     {
@@ -308,7 +245,7 @@ TEST_F(ManagementLookup, OverTlsWithTheTestCaAndRefusingAnUnverifiableServer) {
         const support::ServerCertificate elsewhere = authority.issue_server_certificate({"elsewhere.test"}, {});
         TempFile other_cert(elsewhere.certificate_pem);
         TempFile other_key(elsewhere.private_key_pem);
-        ManagementStandIn misnamed({"--tls-cert", other_cert.path, "--tls-key", other_key.path});
+        ManagementStandIn misnamed(kToken, {"--tls-cert", other_cert.path, "--tls-key", other_key.path});
         ScopedVariable roots("SSL_CERT_FILE", authority.ca_file());
         auto result = run_lookup({.api_url = misnamed.url});
         ASSERT_FALSE(result.has_value());
@@ -330,7 +267,7 @@ TEST_F(ManagementLookup, ServiceFaultsEndWithAnErrorWithinTheDeadline) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
-        ManagementStandIn stand_in({"--fault", c.fault});
+        ManagementStandIn stand_in(kToken, {"--fault", c.fault});
         ASSERT_FALSE(stand_in.url.empty());
         ScopedVariable address("MANAGEMENT_API_URL", stand_in.url);
         const auto start = std::chrono::steady_clock::now();

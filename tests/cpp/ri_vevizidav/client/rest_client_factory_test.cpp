@@ -723,6 +723,79 @@ TEST(RestClientFactory, EveryUnifiedOperationOfBinanceSpotAndMarginReachesTheSta
     EXPECT_EQ(binance.bad_signatures(), 0u);
 }
 
+TEST(RestClientFactory, EveryOfferedOperationOfBinanceOptionReachesTheStandIn) {
+    auto& binance = shared().binance;
+    ASSERT_TRUE(binance.serve_recorded_option_bodies());
+    auto testnet =
+        ExchangeCredentials::make(Exchange::BinanceOption, Environment::Testnet, "factory-key", "factory-secret");
+    const auto before = binance.requests().size();
+    auto refused = run([&] { return create_rest_client(testnet, new_string_cache(100)); });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "not implemented: Testnet environment is not supported on Binance options");
+    EXPECT_EQ(binance.requests().size(), before);
+
+    auto credentials =
+        ExchangeCredentials::make(Exchange::BinanceOption, Environment::Mainnet, "factory-key", "factory-secret");
+    auto client = run([&] { return create_rest_client(credentials, new_string_cache(100)); });
+    ASSERT_TRUE(client) << client.error().message();
+    const UnifiedRestClient& c = **client;
+    EXPECT_EQ(c.exchange(), Exchange::BinanceOption);
+    EXPECT_EQ(c.client_id(), "binance-option");
+
+    const CurrencyPair pair("BTC", "USDT");
+    const ExtraParams option{{"option_delivery_date", "1596096000000"}, {"option_price", "9000"}, {"option_type", "C"}};
+    OrderRequest order;
+    order.currency_pair = pair;
+    order.order_type = OrderType::limit();
+    order.quantity = 1;
+    order.price = 100;
+    order.extra_params = option;
+    auto placed = run([&] { return c.place_order(order); });
+    ASSERT_TRUE(placed) << placed.error().to_string();
+    EXPECT_EQ(placed->exchange_order_id.value, "4611875134427365000");
+    EXPECT_EQ(*placed->orig.find("symbol")->if_string(), "BTC-200730-9000-C");
+    EXPECT_EQ(*placed->orig.find("price")->if_string(), "100");
+    CancelOrderRequest cancel{pair, ClientOrderId("u-1"), option};
+    ASSERT_TRUE(run([&] { return c.cancel_order(cancel); }));
+    ASSERT_TRUE(run([&] { return c.cancel_all_orders(CancelAllOrdersRequest{pair, option}); }));
+    auto open = run([&] { return c.get_open_orders(pair, option); });
+    ASSERT_TRUE(open && open->size() == 1);
+    EXPECT_EQ((*open)[0].price, 100.0);
+    auto positions = run([&] { return c.get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(positions && positions->size() == 1) << positions.error().to_string();
+    auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(balances && balances->size() == 2);
+    auto symbols = run([&] { return c.find_symbol_info(pair, option); });
+    ASSERT_TRUE(symbols && symbols->contains("BTC-200730-9000-C"));
+    auto unknown = run([&] { return c.find_symbol_info(pair, std::nullopt); });
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().to_string(),
+              "An error occurred while calling the exchange's rest API: Unable to find symbol info for BTC---");
+    EXPECT_EQ(binance.bad_signatures(), 0u);
+
+    // The six operations the market does not offer fail at once, sending nothing.
+    const auto sent = binance.requests().size();
+    ReplaceOrderRequest amend;
+    amend.currency_pair = pair;
+    amend.order_id = ClientOrderId("u-1");
+    const std::vector<std::pair<std::string, std::string>> refusals = {
+        {run([&] { return c.replace_order(amend); }).error().source().message(),
+         "BinanceOption does not support replace_order"},
+        {run([&] { return c.get_order_book_snapshot(pair, std::nullopt); }).error().source().message(),
+         "BinanceOption does not support get_order_book_snapshot"},
+        {run([&] { return c.get_funding_rate(pair); }).error().source().message(),
+         "BinanceOption has yet to implement get_funding_rate"},
+        {run([&] { return c.place_batch_order({order}); }).error().source().message(),
+         "BinanceOption has yet to implement place_batch_order"},
+        {run([&] { return c.replace_batch_order({amend}); }).error().source().message(),
+         "BinanceOption has yet to implement replace_batch_order"},
+        {run([&] { return c.cancel_batch_order({cancel}); }).error().source().message(),
+         "BinanceOption has yet to implement cancel_batch_order"},
+    };
+    for (const auto& [message, expected] : refusals) EXPECT_EQ(message, expected);
+    EXPECT_EQ(binance.requests().size(), sent);
+}
+
 TEST(RestClientFactory, MarketsWithoutClientFailWithAClearError) {
     shared();
     const std::vector<std::pair<Exchange, std::string>> cases = {

@@ -26,10 +26,11 @@ struct Shared {
         const std::string overrides =
             "https://api.bybit.com=" + bybit.origin() + ",https://fapi.binance.com=" + binance.origin() +
             ",https://dapi.binance.com=" + binance.origin() + ",https://api.binance.com=" + binance.origin() +
-            ",https://aws.okx.com=" + okx.origin() +
+            ",https://eapi.binance.com=" + binance.origin() + ",https://aws.okx.com=" + okx.origin() +
             ",wss://stream.bybit.com=" + stream.substr(0, stream.size() - std::string("/v5/private").size()) +
             ",wss://fstream.binance.com=" + binance_stream.origin() +
-            ",wss://dstream.binance.com=" + binance_stream.origin();
+            ",wss://dstream.binance.com=" + binance_stream.origin() +
+            ",wss://nbstream.binance.com=" + binance_stream.origin();
         ::setenv("KESTRELON_ENDPOINT_OVERRIDES", overrides.c_str(), 1);
     }
 };

@@ -1,10 +1,9 @@
 #include "ri_vevizidav/binance/linear/rest/client.h"
 
-#include <openssl/crypto.h>
-
 #include "platform/json/json.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
+#include "ri_vevizidav/binance/rest/client_setup.h"
 #include "ri_vevizidav/binance/rest/symbol_info_loader.h"
 #include "ri_vevizidav/binance/linear/models/symbol_rules.h"
 #include "ri_vevizidav/binance/linear/rest/request_parts.h"
@@ -18,37 +17,20 @@ using zq_core::domain::Environment;
 Task<Client> Client::create(std::string api_key, std::string api_secret, Environment environment,
                             std::optional<std::string> client_id, std::optional<std::uint64_t> recv_window,
                             zq_core::domain::SharedCache cache, ClientSettings settings) {
-    std::string id = client_id ? std::move(*client_id) : default_client_id(api_type);
-    const std::uint64_t window = recv_window.value_or(HeadersBuilderBinance::default_recv_window);
-    zq_core::utils::HmacSha256Key rkey(api_secret);
-    OPENSSL_cleanse(api_secret.data(), api_secret.size());
+    auto setup = client_setup(api_type, exchange_value, std::move(api_key), std::move(api_secret), environment,
+                              std::move(client_id), recv_window, cache, std::move(settings.rest), settings.rest_host,
+                              symbol_info_cache_suffix);
+    if (!setup) co_return std::unexpected(std::move(setup.error()));
 
-    auto host = get_url(api_type, environment, EndpointKind::Rest);
-    if (!host) co_return std::unexpected(std::move(host.error()));
-    std::string base_url = settings.rest_host ? *settings.rest_host : std::string(*host);
-    auto key = symbol_info_cache_key(api_type, environment, EndpointKind::Rest, symbol_info_cache_suffix);
-    if (!key) co_return std::unexpected(std::move(key.error()));
-    if (!cache) co_return std::unexpected(GeneralError("No cache given for the symbol info"));
-
-    ExchangeErrorHandler handler(false, id, exchange_value);
-    HeadersBuilderBinance builder(api_type, std::move(api_key), window);
-    RestClient rest_client(std::move(handler), std::move(builder), std::move(settings.rest));
-
-    auto fetch = [&]() { return get_symbol_info(base_url, rest_client, std::nullopt); };
+    auto fetch = [&]() { return get_symbol_info(setup->base_url, setup->rest_client, std::nullopt); };
     auto loaded = co_await load_symbol_info<models::SymbolInfoResult>(
-        *cache, *key, [](const models::SymbolInfoResult& info) { return models::to_unified_symbol_info(info); }, fetch,
+        *cache, setup->cache_key,
+        [](const models::SymbolInfoResult& info) { return models::to_unified_symbol_info(info); }, fetch,
         detail::log_target);
     if (!loaded) co_return std::unexpected(std::move(loaded.error()));
-    models::SymbolInfoResult& information = loaded->information;
 
-    SymbolTable table;
-    table.reserve(information.symbols.size());
-    for (auto& data : information.symbols) {
-        std::string symbol = data.symbol;
-        table.insert_or_assign(std::move(symbol), std::move(data));
-    }
-    Client client(std::move(rest_client), std::move(base_url), std::move(id), std::move(rkey), std::move(table),
-                  std::move(loaded->unified));
+    Client client(std::move(setup->rest_client), std::move(setup->base_url), std::move(setup->client_id),
+                  std::move(setup->rkey), symbol_table(loaded->information.symbols), std::move(loaded->unified));
     co_return std::move(client);
 }
 
@@ -90,12 +72,5 @@ Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<CurrencyPair>
 
 void platform::text::Debug<ri_vevizidav::binance::linear::rest::Client>::write(
     std::string& out, const ri_vevizidav::binance::linear::rest::Client& c) {
-    DebugStruct(out, "Client")
-        .field("rest_client", c.rest_client())
-        .field("base_url", c.base_url())
-        .field("client_id", c.client_id())
-        .field_with("rkey", [](std::string& o) { o.append("HMAC_SHA256"); })
-        .field("symbol_info", c.symbol_info())
-        .field("unified_symbol_info", c.unified_symbol_info())
-        .finish();
+    ri_vevizidav::binance::write_client_debug(out, c);
 }

@@ -33,6 +33,7 @@
 #include "ri_vevizidav/binance/linear/models/exchange_info.h"
 #include "ri_vevizidav/binance/linear/models/order.h"
 #include "ri_vevizidav/binance/models/position_risk.h"
+#include "ri_vevizidav/binance/rest/client_setup.h"
 #include "ri_vevizidav/binance/rest/request_steps.h"
 #include "ri_vevizidav/binance/signing.h"
 #include "zq_core/client/rest/exchange_client.h"
@@ -65,12 +66,7 @@ inline constexpr ApiType api_type = ApiType::LinearContract;
 inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::Exchange::BinanceLinear;
 inline constexpr std::string_view symbol_info_cache_suffix = "symbol_info";
 
-// Settings beside the account: transport limits, and a host that replaces the environment's (for mirrors and
-// tests; normally absent, with redirection done by KESTRELON_ENDPOINT_OVERRIDES).
-struct ClientSettings {
-    zq_core::client::rest::ExchangeClientSettings rest;
-    std::optional<std::string> rest_host;
-};
+using binance::ClientSettings;
 
 using binance::BatchOutcomes;
 

@@ -24,12 +24,12 @@ struct NetworkList {
     bool deposit_enable = false;
     bool is_default = false;
     std::string memo_regex;
-    std::uint64_t min_confirm = 0;
+    platform::json::u128 min_confirm = 0;
     std::string name;
     std::string network;
     bool reset_address_status = false;
     std::optional<std::string> special_tips;
-    std::uint64_t un_lock_confirm = 0;
+    platform::json::u128 un_lock_confirm = 0;
     std::string withdraw_desc;
     bool withdraw_enable = false;
     std::string withdraw_fee;
@@ -37,7 +37,7 @@ struct NetworkList {
     std::string withdraw_max;
     std::string withdraw_min;
     bool same_address = false;
-    std::uint64_t estimated_arrival_time = 0;
+    platform::json::u128 estimated_arrival_time = 0;
     bool busy = false;
 };
 

@@ -1,9 +1,8 @@
 #include "ri_vevizidav/binance/spot/rest/client.h"
 
-#include <openssl/crypto.h>
-
 #include "platform/log/log.h"
 #include "platform/text/display.h"
+#include "ri_vevizidav/binance/rest/client_setup.h"
 #include "ri_vevizidav/binance/rest/symbol_info_loader.h"
 #include "ri_vevizidav/binance/spot/models/symbol_rules.h"
 
@@ -17,38 +16,23 @@ Task<Client<Market>> Client<Market>::create(std::string api_key, std::string api
                                             std::optional<std::string> client_id,
                                             std::optional<std::uint64_t> recv_window,
                                             zq_core::domain::SharedCache cache, ClientSettings settings) {
-    std::string id = client_id ? std::move(*client_id) : default_client_id(api_type);
-    const std::uint64_t window = recv_window.value_or(HeadersBuilderBinance::default_recv_window);
-    zq_core::utils::HmacSha256Key rkey(api_secret);
-    OPENSSL_cleanse(api_secret.data(), api_secret.size());
-
-    auto host = get_url(api_type, environment, EndpointKind::Rest);
-    if (!host) co_return std::unexpected(std::move(host.error()));
-    std::string base_url = settings.rest_host ? *settings.rest_host : std::string(*host);
-    auto key = symbol_info_cache_key(api_type, environment, EndpointKind::Rest, symbol_info_cache_suffix);
-    if (!key) co_return std::unexpected(std::move(key.error()));
-    if (!cache) co_return std::unexpected(GeneralError("No cache given for the symbol info"));
-
-    ExchangeErrorHandler handler(false, id, Market::table.exchange);
-    HeadersBuilderBinance builder(api_type, std::move(api_key), window);
-    RestClient rest_client(std::move(handler), std::move(builder), std::move(settings.rest));
+    auto setup = client_setup(api_type, Market::table.exchange, std::move(api_key), std::move(api_secret), environment,
+                              std::move(client_id), recv_window, cache, std::move(settings.rest), settings.rest_host,
+                              symbol_info_cache_suffix);
+    if (!setup) co_return std::unexpected(std::move(setup.error()));
 
     auto convert = [](const models::SymbolInfoResult& info) {
         return models::to_unified_symbol_info(info, Market::table.exchange);
     };
-    auto fetch = [&]() { return get_symbol_info(base_url, rest_client, Market::table.log_target, std::nullopt); };
+    auto fetch = [&]() {
+        return get_symbol_info(setup->base_url, setup->rest_client, Market::table.log_target, std::nullopt);
+    };
     auto loaded = co_await binance::load_symbol_info<models::SymbolInfoResult>(
-        *cache, *key, std::move(convert), std::move(fetch), Market::table.log_target);
+        *cache, setup->cache_key, std::move(convert), std::move(fetch), Market::table.log_target);
     if (!loaded) co_return std::unexpected(std::move(loaded.error()));
 
-    SymbolTable table;
-    table.reserve(loaded->information.symbols.size());
-    for (auto& data : loaded->information.symbols) {
-        std::string symbol = data.symbol;
-        table.insert_or_assign(std::move(symbol), std::move(data));
-    }
-    Client client(std::move(rest_client), std::move(base_url), std::move(id), std::move(rkey), std::move(table),
-                  std::move(loaded->unified));
+    Client client(std::move(setup->rest_client), std::move(setup->base_url), std::move(setup->client_id),
+                  std::move(setup->rkey), symbol_table(loaded->information.symbols), std::move(loaded->unified));
     co_return std::move(client);
 }
 
@@ -84,14 +68,6 @@ Result<SymbolInfoMap> Client<Market>::find_symbol_info(const std::optional<Curre
     return SymbolInfoMap{{found->first, found->second}};
 }
 
-namespace {
-
-GeneralError not_offered(zq_core::domain::Exchange exchange, std::string_view what) {
-    return GeneralError(platform::text::debug(exchange) + std::string(what));
-}
-
-}  // namespace
-
 template <class Market>
 Task<std::vector<zq_core::domain::UnifiedPosition>> Client<Market>::get_open_positions(
     std::optional<CurrencyPair>, std::optional<ExtraParams>) const {
@@ -101,30 +77,30 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> Client<Market>::get_open_pos
 template <class Market>
 Task<zq_core::domain::UnifiedOrder<typename Market::CreateOrderResult>> Client<Market>::replace_order(
     zq_core::domain::ReplaceOrderRequest) const {
-    co_return std::unexpected(not_offered(exchange(), " does not support replace_order"));
+    co_return std::unexpected(binance::not_offered(exchange(), " does not support replace_order"));
 }
 
 template <class Market>
 Task<zq_core::domain::UnifiedFundingRate> Client<Market>::get_funding_rate(CurrencyPair) const {
-    co_return std::unexpected(not_offered(exchange(), " has yet to implement get_funding_rate"));
+    co_return std::unexpected(binance::not_offered(exchange(), " has yet to implement get_funding_rate"));
 }
 
 template <class Market>
 Task<BatchOutcomes<typename Market::CreateOrderResult>> Client<Market>::place_batch_order(
     std::vector<zq_core::domain::OrderRequest>) const {
-    co_return std::unexpected(not_offered(exchange(), " has yet to implement place_batch_order"));
+    co_return std::unexpected(binance::not_offered(exchange(), " has yet to implement place_batch_order"));
 }
 
 template <class Market>
 Task<BatchOutcomes<typename Market::CancelOrderResult>> Client<Market>::cancel_batch_order(
     std::vector<zq_core::domain::CancelOrderRequest>) const {
-    co_return std::unexpected(not_offered(exchange(), " has yet to implement cancel_batch_order"));
+    co_return std::unexpected(binance::not_offered(exchange(), " has yet to implement cancel_batch_order"));
 }
 
 template <class Market>
 Task<BatchOutcomes<typename Market::CreateOrderResult>> Client<Market>::replace_batch_order(
     std::vector<zq_core::domain::ReplaceOrderRequest>) const {
-    co_return std::unexpected(not_offered(exchange(), " has yet to implement replace_batch_order"));
+    co_return std::unexpected(binance::not_offered(exchange(), " has yet to implement replace_batch_order"));
 }
 
 template class Client<SpotMarket>;

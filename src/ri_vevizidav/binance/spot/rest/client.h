@@ -28,6 +28,7 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/binance/endpoints.h"
 #include "ri_vevizidav/binance/models/symbol_table.h"
+#include "ri_vevizidav/binance/rest/client_setup.h"
 #include "ri_vevizidav/binance/rest/request_steps.h"
 #include "ri_vevizidav/binance/signing.h"
 #include "ri_vevizidav/binance/spot/models/exchange_info.h"
@@ -60,12 +61,7 @@ using binance::RestClient;
 inline constexpr ApiType api_type = ApiType::Spot;
 inline constexpr std::string_view symbol_info_cache_suffix = "symbol_info";
 
-// Settings beside the account: transport limits, and a host that replaces the environment's (for mirrors and
-// tests; normally absent, with redirection done by KESTRELON_ENDPOINT_OVERRIDES).
-struct ClientSettings {
-    zq_core::client::rest::ExchangeClientSettings rest;
-    std::optional<std::string> rest_host;
-};
+using binance::ClientSettings;
 
 // One entry of a batch answer (batches are not offered on these markets).
 template <class Entry>
@@ -171,13 +167,6 @@ Task<models::SymbolInfoResult> get_symbol_info(const std::string& base_url, cons
 template <class Market>
 struct platform::text::Debug<ri_vevizidav::binance::spot::rest::Client<Market>> {
     static void write(std::string& out, const ri_vevizidav::binance::spot::rest::Client<Market>& c) {
-        DebugStruct(out, "Client")
-            .field("rest_client", c.rest_client())
-            .field("base_url", c.base_url())
-            .field("client_id", c.client_id())
-            .field_with("rkey", [](std::string& o) { o.append("HMAC_SHA256"); })
-            .field("symbol_info", c.symbol_info())
-            .field("unified_symbol_info", c.unified_symbol_info())
-            .finish();
+        ri_vevizidav::binance::write_client_debug(out, c);
     }
 };

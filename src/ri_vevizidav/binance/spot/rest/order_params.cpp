@@ -113,22 +113,8 @@ Result<QueryParams> order_params(const SymbolTable& symbols, const zq_core::doma
 }
 
 Result<void> add_open_order_filters(QueryParams& params, const ExtraParams& extra_params) {
-    for (const auto& [key, value] : extra_params) {
-        if (key == "orderId" || key == "startTime" || key == "endTime" || key == "orderLinkId") {
-            params[key] = value;
-        } else if (key == "limit") {
-            const auto limit = zq_core::utils::parse_u64_text(value);
-            if (!limit) {
-                return std::unexpected(GeneralError("Unable to parse limit value: " + platform::text::debug(value) +
-                                                    ", error: " + limit.error()));
-            }
-            if (*limit == 0 || *limit > 1000) {
-                return std::unexpected(GeneralError("Invalid limit request params input, only 1 to 1000 are valid!"));
-            }
-            params[key] = value;
-        }
-    }
-    return {};
+    static constexpr std::string_view keys[] = {"orderId", "startTime", "endTime", "orderLinkId", "limit"};
+    return copy_open_order_filters(params, extra_params, keys);
 }
 
 }  // namespace ri_vevizidav::binance::spot::rest

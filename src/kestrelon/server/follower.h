@@ -1,0 +1,72 @@
+#pragma once
+
+// One follower's trading, as the hub needs it: the seam between the hub and the follower's own trader and
+// strategy. Production followers are an exchange trader with a LiveStrategy over it; hub tests use fakes.
+//
+// Every wait of these operations is bounded by the trader's own deadlines; the hub adds none that could cancel
+// an order in flight. Errors are display texts that carry no secret.
+
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "kestrelon/runtime/strategy_request.h"
+#include "kestrelon/trader/trade.h"
+#include "kestrelon/trader/trader_events.h"
+#include "platform/async/broadcast.h"
+#include "platform/async/executor.h"
+#include "zq_core/domain/currency_pair.h"
+#include "zq_core/domain/order_vocabulary.h"
+#include "zq_core/domain/unified_order.h"
+
+namespace kestrelon::server {
+
+using platform::async::Awaitable;
+using platform::async::BroadcastReceiver;
+
+template <class T>
+using FollowerResult = std::expected<T, std::string>;
+
+struct OpenOrder {
+    std::string order_id;
+    zq_core::domain::CurrencyPair symbol;
+};
+
+struct OpenPosition {
+    zq_core::domain::CurrencyPair symbol;
+    zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Buy;  // the position's side
+    double quantity = 0;
+};
+
+class Follower {
+public:
+    virtual ~Follower() = default;
+
+    // Carries out one mirrored strategy request on the follower's strategy.
+    virtual Awaitable<runtime::StrategyResponse> dispatch(runtime::StrategyRequest request) = 0;
+    // Hands an order update of the follower's trader to its strategy.
+    virtual Awaitable<FollowerResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) = 0;
+
+    // The account's equity: the settlement coin's margin balance (wallet balance plus unrealised profit).
+    virtual Awaitable<FollowerResult<double>> equity() = 0;
+    // Appends a drawdown sample (a fraction of the peak equity) to the trader's drawdown history.
+    virtual void record_drawdown(double fraction) = 0;
+    // The latest drawdown sample; 0 before the first.
+    [[nodiscard]] virtual double drawdown() const = 0;
+
+    virtual Awaitable<FollowerResult<BroadcastReceiver<trader::Trade>>> subscribe_trades() = 0;
+    virtual Awaitable<FollowerResult<BroadcastReceiver<trader::MarketUpdate>>> subscribe_market_updates() = 0;
+    virtual Awaitable<FollowerResult<BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>>
+    subscribe_order_updates() = 0;
+
+    // What the exchange lists as open on these symbols, for the drawdown stop.
+    virtual Awaitable<FollowerResult<std::vector<OpenOrder>>> open_orders(
+        std::vector<zq_core::domain::CurrencyPair> symbols) = 0;
+    virtual Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
+        std::vector<zq_core::domain::CurrencyPair> symbols) = 0;
+    virtual Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) = 0;
+    // Closes the position with one reduce-only market order.
+    virtual Awaitable<FollowerResult<void>> close_position(OpenPosition position) = 0;
+};
+
+}  // namespace kestrelon::server

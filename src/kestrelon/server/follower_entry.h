@@ -1,0 +1,45 @@
+#pragma once
+
+// Internal to the hub: what the followers table keeps per follower.
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kestrelon/server/auth.h"
+#include "kestrelon/server/follower.h"
+#include "kestrelon/server/routes/follower/request.h"
+#include "platform/async/mutex.h"
+#include "platform/async/stop.h"
+
+namespace kestrelon::server {
+
+struct FollowerEntry {
+    User user;
+    std::shared_ptr<Follower> follower;
+    Params params;
+    std::string copy_trade_id;
+    std::string prefix;  // "[COPY_TRADE <copy trade id>(<email>)] "
+
+    // Held around every use of the follower's strategy: a mirrored request, an order update, the stop.
+    platform::async::FairAsyncMutex lock;
+    // Ends the follower's forwarding; fired when the entry leaves the table.
+    platform::async::StopSource forwarding;
+    // Set, under the table's lock, when the entry leaves the table: nothing more is sent for it.
+    std::atomic<bool> removed{false};
+
+    // Under `lock`: the drawdown's peak equity and last sample, and the symbols of the requests mirrored.
+    std::optional<double> peak_equity;
+    std::optional<std::chrono::steady_clock::time_point> sampled_at;
+    std::vector<zq_core::domain::CurrencyPair> symbols;
+};
+
+// "[COPY_TRADE <copy trade id>(<email>)] "
+inline std::string copy_trade_prefix(const std::string& copy_trade_id, const std::string& email) {
+    return "[COPY_TRADE " + copy_trade_id + "(" + email + ")] ";
+}
+
+}  // namespace kestrelon::server

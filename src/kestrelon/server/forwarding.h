@@ -1,0 +1,23 @@
+#pragma once
+
+// Internal to the hub: the three forwarding loops of one follower. Its trades and market updates go to the
+// hub's copy-trade channel as `CopyTradeUpdate` events with the follower's user id; its order updates go to its
+// own strategy, under the follower's lock. The loops end when the follower leaves the table (its `forwarding`
+// stop), when their channel closes, or when the copy-trade channel has no receiver; a lagged receive is logged
+// with the count of lost items and the loop goes on.
+
+#include <memory>
+
+#include "kestrelon/runtime/copy_trade_update.h"
+#include "kestrelon/server/follower_entry.h"
+#include "platform/async/broadcast.h"
+#include "platform/async/executor.h"
+
+namespace kestrelon::server {
+
+void start_forwarding(platform::async::Executor ex, const std::shared_ptr<FollowerEntry>& entry,
+                      BroadcastReceiver<trader::Trade> trades, BroadcastReceiver<trader::MarketUpdate> market_updates,
+                      BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_updates,
+                      const platform::async::BroadcastSender<runtime::CopyTradeUpdate>& copy_trades);
+
+}  // namespace kestrelon::server

@@ -1,0 +1,309 @@
+#include "kestrelon/server/hub.h"
+
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <vector>
+
+#include "kestrelon/server/follower_entry.h"
+#include "kestrelon/server/forwarding.h"
+#include "platform/async/task.h"
+#include "platform/log/log.h"
+#include "platform/text/debug.h"
+#include "platform/text/float.h"
+
+namespace kestrelon::server {
+
+namespace {
+
+static constexpr std::string_view log_target = "kestrelon::server";
+static constexpr std::string_view create_log_target = "kestrelon::server::routes::follower::create";
+
+constexpr std::size_t kCopyTradeCapacity = 0xffff;
+
+using runtime::StrategyRequest;
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::Direction;
+using zq_core::domain::OrderSide;
+
+// The requests followers receive; queries and backtest requests stay with the leader.
+bool mirrored(const StrategyRequest& request) {
+    return std::holds_alternative<runtime::request::Update>(request) ||
+           std::holds_alternative<runtime::request::Open>(request) ||
+           std::holds_alternative<runtime::request::Order>(request) ||
+           std::holds_alternative<runtime::request::Cancel>(request) ||
+           std::holds_alternative<runtime::request::Close>(request);
+}
+
+std::optional<CurrencyPair> symbol_of(const StrategyRequest& request) {
+    return std::visit(
+        [](const auto& r) -> std::optional<CurrencyPair> {
+            using R = std::remove_cvref_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, runtime::request::Order>) {
+                return r.params.symbol;
+            } else if constexpr (requires { r.symbol; }) {
+                return r.symbol;
+            } else {
+                return std::nullopt;
+            }
+        },
+        request);
+}
+
+Direction opposite(Direction direction) { return direction == Direction::Up ? Direction::Down : Direction::Up; }
+
+// Any exception of a follower's operation as a text; a cancellation goes on up.
+template <class F>
+Awaitable<std::optional<std::string>> guarded(F operation) {
+    try {
+        co_await operation();
+        co_return std::nullopt;
+    } catch (const boost::system::system_error& error) {
+        if (error.code() == boost::asio::error::operation_aborted) throw;
+        co_return std::string(error.what());
+    } catch (const std::exception& error) {
+        co_return std::string(error.what());
+    }
+}
+
+// Cancels the stopped follower's open orders and closes its open positions on the symbols it traded, each
+// outcome logged; nothing is retried.
+Awaitable<void> wind_down(std::shared_ptr<FollowerEntry> entry) {
+    auto failure = co_await guarded([&]() -> Awaitable<void> {
+        auto guard = co_await entry->lock.lock();
+        const std::string& prefix = entry->prefix;
+        auto orders = co_await entry->follower->open_orders(entry->symbols);
+        if (!orders) {
+            KN_LOG_ERROR(log_target, "{}Failed to list the open orders of the stopped follower: {}", prefix,
+                         orders.error());
+        } else {
+            for (auto& order : *orders) {
+                const std::string shown = order.order_id + " (" + platform::text::debug(order.symbol) + ")";
+                auto cancelled = co_await entry->follower->cancel_order(order);
+                if (cancelled) {
+                    KN_LOG_INFO(log_target, "{}Cancelled order {} of the stopped follower", prefix, shown);
+                } else {
+                    KN_LOG_ERROR(log_target, "{}Failed to cancel order {} of the stopped follower: {}", prefix, shown,
+                                 cancelled.error());
+                }
+            }
+        }
+        auto positions = co_await entry->follower->open_positions(entry->symbols);
+        if (!positions) {
+            KN_LOG_ERROR(log_target, "{}Failed to list the open positions of the stopped follower: {}", prefix,
+                         positions.error());
+            co_return;
+        }
+        for (auto& position : *positions) {
+            const std::string shown = platform::text::debug(position.symbol) + " " +
+                                      std::string(zq_core::domain::name(position.side)) + " " +
+                                      platform::text::float_display(position.quantity);
+            auto closed = co_await entry->follower->close_position(position);
+            if (closed) {
+                KN_LOG_INFO(log_target, "{}Closed position {} of the stopped follower", prefix, shown);
+            } else {
+                KN_LOG_ERROR(log_target, "{}Failed to close position {} of the stopped follower: {}", prefix, shown,
+                             closed.error());
+            }
+        }
+    });
+    if (failure) KN_LOG_ERROR(log_target, "{}Failed to stop the follower: {}", entry->prefix, *failure);
+}
+
+}  // namespace
+
+runtime::StrategyRequest follower_request(const runtime::StrategyRequest& request, bool inverse) {
+    StrategyRequest copy = request;
+    auto* order = std::get_if<runtime::request::Order>(&copy);
+    if (!inverse || order == nullptr) return copy;
+    auto& params = order->params;
+    params.side = zq_core::domain::opposite(params.side);
+    const auto limit = params.limit;
+    const auto stop = params.stop;
+    if (limit && !stop) {
+        params.limit.reset();
+        params.stop = trader::StopParams{*limit, params.side == OrderSide::Buy ? Direction::Down : Direction::Up};
+    } else if (limit && stop) {
+        params.limit = stop->trigger_price;
+        params.stop = trader::StopParams{*limit, opposite(stop->trigger_direction)};
+    } else if (!limit && stop) {
+        params.limit = stop->trigger_price;
+        params.stop.reset();
+    }
+    return copy;
+}
+
+struct Hub::Table {
+    platform::async::FairAsyncMutex mutex;
+    std::unordered_map<User, std::shared_ptr<FollowerEntry>, UserHash> entries;  // under `mutex`
+    std::atomic<std::size_t> creating{0};
+};
+
+Hub::Hub(platform::async::Executor ex, BroadcastReceiver<runtime::StrategyRequest> requests, HubSettings settings)
+    : ex_(std::move(ex)),
+      requests_(std::move(requests)),
+      copy_trades_(platform::async::broadcast<runtime::CopyTradeUpdate>(kCopyTradeCapacity).first),
+      settings_(settings),
+      max_followers_(settings.max_followers),
+      table_(std::make_unique<Table>()) {}
+
+Hub::~Hub() {
+    // Nothing else runs on the table once the hub goes: every forwarding task ends with it.
+    for (auto& [user, entry] : table_->entries) {
+        entry->removed = true;
+        entry->forwarding.fire();
+    }
+}
+
+BroadcastReceiver<runtime::CopyTradeUpdate> Hub::subscribe_copy_trade_updates() const {
+    return copy_trades_.subscribe();
+}
+
+std::string Hub::duplicate_text(const User& user) {
+    return "A follower with id " + user.id + " and email " + user.email + " already exist";
+}
+
+Hub::Reservation::Reservation(Reservation&& other) noexcept : hub_(std::move(other.hub_)) {}
+
+Hub::Reservation::~Reservation() {
+    if (hub_) hub_->table_->creating.fetch_sub(1);
+}
+
+Awaitable<std::expected<Hub::Reservation, std::string>> Hub::reserve(User user) {
+    auto guard = co_await table_->mutex.lock();
+    if (table_->entries.contains(user)) co_return std::unexpected(duplicate_text(user));
+    const std::size_t max_followers = max_followers_.load();
+    if (table_->entries.size() + table_->creating.load() >= max_followers) {
+        co_return std::unexpected("The limit of " + std::to_string(max_followers) + " followers has been reached");
+    }
+    table_->creating.fetch_add(1);
+    co_return Reservation(shared_from_this());
+}
+
+Awaitable<std::expected<void, std::string>> Hub::add(Reservation reservation, NewFollower follower) {
+    auto entry = std::make_shared<FollowerEntry>();
+    entry->user = follower.user;
+    entry->follower = follower.follower;
+    entry->params = follower.params;
+    entry->copy_trade_id = follower.copy_trade_id;
+    entry->prefix = copy_trade_prefix(follower.copy_trade_id, follower.user.email);
+    {
+        auto guard = co_await table_->mutex.lock();
+        if (table_->entries.contains(follower.user)) co_return std::unexpected(duplicate_text(follower.user));
+        table_->entries.emplace(follower.user, entry);
+    }
+    KN_LOG_INFO(create_log_target,
+                "[FOLLOWING_THREAD] Spawned a task for copy trade {} to forward events to on_copy_trade_update",
+                entry->copy_trade_id);
+    start_forwarding(ex_, entry, std::move(follower.trades), std::move(follower.market_updates),
+                     std::move(follower.order_updates), copy_trades_);
+    co_return std::expected<void, std::string>{};
+}
+
+Awaitable<bool> Hub::remove(User user) {
+    std::shared_ptr<FollowerEntry> removed;
+    {
+        auto guard = co_await table_->mutex.lock();
+        auto found = table_->entries.find(user);
+        if (found == table_->entries.end()) co_return false;
+        removed = std::move(found->second);
+        table_->entries.erase(found);
+        removed->removed = true;
+        removed->forwarding.fire();
+    }
+    co_return true;
+}
+
+Awaitable<std::size_t> Hub::size() {
+    auto guard = co_await table_->mutex.lock();
+    co_return table_->entries.size();
+}
+
+Awaitable<std::expected<void, std::string>> Hub::following_thread() {
+    auto self = shared_from_this();
+    auto requests = requests_.resubscribe();
+    for (;;) {
+        auto next = co_await requests.recv();
+        if (!next) {
+            if (next.error().kind == platform::async::RecvError::Kind::Lagged) {
+                KN_LOG_WARN(log_target, "[FOLLOWING_THREAD] Strategy request channel is lagging behind {} requests",
+                            next.error().skipped);
+                continue;
+            }
+            co_return std::unexpected(
+                std::string("[FOLLOWING_THREAD] The channel for strategy request has been closed"));
+        }
+        if (mirrored(*next)) co_await mirror(*next);
+    }
+}
+
+Awaitable<void> Hub::mirror(const StrategyRequest& request) {
+    std::vector<std::shared_ptr<FollowerEntry>> stopped;
+    std::vector<std::shared_ptr<FollowerEntry>> targets;
+    {
+        // One pass decides, logs and removes together: a follower past its stop gets nothing more.
+        auto guard = co_await table_->mutex.lock();
+        for (auto it = table_->entries.begin(); it != table_->entries.end();) {
+            const auto& entry = it->second;
+            const double drawdown = entry->follower->drawdown();
+            const double stop_loss = entry->params.copy_stop_loss;
+            if (drawdown < stop_loss) {
+                targets.push_back(entry);
+                ++it;
+                continue;
+            }
+            KN_LOG_INFO(log_target, "[FOLLOWING_THREAD] Stopped follower {} due to drawdown({}) hitting stop loss({})",
+                        platform::text::debug(entry->user), platform::text::float_display(drawdown),
+                        platform::text::float_display(stop_loss));
+            entry->removed = true;
+            entry->forwarding.fire();
+            stopped.push_back(entry);
+            it = table_->entries.erase(it);
+        }
+    }
+    for (auto& entry : stopped) platform::async::spawn(ex_, wind_down(std::move(entry)), "copy-trade stop");
+    if (targets.empty()) co_return;
+
+    std::vector<platform::async::TaskHandle> dispatches;
+    dispatches.reserve(targets.size());
+    for (auto& entry : targets) {
+        dispatches.push_back(platform::async::spawn_owned(ex_, dispatch_one(std::move(entry), request), "mirror"));
+    }
+    for (auto& dispatch : dispatches) co_await dispatch.join();
+}
+
+Awaitable<void> Hub::dispatch_one(std::shared_ptr<FollowerEntry> entry, StrategyRequest request) {
+    auto failure = co_await guarded([&]() -> Awaitable<void> {
+        auto guard = co_await entry->lock.lock();
+        if (entry->removed.load()) co_return;  // deleted or stopped while it waited
+        StrategyRequest mine = follower_request(request, entry->params.inverse);
+        if (auto symbol = symbol_of(mine);
+            symbol && std::ranges::find(entry->symbols, *symbol) == entry->symbols.end()) {
+            entry->symbols.push_back(*symbol);
+        }
+        KN_LOG_INFO(log_target, "{}Processing strategy request", entry->prefix);
+        const bool update = std::holds_alternative<runtime::request::Update>(mine);
+        auto response = co_await entry->follower->dispatch(std::move(mine));
+        KN_LOG_INFO(log_target, "{}Completed strategy request: {}", entry->prefix, platform::text::debug(response));
+        if (update) co_await sample_drawdown(*entry);
+    });
+    if (failure) KN_LOG_ERROR(log_target, "{}Failed to process strategy request: {}", entry->prefix, *failure);
+}
+
+Awaitable<void> Hub::sample_drawdown(FollowerEntry& entry) {
+    const auto now = std::chrono::steady_clock::now();
+    if (entry.sampled_at && now - *entry.sampled_at < settings_.equity_interval) co_return;
+    entry.sampled_at = now;
+    auto equity = co_await entry.follower->equity();
+    if (!equity) {
+        KN_LOG_WARN(log_target, "{}Failed to read the account equity: {}", entry.prefix, equity.error());
+        co_return;
+    }
+    if (!std::isfinite(*equity)) co_return;
+    entry.peak_equity = std::max(entry.peak_equity.value_or(*equity), *equity);
+    const double peak = *entry.peak_equity;
+    const double drawdown = peak > 0 ? std::max(0.0, (peak - *equity) / peak) : 0.0;
+    entry.follower->record_drawdown(drawdown);
+}
+
+}  // namespace kestrelon::server

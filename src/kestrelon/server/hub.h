@@ -1,0 +1,122 @@
+#pragma once
+
+// The copy-trading hub of a Live run: the followers table, the following thread that mirrors the leader's
+// strategy requests on every follower, the drawdown stop, and one forwarding task per follower that carries its
+// trades and market updates back to the leader (`on_copy_trade_update`) and its order updates to its own
+// strategy.
+//
+// Locking: the table's lock is held only for in-memory work (find, insert, remove, copy out the entries). Each
+// follower has a fair lock of its own around its strategy, taken by a mirrored request and by its order-update
+// loop, so a slow follower delays only itself and creation and deletion never wait for an exchange call. Each
+// follower still receives the leader's requests in channel order, and a request's step ends once every
+// follower's dispatch has ended.
+//
+// The drawdown: after a mirrored `Update`, at most once per `equity_interval` per follower, the hub reads the
+// follower's equity and records the fall below the highest equity seen since it joined, as a fraction of that
+// peak. Before every mirrored request, one locked pass removes the followers whose latest drawdown has reached
+// their `copyStopLoss`; each removed follower's open orders on the symbols it traded are cancelled and its open
+// positions there closed, once, by a task of its own.
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "kestrelon/runtime/copy_trade_update.h"
+#include "kestrelon/runtime/strategy_request.h"
+#include "kestrelon/server/auth.h"
+#include "kestrelon/server/follower.h"
+#include "kestrelon/server/routes/follower/request.h"
+#include "platform/async/broadcast.h"
+#include "platform/async/executor.h"
+#include "platform/async/mutex.h"
+
+namespace kestrelon::server {
+
+struct HubSettings {
+    std::size_t max_followers = 100;  // creations in progress counted
+    std::chrono::steady_clock::duration equity_interval = std::chrono::minutes(1);
+};
+
+struct FollowerEntry;
+
+// The trading side of a follower, handed over once its creation has built it.
+struct NewFollower {
+    User user;
+    std::shared_ptr<Follower> follower;
+    Params params;
+    std::string copy_trade_id;
+    BroadcastReceiver<trader::Trade> trades;
+    BroadcastReceiver<trader::MarketUpdate> market_updates;
+    BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_updates;
+};
+
+class Hub : public std::enable_shared_from_this<Hub> {
+public:
+    // `requests` serves only as the source of the following thread's own subscription.
+    Hub(platform::async::Executor ex, BroadcastReceiver<runtime::StrategyRequest> requests, HubSettings settings = {});
+    ~Hub();
+    Hub(const Hub&) = delete;
+    Hub& operator=(const Hub&) = delete;
+
+    BroadcastReceiver<runtime::CopyTradeUpdate> subscribe_copy_trade_updates() const;
+
+    // Mirrors every strategy request published from now on; ends with an error once the channel closes.
+    Awaitable<std::expected<void, std::string>> following_thread();
+
+    // A place in the table for `user`'s creation, kept while it lives; or the answer's text when the user
+    // already follows or the table is full.
+    class Reservation;
+    Awaitable<std::expected<Reservation, std::string>> reserve(User user);
+
+    // Registers the follower and starts its forwarding; the duplicate text when the user came to follow
+    // meanwhile (what was built is dropped).
+    Awaitable<std::expected<void, std::string>> add(Reservation reservation, NewFollower follower);
+
+    // Removes `user`'s follower and ends its forwarding; false when there is none. Its orders and positions
+    // stay as they are.
+    Awaitable<bool> remove(User user);
+
+    // The number of followers in the table.
+    Awaitable<std::size_t> size();
+
+    // Changes the follower limit for the creations that start from now on.
+    void limit_followers(std::size_t max_followers) { max_followers_.store(max_followers); }
+
+    // "A follower with id <id> and email <email> already exist"
+    static std::string duplicate_text(const User& user);
+
+private:
+    struct Table;
+    Awaitable<void> mirror(const runtime::StrategyRequest& request);
+    Awaitable<void> dispatch_one(std::shared_ptr<FollowerEntry> entry, runtime::StrategyRequest request);
+    Awaitable<void> sample_drawdown(FollowerEntry& entry);
+
+    platform::async::Executor ex_;
+    BroadcastReceiver<runtime::StrategyRequest> requests_;
+    platform::async::BroadcastSender<runtime::CopyTradeUpdate> copy_trades_;
+    const HubSettings settings_;
+    std::atomic<std::size_t> max_followers_;
+    std::unique_ptr<Table> table_;
+};
+
+class Hub::Reservation {
+public:
+    Reservation(Reservation&& other) noexcept;
+    Reservation& operator=(Reservation&&) = delete;
+    ~Reservation();
+
+private:
+    friend class Hub;
+    Reservation(std::shared_ptr<Hub> hub) : hub_(std::move(hub)) {}
+    std::shared_ptr<Hub> hub_;
+};
+
+// The request as a follower receives it: an `Order` of an inverse follower reversed (side, limit and stop
+// exchanged as the inversion rules say); everything else unchanged.
+runtime::StrategyRequest follower_request(const runtime::StrategyRequest& request, bool inverse);
+
+}  // namespace kestrelon::server

@@ -1,0 +1,29 @@
+#pragma once
+
+// The routes of the copy-trading server: "/followers" (POST creates the caller's follower, DELETE removes it;
+// both need a bearer token), "/ping", "/specs" (the OpenAPI document), "/docs" with its receiver page, and
+// "/license". Requests to "/followers" are taken in this order: the token (401), then for POST the content type
+// (415) and the body (400); only then does the operation run.
+
+#include <memory>
+#include <string>
+
+#include "kestrelon/server/auth.h"
+#include "kestrelon/server/hub.h"
+#include "kestrelon/server/routes/follower/create.h"
+#include "kestrelon/strategy/params.h"
+#include "platform/net/http_server/router.h"
+
+namespace kestrelon::server {
+
+struct ServerContext {
+    std::shared_ptr<Hub> hub;
+    FollowerServices services;
+    strategy::LiveStrategyParams leader;
+    EnvironmentReader environment;
+    std::string host;  // for the licence URL of the document
+};
+
+platform::net::http_server::Router server_routes(std::shared_ptr<const ServerContext> context);
+
+}  // namespace kestrelon::server

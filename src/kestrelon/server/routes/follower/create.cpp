@@ -1,0 +1,96 @@
+#include "kestrelon/server/routes/follower/create.h"
+
+#include <cmath>
+
+#include "platform/async/time.h"
+#include "zq_core/domain/environment.h"
+
+namespace kestrelon::server {
+
+namespace {
+
+using Outcome = std::expected<std::string, FollowerFailure>;
+
+FollowerFailure bad_request(std::string message) { return {400, std::move(message)}; }
+
+std::optional<FollowerFailure> invalid_number(std::string_view field, double value) {
+    if (std::isfinite(value) && value > 0) return std::nullopt;
+    return bad_request("Invalid parameters: " + std::string(field) + " must be a finite number greater than 0");
+}
+
+Awaitable<Outcome> build_and_register(std::shared_ptr<Hub> hub, const FollowerServices& services,
+                                      const strategy::LiveStrategyParams& leader, User user,
+                                      CreateFollowerRequest request, Hub::Reservation reservation) {
+    const std::string& secret_id = request.secret_id;
+    auto credentials = co_await services.credentials(user, secret_id);
+    if (!credentials) co_return std::unexpected(std::move(credentials.error()));
+    if (credentials->environment() != zq_core::domain::Environment::Mainnet) {
+        co_return std::unexpected(bad_request("Secret with id " + secret_id + " is not a mainnet API secret"));
+    }
+    const zq_core::domain::Exchange exchange = to_core(request.parameters.exchange);
+    if (credentials->exchange() != exchange) {
+        co_return std::unexpected(bad_request("Secret with id " + secret_id + " is not an API secret for " +
+                                              std::string(exchange_text(request.parameters.exchange))));
+    }
+    auto follower = co_await services.build(std::move(*credentials), follower_params(leader, request.parameters),
+                                            request.parameters);
+    if (!follower) co_return std::unexpected(std::move(follower.error()));
+
+    auto trades = co_await (*follower)->subscribe_trades();
+    if (!trades)
+        co_return std::unexpected(FollowerFailure{500, "Unable to subscribe to trade channel: " + trades.error()});
+    auto market_updates = co_await (*follower)->subscribe_market_updates();
+    if (!market_updates) {
+        co_return std::unexpected(
+            FollowerFailure{500, "Unable to subscribe to market update channel: " + market_updates.error()});
+    }
+    auto order_updates = co_await (*follower)->subscribe_order_updates();
+    if (!order_updates) {
+        co_return std::unexpected(
+            FollowerFailure{500, "Unable to subscribe to order update channel: " + order_updates.error()});
+    }
+    NewFollower joining{user,
+                        std::move(*follower),
+                        request.parameters,
+                        request.copy_trade_id,
+                        std::move(*trades),
+                        std::move(*market_updates),
+                        std::move(*order_updates)};
+    auto added = co_await hub->add(std::move(reservation), std::move(joining));
+    if (!added) co_return std::unexpected(bad_request(std::move(added.error())));
+    co_return "Follower with user id " + user.id + " and email " + user.email + " was successfully created.";
+}
+
+}  // namespace
+
+strategy::LiveStrategyParams follower_params(const strategy::LiveStrategyParams& leader, const Params& params) {
+    strategy::LiveStrategyParams follower;
+    follower.exchange = to_core(params.exchange);
+    follower.hedge_mode = leader.hedge_mode;
+    follower.datasource_topics = leader.datasource_topics;
+    follower.candle_topics = leader.candle_topics;
+    follower.data_count = leader.data_count;
+    follower.active_order_interval = params.active_order_interval;
+    follower.api_key = "none";
+    follower.api_secret = "none";
+    return follower;
+}
+
+Awaitable<Outcome> create_follower(std::shared_ptr<Hub> hub, FollowerServices services,
+                                   strategy::LiveStrategyParams leader, User user, CreateFollowerRequest request) {
+    if (auto invalid = invalid_number("copyStopLoss", request.parameters.copy_stop_loss)) {
+        co_return std::unexpected(std::move(*invalid));
+    }
+    if (auto invalid = invalid_number("initialCapital", request.parameters.initial_capital)) {
+        co_return std::unexpected(std::move(*invalid));
+    }
+    auto reservation = co_await hub->reserve(user);
+    if (!reservation) co_return std::unexpected(bad_request(std::move(reservation.error())));
+    auto creating =
+        build_and_register(hub, services, leader, std::move(user), std::move(request), std::move(*reservation));
+    auto created = co_await platform::async::timeout(services.limit, std::move(creating));
+    if (!created) co_return std::unexpected(FollowerFailure{500, "Timed out creating the follower"});
+    co_return std::move(*created);
+}
+
+}  // namespace kestrelon::server

@@ -1,0 +1,53 @@
+#pragma once
+
+// Follower creation: the caller becomes a follower of the running strategy, trading on its own exchange account
+// with a secret it keeps in the management service. Every step that can refuse without an outside call comes
+// first; every wait is bounded, the whole creation by `limit`; a failure at any step leaves the followers table
+// as it was. No answer and no log line carries the caller's token or the follower's secret.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "kestrelon/server/auth.h"
+#include "kestrelon/server/follower.h"
+#include "kestrelon/server/hub.h"
+#include "kestrelon/server/routes/follower/request.h"
+#include "kestrelon/strategy/params.h"
+#include "zq_core/domain/credentials.h"
+
+namespace kestrelon::server {
+
+// A refusal: the answer's status (400, 404 or 500) and its message.
+struct FollowerFailure {
+    std::uint16_t status = 500;
+    std::string message;
+};
+
+// What creation needs of the outside world.
+struct FollowerServices {
+    // The credentials of the caller's secret `secret_id`, looked up with the caller's token; or the answer.
+    std::function<Awaitable<std::expected<zq_core::domain::ExchangeCredentials, FollowerFailure>>(const User&,
+                                                                                                  std::string)>
+        credentials;
+    // The follower's trader and strategy from its credentials, its strategy parameters and its settings; or the
+    // answer ("Failed to create a trader: ...", "Failed to create a strategy: ...", 404).
+    std::function<Awaitable<std::expected<std::shared_ptr<Follower>, FollowerFailure>>(
+        zq_core::domain::ExchangeCredentials, strategy::LiveStrategyParams, Params)>
+        build;
+    std::chrono::steady_clock::duration limit = std::chrono::seconds(60);
+};
+
+// "Follower with user id <id> and email <email> was successfully created." or the refusal.
+Awaitable<std::expected<std::string, FollowerFailure>> create_follower(std::shared_ptr<Hub> hub,
+                                                                       FollowerServices services,
+                                                                       strategy::LiveStrategyParams leader, User user,
+                                                                       CreateFollowerRequest request);
+
+// The follower's strategy parameters: its market and order interval, the leader's mode, topics and history.
+strategy::LiveStrategyParams follower_params(const strategy::LiveStrategyParams& leader, const Params& params);
+
+}  // namespace kestrelon::server

@@ -1,0 +1,122 @@
+#include "kestrelon/server/server.h"
+
+#include <charconv>
+
+#include "kestrelon/server/routes.h"
+#include "platform/log/log.h"
+
+namespace kestrelon::server {
+
+namespace {
+
+static constexpr std::string_view log_target = "kestrelon::server";
+
+constexpr std::string_view kAddressVariable = "KESTRELON_SERVER_ADDRESS";
+constexpr std::string_view kCertVariable = "KESTRELON_SERVER_TLS_CERT";
+constexpr std::string_view kKeyVariable = "KESTRELON_SERVER_TLS_KEY";
+constexpr std::string_view kMaxFollowersVariable = "KESTRELON_MAX_FOLLOWERS";
+
+template <class N>
+std::optional<N> number(std::string_view text) {
+    N value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// "127.0.0.1:8000", "[::1]:8000"
+std::optional<platform::net::http_server::ListenAddress> parse_address(std::string_view text) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    std::string_view host = text.substr(0, colon);
+    if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
+    const auto port = number<std::uint16_t>(text.substr(colon + 1));
+    if (host.empty() || !port) return std::nullopt;
+    return platform::net::http_server::ListenAddress{std::string(host), *port};
+}
+
+bool is_loopback(const std::string& host) { return host == "::1" || host.starts_with("127."); }
+
+}  // namespace
+
+std::expected<ServerSettings, std::string> server_settings(const EnvironmentReader& environment) {
+    ServerSettings settings;
+    if (auto text = environment(kAddressVariable)) {
+        auto address = parse_address(*text);
+        if (!address) {
+            return std::unexpected("'" + std::string(kAddressVariable) + "' must be \"host:port\" with an IP address");
+        }
+        settings.address = std::move(*address);
+    }
+    if (auto text = environment(kMaxFollowersVariable)) {
+        auto max = number<std::size_t>(*text);
+        if (!max) return std::unexpected("'" + std::string(kMaxFollowersVariable) + "' must be a whole number");
+        settings.max_followers = *max;
+    }
+    auto cert = environment(kCertVariable);
+    auto key = environment(kKeyVariable);
+    if (cert && key) {
+        settings.tls = platform::net::http_server::TlsFiles{std::move(*cert), std::move(*key)};
+    } else if (!is_loopback(settings.address.host)) {
+        std::string missing;
+        if (!cert) missing += "'" + std::string(kCertVariable) + "'";
+        if (!key) missing += std::string(missing.empty() ? "" : " and ") + "'" + std::string(kKeyVariable) + "'";
+        return std::unexpected("The copy-trading server serves " + settings.address.host + " only over TLS: set " +
+                               missing);
+    }
+    return settings;
+}
+
+std::expected<platform::net::http_server::HttpServer, std::string> bind_server(
+    platform::async::Executor ex, const ServerSettings& settings, platform::net::http_server::Router routes) {
+    auto bound = platform::net::http_server::HttpServer::bind(std::move(ex), settings.address, std::move(routes),
+                                                              settings.limits, settings.tls);
+    if (!bound) return std::unexpected(bound.error().message());
+    return std::move(*bound);
+}
+
+CopyTradingServer::CopyTradingServer(platform::async::Executor ex, BroadcastReceiver<runtime::StrategyRequest> requests,
+                                     strategy::LiveStrategyParams leader, FollowerServices services,
+                                     EnvironmentReader environment)
+    : ex_(ex),
+      leader_(std::move(leader)),
+      services_(std::move(services)),
+      environment_(std::move(environment)),
+      hub_(std::make_shared<Hub>(ex, std::move(requests))) {}
+
+Awaitable<BroadcastReceiver<runtime::CopyTradeUpdate>> CopyTradingServer::subscribe_copy_trade_updates() {
+    co_return hub_->subscribe_copy_trade_updates();
+}
+
+Awaitable<runtime::RuntimeResult<void>> CopyTradingServer::start_server() {
+    auto settings = server_settings(environment_);
+    if (!settings) {
+        KN_LOG_ERROR(log_target, "{}", settings.error());
+        co_return std::unexpected(runtime::RuntimeError(settings.error()));
+    }
+    auto context = std::make_shared<ServerContext>();
+    hub_->limit_followers(settings->max_followers);
+    context->hub = hub_;
+    context->services = services_;
+    context->leader = leader_;
+    context->environment = environment_;
+    context->host = settings->address.host;
+    auto server = bind_server(ex_, *settings, server_routes(context));
+    if (!server) {
+        KN_LOG_ERROR(log_target, "{}", server.error());
+        co_return std::unexpected(runtime::RuntimeError(server.error()));
+    }
+    KN_LOG_INFO(log_target, "The copy-trading server listens on {}:{}{}", settings->address.host, server->port(),
+                settings->tls ? " (HTTPS)" : "");
+    auto served = co_await server->serve();
+    if (!served) co_return std::unexpected(runtime::RuntimeError(served.error().message()));
+    co_return std::unexpected(runtime::RuntimeError("Kestrelon Internal Server stopped unexpectedly"));
+}
+
+Awaitable<runtime::RuntimeResult<void>> CopyTradingServer::following_thread() {
+    auto ended = co_await hub_->following_thread();
+    if (!ended) co_return std::unexpected(runtime::RuntimeError(ended.error()));
+    co_return runtime::RuntimeResult<void>{};
+}
+
+}  // namespace kestrelon::server

@@ -1,0 +1,56 @@
+#pragma once
+
+// The copy-trading server of a Live run: the hub and its HTTP API.
+//
+// Settings, read when the server starts:
+//   KESTRELON_SERVER_ADDRESS   "host:port", host an IP literal; default "127.0.0.1:8000"
+//   KESTRELON_SERVER_TLS_CERT, KESTRELON_SERVER_TLS_KEY
+//                              PEM files; required for any address that is not loopback (HTTPS is then served)
+//   KESTRELON_MAX_FOLLOWERS    default 100
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "kestrelon/runtime/runtime_services.h"
+#include "kestrelon/server/auth.h"
+#include "kestrelon/server/hub.h"
+#include "kestrelon/server/routes/follower/create.h"
+#include "platform/net/http_server/limits.h"
+#include "platform/net/http_server/server.h"
+
+namespace kestrelon::server {
+
+struct ServerSettings {
+    platform::net::http_server::ListenAddress address{"127.0.0.1", 8000};
+    std::optional<platform::net::http_server::TlsFiles> tls;
+    platform::net::http_server::ServerLimits limits;
+    std::size_t max_followers = 100;
+};
+
+// The settings from the environment, or why they cannot be used.
+std::expected<ServerSettings, std::string> server_settings(const EnvironmentReader& environment);
+
+// Binds the follower API as `settings` say; `routes` are served on it.
+std::expected<platform::net::http_server::HttpServer, std::string> bind_server(
+    platform::async::Executor ex, const ServerSettings& settings, platform::net::http_server::Router routes);
+
+class CopyTradingServer final : public runtime::CopyTradeServer {
+public:
+    CopyTradingServer(platform::async::Executor ex, BroadcastReceiver<runtime::StrategyRequest> requests,
+                      strategy::LiveStrategyParams leader, FollowerServices services, EnvironmentReader environment);
+
+    Awaitable<BroadcastReceiver<runtime::CopyTradeUpdate>> subscribe_copy_trade_updates() override;
+    Awaitable<runtime::RuntimeResult<void>> start_server() override;
+    Awaitable<runtime::RuntimeResult<void>> following_thread() override;
+
+private:
+    platform::async::Executor ex_;
+    strategy::LiveStrategyParams leader_;
+    FollowerServices services_;
+    EnvironmentReader environment_;
+    std::shared_ptr<Hub> hub_;
+};
+
+}  // namespace kestrelon::server

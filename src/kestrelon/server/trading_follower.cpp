@@ -1,0 +1,167 @@
+#include "kestrelon/server/trading_follower.h"
+
+#include <chrono>
+
+#include "kestrelon/runtime/strategy_channel.h"
+#include "kestrelon/strategy/live_strategy.h"
+#include "ri_vevizidav/client/rest_client_factory.h"
+#include "zq_core/domain/cache.h"
+
+namespace kestrelon::server {
+
+namespace {
+
+using zq_core::domain::PositionSide;
+
+template <class T, class E>
+FollowerResult<T> text_error(const E& error) {
+    return std::unexpected(error.to_string());
+}
+
+}  // namespace
+
+std::string settlement_coin(zq_core::domain::Exchange exchange, const zq_core::domain::CurrencyPair& symbol) {
+    const std::string_view written = zq_core::domain::exchange_written(exchange);
+    return written.ends_with("inverse") ? symbol.base : symbol.quote;
+}
+
+TradingFollower::TradingFollower(std::unique_ptr<strategy::Strategy> strategy, runtime::TraderHandle trader,
+                                 std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> account,
+                                 std::string settlement_coin,
+                                 std::optional<zq_core::domain::ExtraParams> balance_params, bool hedge_mode)
+    : strategy_(std::move(strategy)),
+      trader_(std::move(trader)),
+      account_(std::move(account)),
+      settlement_coin_(std::move(settlement_coin)),
+      balance_params_(std::move(balance_params)),
+      hedge_mode_(hedge_mode) {}
+
+Awaitable<runtime::StrategyResponse> TradingFollower::dispatch(runtime::StrategyRequest request) {
+    co_return co_await runtime::dispatch_strategy_request(*strategy_, std::move(request));
+}
+
+Awaitable<FollowerResult<void>> TradingFollower::handle_order_update(zq_core::domain::UnifiedOrderUpdate update) {
+    auto handled = co_await strategy_->handle_order_update(std::move(update));
+    if (!handled) co_return std::unexpected(handled.error().to_string());
+    co_return FollowerResult<void>{};
+}
+
+Awaitable<FollowerResult<double>> TradingFollower::equity() {
+    std::optional<std::vector<std::string>> coins(std::in_place, 1, settlement_coin_);
+    auto balances = co_await account_->get_account_balance(std::move(coins), balance_params_);
+    if (!balances) co_return text_error<double>(balances.error());
+    for (const auto& balance : *balances) {
+        if (balance.coin == settlement_coin_) co_return balance.margin_balance.value_or(balance.wallet_balance);
+    }
+    co_return std::unexpected("The account lists no balance of " + settlement_coin_);
+}
+
+void TradingFollower::record_drawdown(double fraction) {
+    const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+    trader_->state_mut().drawdowns.push_back(statistics::ValueWithTime{fraction, now});
+    drawdown_.store(fraction);
+}
+
+double TradingFollower::drawdown() const { return drawdown_.load(); }
+
+Awaitable<FollowerResult<BroadcastReceiver<trader::Trade>>> TradingFollower::subscribe_trades() {
+    auto subscribed = co_await trader_->subscribe_trade();
+    if (!subscribed) co_return std::unexpected(subscribed.error().to_string());
+    co_return std::move(*subscribed);
+}
+
+Awaitable<FollowerResult<BroadcastReceiver<trader::MarketUpdate>>> TradingFollower::subscribe_market_updates() {
+    auto subscribed = co_await trader_->subscribe_market_update();
+    if (!subscribed) co_return std::unexpected(subscribed.error().to_string());
+    co_return std::move(*subscribed);
+}
+
+Awaitable<FollowerResult<BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>>
+TradingFollower::subscribe_order_updates() {
+    auto subscribed = co_await trader_->subscribe_order_update();
+    if (!subscribed) co_return std::unexpected(subscribed.error().to_string());
+    co_return std::move(*subscribed);
+}
+
+Awaitable<FollowerResult<std::vector<OpenOrder>>> TradingFollower::open_orders(
+    std::vector<zq_core::domain::CurrencyPair> symbols) {
+    std::vector<OpenOrder> open;
+    for (const auto& symbol : symbols) {
+        auto listed = co_await account_->get_open_orders(symbol, std::nullopt);
+        if (!listed) co_return text_error<std::vector<OpenOrder>>(listed.error());
+        for (const auto& order : *listed) open.push_back({order.exchange_order_id.value, symbol});
+    }
+    co_return open;
+}
+
+Awaitable<FollowerResult<std::vector<OpenPosition>>> TradingFollower::open_positions(
+    std::vector<zq_core::domain::CurrencyPair> symbols) {
+    std::vector<OpenPosition> open;
+    for (const auto& symbol : symbols) {
+        auto listed = co_await account_->get_open_positions(symbol, std::nullopt);
+        if (!listed) co_return text_error<std::vector<OpenPosition>>(listed.error());
+        for (const auto& position : *listed) {
+            if (position.position_side == PositionSide::Closed || !(position.quantity > 0)) continue;
+            const bool long_side =
+                position.position_side == PositionSide::OneWayLong || position.position_side == PositionSide::HedgeLong;
+            open.push_back({symbol, long_side ? zq_core::domain::OrderSide::Buy : zq_core::domain::OrderSide::Sell,
+                            position.quantity});
+        }
+    }
+    co_return open;
+}
+
+Awaitable<FollowerResult<void>> TradingFollower::cancel_order(OpenOrder order) {
+    zq_core::domain::CancelOrderRequest request;
+    request.currency_pair = order.symbol;
+    request.order_id = zq_core::domain::ExchangeOrderId(order.order_id);
+    auto cancelled = co_await account_->cancel_order(std::move(request));
+    if (!cancelled) co_return text_error<void>(cancelled.error());
+    co_return FollowerResult<void>{};
+}
+
+Awaitable<FollowerResult<void>> TradingFollower::close_position(OpenPosition position) {
+    zq_core::domain::OrderRequest request;
+    request.currency_pair = position.symbol;
+    request.side = zq_core::domain::opposite(position.side);
+    request.order_type = zq_core::domain::OrderType::market();
+    request.time_in_force = zq_core::domain::TimeInForce::IOC;
+    request.quantity = position.quantity;
+    request.reduce_only = true;
+    request.hedge_mode = hedge_mode_;
+    auto placed = co_await account_->place_order(std::move(request));
+    if (!placed) co_return text_error<void>(placed.error());
+    co_return FollowerResult<void>{};
+}
+
+Awaitable<std::expected<std::shared_ptr<Follower>, FollowerFailure>> build_trading_follower(
+    TraderFactory exchange_trader, zq_core::domain::ExchangeCredentials credentials,
+    strategy::LiveStrategyParams params, Params settings) {
+    const zq_core::domain::Exchange exchange = params.exchange;
+    const bool hedge_mode = params.hedge_mode;
+    auto trader = co_await exchange_trader(credentials, params);
+    if (!trader)
+        co_return std::unexpected(FollowerFailure{404, "Failed to create a trader: " + trader.error().message()});
+    auto strategy = co_await strategy::LiveStrategy::create(*trader, std::move(params));
+    if (!strategy) {
+        co_return std::unexpected(FollowerFailure{404, "Failed to create a strategy: " + strategy.error().message()});
+    }
+    // The instrument list the account's client loads once, for its own lookups.
+    constexpr std::size_t kAccountCacheCapacity = 16;
+    auto client = co_await ri_vevizidav::client::create_rest_client(
+        std::move(credentials), zq_core::domain::new_string_cache(kAccountCacheCapacity));
+    if (!client)
+        co_return std::unexpected(FollowerFailure{404, "Failed to create a trader: " + client.error().message()});
+    std::optional<zq_core::domain::ExtraParams> balance_params;
+    if (zq_core::domain::exchange_written(exchange).starts_with("bybit")) {
+        balance_params = zq_core::domain::ExtraParams{{"account_type", "UNIFIED"}};
+    }
+    const zq_core::domain::CurrencyPair symbol(settings.symbol.base, settings.symbol.quote);
+    std::shared_ptr<Follower> follower = std::make_shared<TradingFollower>(
+        std::move(*strategy), std::move(*trader),
+        std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient>(std::move(*client)),
+        settlement_coin(exchange, symbol), std::move(balance_params), hedge_mode);
+    co_return follower;
+}
+
+}  // namespace kestrelon::server

@@ -1,0 +1,71 @@
+#pragma once
+
+// A follower that trades: its own strategy over its own trader, and its exchange account read through the
+// unified REST client of its credentials (equity, open orders and positions, cancelling, reduce-only closing).
+// What a production follower is once its trader and strategy are built.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kestrelon/runtime/runtime_services.h"
+#include "kestrelon/server/follower.h"
+#include "kestrelon/server/routes/follower/create.h"
+#include "kestrelon/strategy/strategy.h"
+#include "ri_vevizidav/client/unified_rest_client.h"
+
+namespace kestrelon::server {
+
+class TradingFollower final : public Follower {
+public:
+    // `settlement_coin`: the coin whose margin balance is the account's equity; `balance_params`: what the market's
+    // balance query needs besides (Bybit: the account type).
+    TradingFollower(std::unique_ptr<strategy::Strategy> strategy, runtime::TraderHandle trader,
+                    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> account, std::string settlement_coin,
+                    std::optional<zq_core::domain::ExtraParams> balance_params, bool hedge_mode);
+
+    Awaitable<runtime::StrategyResponse> dispatch(runtime::StrategyRequest request) override;
+    Awaitable<FollowerResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;
+    Awaitable<FollowerResult<double>> equity() override;
+    void record_drawdown(double fraction) override;
+    [[nodiscard]] double drawdown() const override;
+    Awaitable<FollowerResult<BroadcastReceiver<trader::Trade>>> subscribe_trades() override;
+    Awaitable<FollowerResult<BroadcastReceiver<trader::MarketUpdate>>> subscribe_market_updates() override;
+    Awaitable<FollowerResult<BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>> subscribe_order_updates()
+        override;
+    Awaitable<FollowerResult<std::vector<OpenOrder>>> open_orders(
+        std::vector<zq_core::domain::CurrencyPair> symbols) override;
+    Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
+        std::vector<zq_core::domain::CurrencyPair> symbols) override;
+    Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) override;
+    Awaitable<FollowerResult<void>> close_position(OpenPosition position) override;
+
+private:
+    std::unique_ptr<strategy::Strategy> strategy_;
+    runtime::TraderHandle trader_;
+    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> account_;
+    std::string settlement_coin_;
+    std::optional<zq_core::domain::ExtraParams> balance_params_;
+    bool hedge_mode_;
+    // The latest drawdown sample, readable while the strategy is in use (the trader's history is not).
+    std::atomic<double> drawdown_{0.0};
+};
+
+// The settlement coin of a follower's market: the base coin for inverse markets, the quote otherwise.
+std::string settlement_coin(zq_core::domain::Exchange exchange, const zq_core::domain::CurrencyPair& symbol);
+
+// How a follower's trader is made: the run's exchange-trader service.
+using TraderFactory = std::function<Awaitable<runtime::RuntimeResult<runtime::TraderHandle>>(
+    zq_core::domain::ExchangeCredentials, strategy::LiveStrategyParams)>;
+
+// The production follower: its trader from `exchange_trader`, a LiveStrategy over it (initialised), and its
+// account through the unified REST client of its credentials. Failures answer 404 with "Failed to create a
+// trader: " or "Failed to create a strategy: " and the error's text.
+Awaitable<std::expected<std::shared_ptr<Follower>, FollowerFailure>> build_trading_follower(
+    TraderFactory exchange_trader, zq_core::domain::ExchangeCredentials credentials,
+    strategy::LiveStrategyParams params, Params settings);
+
+}  // namespace kestrelon::server

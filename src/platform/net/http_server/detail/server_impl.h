@@ -1,0 +1,42 @@
+#pragma once
+
+// Internal: what the listener and its connections share.
+
+#include <atomic>
+#include <cstddef>
+#include <optional>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+
+#include "platform/async/executor.h"
+#include "platform/net/http_server/limits.h"
+#include "platform/net/http_server/router.h"
+#include "platform/net/http_server/server.h"
+
+namespace platform::net::http_server {
+
+struct HttpServer::Impl {
+    Impl(platform::async::Executor executor, Router routes, ServerLimits connection_limits)
+        : ex(executor), router(std::move(routes)), limits(connection_limits), acceptor(executor) {}
+
+    platform::async::Executor ex;
+    const Router router;
+    const ServerLimits limits;
+    std::optional<boost::asio::ssl::context> tls;
+    boost::asio::ip::tcp::acceptor acceptor;
+    std::atomic<std::size_t> connections{0};
+};
+
+namespace detail {
+
+// Serves one accepted connection until it closes, breaks a limit or fails; never throws.
+platform::async::Awaitable<void> serve_connection(std::shared_ptr<HttpServer::Impl> server,
+                                                  boost::asio::ip::tcp::socket socket);
+// Answers a connection over the cap with 503 (plain TCP only) and closes it; never throws.
+platform::async::Awaitable<void> refuse_connection(std::shared_ptr<HttpServer::Impl> server,
+                                                   boost::asio::ip::tcp::socket socket);
+
+}  // namespace detail
+
+}  // namespace platform::net::http_server

@@ -1,0 +1,22 @@
+#pragma once
+
+// What one connection of the HTTP server may take: sizes and waits. The defaults are the production values;
+// tests shorten them.
+
+#include <chrono>
+#include <cstddef>
+
+namespace platform::net::http_server {
+
+struct ServerLimits {
+    std::size_t max_head_bytes = 8 * 1024;            // request line and headers; beyond: 431
+    std::size_t max_body_bytes = 64 * 1024;           // declared or chunked; beyond: 413
+    std::size_t max_connections = 256;                // beyond: 503 and closed
+    std::chrono::milliseconds head_timeout{10'000};   // the whole head must arrive within this
+    std::chrono::milliseconds body_timeout{10'000};   // the whole body must arrive within this
+    std::chrono::milliseconds idle_timeout{30'000};   // a kept-alive connection waiting for its next request
+    std::chrono::milliseconds write_timeout{10'000};  // every answer must be written within this
+    std::chrono::milliseconds tls_handshake_timeout{10'000};
+};
+
+}  // namespace platform::net::http_server

@@ -1,0 +1,75 @@
+#pragma once
+
+// A small HTTP/1.1 server: one listener, one coroutine per connection with its limits and timeouts (limits.h),
+// a routing table (router.h), plain TCP or TLS, and one tracing event per request (method, path without query,
+// status, duration; never a header or a body) under the target "platform::net::http_server".
+//
+//     auto server = HttpServer::bind(ex, {"127.0.0.1", 0}, std::move(router), ServerLimits{});
+//     if (!server) ...                         // server.error().message(): "Failed to bind 127.0.0.1:0: ..."
+//     std::uint16_t port = server->port();
+//     auto ended = co_await server->serve();   // runs until cancelled or the listener fails
+//
+// A request that breaks a limit is answered when it can be (431, 413, 503) and its connection closed (a stalled
+// one is dropped without an answer); a
+// malformed request or an exception inside one connection ends that connection only. Cancelling `serve()`
+// closes the listener and ends every connection.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/async/executor.h"
+#include "platform/net/http_server/limits.h"
+#include "platform/net/http_server/router.h"
+
+namespace platform::net::http_server {
+
+struct ListenAddress {
+    std::string host;  // an IP literal
+    std::uint16_t port = 0;
+};
+
+// A certificate chain and its private key, as PEM files, for serving HTTPS.
+struct TlsFiles {
+    std::string certificate_path;
+    std::string private_key_path;
+};
+
+class ServerError {
+public:
+    explicit ServerError(std::string message) : message_(std::move(message)) {}
+    [[nodiscard]] const std::string& message() const { return message_; }
+    [[nodiscard]] std::string display() const { return message_; }
+
+private:
+    std::string message_;
+};
+
+class HttpServer {
+public:
+    // Binds and listens on `address`; with `tls`, the connections speak TLS with that certificate.
+    static std::expected<HttpServer, ServerError> bind(platform::async::Executor ex, const ListenAddress& address,
+                                                       Router router, ServerLimits limits,
+                                                       const std::optional<TlsFiles>& tls = std::nullopt);
+
+    HttpServer(HttpServer&&) noexcept;
+    HttpServer& operator=(HttpServer&&) noexcept;
+    ~HttpServer();
+
+    // The port bound (the one chosen by the system when 0 was asked).
+    [[nodiscard]] std::uint16_t port() const;
+
+    // Accepts and serves connections until cancelled (then: nothing) or until the listener fails (its error).
+    // Called once.
+    platform::async::Awaitable<std::expected<void, ServerError>> serve();
+
+    struct Impl;
+
+private:
+    explicit HttpServer(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace platform::net::http_server

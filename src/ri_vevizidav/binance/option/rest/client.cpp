@@ -1,0 +1,127 @@
+#include "ri_vevizidav/binance/option/rest/client.h"
+
+#include <cmath>
+
+#include "platform/text/debug.h"
+#include "ri_vevizidav/binance/option/models/symbol_rules.h"
+#include "ri_vevizidav/binance/rest/client_setup.h"
+#include "ri_vevizidav/binance/rest/symbol_info_loader.h"
+#include "zq_core/domain/symbol_info.h"
+#include "zq_core/utils/lenient_number.h"
+#include "zq_core/utils/time.h"
+
+namespace ri_vevizidav::binance::option::rest {
+
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::Environment;
+
+Result<std::string> option_symbol(std::string_view base, const std::optional<ExtraParams>& extra_params) {
+    std::string date;
+    std::string strike;
+    std::string type;
+    if (extra_params) {
+        if (const auto it = extra_params->find("option_delivery_date"); it != extra_params->end()) {
+            auto day = zq_core::utils::get_delivery_date(it->second, exchange_value);
+            if (!day) return std::unexpected(GeneralError("option_delivery_date: " + day.error().message()));
+            date = std::move(*day);
+        }
+        if (const auto it = extra_params->find("option_price"); it != extra_params->end()) {
+            const auto price = zq_core::utils::parse_float_text(it->second);
+            if (!price || !std::isfinite(*price)) {
+                return std::unexpected(
+                    GeneralError("option_price must be a decimal number, not " + platform::text::debug(it->second)));
+            }
+            strike = it->second;
+        }
+        if (const auto it = extra_params->find("option_type"); it != extra_params->end()) {
+            const auto kind = zq_core::domain::option_type_from_param(it->second);
+            if (!kind) {
+                return std::unexpected(
+                    GeneralError("option_type must be c, call, p or put, not " + platform::text::debug(it->second)));
+            }
+            type = *kind == zq_core::domain::OptionType::Call ? "C" : "P";
+        }
+    }
+    return CurrencyPair(std::string(base), date + "-" + strike + "-" + type).to_exchange_symbol(exchange_value);
+}
+
+Task<Client> Client::create(std::string api_key, std::string api_secret, Environment environment,
+                            std::optional<std::string> client_id, std::optional<std::uint64_t> recv_window,
+                            zq_core::domain::SharedCache cache, ClientSettings settings) {
+    auto setup = client_setup(api_type, exchange_value, std::move(api_key), std::move(api_secret), environment,
+                              std::move(client_id), recv_window, cache, std::move(settings.rest), settings.rest_host,
+                              symbol_info_cache_suffix);
+    if (!setup) co_return std::unexpected(std::move(setup.error()));
+
+    auto fetch = [&]() { return get_symbol_info(setup->base_url, setup->rest_client); };
+    auto loaded = co_await load_symbol_info<models::SymbolInfoResult>(
+        *cache, setup->cache_key,
+        [](const models::SymbolInfoResult& info) { return models::to_unified_symbol_info(info); }, fetch, log_target);
+    if (!loaded) co_return std::unexpected(std::move(loaded.error()));
+
+    Client client(std::move(setup->rest_client), std::move(setup->base_url), std::move(setup->client_id),
+                  std::move(setup->rkey), symbol_table(loaded->information.option_symbols), std::move(loaded->unified));
+    co_return std::move(client);
+}
+
+Task<models::SymbolInfoResult> get_symbol_info(const std::string& base_url, const RestClient& client) {
+    QueryParams params;
+    const zq_core::utils::HmacSha256Key no_key("");
+    auto uri = signed_url(base_url, "/eapi/v1/exchangeInfo", params, no_key, Signing::Public);
+    if (!uri) co_return std::unexpected(std::move(uri.error()));
+    auto reply = co_await binance::send(client, Method::Get, std::move(*uri), "get_symbol_info", "Get Exchange Info",
+                                        log_target);
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    co_return read_body<models::SymbolInfoResult>(*reply, "symbol info");
+}
+
+Result<std::string> Client::url(std::string_view path, QueryParams& params, Signing signing) const {
+    return signed_url(base_url_, path, params, rkey_, signing);
+}
+
+Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<CurrencyPair>& symbol,
+                                               const std::optional<ExtraParams>& extra_params) const {
+    if (!symbol) return unified_symbol_info_;
+    auto name = option_symbol(symbol->base, extra_params);
+    if (!name) return std::unexpected(std::move(name.error()));
+    const auto found = unified_symbol_info_.find(*name);
+    if (found == unified_symbol_info_.end())
+        return std::unexpected(GeneralError("Unable to find symbol info for " + *name));
+    return SymbolInfoMap{{found->first, found->second}};
+}
+
+Task<zq_core::domain::UnifiedOrder<models::CreateOrderResult>> Client::replace_order(
+    zq_core::domain::ReplaceOrderRequest) const {
+    co_return std::unexpected(not_offered(exchange_value, " does not support replace_order"));
+}
+
+Task<zq_core::domain::UnifiedOrderBookSnapshot> Client::get_order_book_snapshot(std::optional<CurrencyPair>,
+                                                                                std::optional<ExtraParams>) const {
+    co_return std::unexpected(not_offered(exchange_value, " does not support get_order_book_snapshot"));
+}
+
+Task<zq_core::domain::UnifiedFundingRate> Client::get_funding_rate(CurrencyPair) const {
+    co_return std::unexpected(not_offered(exchange_value, " has yet to implement get_funding_rate"));
+}
+
+Task<BatchOutcomes<models::CreateOrderResult>> Client::place_batch_order(
+    std::vector<zq_core::domain::OrderRequest>) const {
+    co_return std::unexpected(not_offered(exchange_value, " has yet to implement place_batch_order"));
+}
+
+Task<BatchOutcomes<models::CancelOrderResult>> Client::cancel_batch_order(
+    std::vector<zq_core::domain::CancelOrderRequest>) const {
+    co_return std::unexpected(not_offered(exchange_value, " has yet to implement cancel_batch_order"));
+}
+
+Task<BatchOutcomes<models::CreateOrderResult>> Client::replace_batch_order(
+    std::vector<zq_core::domain::ReplaceOrderRequest>) const {
+    co_return std::unexpected(not_offered(exchange_value, " has yet to implement replace_batch_order"));
+}
+
+}  // namespace ri_vevizidav::binance::option::rest
+
+void platform::text::Debug<ri_vevizidav::binance::option::rest::Client>::write(
+    std::string& out, const ri_vevizidav::binance::option::rest::Client& c) {
+    ri_vevizidav::binance::write_client_debug(out, c);
+}

@@ -1,0 +1,173 @@
+#pragma once
+
+// The REST client of Binance's options market ("/eapi/"). It loads every option's trading rules once, when it is
+// built (through the shared cache, so the market is fetched once), checks orders against them, and offers placing
+// and cancelling orders, cancelling all orders of an option, open orders, positions and the account balance.
+// Amendments, the order book, funding rates and batches are not offered: they fail at once with their texts.
+//
+// An option is named by the pair's base and three extra parameters: "option_delivery_date" (Unix milliseconds of
+// the expiry), "option_price" (the strike as Binance writes it) and "option_type" (c, call, p or put in any letter
+// case), giving BTC-240329-70000-C. The pair's quote takes no part. A missing parameter leaves its part empty
+// (the exchange then lists no such option); a type, date or strike that is given but cannot be one is refused
+// before anything is sent, naming the value.
+//
+//     auto client = co_await Client::create(key, secret, Environment::Mainnet, std::nullopt, std::nullopt, cache);
+//     request.extra_params = ExtraParams{{"option_delivery_date", "1711699200000"}, {"option_price", "70000"},
+//                                        {"option_type", "call"}};
+//     auto order = co_await client->place_order(std::move(request));
+//
+// Binance runs no options test network: Testnet (and Demo) are refused when the client is built, before any
+// request, so test credentials never reach the live venue. The secret is turned into one prepared HMAC key when
+// the client is built and is not kept. A built client never changes: any number of operations may run on it at
+// once. It must outlive its calls. Every operation fails with a GeneralError: a message alone for what the client
+// refuses itself, or the wrapped ExchangeError of the REST layer, the exchange or a reading step.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "platform/text/debug.h"
+#include "ri_vevizidav/binance/endpoints.h"
+#include "ri_vevizidav/binance/option/models/exchange_info.h"
+#include "ri_vevizidav/binance/option/models/order.h"
+#include "ri_vevizidav/binance/option/models/position.h"
+#include "ri_vevizidav/binance/rest/client_setup.h"
+#include "ri_vevizidav/binance/rest/request_steps.h"
+#include "ri_vevizidav/binance/signing.h"
+#include "zq_core/client/rest/exchange_client.h"
+#include "zq_core/domain/cache.h"
+#include "zq_core/domain/currency_pair.h"
+#include "zq_core/domain/environment.h"
+#include "zq_core/domain/exchange.h"
+#include "zq_core/domain/general_error.h"
+#include "zq_core/domain/market_data.h"
+#include "zq_core/domain/order_request.h"
+#include "zq_core/domain/unified_account.h"
+#include "zq_core/domain/unified_order.h"
+#include "zq_core/utils/hmac.h"
+
+namespace ri_vevizidav::binance::option::rest {
+
+using zq_core::domain::GeneralError;
+template <class T>
+using Result = std::expected<T, GeneralError>;
+template <class T>
+using Task = boost::asio::awaitable<Result<T>>;
+
+using binance::BatchOutcomes;
+using binance::RestClient;
+using ExtraParams = zq_core::domain::ExtraParams;
+using SymbolInfoMap = binance::models::SymbolInfoMap;
+using SymbolTable = std::unordered_map<std::string, models::SymbolData>;
+
+inline constexpr ApiType api_type = ApiType::Option;
+inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::Exchange::BinanceOption;
+inline constexpr std::string_view symbol_info_cache_suffix = "symbol_info";
+inline constexpr std::string_view log_target = "ri_vevizidav::binance::option::rest::client";
+
+using binance::ClientSettings;
+
+// The option named by `base` and the extra parameters (see above): base-yymmdd-strike-C/P.
+Result<std::string> option_symbol(std::string_view base, const std::optional<ExtraParams>& extra_params);
+
+class Client {
+public:
+    // Client id: `client_id` or "binance-option"; receive window: `recv_window` or 5000 ms (kept, never sent).
+    static Task<Client> create(std::string api_key, std::string api_secret, zq_core::domain::Environment environment,
+                               std::optional<std::string> client_id, std::optional<std::uint64_t> recv_window,
+                               zq_core::domain::SharedCache cache, ClientSettings settings = {});
+
+    Client(Client&&) noexcept = default;
+    Client& operator=(Client&&) noexcept = default;
+
+    const std::string& base_url() const { return base_url_; }
+    const std::string& client_id() const { return client_id_; }
+    static constexpr zq_core::domain::Exchange exchange() { return exchange_value; }
+    const RestClient& rest_client() const { return rest_client_; }
+    const SymbolTable& symbol_info() const { return symbol_info_; }
+    const SymbolInfoMap& unified_symbol_info() const { return unified_symbol_info_; }
+
+    // The request address on this client's host (see signing.h); Signed puts "timestamp" into `params`.
+    Result<std::string> url(std::string_view path, QueryParams& params, Signing signing) const;
+
+    // With a pair: the entry of the option it names with the extra parameters, keyed by its symbol, or "Unable to
+    // find symbol info for <symbol>"; without: every entry.
+    Result<SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
+                                           const std::optional<ExtraParams>& extra_params = std::nullopt) const;
+
+    // Checked against the option's LOT_SIZE bounds, the quantity truncated to its step. A post-only order (or
+    // LimitMaker) goes out as "LIMIT" with "postOnly" "true"; "reduceOnly" only outside hedge mode; the extras
+    // "isMmp" and "newOrderRespType" are passed on.
+    Task<zq_core::domain::UnifiedOrder<models::CreateOrderResult>> place_order(
+        zq_core::domain::OrderRequest request) const;
+    Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(
+        zq_core::domain::CancelOrderRequest request) const;
+    // Binance's {"code":0,"msg":"success"} answer is success.
+    Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
+    // The extras "orderId", "startTime", "endTime" and a checked "limit" (1 to 1000) are passed on.
+    Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
+        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
+
+    // The exchange's own position records ("/eapi/v1/position"), of one option symbol or of all.
+    Task<std::vector<models::PositionRisk>> position_information(std::optional<std::string> symbol) const;
+    Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
+        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
+    // Every asset of the options account; `coins` and `extra_params` are not read.
+    Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
+        std::optional<std::vector<std::string>> coins, std::optional<ExtraParams> extra_params) const;
+
+    // Not offered: "BinanceOption does not support replace_order" / "... get_order_book_snapshot",
+    // "BinanceOption has yet to implement <operation>".
+    Task<zq_core::domain::UnifiedOrder<models::CreateOrderResult>> replace_order(
+        zq_core::domain::ReplaceOrderRequest request) const;
+    Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
+        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
+    Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(zq_core::domain::CurrencyPair symbol) const;
+    Task<BatchOutcomes<models::CreateOrderResult>> place_batch_order(
+        std::vector<zq_core::domain::OrderRequest> requests) const;
+    Task<BatchOutcomes<models::CancelOrderResult>> cancel_batch_order(
+        std::vector<zq_core::domain::CancelOrderRequest> requests) const;
+    Task<BatchOutcomes<models::CreateOrderResult>> replace_batch_order(
+        std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
+
+private:
+    Client(RestClient rest_client, std::string base_url, std::string client_id, zq_core::utils::HmacSha256Key rkey,
+           SymbolTable symbol_info, SymbolInfoMap unified)
+        : rest_client_(std::move(rest_client)),
+          base_url_(std::move(base_url)),
+          client_id_(std::move(client_id)),
+          rkey_(std::move(rkey)),
+          symbol_info_(std::move(symbol_info)),
+          unified_symbol_info_(std::move(unified)) {}
+
+    boost::asio::awaitable<Result<zq_core::client::rest::RestResponse>> send(Method method, std::string url,
+                                                                             std::string_view name,
+                                                                             std::string description) const {
+        return binance::send(rest_client_, method, std::move(url), name, std::move(description), log_target);
+    }
+
+    RestClient rest_client_;
+    std::string base_url_;
+    std::string client_id_;
+    zq_core::utils::HmacSha256Key rkey_;
+    SymbolTable symbol_info_;
+    SymbolInfoMap unified_symbol_info_;
+};
+
+// The options exchange information ("/eapi/v1/exchangeInfo", public) on `base_url` through `client`.
+Task<models::SymbolInfoResult> get_symbol_info(const std::string& base_url, const RestClient& client);
+
+}  // namespace ri_vevizidav::binance::option::rest
+
+// Client { rest_client: .., base_url: "..", client_id: "..", rkey: HMAC_SHA256, symbol_info: {..},
+// unified_symbol_info: {..} }
+template <>
+struct platform::text::Debug<ri_vevizidav::binance::option::rest::Client> {
+    static void write(std::string& out, const ri_vevizidav::binance::option::rest::Client& c);
+};

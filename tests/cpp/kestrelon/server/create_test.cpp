@@ -1,0 +1,175 @@
+// Follower creation and deletion over fake outside services: every refusal leaves the table as it was.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kestrelon/server/fake_follower.h"
+#include "kestrelon/server/routes/follower/create.h"
+#include "kestrelon/server/routes/follower/delete.h"
+#include "platform/async/runtime.h"
+#include "platform/async/task.h"
+#include "platform/async/time.h"
+#include "platform/log/capture_sink.h"
+
+namespace {
+
+using namespace kestrelon;
+using namespace test_hub;
+using platform::async::Awaitable;
+using server::FollowerFailure;
+using server::User;
+using zq_core::domain::Environment;
+using zq_core::domain::Exchange;
+using zq_core::domain::ExchangeCredentials;
+
+server::CreateFollowerRequest request(double stop_loss = 0.2, double capital = 1000) {
+    server::CreateFollowerRequest r;
+    r.secret_id = "secret-1";
+    r.copy_trade_id = "ct-1";
+    r.parameters.exchange = server::Exchange::BybitLinear;
+    r.parameters.symbol = {"BTC", "USDT"};
+    r.parameters.initial_capital = capital;
+    r.parameters.copy_stop_loss = stop_loss;
+    return r;
+}
+
+struct Script {
+    std::optional<FollowerFailure> credentials_failure;
+    Environment environment = Environment::Mainnet;
+    Exchange exchange = Exchange::BybitLinear;
+    std::optional<FollowerFailure> build_failure;
+    std::optional<std::string> failing_subscription;
+    bool never_builds = false;
+};
+
+TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
+    platform::async::Runtime runtime(2);
+    Events events;
+    struct Case {
+        std::string name;
+        server::CreateFollowerRequest body;
+        Script script;
+        std::uint16_t status;  // 200: created
+        std::string message;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Case> cases = {
+        {"stop loss 0", request(0), {}, 400, "Invalid parameters: copyStopLoss must be a finite number greater than 0"},
+        {"stop loss NaN",
+         request(nan),
+         {},
+         400,
+         "Invalid parameters: copyStopLoss must be a finite number greater than 0"},
+        {"capital negative",
+         request(0.2, -1),
+         {},
+         400,
+         "Invalid parameters: initialCapital must be a finite number greater than 0"},
+        {"secret lookup fails",
+         request(),
+         {.credentials_failure = FollowerFailure{404, "Secret with id secret-1 not found for user u@example.com"}},
+         404,
+         "Secret with id secret-1 not found for user u@example.com"},
+        {"testnet secret",
+         request(),
+         {.environment = Environment::Testnet},
+         400,
+         "Secret with id secret-1 is not a mainnet API secret"},
+        {"secret of another market",
+         request(),
+         {.exchange = Exchange::OkxLinear},
+         400,
+         "Secret with id secret-1 is not an API secret for bybit_linear"},
+        {"trader fails",
+         request(),
+         {.build_failure = FollowerFailure{404, "Failed to create a trader: refused"}},
+         404,
+         "Failed to create a trader: refused"},
+        {"subscription fails",
+         request(),
+         {.failing_subscription = "market"},
+         500,
+         "Unable to subscribe to market update channel: market refused"},
+        {"too slow", request(), {.never_builds = true}, 500, "Timed out creating the follower"},
+        {"created", request(), {}, 200, "Follower with user id u and email u@example.com was successfully created."},
+    };
+    for (const auto& c : cases) {
+        platform::log::ScopedCapture capture;
+        auto [tx, rx] = platform::async::broadcast<runtime::StrategyRequest>(4);
+        auto hub = std::make_shared<server::Hub>(runtime.executor(), std::move(rx));
+        const Script script = c.script;
+        server::FollowerServices services;
+        services.limit = std::chrono::milliseconds(200);
+        services.credentials = [script](const User&,
+                                        std::string) -> Awaitable<std::expected<ExchangeCredentials, FollowerFailure>> {
+            if (script.credentials_failure) co_return std::unexpected(*script.credentials_failure);
+            co_return ExchangeCredentials::make(script.exchange, script.environment, "key", "planted-secret");
+        };
+        services.build = [&events, script](ExchangeCredentials, strategy::LiveStrategyParams params, server::Params)
+            -> Awaitable<std::expected<std::shared_ptr<server::Follower>, FollowerFailure>> {
+            EXPECT_EQ(params.exchange, Exchange::BybitLinear);
+            EXPECT_EQ(params.api_secret, "none");
+            if (script.never_builds) co_await platform::async::sleep(std::chrono::hours(1));
+            if (script.build_failure) co_return std::unexpected(*script.build_failure);
+            auto follower = std::make_shared<FakeFollower>(events);
+            follower->failing_subscription = script.failing_subscription;
+            co_return follower;
+        };
+        const User caller{"u", "u@example.com", "planted-token"};
+        auto created = platform::async::spawn_future(
+                           runtime.executor(),
+                           server::create_follower(hub, services, strategy::LiveStrategyParams{}, caller, c.body))
+                           .get();
+        const std::size_t size = platform::async::spawn_future(runtime.executor(), hub->size()).get();
+        if (c.status == 200) {
+            ASSERT_TRUE(created) << c.name << ": " << created.error().message;
+            EXPECT_EQ(*created, c.message) << c.name;
+            EXPECT_EQ(size, 1u) << c.name;
+        } else {
+            ASSERT_FALSE(created) << c.name;
+            EXPECT_EQ(created.error().status, c.status) << c.name;
+            EXPECT_EQ(created.error().message, c.message) << c.name;
+            EXPECT_EQ(size, 0u) << c.name;
+        }
+        EXPECT_FALSE(capture.sink().logged({.contains = "planted"})) << c.name;
+    }
+}
+
+TEST(DeleteFollower, RemovesOnceAndAnswers404After) {
+    platform::async::Runtime runtime(2);
+    Events events;
+    auto [tx, rx] = platform::async::broadcast<runtime::StrategyRequest>(4);
+    auto hub = std::make_shared<server::Hub>(runtime.executor(), std::move(rx));
+    server::FollowerServices services;
+    services.credentials = [](const User&,
+                              std::string) -> Awaitable<std::expected<ExchangeCredentials, FollowerFailure>> {
+        co_return ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "k", "s");
+    };
+    services.build =
+        [&events](ExchangeCredentials, strategy::LiveStrategyParams,
+                  server::Params) -> Awaitable<std::expected<std::shared_ptr<server::Follower>, FollowerFailure>> {
+        co_return std::make_shared<FakeFollower>(events);
+    };
+    auto run = [&](auto operation) {
+        return platform::async::spawn_future(runtime.executor(), std::move(operation)).get();
+    };
+    const User first_token{"u", "u@example.com", "one"};
+    ASSERT_TRUE(run(server::create_follower(hub, services, {}, first_token, request())));
+    auto again = run(server::create_follower(hub, services, {}, User{"u", "u@example.com", "two"}, request()));
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().status, 400);
+    EXPECT_EQ(again.error().message, "A follower with id u and email u@example.com already exist");
+
+    EXPECT_FALSE(run(server::delete_follower(hub, User{"u", "other@example.com", "one"})));
+    auto removed = run(server::delete_follower(hub, User{"u", "u@example.com", "newer token"}));
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(*removed, "Follower with user_id u and email u@example.com was removed");
+    auto missing = run(server::delete_follower(hub, first_token));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "Failed to find follower with user_id u and email u@example.com");
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#include "kestrelon/server/fake_follower.h"
+
+namespace test_hub {
+
+FakeFollower::FakeFollower(Events& events, std::size_t channel_capacity)
+    : trades(platform::async::broadcast<trader::Trade>(channel_capacity).first),
+      market_updates(platform::async::broadcast<trader::MarketUpdate>(channel_capacity).first),
+      order_updates(platform::async::broadcast<zq_core::domain::UnifiedOrderUpdate>(channel_capacity).first),
+      events_(events) {}
+
+void FakeFollower::hold_dispatches() {
+    held_ = std::make_unique<std::pair<platform::async::StopSource, platform::async::StopToken>>(
+        platform::async::stop_signal());
+}
+
+void FakeFollower::release_dispatches() { held_->first.fire(); }
+
+Awaitable<runtime::StrategyResponse> FakeFollower::dispatch(runtime::StrategyRequest request) {
+    const auto id = runtime::id_of(request);
+    {
+        std::lock_guard lock(events_.mutex());
+        ++dispatches_started;
+    }
+    events_.changed();
+    if (held_) co_await held_->second.wait();
+    {
+        std::lock_guard lock(events_.mutex());
+        requests.push_back(std::move(request));
+    }
+    events_.changed();
+    co_return runtime::response::Update{id, {}};
+}
+
+Awaitable<server::FollowerResult<void>> FakeFollower::handle_order_update(zq_core::domain::UnifiedOrderUpdate) {
+    {
+        std::lock_guard lock(events_.mutex());
+        ++order_updates_handled;
+    }
+    events_.changed();
+    co_return server::FollowerResult<void>{};
+}
+
+Awaitable<server::FollowerResult<double>> FakeFollower::equity() {
+    std::optional<double> value;
+    {
+        std::lock_guard lock(events_.mutex());
+        if (equity_reads < equities.size()) value = equities[equity_reads];
+        ++equity_reads;
+    }
+    events_.changed();
+    if (!value) co_return std::unexpected(std::string("no equity"));
+    co_return *value;
+}
+
+Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<trader::Trade>>> FakeFollower::subscribe_trades() {
+    if (failing_subscription == "trades") co_return std::unexpected(std::string("trades refused"));
+    co_return trades.subscribe();
+}
+
+Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<trader::MarketUpdate>>>
+FakeFollower::subscribe_market_updates() {
+    if (failing_subscription == "market") co_return std::unexpected(std::string("market refused"));
+    co_return market_updates.subscribe();
+}
+
+Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>>
+FakeFollower::subscribe_order_updates() {
+    if (failing_subscription == "orders") co_return std::unexpected(std::string("orders refused"));
+    co_return order_updates.subscribe();
+}
+
+Awaitable<server::FollowerResult<std::vector<server::OpenOrder>>> FakeFollower::open_orders(
+    std::vector<zq_core::domain::CurrencyPair>) {
+    co_return orders;
+}
+
+Awaitable<server::FollowerResult<std::vector<server::OpenPosition>>> FakeFollower::open_positions(
+    std::vector<zq_core::domain::CurrencyPair>) {
+    co_return positions;
+}
+
+Awaitable<server::FollowerResult<void>> FakeFollower::cancel_order(server::OpenOrder) {
+    {
+        std::lock_guard lock(events_.mutex());
+        ++cancels;
+    }
+    events_.changed();
+    co_return server::FollowerResult<void>{};
+}
+
+Awaitable<server::FollowerResult<void>> FakeFollower::close_position(server::OpenPosition) {
+    {
+        std::lock_guard lock(events_.mutex());
+        ++closes;
+    }
+    events_.changed();
+    co_return server::FollowerResult<void>{};
+}
+
+}  // namespace test_hub

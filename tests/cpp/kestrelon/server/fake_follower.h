@@ -1,0 +1,93 @@
+#pragma once
+
+// A follower for hub tests: records what it is asked, answers at once unless held, with a scripted drawdown,
+// equity, open orders and positions; its three event channels are fed by the test.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kestrelon/server/follower.h"
+#include "platform/async/broadcast.h"
+#include "platform/async/stop.h"
+
+namespace test_hub {
+
+using namespace kestrelon;
+using platform::async::Awaitable;
+
+// Waits on the test thread for `done()` to hold, at most `limit`; true when it did.
+class Events {
+public:
+    void changed() {
+        std::lock_guard lock(mutex_);
+        cv_.notify_all();
+    }
+    template <class Predicate>
+    bool wait(Predicate done, std::chrono::seconds limit = std::chrono::seconds(30)) {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, limit, done);
+    }
+    std::mutex& mutex() { return mutex_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+};
+
+class FakeFollower final : public server::Follower {
+public:
+    explicit FakeFollower(Events& events, std::size_t channel_capacity = 64);
+
+    Awaitable<runtime::StrategyResponse> dispatch(runtime::StrategyRequest request) override;
+    Awaitable<server::FollowerResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;
+    Awaitable<server::FollowerResult<double>> equity() override;
+    void record_drawdown(double fraction) override { drawdown_.store(fraction); }
+    double drawdown() const override { return drawdown_.load(); }
+    Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<trader::Trade>>> subscribe_trades() override;
+    Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<trader::MarketUpdate>>>
+    subscribe_market_updates() override;
+    Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>>
+    subscribe_order_updates() override;
+    Awaitable<server::FollowerResult<std::vector<server::OpenOrder>>> open_orders(
+        std::vector<zq_core::domain::CurrencyPair> symbols) override;
+    Awaitable<server::FollowerResult<std::vector<server::OpenPosition>>> open_positions(
+        std::vector<zq_core::domain::CurrencyPair> symbols) override;
+    Awaitable<server::FollowerResult<void>> cancel_order(server::OpenOrder order) override;
+    Awaitable<server::FollowerResult<void>> close_position(server::OpenPosition position) override;
+
+    // Script (before use, or under `events.mutex()` for the guarded ones).
+    void set_drawdown(double value) { drawdown_.store(value); }
+    // Dispatches wait until released.
+    void hold_dispatches();
+    void release_dispatches();
+    std::vector<std::optional<double>> equities;  // answered in turn; none: an error
+    std::vector<server::OpenOrder> orders;
+    std::vector<server::OpenPosition> positions;
+    std::optional<std::string> failing_subscription;  // "trades", "market", "orders"
+
+    // Feeding its channels.
+    platform::async::BroadcastSender<trader::Trade> trades;
+    platform::async::BroadcastSender<trader::MarketUpdate> market_updates;
+    platform::async::BroadcastSender<zq_core::domain::UnifiedOrderUpdate> order_updates;
+
+    // Recorded (read under `events.mutex()`).
+    std::vector<runtime::StrategyRequest> requests;
+    std::size_t dispatches_started = 0;
+    std::size_t order_updates_handled = 0;
+    std::size_t equity_reads = 0;
+    std::size_t cancels = 0;
+    std::size_t closes = 0;
+
+private:
+    Events& events_;
+    std::atomic<double> drawdown_{0.0};
+    std::unique_ptr<std::pair<platform::async::StopSource, platform::async::StopToken>> held_;
+};
+
+}  // namespace test_hub

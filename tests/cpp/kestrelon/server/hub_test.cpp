@@ -1,0 +1,380 @@
+// The copy-trading hub with fake followers: mirroring by kind, inversion, per-follower locking, the drawdown
+// stop, forwarding and the ends of the forwarding tasks.
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kestrelon/server/fake_follower.h"
+#include "kestrelon/server/hub.h"
+#include "platform/async/runtime.h"
+#include "platform/async/task.h"
+#include "platform/log/capture_sink.h"
+
+namespace {
+
+using namespace kestrelon;
+using namespace test_hub;
+using platform::async::Awaitable;
+using runtime::StrategyRequest;
+using server::Hub;
+using server::User;
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::Direction;
+using zq_core::domain::OrderSide;
+
+const CurrencyPair kBtc("BTC", "USDT");
+
+StrategyRequest update() { return runtime::request::Update{platform::text::Uuid::new_v4(), {}, kBtc}; }
+StrategyRequest open_request() {
+    return runtime::request::Open{platform::text::Uuid::new_v4(), OrderSide::Buy, 1.0, {}, {}, {}, kBtc};
+}
+StrategyRequest order(OrderSide side, std::optional<double> limit, std::optional<trader::StopParams> stop) {
+    trader::OrderParams params;
+    params.side = side;
+    params.quantity = 2;
+    params.limit = limit;
+    params.stop = stop;
+    params.symbol = kBtc;
+    return runtime::request::Order{platform::text::Uuid::new_v4(), params};
+}
+
+server::Params params(double stop_loss = 0.2, bool inverse = false) {
+    server::Params p;
+    p.copy_stop_loss = stop_loss;
+    p.initial_capital = 1000;
+    p.inverse = inverse;
+    return p;
+}
+
+class HubTest : public ::testing::Test {
+protected:
+    void start(server::HubSettings settings = {}) {
+        auto [tx, rx] = platform::async::broadcast<StrategyRequest>(255);
+        leader_.emplace(std::move(tx));
+        hub = std::make_shared<Hub>(runtime_.executor(), std::move(rx), settings);
+        auto run = [](std::shared_ptr<Hub> hub) -> Awaitable<void> { co_await hub->following_thread(); };
+        following_ = platform::async::spawn_owned(runtime_.executor(), run(hub), "following thread");
+        // The hub's source and the following thread's own subscription.
+        ASSERT_TRUE(eventually([&] { return leader_->receiver_count() == 2; }));
+    }
+
+    void publish(StrategyRequest request) { ASSERT_TRUE(leader_->send(std::move(request))); }
+
+    template <class P>
+    bool wait_until(P done) {
+        return events.wait([&] { return done(); });
+    }
+
+    // For conditions no fake reports: polled, within the same generous limit.
+    template <class P>
+    static bool eventually(P done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    template <class T>
+    T run(Awaitable<T> operation) {
+        return platform::async::spawn_future(runtime_.executor(), std::move(operation)).get();
+    }
+
+    std::expected<void, std::string> add(const User& user, std::shared_ptr<FakeFollower> follower,
+                                         server::Params p = params()) {
+        auto adding = [](std::shared_ptr<Hub> hub, User user, std::shared_ptr<FakeFollower> follower,
+                         server::Params p) -> Awaitable<std::expected<void, std::string>> {
+            auto reservation = co_await hub->reserve(user);
+            if (!reservation) co_return std::unexpected(reservation.error());
+            // Awaited one by one: GCC 12 mishandles co_await inside a braced initializer.
+            auto trades = co_await follower->subscribe_trades();
+            auto market_updates = co_await follower->subscribe_market_updates();
+            auto order_updates = co_await follower->subscribe_order_updates();
+            server::NewFollower joining{user,
+                                        follower,
+                                        p,
+                                        "ct-" + user.id,
+                                        std::move(*trades),
+                                        std::move(*market_updates),
+                                        std::move(*order_updates)};
+            co_return co_await hub->add(std::move(*reservation), std::move(joining));
+        };
+        return run(adding(hub, user, std::move(follower), p));
+    }
+
+    bool remove(const User& user) { return run(hub->remove(user)); }
+
+    std::size_t requests_of(const FakeFollower& follower) {
+        std::lock_guard lock(events.mutex());
+        return follower.requests.size();
+    }
+
+    platform::async::Runtime runtime_{2};
+    Events events;
+    std::optional<platform::async::BroadcastSender<StrategyRequest>> leader_;
+    std::shared_ptr<Hub> hub;
+    platform::async::TaskHandle following_;
+};
+
+User user(const std::string& id) { return User{id, id + "@example.com", "token-" + id}; }
+
+TEST(FollowerRequest, InvertsOnlyOrdersOfInverseFollowers) {
+    using Stop = trader::StopParams;
+    struct Case {
+        std::string name;
+        StrategyRequest leader;
+        OrderSide side;
+        std::optional<double> limit;
+        std::optional<Stop> stop;
+    };
+    const std::vector<Case> cases = {
+        {"buy limit", order(OrderSide::Buy, 100, {}), OrderSide::Sell, {}, Stop{100, Direction::Up}},
+        {"sell limit", order(OrderSide::Sell, 100, {}), OrderSide::Buy, {}, Stop{100, Direction::Down}},
+        {"buy limit and stop", order(OrderSide::Buy, 101, Stop{100, Direction::Up}), OrderSide::Sell, 100.0,
+         Stop{101, Direction::Down}},
+        {"sell stop", order(OrderSide::Sell, {}, Stop{90, Direction::Down}), OrderSide::Buy, 90.0, {}},
+        {"buy market", order(OrderSide::Buy, {}, {}), OrderSide::Sell, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto mirrored = server::follower_request(c.leader, true);
+        const auto& params = std::get<runtime::request::Order>(mirrored).params;
+        EXPECT_EQ(params.side, c.side) << c.name;
+        EXPECT_EQ(params.limit, c.limit) << c.name;
+        EXPECT_EQ(params.stop, c.stop) << c.name;
+        EXPECT_EQ(params.quantity, 2.0) << c.name;
+        EXPECT_EQ(runtime::id_of(mirrored), runtime::id_of(c.leader)) << c.name;
+        // Followers that are not inverse get the leader's order as it is.
+        EXPECT_EQ(std::get<runtime::request::Order>(server::follower_request(c.leader, false)).params,
+                  std::get<runtime::request::Order>(c.leader).params)
+            << c.name;
+    }
+    const auto open = open_request();
+    EXPECT_EQ(std::get<runtime::request::Open>(server::follower_request(open, true)).side, OrderSide::Buy);
+}
+
+TEST_F(HubTest, MirrorsTheTradingRequestsInChannelOrderAndNothingElse) {
+    start();
+    auto follower = std::make_shared<FakeFollower>(events);
+    ASSERT_TRUE(add(user("a"), follower));
+    const std::vector<StrategyRequest> published = {
+        update(),
+        runtime::request::GetCurrentPrice{platform::text::Uuid::new_v4(), kBtc},
+        open_request(),
+        runtime::request::Position{platform::text::Uuid::new_v4(), kBtc},
+        order(OrderSide::Buy, 100, {}),
+        runtime::request::Cancel{platform::text::Uuid::new_v4(), "o-1", kBtc},
+        runtime::request::HandleOrderUpdate{platform::text::Uuid::new_v4(), {}},
+        runtime::request::Close{platform::text::Uuid::new_v4(), OrderSide::Sell, 1.0, kBtc},
+    };
+    for (const auto& request : published) publish(request);
+    ASSERT_TRUE(wait_until([&] { return follower->requests.size() == 5; }));
+    std::vector<std::string_view> kinds;
+    for (const auto& request : follower->requests) kinds.push_back(runtime::variant_name(request));
+    EXPECT_EQ(kinds, (std::vector<std::string_view>{"Update", "Open", "Order", "Cancel", "Close"}));
+}
+
+TEST_F(HubTest, ASlowFollowerDelaysOnlyItself) {
+    start();
+    auto slow = std::make_shared<FakeFollower>(events);
+    auto fast = std::make_shared<FakeFollower>(events);
+    ASSERT_TRUE(add(user("slow"), slow));
+    ASSERT_TRUE(add(user("fast"), fast));
+    slow->hold_dispatches();
+    publish(open_request());
+    ASSERT_TRUE(wait_until([&] { return slow->dispatches_started == 1 && fast->requests.size() == 1; }));
+
+    // While the slow follower's order is out: the fast one's order update, a creation and a deletion complete.
+    ASSERT_TRUE(fast->order_updates.send({}));
+    ASSERT_TRUE(wait_until([&] { return fast->order_updates_handled == 1; }));
+    auto third = std::make_shared<FakeFollower>(events);
+    EXPECT_TRUE(add(user("third"), third));
+    EXPECT_TRUE(remove(user("fast")));
+
+    // The next request waits for the step to end; the slow follower then gets both, in order.
+    publish(update());
+    slow->release_dispatches();
+    ASSERT_TRUE(wait_until([&] { return slow->requests.size() == 2 && third->requests.size() == 1; }));
+    EXPECT_EQ(runtime::variant_name(slow->requests[0]), "Open");
+    EXPECT_EQ(runtime::variant_name(slow->requests[1]), "Update");
+    EXPECT_EQ(requests_of(*fast), 1u);  // deleted: nothing more
+}
+
+TEST_F(HubTest, StopsFollowersAtTheirStopLossAndWindsThemDownOnce) {
+    platform::log::ScopedCapture capture;
+    start();
+    struct Case {
+        std::string id;
+        std::optional<double> drawdown;  // none: no sample yet
+        bool stopped;
+    };
+    const std::vector<Case> cases = {
+        {"none", std::nullopt, false}, {"below", 0.1, false}, {"equal", 0.2, true}, {"above", 0.3, true}};
+    std::vector<std::shared_ptr<FakeFollower>> followers;
+    for (const auto& c : cases) {
+        auto follower = std::make_shared<FakeFollower>(events);
+        follower->orders = {{"o-" + c.id, kBtc}};
+        follower->positions = {{kBtc, OrderSide::Buy, 1.5}};
+        ASSERT_TRUE(add(user(c.id), follower, params(0.2)));
+        followers.push_back(follower);
+    }
+    publish(open_request());  // every follower trades BTCUSDT
+    ASSERT_TRUE(wait_until([&] {
+        for (auto& f : followers) {
+            if (f->requests.size() != 1) return false;
+        }
+        return true;
+    }));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (cases[i].drawdown) followers[i]->set_drawdown(*cases[i].drawdown);
+    }
+    // The stop races a deletion of the same follower and two more requests.
+    auto deleting = platform::async::spawn_future(runtime_.executor(), hub->remove(user("above")));
+    publish(order(OrderSide::Buy, 100, {}));
+    publish(update());
+    deleting.get();
+    ASSERT_TRUE(wait_until([&] { return followers[0]->requests.size() == 3 && followers[1]->requests.size() == 3; }));
+
+    ASSERT_TRUE(wait_until([&] { return followers[2]->cancels == 1 && followers[2]->closes == 1; }));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::lock_guard lock(events.mutex());
+        const auto& f = *followers[i];
+        if (!cases[i].stopped) {
+            EXPECT_EQ(f.cancels + f.closes, 0u) << cases[i].id;
+            continue;
+        }
+        EXPECT_EQ(f.requests.size(), 1u) << cases[i].id;  // nothing after the stop
+        EXPECT_LE(f.cancels, 1u) << cases[i].id;
+        EXPECT_LE(f.closes, 1u) << cases[i].id;
+    }
+    EXPECT_TRUE(
+        capture.sink().logged({.level = platform::log::Level::Info,
+                               .target = "kestrelon::server",
+                               .message = "[FOLLOWING_THREAD] Stopped follower User { id: \"equal\", email: "
+                                          "\"equal@example.com\" } due to drawdown(0.2) hitting stop loss(0.2)"}))
+        << capture.sink().dump();
+    EXPECT_EQ(run(hub->size()), 2u);
+    EXPECT_FALSE(capture.sink().logged({.contains = "token-"}));
+}
+
+TEST_F(HubTest, MeasuresTheDrawdownFromThePeakEquityAtMostOncePerInterval) {
+    start({.equity_interval = std::chrono::hours(1)});
+    auto sparse = std::make_shared<FakeFollower>(events);
+    sparse->equities = {1000, 500};
+    ASSERT_TRUE(add(user("sparse"), sparse, params(0.2)));
+    publish(update());
+    publish(update());
+    ASSERT_TRUE(wait_until([&] { return sparse->requests.size() == 2; }));
+    EXPECT_EQ(sparse->equity_reads, 1u);
+    EXPECT_EQ(sparse->drawdown(), 0.0);
+}
+
+TEST_F(HubTest, AFallFromThePeakStopsTheFollower) {
+    start({.equity_interval = std::chrono::seconds(0)});
+    auto follower = std::make_shared<FakeFollower>(events);
+    follower->equities = {1000, 1200, 900};  // 25 % below the peak of 1200
+    ASSERT_TRUE(add(user("f"), follower, params(0.25)));
+    for (int i = 0; i < 3; ++i) publish(update());
+    ASSERT_TRUE(eventually([&] { return follower->drawdown() == 0.25; }));
+    publish(update());
+    ASSERT_TRUE(eventually([&] { return run(hub->size()) == 0; }));
+    EXPECT_EQ(requests_of(*follower), 3u);
+}
+
+TEST_F(HubTest, ForwardsEventsGoesOnAfterALagAndEndsWithTheChannel) {
+    platform::log::ScopedCapture capture;
+    start();
+    auto copy_trades = hub->subscribe_copy_trade_updates();
+    auto follower = std::make_shared<FakeFollower>(events, 2);
+    // Subscribed at creation; five trades before the forwarding starts overflow a channel of two.
+    auto adding = [](std::shared_ptr<Hub> hub, std::shared_ptr<FakeFollower> follower) -> Awaitable<bool> {
+        auto reservation = co_await hub->reserve(user("f"));
+        auto trades = *co_await follower->subscribe_trades();
+        for (int i = 1; i <= 5; ++i) follower->trades.send(trader::Trade{static_cast<double>(i)});
+        auto market_updates = co_await follower->subscribe_market_updates();
+        auto order_updates = co_await follower->subscribe_order_updates();
+        server::NewFollower joining{user("f"),
+                                    follower,
+                                    params(),
+                                    "ct-9",
+                                    std::move(trades),
+                                    std::move(*market_updates),
+                                    std::move(*order_updates)};
+        co_return (co_await hub->add(std::move(*reservation), std::move(joining))).has_value();
+    };
+    ASSERT_TRUE(run(adding(hub, follower)));
+    std::vector<double> quantities;
+    for (int i = 0; i < 2; ++i) {
+        auto event = run(copy_trades.recv());
+        ASSERT_TRUE(event);
+        const auto& trade = std::get<runtime::copy_trade::Trade>(*event);
+        EXPECT_EQ(trade.user_id, "f");
+        EXPECT_EQ(trade.copy_trade_id, "ct-9");
+        quantities.push_back(trade.data.quantity);
+    }
+    EXPECT_EQ(quantities, (std::vector<double>{4, 5}));
+    EXPECT_TRUE(capture.sink().logged({.level = platform::log::Level::Error,
+                                       .message = "Internal opened trades channel has ended abruptly: Lagged(3)"}));
+    follower->trades.send(trader::Trade{6.0});
+    auto later = run(copy_trades.recv());
+    ASSERT_TRUE(later);
+    EXPECT_EQ(std::get<runtime::copy_trade::Trade>(*later).data.quantity, 6.0);
+
+    follower->market_updates.send({});
+    auto market = run(copy_trades.recv());
+    ASSERT_TRUE(market);
+    EXPECT_TRUE(std::holds_alternative<runtime::copy_trade::MarketUpdate>(*market));
+    EXPECT_TRUE(capture.sink().logged({.contains = "[COPY_TRADE ct-9(f@example.com)] Received"}));
+}
+
+TEST_F(HubTest, AnOldForwardingTaskLeavesTheNewEntryAlone) {
+    start();
+    auto old_follower = std::make_shared<FakeFollower>(events);
+    ASSERT_TRUE(add(user("u"), old_follower));
+    ASSERT_TRUE(remove(user("u")));
+    auto new_follower = std::make_shared<FakeFollower>(events);
+    ASSERT_TRUE(add(user("u"), new_follower));
+    // The old follower's forwarding ended with its removal: nobody listens to its channels any more.
+    ASSERT_TRUE(eventually([&] { return old_follower->order_updates.receiver_count() == 0; }));
+    EXPECT_FALSE(old_follower->order_updates.send({}));
+    ASSERT_TRUE(new_follower->order_updates.send({}));
+    ASSERT_TRUE(wait_until([&] { return new_follower->order_updates_handled == 1; }));
+    EXPECT_EQ(old_follower->order_updates_handled, 0u);
+}
+
+TEST_F(HubTest, TheHubsEndEndsEveryForwardingTask) {
+    start();
+    auto first = std::make_shared<FakeFollower>(events);
+    auto second = std::make_shared<FakeFollower>(events);
+    ASSERT_TRUE(add(user("a"), first));
+    ASSERT_TRUE(add(user("b"), second));
+    following_.abort();
+    hub.reset();
+    auto all_ended = [&] {
+        for (auto& f : {first, second}) {
+            if (f->trades.receiver_count() + f->market_updates.receiver_count() + f->order_updates.receiver_count() > 0)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(eventually(all_ended));
+}
+
+TEST_F(HubTest, RefusesADuplicateAndAFullTable) {
+    start({.max_followers = 2});
+    ASSERT_TRUE(add(user("a"), std::make_shared<FakeFollower>(events)));
+    auto duplicate = add(User{"a", "a@example.com", "another token"}, std::make_shared<FakeFollower>(events));
+    ASSERT_FALSE(duplicate);
+    EXPECT_EQ(duplicate.error(), "A follower with id a and email a@example.com already exist");
+    ASSERT_TRUE(add(User{"a", "other@example.com", "t"}, std::make_shared<FakeFollower>(events)));
+    auto full = add(user("c"), std::make_shared<FakeFollower>(events));
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.error(), "The limit of 2 followers has been reached");
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// The follower's credentials from the management service's stand-in: each answer of the lookup, and no planted
+// token or secret in an answer or a log line.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kestrelon/server/management_secret.h"
+#include "platform/log/capture_sink.h"
+#include "support/management_stand_in.h"
+#include "support/run_coroutine.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using kestrelon::server::FollowerFailure;
+using kestrelon::server::User;
+
+constexpr std::string_view kToken = "planted-token-c0ffee";
+constexpr std::string_view kSecret = "planted-api-secret-beef";
+
+const std::string kSecrets = R"([
+  {"id": "note", "values": {"type": "note", "data": {"exchange": "bybit_linear", "api_key": "k",
+      "api_secret": "planted-api-secret-beef", "environment": "mainnet"}}},
+  {"id": "s1", "values": {"type": "exchange", "data": {"exchange": "bybit_linear", "api_key": "the-key",
+      "api_secret": "planted-api-secret-beef", "environment": "mainnet"}}}
+])";
+
+TEST(ManagementCredentials, AnswersEachOutcomeWithoutSecrets) {
+    platform::log::ScopedCapture capture;
+    support::TempFile secrets(kSecrets);
+    support::ManagementStandIn stand_in(kToken, {"--secrets", secrets.path});
+    ASSERT_FALSE(stand_in.url.empty()) << "the management stand-in did not start";
+
+    struct Case {
+        std::string name;
+        std::optional<std::string> url;
+        std::string token;
+        std::string secret_id;
+        std::uint16_t status;  // 0: found
+        std::string message;
+    };
+    const std::string token(kToken);
+    const std::vector<Case> cases = {
+        {"found", stand_in.url, token, "s1", 0, "the-key"},
+        {"address unset", std::nullopt, token, "s1", 500, "'MANAGEMENT_API_URL' environment variable must be defined"},
+        {"another token", stand_in.url, "wrong", "s1", 404,
+         "Failed to get secrets for user u@example.com: status: Unauthenticated, message: \"invalid token\", details: "
+         "[], "
+         "metadata: {}"},
+        {"unknown id", stand_in.url, token, "S1", 404, "Secret with id S1 not found for user u@example.com"},
+        {"not an exchange secret", stand_in.url, token, "note", 400,
+         "Secret with id note holds no exchange credentials"},
+    };
+    zqapi_management::ClientOptions options;
+    options.connect_timeout = 5s;
+    options.call_timeout = 5s;
+    for (const auto& c : cases) {
+        std::map<std::string, std::string> environment;
+        if (c.url) environment["MANAGEMENT_API_URL"] = *c.url;
+        kestrelon::server::EnvironmentReader reader =
+            [environment](std::string_view name) -> std::optional<std::string> {
+            auto found = environment.find(std::string(name));
+            if (found == environment.end()) return std::nullopt;
+            return found->second;
+        };
+        std::optional<std::expected<zq_core::domain::ExchangeCredentials, FollowerFailure>> result;
+        const User caller{"u", "u@example.com", c.token};
+        support::run_coroutine([&]() -> boost::asio::awaitable<void> {
+            result = co_await kestrelon::server::management_credentials(reader, options, caller, c.secret_id);
+        });
+        if (c.status == 0) {
+            ASSERT_TRUE(*result) << c.name << ": " << result->error().message;
+            EXPECT_EQ((*result)->api_key(), c.message) << c.name;
+        } else {
+            ASSERT_FALSE(*result) << c.name;
+            EXPECT_EQ(result->error().status, c.status) << c.name;
+            EXPECT_EQ(result->error().message, c.message) << c.name;
+            EXPECT_EQ(result->error().message.find(kToken), std::string::npos) << c.name;
+        }
+    }
+    EXPECT_FALSE(capture.sink().logged({.contains = std::string(kToken)}));
+    EXPECT_FALSE(capture.sink().logged({.contains = std::string(kSecret)}));
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// The copy-trading server's settings and start: loopback by default, TLS required elsewhere, a bind failure
+// logged and returned while the rest of the run goes on.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kestrelon/server/server.h"
+#include "platform/async/runtime.h"
+#include "platform/async/task.h"
+#include "platform/log/capture_sink.h"
+
+namespace {
+
+using kestrelon::server::EnvironmentReader;
+
+EnvironmentReader reader(std::map<std::string, std::string> values) {
+    return [values = std::move(values)](std::string_view name) -> std::optional<std::string> {
+        auto found = values.find(std::string(name));
+        if (found == values.end()) return std::nullopt;
+        return found->second;
+    };
+}
+
+TEST(ServerSettings, LoopbackByDefaultAndTlsEverywhereElse) {
+    struct Case {
+        std::map<std::string, std::string> environment;
+        std::string host;  // empty: refused with `failure`
+        std::uint16_t port = 0;
+        bool tls = false;
+        std::string failure;
+    };
+    const std::vector<Case> cases = {
+        {{}, "127.0.0.1", 8000},
+        {{{"KESTRELON_SERVER_ADDRESS", "127.0.0.2:9001"}}, "127.0.0.2", 9001},
+        {{{"KESTRELON_SERVER_ADDRESS", "[::1]:9002"}}, "::1", 9002},
+        {{{"KESTRELON_SERVER_ADDRESS", "0.0.0.0:8000"}},
+         "",
+         0,
+         false,
+         "The copy-trading server serves 0.0.0.0 only over TLS: set 'KESTRELON_SERVER_TLS_CERT' and "
+         "'KESTRELON_SERVER_TLS_KEY'"},
+        {{{"KESTRELON_SERVER_ADDRESS", "10.0.0.5:8443"}, {"KESTRELON_SERVER_TLS_CERT", "c.pem"}},
+         "",
+         0,
+         false,
+         "The copy-trading server serves 10.0.0.5 only over TLS: set 'KESTRELON_SERVER_TLS_KEY'"},
+        {{{"KESTRELON_SERVER_ADDRESS", "10.0.0.5:8443"},
+          {"KESTRELON_SERVER_TLS_CERT", "c.pem"},
+          {"KESTRELON_SERVER_TLS_KEY", "k.pem"}},
+         "10.0.0.5",
+         8443,
+         true},
+        {{{"KESTRELON_SERVER_ADDRESS", "localhost"}},
+         "",
+         0,
+         false,
+         "'KESTRELON_SERVER_ADDRESS' must be \"host:port\" with an IP address"},
+        {{{"KESTRELON_MAX_FOLLOWERS", "many"}}, "", 0, false, "'KESTRELON_MAX_FOLLOWERS' must be a whole number"},
+    };
+    for (const auto& c : cases) {
+        auto settings = kestrelon::server::server_settings(reader(c.environment));
+        if (c.host.empty()) {
+            ASSERT_FALSE(settings) << c.failure;
+            EXPECT_EQ(settings.error(), c.failure);
+            continue;
+        }
+        ASSERT_TRUE(settings) << settings.error();
+        EXPECT_EQ(settings->address.host, c.host);
+        EXPECT_EQ(settings->address.port, c.port);
+        EXPECT_EQ(settings->tls.has_value(), c.tls);
+    }
+}
+
+TEST(CopyTradingServer, ABindFailureIsLoggedAndEndsOnlyTheServer) {
+    platform::log::ScopedCapture capture;
+    platform::async::Runtime runtime(2);
+    auto [leader, requests] = platform::async::broadcast<kestrelon::runtime::StrategyRequest>(8);
+    // Something already listens on the port.
+    auto taken = platform::net::http_server::HttpServer::bind(runtime.executor(), {"127.0.0.1", 0}, {}, {});
+    ASSERT_TRUE(taken);
+    kestrelon::server::CopyTradingServer server(
+        runtime.executor(), std::move(requests), {}, {},
+        reader({{"KESTRELON_SERVER_ADDRESS", "127.0.0.1:" + std::to_string(taken->port())}}));
+    auto ended = platform::async::spawn_future(runtime.executor(), server.start_server()).get();
+    ASSERT_FALSE(ended);
+    EXPECT_TRUE(ended.error().message().starts_with("Failed to bind 127.0.0.1:")) << ended.error().message();
+    EXPECT_TRUE(capture.sink().logged({.level = platform::log::Level::Error,
+                                       .target = "kestrelon::server",
+                                       .contains = "Failed to bind 127.0.0.1:"}));
+}
+
+}  // namespace

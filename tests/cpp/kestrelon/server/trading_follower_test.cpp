@@ -1,0 +1,101 @@
+// A trading follower's account side against the Bybit stand-in: its equity, and the stop's cancelling of open
+// orders and reduce-only closing of positions as the exchange lists them.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include "kestrelon/server/trading_follower.h"
+#include "ri_vevizidav/bybit/linear/rest/client.h"
+#include "ri_vevizidav/client/rest_client_factory.h"
+#include "support/bybit_stand_in.h"
+#include "support/run_coroutine.h"
+#include "support/test_ca.h"
+#include "zq_core/domain/cache.h"
+
+namespace {
+
+using namespace zq_core::domain;
+using kestrelon::server::TradingFollower;
+
+template <class T>
+T run(platform::async::Awaitable<T> operation) {
+    std::optional<T> out;
+    support::run_coroutine([&]() -> boost::asio::awaitable<void> { out.emplace(co_await std::move(operation)); });
+    return std::move(*out);
+}
+
+class TradingFollowerAccount : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ri_vevizidav::bybit::linear::rest::ClientSettings settings;
+        settings.rest.http.ca_file = ca.ca_file();
+        settings.rest.request_timeout = std::chrono::seconds(5);
+        settings.rest.retry_pause = std::chrono::milliseconds(1);
+        settings.rest_host = bybit.host();
+        auto client = run(ri_vevizidav::bybit::linear::rest::Client::create(
+            "test-key", "test-secret", Environment::Mainnet, std::nullopt, std::nullopt, new_string_cache(100),
+            settings));
+        ASSERT_TRUE(client) << client.error().message();
+        follower = std::make_unique<TradingFollower>(
+            nullptr, nullptr, ri_vevizidav::client::make_unified(std::move(*client)),
+            kestrelon::server::settlement_coin(Exchange::BybitLinear, CurrencyPair("BTC", "USDT")),
+            ExtraParams{{"account_type", "UNIFIED"}}, false);
+    }
+
+    support::TestCa ca;
+    support::BybitStandIn bybit{ca, "test-key", "test-secret"};
+    std::unique_ptr<TradingFollower> follower;
+};
+
+TEST_F(TradingFollowerAccount, ReadsTheEquityOfTheSettlementCoin) {
+    auto equity = run(follower->equity());
+    ASSERT_TRUE(equity) << equity.error();
+    EXPECT_EQ(*equity, 100.0);
+    EXPECT_EQ(bybit.requests("/v5/account/wallet-balance")[0].target,
+              "/v5/account/wallet-balance?accountType=UNIFIED&coin=USDT");
+    EXPECT_EQ(kestrelon::server::settlement_coin(Exchange::BybitInverse, CurrencyPair("BTC", "USD")), "BTC");
+}
+
+TEST_F(TradingFollowerAccount, CancelsTheListedOrdersAndClosesThePositionsReduceOnly) {
+    const CurrencyPair btc("BTC", "USDT");
+    bybit.add_open_orders("BTCUSDT", 2);
+    auto orders = run(follower->open_orders({btc}));
+    ASSERT_TRUE(orders) << orders.error();
+    ASSERT_EQ(orders->size(), 2u);
+    for (const auto& order : *orders) ASSERT_TRUE(run(follower->cancel_order(order)));
+    EXPECT_EQ(bybit.open_order_count(), 0u);
+
+    auto positions = run(follower->open_positions({btc}));
+    ASSERT_TRUE(positions) << positions.error();
+    ASSERT_EQ(positions->size(), 1u);
+    EXPECT_EQ((*positions)[0].side, OrderSide::Buy);
+    EXPECT_EQ((*positions)[0].quantity, 0.5);
+    ASSERT_TRUE(run(follower->close_position((*positions)[0])));
+    const auto placed = bybit.requests("/v5/order/create");
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_NE(placed[0].body.find(R"("side":"Sell")"), std::string::npos) << placed[0].body;
+    EXPECT_NE(placed[0].body.find(R"("orderType":"Market")"), std::string::npos) << placed[0].body;
+    EXPECT_NE(placed[0].body.find(R"("qty":"0.5")"), std::string::npos) << placed[0].body;
+    EXPECT_NE(placed[0].body.find(R"("reduceOnly":true)"), std::string::npos) << placed[0].body;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BuildTradingFollower, ATraderThatCannotBeMadeAnswers404) {
+    kestrelon::server::TraderFactory refusing = [](ExchangeCredentials, kestrelon::strategy::LiveStrategyParams)
+        -> platform::async::Awaitable<kestrelon::runtime::RuntimeResult<kestrelon::runtime::TraderHandle>> {
+        co_return std::unexpected(GeneralError("the account is in hedge mode"));
+    };
+    auto built = run(kestrelon::server::build_trading_follower(
+        refusing, ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "k", "planted-secret"), {},
+        {}));
+    ASSERT_FALSE(built);
+    EXPECT_EQ(built.error().status, 404);
+    EXPECT_EQ(built.error().message, "Failed to create a trader: the account is in hedge mode");
+}
+
+}  // namespace

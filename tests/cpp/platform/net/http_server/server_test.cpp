@@ -1,0 +1,262 @@
+// The HTTP server on loopback, driven by raw sockets: routing, limits, failures that end one connection only.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+#include "platform/async/runtime.h"
+#include "platform/async/task.h"
+#include "platform/log/capture_sink.h"
+#include "platform/net/http_server/server.h"
+
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using namespace platform::net::http_server;
+using platform::async::Awaitable;
+
+Handler answer(std::string body) {
+    return [body](ServerRequest) -> Awaitable<ServerResponse> { co_return ServerResponse::text(200, body); };
+}
+
+class RunningServer {
+public:
+    explicit RunningServer(ServerLimits limits = {}) : runtime_(2) {
+        Router router;
+        router.exact("/ping", answer("PONG"));
+        router.exact("/docs/exact", answer("exact"));
+        router.prefix("/docs", answer("prefix"));
+        router.exact("/echo", [](ServerRequest request) -> Awaitable<ServerResponse> {
+            co_return ServerResponse::text(200, request.method + " " + request.path + " ?" + request.query + " " +
+                                                    std::to_string(request.body.size()));
+        });
+        router.exact("/throws", [](ServerRequest) -> Awaitable<ServerResponse> {
+            throw std::runtime_error("handler fault");
+            co_return ServerResponse{};
+        });
+        auto bound = HttpServer::bind(runtime_.executor(), {"127.0.0.1", 0}, std::move(router), limits);
+        if (!bound) throw std::runtime_error(bound.error().message());
+        port_ = bound->port();
+        server_ = std::make_shared<HttpServer>(std::move(*bound));
+        auto serving = [](std::shared_ptr<HttpServer> server) -> Awaitable<void> { co_await server->serve(); };
+        task_ = platform::async::spawn_owned(runtime_.executor(), serving(server_), "test server");
+    }
+
+    [[nodiscard]] std::uint16_t port() const { return port_; }
+
+private:
+    platform::async::Runtime runtime_;
+    std::uint16_t port_ = 0;
+    std::shared_ptr<HttpServer> server_;
+    platform::async::TaskHandle task_;
+};
+
+// A blocking client connection (the server's own timeouts bound every wait).
+class Client {
+public:
+    explicit Client(std::uint16_t port) : socket_(io_) {
+        socket_.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    }
+
+    void send(const std::string& bytes) { asio::write(socket_, asio::buffer(bytes)); }
+
+    // One response: its head and as much body as its Content-Length says.
+    std::string response() {
+        for (;;) {
+            const auto head_end = buffer_.find("\r\n\r\n");
+            if (head_end != std::string::npos) {
+                const auto at = buffer_.find("Content-Length: ");
+                const std::size_t length =
+                    at != std::string::npos && at < head_end ? std::stoul(buffer_.substr(at + 16)) : 0;
+                if (buffer_.size() >= head_end + 4 + length) {
+                    std::string whole = buffer_.substr(0, head_end + 4 + length);
+                    buffer_.erase(0, whole.size());
+                    return whole;
+                }
+            }
+            if (!read_more()) return std::exchange(buffer_, {});
+        }
+    }
+
+    // True when the server closed the connection (after what it had sent).
+    bool closed() {
+        while (read_more()) {}
+        return eof_;
+    }
+
+private:
+    bool read_more() {
+        char chunk[4096];
+        boost::system::error_code ec;
+        const std::size_t n = socket_.read_some(asio::buffer(chunk), ec);
+        if (ec) {
+            eof_ = ec == asio::error::eof || ec == asio::error::connection_reset;
+            return false;
+        }
+        buffer_.append(chunk, n);
+        return true;
+    }
+
+    asio::io_context io_;
+    tcp::socket socket_;
+    std::string buffer_;
+    bool eof_ = false;
+};
+
+std::string get(const std::string& path) { return "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n"; }
+
+int status_of(const std::string& response) { return response.size() >= 12 ? std::stoi(response.substr(9, 3)) : 0; }
+
+std::string body_of(const std::string& response) {
+    const auto at = response.find("\r\n\r\n");
+    return at == std::string::npos ? "" : response.substr(at + 4);
+}
+
+void expect_ping(std::uint16_t port) {
+    Client client(port);
+    client.send(get("/ping"));
+    const std::string response = client.response();
+    EXPECT_EQ(status_of(response), 200);
+    EXPECT_EQ(body_of(response), "PONG");
+}
+
+TEST(HttpServer, RoutesExactPathsBeforePrefixesAndAnswersUnclaimedPaths404) {
+    RunningServer server;
+    struct Case {
+        std::string path;
+        int status;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"/ping", 200, "PONG"},       {"/ping?x=1", 200, "PONG"},     {"/docs", 200, "prefix"},
+        {"/docs/a/b", 200, "prefix"}, {"/docs/exact", 200, "exact"},  {"/docsx", 404, "Not Found"},
+        {"/", 404, "Not Found"},      {"/nothing", 404, "Not Found"},
+    };
+    Client client(server.port());  // one kept-alive connection for every case
+    for (const auto& c : cases) {
+        client.send(get(c.path));
+        const std::string response = client.response();
+        EXPECT_EQ(status_of(response), c.status) << c.path;
+        EXPECT_EQ(body_of(response), c.body) << c.path;
+    }
+}
+
+TEST(HttpServer, TracesMethodPathStatusAndDurationButNoHeaderOrQuery) {
+    platform::log::ScopedCapture capture;
+    RunningServer server;
+    Client client(server.port());
+    client.send("GET /ping?token=planted-query HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer planted-token\r\n\r\n");
+    ASSERT_EQ(status_of(client.response()), 200);
+    // The event is written after the answer: wait for it.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!capture.sink().logged({.message = "request served"}) && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto events = capture.sink().matching({.target = "platform::net::http_server", .message = "request served"});
+    ASSERT_EQ(events.size(), 1u) << capture.sink().dump();
+    EXPECT_EQ(events[0].field("method"), "GET");
+    EXPECT_EQ(events[0].field("path"), "/ping");
+    EXPECT_EQ(events[0].field("status"), "200");
+    EXPECT_TRUE(events[0].field("duration_us"));
+    EXPECT_FALSE(capture.sink().logged({.contains = "planted"})) << capture.sink().dump();
+}
+
+TEST(HttpServer, HandsMethodPathQueryAndBodyToTheHandler) {
+    RunningServer server;
+    Client client(server.port());
+    client.send("POST /echo?a=1 HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc");
+    EXPECT_EQ(body_of(client.response()), "POST /echo ?a=1 3");
+    client.send("DELETE /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n");
+    EXPECT_EQ(body_of(client.response()), "DELETE /echo ? 2");
+}
+
+TEST(HttpServer, RefusesWhatBreaksALimitAndKeepsServing) {
+    ServerLimits limits;
+    limits.max_head_bytes = 1024;
+    limits.max_body_bytes = 100;
+    limits.head_timeout = std::chrono::milliseconds(300);
+    RunningServer server(limits);
+    struct Case {
+        std::string name;
+        std::string bytes;
+        int status;
+    };
+    std::string chunked = "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 5; ++i) chunked += "20\r\n" + std::string(32, 'a') + "\r\n";
+    const std::vector<Case> cases = {
+        // Only the head is sent: the answer comes from the declared length, before any body.
+        {"declared length", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n", 413},
+        {"chunked", chunked, 413},
+        {"head", "GET /ping HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(2000, 'b') + "\r\n\r\n", 431},
+        {"stalled head", "GET /ping HTTP/1.1\r\nHost: x\r\n", 0},  // dropped, unanswered
+        {"malformed", "NOT HTTP AT ALL\r\n\r\n", 400},
+    };
+    for (const auto& c : cases) {
+        Client client(server.port());
+        client.send(c.bytes);
+        EXPECT_EQ(status_of(client.response()), c.status) << c.name;
+        EXPECT_TRUE(client.closed()) << c.name;
+        expect_ping(server.port());
+    }
+}
+
+TEST(HttpServer, AFailingHandlerEndsItsConnectionOnly) {
+    RunningServer server;
+    Client client(server.port());
+    client.send(get("/throws"));
+    const std::string response = client.response();
+    EXPECT_EQ(status_of(response), 500);
+    EXPECT_EQ(response.find("handler fault"), std::string::npos);
+    EXPECT_TRUE(client.closed());
+    expect_ping(server.port());
+}
+
+TEST(HttpServer, ConnectionsOverTheCapAreRefusedUntilOneCloses) {
+    ServerLimits limits;
+    limits.max_connections = 2;
+    RunningServer server(limits);
+    auto first = std::make_unique<Client>(server.port());
+    Client second(server.port());
+    first->send(get("/ping"));
+    second.send(get("/ping"));
+    EXPECT_EQ(status_of(first->response()), 200);
+    EXPECT_EQ(status_of(second.response()), 200);
+    {
+        Client third(server.port());
+        EXPECT_EQ(status_of(third.response()), 503);
+        EXPECT_TRUE(third.closed());
+    }
+    first.reset();
+    // The closed connection's place comes free once the server has seen it go.
+    for (int attempt = 0;; ++attempt) {
+        Client again(server.port());
+        again.send(get("/ping"));
+        const int status = status_of(again.response());
+        if (status == 200) break;
+        ASSERT_EQ(status, 503);
+        ASSERT_LT(attempt, 3000) << "the closed connection was never released";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TEST(HttpServer, ABusyPortFailsToBindWithTheAddressInTheMessage) {
+    RunningServer first;
+    platform::async::Runtime runtime(1);
+    auto second = HttpServer::bind(runtime.executor(), {"127.0.0.1", first.port()}, Router{}, ServerLimits{});
+    ASSERT_FALSE(second);
+    EXPECT_TRUE(second.error().message().starts_with("Failed to bind 127.0.0.1:" + std::to_string(first.port())))
+        << second.error().message();
+}
+
+}  // namespace

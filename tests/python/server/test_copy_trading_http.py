@@ -1,0 +1,225 @@
+"""The copy-trading server's HTTP API on loopback: authentication before content type before body, the fixed
+routes, the limits (each followed by a /ping that still answers) and the listener's address rules."""
+
+import asyncio
+import base64
+import json
+import socket
+import ssl
+import time
+
+import aiohttp
+import pytest
+import trustme
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import padding, rsa
+
+from kestrelon import _testing
+
+AUDIENCE = "https://api.kestrelon.test"
+DOMAIN = "tenant.example.com"
+
+_KEY = rsa.generate_private_key(public_exponent=65537, key_size=2048)
+PUBLIC_PEM = _KEY.public_key().public_bytes(
+    serialization.Encoding.PEM, serialization.PublicFormat.SubjectPublicKeyInfo).decode()
+
+
+def _b64(data: bytes) -> str:
+    return base64.urlsafe_b64encode(data).rstrip(b"=").decode()
+
+
+def token(sub: str = "auth0|7", email: str = "f@example.com") -> str:
+    header = _b64(json.dumps({"alg": "RS256", "typ": "JWT"}).encode())
+    now = int(time.time())
+    payload = _b64(json.dumps({
+        "iss": f"https://{DOMAIN}/", "aud": [AUDIENCE], "sub": sub, "email": email, "azp": "client",
+        "exp": now + 3600, "iat": now, "scope": "openid email", "permissions": [],
+    }).encode())
+    signature = _KEY.sign(f"{header}.{payload}".encode(), padding.PKCS1v15(), hashes.SHA256())
+    return f"{header}.{payload}.{_b64(signature)}"
+
+
+ENVIRONMENT = {"AUTH0_PUBLIC_KEY": PUBLIC_PEM, "AUTH0_DOMAIN": DOMAIN, "AUTH0_AUDIENCE": AUDIENCE,
+               "KESTRELON_SERVER_ADDRESS": "127.0.0.1:0"}
+
+BODY = {"secretId": "secret-1", "copyTradeId": "ct-1",
+        "parameters": {"exchange": "bybit_linear", "symbol": {"base": "BTC", "quote": "USDT"},
+                       "initialCapital": 1000, "copyStopLoss": 0.2, "inverse": False, "activeOrderInterval": 5}}
+
+
+@pytest.fixture
+def server():
+    port, stop = _testing.start_copy_trading_server(ENVIRONMENT, head_timeout_ms=500, max_connections=4)
+    yield f"http://127.0.0.1:{port}", port
+    stop()
+
+
+async def answer(method: str, url: str, *, headers=None, data=None):
+    async with aiohttp.ClientSession(timeout=aiohttp.ClientTimeout(total=30)) as session:
+        # Only the headers the case gives: no Content-Type of the client's own choosing.
+        async with session.request(method, url, headers=headers or {}, data=data,
+                                   skip_auto_headers=("Content-Type",)) as response:
+            return response.status, await response.text(), response.headers
+
+
+async def ping(base: str) -> None:
+    status, text, _ = await answer("GET", base + "/ping")
+    assert (status, text) == (200, "PONG")
+
+
+async def test_followers_operations_take_their_inputs_in_order(server):
+    base, _ = server
+    good = {"Authorization": f"Bearer {token()}"}
+    json_type = {"Content-Type": "application/json"}
+    body = json.dumps(BODY)
+    not_found_for_null = ('parse request payload error: Expected input type "CreateFollowerRequest", found null.')
+    bitmart = dict(BODY, parameters=dict(BODY["parameters"], exchange="bitmart_spot"))
+    cases = [
+        # (method, headers, body, status, text)
+        ("POST", {}, "not json", 401, "authorization error"),
+        ("POST", {"Authorization": "Bearer nonsense", "Content-Type": "text/plain"}, "x", 401, "authorization error"),
+        ("POST", {"Authorization": f"Basic {token()}"}, body, 401, "authorization error"),
+        ("POST", good, body, 415, "the client request does not include the `Content-Type` header"),
+        ("POST", {**good, "Content-Type": "text/plain"}, body, 415,
+         "the `Content-Type` requested by the client is not supported: text/plain"),
+        ("POST", {**good, "Content-Type": "nonsense"}, body, 415,
+         "the `Content-Type` requested by the client is not supported: nonsense"),
+        ("POST", {**good, **json_type}, "", 400, not_found_for_null),
+        ("POST", {**good, **json_type}, "{", 400, None),
+        ("POST", {**good, **json_type}, json.dumps(bitmart), 400,
+         'parse request payload error: Expected input type "Exchange", found "bitmart_spot". '
+         '(occurred while parsing "Params") (occurred while parsing "CreateFollowerRequest")'),
+        ("DELETE", {**good, **json_type}, "this body is never read", 404, None),
+        ("POST", {**good, "Content-Type": "application/vnd.test+json; charset=utf-8"}, body, 200,
+         "Follower with user id auth0|7 and email f@example.com was successfully created."),
+        ("POST", {**good, **json_type}, body, 400, None),
+        ("DELETE", good, None, 200, "Follower with user_id auth0|7 and email f@example.com was removed"),
+        ("DELETE", good, None, 404, None),
+        ("PUT", good, None, 405, None),
+    ]
+    for method, headers, data, status, text in cases:
+        got_status, got_text, got_headers = await answer(method, base + "/followers", headers=headers, data=data)
+        assert got_status == status, (method, headers, data, got_text)
+        if text is not None:
+            assert got_text == text, (method, headers, data)
+        if status == 400 and data == "{":
+            assert got_text.startswith("parse request payload error: EOF while parsing an object")
+        if status == 405:
+            assert got_headers["Allow"] == "POST, DELETE"
+        assert token() not in got_text
+    status, text, headers = await answer("DELETE", base + "/followers", headers=good)
+    assert json.loads(text) == {"message": "Failed to find follower with user_id auth0|7 and email f@example.com"}
+    assert headers["Content-Type"] == "application/json; charset=utf-8"
+    assert (await answer("GET", base + "/nothing-here"))[0] == 404
+
+
+async def test_fixed_routes(server):
+    base, _ = server
+    for method in ("GET", "POST"):
+        assert (await answer(method, base + "/ping"))[:2] == (200, "PONG")
+    status, text, _ = await answer("GET", base + "/specs")
+    document = json.loads(text)
+    assert status == 200
+    assert document["info"]["title"] == "Kestrelon Runtime Server"
+    assert document["info"]["license"] == {"name": "Proprietary", "url": "127.0.0.1/license"}
+    assert set(document["paths"]["/followers"]) == {"post", "delete"}
+    for path in ("/docs", "/docs/oauth-receiver.html"):
+        status, page, headers = await answer("GET", base + path)
+        assert status == 200 and headers["Content-Type"].startswith("text/html")
+        assert "http://" not in page and "https://" not in page and "//" not in page.replace("://", "")
+    status, text, _ = await answer("GET", base + "/license")
+    assert status == 200 and "proprietary" in text
+
+
+async def raw_exchange(port: int, data: bytes, *, read: bool = True) -> bytes:
+    reader, writer = await asyncio.wait_for(asyncio.open_connection("127.0.0.1", port), 30)
+    writer.write(data)
+    await writer.drain()
+    received = await asyncio.wait_for(reader.read(), 30) if read else b""
+    writer.close()
+    return received
+
+
+async def test_limits_are_answered_and_the_server_goes_on(server):
+    base, port = server
+    oversized = b"POST /followers HTTP/1.1\r\nHost: x\r\nContent-Length: 10000000\r\n\r\n"
+    assert (await raw_exchange(port, oversized)).startswith(b"HTTP/1.1 413")
+    await ping(base)
+
+    chunk = b"1000\r\n" + b"a" * 4096 + b"\r\n"
+    chunked = b"POST /followers HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk * 20
+    assert (await raw_exchange(port, chunked)).startswith(b"HTTP/1.1 413")
+    await ping(base)
+
+    big_head = b"GET /ping HTTP/1.1\r\nHost: x\r\nX-Big: " + b"b" * 9000 + b"\r\n\r\n"
+    assert (await raw_exchange(port, big_head)).startswith(b"HTTP/1.1 431")
+    await ping(base)
+
+    # A client stalled mid-head is dropped once the (shortened) head timeout passes.
+    stalled = await raw_exchange(port, b"GET /ping HTTP/1.1\r\nHost: x\r\n")
+    assert stalled == b""
+    await ping(base)
+
+
+async def test_connections_over_the_cap_are_refused(server):
+    base, port = server
+    held = [await asyncio.wait_for(asyncio.open_connection("127.0.0.1", port), 30) for _ in range(4)]
+    try:
+        refused = await raw_exchange(port, b"GET /ping HTTP/1.1\r\nHost: x\r\n\r\n")
+        assert refused.startswith(b"HTTP/1.1 503")
+    finally:
+        for _, writer in held:
+            writer.close()
+    for _ in range(600):  # the server notices the closed connections shortly
+        try:
+            await ping(base)
+            break
+        except AssertionError:
+            await asyncio.sleep(0.05)
+    await ping(base)
+
+
+def _other_local_address() -> str | None:
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        try:
+            probe.connect(("192.0.2.1", 9))  # no packet is sent; picks the outgoing interface
+            address = probe.getsockname()[0]
+        except OSError:
+            return None
+    return None if address.startswith("127.") else address
+
+
+async def test_loopback_bind_is_not_reachable_from_other_addresses(server):
+    _, port = server
+    other = _other_local_address()
+    assert other is not None, "the machine has no non-loopback address to try"
+    with pytest.raises(OSError):
+        await asyncio.wait_for(asyncio.open_connection(other, port), 30)
+
+
+def test_non_loopback_address_needs_tls_settings():
+    with pytest.raises(RuntimeError, match="KESTRELON_SERVER_TLS_CERT"):
+        _testing.start_copy_trading_server(dict(ENVIRONMENT, KESTRELON_SERVER_ADDRESS="0.0.0.0:0"))
+
+
+async def test_non_loopback_address_serves_https(tmp_path):
+    authority = trustme.CA()
+    certificate = authority.issue_cert("127.0.0.1")
+    cert_file = tmp_path / "server.pem"
+    key_file = tmp_path / "server.key"
+    certificate.cert_chain_pems[0].write_to_path(str(cert_file))
+    certificate.private_key_pem.write_to_path(str(key_file))
+    port, stop = _testing.start_copy_trading_server(dict(
+        ENVIRONMENT, KESTRELON_SERVER_ADDRESS="0.0.0.0:0", KESTRELON_SERVER_TLS_CERT=str(cert_file),
+        KESTRELON_SERVER_TLS_KEY=str(key_file)))
+    try:
+        context = ssl.create_default_context()
+        authority.configure_trust(context)
+        async with aiohttp.ClientSession(timeout=aiohttp.ClientTimeout(total=30)) as session:
+            async with session.get(f"https://127.0.0.1:{port}/ping", ssl=context) as response:
+                assert (response.status, await response.text()) == (200, "PONG")
+            with pytest.raises(aiohttp.ClientError):
+                async with session.get(f"http://127.0.0.1:{port}/ping") as response:
+                    await response.text()
+    finally:
+        stop()
