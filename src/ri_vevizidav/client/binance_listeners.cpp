@@ -29,6 +29,7 @@ const binance_private::PrivateMarket* market_of(zq_core::domain::Exchange exchan
     switch (exchange) {
         case zq_core::domain::Exchange::BinanceLinear: return &binance_private::linear_private;
         case zq_core::domain::Exchange::BinanceInverse: return &binance_private::inverse_private;
+        case zq_core::domain::Exchange::BinanceOption: return &binance_private::option_private;
         default: return nullptr;
     }
 }

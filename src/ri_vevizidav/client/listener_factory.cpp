@@ -33,8 +33,8 @@ Arm<UnifiedPositionListener> position_arm(Exchange exchange) {
         case Exchange::BybitInverse:
         case Exchange::BybitOption: return {&create_bybit_position_listener, {}};
         case Exchange::BinanceLinear:
-        case Exchange::BinanceInverse: return {&create_binance_position_listener, {}};
-        case Exchange::BinanceOption:
+        case Exchange::BinanceInverse:
+        case Exchange::BinanceOption: return {&create_binance_position_listener, {}};
         case Exchange::KucoinInverse:
         case Exchange::KucoinLinear:
         case Exchange::OkxInverse:

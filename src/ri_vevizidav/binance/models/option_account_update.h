@@ -59,7 +59,8 @@ struct platform::json::Describe<ri_vevizidav::binance::models::AccountInfoUpdate
     using FromStr = zq_core::utils::FromStr;
     using StringOrFloatOpt = zq_core::utils::StringOrFloatOpt;
     static constexpr auto description = json::record<T>(
-        "AccountInfoUpdate", json::field(&T::asset_balance, "asset_balance", "b").alias("asset_balance").with<FromStr>(),
+        "AccountInfoUpdate",
+        json::field(&T::asset_balance, "asset_balance", "b").alias("asset_balance").with<FromStr>(),
         json::field(&T::position_value, "position_value", "m").alias("position_value").with<FromStr>(),
         json::field(&T::unrealized_pnl, "unrealized_pnl", "u").alias("unrealized_pnl").with<FromStr>(),
         json::field(&T::unrealized_pnl_long, "unrealized_pnl_long", "U")
@@ -74,24 +75,24 @@ struct platform::json::Describe<ri_vevizidav::binance::models::AccountInfoUpdate
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::models::OptionDataUpdate> {
     using T = ri_vevizidav::binance::models::OptionDataUpdate;
-    static constexpr auto description =
-        json::record<T>("OptionDataUpdate", json::field(&T::underlying, "underlying", "ui").alias("underlying"),
-                        json::field(&T::delta, "delta", "d").alias("delta"),
-                        json::field(&T::theta, "theta", "t").alias("theta"),
-                        json::field(&T::gamma, "gamma", "g").alias("gamma"),
-                        json::field(&T::vega, "vega", "v").alias("vega"));
+    static constexpr auto description = json::record<T>(
+        "OptionDataUpdate", json::field(&T::underlying, "underlying", "ui").alias("underlying"),
+        json::field(&T::delta, "delta", "d").alias("delta"), json::field(&T::theta, "theta", "t").alias("theta"),
+        json::field(&T::gamma, "gamma", "g").alias("gamma"), json::field(&T::vega, "vega", "v").alias("vega"));
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::models::PositionInfoUpdate> {
     using T = ri_vevizidav::binance::models::PositionInfoUpdate;
     using FromStr = zq_core::utils::FromStr;
-    static constexpr auto description = json::record<T>(
-        "PositionInfoUpdate", json::field(&T::symbol, "symbol", "s").alias("symbol"),
-        json::field(&T::position_size, "position_size", "c").alias("position_size").with<FromStr>(),
-        json::field(&T::remain_position_size, "remain_position_size", "r").alias("remain_position_size").with<FromStr>(),
-        json::field(&T::position_value, "position_value", "p").alias("position_value").with<FromStr>(),
-        json::field(&T::avg_price, "avg_price", "a").alias("avg_price").with<FromStr>());
+    static constexpr auto description =
+        json::record<T>("PositionInfoUpdate", json::field(&T::symbol, "symbol", "s").alias("symbol"),
+                        json::field(&T::position_size, "position_size", "c").alias("position_size").with<FromStr>(),
+                        json::field(&T::remain_position_size, "remain_position_size", "r")
+                            .alias("remain_position_size")
+                            .with<FromStr>(),
+                        json::field(&T::position_value, "position_value", "p").alias("position_value").with<FromStr>(),
+                        json::field(&T::avg_price, "avg_price", "a").alias("avg_price").with<FromStr>());
 };
 
 template <>

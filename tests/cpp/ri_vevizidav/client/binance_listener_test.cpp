@@ -38,23 +38,47 @@ std::string position_risk(std::string_view symbol, std::string_view amount) {
            R"("updateTime":1625474304765})";
 }
 
-// What sets the two futures markets apart in these tests.
+// An options account update with one position, and one record of an options position answer.
+std::string option_update(std::string_view symbol, std::string_view size) {
+    return R"({"e":"ACCOUNT_UPDATE","E":1657791580023,"B":[{"b":"100.5","m":"2","u":"-0.5","M":"1","i":"3",)"
+           R"("a":"USDT"}],"G":[{"ui":"BTCUSDT","d":0.5,"t":-0.1,"g":0.01,"v":2.5}],"P":[{"s":")" +
+           std::string(symbol) + R"(","c":")" + std::string(size) + R"(","r":"1","p":"10","a":"15"}],"uid":1000})";
+}
+
+std::string option_position(std::string_view symbol, std::string_view quantity) {
+    return R"({"entryPrice":"1000","symbol":")" + std::string(symbol) + R"(","side":"LONG","quantity":")" +
+           std::string(quantity) +
+           R"(","markValue":"105.00138","unrealizedPNL":"-5.00138","markPrice":"1050.0138","strikePrice":"9000",)"
+           R"("positionCost":"0","expiryDate":1593511200000,"priceScale":2,"quantityScale":2,"optionSide":"CALL",)"
+           R"("quoteAsset":"USDT","time":1762872654561})";
+}
+
+// What sets the three markets apart in these tests.
 struct Market {
     Exchange exchange;
     std::string client_id;
     std::string endpoint;
+    std::string stream_path;  // before the key
     std::string positions_path;
     std::string listen_key_path;
     std::string known_symbol;  // listed by the market's recorded exchange information
     std::string pair;          // its unified pair
     std::string target_prefix;
+    std::string (*update)(std::string_view symbol, std::string_view amount);
+    std::string (*record)(std::string_view symbol, std::string_view amount);
+    std::string shown;  // the head of the info line's debug text
 };
 
 const std::vector<Market> markets = {
-    {Exchange::BinanceLinear, "binance-linear_contract-websocket-private", "wss://fstream.binance.com/ws",
-     "/fapi/v2/positionRisk", "/fapi/v1/listenKey", "BTCUSDT", "BTC/USDT", "ri_vevizidav::binance::linear::ws::"},
-    {Exchange::BinanceInverse, "binance-inverse_contract-websocket-private", "wss://dstream.binance.com/ws",
-     "/dapi/v1/positionRisk", "/dapi/v1/listenKey", "BTCUSD_PERP", "BTC/USD", "ri_vevizidav::binance::inverse::ws::"},
+    {Exchange::BinanceLinear, "binance-linear_contract-websocket-private", "wss://fstream.binance.com/ws", "/ws/",
+     "/fapi/v2/positionRisk", "/fapi/v1/listenKey", "BTCUSDT", "BTC/USDT",
+     "ri_vevizidav::binance::linear::ws::", &account_update, &position_risk, "[EventPosition {"},
+    {Exchange::BinanceInverse, "binance-inverse_contract-websocket-private", "wss://dstream.binance.com/ws", "/ws/",
+     "/dapi/v1/positionRisk", "/dapi/v1/listenKey", "BTCUSD_PERP", "BTC/USD",
+     "ri_vevizidav::binance::inverse::ws::", &account_update, &position_risk, "[EventPosition {"},
+    {Exchange::BinanceOption, "binance-option-websocket-private", "wss://nbstream.binance.com/eoptions/ws",
+     "/eoptions/ws/", "/eapi/v1/position", "/eapi/v1/listenKey", "BTC-240329-70000-C", "BTC/USDT",
+     "ri_vevizidav::binance::option::ws::", &option_update, &option_position, "AccountUpdate {"},
 };
 
 class BinanceListenerTest : public ::testing::Test {
@@ -62,6 +86,7 @@ protected:
     BinanceListenerTest() : rest(shared().binance), stream(shared().binance_stream) {
         rest.serve_recorded_usdm_bodies();
         rest.serve_recorded_coinm_bodies();
+        rest.serve_recorded_option_bodies();
         rest.serve_listen_keys();
     }
 
@@ -86,11 +111,11 @@ protected:
     }
 
     // Whether the latest connection is open and was opened with the latest listen key.
-    bool on_latest_key() const {
+    bool on_latest_key(std::string_view stream_path = "/ws/") const {
         const auto keys = rest.listen_keys();
         const auto paths = stream.paths();
         return !keys.empty() && !paths.empty() && stream.open(stream.connections() - 1) &&
-               paths.back() == "/ws/" + keys.back();
+               paths.back() == std::string(stream_path) + keys.back();
     }
 
     support::BinanceStandIn& rest;
@@ -104,9 +129,9 @@ protected:
 TEST_F(BinanceListenerTest, AnAccountUpdateBringsTheNonEmptyPositionsOfARestRefresh) {
     for (const auto& m : markets) {
         SCOPED_TRACE(m.client_id);
-        rest.set_body("GET " + m.positions_path, "[" + position_risk(m.known_symbol, "2") + "," +
-                                                     position_risk(m.known_symbol, "0") + "," +
-                                                     position_risk("NEWLISTED", "5") + "]");
+        rest.set_body("GET " + m.positions_path, "[" + m.record(m.known_symbol, "2") + "," +
+                                                     m.record(m.known_symbol, "0") + "," + m.record("NEWLISTED", "5") +
+                                                     "]");
         const auto keys_before = rest.listen_keys().size();
         auto l = listener(m.exchange);
         EXPECT_EQ(l->exchange(), m.exchange);
@@ -114,7 +139,7 @@ TEST_F(BinanceListenerTest, AnAccountUpdateBringsTheNonEmptyPositionsOfARestRefr
         EXPECT_EQ(run(l->base_url()), m.endpoint);
         EXPECT_EQ(platform::text::debug(*l), R"(Client { endpoint: ")" + m.endpoint + R"(" })");
         ASSERT_EQ(rest.listen_keys().size(), keys_before + 1);  // one key for the first opening
-        EXPECT_TRUE(on_latest_key());
+        EXPECT_TRUE(on_latest_key(m.stream_path));
         const auto key_requests = rest.requests(m.listen_key_path);
         ASSERT_FALSE(key_requests.empty());
         EXPECT_EQ(key_requests.back().method, "POST");
@@ -125,7 +150,7 @@ TEST_F(BinanceListenerTest, AnAccountUpdateBringsTheNonEmptyPositionsOfARestRefr
         l.reset();  // delivery goes on without the listener object
         const auto requests_before = rest.requests(m.positions_path).size();
         for (int update = 0; update < 2; ++update) {
-            ASSERT_TRUE(stream.push(account_update(m.known_symbol, "1")));
+            ASSERT_TRUE(stream.push(m.update(m.known_symbol, "1")));
             auto list = next(*receiver);
             ASSERT_TRUE(list);
             ASSERT_EQ(list->size(), 1u) << "only the non-zero record of a known symbol";
@@ -147,12 +172,36 @@ TEST_F(BinanceListenerTest, AnAccountUpdateBringsTheNonEmptyPositionsOfARestRefr
             << "one warning per symbol";
         EXPECT_EQ(capture->count({.level = Level::Info,
                                   .target = m.target_prefix + "private::position_listener",
-                                  .contains = "]: Received position response: [EventPosition {"}),
+                                  .contains = "]: Received position response: " + m.shown}),
                   2u);
         capture->clear();
     }
     EXPECT_FALSE(capture->logged({.contains = "pQ7sT2vX"})) << capture->dump();
     EXPECT_FALSE(capture->logged({.contains = "factory-secret"})) << capture->dump();
+}
+
+TEST_F(BinanceListenerTest, EnvironmentsWithoutAnAddressAreRefusedBeforeAnyRequest) {
+    struct Case {
+        Exchange exchange;
+        Environment environment;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {Exchange::BinanceLinear, Environment::Demo,
+         "Unknown: not implemented: Demo environment is not supported on Binance"},
+        {Exchange::BinanceOption, Environment::Testnet,
+         "Unknown: not implemented: Testnet environment is not supported on Binance options"},
+    };
+    const auto requests = rest.requests().size();
+    const auto connections = stream.connections();
+    for (const auto& c : cases) {
+        auto credentials = ExchangeCredentials::make(c.exchange, c.environment, "factory-key", "factory-secret");
+        auto built = run(create_position_listener(credentials, std::nullopt, retry, {}, std::nullopt, cache));
+        ASSERT_FALSE(built);
+        EXPECT_EQ(built.error().to_string(), c.error);
+    }
+    EXPECT_EQ(rest.requests().size(), requests);
+    EXPECT_EQ(stream.connections(), connections);
 }
 
 TEST_F(BinanceListenerTest, UpdatesDuringARefreshEachGetARefreshOfTheirOwn) {

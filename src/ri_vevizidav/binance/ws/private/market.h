@@ -84,6 +84,7 @@ struct PrivateMarket {
 
 extern const PrivateMarket linear_private;
 extern const PrivateMarket inverse_private;
+extern const PrivateMarket option_private;
 
 // The account-update readers: the futures event (its position list shown) and the options event (shown whole).
 std::optional<PositionUpdate> read_futures_update(std::string_view text);
