@@ -347,4 +347,22 @@ TEST_F(BinanceListenerTest, TheKeyIsRenewedUntilTheClientAndItsListenersAreGone)
     EXPECT_FALSE(capture->logged({.contains = "pQ7sT2vX"})) << capture->dump();
 }
 
+TEST_F(BinanceListenerTest, AConstructionThatFailsAfterConnectingStopsTheConnectionAndTheRenewal) {
+    rest.fail_once("GET /fapi/v1/exchangeInfo", 200, "not an exchange information");
+    bp::StreamSettings settings;
+    settings.retry_config = retry;
+    settings.renewal_interval = 20ms;
+    const auto connections = stream.connections();
+    auto created = run(bp::Client::create(bp::linear_private, std::move(settings), "factory-key", "factory-secret",
+                                          std::nullopt, Environment::Mainnet, cache));
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error().to_string().rfind("Unknown: ", 0), 0u) << created.error().to_string();
+    ASSERT_EQ(stream.connections(), connections + 1);  // it had connected
+    ASSERT_TRUE(stream.wait_until([&](const auto& s) { return !s.open(connections); }));
+    const auto keys = rest.listen_keys().size();
+    // Several renewal periods: a renewal still running would have asked again.
+    std::this_thread::sleep_for(200ms);
+    EXPECT_LE(rest.listen_keys().size(), keys + 1);
+}
+
 }  // namespace
