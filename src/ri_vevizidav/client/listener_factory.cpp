@@ -34,7 +34,7 @@ Arm<UnifiedPositionListener> position_arm(Exchange exchange) {
         case Exchange::BybitOption: return {&create_bybit_position_listener, {}};
         case Exchange::BinanceLinear:
         case Exchange::BinanceInverse:
-        case Exchange::BinanceOption:
+        case Exchange::BinanceOption: return {&create_binance_position_listener, {}};
         case Exchange::KucoinInverse:
         case Exchange::KucoinLinear:
         case Exchange::OkxInverse:

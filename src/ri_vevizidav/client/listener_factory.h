@@ -60,4 +60,7 @@ struct ListenerArgs {
 ListenerResult<UnifiedPositionListener> create_bybit_position_listener(ListenerArgs args);
 ListenerResult<UnifiedWalletListener> create_bybit_wallet_listener(ListenerArgs args);
 
+// The Binance arm (binance_listeners.cpp): the user-data stream client of the credentials' derivatives market.
+ListenerResult<UnifiedPositionListener> create_binance_position_listener(ListenerArgs args);
+
 }  // namespace ri_vevizidav::client

@@ -93,6 +93,9 @@ struct BinanceStandIn::State {
     std::set<std::string> public_routes;
     std::map<std::string, std::deque<std::pair<unsigned, std::string>>> failures;
     std::size_t bad_signatures = 0;
+    // Listen-key routes and the keys handed out so far (a new one per call).
+    std::set<std::string> listen_key_routes;
+    std::vector<std::string> listen_keys;
 
     // The key header, no body, a timestamp, and the last parameter "signature" over the query before it.
     bool signature_ok(const RecordedRequest& request) const {
@@ -116,6 +119,16 @@ struct BinanceStandIn::State {
             auto [status, body] = std::move(failure->second.front());
             failure->second.pop_front();
             return json_answer(status, std::move(body));
+        }
+        if (listen_key_routes.contains(route)) {
+            // API key header, no query and no body: answered with a new key each time.
+            if (header(request, "X-MBX-APIKEY") != api_key || !request.body.empty() ||
+                request.target.find('?') != std::string::npos) {
+                ++bad_signatures;
+                return json_answer(401, R"({"code":-2015,"msg":"Invalid API-key, IP, or permissions for action."})");
+            }
+            listen_keys.push_back("lk" + std::to_string(listen_keys.size() + 1) + "-pQ7sT2vX");
+            return json_answer(200, R"({"listenKey":")" + listen_keys.back() + "\"}");
         }
         const bool is_public = public_routes.contains(route) && request.target.find("signature=") == std::string::npos;
         if (!is_public && !signature_ok(request)) {
@@ -256,6 +269,16 @@ bool BinanceStandIn::serve_recorded_option_bodies() {
     set_body("DELETE /eapi/v1/allOpenOrders", R"({"code":0,"msg":"success"})");
     set_public("GET /eapi/v1/exchangeInfo");
     return true;
+}
+
+void BinanceStandIn::serve_listen_keys() {
+    std::lock_guard lock(state_->mutex);
+    state_->listen_key_routes = {"POST /fapi/v1/listenKey", "POST /dapi/v1/listenKey", "POST /eapi/v1/listenKey"};
+}
+
+std::vector<std::string> BinanceStandIn::listen_keys() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->listen_keys;
 }
 
 void BinanceStandIn::set_public(std::string route) {

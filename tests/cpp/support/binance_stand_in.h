@@ -50,6 +50,12 @@ public:
     bool serve_recorded_option_bodies();
     // A route served without signature ("GET /fapi/v1/depth").
     void set_public(std::string route);
+    // The listen-key routes of the derivatives markets ("POST /fapi/v1/listenKey", "/dapi/", "/eapi/"): the
+    // API-key header, no query and no body, answered with a new key per call ("lk<n>-pQ7sT2vX"); a wrong
+    // request is answered 401 and counted with the bad signatures. fail_once works on them too.
+    void serve_listen_keys();
+    // The keys handed out so far, in order.
+    std::vector<std::string> listen_keys() const;
     // The next request on the route gets this status and body instead.
     void fail_once(std::string route, unsigned status, std::string body);
 

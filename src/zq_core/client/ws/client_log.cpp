@@ -19,6 +19,9 @@ void log_sent(const std::string& client_id, const WsOutboundMessage& item, const
             KN_LOG_INFO(log_target, "[{}] Sent unsubscription: {}", client_id,
                         builder.shown_subscription(item.message));
             break;
+        case WsOutboundMessage::Kind::Reconnect:
+            KN_LOG_INFO(log_target, "[{}] Sent a Close frame to reconnect", client_id);
+            break;
     }
 }
 

@@ -74,6 +74,10 @@ public:
     // Ends the stream now, as when the last owner goes: a Close frame, then no reconnection; receivers see the
     // end, later subscriptions fail (`QueueSend`) and waiting ones end (`EndOfStream`).
     void close() { close_.fire(); }
+    // Ends the current connection with a Close frame (after what is queued before it); the stream then opens a
+    // new one as after a drop, asking the builder for a fresh address, and logs in and resubscribes. False once
+    // the writer has ended.
+    bool reconnect() const { return static_cast<bool>(outbound_.send(WsOutboundMessage::reconnect())); }
 
     // Expires once every task of the client has ended.
     [[nodiscard]] std::weak_ptr<const void> tasks() const { return tasks_; }

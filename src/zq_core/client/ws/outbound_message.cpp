@@ -15,6 +15,7 @@ const char* kind_name(WsOutboundMessage::Kind kind) {
         case WsOutboundMessage::Kind::Authentication: return "Authentication";
         case WsOutboundMessage::Kind::Subscription: return "Subscription";
         case WsOutboundMessage::Kind::Unsubscription: return "Unsubscription";
+        case WsOutboundMessage::Kind::Reconnect: return "Reconnect";
     }
     return "Heartbeat";
 }

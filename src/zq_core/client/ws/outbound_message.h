@@ -14,7 +14,7 @@
 namespace zq_core::client::ws {
 
 struct WsOutboundMessage {
-    enum class Kind : std::uint8_t { Heartbeat, Authentication, Subscription, Unsubscription };
+    enum class Kind : std::uint8_t { Heartbeat, Authentication, Subscription, Unsubscription, Reconnect };
 
     Kind kind = Kind::Heartbeat;
     platform::net::ws::Message message;
@@ -29,6 +29,10 @@ struct WsOutboundMessage {
     static WsOutboundMessage subscription(platform::net::ws::Message m) { return {Kind::Subscription, std::move(m)}; }
     static WsOutboundMessage unsubscription(platform::net::ws::Message m) {
         return {Kind::Unsubscription, std::move(m)};
+    }
+    // A Close frame asked for by the client's owner: the connection ends and the stream opens a new one.
+    static WsOutboundMessage reconnect() {
+        return {Kind::Reconnect, platform::net::ws::Message::close(1000, "reconnecting")};
     }
 
     // The wrapped message, unchanged, whatever the purpose.

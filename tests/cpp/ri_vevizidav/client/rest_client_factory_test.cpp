@@ -331,6 +331,7 @@ TEST(RestClientFactory, EveryUnifiedOperationOfBinanceLinearReachesTheStandIn) {
     auto cache = new_string_cache(100);
     auto credentials =
         ExchangeCredentials::make(Exchange::BinanceLinear, Environment::Mainnet, "factory-key", "factory-secret");
+    const auto loads = binance.requests("/fapi/v1/exchangeInfo").size();
     auto client = run([&] { return create_rest_client(credentials, cache); });
     ASSERT_TRUE(client) << client.error().message();
     const UnifiedRestClient& c = **client;
@@ -339,7 +340,7 @@ TEST(RestClientFactory, EveryUnifiedOperationOfBinanceLinearReachesTheStandIn) {
     EXPECT_EQ(platform::text::debug(c).find("factory-secret"), std::string::npos);
     auto again = run([&] { return create_rest_client(credentials, cache); });
     ASSERT_TRUE(again);
-    EXPECT_EQ(binance.requests("/fapi/v1/exchangeInfo").size(), 1u);  // the second client read the cache
+    EXPECT_EQ(binance.requests("/fapi/v1/exchangeInfo").size(), loads + 1);  // the second client read the cache
 
     OrderRequest order;
     order.currency_pair = CurrencyPair("BTC", "USDT");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/binance_stand_in.h"
+#include "support/binance_ws_stand_in.h"
 #include "support/bybit_stand_in.h"
 #include "support/bybit_ws_stand_in.h"
 #include "support/okx_stand_in.h"
@@ -17,6 +18,7 @@ struct Shared {
     support::BybitStandIn bybit{ca, "factory-key", "factory-secret"};
     support::BybitPrivateStandIn bybit_stream{ca, "factory-key", "factory-secret"};
     support::BinanceStandIn binance{ca, "factory-key", "factory-secret"};
+    support::BinanceUserStreamStandIn binance_stream{ca};
     support::OkxStandIn okx{ca, "okx-key", "okx-secret", "okx-passphrase"};
     Shared() {
         ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
@@ -25,7 +27,10 @@ struct Shared {
             "https://api.bybit.com=" + bybit.origin() + ",https://fapi.binance.com=" + binance.origin() +
             ",https://dapi.binance.com=" + binance.origin() + ",https://api.binance.com=" + binance.origin() +
             ",https://eapi.binance.com=" + binance.origin() + ",https://aws.okx.com=" + okx.origin() +
-            ",wss://stream.bybit.com=" + stream.substr(0, stream.size() - std::string("/v5/private").size());
+            ",wss://stream.bybit.com=" + stream.substr(0, stream.size() - std::string("/v5/private").size()) +
+            ",wss://fstream.binance.com=" + binance_stream.origin() +
+            ",wss://dstream.binance.com=" + binance_stream.origin() +
+            ",wss://nbstream.binance.com=" + binance_stream.origin();
         ::setenv("KESTRELON_ENDPOINT_OVERRIDES", overrides.c_str(), 1);
     }
 };

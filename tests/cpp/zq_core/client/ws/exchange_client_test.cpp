@@ -134,6 +134,25 @@ TEST_F(WsExchangeClientTest, OutageFarLongerThanTheScheduleAndAServerCloseBothEn
     EXPECT_EQ(count(Level::Info, "[test-client] Received Close frame, closing this websocket connection"), 1u);
 }
 
+TEST_F(WsExchangeClientTest, AReconnectRequestEndsTheConnectionAfterWhatIsQueuedAndOpensAFreshOne) {
+    auto client = connect(config());
+    ASSERT_TRUE(stand_in.wait_until([&] { return !stand_in.texts(0).empty(); }));
+    ASSERT_TRUE(run(client->subscribe_topic({entry("a")})));
+    const int urls = builder->url_calls.load();
+    ASSERT_TRUE(client->reconnect());
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 2 && stand_in.texts(1).size() >= 2; }))
+        << capture->dump();
+    EXPECT_EQ(builder->url_calls.load(), urls + 1);  // the new opening asked for its address
+    EXPECT_EQ(stand_in.texts(1), (std::vector<std::string>{std::string("auth:key:") + planted_secret, "sub:a"}));
+    const auto frames = stand_in.frames(0);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back().kind, MessageKind::close);
+    EXPECT_EQ(count(Level::Info, "[test-client] Sent a Close frame to reconnect"), 1u);
+    client.reset();
+    EXPECT_TRUE(stand_in.wait_until(
+        [&] { return stand_in.frames(1).size() > 0 && stand_in.frames(1).back().kind == MessageKind::close; }));
+}
+
 TEST_F(WsExchangeClientTest, EndsWithItsLastOwner) {
     auto c = config();
     // The first beat goes at once; a long interval keeps a busy machine from taking the stream for silent.
