@@ -59,5 +59,7 @@ struct ListenerArgs {
 // The Bybit arms (bybit_listeners.cpp): the private client of the credentials' market.
 ListenerResult<UnifiedPositionListener> create_bybit_position_listener(ListenerArgs args);
 ListenerResult<UnifiedWalletListener> create_bybit_wallet_listener(ListenerArgs args);
+// The OKX arm (okx_listeners.cpp): the private client of the credentials' swap market.
+ListenerResult<UnifiedPositionListener> create_okx_position_listener(ListenerArgs args);
 
 }  // namespace ri_vevizidav::client

@@ -28,4 +28,12 @@ struct WsClientConfig {
     platform::net::ws::ConnectOptions connect_options;
 };
 
+// The connection settings an exchange's private client takes from its caller and passes on unchanged.
+struct StreamSettings {
+    WsRetryConfig retry_config;
+    WsReconnectConfig reconnect_config;
+    std::optional<HeartbeatConfig> heartbeat_config;
+    platform::net::ws::ConnectOptions connect_options;
+};
+
 }  // namespace zq_core::client::ws
