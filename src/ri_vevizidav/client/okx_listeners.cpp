@@ -45,12 +45,13 @@ ListenerResult<UnifiedPositionListener> create_okx_position_listener(ListenerArg
         args.retry_config, std::move(args.reconnect_config), std::move(args.heartbeat_config), {}};
     auto key = args.credentials.api_key();
     auto secret = args.credentials.api_secret();
-    const auto* with_passphrase = std::get_if<zq_core::domain::ApiCredentialsWithPassphrase>(&args.credentials.record());
+    const auto* with_passphrase =
+        std::get_if<zq_core::domain::ApiCredentialsWithPassphrase>(&args.credentials.record());
     auto passphrase = with_passphrase != nullptr ? with_passphrase->api_passphrase : std::string();
     const auto environment = args.credentials.environment();
-    auto client = co_await okx_private::Client::create(*market, std::move(settings), std::move(key),
-                                                       std::move(secret), std::move(passphrase),
-                                                       std::move(args.client_id), environment, std::move(args.cache));
+    auto client = co_await okx_private::Client::create(*market, std::move(settings), std::move(key), std::move(secret),
+                                                       std::move(passphrase), std::move(args.client_id), environment,
+                                                       std::move(args.cache));
     if (!client) co_return std::unexpected(std::move(client.error()));
     co_return std::make_unique<OkxPositionListener>(std::move(*client));
 }

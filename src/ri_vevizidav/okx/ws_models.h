@@ -142,8 +142,7 @@ struct platform::json::Describe<ri_vevizidav::okx::ws_models::Position> {
     using P = ri_vevizidav::okx::ws_models::Position;
     using Num = zq_core::utils::OptionalFromStr;
     static constexpr auto description = json::record<P>(
-        "Position",
-        json::field(&P::pos_side, "pos_side", "posSide"),
+        "Position", json::field(&P::pos_side, "pos_side", "posSide"),
         json::field(&P::inst_type, "inst_type", "instType").defaulted(),
         json::field(&P::mgn_mode, "mgn_mode", "mgnMode"),
         json::field(&P::pos_qty, "pos_qty", "posQty").alias("pos").template with<Num>().required(),
@@ -168,10 +167,8 @@ struct platform::json::Describe<ri_vevizidav::okx::ws_models::Position> {
         json::field(&P::imr, "imr", "imr").template with<Num>().defaulted(),
         json::field(&P::margin, "margin", "margin").template with<Num>().defaulted(),
         json::field(&P::mgn_ratio, "mgn_ratio", "mgnRatio").defaulted(),
-        json::field(&P::mmr, "mmr", "mmr").template with<Num>().defaulted(),
-        json::field(&P::liab, "liab", "liab"),
-        json::field(&P::liab_ccy, "liab_ccy", "liabCcy"),
-        json::field(&P::interest, "interest", "interest").defaulted(),
+        json::field(&P::mmr, "mmr", "mmr").template with<Num>().defaulted(), json::field(&P::liab, "liab", "liab"),
+        json::field(&P::liab_ccy, "liab_ccy", "liabCcy"), json::field(&P::interest, "interest", "interest").defaulted(),
         json::field(&P::trade_id, "trade_id", "tradeId").template with<Num>().defaulted(),
         json::field(&P::notional_usd, "notional_usd", "notionalUsd").template with<Num>().defaulted(),
         json::field(&P::opt_val, "opt_val", "optVal"),

@@ -20,7 +20,8 @@ using zq_core::domain::UnifiedPosition;
 namespace {
 
 std::expected<PositionSide, GeneralError> side_of(const std::string& side, double quantity) {
-    if (side == "net") return std::signbit(quantity) && quantity != 0.0 ? PositionSide::OneWayShort : PositionSide::OneWayLong;
+    if (side == "net")
+        return std::signbit(quantity) && quantity != 0.0 ? PositionSide::OneWayShort : PositionSide::OneWayLong;
     if (side == "long") return PositionSide::HedgeLong;
     if (side == "short") return PositionSide::HedgeShort;
     if (quantity == 0.0) return PositionSide::Closed;

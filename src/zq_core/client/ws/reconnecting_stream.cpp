@@ -67,8 +67,8 @@ Awaitable<std::expected<void, WsError>> ReconnectingStream::login_answer(const C
     auto reader = connection.reader();
     const auto deadline = platform::async::Clock::now() + args_.options.connect_timeout;
     for (;;) {
-        const auto left = std::max<std::chrono::nanoseconds>(deadline - platform::async::Clock::now(),
-                                                             std::chrono::nanoseconds(0));
+        const auto left =
+            std::max<std::chrono::nanoseconds>(deadline - platform::async::Clock::now(), std::chrono::nanoseconds(0));
         auto received = co_await platform::async::timeout(left, reader.next());
         if (!received) {
             KN_LOG_ERROR(log_target, "[{}] No answer to the login within {}", args_.client_id,
@@ -82,8 +82,8 @@ Awaitable<std::expected<void, WsError>> ReconnectingStream::login_answer(const C
             case Confirmation::Kind::Confirmed: co_return std::expected<void, WsError>{};
             case Confirmation::Kind::Refused:
                 KN_LOG_ERROR(log_target, "[{}] Login refused by the exchange: {}", args_.client_id, answer.text);
-                co_return std::unexpected(WsError(platform::net::ws::WsErrorKind::protocol,
-                                                  "Login refused by the exchange: " + answer.text));
+                co_return std::unexpected(
+                    WsError(platform::net::ws::WsErrorKind::protocol, "Login refused by the exchange: " + answer.text));
             case Confirmation::Kind::Skipped: break;
         }
     }

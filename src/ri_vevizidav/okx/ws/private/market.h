@@ -22,10 +22,9 @@
 namespace ri_vevizidav::okx::ws::private_ {
 
 // The market's whole symbol information, through its REST client (built with its own default id, then released).
-using SymbolLoader =
-    boost::asio::awaitable<std::expected<models::SymbolInfoMap, zq_core::domain::GeneralError>> (*)(
-        std::string api_key, std::string api_secret, std::string api_passphrase,
-        zq_core::domain::Environment environment, zq_core::domain::SharedCache cache);
+using SymbolLoader = boost::asio::awaitable<std::expected<models::SymbolInfoMap, zq_core::domain::GeneralError>> (*)(
+    std::string api_key, std::string api_secret, std::string api_passphrase, zq_core::domain::Environment environment,
+    zq_core::domain::SharedCache cache);
 
 struct PrivateMarket {
     zq_core::domain::Exchange exchange;

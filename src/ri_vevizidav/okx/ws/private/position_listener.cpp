@@ -112,8 +112,7 @@ boost::asio::awaitable<std::expected<platform::async::QueueReceiver<PositionPush
     auto [sender, receiver] = platform::async::bounded_queue<PositionPush>(channel_capacity);
     auto name = "position listener " + listener.client_id;
     auto executor = co_await boost::asio::this_coro::executor;
-    platform::async::spawn(executor, run(std::move(listener), std::move(inbound), std::move(sender)),
-                           std::move(name));
+    platform::async::spawn(executor, run(std::move(listener), std::move(inbound), std::move(sender)), std::move(name));
     co_return std::move(receiver);
 }
 
