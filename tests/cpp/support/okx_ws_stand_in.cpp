@@ -64,9 +64,9 @@ struct OkxPrivateStandIn::State {
         const auto& arg = (*list)[0];
         const auto timestamp = text_of(arg, "timestamp");
         if (timestamp.empty() || timestamp.find_first_not_of("0123456789") != std::string::npos) return false;
-        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
+        const auto now =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
         const auto stamped = std::stoll(timestamp);
         if (stamped < now - 30 || stamped > now + 30) return false;
         return text_of(arg, "apiKey") == api_key && text_of(arg, "passphrase") == passphrase &&
@@ -117,16 +117,16 @@ struct OkxPrivateStandIn::State {
                     ++bad_logins;
                 }
                 logged_in = valid && !plan.refuse_login;
-                (void)actions.send(OkxWsAction::push(logged_in ? event("login", conn_id)
-                                                               : event("error", conn_id, std::nullopt, "60009",
-                                                                       "Login failed.")));
+                (void)actions.send(
+                    OkxWsAction::push(logged_in ? event("login", conn_id)
+                                                : event("error", conn_id, std::nullopt, "60009", "Login failed.")));
             } else if (op == "subscribe" || op == "unsubscribe") {
                 const auto* list = args != nullptr ? args->if_array() : nullptr;
                 std::optional<json::Value> arg;
                 if (list != nullptr && list->size() == 1) arg = (*list)[0];
                 if (!logged_in) {
-                    (void)actions.send(OkxWsAction::push(event("error", conn_id, std::nullopt, "60011",
-                                                               "Please log in")));
+                    (void)actions.send(
+                        OkxWsAction::push(event("error", conn_id, std::nullopt, "60011", "Please log in")));
                 } else if (!arg) {
                     (void)actions.send(
                         OkxWsAction::push(event("error", conn_id, std::nullopt, "60012", "Invalid request")));

@@ -111,8 +111,11 @@ TEST(OkxMessageBuilder, ReadsOkxsAnswersToTheLoginAndToEachRequest) {
          Confirmation::skipped()},
         {R"({)" + own_arg + R"(,"data":[]})", Confirmation::skipped(), Confirmation::skipped()},
         {"pong", Confirmation::skipped(), Confirmation::skipped()},
-        {*subscribe_error, Confirmation::refused(R"(60012 Invalid request: {"op": "subscribe", "argss":[{ "channel" : "positions", "instType" : "FUTURES"}]})"),
-         Confirmation::refused(R"(60012 Invalid request: {"op": "subscribe", "argss":[{ "channel" : "positions", "instType" : "FUTURES"}]})")},
+        {*subscribe_error,
+         Confirmation::refused(
+             R"(60012 Invalid request: {"op": "subscribe", "argss":[{ "channel" : "positions", "instType" : "FUTURES"}]})"),
+         Confirmation::refused(
+             R"(60012 Invalid request: {"op": "subscribe", "argss":[{ "channel" : "positions", "instType" : "FUTURES"}]})")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(b.confirms_subscription(entry, Message::text(c.text)), c.subscription) << c.text;
@@ -127,9 +130,11 @@ TEST(OkxMessageBuilder, LogsRequestsButNeverTheLoginOrItsSecrets) {
     const auto login = b.build_auth_message();
     EXPECT_EQ(login.payload.find("planted-secret"), std::string::npos);
     (void)b.build_subscribe_message({"positions", {}, {{"instType", "SWAP"}}});
-    EXPECT_TRUE(capture->logged({.level = platform::log::Level::Info,
-                                 .target = "ri_vevizidav::okx::message_builder",
-                                 .message = R"([build_message] Websocket subscription message {"args":[{"channel":"positions","instType":"SWAP"}],"op":"subscribe"})"}))
+    EXPECT_TRUE(capture->logged(
+        {.level = platform::log::Level::Info,
+         .target = "ri_vevizidav::okx::message_builder",
+         .message =
+             R"([build_message] Websocket subscription message {"args":[{"channel":"positions","instType":"SWAP"}],"op":"subscribe"})"}))
         << capture->dump();
     const auto logs = capture->dump();
     EXPECT_EQ(logs.find("planted"), std::string::npos) << logs;
