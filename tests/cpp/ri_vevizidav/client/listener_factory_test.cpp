@@ -414,7 +414,7 @@ TEST_F(ListenerFactoryTest, DemoAndMarketsWithoutAListenerAreRefusedWithoutConne
          "KucoinSpot has no wallet listener yet"},
         {Exchange::MexcLinear, "This exchange is has no support yet", "This exchange is has no support yet"},
         {Exchange::BinanceLinear, "BinanceLinear has no position listener yet", "This exchange is has no support yet"},
-        {Exchange::OkxLinear, "OkxLinear has no position listener yet", "This exchange is has no support yet"},
+        {Exchange::OkxOption, "OkxOption has no position listener yet", "This exchange is has no support yet"},
         {Exchange::GateIoLinear, "GateIoLinear has no position listener yet",
          "GateIoLinear has no wallet listener yet"},
     };

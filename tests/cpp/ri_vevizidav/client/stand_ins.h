@@ -10,6 +10,7 @@
 #include "support/bybit_stand_in.h"
 #include "support/bybit_ws_stand_in.h"
 #include "support/okx_stand_in.h"
+#include "support/okx_ws_stand_in.h"
 #include "support/test_ca.h"
 
 struct Shared {
@@ -18,13 +19,14 @@ struct Shared {
     support::BybitPrivateStandIn bybit_stream{ca, "factory-key", "factory-secret"};
     support::BinanceStandIn binance{ca, "factory-key", "factory-secret"};
     support::OkxStandIn okx{ca, "okx-key", "okx-secret", "okx-passphrase"};
+    support::OkxPrivateStandIn okx_stream{ca, "okx-key", "okx-secret", "okx-passphrase"};
     Shared() {
         ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
         const std::string stream = bybit_stream.url();  // wss://127.0.0.1:<port>/v5/private
         const std::string overrides =
             "https://api.bybit.com=" + bybit.origin() + ",https://fapi.binance.com=" + binance.origin() +
             ",https://dapi.binance.com=" + binance.origin() + ",https://api.binance.com=" + binance.origin() +
-            ",https://aws.okx.com=" + okx.origin() +
+            ",https://aws.okx.com=" + okx.origin() + ",wss://wsaws.okx.com:8443=" + okx_stream.origin() +
             ",wss://stream.bybit.com=" + stream.substr(0, stream.size() - std::string("/v5/private").size());
         ::setenv("KESTRELON_ENDPOINT_OVERRIDES", overrides.c_str(), 1);
     }

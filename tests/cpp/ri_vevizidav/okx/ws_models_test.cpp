@@ -42,10 +42,10 @@ TEST(OkxPositionPush, ReadsTheRecordedPushWithOkxsSecondSpellings) {
     ASSERT_EQ(push->data.size(), 1u);
     const auto& p = push->data[0];
     EXPECT_EQ(p.inst_id, "ETH-USD-210430");
-    EXPECT_EQ(p.pos_qty, 1.0);         // "pos"
-    EXPECT_EQ(p.avg_price, 2566.31);   // "avgPx"
+    EXPECT_EQ(p.pos_qty, 1.0);        // "pos"
+    EXPECT_EQ(p.avg_price, 2566.31);  // "avgPx"
     EXPECT_EQ(p.liq_price, 2352.8496681818233);
-    EXPECT_EQ(p.imr, std::nullopt);    // ""
+    EXPECT_EQ(p.imr, std::nullopt);        // ""
     EXPECT_EQ(p.usd_price, std::nullopt);  // absent
     EXPECT_EQ(p.base_bal, "");             // absent
     EXPECT_EQ(p.delta_bs, "");             // "deltaBS"
@@ -65,8 +65,14 @@ TEST(OkxPositionPush, ReadsEmptyNumbersAsAbsentAndRefusesWhatIsWrong) {
         std::string error;  // "" when the position reads
     };
     const std::vector<Case> cases = {
-        {"flat position", {{"pos", json::Value("0")}, {"avgPx", json::Value("")}, {"lever", json::Value("")},
-                           {"liqPx", json::Value("")}, {"uTime", json::Value("")}, {"tradeId", json::Value("")}}, ""},
+        {"flat position",
+         {{"pos", json::Value("0")},
+          {"avgPx", json::Value("")},
+          {"lever", json::Value("")},
+          {"liqPx", json::Value("")},
+          {"uTime", json::Value("")},
+          {"tradeId", json::Value("")}},
+         ""},
         {"quantity under its first spelling", {{"pos", json::Value()}, {"posQty", json::Value("-3")}}, ""},
         {"both spellings", {{"posQty", json::Value("1")}}, "duplicate field `posQty`"},
         {"no quantity", {{"pos", json::Value()}}, "missing field `posQty`"},
@@ -81,7 +87,8 @@ TEST(OkxPositionPush, ReadsEmptyNumbersAsAbsentAndRefusesWhatIsWrong) {
             EXPECT_TRUE(read) << c.name << ": " << read.error().display();
         } else {
             ASSERT_FALSE(read) << c.name;
-            EXPECT_NE(read.error().display().find(c.error), std::string::npos) << c.name << ": " << read.error().display();
+            EXPECT_NE(read.error().display().find(c.error), std::string::npos)
+                << c.name << ": " << read.error().display();
         }
     }
     const auto flat = json::from_str<Position>(position_text(*recorded, cases[0].changes));
