@@ -62,8 +62,8 @@ json::Value::Object flat(std::string inst_id) {
 struct Market {
     Exchange exchange;
     std::string client_id;
-    std::string inst_id;      // an instrument the REST stand-in lists
-    double contract_value;    // its "ctVal"
+    std::string inst_id;    // an instrument the REST stand-in lists
+    double contract_value;  // its "ctVal"
     CurrencyPair symbol;
 };
 
@@ -122,7 +122,8 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
         EXPECT_EQ((*listener)->exchange(), market.exchange);
         EXPECT_EQ((*listener)->client_id(), market.client_id);
         EXPECT_EQ(run((*listener)->base_url()), "wss://wsaws.okx.com:8443/ws/v5/private");
-        EXPECT_EQ(platform::text::debug(**listener), R"(Client { endpoint: "wss://wsaws.okx.com:8443/ws/v5/private" })");
+        EXPECT_EQ(platform::text::debug(**listener),
+                  R"(Client { endpoint: "wss://wsaws.okx.com:8443/ws/v5/private" })");
 
         auto receiver = run((*listener)->unified_position_listener());
         ASSERT_TRUE(receiver) << receiver.error().to_string();
@@ -151,7 +152,8 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
             {"several in order",
              push(*recorded, "positions", "SWAP", {held(market.inst_id, "-2"), held(market.inst_id, "7", "long")}),
              {{market.symbol, -2 * market.contract_value}, {market.symbol, 7 * market.contract_value}}},
-            {"a flat one with empty numbers", push(*recorded, "positions", "SWAP", {flat(market.inst_id)}),
+            {"a flat one with empty numbers",
+             push(*recorded, "positions", "SWAP", {flat(market.inst_id)}),
              {{market.symbol, 0.0}}},
             {"an unknown instrument is left out",
              push(*recorded, "positions", "SWAP", {held("XRP-USDT-SWAP", "1"), held(market.inst_id, "3")}),
@@ -180,9 +182,9 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
             ASSERT_EQ(list->size(), 1u) << c.name;
             EXPECT_DOUBLE_EQ((*list)[0].quantity, 9 * market.contract_value) << c.name << ": the sentinel comes next";
         }
-        const auto target = "ri_vevizidav::okx::" +
-                            std::string(market.exchange == Exchange::OkxLinear ? "linear" : "inverse") +
-                            "::ws::private::";
+        const auto target =
+            "ri_vevizidav::okx::" + std::string(market.exchange == Exchange::OkxLinear ? "linear" : "inverse") +
+            "::ws::private::";
         EXPECT_EQ(capture->count({.level = Level::Error,
                                   .target = target + "unified_position_listener",
                                   .contains = "]: Failed to convert to unified position: Cannot find symbol info for "
