@@ -148,10 +148,9 @@ platform::async::Awaitable<std::expected<TopicReceiver<Item>, WsError>> listen_t
     auto [sender, receiver] = platform::async::bounded_queue<Item>(capacity);
     auto name = std::string(listener.noun) + " listener " + listener.client_id;
     auto executor = co_await boost::asio::this_coro::executor;
-    platform::async::spawn(executor,
-                           detail::run_topic<Item>(std::move(listener), std::move(ws), std::move(inbound),
-                                                   std::move(sender)),
-                           std::move(name));
+    platform::async::spawn(
+        executor, detail::run_topic<Item>(std::move(listener), std::move(ws), std::move(inbound), std::move(sender)),
+        std::move(name));
     co_return std::move(receiver);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/json/json.h"
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/client/listener_factory.h"
+#include "ri_vevizidav/okx/ws/private/unified_position_listener.h"
 #include "stand_ins.h"
 #include "support/fixtures.h"
 
@@ -271,6 +272,41 @@ TEST_F(OkxListenerTest, ARefusedLoginIsAnErrorWithoutSubscriptionAndNoSecretShow
                             platform::text::debug(credentials(Exchange::OkxLinear));
     EXPECT_EQ(everything.find("okx-secret"), std::string::npos) << everything;
     EXPECT_EQ(everything.find("okx-passphrase"), std::string::npos) << everything;
+}
+
+TEST_F(OkxListenerTest, AConnectionEndedForGoodEndsBothListenersOnce) {
+    namespace okx_private = ri_vevizidav::okx::ws::private_;
+    okx_private::StreamSettings settings{retry, {}, std::nullopt, {}};
+    auto client =
+        run(okx_private::Client::create(okx_private::inverse_private, std::move(settings), "okx-key", "okx-secret",
+                                        "okx-passphrase", "ending", Environment::Mainnet, cache));
+    ASSERT_TRUE(client) << client.error().to_string();
+    auto receiver = run(okx_private::start_position_stream(*client));
+    ASSERT_TRUE(receiver) << receiver.error().to_string();
+    client->ws_client()->close();
+    EXPECT_FALSE(next(*receiver));  // the end, not a hang
+    EXPECT_EQ(capture->count({.level = Level::Error,
+                              .target = "ri_vevizidav::okx::inverse::ws::private::position_listener",
+                              .contains = "[ending]: Failed to receive position response from websocket stream"}),
+              1u)
+        << capture->dump();
+    EXPECT_EQ(
+        capture->count({.level = Level::Error,
+                        .target = "ri_vevizidav::okx::inverse::ws::private::unified_position_listener",
+                        .message = "[ending]: Failed to receive unified positions response from websocket stream"}),
+        1u)
+        << capture->dump();
+}
+
+TEST_F(OkxListenerTest, AConstructionThatFailsAfterConnectingLeavesNoConnectionBehind) {
+    support::OkxFailure failure;
+    failure.raw_body = "not an instrument list";
+    shared().okx.fail_next("/api/v5/public/instruments", failure);
+    auto listener = run(create(Exchange::OkxLinear));
+    ASSERT_FALSE(listener);
+    EXPECT_TRUE(listener.error().to_string().starts_with("Unknown: ")) << listener.error().to_string();
+    const auto connection = stream.connections() - 1;
+    EXPECT_TRUE(stream.wait_until([&](const support::OkxPrivateStandIn& s) { return !s.open(connection); }));
 }
 
 }  // namespace
