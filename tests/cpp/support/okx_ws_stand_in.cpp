@@ -3,9 +3,6 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <thread>
-
-#include <boost/asio/experimental/awaitable_operators.hpp>
 
 #include "platform/async/queue.h"
 #include "platform/json/json.h"
@@ -44,19 +41,11 @@ struct OkxPrivateStandIn::State {
     std::string passphrase;
     std::unique_ptr<WsServer> server;
 
-    struct Connection {
-        std::vector<OkxWsFrame> frames;
-        std::optional<platform::async::UnboundedSender<OkxWsAction>> actions;  // while open
-    };
+    ScriptedConnections connections;
+
     mutable std::mutex mutex;
     std::deque<OkxWsPlan> plans;
-    std::vector<Connection> connections;
     std::size_t bad_logins = 0;
-
-    void record(std::size_t id, bool from_client, const Message& message) {
-        std::lock_guard lock(mutex);
-        connections[id].frames.push_back({from_client, message, std::chrono::steady_clock::now()});
-    }
 
     bool login_valid(const json::Value* args) {
         const auto* list = args != nullptr ? args->if_array() : nullptr;
@@ -74,33 +63,27 @@ struct OkxPrivateStandIn::State {
     }
 
     asio::awaitable<void> serve(WsServerSession& session) {
-        auto [actions, queue] = platform::async::unbounded_queue<OkxWsAction>();
-        std::size_t id = 0;
         OkxWsPlan plan;
         {
             std::lock_guard lock(mutex);
-            id = connections.size();
-            connections.emplace_back();
-            connections[id].actions.emplace(actions);
             if (!plans.empty()) {
                 plan = std::move(plans.front());
                 plans.pop_front();
             }
         }
-        const std::string conn_id = "stand-in-" + std::to_string(id);
-        using namespace asio::experimental::awaitable_operators;
-        co_await (read_side(session, id, conn_id, plan, actions) && write_side(session, id, std::move(queue)));
-        std::lock_guard lock(mutex);
-        connections[id].actions.reset();
+        co_await connections.serve(
+            session, [this, &plan](WsServerSession& s, std::size_t id, ScriptedConnections::Actions actions) {
+                return read_side(s, id, "stand-in-" + std::to_string(id), std::move(plan), std::move(actions));
+            });
     }
 
     asio::awaitable<void> read_side(WsServerSession& session, std::size_t id, std::string conn_id, OkxWsPlan plan,
-                                    platform::async::UnboundedSender<OkxWsAction> actions) {
+                                    ScriptedConnections::Actions actions) {
         bool logged_in = false;
         for (;;) {
             auto message = co_await session.read();
             if (!message) break;
-            record(id, true, *message);
+            connections.record(id, true, *message);
             if (message->kind == MessageKind::close) break;
             if (message->payload == "ping") {
                 (void)actions.send(OkxWsAction::push("pong"));
@@ -142,30 +125,6 @@ struct OkxPrivateStandIn::State {
                 }
             }
         }
-        // Ends the write side too.
-        (void)actions.send(OkxWsAction::drop());
-    }
-
-    asio::awaitable<void> write_side(WsServerSession& session, std::size_t id,
-                                     platform::async::QueueReceiver<OkxWsAction> queue) {
-        bool silent = false;
-        for (;;) {
-            auto action = co_await queue.recv();
-            if (!action) co_return;
-            switch (action->kind) {
-                case OkxWsAction::Kind::Send:
-                    if (silent) break;
-                    record(id, false, action->message);
-                    co_await session.send(std::move(action->message));
-                    break;
-                case OkxWsAction::Kind::Drop: session.drop(); co_return;
-                case OkxWsAction::Kind::Close:
-                    record(id, false, action->message);
-                    co_await session.send(std::move(action->message));
-                    co_return;
-                case OkxWsAction::Kind::Silence: silent = true; break;
-            }
-        }
     }
 };
 
@@ -192,35 +151,19 @@ void OkxPrivateStandIn::plan(OkxWsPlan plan) {
     state_->plans.push_back(std::move(plan));
 }
 
-bool OkxPrivateStandIn::act(OkxWsAction action) {
-    std::lock_guard lock(state_->mutex);
-    if (state_->connections.empty() || !state_->connections.back().actions) return false;
-    return state_->connections.back().actions->send(std::move(action)).has_value();
-}
+bool OkxPrivateStandIn::act(OkxWsAction action) { return state_->connections.act(std::move(action)); }
 
-std::size_t OkxPrivateStandIn::connections() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->connections.size();
-}
+std::size_t OkxPrivateStandIn::connections() const { return state_->connections.connections(); }
 
 std::vector<OkxWsFrame> OkxPrivateStandIn::journal(std::size_t connection) const {
-    std::lock_guard lock(state_->mutex);
-    if (connection >= state_->connections.size()) return {};
-    return state_->connections[connection].frames;
+    return state_->connections.journal(connection);
 }
 
 std::vector<std::string> OkxPrivateStandIn::client_texts(std::size_t connection) const {
-    std::vector<std::string> texts;
-    for (const auto& frame : journal(connection)) {
-        if (frame.from_client && frame.message.kind == MessageKind::text) texts.push_back(frame.message.payload);
-    }
-    return texts;
+    return state_->connections.client_texts(connection);
 }
 
-bool OkxPrivateStandIn::open(std::size_t connection) const {
-    std::lock_guard lock(state_->mutex);
-    return connection < state_->connections.size() && state_->connections[connection].actions.has_value();
-}
+bool OkxPrivateStandIn::open(std::size_t connection) const { return state_->connections.open(connection); }
 
 std::size_t OkxPrivateStandIn::bad_logins() const {
     std::lock_guard lock(state_->mutex);
@@ -229,12 +172,7 @@ std::size_t OkxPrivateStandIn::bad_logins() const {
 
 bool OkxPrivateStandIn::wait_until(const std::function<bool(const OkxPrivateStandIn&)>& predicate,
                                    std::chrono::milliseconds timeout) const {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!predicate(*this)) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return ScriptedConnections::wait_until([&] { return predicate(*this); }, timeout);
 }
 
 }  // namespace support

@@ -18,14 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "support/bybit_ws_stand_in.h"
+#include "support/scripted_stream.h"
 #include "support/test_ca.h"
 
 namespace support {
 
-// The actions and journal entries are those of the other private-stream stand-ins.
-using OkxWsAction = BybitWsAction;
-using OkxWsFrame = BybitWsFrame;
+using OkxWsAction = StreamAction;
+using OkxWsFrame = StreamFrame;
 
 struct OkxWsPlan {
     bool refuse_login = false;  // answer the login with an error event even when it is right
