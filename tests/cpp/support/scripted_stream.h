@@ -30,7 +30,9 @@ struct StreamAction {
     Kind kind = Kind::Send;
     platform::net::ws::Message message;  // Send: the frame; Close: the close code and reason
 
-    static StreamAction push(std::string text) { return {Kind::Send, platform::net::ws::Message::text(std::move(text))}; }
+    static StreamAction push(std::string text) {
+        return {Kind::Send, platform::net::ws::Message::text(std::move(text))};
+    }
     static StreamAction send(platform::net::ws::Message message) { return {Kind::Send, std::move(message)}; }
     // Closes the TCP connection without a close frame.
     static StreamAction drop() { return {Kind::Drop, {}}; }
