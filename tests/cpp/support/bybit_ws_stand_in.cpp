@@ -2,6 +2,9 @@
 
 #include <deque>
 #include <mutex>
+#include <thread>
+
+#include <boost/asio/experimental/awaitable_operators.hpp>
 
 #include "platform/async/queue.h"
 #include "platform/json/json.h"
@@ -45,11 +48,20 @@ struct BybitPrivateStandIn::State {
     std::string api_key;
     std::string api_secret;
     std::unique_ptr<WsServer> server;
-    ScriptedConnections connections;
 
+    struct Connection {
+        std::vector<BybitWsFrame> frames;
+        std::optional<platform::async::UnboundedSender<BybitWsAction>> actions;  // while open
+    };
     mutable std::mutex mutex;
     std::deque<BybitWsPlan> plans;
+    std::vector<Connection> connections;
     std::size_t bad_logins = 0;
+
+    void record(std::size_t id, bool from_client, const Message& message) {
+        std::lock_guard lock(mutex);
+        connections[id].frames.push_back({from_client, message, std::chrono::steady_clock::now()});
+    }
 
     // Whether the login's arguments are the account's, correctly signed and not expired.
     bool login_valid(const json::Value& args) {
@@ -68,31 +80,36 @@ struct BybitPrivateStandIn::State {
     }
 
     asio::awaitable<void> serve(WsServerSession& session) {
+        auto [actions, queue] = platform::async::unbounded_queue<BybitWsAction>();
+        std::size_t id = 0;
         BybitWsPlan plan;
         {
             std::lock_guard lock(mutex);
+            id = connections.size();
+            connections.emplace_back();
+            connections[id].actions.emplace(actions);
             if (!plans.empty()) {
                 plan = std::move(plans.front());
                 plans.pop_front();
             }
         }
-        co_await connections.serve(
-            session, [this, &plan](WsServerSession& s, std::size_t id, ScriptedConnections::Actions actions) {
-                return read_side(s, id, "stand-in-" + std::to_string(id), std::move(plan), std::move(actions));
-            });
+        const std::string conn_id = "stand-in-" + std::to_string(id);
+        using namespace asio::experimental::awaitable_operators;
+        co_await (read_side(session, id, conn_id, plan, actions) && write_side(session, id, std::move(queue)));
+        std::lock_guard lock(mutex);
+        connections[id].actions.reset();
     }
 
     asio::awaitable<void> read_side(WsServerSession& session, std::size_t id, std::string conn_id, BybitWsPlan plan,
-                                    ScriptedConnections::Actions actions) {
+                                    platform::async::UnboundedSender<BybitWsAction> actions) {
         std::size_t controls_seen = 0;
         for (;;) {
             auto message = co_await session.read();
             // Pings and pongs the client sent since the last frame go first.
             const auto controls = session.control_frames();
-            for (; controls_seen < controls.size(); ++controls_seen)
-                connections.record(id, true, controls[controls_seen]);
+            for (; controls_seen < controls.size(); ++controls_seen) record(id, true, controls[controls_seen]);
             if (!message) break;
-            connections.record(id, true, *message);
+            record(id, true, *message);
             if (message->kind == MessageKind::close) break;
             auto request = json::from_str<json::Value>(message->payload);
             if (!request || !request->if_object()) continue;
@@ -117,6 +134,30 @@ struct BybitPrivateStandIn::State {
                 (void)actions.send(BybitWsAction::push(pong(conn_id)));
             }
         }
+        // Ends the write side too.
+        (void)actions.send(BybitWsAction::drop());
+    }
+
+    asio::awaitable<void> write_side(WsServerSession& session, std::size_t id,
+                                     platform::async::QueueReceiver<BybitWsAction> queue) {
+        bool silent = false;
+        for (;;) {
+            auto action = co_await queue.recv();
+            if (!action) co_return;
+            switch (action->kind) {
+                case BybitWsAction::Kind::Send:
+                    if (silent) break;
+                    record(id, false, action->message);
+                    co_await session.send(std::move(action->message));
+                    break;
+                case BybitWsAction::Kind::Drop: session.drop(); co_return;
+                case BybitWsAction::Kind::Close:
+                    record(id, false, action->message);
+                    co_await session.send(std::move(action->message));
+                    co_return;
+                case BybitWsAction::Kind::Silence: silent = true; break;
+            }
+        }
     }
 };
 
@@ -138,7 +179,11 @@ void BybitPrivateStandIn::plan(BybitWsPlan plan) {
     state_->plans.push_back(std::move(plan));
 }
 
-bool BybitPrivateStandIn::act(BybitWsAction action) { return state_->connections.act(std::move(action)); }
+bool BybitPrivateStandIn::act(BybitWsAction action) {
+    std::lock_guard lock(state_->mutex);
+    if (state_->connections.empty() || !state_->connections.back().actions) return false;
+    return state_->connections.back().actions->send(std::move(action)).has_value();
+}
 
 void BybitPrivateStandIn::refuse_upgrades(unsigned status, std::string body) {
     state_->server->refuse_upgrades(status, std::move(body));
@@ -146,13 +191,21 @@ void BybitPrivateStandIn::refuse_upgrades(unsigned status, std::string body) {
 
 void BybitPrivateStandIn::accept_upgrades() { state_->server->accept_upgrades(); }
 
-std::size_t BybitPrivateStandIn::connections() const { return state_->connections.connections(); }
-
-std::vector<BybitWsFrame> BybitPrivateStandIn::journal(std::size_t connection) const {
-    return state_->connections.journal(connection);
+std::size_t BybitPrivateStandIn::connections() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->connections.size();
 }
 
-bool BybitPrivateStandIn::open(std::size_t connection) const { return state_->connections.open(connection); }
+std::vector<BybitWsFrame> BybitPrivateStandIn::journal(std::size_t connection) const {
+    std::lock_guard lock(state_->mutex);
+    if (connection >= state_->connections.size()) return {};
+    return state_->connections[connection].frames;
+}
+
+bool BybitPrivateStandIn::open(std::size_t connection) const {
+    std::lock_guard lock(state_->mutex);
+    return connection < state_->connections.size() && state_->connections[connection].actions.has_value();
+}
 
 std::size_t BybitPrivateStandIn::bad_logins() const {
     std::lock_guard lock(state_->mutex);
@@ -161,7 +214,12 @@ std::size_t BybitPrivateStandIn::bad_logins() const {
 
 bool BybitPrivateStandIn::wait_until(const std::function<bool(const BybitPrivateStandIn&)>& predicate,
                                      std::chrono::milliseconds timeout) const {
-    return ScriptedConnections::wait_until([&] { return predicate(*this); }, timeout);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!predicate(*this)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 }  // namespace support

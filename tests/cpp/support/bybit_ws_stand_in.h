@@ -20,19 +20,40 @@
 #include <vector>
 
 #include "platform/net/ws/message.h"
-#include "support/scripted_stream.h"
 #include "support/test_ca.h"
 
 namespace support {
 
-using BybitWsAction = StreamAction;
-using BybitWsFrame = StreamFrame;
+// One thing the stand-in does on a connection.
+struct BybitWsAction {
+    enum class Kind { Send, Drop, Close, Silence };
+    Kind kind = Kind::Send;
+    platform::net::ws::Message message;  // Send: the frame; Close: the close code and reason
+
+    static BybitWsAction push(std::string text) {
+        return {Kind::Send, platform::net::ws::Message::text(std::move(text))};
+    }
+    static BybitWsAction send(platform::net::ws::Message message) { return {Kind::Send, std::move(message)}; }
+    // Closes the TCP connection without a close frame.
+    static BybitWsAction drop() { return {Kind::Drop, {}}; }
+    static BybitWsAction close(std::uint16_t code, std::string reason = {}) {
+        return {Kind::Close, platform::net::ws::Message::close(code, std::move(reason))};
+    }
+    // Sends nothing more and answers nothing, with the connection left open.
+    static BybitWsAction silence() { return {Kind::Silence, {}}; }
+};
 
 struct BybitWsPlan {
     bool refuse_login = false;  // answer the login with success false even when it is right
     bool refuse_subscription = false;
     bool answer_pings = true;
     std::vector<BybitWsAction> after_subscription;
+};
+
+struct BybitWsFrame {
+    bool from_client = false;
+    platform::net::ws::Message message;
+    std::chrono::steady_clock::time_point at;  // received, or just before it was written
 };
 
 class BybitPrivateStandIn {

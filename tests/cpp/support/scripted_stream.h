@@ -1,6 +1,7 @@
 #pragma once
 
-// What the private-stream stand-ins share: per accepted connection a journal of every frame in order and a queue of
+// What a private-stream stand-in needs besides its protocol (the OKX one; the Bybit one still keeps its own copy):
+// per accepted connection a journal of every frame in order and a queue of
 // actions that the connection's write side carries out (send a frame, drop the TCP connection, close, go silent),
 // fed by the stand-in's protocol side and by the test.
 //
