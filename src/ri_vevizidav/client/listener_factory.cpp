@@ -32,14 +32,14 @@ Arm<UnifiedPositionListener> position_arm(Exchange exchange) {
         case Exchange::BybitLinear:
         case Exchange::BybitInverse:
         case Exchange::BybitOption: return {&create_bybit_position_listener, {}};
+        case Exchange::OkxLinear:
+        case Exchange::OkxInverse: return {&create_okx_position_listener, {}};
         case Exchange::BinanceLinear:
         case Exchange::BinanceInverse:
         case Exchange::BinanceOption: return {&create_binance_position_listener, {}};
         case Exchange::KucoinInverse:
         case Exchange::KucoinLinear:
-        case Exchange::OkxInverse:
         case Exchange::OkxOption:
-        case Exchange::OkxLinear:
         case Exchange::GateIoLinear:
         case Exchange::GateIoInverse:
         case Exchange::GateIoOption:

@@ -59,6 +59,8 @@ struct ListenerArgs {
 // The Bybit arms (bybit_listeners.cpp): the private client of the credentials' market.
 ListenerResult<UnifiedPositionListener> create_bybit_position_listener(ListenerArgs args);
 ListenerResult<UnifiedWalletListener> create_bybit_wallet_listener(ListenerArgs args);
+// The OKX arm (okx_listeners.cpp): the private client of the credentials' swap market.
+ListenerResult<UnifiedPositionListener> create_okx_position_listener(ListenerArgs args);
 
 // The Binance arm (binance_listeners.cpp): the user-data stream client of the credentials' derivatives market.
 ListenerResult<UnifiedPositionListener> create_binance_position_listener(ListenerArgs args);

@@ -120,8 +120,10 @@ def run_live(stand_ins, tmp_path, keys, extra_env):
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         lines = []
         try:
-            # The market order's fill reaches the trade handler; then Ctrl-C ends the run.
-            while not any(line.startswith("trade ") for line in lines):
+            # The market order's fill reaches the trade and the order-update handlers (a live run delivers the
+            # two kinds on separate loops, in either order); then Ctrl-C ends the run.
+            while not (any(line.startswith("trade ") for line in lines) and
+                       any(line.startswith('order update "filled"') for line in lines)):
                 line = process.stdout.readline()
                 assert line, f"the run ended early: {lines} {process.stderr.read()[-4000:]}"
                 lines.append(line.strip())

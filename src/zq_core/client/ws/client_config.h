@@ -28,4 +28,18 @@ struct WsClientConfig {
     platform::net::ws::ConnectOptions connect_options;
 };
 
+// The connection settings an exchange's private client takes from its caller and passes on unchanged.
+struct StreamSettings {
+    WsRetryConfig retry_config;
+    WsReconnectConfig reconnect_config;
+    std::optional<HeartbeatConfig> heartbeat_config;
+    platform::net::ws::ConnectOptions connect_options;
+
+    // The whole configuration of a stream with these settings.
+    WsClientConfig config(std::string url, std::string client_id, std::shared_ptr<const WsMessageBuilder> builder) && {
+        return {std::move(url), std::move(client_id),        std::move(builder),        std::move(reconnect_config),
+                retry_config,   std::move(heartbeat_config), std::move(connect_options)};
+    }
+};
+
 }  // namespace zq_core::client::ws

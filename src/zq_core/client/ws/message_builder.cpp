@@ -14,6 +14,10 @@ Confirmation WsMessageBuilder::confirms_unsubscription(const domain::Subscriptio
     return Confirmation::confirmed();
 }
 
+Confirmation WsMessageBuilder::confirms_login(const platform::net::ws::Message&) const {
+    return Confirmation::confirmed();
+}
+
 std::string WsMessageBuilder::shown_subscription(const platform::net::ws::Message& message) const {
     return message_display(message);
 }

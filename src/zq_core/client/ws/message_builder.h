@@ -51,6 +51,12 @@ public:
     virtual Confirmation confirms_unsubscription(const domain::SubscriptionMessage& entry,
                                                  const platform::net::ws::Message& message) const;
 
+    // Exchanges that answer the login and want nothing else before it: when true, the re-subscriptions of every new
+    // connection wait until `confirms_login` accepts a received message (within the opening's connect limit); a
+    // refusal fails that opening, which the reconnect policy then retries. The default waits for nothing.
+    virtual bool awaits_login_answer() const { return false; }
+    virtual Confirmation confirms_login(const platform::net::ws::Message& message) const;
+
     // How a (un)subscription message shows in the logs; a builder whose subscriptions carry a signature
     // withholds it here. The default shows the message's text.
     virtual std::string shown_subscription(const platform::net::ws::Message& message) const;

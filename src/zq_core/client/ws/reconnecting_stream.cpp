@@ -55,8 +55,38 @@ Awaitable<std::expected<Connection, WsError>> ReconnectingStream::attempt() {
             co_return std::unexpected(std::move(sent.error()));
         }
         log_sent(args_.client_id, *item, *args_.builder);
+        if (item->kind == WsOutboundMessage::Kind::Authentication && args_.builder->awaits_login_answer()) {
+            auto answered = co_await login_answer(*connection);
+            if (!answered) co_return std::unexpected(std::move(answered.error()));
+        }
     }
     co_return connection;
+}
+
+Awaitable<std::expected<void, WsError>> ReconnectingStream::login_answer(const Connection& connection) {
+    auto reader = connection.reader();
+    const auto deadline = platform::async::Clock::now() + args_.options.connect_timeout;
+    for (;;) {
+        const auto left =
+            std::max<std::chrono::nanoseconds>(deadline - platform::async::Clock::now(), std::chrono::nanoseconds(0));
+        auto received = co_await platform::async::timeout(left, reader.next());
+        if (!received) {
+            KN_LOG_ERROR(log_target, "[{}] No answer to the login within {}", args_.client_id,
+                         platform::text::duration_debug(args_.options.connect_timeout));
+            co_return std::unexpected(WsError(platform::net::ws::WsErrorKind::io, "No answer to the login"));
+        }
+        if (!*received) co_return std::unexpected(std::move(received->error()));
+        // Anything before the answer (the exchange's greeting, say) is not the stream's yet.
+        const auto answer = args_.builder->confirms_login(**received);
+        switch (answer.kind) {
+            case Confirmation::Kind::Confirmed: co_return std::expected<void, WsError>{};
+            case Confirmation::Kind::Refused:
+                KN_LOG_ERROR(log_target, "[{}] Login refused by the exchange: {}", args_.client_id, answer.text);
+                co_return std::unexpected(
+                    WsError(platform::net::ws::WsErrorKind::protocol, "Login refused by the exchange: " + answer.text));
+            case Confirmation::Kind::Skipped: break;
+        }
+    }
 }
 
 void ReconnectingStream::install(Connection connection) {

@@ -7,7 +7,8 @@
 //   delay; `stop_after_first_failure` ends it at the first failure), so connecting fails fast.
 // - After every opening the policy's `on_connected` runs, then the login frames it queued (the login, then the
 //   re-subscriptions) are sent on the new connection before anything else: whatever waited during the outage
-//   goes out after them.
+//   goes out after them. A builder that awaits the login's answer holds the re-subscriptions until it has come;
+//   a refused or unanswered login fails the opening.
 // - A drop (the connection ends, a disconnect-kind error on either side, a server's Close frame, or, with a
 //   silence limit, nothing at all arriving for that long) starts a fresh schedule; once it is used up the
 //   stream goes on trying with doubling pauses up to `max_delay`. Reads and sends wait meanwhile; a send that
@@ -70,6 +71,9 @@ private:
     platform::async::Awaitable<std::expected<platform::net::ws::Connection, platform::net::ws::WsError>> attempt();
     platform::async::Awaitable<std::expected<platform::net::ws::Connection, platform::net::ws::WsError>>
     connect_first();
+    // Reads the new connection until the builder accepts or refuses a message as the login's answer.
+    platform::async::Awaitable<std::expected<void, platform::net::ws::WsError>> login_answer(
+        const platform::net::ws::Connection& connection);
     void install(platform::net::ws::Connection connection);
     bool closed() const;
 

@@ -11,6 +11,7 @@
 #include "support/bybit_stand_in.h"
 #include "support/bybit_ws_stand_in.h"
 #include "support/okx_stand_in.h"
+#include "support/okx_ws_stand_in.h"
 #include "support/test_ca.h"
 
 struct Shared {
@@ -20,6 +21,7 @@ struct Shared {
     support::BinanceStandIn binance{ca, "factory-key", "factory-secret"};
     support::BinanceUserStreamStandIn binance_stream{ca};
     support::OkxStandIn okx{ca, "okx-key", "okx-secret", "okx-passphrase"};
+    support::OkxPrivateStandIn okx_stream{ca, "okx-key", "okx-secret", "okx-passphrase"};
     Shared() {
         ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
         const std::string stream = bybit_stream.url();  // wss://127.0.0.1:<port>/v5/private
@@ -27,6 +29,7 @@ struct Shared {
             "https://api.bybit.com=" + bybit.origin() + ",https://fapi.binance.com=" + binance.origin() +
             ",https://dapi.binance.com=" + binance.origin() + ",https://api.binance.com=" + binance.origin() +
             ",https://eapi.binance.com=" + binance.origin() + ",https://aws.okx.com=" + okx.origin() +
+            ",wss://wsaws.okx.com:8443=" + okx_stream.origin() +
             ",wss://stream.bybit.com=" + stream.substr(0, stream.size() - std::string("/v5/private").size()) +
             ",wss://fstream.binance.com=" + binance_stream.origin() +
             ",wss://dstream.binance.com=" + binance_stream.origin() +

@@ -17,15 +17,10 @@ boost::asio::awaitable<std::expected<Client, WsError>> Client::create(const Priv
     std::string id =
         client_id ? std::move(*client_id) : default_ws_client_id(market.api_type, EndpointKind::WebsocketPrivate);
 
-    zq_core::client::ws::WsClientConfig config;
-    config.url = *endpoint;
-    config.client_id = id;
-    config.builder = std::make_shared<const MessageBuilderBybit>(api_key, api_secret, *endpoint,
-                                                                 std::string(market.message_builder_target));
-    config.reconnect_policy = std::move(settings.reconnect_config);
-    config.retry_config = settings.retry_config;
-    config.heartbeat_config = settings.heartbeat_config;
-    config.connect_options = std::move(settings.connect_options);
+    auto config =
+        std::move(settings).config(*endpoint, id,
+                                   std::make_shared<const MessageBuilderBybit>(
+                                       api_key, api_secret, *endpoint, std::string(market.message_builder_target)));
     auto connected = co_await WsExchangeClient::connect(std::move(config));
     if (!connected) co_return std::unexpected(WsError(std::move(connected.error())));
 

@@ -23,6 +23,7 @@
 #include "platform/net/ws/client.h"
 #include "platform/text/debug.h"
 #include "ri_vevizidav/bybit/ws/private/market.h"
+#include "zq_core/client/ws/client_config.h"
 #include "zq_core/client/ws/exchange_client.h"
 #include "zq_core/client/ws/reconnect_config.h"
 #include "zq_core/client/ws/retry_config.h"
@@ -33,12 +34,7 @@ namespace ri_vevizidav::bybit::ws::private_ {
 using zq_core::client::ws::WsError;
 
 // The connection settings a caller passes on unchanged.
-struct StreamSettings {
-    zq_core::client::ws::WsRetryConfig retry_config;
-    zq_core::client::ws::WsReconnectConfig reconnect_config;
-    std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config;
-    platform::net::ws::ConnectOptions connect_options;
-};
+using zq_core::client::ws::StreamSettings;
 
 class Client {
 public:

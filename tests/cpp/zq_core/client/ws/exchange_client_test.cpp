@@ -112,6 +112,44 @@ TEST_F(WsExchangeClientTest, LoginFirstThenAfterADropLoginResubscriptionsAndNoth
     EXPECT_FALSE(capture->logged({.contains = planted_secret})) << capture->dump();
 }
 
+TEST_F(WsExchangeClientTest, ABuilderThatAwaitsTheLoginAnswerHoldsTheResubscriptionsUntilItCame) {
+    builder->awaits_login = true;
+    auto connecting = platform::async::spawn_future(pool.executor(), WsExchangeClient::connect(config()));
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.texts(0).size() == 1; }));
+    stand_in.send(Message::text("hello"));  // not the answer
+    EXPECT_NE(connecting.wait_for(0s), std::future_status::ready);
+    stand_in.send(Message::text("login:ok"));
+    ASSERT_EQ(connecting.wait_for(10s), std::future_status::ready);
+    auto client = connecting.get();
+    ASSERT_TRUE(client) << client.error().display();
+    ASSERT_TRUE(run((*client)->subscribe_topic({entry("a")})));
+
+    stand_in.drop();
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.texts(1).size() == 1; }));
+    EXPECT_EQ(stand_in.texts(1).front(), std::string("auth:key:") + planted_secret);
+    stand_in.send(Message::text("login:ok"));
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.texts(1).size() == 2; })) << capture->dump();
+    EXPECT_EQ(stand_in.texts(1)[1], "sub:a");
+
+    // A refused login fails the opening; the first connection's schedule ends with it here.
+    builder->awaits_login = true;
+    auto refused_config = config();
+    refused_config.reconnect_policy.stop_after_first_failure = true;
+    const auto before = stand_in.connections();
+    auto refusing =
+        platform::async::spawn_future(pool.executor(), WsExchangeClient::connect(std::move(refused_config)));
+    ASSERT_TRUE(
+        stand_in.wait_until([&] { return stand_in.connections() > before && stand_in.texts(before).size() == 1; }));
+    stand_in.send(Message::text("login:no:60009 Login failed."));
+    ASSERT_EQ(refusing.wait_for(10s), std::future_status::ready);
+    auto refused = refusing.get();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().display(),
+              "Websocket error: WebSocket protocol error: Login refused by the exchange: 60009 Login failed.");
+    EXPECT_EQ(count(Level::Error, "[test-client] Login refused by the exchange: 60009 Login failed."), 1u)
+        << capture->dump();
+}
+
 TEST_F(WsExchangeClientTest, OutageFarLongerThanTheScheduleAndAServerCloseBothEndInAReconnection) {
     auto client = connect(config());
     ASSERT_TRUE(stand_in.wait_until([&] { return !stand_in.texts(0).empty(); }));

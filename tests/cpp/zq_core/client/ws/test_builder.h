@@ -46,6 +46,15 @@ public:
         return answer("unok:", entry, message);
     }
 
+    // With `awaits_login`: "login:ok" confirms the login, "login:no:<reason>" refuses it.
+    bool awaits_login_answer() const override { return awaits_login.load(); }
+    Confirmation confirms_login(const platform::net::ws::Message& message) const override {
+        if (message.payload == "login:ok") return Confirmation::confirmed();
+        if (message.payload.rfind("login:no:", 0) == 0) return Confirmation::refused(message.payload.substr(9));
+        return Confirmation::skipped();
+    }
+
+    std::atomic<bool> awaits_login{false};
     mutable std::atomic<int> url_calls{0};
     mutable std::atomic<int> fail_urls{0};  // the next n `build_url` calls fail
 

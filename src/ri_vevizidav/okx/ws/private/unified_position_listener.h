@@ -1,0 +1,34 @@
+#pragma once
+
+// The unified position listener of an OKX private client: it starts the client's position listener and a task that
+// turns every push into one list of unified positions (the market's conversion), forwarded on a channel of its own.
+//
+//     auto positions = co_await start_position_stream(client);   // QueueReceiver<vector<UnifiedPosition>>
+//
+// - A position that does not convert (an instrument listed after the client was built, an unknown side or margin
+//   mode) is logged at ERROR and left out; the push's other positions are forwarded. A push none of whose positions
+//   converts forwards nothing.
+// - The channel holds at most `channel_capacity` lists; while it is full the task waits (and the position listener
+//   and the connection behind it).
+// - Dropping (or closing) the receiver ends the task and, through the position listener, releases the topic. When
+//   the position listener ends, the task logs it once and ends, closing the channel, so the consumer sees the end.
+// - Every call starts its own position listener, channel and task; the task holds no reference to the client, and
+//   the client may be dropped once the call has returned.
+
+#include <expected>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "platform/async/queue.h"
+#include "ri_vevizidav/okx/ws/private/client.h"
+#include "zq_core/domain/general_error.h"
+#include "zq_core/domain/unified_account.h"
+
+namespace ri_vevizidav::okx::ws::private_ {
+
+boost::asio::awaitable<std::expected<platform::async::QueueReceiver<std::vector<zq_core::domain::UnifiedPosition>>,
+                                     zq_core::domain::GeneralError>>
+start_position_stream(const Client& client);
+
+}  // namespace ri_vevizidav::okx::ws::private_

@@ -1,0 +1,172 @@
+#pragma once
+
+// The listeners of a private client's topic, for every exchange: the raw listener delivers what the exchange's
+// reader finds in each received message, the unified listener turns each raw item into a list of unified records.
+//
+//     auto raw = listen_topic<Push>(ws_client, {id, target, "position", {entry}, read_push}, capacity);
+//     auto lists = co_await unify<Push, UnifiedPosition>(std::move(raw), {id, target, "position", ended, convert},
+//                                                        capacity);
+//
+// Raw listener: the inbound receiver is taken before the entries are held (WsExchangeClient::hold_topic), so what
+// the exchange pushes right after its acknowledgement is not missed; then a task forwards, in arrival order, each
+// item `read` returns ("[id]: Received <noun> response: <debug>" at INFO). Dropping (or closing) the receiver ends
+// the task, which releases the entries (the last holder unsubscribes): "[id]: Unsubscribing from <noun> topic:
+// <entries>" at INFO, a failure at WARN. When the connection has ended for good the task logs it once at ERROR and
+// ends without unsubscribing, closing the channel. The task holds the connection meanwhile.
+//
+// Unified listener: starts the raw listener, then a task that sends each list `convert` returns (nothing: skipped;
+// `convert` logs its own failures). Dropping the receiver ends the task and closes the raw receiver (which stops the
+// raw listener); when the raw listener ends, the task logs "[id<stream_ended>" at ERROR and ends.
+//
+// Both channels hold at most `capacity` items; while one is full its task waits (and with it the connection).
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/asio/this_coro.hpp>
+
+#include "platform/async/queue.h"
+#include "platform/async/race.h"
+#include "platform/async/task.h"
+#include "platform/log/log.h"
+#include "platform/text/debug.h"
+#include "platform/text/debug_containers.h"
+#include "zq_core/client/ws/exchange_client.h"
+#include "zq_core/client/ws/ws_error.h"
+#include "zq_core/domain/general_error.h"
+
+namespace zq_core::client::ws {
+
+template <class Item>
+struct TopicListener {
+    std::string client_id;
+    std::string_view log_target;
+    std::string_view noun;  // what the log lines call the item: "position", "wallet"
+    std::vector<domain::SubscriptionMessage> entries;
+    // The item a received message carries; nothing for a message that is none of the listener's.
+    std::function<std::optional<Item>(const platform::net::ws::Message&)> read;
+};
+
+template <class Raw, class T>
+struct UnifiedListener {
+    std::string client_id;
+    std::string_view log_target;
+    std::string_view noun;          // what a failed forward names
+    std::string_view stream_ended;  // the text after "[<client id>" when the raw listener has ended
+    // The list a raw item gives; nothing to send none.
+    std::function<std::optional<std::vector<T>>(const Raw&)> convert;
+};
+
+template <class Item>
+using TopicReceiver = platform::async::QueueReceiver<Item>;
+
+namespace detail {
+
+template <class Item>
+platform::async::Awaitable<void> forward_topic(const TopicListener<Item>& listener,
+                                               platform::async::BackpressuredReceiver<platform::net::ws::Message>& in,
+                                               platform::async::QueueSender<Item>& sender) {
+    for (;;) {
+        auto message = co_await in.recv();
+        if (!message) {
+            // The connection has ended for good: nothing can arrive any more.
+            KN_LOG_ERROR(listener.log_target, "[{}]: Failed to receive {} response from websocket stream with error {}",
+                         listener.client_id, listener.noun, message.error().display());
+            co_return;
+        }
+        auto item = listener.read(*message);
+        if (!item) continue;
+        KN_LOG_INFO(listener.log_target, "[{}]: Received {} response: {}", listener.client_id, listener.noun,
+                    platform::text::debug_arg(*item));
+        if (auto sent = co_await sender.send(std::move(*item)); !sent) {
+            KN_LOG_WARN(listener.log_target, "[{}]: Failed to forward {} response to downstream receivers: {}",
+                        listener.client_id, listener.noun, sent.error().display());
+        }
+    }
+}
+
+template <class Item>
+platform::async::Awaitable<void> run_topic(TopicListener<Item> listener, std::shared_ptr<WsExchangeClient> ws,
+                                           platform::async::BackpressuredReceiver<platform::net::ws::Message> in,
+                                           platform::async::QueueSender<Item> sender) {
+    auto outcome = co_await platform::async::race(platform::async::RaceStart::InOrder, sender.closed(),
+                                                  forward_topic(listener, in, sender));
+    if (outcome.index() == 1) co_return;  // the connection has ended: nothing to unsubscribe from
+    KN_LOG_INFO(listener.log_target, "[{}]: Unsubscribing from {} topic: {}", listener.client_id, listener.noun,
+                platform::text::debug_arg(listener.entries));
+    auto entries = listener.entries;
+    if (auto released = co_await ws->release_topic(std::move(entries)); !released) {
+        KN_LOG_WARN(listener.log_target, "[{}]: Failed to unsubscribe from {} topic: {}", listener.client_id,
+                    listener.noun, released.error().display());
+    }
+}
+
+template <class Raw, class T>
+platform::async::Awaitable<void> convert_all(const UnifiedListener<Raw, T>& listener,
+                                             platform::async::QueueReceiver<Raw>& raw,
+                                             platform::async::QueueSender<std::vector<T>>& sender) {
+    for (;;) {
+        auto item = co_await raw.recv();
+        if (!item) {
+            KN_LOG_ERROR(listener.log_target, "[{}{}", listener.client_id, listener.stream_ended);
+            co_return;
+        }
+        auto list = listener.convert(*item);
+        if (!list) continue;
+        if (auto sent = co_await sender.send(std::move(*list)); !sent) {
+            KN_LOG_WARN(listener.log_target, "[{}]: Failed to forward {} response to downstream receivers: {}",
+                        listener.client_id, listener.noun, sent.error().display());
+        }
+    }
+}
+
+template <class Raw, class T>
+platform::async::Awaitable<void> run_unified(UnifiedListener<Raw, T> listener, platform::async::QueueReceiver<Raw> raw,
+                                             platform::async::QueueSender<std::vector<T>> sender) {
+    auto outcome = co_await platform::async::race(platform::async::RaceStart::InOrder, sender.closed(),
+                                                  convert_all(listener, raw, sender));
+    // The consumer is gone: the raw listener's sends fail from now on, and it releases its topic.
+    if (outcome.index() == 0) raw.close();
+}
+
+}  // namespace detail
+
+template <class Item>
+platform::async::Awaitable<std::expected<TopicReceiver<Item>, WsError>> listen_topic(
+    std::shared_ptr<WsExchangeClient> ws, TopicListener<Item> listener, std::size_t capacity) {
+    // Before the subscription: a push that follows its confirmation at once is not missed.
+    auto inbound = ws->message_receiver();
+    auto entries = listener.entries;
+    if (auto held = co_await ws->hold_topic(std::move(entries)); !held) {
+        co_return std::unexpected(WsError(std::move(held.error())));
+    }
+    auto [sender, receiver] = platform::async::bounded_queue<Item>(capacity);
+    auto name = std::string(listener.noun) + " listener " + listener.client_id;
+    auto executor = co_await boost::asio::this_coro::executor;
+    platform::async::spawn(
+        executor, detail::run_topic<Item>(std::move(listener), std::move(ws), std::move(inbound), std::move(sender)),
+        std::move(name));
+    co_return std::move(receiver);
+}
+
+template <class Raw, class T>
+platform::async::Awaitable<std::expected<TopicReceiver<std::vector<T>>, domain::GeneralError>> unify(
+    platform::async::Awaitable<std::expected<TopicReceiver<Raw>, WsError>> raw_listener,
+    UnifiedListener<Raw, T> listener, std::size_t capacity) {
+    auto raw = co_await std::move(raw_listener);
+    if (!raw) co_return std::unexpected(domain::GeneralError::wrap(raw.error(), raw.error().to_string()));
+    auto [sender, receiver] = platform::async::bounded_queue<std::vector<T>>(capacity);
+    auto name = std::string(listener.noun) + " stream " + listener.client_id;
+    auto executor = co_await boost::asio::this_coro::executor;
+    platform::async::spawn(executor,
+                           detail::run_unified<Raw, T>(std::move(listener), std::move(*raw), std::move(sender)),
+                           std::move(name));
+    co_return std::move(receiver);
+}
+
+}  // namespace zq_core::client::ws

@@ -1,0 +1,312 @@
+// The OKX position listeners through the factory, against the OKX private-stream and REST stand-ins.
+
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "platform/async/runtime.h"
+#include "platform/async/task.h"
+#include "platform/json/json.h"
+#include "platform/log/capture_sink.h"
+#include "ri_vevizidav/client/listener_factory.h"
+#include "ri_vevizidav/okx/ws/private/unified_position_listener.h"
+#include "stand_ins.h"
+#include "support/fixtures.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace ri_vevizidav::client;
+using namespace zq_core::domain;
+namespace json = platform::json;
+using platform::log::Level;
+using support::OkxWsAction;
+using support::OkxWsPlan;
+
+constexpr const char* subscription = R"({"args":[{"channel":"positions","instType":"SWAP"}],"op":"subscribe"})";
+constexpr const char* unsubscription = R"({"args":[{"channel":"positions","instType":"SWAP"}],"op":"unsubscribe"})";
+
+// A push of the recorded body's shape: its arg with this channel and type, one recorded position per change set.
+std::string push(const std::string& recorded, std::string_view channel, std::string_view inst_type,
+                 const std::vector<json::Value::Object>& positions) {
+    auto body = json::from_str<json::Value>(recorded);
+    auto& object = *body->if_object();
+    auto& arg = *object["arg"].if_object();
+    arg.insert_or_assign("channel", json::Value(std::string(channel)));
+    arg.insert_or_assign("instType", json::Value(std::string(inst_type)));
+    const json::Value position = (*object["data"].if_array())[0];
+    json::Value::Array data;
+    for (const auto& changes : positions) {
+        json::Value one = position;
+        for (const auto& [key, value] : changes) one.if_object()->insert_or_assign(key, value);
+        data.push_back(std::move(one));
+    }
+    object.insert_or_assign("data", json::Value(std::move(data)));
+    return json::to_string(*body);
+}
+
+json::Value::Object held(std::string inst_id, std::string pos, std::string side = "net") {
+    return {{"instId", json::Value(std::move(inst_id))},
+            {"pos", json::Value(std::move(pos))},
+            {"posSide", json::Value(std::move(side))},
+            {"mgnMode", json::Value("cross")}};
+}
+
+// A flat position as OKX sends it: no quantity, no prices.
+json::Value::Object flat(std::string inst_id) {
+    auto changes = held(std::move(inst_id), "0");
+    for (const char* key : {"avgPx", "liqPx", "lever", "markPx", "upl", "notionalUsd", "imr", "margin", "mmr"})
+        changes.insert_or_assign(key, json::Value(""));
+    return changes;
+}
+
+struct Market {
+    Exchange exchange;
+    std::string client_id;
+    std::string inst_id;    // an instrument the REST stand-in lists
+    double contract_value;  // its "ctVal"
+    CurrencyPair symbol;
+};
+
+class OkxListenerTest : public ::testing::Test {
+protected:
+    OkxListenerTest() : stream(shared().okx_stream) {}
+
+    template <class T>
+    T run(platform::async::Awaitable<T> task) {
+        auto future = platform::async::spawn_future(pool.executor(), std::move(task));
+        if (future.wait_for(20s) != std::future_status::ready) throw std::runtime_error("task did not finish in 20 s");
+        return future.get();
+    }
+
+    ExchangeCredentials credentials(Exchange exchange, Environment environment = Environment::Mainnet) {
+        return ExchangeCredentials::make(exchange, environment, "okx-key", "okx-secret", "okx-passphrase");
+    }
+
+    ListenerResult<UnifiedPositionListener> create(Exchange exchange, Environment environment = Environment::Mainnet,
+                                                   zq_core::client::ws::WsReconnectConfig reconnect = {}) {
+        return create_position_listener(credentials(exchange, environment), std::nullopt, retry, std::move(reconnect),
+                                        std::nullopt, cache);
+    }
+
+    std::optional<std::vector<UnifiedPosition>> next(ListenerReceiver<UnifiedPosition>& receiver) {
+        auto item = run(receiver.recv());
+        if (!item) return std::nullopt;
+        return std::move(*item);
+    }
+
+    std::size_t count_texts(std::size_t connection, std::string_view text) const {
+        const auto texts = stream.client_texts(connection);
+        return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
+    }
+
+    support::OkxPrivateStandIn& stream;
+    platform::log::ScopedCapture capture;
+    zq_core::client::ws::WsRetryConfig retry{{3, 1s}, 10s};
+    SharedCache cache = new_string_cache(100);
+    platform::async::Runtime pool{2};
+};
+
+TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedConnection) {
+    KN_LOAD_FIXTURE(recorded, "okx/v5/ws/private/positions.push.json");
+    const std::vector<Market> markets = {
+        {Exchange::OkxLinear, "okx-linear_contract-websocket-private", "BTC-USDT-SWAP", 0.01, {"BTC", "USDT"}},
+        {Exchange::OkxInverse, "okx-inverse_contract-websocket-private", "BTC-USD-SWAP", 100.0, {"BTC", "USD"}},
+    };
+    for (const auto& market : markets) {
+        SCOPED_TRACE(market.client_id);
+        const auto snapshot = push(*recorded, "positions", "SWAP", {held(market.inst_id, "5")});
+        stream.plan({.after_subscription = {OkxWsAction::push(snapshot)}});
+        auto listener = run(create(market.exchange));
+        ASSERT_TRUE(listener) << listener.error().to_string();
+        const auto connection = stream.connections() - 1;
+        EXPECT_EQ((*listener)->exchange(), market.exchange);
+        EXPECT_EQ((*listener)->client_id(), market.client_id);
+        EXPECT_EQ(run((*listener)->base_url()), "wss://wsaws.okx.com:8443/ws/v5/private");
+        EXPECT_EQ(platform::text::debug(**listener),
+                  R"(Client { endpoint: "wss://wsaws.okx.com:8443/ws/v5/private" })");
+
+        auto receiver = run((*listener)->unified_position_listener());
+        ASSERT_TRUE(receiver) << receiver.error().to_string();
+        listener->reset();  // delivery goes on without the listener object
+        auto first = next(*receiver);
+        ASSERT_TRUE(first);
+        ASSERT_EQ(first->size(), 1u);
+        EXPECT_EQ((*first)[0].symbol, market.symbol);
+        EXPECT_DOUBLE_EQ((*first)[0].quantity, 5 * market.contract_value);
+        EXPECT_EQ((*first)[0].exchange, market.exchange);
+        EXPECT_EQ((*first)[0].position_side, PositionSide::OneWayLong);
+        EXPECT_EQ((*first)[0].entry_price, 2566.31);
+        // The login went first, then the one subscription.
+        auto texts = stream.client_texts(connection);
+        ASSERT_GE(texts.size(), 2u);
+        EXPECT_NE(texts[0].find(R"("op":"login")"), std::string::npos);
+        EXPECT_EQ(texts[1], subscription);
+        EXPECT_EQ(stream.bad_logins(), 0u);
+
+        struct Case {
+            std::string name;
+            std::string text;
+            std::vector<std::pair<CurrencyPair, double>> delivered;  // none: nothing
+        };
+        const std::vector<Case> cases = {
+            {"several in order",
+             push(*recorded, "positions", "SWAP", {held(market.inst_id, "-2"), held(market.inst_id, "7", "long")}),
+             {{market.symbol, -2 * market.contract_value}, {market.symbol, 7 * market.contract_value}}},
+            {"a flat one with empty numbers",
+             push(*recorded, "positions", "SWAP", {flat(market.inst_id)}),
+             {{market.symbol, 0.0}}},
+            {"an unknown instrument is left out",
+             push(*recorded, "positions", "SWAP", {held("XRP-USDT-SWAP", "1"), held(market.inst_id, "3")}),
+             {{market.symbol, 3 * market.contract_value}}},
+            {"an unreadable one", push(*recorded, "positions", "SWAP", {{{"pos", json::Value("many")}}}), {}},
+            {"another channel", push(*recorded, "account", "SWAP", {held(market.inst_id, "1")}), {}},
+            {"another instrument type", push(*recorded, "positions", "OPTION", {held(market.inst_id, "1")}), {}},
+            {"no positions", push(*recorded, "positions", "SWAP", {}), {}},
+            {"the heartbeat's answer", "pong", {}},
+        };
+        const auto sentinel = push(*recorded, "positions", "SWAP", {held(market.inst_id, "9")});
+        for (const auto& c : cases) {
+            ASSERT_TRUE(stream.push(c.text));
+            ASSERT_TRUE(stream.push(sentinel));
+            auto list = next(*receiver);
+            ASSERT_TRUE(list) << c.name;
+            if (!c.delivered.empty()) {
+                ASSERT_EQ(list->size(), c.delivered.size()) << c.name;
+                for (std::size_t i = 0; i < list->size(); ++i) {
+                    EXPECT_EQ((*list)[i].symbol, c.delivered[i].first) << c.name;
+                    EXPECT_DOUBLE_EQ((*list)[i].quantity, c.delivered[i].second) << c.name;
+                }
+                list = next(*receiver);
+                ASSERT_TRUE(list) << c.name;
+            }
+            ASSERT_EQ(list->size(), 1u) << c.name;
+            EXPECT_DOUBLE_EQ((*list)[0].quantity, 9 * market.contract_value) << c.name << ": the sentinel comes next";
+        }
+        const auto target =
+            "ri_vevizidav::okx::" + std::string(market.exchange == Exchange::OkxLinear ? "linear" : "inverse") +
+            "::ws::private::";
+        EXPECT_EQ(capture->count({.level = Level::Error,
+                                  .target = target + "unified_position_listener",
+                                  .contains = "]: Failed to convert to unified position: Cannot find symbol info for "
+                                              "XRP-USDT-SWAP"}),
+                  1u)
+            << capture->dump();
+        EXPECT_EQ(capture->count({.level = Level::Warn,
+                                  .target = target + "position_listener",
+                                  .contains = "]: Failed to read position response: invalid float literal"}),
+                  1u)
+            << capture->dump();
+
+        // A dropped connection: logged in again, subscribed again, the snapshot delivered again.
+        stream.plan({.after_subscription = {OkxWsAction::push(snapshot)}});
+        ASSERT_TRUE(stream.act(OkxWsAction::drop()));
+        auto again = next(*receiver);
+        ASSERT_TRUE(again);
+        ASSERT_EQ(again->size(), 1u);
+        EXPECT_DOUBLE_EQ((*again)[0].quantity, 5 * market.contract_value);
+        const auto reconnected = stream.connections() - 1;
+        EXPECT_GT(reconnected, connection);
+        texts = stream.client_texts(reconnected);
+        ASSERT_GE(texts.size(), 2u);
+        EXPECT_NE(texts[0].find(R"("op":"login")"), std::string::npos);
+        EXPECT_EQ(texts[1], subscription);
+
+        // Dropping the receiver ends the listener with one unsubscription.
+        { [[maybe_unused]] auto dropped = std::move(*receiver); }
+        EXPECT_TRUE(stream.wait_until(
+            [&](const support::OkxPrivateStandIn&) { return count_texts(reconnected, unsubscription) == 1; }));
+        EXPECT_EQ(stream.bad_logins(), 0u);
+    }
+}
+
+TEST_F(OkxListenerTest, TwoStreamsOfOneListenerShareTheTopicUntilTheLastStops) {
+    KN_LOAD_FIXTURE(recorded, "okx/v5/ws/private/positions.push.json");
+    auto listener = run(create(Exchange::OkxLinear));
+    ASSERT_TRUE(listener) << listener.error().to_string();
+    const auto connection = stream.connections() - 1;
+    auto a = run((*listener)->unified_position_listener());
+    auto b = run((*listener)->unified_position_listener());
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(stream.push(push(*recorded, "positions", "SWAP", {held("ETH-USDT-SWAP", "1")})));
+    auto from_a = next(*a);
+    auto from_b = next(*b);
+    ASSERT_TRUE(from_a && from_b);
+    EXPECT_EQ(*from_a, *from_b);
+    EXPECT_EQ(count_texts(connection, subscription), 1u);
+
+    { [[maybe_unused]] auto dropped = std::move(*a); }
+    ASSERT_TRUE(stream.push(push(*recorded, "positions", "SWAP", {held("ETH-USDT-SWAP", "2")})));
+    from_b = next(*b);
+    ASSERT_TRUE(from_b);
+    EXPECT_DOUBLE_EQ((*from_b)[0].quantity, 0.2);
+    EXPECT_EQ(count_texts(connection, unsubscription), 0u);
+    { [[maybe_unused]] auto dropped = std::move(*b); }
+    EXPECT_TRUE(stream.wait_until(
+        [&](const support::OkxPrivateStandIn&) { return count_texts(connection, unsubscription) == 1; }));
+}
+
+TEST_F(OkxListenerTest, ARefusedLoginIsAnErrorWithoutSubscriptionAndNoSecretShowsAnywhere) {
+    stream.plan({.refuse_login = true});
+    zq_core::client::ws::WsReconnectConfig once;
+    once.stop_after_first_failure = true;
+    auto listener = run(create(Exchange::OkxInverse, Environment::Mainnet, once));
+    ASSERT_FALSE(listener);
+    const auto text = listener.error().to_string();
+    EXPECT_NE(text.find("60009 Login failed."), std::string::npos) << text;
+    const auto texts = stream.client_texts(stream.connections() - 1);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find(R"("op":"login")"), std::string::npos);
+
+    // Testnet has no OKX stream: refused before anything connects.
+    const auto before = stream.connections();
+    auto testnet = run(create(Exchange::OkxLinear, Environment::Testnet));
+    ASSERT_FALSE(testnet);
+    EXPECT_EQ(testnet.error().to_string(), "Unknown: Testnet is not supported on OKX");
+    EXPECT_EQ(stream.connections(), before);
+
+    // A working listener's debug form, and every line logged here, keep the secret and the passphrase.
+    auto working = run(create(Exchange::OkxLinear));
+    ASSERT_TRUE(working) << working.error().to_string();
+    const auto everything = capture->dump() + text + platform::text::debug(**working) +
+                            platform::text::debug(credentials(Exchange::OkxLinear));
+    EXPECT_EQ(everything.find("okx-secret"), std::string::npos) << everything;
+    EXPECT_EQ(everything.find("okx-passphrase"), std::string::npos) << everything;
+}
+
+TEST_F(OkxListenerTest, AConnectionEndedForGoodEndsBothListenersOnce) {
+    namespace okx_private = ri_vevizidav::okx::ws::private_;
+    okx_private::StreamSettings settings{retry, {}, std::nullopt, {}};
+    auto client =
+        run(okx_private::Client::create(okx_private::inverse_private, std::move(settings), "okx-key", "okx-secret",
+                                        "okx-passphrase", "ending", Environment::Mainnet, cache));
+    ASSERT_TRUE(client) << client.error().to_string();
+    auto receiver = run(okx_private::start_position_stream(*client));
+    ASSERT_TRUE(receiver) << receiver.error().to_string();
+    client->ws_client()->close();
+    EXPECT_FALSE(next(*receiver));  // the end, not a hang
+    EXPECT_EQ(capture->count({.level = Level::Error,
+                              .target = "ri_vevizidav::okx::inverse::ws::private::position_listener",
+                              .contains = "[ending]: Failed to receive position response from websocket stream"}),
+              1u)
+        << capture->dump();
+    EXPECT_EQ(
+        capture->count({.level = Level::Error,
+                        .target = "ri_vevizidav::okx::inverse::ws::private::unified_position_listener",
+                        .message = "[ending]: Failed to receive unified positions response from websocket stream"}),
+        1u)
+        << capture->dump();
+}
+
+TEST_F(OkxListenerTest, AConstructionThatFailsAfterConnectingLeavesNoConnectionBehind) {
+    support::OkxFailure failure;
+    failure.raw_body = "not an instrument list";
+    shared().okx.fail_next("/api/v5/public/instruments", failure);
+    auto listener = run(create(Exchange::OkxLinear));
+    ASSERT_FALSE(listener);
+    EXPECT_TRUE(listener.error().to_string().starts_with("Unknown: ")) << listener.error().to_string();
+    const auto connection = stream.connections() - 1;
+    EXPECT_TRUE(stream.wait_until([&](const support::OkxPrivateStandIn& s) { return !s.open(connection); }));
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include "support/okx_ws_stand_in.h"
+
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "platform/async/queue.h"
+#include "platform/json/json.h"
+#include "support/okx_stand_in.h"
+#include "support/ws_server.h"
+
+namespace support {
+
+namespace asio = boost::asio;
+namespace json = platform::json;
+using platform::net::ws::Message;
+using platform::net::ws::MessageKind;
+
+namespace {
+
+std::string event(std::string_view name, std::string_view conn_id, std::optional<json::Value> arg = std::nullopt,
+                  std::string_view code = {}, std::string_view msg = {}) {
+    json::Value::Object body{{"event", json::Value(std::string(name))}, {"connId", json::Value(std::string(conn_id))}};
+    if (arg) body.emplace("arg", std::move(*arg));
+    if (!code.empty() || name == "login") body.emplace("code", json::Value(std::string(code.empty() ? "0" : code)));
+    if (!code.empty() || name == "login") body.emplace("msg", json::Value(std::string(msg)));
+    return json::to_string(json::Value(std::move(body)));
+}
+
+std::string text_of(const json::Value& object, std::string_view key) {
+    const json::Value* member = object.find(key);
+    const std::string* text = member != nullptr ? member->if_string() : nullptr;
+    return text != nullptr ? *text : std::string();
+}
+
+}  // namespace
+
+struct OkxPrivateStandIn::State {
+    std::string api_key;
+    std::string api_secret;
+    std::string passphrase;
+    std::unique_ptr<WsServer> server;
+
+    ScriptedConnections connections;
+
+    mutable std::mutex mutex;
+    std::deque<OkxWsPlan> plans;
+    std::size_t bad_logins = 0;
+
+    bool login_valid(const json::Value* args) {
+        const auto* list = args != nullptr ? args->if_array() : nullptr;
+        if (list == nullptr || list->size() != 1 || !(*list)[0].is_object()) return false;
+        const auto& arg = (*list)[0];
+        const auto timestamp = text_of(arg, "timestamp");
+        if (timestamp.empty() || timestamp.find_first_not_of("0123456789") != std::string::npos) return false;
+        const auto now =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        const auto stamped = std::stoll(timestamp);
+        if (stamped < now - 30 || stamped > now + 30) return false;
+        return text_of(arg, "apiKey") == api_key && text_of(arg, "passphrase") == passphrase &&
+               text_of(arg, "sign") == okx_signature(api_secret, timestamp, "GET", "/users/self/verify", "");
+    }
+
+    asio::awaitable<void> serve(WsServerSession& session) {
+        OkxWsPlan plan;
+        {
+            std::lock_guard lock(mutex);
+            if (!plans.empty()) {
+                plan = std::move(plans.front());
+                plans.pop_front();
+            }
+        }
+        co_await connections.serve(
+            session, [this, &plan](WsServerSession& s, std::size_t id, ScriptedConnections::Actions actions) {
+                return read_side(s, id, "stand-in-" + std::to_string(id), std::move(plan), std::move(actions));
+            });
+    }
+
+    asio::awaitable<void> read_side(WsServerSession& session, std::size_t id, std::string conn_id, OkxWsPlan plan,
+                                    ScriptedConnections::Actions actions) {
+        bool logged_in = false;
+        for (;;) {
+            auto message = co_await session.read();
+            if (!message) break;
+            connections.record(id, true, *message);
+            if (message->kind == MessageKind::close) break;
+            if (message->payload == "ping") {
+                (void)actions.send(OkxWsAction::push("pong"));
+                continue;
+            }
+            auto request = json::from_str<json::Value>(message->payload);
+            if (!request || !request->is_object()) continue;
+            const auto op = text_of(*request, "op");
+            const json::Value* args = request->find("args");
+            if (op == "login") {
+                const bool valid = login_valid(args);
+                if (!valid) {
+                    std::lock_guard lock(mutex);
+                    ++bad_logins;
+                }
+                logged_in = valid && !plan.refuse_login;
+                (void)actions.send(
+                    OkxWsAction::push(logged_in ? event("login", conn_id)
+                                                : event("error", conn_id, std::nullopt, "60009", "Login failed.")));
+            } else if (op == "subscribe" || op == "unsubscribe") {
+                const auto* list = args != nullptr ? args->if_array() : nullptr;
+                std::optional<json::Value> arg;
+                if (list != nullptr && list->size() == 1) arg = (*list)[0];
+                if (!logged_in) {
+                    (void)actions.send(
+                        OkxWsAction::push(event("error", conn_id, std::nullopt, "60011", "Please log in")));
+                } else if (!arg) {
+                    (void)actions.send(
+                        OkxWsAction::push(event("error", conn_id, std::nullopt, "60012", "Invalid request")));
+                } else if (op == "subscribe" && plan.refuse_subscription) {
+                    (void)actions.send(OkxWsAction::push(
+                        event("error", conn_id, std::nullopt, "60018", "Wrong URL or channel doesn't exist.")));
+                } else {
+                    (void)actions.send(OkxWsAction::push(event(op, conn_id, std::move(arg))));
+                    if (op == "subscribe") {
+                        for (auto& action : plan.after_subscription) (void)actions.send(std::move(action));
+                        plan.after_subscription.clear();
+                    }
+                }
+            }
+        }
+    }
+};
+
+OkxPrivateStandIn::OkxPrivateStandIn(const TestCa& ca, std::string api_key, std::string api_secret,
+                                     std::string passphrase)
+    : state_(std::make_shared<State>()) {
+    state_->api_key = std::move(api_key);
+    state_->api_secret = std::move(api_secret);
+    state_->passphrase = std::move(passphrase);
+    State* state = state_.get();
+    state_->server = std::make_unique<WsServer>(
+        ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
+}
+
+OkxPrivateStandIn::~OkxPrivateStandIn() { state_->server.reset(); }
+
+std::string OkxPrivateStandIn::origin() const {
+    auto url = state_->server->url("/");
+    return url.substr(0, url.size() - 1);
+}
+
+void OkxPrivateStandIn::plan(OkxWsPlan plan) {
+    std::lock_guard lock(state_->mutex);
+    state_->plans.push_back(std::move(plan));
+}
+
+bool OkxPrivateStandIn::act(OkxWsAction action) { return state_->connections.act(std::move(action)); }
+
+std::size_t OkxPrivateStandIn::connections() const { return state_->connections.connections(); }
+
+std::vector<OkxWsFrame> OkxPrivateStandIn::journal(std::size_t connection) const {
+    return state_->connections.journal(connection);
+}
+
+std::vector<std::string> OkxPrivateStandIn::client_texts(std::size_t connection) const {
+    return state_->connections.client_texts(connection);
+}
+
+bool OkxPrivateStandIn::open(std::size_t connection) const { return state_->connections.open(connection); }
+
+std::size_t OkxPrivateStandIn::bad_logins() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->bad_logins;
+}
+
+bool OkxPrivateStandIn::wait_until(const std::function<bool(const OkxPrivateStandIn&)>& predicate,
+                                   std::chrono::milliseconds timeout) const {
+    return ScriptedConnections::wait_until([&] { return predicate(*this); }, timeout);
+}
+
+}  // namespace support

@@ -1,0 +1,97 @@
+#include "support/scripted_stream.h"
+
+#include <thread>
+
+#include <boost/asio/experimental/awaitable_operators.hpp>
+
+namespace support {
+
+namespace asio = boost::asio;
+using platform::net::ws::MessageKind;
+
+asio::awaitable<void> ScriptedConnections::serve(WsServerSession& session, const ReadSide& read_side) {
+    auto [actions, queue] = platform::async::unbounded_queue<StreamAction>();
+    std::size_t id = 0;
+    {
+        std::lock_guard lock(mutex_);
+        id = connections_.size();
+        connections_.emplace_back();
+        connections_[id].actions.emplace(actions);
+    }
+    auto read = [&]() -> asio::awaitable<void> {
+        co_await read_side(session, id, actions);
+        (void)actions.send(StreamAction::drop());  // ends the write side too
+    };
+    using namespace asio::experimental::awaitable_operators;
+    co_await (read() && write_side(session, id, std::move(queue)));
+    std::lock_guard lock(mutex_);
+    connections_[id].actions.reset();
+}
+
+asio::awaitable<void> ScriptedConnections::write_side(WsServerSession& session, std::size_t id,
+                                                      platform::async::QueueReceiver<StreamAction> queue) {
+    bool silent = false;
+    for (;;) {
+        auto action = co_await queue.recv();
+        if (!action) co_return;
+        switch (action->kind) {
+            case StreamAction::Kind::Send:
+                if (silent) break;
+                record(id, false, action->message);
+                co_await session.send(std::move(action->message));
+                break;
+            case StreamAction::Kind::Drop: session.drop(); co_return;
+            case StreamAction::Kind::Close:
+                record(id, false, action->message);
+                co_await session.send(std::move(action->message));
+                co_return;
+            case StreamAction::Kind::Silence: silent = true; break;
+        }
+    }
+}
+
+void ScriptedConnections::record(std::size_t id, bool from_client, const platform::net::ws::Message& message) {
+    std::lock_guard lock(mutex_);
+    connections_[id].frames.push_back({from_client, message, std::chrono::steady_clock::now()});
+}
+
+bool ScriptedConnections::act(StreamAction action) {
+    std::lock_guard lock(mutex_);
+    if (connections_.empty() || !connections_.back().actions) return false;
+    return connections_.back().actions->send(std::move(action)).has_value();
+}
+
+std::size_t ScriptedConnections::connections() const {
+    std::lock_guard lock(mutex_);
+    return connections_.size();
+}
+
+std::vector<StreamFrame> ScriptedConnections::journal(std::size_t connection) const {
+    std::lock_guard lock(mutex_);
+    if (connection >= connections_.size()) return {};
+    return connections_[connection].frames;
+}
+
+std::vector<std::string> ScriptedConnections::client_texts(std::size_t connection) const {
+    std::vector<std::string> texts;
+    for (const auto& frame : journal(connection)) {
+        if (frame.from_client && frame.message.kind == MessageKind::text) texts.push_back(frame.message.payload);
+    }
+    return texts;
+}
+
+bool ScriptedConnections::open(std::size_t connection) const {
+    std::lock_guard lock(mutex_);
+    return connection < connections_.size() && connections_[connection].actions.has_value();
+}
+
+bool ScriptedConnections::wait_until(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!predicate()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace support
