@@ -23,6 +23,7 @@
 #include "ri_vevizidav/bybit/spot/rest/client.h"
 #include "ri_vevizidav/bybit/spotmargin/rest/client.h"
 #include "ri_vevizidav/okx/linear/rest/client.h"
+#include "ri_vevizidav/okx/option/rest/client.h"
 #include "ri_vevizidav/client/unified_rest_client.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/credentials.h"
@@ -47,6 +48,7 @@ struct FactorySettings {
     binance::inverse::rest::ClientSettings binance_inverse;
     binance::spot::rest::ClientSettings binance_spot;
     binance::spot::rest::ClientSettings binance_spot_margin;
+    okx::option::rest::ClientSettings okx_option;
 };
 
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_rest_client(
@@ -65,6 +67,7 @@ std::unique_ptr<UnifiedRestClient> make_unified(okx::linear::rest::Client client
 std::unique_ptr<UnifiedRestClient> make_unified(binance::inverse::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::spot::rest::SpotClient client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::spot::rest::MarginClient client);
+std::unique_ptr<UnifiedRestClient> make_unified(okx::option::rest::Client client);
 
 // The trading rules of one symbol of a market, through a client built without keys (public data only):
 // what the local trader loads before a backtest. Fails as the factory and find_symbol_info do.

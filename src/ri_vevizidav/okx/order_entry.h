@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ enum class SizeRule : std::uint8_t {
     Contracts,
     // The quantity itself.
     BaseQuantity,
+    // As Contracts, but the count is divided by the multiplier only when the contract value is not 1 (options).
+    OptionContracts,
 };
 
 // How a reduce-only order says so (outside hedge mode, where the position side does).
@@ -55,13 +58,23 @@ struct ExtraKey {
     ExtraCheck check = ExtraCheck::None;
 };
 
+// The instrument id of an order on markets whose ids are not the pair's exchange symbol (options, named from the
+// pair and the order's extra parameters); fails for parameters that do not form one.
+using InstrumentNamer = Result<std::string> (*)(const zq_core::domain::CurrencyPair& pair,
+                                                const std::optional<zq_core::domain::ExtraParams>& extra_params);
+
 struct OrderPolicy {
     zq_core::domain::Exchange exchange;
     std::string_view trade_mode;  // "tdMode"
     SizeRule size_rule;
     ReduceOnlyForm reduce_only;
     ClientOrderIdRule client_order_id;
-    std::span<const ExtraKey> extras;  // the only extra parameters taken; any other is ignored
+    std::span<const ExtraKey> extras;            // the only extra parameters taken; any other is ignored
+    InstrumentNamer instrument_namer = nullptr;  // none: the pair's exchange symbol
+    bool hedge_position_side = true;             // "posSide" in hedge mode
+    // A market buy's "sz" is trunc(quantity × price), refused below 1 ("The quantity is invalid: <quantity>, in
+    // market order the quantity multiply market price must be more than: <lot size>").
+    bool market_buy_amount = false;
 };
 
 // The extra parameters of the swap markets' placements.
@@ -81,6 +94,10 @@ inline constexpr OrderPolicy linear_swap_policy{
 
 // The instrument id of a pair on the policy's market (BTC-USDT-SWAP for the swaps).
 std::string instrument_id(const zq_core::domain::CurrencyPair& pair, const OrderPolicy& policy);
+// The instrument id of an order: the policy's namer with the order's extra parameters, else the pair's.
+Result<std::string> instrument_id(const zq_core::domain::CurrencyPair& pair,
+                                  const std::optional<zq_core::domain::ExtraParams>& extra_params,
+                                  const OrderPolicy& policy);
 
 // "sz" of `quantity` on `instrument` by the policy's size rule, checked against the instrument's minimum size,
 // maximum limit size and maximum market size: "The quantity is invalid: <quantity>, one contract value is: <ctVal>,
