@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/json/free_value.h"
 #include "ri_vevizidav/okx/models/conversion.h"
@@ -77,8 +78,8 @@ struct OrderPolicy {
     bool market_buy_amount = false;
 };
 
-// The extra parameters of the swap markets' placements.
-inline constexpr ExtraKey swap_order_extras[] = {
+// The extra parameters of the placements: the swaps take all but the last, the options all.
+inline constexpr ExtraKey order_extras[] = {
     {"takeProfitPrice", "tpTriggerPx", "tpOrdPx", ExtraCheck::TakeProfit},
     {"stopLossPrice", "slTriggerPx", "slOrdPx", ExtraCheck::StopLoss},
     {"takeProfitTriggerType", "tpTriggerPxType"},
@@ -86,7 +87,9 @@ inline constexpr ExtraKey swap_order_extras[] = {
     {"tgtCcy", "tgtCcy"},
     {"banAmend", "banAmend"},
     {"quickMgnType", "quickMgnType"},
+    {"tradeMode", "tdMode"},  // replaces the policy's trade mode
 };
+inline constexpr std::span<const ExtraKey> swap_order_extras = std::span(order_extras).first<7>();
 
 inline constexpr OrderPolicy linear_swap_policy{
     zq_core::domain::Exchange::OkxLinear, "cross",          SizeRule::Contracts, ReduceOnlyForm::Flag,
@@ -123,5 +126,19 @@ Result<platform::json::Value::Object> amend_entry(const models::InstrumentTable&
 // The cancellation entry: "clOrdId" or "ordId", and "instId"; "Currency pair is required" without a pair.
 Result<platform::json::Value::Object> cancel_entry(const zq_core::domain::CancelOrderRequest& request,
                                                    const OrderPolicy& policy);
+
+// The entries of a batch, each built by `build` (order_entry, amend_entry or cancel_entry); the first request that
+// fails ends the batch with its error.
+template <class Request, class Build>
+Result<platform::json::Value::Array> batch_entries(const std::vector<Request>& requests, Build build) {
+    platform::json::Value::Array entries;
+    entries.reserve(requests.size());
+    for (const auto& request : requests) {
+        auto entry = build(request);
+        if (!entry) return std::unexpected(std::move(entry.error()));
+        entries.emplace_back(std::move(*entry));
+    }
+    return entries;
+}
 
 }  // namespace ri_vevizidav::okx

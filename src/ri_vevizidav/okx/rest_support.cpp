@@ -47,6 +47,39 @@ Result<std::uint8_t> check_limit(std::string_view value, std::uint8_t max) {
     return std::unexpected(GeneralError(std::move(message)));
 }
 
+Task<std::vector<zq_core::domain::UnifiedBalance>> get_balances(Route route,
+                                                                std::optional<std::vector<std::string>> currencies,
+                                                                zq_core::domain::Exchange exchange) {
+    QueryLists lists;
+    if (currencies) lists["ccy"] = std::move(*currencies);
+    auto answer = co_await get_records<models::GetBalanceResult>(route, "/api/v5/account/balance", nullptr, &lists,
+                                                                 "get_account_balance", "Get Balance",
+                                                                 "Unable to parse balance: ");
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    co_return models::to_unified_balance(answer->result, exchange);
+}
+
+Result<QueryParams> open_order_query(std::optional<std::string> inst_id, std::string_view inst_type,
+                                     const std::optional<zq_core::domain::ExtraParams>& extra_params) {
+    // The filters a caller may give, passed as written.
+    static constexpr std::string_view filters[] = {"uly", "instFamily", "ordType", "state", "after", "before"};
+    QueryParams params;
+    if (inst_id) params["instId"] = std::move(*inst_id);
+    params["instType"] = std::string(inst_type);
+    if (!extra_params) return params;
+    for (const std::string_view key : filters) {
+        const auto found = extra_params->find(std::string(key));
+        if (found != extra_params->end()) params[std::string(key)] = found->second;
+    }
+    const auto limit = extra_params->find("limit");
+    if (limit != extra_params->end()) {
+        auto checked = check_limit(limit->second);
+        if (!checked) return std::unexpected(std::move(checked.error()));
+        params["limit"] = limit->second;
+    }
+    return params;
+}
+
 Task<models::Response<models::SymbolInfoResult>> get_symbol_info(const RestClient& client, std::string_view host,
                                                                  zq_core::domain::Environment environment,
                                                                  std::string_view inst_type, std::string_view target,

@@ -25,6 +25,7 @@
 #include "zq_core/client/rest/rest_response.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/general_error.h"
+#include "zq_core/domain/order_request.h"
 
 namespace ri_vevizidav::okx {
 
@@ -118,10 +119,29 @@ Task<models::Response<T>> get_records(Route route, std::string_view path, const 
     co_return read_answer<T>(*reply, parse_prefix);
 }
 
+// The single acknowledgement of an order answer, failed with OKX's verdict on it.
+template <class Entry>
+Result<Entry> single_entry(Result<models::Response<Entry>> answer, std::string_view prefix) {
+    if (!answer) return std::unexpected(std::move(answer.error()));
+    auto first = first_item(std::move(*answer), prefix);
+    if (!first) return std::unexpected(std::move(first.error()));
+    return accepted(std::move(*first));
+}
+
 // "limit": 1 to 100 ("+" and leading zeros allowed, sent as written). "Unable to parse limit value: <quoted>,
 // error: <reason>" for text that is not a number up to 255; "Invalid limit request params input, must within 1 to
 // <max>!" outside the range.
 Result<std::uint8_t> check_limit(std::string_view value, std::uint8_t max = 100);
+
+// The account's balances ("/api/v5/account/balance"), one per currency; `currencies` sent as "ccy" (BTC,ETH).
+Task<std::vector<zq_core::domain::UnifiedBalance>> get_balances(Route route,
+                                                                std::optional<std::vector<std::string>> currencies,
+                                                                zq_core::domain::Exchange exchange);
+
+// The pending-orders query ("/api/v5/trade/orders-pending"): "instId" when given, "instType", and the caller's
+// "uly", "instFamily", "ordType", "state", "after", "before" and "limit" (check_limit) as written; no other key.
+Result<QueryParams> open_order_query(std::optional<std::string> inst_id, std::string_view inst_type,
+                                     const std::optional<zq_core::domain::ExtraParams>& extra_params);
 
 // The instrument list of `inst_type` ("/api/v5/public/instruments"), of one instrument family ("instFamily")
 // when one is given, read.

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "platform/text/debug.h"
+#include "ri_vevizidav/okx/market_client.h"
 #include "ri_vevizidav/okx/order_entry.h"
+#include "ri_vevizidav/okx/order_operations.h"
 #include "ri_vevizidav/okx/rest_support.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
@@ -42,17 +44,11 @@ inline constexpr std::string_view log_target = "ri_vevizidav::okx::linear::rest:
 // Suffix of the cache key under which the swap instrument list is kept.
 inline constexpr std::string_view symbol_info_cache_suffix = "symbol_info";
 
-// Settings beside the account: transport limits, and a host that replaces the environment's (for mirrors and
-// tests; normally absent, with redirection done by KESTRELON_ENDPOINT_OVERRIDES).
-struct ClientSettings {
-    zq_core::client::rest::ExchangeClientSettings rest;
-    std::optional<std::string> rest_host;
-};
+using okx::ClientSettings;
 
-template <class Entry>
-using BatchOutcomes = std::vector<models::BatchOrderOutcome<Entry>>;
+using okx::BatchOutcomes;
 
-class Client {
+class Client : public MarketClient {
 public:
     // Builds the signer and the REST connection, then loads the swap instruments from `cache` (or from OKX,
     // storing them in `cache`). Client id: `client_id` or "okx-linear_contract".
@@ -63,18 +59,7 @@ public:
     Client(Client&&) noexcept = default;
     Client& operator=(Client&&) noexcept = default;
 
-    const std::string& base_url() const { return base_url_; }
-    const std::string& client_id() const { return client_id_; }
-    zq_core::domain::Environment env() const { return env_; }
     static constexpr zq_core::domain::Exchange exchange() { return exchange_value; }
-    const RestClient& rest_client() const { return rest_client_; }
-    const models::InstrumentTable& symbol_info() const { return symbol_info_; }
-    const SymbolInfoMap& unified_symbol_info() const { return unified_symbol_info_; }
-
-    // "https://" + base_url + path, then the parameters in ascending name order (percent-encoded), with the
-    // process's endpoint overrides applied.
-    Result<std::string> url(std::string_view path, const QueryParams* params = nullptr,
-                            const QueryLists* lists = nullptr) const;
 
     // The pair's entry alone (keyed "BTC-USDT-SWAP"), or every entry without a pair. `extra_params` is not read.
     Result<SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
@@ -120,26 +105,10 @@ public:
         std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 private:
-    Client(RestClient rest_client, std::string base_url, std::string client_id, zq_core::domain::Environment env,
-           models::InstrumentTable symbol_info, SymbolInfoMap unified)
-        : rest_client_(std::move(rest_client)),
-          base_url_(std::move(base_url)),
-          client_id_(std::move(client_id)),
-          env_(env),
-          symbol_info_(std::move(symbol_info)),
-          unified_symbol_info_(std::move(unified)) {}
+    Client(OpenedMarket opened, zq_core::domain::Environment env, SymbolInfoMap unified)
+        : MarketClient(std::move(opened), env, std::move(unified)) {}
 
-    // A POST of `payload` to `path` with the client's environment, answered by entries of Entry.
-    template <class Entry, class Payload>
-    Task<models::Response<Entry>> post_orders(std::string_view path, Payload payload, std::string_view name,
-                                              std::string description, std::string_view parse_prefix) const;
-
-    RestClient rest_client_;
-    std::string base_url_;
-    std::string client_id_;
-    zq_core::domain::Environment env_;
-    models::InstrumentTable symbol_info_;
-    SymbolInfoMap unified_symbol_info_;
+    Route route() const { return MarketClient::route(log_target); }
 };
 
 }  // namespace ri_vevizidav::okx::linear::rest

@@ -25,7 +25,9 @@
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/okx/option/rest/instrument_name.h"
+#include "ri_vevizidav/okx/market_client.h"
 #include "ri_vevizidav/okx/order_entry.h"
+#include "ri_vevizidav/okx/order_operations.h"
 #include "ri_vevizidav/okx/rest_support.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
@@ -52,39 +54,21 @@ inline constexpr std::string_view symbol_info_cache_suffix = "option_symbol_info
 // The instrument families loaded, in this order.
 inline constexpr std::string_view instrument_families[] = {"BTC-USD", "ETH-USD"};
 
-// The extra parameters an option placement takes.
-inline constexpr ExtraKey option_order_extras[] = {
-    {"takeProfitPrice", "tpTriggerPx", "tpOrdPx", ExtraCheck::TakeProfit},
-    {"stopLossPrice", "slTriggerPx", "slOrdPx", ExtraCheck::StopLoss},
-    {"takeProfitTriggerType", "tpTriggerPxType"},
-    {"stopLossTriggerType", "slTriggerPxType"},
-    {"tgtCcy", "tgtCcy"},
-    {"banAmend", "banAmend"},
-    {"quickMgnType", "quickMgnType"},
-    {"tradeMode", "tdMode"},
-};
-
 inline constexpr OrderPolicy option_policy{.exchange = exchange_value,
                                            .trade_mode = "cross",
                                            .size_rule = SizeRule::OptionContracts,
                                            .reduce_only = ReduceOnlyForm::Flag,
                                            .client_order_id = ClientOrderIdRule::Unchecked,
-                                           .extras = option_order_extras,
+                                           .extras = order_extras,
                                            .instrument_namer = &option_instrument_id,
                                            .hedge_position_side = false,
                                            .market_buy_amount = true};
 
-// Settings beside the account: transport limits, and a host that replaces the environment's (for mirrors and
-// tests; normally absent, with redirection done by KESTRELON_ENDPOINT_OVERRIDES).
-struct ClientSettings {
-    zq_core::client::rest::ExchangeClientSettings rest;
-    std::optional<std::string> rest_host;
-};
+using okx::ClientSettings;
 
-template <class Entry>
-using BatchOutcomes = std::vector<models::BatchOrderOutcome<Entry>>;
+using okx::BatchOutcomes;
 
-class Client {
+class Client : public MarketClient {
 public:
     // Builds the signer and the REST connection, then loads the option instruments from `cache` (or from OKX, one
     // family after the other, storing the merged list in `cache` once both have answered). Client id: `client_id`
@@ -96,18 +80,7 @@ public:
     Client(Client&&) noexcept = default;
     Client& operator=(Client&&) noexcept = default;
 
-    const std::string& base_url() const { return base_url_; }
-    const std::string& client_id() const { return client_id_; }
-    zq_core::domain::Environment env() const { return env_; }
     static constexpr zq_core::domain::Exchange exchange() { return exchange_value; }
-    const RestClient& rest_client() const { return rest_client_; }
-    const models::InstrumentTable& symbol_info() const { return symbol_info_; }
-    const SymbolInfoMap& unified_symbol_info() const { return unified_symbol_info_; }
-
-    // "https://" + base_url + path, then the parameters in ascending name order (percent-encoded), with the
-    // process's endpoint overrides applied.
-    Result<std::string> url(std::string_view path, const QueryParams* params = nullptr,
-                            const QueryLists* lists = nullptr) const;
 
     // The option named by the pair and `extra_params` alone ("Unable to find symbol info for <id>" when not
     // loaded), or every option without a pair.
@@ -151,23 +124,10 @@ public:
         std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 private:
-    Client(RestClient rest_client, std::string base_url, std::string client_id, zq_core::domain::Environment env,
-           models::InstrumentTable symbol_info, SymbolInfoMap unified)
-        : rest_client_(std::move(rest_client)),
-          base_url_(std::move(base_url)),
-          client_id_(std::move(client_id)),
-          env_(env),
-          symbol_info_(std::move(symbol_info)),
-          unified_symbol_info_(std::move(unified)) {}
+    Client(OpenedMarket opened, zq_core::domain::Environment env, SymbolInfoMap unified)
+        : MarketClient(std::move(opened), env, std::move(unified)) {}
 
-    Route route() const { return Route{rest_client_, base_url_, env_, log_target}; }
-
-    RestClient rest_client_;
-    std::string base_url_;
-    std::string client_id_;
-    zq_core::domain::Environment env_;
-    models::InstrumentTable symbol_info_;
-    SymbolInfoMap unified_symbol_info_;
+    Route route() const { return MarketClient::route(log_target); }
 };
 
 }  // namespace ri_vevizidav::okx::option::rest

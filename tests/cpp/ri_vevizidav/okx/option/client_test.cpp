@@ -53,7 +53,8 @@ protected:
     }
 
     static ExtraParams call_params() {
-        return ExtraParams{{"option_delivery_date", "1719561600000"}, {"option_price", "60000"}, {"option_type", "call"}};
+        return ExtraParams{
+            {"option_delivery_date", "1719561600000"}, {"option_price", "60000"}, {"option_type", "call"}};
     }
 
     static OrderRequest limit_buy(double qty, std::string client_id = "opt1") {
@@ -89,7 +90,8 @@ TEST_F(OkxOptionClientTest, LoadsBothFamiliesInOrderAndKeepsTheMergedListInTheCa
     EXPECT_EQ(first->symbol_info().size(), 3u);
     auto cached = cache->get(cache_key);
     ASSERT_TRUE(cached && *cached);
-    auto merged = json::from_str<ri_vevizidav::okx::models::Response<ri_vevizidav::okx::models::SymbolInfoResult>>(**cached);
+    auto merged =
+        json::from_str<ri_vevizidav::okx::models::Response<ri_vevizidav::okx::models::SymbolInfoResult>>(**cached);
     ASSERT_TRUE(merged);
     ASSERT_EQ(merged->result.size(), 3u);
     EXPECT_EQ(merged->result[0].instrument_id, "BTC-USD-240628-60000-C");
@@ -110,7 +112,8 @@ TEST_F(OkxOptionClientTest, LoadsBothFamiliesInOrderAndKeepsTheMergedListInTheCa
 }
 
 TEST_F(OkxOptionClientTest, AFailingSecondFamilyCachesNothing) {
-    okx.fail_next(std::string(instruments_path), OkxFailure{.code = 50026, .msg = "System error", .when_target_has = "ETH-USD"});
+    okx.fail_next(std::string(instruments_path),
+                  OkxFailure{.code = 50026, .msg = "System error", .when_target_has = "ETH-USD"});
     auto failed = build();
     ASSERT_FALSE(failed);
     ASSERT_NE(exchange_error(failed.error()), nullptr);
@@ -192,10 +195,12 @@ TEST_F(OkxOptionClientTest, PlacesAmendsListsAndCancelsOneOrder) {
     EXPECT_EQ(okx.open_order_count(), 0u);
 
     // An option the client does not know is still cancelled by name; OKX's verdict on it is the call's error.
-    cancel.extra_params = ExtraParams{{"option_delivery_date", "1719561600000"}, {"option_price", "1"}, {"option_type", "p"}};
+    cancel.extra_params =
+        ExtraParams{{"option_delivery_date", "1719561600000"}, {"option_price", "1"}, {"option_type", "p"}};
     auto unknown = run([&] { return client->cancel_order(cancel); });
     ASSERT_FALSE(unknown);
-    EXPECT_EQ(okx.requests("/api/v5/trade/cancel-order")[1].body, R"({"clOrdId":"opt1","instId":"BTC-USD-240628-1-P"})");
+    EXPECT_EQ(okx.requests("/api/v5/trade/cancel-order")[1].body,
+              R"({"clOrdId":"opt1","instId":"BTC-USD-240628-1-P"})");
     ASSERT_NE(exchange_error(unknown.error()), nullptr);
     EXPECT_EQ(exchange_error(unknown.error())->code, 51503);
     EXPECT_EQ(okx.bad_signatures(), 0u);
@@ -207,7 +212,8 @@ TEST_F(OkxOptionClientTest, BatchesReportEachEntry) {
     okx.refuse_instrument("ETH-USD-240628-3500-C");
     OrderRequest eth = limit_buy(2, "opt2");
     eth.currency_pair = CurrencyPair("ETH", "USD");
-    eth.extra_params = ExtraParams{{"option_delivery_date", "1719561600000"}, {"option_price", "3500"}, {"option_type", "C"}};
+    eth.extra_params =
+        ExtraParams{{"option_delivery_date", "1719561600000"}, {"option_price", "3500"}, {"option_type", "C"}};
     std::vector<OrderRequest> requests{limit_buy(1), eth, limit_buy(2, "opt3")};
     auto outcomes = run([&] { return client->place_batch_order(requests); });
     ASSERT_TRUE(outcomes) << outcomes.error().message();
@@ -276,12 +282,17 @@ TEST_F(OkxOptionClientTest, RefusedRequestsSendNothing) {
                   .error()
                   .message(),
               "Invalid delivery date timestamp: 28/06/2024");
-    EXPECT_EQ(run([&] { return client->get_open_orders(std::nullopt, ExtraParams{{"limit", "101"}}); }).error().message(),
+    EXPECT_EQ(run([&] {
+                  return client->get_open_orders(std::nullopt, ExtraParams{{"limit", "101"}});
+              })
+                  .error()
+                  .message(),
               "Invalid limit request params input, must within 1 to 100!");
 
     platform::log::ScopedCapture capture;
-    EXPECT_EQ(run([&] { return client->cancel_all_orders(CurrencyPair("BTC", "USD"), std::nullopt); }).error().message(),
-              "OKX has no [cancel_all_orders]");
+    EXPECT_EQ(
+        run([&] { return client->cancel_all_orders(CurrencyPair("BTC", "USD"), std::nullopt); }).error().message(),
+        "OKX has no [cancel_all_orders]");
     EXPECT_EQ(capture.sink().count({.level = platform::log::Level::Warn,
                                     .target = std::string(log_target),
                                     .message = "OKX has no [cancel_all_orders]"}),
@@ -307,7 +318,9 @@ TEST_F(OkxOptionClientTest, OpenOrdersFiltersAndBalanceFromRecordedBodies) {
     EXPECT_EQ(okx.requests("/api/v5/trade/orders-pending")[0].target,
               "/api/v5/trade/orders-pending?instType=OPTION&limit=%2B7&uly=BTC-USD");
 
-    auto balances = run([&] { return client->get_account_balance(std::vector<std::string>{"BTC", "ETH"}, std::nullopt); });
+    auto balances = run([&] {
+        return client->get_account_balance(std::vector<std::string>{"BTC", "ETH"}, std::nullopt);
+    });
     ASSERT_TRUE(balances) << balances.error().message();
     ASSERT_FALSE(balances->empty());
     EXPECT_EQ((*balances)[0].exchange, Exchange::OkxOption);

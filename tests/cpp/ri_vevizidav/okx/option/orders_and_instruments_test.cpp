@@ -96,7 +96,8 @@ TEST(OkxOptionOrders, ContractCountsSizeLimitsAndTheMarketBuyAmount) {
         {2.5, 1, 0.5, "2"},
         {1.05, 0.1, 2, "5"},
         {1.05, 0.1, 4, "2.5"},  // not truncated after the multiplier
-        {0.05, 1, 0.01, "The quantity is invalid: 0.05, one contract value is: 1.0, so quantity must be greater than: 1.0"},
+        {0.05, 1, 0.01,
+         "The quantity is invalid: 0.05, one contract value is: 1.0, so quantity must be greater than: 1.0"},
         {6000, 1, 0.01, "The quantity is invalid: 6000.0, one contract value is: 1.0"},  // above the market limit
     };
     for (const auto& c : cases) {
@@ -121,8 +122,9 @@ TEST(OkxOptionOrders, ContractCountsSizeLimitsAndTheMarketBuyAmount) {
     // A market buy sends the amount trunc(quantity × price), not the contract count.
     EXPECT_EQ(entry([](OrderRequest& r) { r.price = 30.7; }),
               R"({"instId":"BTC-USD-240628-60000-C","ordType":"market","side":"buy","sz":"61","tdMode":"cross"})");
-    EXPECT_EQ(entry([](OrderRequest& r) { r.price = 0.4; }),
-              "The quantity is invalid: 2.0, in market order the quantity multiply market price must be more than: 1.0");
+    EXPECT_EQ(
+        entry([](OrderRequest& r) { r.price = 0.4; }),
+        "The quantity is invalid: 2.0, in market order the quantity multiply market price must be more than: 1.0");
     // A market sell sends the count; hedge mode sends no position side; "tradeMode" replaces the trade mode and
     // the option parameters never reach the body.
     EXPECT_EQ(entry([](OrderRequest& r) {
@@ -198,7 +200,8 @@ TEST(OkxOptionModels, InstrumentsAsUnifiedTradingRules) {
         {"BTC-USD", "C", "-1", 0.5, 0.25, "Unable to convert option instrument BTC-USD-240628-60000-C: expiry time -1"},
         {"BTC-USD", "C", "", 0.5, 0.25, "Unable to convert option instrument BTC-USD-240628-60000-C: expiry time "},
         {"BTC-USD", "C", "1000", inf, 0.25, "Unable to convert option instrument BTC-USD-240628-60000-C: contract"},
-        {"BTC-USD", "C", "1000", 0.5, std::numeric_limits<double>::quiet_NaN(), "Unable to convert option instrument BTC-USD-240628-60000-C: tick"},
+        {"BTC-USD", "C", "1000", 0.5, std::numeric_limits<double>::quiet_NaN(),
+         "Unable to convert option instrument BTC-USD-240628-60000-C: tick"},
     };
     for (const auto& c : cases) {
         auto record = option(1, c.multiplier, 2, 10000, 3000);
@@ -212,8 +215,9 @@ TEST(OkxOptionModels, InstrumentsAsUnifiedTradingRules) {
             continue;
         }
         const UnifiedSymbolInfo& info = converted->begin()->second;
-        EXPECT_EQ(info.symbol.to_symbol('/') + " " + (info.option_info->option_type == OptionType::Call ? "Call" : "Put"),
-                  c.expected);
+        EXPECT_EQ(
+            info.symbol.to_symbol('/') + " " + (info.option_info->option_type == OptionType::Call ? "Call" : "Put"),
+            c.expected);
         EXPECT_EQ(info.min_qty, 1);
         EXPECT_EQ(info.max_qty, 1500);
         EXPECT_EQ(info.max_amount, 3000);
