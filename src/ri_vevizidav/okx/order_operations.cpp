@@ -44,8 +44,8 @@ Task<UnifiedOrder<models::CancelOrderResult>> cancel_order(Route route, const Or
                                                            CancelOrderRequest request) {
     auto entry = cancel_entry(request, policy);
     if (!entry) co_return std::unexpected(std::move(entry.error()));
-    auto answer = co_await post_orders<models::CancelOrderResult>(route, "/api/v5/trade/cancel-order", std::move(*entry),
-                                                                  "cancel_order", "Cancel order", cancel_prefix);
+    auto answer = co_await post_orders<models::CancelOrderResult>(
+        route, "/api/v5/trade/cancel-order", std::move(*entry), "cancel_order", "Cancel order", cancel_prefix);
     auto cancelled = single_entry(std::move(answer), cancel_prefix);
     if (!cancelled) co_return std::unexpected(std::move(cancelled.error()));
     co_return models::acknowledged_order(std::move(*cancelled), policy.exchange);
@@ -56,8 +56,8 @@ Task<BatchOutcomes<models::CreateBatchOrderResult>> place_batch_order(Route rout
                                                                       const OrderPolicy& policy,
                                                                       std::vector<OrderRequest> requests) {
     std::string description = "Place order for " + platform::text::debug(requests);
-    auto entries = batch_entries(
-        requests, [&](const OrderRequest& request) { return order_entry(instruments, request, policy); });
+    auto entries =
+        batch_entries(requests, [&](const OrderRequest& request) { return order_entry(instruments, request, policy); });
     if (!entries) co_return std::unexpected(std::move(entries.error()));
     auto answer =
         co_await post_orders<models::CreateBatchOrderResult>(route, "/api/v5/trade/batch-orders", std::move(*entries),

@@ -25,8 +25,8 @@ Task<zq_core::domain::UnifiedOrder<models::CreateOrderResult>> place_order(Route
 Task<zq_core::domain::UnifiedOrder<models::ReplaceOrderResult>> replace_order(
     Route route, const models::InstrumentTable& instruments, const OrderPolicy& policy,
     zq_core::domain::ReplaceOrderRequest request);
-Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(Route route, const OrderPolicy& policy,
-                                                                            zq_core::domain::CancelOrderRequest request);
+Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(
+    Route route, const OrderPolicy& policy, zq_core::domain::CancelOrderRequest request);
 
 Task<BatchOutcomes<models::CreateBatchOrderResult>> place_batch_order(
     Route route, const models::InstrumentTable& instruments, const OrderPolicy& policy,

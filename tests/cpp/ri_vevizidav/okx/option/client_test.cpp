@@ -145,6 +145,7 @@ TEST_F(OkxOptionClientTest, LooksOptionsUpByTheirParameters) {
 }
 
 TEST_F(OkxOptionClientTest, PlacesAmendsListsAndCancelsOneOrder) {
+    platform::log::ScopedCapture capture;
     auto client = build();
     ASSERT_TRUE(client);
     OrderRequest request = limit_buy(3);
@@ -204,6 +205,8 @@ TEST_F(OkxOptionClientTest, PlacesAmendsListsAndCancelsOneOrder) {
     ASSERT_NE(exchange_error(unknown.error()), nullptr);
     EXPECT_EQ(exchange_error(unknown.error())->code, 51503);
     EXPECT_EQ(okx.bad_signatures(), 0u);
+    EXPECT_TRUE(capture.sink().logged({.contains = "Raw response from [place_order]"}));
+    EXPECT_FALSE(capture.sink().logged({.contains = "planted"}));
 }
 
 TEST_F(OkxOptionClientTest, BatchesReportEachEntry) {
