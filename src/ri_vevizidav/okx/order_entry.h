@@ -2,8 +2,8 @@
 
 // The one builder of OKX order entries, for every OKX market: a placement, an amendment or a cancellation entry,
 // checked against the market's instrument table before anything is sent. What differs between the markets is a
-// setting of `OrderPolicy` (how the size is counted, the trade mode, the reduce-only form, the extra parameters
-// taken, the client-order-id rule), never a copy of the builder.
+// setting of `OrderPolicy` (how the instrument is named, how the size is counted, the trade mode, the reduce-only
+// form, the extra parameters taken, the client-order-id rule), never a copy of the builder.
 
 #include <cstdint>
 #include <expected>
@@ -109,9 +109,9 @@ Result<std::string> instrument_id(const zq_core::domain::CurrencyPair& pair,
 Result<std::string> order_size(double quantity, const models::SymbolInfoResult& instrument, const OrderPolicy& policy);
 
 // The placement entry: "instId", "sz", "tdMode", "clOrdId" (when given), "px" (limit orders), "side", "posSide"
-// (hedge mode: long for an opening buy or a reducing sell, short otherwise), "ordType" ("post_only" when post-only;
-// "market", "limit", "conditional" for the stop types), the reduce-only form (outside hedge mode), then the
-// policy's extra parameters in ascending key order. Take-profit and stop-loss prices must be numbers ("The tp
+// (hedge mode, when the policy sends it: long for an opening buy or a reducing sell, short otherwise), "ordType"
+// ("post_only" when post-only; "market", "limit", "conditional" for the stop types), the reduce-only form (outside
+// hedge mode), then the policy's extra parameters in ascending key order. Take-profit and stop-loss prices must be numbers ("The tp
 // price is invalid: <text>", "The sl price is invalid: <text>") on the right side of the order's price (a
 // take-profit may equal it, a stop-loss may not), unchecked at a price of 1.0 or -1.0.
 Result<platform::json::Value::Object> order_entry(const models::InstrumentTable& instruments,
