@@ -5,9 +5,9 @@
 // body), the key, the passphrase, the timestamp (RFC 3339 with milliseconds, within 30 s of now) and the
 // simulated-trading flag, answering OKX's authentication errors on a mismatch. Requests without a key (public
 // data) are served unsigned on "/api/v5/public/". It serves the SWAP instruments, the OPTION instruments of the
-// BTC-USD and ETH-USD families, mark price, funding rate,
-// pending orders and balance from recorded bodies (tests/fixtures/okx), and keeps the orders placed, amended and
-// cancelled (single and batches) so that the answers follow them. Any path can be made to answer a failure once.
+// BTC-USD and ETH-USD families (one list per "instFamily"), mark price, funding rate, pending orders and balance
+// from recorded bodies (tests/fixtures/okx), and keeps the orders placed, amended and cancelled (single and
+// batches) so that the answers follow them. Any path can be made to answer a failure once.
 
 #include <chrono>
 #include <cstdint>
