@@ -22,6 +22,13 @@ std::string instrument_id(const zq_core::domain::CurrencyPair& pair, const Order
     return pair.to_exchange_symbol(policy.exchange);
 }
 
+Result<std::string> instrument_id(const zq_core::domain::CurrencyPair& pair,
+                                  const std::optional<zq_core::domain::ExtraParams>& extra_params,
+                                  const OrderPolicy& policy) {
+    if (policy.instrument_namer != nullptr) return policy.instrument_namer(pair, extra_params);
+    return instrument_id(pair, policy);
+}
+
 namespace {
 
 std::unexpected<GeneralError> invalid_step(std::string_view what, double value) {
@@ -85,6 +92,24 @@ void put_order_id(json::Value::Object& entry, const zq_core::domain::OrderId& id
 
 std::string number_text(double value) { return platform::text::float_display(value); }
 
+// A market buy's amount: trunc(quantity × price) in decimal, at least 1.
+Result<std::string> market_buy_amount(const zq_core::domain::OrderRequest& request,
+                                      const models::SymbolInfoResult& instrument) {
+    const auto refusal = [&] {
+        std::string message = "The quantity is invalid: ";
+        platform::text::write_float_debug(message, request.quantity);
+        message.append(", in market order the quantity multiply market price must be more than: ");
+        platform::text::write_float_debug(message, instrument.lot_size);
+        return std::unexpected(GeneralError(std::move(message)));
+    };
+    auto quantity = Decimal::from_f64(request.quantity);
+    auto price = Decimal::from_f64(request.price);
+    if (!quantity || !price) return refusal();
+    auto amount = quantity->checked_mul(*price);
+    if (!amount || *amount < Decimal::from_i64(1)) return refusal();
+    return amount->trunc().normalize().to_string();
+}
+
 }  // namespace
 
 Result<std::string> order_size(double quantity, const models::SymbolInfoResult& instrument, const OrderPolicy& policy) {
@@ -101,7 +126,10 @@ Result<std::string> order_size(double quantity, const models::SymbolInfoResult& 
         auto count = base->checked_div(*value);
         if (!count) return invalid_quantity(quantity, instrument.contract_value);
         Decimal contracts = count->trunc();
-        if (instrument.contract_multiplier != 1.0) {
+        const bool by_multiplier = policy.size_rule == SizeRule::OptionContracts
+                                       ? instrument.contract_value != 1.0
+                                       : instrument.contract_multiplier != 1.0;
+        if (by_multiplier) {
             auto multiplier = step_of(instrument.contract_multiplier);
             if (!multiplier) return invalid_step("contract multiplier", instrument.contract_multiplier);
             auto divided = contracts.checked_div(*multiplier);
@@ -150,12 +178,19 @@ Result<std::string> placement_size(const zq_core::domain::OrderRequest& request,
 Result<json::Value::Object> order_entry(const models::InstrumentTable& instruments,
                                         const zq_core::domain::OrderRequest& request, const OrderPolicy& policy) {
     json::Value::Object entry;
-    const std::string id = instrument_id(request.currency_pair, policy);
-    auto instrument = instrument_of(instruments, request.currency_pair, id);
+    auto id = instrument_id(request.currency_pair, request.extra_params, policy);
+    if (!id) return std::unexpected(std::move(id.error()));
+    auto instrument = instrument_of(instruments, request.currency_pair, *id);
     if (!instrument) return std::unexpected(std::move(instrument.error()));
     auto size = placement_size(request, **instrument, policy);
     if (!size) return std::unexpected(std::move(size.error()));
-    entry["instId"] = json::Value(id);
+    if (policy.market_buy_amount && request.order_type.kind == OrderTypeKind::Market &&
+        request.side == OrderSide::Buy) {
+        auto amount = market_buy_amount(request, **instrument);
+        if (!amount) return std::unexpected(std::move(amount.error()));
+        size = std::move(*amount);
+    }
+    entry["instId"] = json::Value(std::move(*id));
     entry["sz"] = json::Value(std::move(*size));
     entry["tdMode"] = json::Value(std::string(policy.trade_mode));
     if (request.client_order_id) {
@@ -167,7 +202,7 @@ Result<json::Value::Object> order_entry(const models::InstrumentTable& instrumen
     }
     if (request.order_type.kind == OrderTypeKind::Limit) entry["px"] = json::Value(number_text(request.price));
     entry["side"] = json::Value(zq_core::domain::to_exchange_string(request.side, policy.exchange));
-    if (request.hedge_mode) {
+    if (request.hedge_mode && policy.hedge_position_side) {
         const bool long_side = (request.side == OrderSide::Buy) != request.reduce_only;
         entry["posSide"] = json::Value(long_side ? "long" : "short");
     }
@@ -201,12 +236,13 @@ Result<json::Value::Object> amend_entry(const models::InstrumentTable& instrumen
                                         const zq_core::domain::ReplaceOrderRequest& request,
                                         const OrderPolicy& policy) {
     json::Value::Object entry;
-    const std::string id = instrument_id(request.currency_pair, policy);
-    auto instrument = instrument_of(instruments, request.currency_pair, id);
+    auto id = instrument_id(request.currency_pair, request.extra_params, policy);
+    if (!id) return std::unexpected(std::move(id.error()));
+    auto instrument = instrument_of(instruments, request.currency_pair, *id);
     if (!instrument) return std::unexpected(std::move(instrument.error()));
     auto size = order_size(request.quantity, **instrument, policy);
     if (!size) return std::unexpected(std::move(size.error()));
-    entry["instId"] = json::Value(id);
+    entry["instId"] = json::Value(std::move(*id));
     entry["newSz"] = json::Value(std::move(*size));
     put_order_id(entry, request.order_id);
     entry["newPx"] = json::Value(number_text(request.price));
@@ -216,9 +252,11 @@ Result<json::Value::Object> amend_entry(const models::InstrumentTable& instrumen
 Result<json::Value::Object> cancel_entry(const zq_core::domain::CancelOrderRequest& request,
                                          const OrderPolicy& policy) {
     if (!request.currency_pair) return std::unexpected(GeneralError("Currency pair is required"));
+    auto id = instrument_id(*request.currency_pair, request.extra_params, policy);
+    if (!id) return std::unexpected(std::move(id.error()));
     json::Value::Object entry;
     put_order_id(entry, request.order_id);
-    entry["instId"] = json::Value(instrument_id(*request.currency_pair, policy));
+    entry["instId"] = json::Value(std::move(*id));
     return entry;
 }
 

@@ -1,5 +1,7 @@
 #include "ri_vevizidav/okx/rest_support.h"
 
+#include <iterator>
+
 #include "platform/log/log.h"
 #include "platform/text/debug.h"
 #include "platform/text/display.h"
@@ -45,10 +47,45 @@ Result<std::uint8_t> check_limit(std::string_view value, std::uint8_t max) {
     return std::unexpected(GeneralError(std::move(message)));
 }
 
+Task<std::vector<zq_core::domain::UnifiedBalance>> get_balances(Route route,
+                                                                std::optional<std::vector<std::string>> currencies,
+                                                                zq_core::domain::Exchange exchange) {
+    QueryLists lists;
+    if (currencies) lists["ccy"] = std::move(*currencies);
+    auto answer = co_await get_records<models::GetBalanceResult>(route, "/api/v5/account/balance", nullptr, &lists,
+                                                                 "get_account_balance", "Get Balance",
+                                                                 "Unable to parse balance: ");
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    co_return models::to_unified_balance(answer->result, exchange);
+}
+
+Result<QueryParams> open_order_query(std::optional<std::string> inst_id, std::string_view inst_type,
+                                     const std::optional<zq_core::domain::ExtraParams>& extra_params) {
+    // The filters a caller may give, passed as written.
+    static constexpr std::string_view filters[] = {"uly", "instFamily", "ordType", "state", "after", "before"};
+    QueryParams params;
+    if (inst_id) params["instId"] = std::move(*inst_id);
+    params["instType"] = std::string(inst_type);
+    if (!extra_params) return params;
+    for (const std::string_view key : filters) {
+        const auto found = extra_params->find(std::string(key));
+        if (found != extra_params->end()) params[std::string(key)] = found->second;
+    }
+    const auto limit = extra_params->find("limit");
+    if (limit != extra_params->end()) {
+        auto checked = check_limit(limit->second);
+        if (!checked) return std::unexpected(std::move(checked.error()));
+        params["limit"] = limit->second;
+    }
+    return params;
+}
+
 Task<models::Response<models::SymbolInfoResult>> get_symbol_info(const RestClient& client, std::string_view host,
                                                                  zq_core::domain::Environment environment,
-                                                                 std::string_view inst_type, std::string_view target) {
+                                                                 std::string_view inst_type, std::string_view target,
+                                                                 std::string_view inst_family) {
     QueryParams params{{"instType", std::string(inst_type)}};
+    if (!inst_family.empty()) params.emplace("instFamily", std::string(inst_family));
     auto uri = build_url(host, "/api/v5/public/instruments", &params);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
     std::string address = std::move(*uri);
@@ -64,7 +101,8 @@ Task<models::Response<models::SymbolInfoResult>> get_symbol_info(const RestClien
 Task<std::vector<models::SymbolInfoResult>> load_instruments(const RestClient& client, std::string_view host,
                                                              zq_core::domain::Environment environment,
                                                              std::string_view inst_type, zq_core::domain::Cache& cache,
-                                                             const std::string& key, std::string_view target) {
+                                                             const std::string& key, std::string_view target,
+                                                             std::span<const std::string_view> families) {
     auto cached = cache.get(key);
     if (!cached) co_return std::unexpected(std::move(cached.error()));
     if (*cached) {
@@ -73,8 +111,16 @@ Task<std::vector<models::SymbolInfoResult>> load_instruments(const RestClient& c
         KN_LOG_WARN(target, "Cached symbol info under {} does not read ({}); fetching it again", key,
                     platform::text::display(read.error()));
     }
-    auto fetched = co_await get_symbol_info(client, host, environment, inst_type, target);
+    std::string_view first_family;
+    if (!families.empty()) first_family = families.front();
+    auto fetched = co_await get_symbol_info(client, host, environment, inst_type, target, first_family);
     if (!fetched) co_return std::unexpected(std::move(fetched.error()));
+    for (std::size_t i = 1; i < families.size(); ++i) {
+        auto more = co_await get_symbol_info(client, host, environment, inst_type, target, families[i]);
+        if (!more) co_return std::unexpected(std::move(more.error()));
+        fetched->result.insert(fetched->result.end(), std::make_move_iterator(more->result.begin()),
+                               std::make_move_iterator(more->result.end()));
+    }
     auto stored = cache.set(key, json::to_string(*fetched));
     if (!stored) co_return std::unexpected(std::move(stored.error()));
     co_return std::move(fetched->result);

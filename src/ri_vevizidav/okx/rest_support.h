@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "zq_core/client/rest/rest_response.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/general_error.h"
+#include "zq_core/domain/order_request.h"
 
 namespace ri_vevizidav::okx {
 
@@ -76,21 +78,86 @@ Result<Entry> accepted(Entry entry) {
     return entry;
 }
 
+// Where one client's requests go: its REST connection, host, environment and log target.
+struct Route {
+    const RestClient& rest;
+    std::string_view host;
+    zq_core::domain::Environment environment;
+    std::string_view target;
+};
+
+// A signed POST of `payload` (an order entry or a list of them) to `path`, answered by entries of Entry: OKX's
+// verdicts on single orders are left in the entries (`accepted`, `models::to_batch_outcomes`).
+template <class Entry, class Payload>
+Task<models::Response<Entry>> post_orders(Route route, std::string_view path, Payload payload, std::string_view name,
+                                          std::string description, std::string_view parse_prefix) {
+    auto uri = build_url(route.host, path);
+    if (!uri) co_return std::unexpected(std::move(uri.error()));
+    std::string address = std::move(*uri);
+    std::optional<platform::json::Value> body(platform::json::Value(std::move(payload)));
+    std::optional<zq_core::client::rest::HeaderParams> extra(environment_params(route.environment));
+    auto reply =
+        co_await route.rest.post(std::move(address), std::move(body), std::move(extra), name, std::move(description));
+    if (!reply) co_return std::unexpected(request_failure(std::move(reply.error())));
+    log_raw_response(route.target, name, *reply);
+    co_return read_answer<Entry>(*reply, parse_prefix, true);
+}
+
+// A signed GET of `path` with the query parameters, answered by records of T.
+template <class T>
+Task<models::Response<T>> get_records(Route route, std::string_view path, const QueryParams* params,
+                                      const QueryLists* lists, std::string_view name, std::string description,
+                                      std::string_view parse_prefix) {
+    auto uri = build_url(route.host, path, params, lists);
+    if (!uri) co_return std::unexpected(std::move(uri.error()));
+    std::string address = std::move(*uri);
+    std::optional<zq_core::client::rest::HeaderParams> extra(environment_params(route.environment));
+    auto reply =
+        co_await route.rest.get(std::move(address), std::nullopt, std::move(extra), name, std::move(description));
+    if (!reply) co_return std::unexpected(request_failure(std::move(reply.error())));
+    log_raw_response(route.target, name, *reply);
+    co_return read_answer<T>(*reply, parse_prefix);
+}
+
+// The single acknowledgement of an order answer, failed with OKX's verdict on it.
+template <class Entry>
+Result<Entry> single_entry(Result<models::Response<Entry>> answer, std::string_view prefix) {
+    if (!answer) return std::unexpected(std::move(answer.error()));
+    auto first = first_item(std::move(*answer), prefix);
+    if (!first) return std::unexpected(std::move(first.error()));
+    return accepted(std::move(*first));
+}
+
 // "limit": 1 to 100 ("+" and leading zeros allowed, sent as written). "Unable to parse limit value: <quoted>,
 // error: <reason>" for text that is not a number up to 255; "Invalid limit request params input, must within 1 to
 // <max>!" outside the range.
 Result<std::uint8_t> check_limit(std::string_view value, std::uint8_t max = 100);
 
-// The instrument list of `inst_type` ("/api/v5/public/instruments"), read.
+// The account's balances ("/api/v5/account/balance"), one per currency; `currencies` sent as "ccy" (BTC,ETH).
+Task<std::vector<zq_core::domain::UnifiedBalance>> get_balances(Route route,
+                                                                std::optional<std::vector<std::string>> currencies,
+                                                                zq_core::domain::Exchange exchange);
+
+// The pending-orders query ("/api/v5/trade/orders-pending"): "instId" when given, "instType", and the caller's
+// "uly", "instFamily", "ordType", "state", "after", "before" and "limit" (check_limit) as written; no other key.
+Result<QueryParams> open_order_query(std::optional<std::string> inst_id, std::string_view inst_type,
+                                     const std::optional<zq_core::domain::ExtraParams>& extra_params);
+
+// The instrument list of `inst_type` ("/api/v5/public/instruments"), of one instrument family ("instFamily")
+// when one is given, read.
 Task<models::Response<models::SymbolInfoResult>> get_symbol_info(const RestClient& client, std::string_view host,
                                                                  zq_core::domain::Environment environment,
-                                                                 std::string_view inst_type, std::string_view target);
+                                                                 std::string_view inst_type, std::string_view target,
+                                                                 std::string_view inst_family = {});
 
 // The instrument list kept in `cache` under `key`, or fetched with get_symbol_info and stored there. A cached text
-// that does not read is logged at WARN, fetched again and replaced.
+// that does not read is logged at WARN, fetched again and replaced. With `families`, one request per family in
+// the given order, one after the other; their lists are stored as one (the first answer's code and message) once
+// every family has answered, so a failing family stores nothing.
 Task<std::vector<models::SymbolInfoResult>> load_instruments(const RestClient& client, std::string_view host,
                                                              zq_core::domain::Environment environment,
                                                              std::string_view inst_type, zq_core::domain::Cache& cache,
-                                                             const std::string& key, std::string_view target);
+                                                             const std::string& key, std::string_view target,
+                                                             std::span<const std::string_view> families = {});
 
 }  // namespace ri_vevizidav::okx

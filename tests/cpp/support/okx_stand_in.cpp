@@ -66,6 +66,35 @@ bool fresh_timestamp(const std::string& text) {
     return sent != -1 && std::abs(static_cast<long long>(now - sent)) <= 30;
 }
 
+// The OPTION instrument families served, each from its own recorded list.
+constexpr std::string_view option_families[] = {"BTC-USD", "ETH-USD"};
+
+std::string option_fixture(std::string_view family) {
+    std::string name = "okx/v5/public/instruments.option-";
+    for (const char c : family) name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return name + ".response.json";
+}
+
+std::vector<std::string> option_ids(std::string_view family) {
+    std::vector<std::string> ids;
+    const json::Value list = fixture_value(option_fixture(family));
+    const json::Value* data = list.find("data");
+    if (data == nullptr || data->if_array() == nullptr) return ids;
+    for (const auto& item : *data->if_array()) ids.push_back(text_of(item, "instId"));
+    return ids;
+}
+
+// The OPTION instruments of the asked family ("instFamily"): its recorded list, or an empty one.
+ScriptedResponse option_instruments(const std::map<std::string, std::string>& query) {
+    const auto family = query.find("instFamily");
+    const bool served =
+        family != query.end() && std::find(std::begin(option_families), std::end(option_families),
+                                           std::string_view(family->second)) != std::end(option_families);
+    if (!served) return envelope(0, "", json::Value::Array{});
+    const auto text = read_fixture(option_fixture(family->second));
+    return json_response(text ? *text : std::string());
+}
+
 }  // namespace
 
 std::string okx_signature(std::string_view secret, std::string_view timestamp, std::string_view method,
@@ -221,7 +250,8 @@ struct OkxStandIn::State {
         for (const auto& o : orders) {
             if (query.count("instId") && query.at("instId") != o.inst_id) continue;
             json::Value::Object record = shape;
-            record["instType"] = json::Value("SWAP");
+            record["instType"] =
+                json::Value(o.inst_id.ends_with("-C") || o.inst_id.ends_with("-P") ? "OPTION" : "SWAP");
             record["instId"] = json::Value(o.inst_id);
             record["ordId"] = json::Value(o.id);
             record["clOrdId"] = json::Value(o.link_id);
@@ -266,7 +296,8 @@ struct OkxStandIn::State {
         std::lock_guard lock(mutex);
         const std::string path = request.target.substr(0, request.target.find('?'));
         auto failure = failures.find(path);
-        if (failure != failures.end() && !failure->second.empty()) {
+        if (failure != failures.end() && !failure->second.empty() &&
+            request.target.find(failure->second.front().when_target_has) != std::string::npos) {
             OkxFailure f = std::move(failure->second.front());
             failure->second.pop_front();
             ScriptedResponse response =
@@ -281,6 +312,7 @@ struct OkxStandIn::State {
         }
         const auto query = query_of(request.target);
         if (path == "/api/v5/public/instruments") {
+            if (query.count("instType") && query.at("instType") == "OPTION") return option_instruments(query);
             if (!query.count("instType") || query.at("instType") != "SWAP") return envelope(51000, "instType", {});
             return swap_instruments();
         }
@@ -311,6 +343,9 @@ OkxStandIn::OkxStandIn(const TestCa& ca, std::string api_key, std::string api_se
     state_->passphrase = std::move(passphrase);
     state_->simulated = std::move(simulated);
     state_->instruments = {"BTC-USDT-SWAP", "ETH-USDT-SWAP", "BTC-USD-SWAP", "ETH-USD-SWAP"};
+    for (std::string_view family : option_families) {
+        for (std::string& id : option_ids(family)) state_->instruments.push_back(std::move(id));
+    }
     std::weak_ptr<State> weak = state_;
     server_->set_responder([weak](const RecordedRequest& request) {
         auto state = weak.lock();
