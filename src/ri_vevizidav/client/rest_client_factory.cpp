@@ -26,6 +26,22 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, General
     co_return make_unified(std::move(*client));
 }
 
+// An OKX market client built with the account's key, passphrase and environment, no client id, and the cache.
+template <class Client, class Settings>
+boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_okx_market(
+    const zq_core::domain::ExchangeCredentials& credentials, zq_core::domain::SharedCache cache, Settings settings) {
+    const auto* record = std::get_if<zq_core::domain::ApiCredentialsWithPassphrase>(&credentials.record());
+    if (record == nullptr) co_return std::unexpected(GeneralError("OKX credentials need a passphrase"));
+    std::string key = record->api_key;
+    std::string secret = record->api_secret;
+    std::string passphrase = record->api_passphrase;
+    std::optional<std::string> no_client_id;
+    auto client = co_await Client::create(std::move(cache), std::move(key), std::move(secret), std::move(passphrase),
+                                          std::move(no_client_id), record->environment, std::move(settings));
+    if (!client) co_return std::unexpected(std::move(client.error()));
+    co_return make_unified(std::move(*client));
+}
+
 bool is_okx(Exchange exchange) {
     switch (exchange) {
         case Exchange::OkxSpot:
@@ -68,19 +84,15 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, General
         case Exchange::BinanceLinear:
             co_return co_await create_market<binance::linear::rest::Client>(credentials, std::move(cache),
                                                                             std::move(settings.binance_linear));
-        case Exchange::OkxLinear: {
-            const auto* record = std::get_if<zq_core::domain::ApiCredentialsWithPassphrase>(&credentials.record());
-            if (record == nullptr) co_return std::unexpected(GeneralError("OKX credentials need a passphrase"));
-            std::string key = record->api_key;
-            std::string secret = record->api_secret;
-            std::string passphrase = record->api_passphrase;
-            std::optional<std::string> no_client_id;
-            auto client = co_await okx::linear::rest::Client::create(
-                std::move(cache), std::move(key), std::move(secret), std::move(passphrase), std::move(no_client_id),
-                record->environment, std::move(settings.okx_linear));
-            if (!client) co_return std::unexpected(std::move(client.error()));
-            co_return make_unified(std::move(*client));
-        }
+        case Exchange::OkxLinear:
+            co_return co_await create_okx_market<okx::linear::rest::Client>(credentials, std::move(cache),
+                                                                            std::move(settings.okx_linear));
+        case Exchange::OkxSpot:
+            co_return co_await create_okx_market<okx::spot::rest::Client>(credentials, std::move(cache),
+                                                                          std::move(settings.okx_spot));
+        case Exchange::OkxSpotMargin:
+            co_return co_await create_okx_market<okx::spotmargin::rest::Client>(credentials, std::move(cache),
+                                                                                std::move(settings.okx_spot_margin));
         case Exchange::BinanceInverse:
             co_return co_await create_market<binance::inverse::rest::Client>(credentials, std::move(cache),
                                                                              std::move(settings.binance_inverse));

@@ -90,6 +90,7 @@ struct OkxStandIn::State {
         std::string type;
         std::string px;
         std::string sz;
+        std::string td_mode;
         bool reduce_only = false;
     };
 
@@ -170,6 +171,7 @@ struct OkxStandIn::State {
             o.type = text_of(item, "ordType");
             o.px = text_of(item, "px");
             o.sz = text_of(item, "sz");
+            o.td_mode = text_of(item, "tdMode");
             const json::Value* reduce = item.find("reduceOnly");
             o.reduce_only = reduce != nullptr && reduce->if_bool() != nullptr && *reduce->if_bool();
             orders.push_back(o);
@@ -207,6 +209,31 @@ struct OkxStandIn::State {
         return envelope(2, "Batch operation partially succeeded", json::Value(std::move(data)));
     }
 
+    // "SWAP" for a swap id (BTC-USDT-SWAP), "SPOT" otherwise.
+    static std::string instrument_type(const std::string& inst_id) {
+        return inst_id.ends_with("-SWAP") ? "SWAP" : "SPOT";
+    }
+
+    // The recorded instruments of "instType" (SWAP or SPOT), narrowed to "instId" when one is asked for.
+    static ScriptedResponse instruments_answer(const std::map<std::string, std::string>& query) {
+        const auto type = query.find("instType");
+        if (type == query.end() || (type->second != "SWAP" && type->second != "SPOT")) {
+            return envelope(51000, "Parameter instType error", json::Value::Array{});
+        }
+        const std::string file = type->second == "SWAP" ? "swap" : "spot";
+        const auto text = read_fixture("okx/v5/public/instruments." + file + ".response.json");
+        const auto id = query.find("instId");
+        if (!text || id == query.end()) return json_response(text ? *text : std::string());
+        json::Value answer = parse_value(*text);
+        json::Value::Array kept;
+        if (const json::Value* data = answer.find("data"); data != nullptr && data->if_array() != nullptr) {
+            for (const auto& item : *data->if_array()) {
+                if (text_of(item, "instId") == id->second) kept.push_back(item);
+            }
+        }
+        return envelope(0, "", json::Value(std::move(kept)));
+    }
+
     // The pending orders, in the shape of the recorded record.
     ScriptedResponse pending(const std::map<std::string, std::string>& query) {
         const json::Value recorded = fixture_value("okx/v5/trade/orders-pending.response.json");
@@ -218,8 +245,10 @@ struct OkxStandIn::State {
         json::Value::Array data;
         for (const auto& o : orders) {
             if (query.count("instId") && query.at("instId") != o.inst_id) continue;
+            const std::string inst_type = instrument_type(o.inst_id);
+            if (query.count("instType") && query.at("instType") != inst_type) continue;
             json::Value::Object record = shape;
-            record["instType"] = json::Value("SWAP");
+            record["instType"] = json::Value(inst_type);
             record["instId"] = json::Value(o.inst_id);
             record["ordId"] = json::Value(o.id);
             record["clOrdId"] = json::Value(o.link_id);
@@ -227,7 +256,7 @@ struct OkxStandIn::State {
             record["ordType"] = json::Value(o.type);
             record["px"] = json::Value(o.px);
             record["sz"] = json::Value(o.sz);
-            record["tdMode"] = json::Value("cross");
+            record["tdMode"] = json::Value(o.td_mode);
             record["reduceOnly"] = json::Value(o.reduce_only ? "true" : "false");
             data.emplace_back(std::move(record));
         }
@@ -252,11 +281,7 @@ struct OkxStandIn::State {
             if (auto refusal = authentication_refusal(request)) return std::move(*refusal);
         }
         const auto query = query_of(request.target);
-        if (path == "/api/v5/public/instruments") {
-            if (!query.count("instType") || query.at("instType") != "SWAP") return envelope(51000, "instType", {});
-            const auto text = read_fixture("okx/v5/public/instruments.swap.response.json");
-            return json_response(text ? *text : std::string());
-        }
+        if (path == "/api/v5/public/instruments") return instruments_answer(query);
         if (path == "/api/v5/public/mark-price" || path == "/api/v5/public/funding-rate" ||
             path == "/api/v5/account/balance") {
             const std::string name = path == "/api/v5/account/balance" ? "account/balance" : path.substr(8);
@@ -282,7 +307,7 @@ OkxStandIn::OkxStandIn(const TestCa& ca, std::string api_key, std::string api_se
     state_->api_secret = std::move(api_secret);
     state_->passphrase = std::move(passphrase);
     state_->simulated = std::move(simulated);
-    state_->instruments = {"BTC-USDT-SWAP", "ETH-USDT-SWAP"};
+    state_->instruments = {"BTC-USDT-SWAP", "ETH-USDT-SWAP", "BTC-USDT"};
     std::weak_ptr<State> weak = state_;
     server_->set_responder([weak](const RecordedRequest& request) {
         auto state = weak.lock();
