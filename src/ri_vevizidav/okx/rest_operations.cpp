@@ -10,6 +10,7 @@ namespace json = platform::json;
 using zq_core::domain::CancelOrderRequest;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::OrderRequest;
+using zq_core::domain::ReplaceOrderRequest;
 using zq_core::domain::UnifiedOrder;
 using HeaderParams = zq_core::client::rest::HeaderParams;
 using zq_core::client::rest::RestResponse;
@@ -39,7 +40,18 @@ Reply post_json(Caller caller, std::string_view path, json::Value payload, std::
     co_return std::move(*reply);
 }
 
-// A signed GET of `path` with its query and the client's environment, its answer logged.
+// The first entry of an order answer, failed with OKX's verdict on it.
+template <class Entry>
+Result<Entry> single_entry(const RestResponse& reply, std::string_view prefix) {
+    auto answer = read_answer<Entry>(reply, prefix, true);
+    if (!answer) return std::unexpected(std::move(answer.error()));
+    auto first = first_item(std::move(*answer), prefix);
+    if (!first) return std::unexpected(std::move(first.error()));
+    return accepted(std::move(*first));
+}
+
+}  // namespace
+
 Reply get_json(Caller caller, std::string_view path, const QueryParams* params, const QueryLists* lists,
                std::string_view name, std::string description) {
     auto uri = build_url(caller.host, path, params, lists);
@@ -52,18 +64,6 @@ Reply get_json(Caller caller, std::string_view path, const QueryParams* params, 
     log_raw_response(caller.log_target, name, *reply);
     co_return std::move(*reply);
 }
-
-// The first entry of an order answer, failed with OKX's verdict on it.
-template <class Entry>
-Result<Entry> single_entry(const RestResponse& reply, std::string_view prefix) {
-    auto answer = read_answer<Entry>(reply, prefix, true);
-    if (!answer) return std::unexpected(std::move(answer.error()));
-    auto first = first_item(std::move(*answer), prefix);
-    if (!first) return std::unexpected(std::move(first.error()));
-    return accepted(std::move(*first));
-}
-
-}  // namespace
 
 template <class Table>
 Task<UnifiedOrder<models::CreateOrderResult>> place_order(Caller caller, const Table& instruments, OrderRequest request,
@@ -112,6 +112,39 @@ template Task<BatchOutcomes<models::CreateBatchOrderResult>> place_batch_order(C
                                                                                const models::spot::InstrumentTable&,
                                                                                std::vector<OrderRequest>,
                                                                                const OrderPolicy&);
+
+Task<UnifiedOrder<models::ReplaceOrderResult>> replace_order(Caller caller, const models::InstrumentTable& instruments,
+                                                             ReplaceOrderRequest request, const OrderPolicy& policy) {
+    std::string description = "Replace order for " + platform::text::debug(request);
+    auto entry = amend_entry(instruments, request, policy);
+    if (!entry) co_return std::unexpected(std::move(entry.error()));
+    auto reply = co_await post_json(caller, "/api/v5/trade/amend-order", json::Value(std::move(*entry)),
+                                    "replace_order", std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto amended = single_entry<models::ReplaceOrderResult>(*reply, order_prefix);
+    if (!amended) co_return std::unexpected(std::move(amended.error()));
+    co_return models::to_unified_order(std::move(*amended), request, policy.exchange);
+}
+
+Task<BatchOutcomes<models::ReplaceBatchOrderResult>> replace_batch_order(Caller caller,
+                                                                         const models::InstrumentTable& instruments,
+                                                                         std::vector<ReplaceOrderRequest> requests,
+                                                                         const OrderPolicy& policy) {
+    std::string description = "Replace batch order for " + platform::text::debug(requests);
+    json::Value::Array entries;
+    entries.reserve(requests.size());
+    for (const auto& request : requests) {
+        auto entry = amend_entry(instruments, request, policy);
+        if (!entry) co_return std::unexpected(std::move(entry.error()));
+        entries.emplace_back(std::move(*entry));
+    }
+    auto reply = co_await post_json(caller, "/api/v5/trade/amend-batch-orders", json::Value(std::move(entries)),
+                                    "replace_batch_order", std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto answer = read_answer<models::ReplaceBatchOrderResult>(*reply, order_prefix, true);
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    co_return models::to_batch_outcomes(std::move(answer->result), policy.exchange);
+}
 
 Task<UnifiedOrder<models::CancelOrderResult>> cancel_order(Caller caller, CancelOrderRequest request,
                                                            const OrderPolicy& policy) {

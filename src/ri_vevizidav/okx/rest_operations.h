@@ -34,6 +34,11 @@ struct Caller {
     std::string_view log_target;
 };
 
+// A signed GET of `path` with its query and the client's environment, the answer logged and not yet read.
+boost::asio::awaitable<std::expected<zq_core::client::rest::RestResponse, GeneralError>> get_json(
+    Caller caller, std::string_view path, const QueryParams* params, const QueryLists* lists, std::string_view name,
+    std::string description);
+
 // What a market's pending-orders query fixes.
 struct OpenOrderQuery {
     std::string_view inst_type;  // "instType": "SWAP", "SPOT"
@@ -56,6 +61,16 @@ template <class Table>
 Task<BatchOutcomes<models::CreateBatchOrderResult>> place_batch_order(
     Caller caller, const Table& instruments, std::vector<zq_core::domain::OrderRequest> requests,
     const OrderPolicy& policy);
+
+// POST "/api/v5/trade/amend-order".
+Task<zq_core::domain::UnifiedOrder<models::ReplaceOrderResult>> replace_order(
+    Caller caller, const models::InstrumentTable& instruments, zq_core::domain::ReplaceOrderRequest request,
+    const OrderPolicy& policy);
+
+// POST "/api/v5/trade/amend-batch-orders": one outcome per entry of the answer.
+Task<BatchOutcomes<models::ReplaceBatchOrderResult>> replace_batch_order(
+    Caller caller, const models::InstrumentTable& instruments,
+    std::vector<zq_core::domain::ReplaceOrderRequest> requests, const OrderPolicy& policy);
 
 // POST "/api/v5/trade/cancel-order", the members in the body only.
 Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(Caller caller,

@@ -2,7 +2,6 @@
 
 #include "platform/json/json.h"
 #include "platform/log/log.h"
-#include "platform/net/http/endpoint_overrides.h"
 #include "platform/text/debug_containers.h"
 #include "platform/text/display.h"
 
@@ -10,36 +9,21 @@ namespace ri_vevizidav::okx::linear::rest {
 
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Environment;
-using HeaderParams = zq_core::client::rest::HeaderParams;
 
 Task<Client> Client::create(zq_core::domain::SharedCache cache, std::string api_key, std::string api_secret,
                             std::string api_passphrase, std::optional<std::string> client_id, Environment environment,
                             ClientSettings settings) {
-    if (auto supported = check_environment(environment); !supported) {
-        co_return std::unexpected(std::move(supported.error()));
-    }
-    // A malformed override setting would send this client's requests to the real exchange.
-    if (auto overrides = platform::net::http::check_endpoint_overrides(); !overrides) {
-        co_return std::unexpected(GeneralError(std::move(overrides.error())));
-    }
-    if (!cache) co_return std::unexpected(GeneralError("No cache given for the symbol info"));
-    std::string id = client_id ? std::move(*client_id) : default_client_id(api_type);
-    auto host = get_url(api_type, environment, EndpointKind::Rest);
-    if (!host) co_return std::unexpected(std::move(host.error()));
-    std::string base_url = settings.rest_host ? *settings.rest_host : std::string(*host);
-    auto key = symbol_info_cache_key(api_type, environment, EndpointKind::Rest, symbol_info_cache_suffix);
-    if (!key) co_return std::unexpected(std::move(key.error()));
-
-    ExchangeErrorHandler handler(false, id, exchange_value);
-    HeadersBuilderOkx builder(api_type, std::move(api_key), std::move(api_secret), std::move(api_passphrase));
-    RestClient rest_client(std::move(handler), std::move(builder), std::move(settings.rest));
-
-    auto instruments = co_await load_instruments(rest_client, base_url, environment, "SWAP", *cache, *key, log_target);
+    auto connection =
+        connect(api_type, exchange_value, cache, std::move(api_key), std::move(api_secret), std::move(api_passphrase),
+                std::move(client_id), environment, std::move(settings), symbol_info_cache_suffix);
+    if (!connection) co_return std::unexpected(std::move(connection.error()));
+    auto instruments = co_await load_instruments(connection->rest, connection->base_url, environment, "SWAP", *cache,
+                                                 connection->cache_key, log_target);
     if (!instruments) co_return std::unexpected(std::move(instruments.error()));
     auto unified = models::to_unified_symbol_info(*instruments, exchange_value);
     if (!unified) co_return std::unexpected(std::move(unified.error()));
-    Client client(std::move(rest_client), std::move(base_url), std::move(id), environment,
-                  models::instrument_table(*instruments), std::move(*unified));
+    Client client(std::move(connection->rest), std::move(connection->base_url), std::move(connection->client_id),
+                  environment, models::instrument_table(*instruments), std::move(*unified));
     co_return std::move(client);
 }
 
@@ -49,15 +33,7 @@ Result<std::string> Client::url(std::string_view path, const QueryParams* params
 
 Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<CurrencyPair>& symbol,
                                                const std::optional<ExtraParams>&) const {
-    if (!symbol) return unified_symbol_info_;
-    std::string key = symbol->to_exchange_symbol(exchange_value);
-    const auto found = unified_symbol_info_.find(key);
-    if (found == unified_symbol_info_.end()) {
-        return std::unexpected(GeneralError("Unable to find symbol info for " + key));
-    }
-    SymbolInfoMap one;
-    one.emplace(found->first, found->second);
-    return one;
+    return okx::find_symbol_info(unified_symbol_info_, symbol, exchange_value);
 }
 
 Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(std::optional<CurrencyPair>,
@@ -74,33 +50,15 @@ Task<zq_core::domain::UnifiedOrderBookSnapshot> Client::get_order_book_snapshot(
 
 Task<std::vector<zq_core::domain::UnifiedBalance>> Client::get_account_balance(
     std::optional<std::vector<std::string>> currencies, std::optional<ExtraParams>) const {
-    QueryLists lists;
-    if (currencies) lists["ccy"] = std::move(*currencies);
-    auto uri = url("/api/v5/account/balance", nullptr, &lists);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    std::string address = std::move(*uri);
-    std::optional<HeaderParams> extra(environment_params(env_));
-    std::string description = "Get Balance";
-    auto reply = co_await rest_client_.get(std::move(address), std::nullopt, std::move(extra), "get_account_balance",
-                                           std::move(description));
-    if (!reply) co_return std::unexpected(request_failure(std::move(reply.error())));
-    log_raw_response(log_target, "get_account_balance", *reply);
-    auto answer = read_answer<models::GetBalanceResult>(*reply, "Unable to parse balance: ");
-    if (!answer) co_return std::unexpected(std::move(answer.error()));
-    co_return models::to_unified_balance(answer->result, exchange_value);
+    return okx::get_account_balance(caller(), std::move(currencies), exchange_value);
 }
 
 Task<models::MarkPriceData> Client::get_markprice(CurrencyPair symbol) const {
     std::string description = "Mark price for '" + platform::text::debug(symbol) + "'";
     QueryParams params{{"instId", symbol.to_exchange_symbol(exchange_value)}, {"instType", "SWAP"}};
-    auto uri = url("/api/v5/public/mark-price", &params);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    std::string address = std::move(*uri);
-    std::optional<HeaderParams> extra(environment_params(env_));
-    auto reply = co_await rest_client_.get(std::move(address), std::nullopt, std::move(extra), "get_markprice",
-                                           std::move(description));
-    if (!reply) co_return std::unexpected(request_failure(std::move(reply.error())));
-    log_raw_response(log_target, "get_markprice", *reply);
+    auto reply = co_await get_json(caller(), "/api/v5/public/mark-price", &params, nullptr, "get_markprice",
+                                   std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
     constexpr std::string_view prefix = "Unable to parse mark price data: ";
     auto answer = read_answer<models::MarkPriceData>(*reply, prefix);
     if (!answer) co_return std::unexpected(std::move(answer.error()));
@@ -110,14 +68,9 @@ Task<models::MarkPriceData> Client::get_markprice(CurrencyPair symbol) const {
 Task<zq_core::domain::UnifiedFundingRate> Client::get_funding_rate(CurrencyPair symbol) const {
     std::string description = "funding rate for '" + platform::text::debug(symbol) + "'";
     QueryParams params{{"instId", symbol.to_exchange_symbol(exchange_value)}};
-    auto uri = url("/api/v5/public/funding-rate", &params);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    std::string address = std::move(*uri);
-    std::optional<HeaderParams> extra(environment_params(env_));
-    auto reply = co_await rest_client_.get(std::move(address), std::nullopt, std::move(extra), "get_funding_rate",
-                                           std::move(description));
-    if (!reply) co_return std::unexpected(request_failure(std::move(reply.error())));
-    log_raw_response(log_target, "get_funding_rate", *reply);
+    auto reply = co_await get_json(caller(), "/api/v5/public/funding-rate", &params, nullptr, "get_funding_rate",
+                                   std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
     constexpr std::string_view prefix = "Unable to parse mark price data: ";
     auto answer = read_answer<models::FundingRateData>(*reply, prefix);
     if (!answer) co_return std::unexpected(std::move(answer.error()));

@@ -19,7 +19,7 @@
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/okx/order_entry.h"
-#include "ri_vevizidav/okx/rest_support.h"
+#include "ri_vevizidav/okx/rest_operations.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
@@ -31,10 +31,9 @@
 
 namespace ri_vevizidav::okx::linear::rest {
 
+using models::SymbolInfoMap;
 using okx::Result;
 using okx::Task;
-using ExtraParams = zq_core::domain::ExtraParams;
-using models::SymbolInfoMap;
 
 inline constexpr ApiType api_type = ApiType::LinearContract;
 inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::Exchange::OkxLinear;
@@ -42,15 +41,7 @@ inline constexpr std::string_view log_target = "ri_vevizidav::okx::linear::rest:
 // Suffix of the cache key under which the swap instrument list is kept.
 inline constexpr std::string_view symbol_info_cache_suffix = "symbol_info";
 
-// Settings beside the account: transport limits, and a host that replaces the environment's (for mirrors and
-// tests; normally absent, with redirection done by KESTRELON_ENDPOINT_OVERRIDES).
-struct ClientSettings {
-    zq_core::client::rest::ExchangeClientSettings rest;
-    std::optional<std::string> rest_host;
-};
-
-template <class Entry>
-using BatchOutcomes = std::vector<models::BatchOrderOutcome<Entry>>;
+using okx::ClientSettings;
 
 class Client {
 public:
@@ -129,10 +120,7 @@ private:
           symbol_info_(std::move(symbol_info)),
           unified_symbol_info_(std::move(unified)) {}
 
-    // A POST of `payload` to `path` with the client's environment, answered by entries of Entry.
-    template <class Entry, class Payload>
-    Task<models::Response<Entry>> post_orders(std::string_view path, Payload payload, std::string_view name,
-                                              std::string description, std::string_view parse_prefix) const;
+    Caller caller() const { return {&rest_client_, base_url_, env_, log_target}; }
 
     RestClient rest_client_;
     std::string base_url_;

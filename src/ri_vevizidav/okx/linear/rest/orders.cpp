@@ -1,172 +1,52 @@
-// Placing, amending and cancelling orders (single and in batches) and the open orders. Every entry is built and
-// checked by the OKX order-entry builder with the linear-swap policy before anything is sent; OKX judges each
-// order of an answer on its own ("sCode"), so a single order fails with its verdict and a batch reports it per
-// entry beside the orders it placed.
+// Placing, amending and cancelling orders (single and in batches) and the open orders: the OKX operations of
+// rest_operations.h with the linear-swap policy. Open orders come back in base units (OKX's contract counts times
+// the contract value), the unit orders are placed in.
 
-#include "platform/json/json.h"
-#include "platform/log/log.h"
-#include "platform/text/debug.h"
 #include "ri_vevizidav/okx/linear/rest/client.h"
 
 namespace ri_vevizidav::okx::linear::rest {
 
-namespace json = platform::json;
 using zq_core::domain::CancelOrderRequest;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::OrderRequest;
 using zq_core::domain::ReplaceOrderRequest;
 using zq_core::domain::UnifiedOrder;
-using HeaderParams = zq_core::client::rest::HeaderParams;
-
-namespace {
-
-constexpr std::string_view order_prefix = "Unable to parse order: ";
-constexpr std::string_view cancel_prefix = "Unable to parse cancel order: ";
-
-// The open-order query parameters a caller may give, passed as written.
-constexpr std::string_view open_order_filters[] = {"uly", "instFamily", "ordType", "state", "after", "before"};
-
-}  // namespace
-
-template <class Entry, class Payload>
-Task<models::Response<Entry>> Client::post_orders(std::string_view path, Payload payload, std::string_view name,
-                                                  std::string description, std::string_view parse_prefix) const {
-    auto uri = url(path);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    std::string address = std::move(*uri);
-    std::optional<json::Value> body(json::Value(std::move(payload)));
-    std::optional<HeaderParams> extra(environment_params(env_));
-    auto reply =
-        co_await rest_client_.post(std::move(address), std::move(body), std::move(extra), name, std::move(description));
-    if (!reply) co_return std::unexpected(request_failure(std::move(reply.error())));
-    log_raw_response(log_target, name, *reply);
-    co_return read_answer<Entry>(*reply, parse_prefix, true);
-}
 
 Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(OrderRequest request) const {
-    std::string description = "Place order for " + platform::text::debug(request);
-    auto entry = order_entry(symbol_info_, request, linear_swap_policy);
-    if (!entry) co_return std::unexpected(std::move(entry.error()));
-    auto answer = co_await post_orders<models::CreateOrderResult>("/api/v5/trade/order", std::move(*entry),
-                                                                  "place_order", std::move(description), order_prefix);
-    if (!answer) co_return std::unexpected(std::move(answer.error()));
-    auto first = first_item(std::move(*answer), order_prefix);
-    if (!first) co_return std::unexpected(std::move(first.error()));
-    auto placed = accepted(std::move(*first));
-    if (!placed) co_return std::unexpected(std::move(placed.error()));
-    co_return models::to_unified_order(std::move(*placed), request, exchange_value);
+    return okx::place_order(caller(), symbol_info_, std::move(request), linear_swap_policy);
 }
 
 Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(ReplaceOrderRequest request) const {
-    std::string description = "Replace order for " + platform::text::debug(request);
-    auto entry = amend_entry(symbol_info_, request, linear_swap_policy);
-    if (!entry) co_return std::unexpected(std::move(entry.error()));
-    auto answer = co_await post_orders<models::ReplaceOrderResult>(
-        "/api/v5/trade/amend-order", std::move(*entry), "replace_order", std::move(description), order_prefix);
-    if (!answer) co_return std::unexpected(std::move(answer.error()));
-    auto first = first_item(std::move(*answer), order_prefix);
-    if (!first) co_return std::unexpected(std::move(first.error()));
-    auto amended = accepted(std::move(*first));
-    if (!amended) co_return std::unexpected(std::move(amended.error()));
-    co_return models::to_unified_order(std::move(*amended), request, exchange_value);
+    return okx::replace_order(caller(), symbol_info_, std::move(request), linear_swap_policy);
 }
 
 Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(CancelOrderRequest request) const {
-    auto entry = cancel_entry(request, linear_swap_policy);
-    if (!entry) co_return std::unexpected(std::move(entry.error()));
-    auto answer = co_await post_orders<models::CancelOrderResult>("/api/v5/trade/cancel-order", std::move(*entry),
-                                                                  "cancel_order", "Cancel order", cancel_prefix);
-    if (!answer) co_return std::unexpected(std::move(answer.error()));
-    auto first = first_item(std::move(*answer), cancel_prefix);
-    if (!first) co_return std::unexpected(std::move(first.error()));
-    auto cancelled = accepted(std::move(*first));
-    if (!cancelled) co_return std::unexpected(std::move(cancelled.error()));
-    co_return models::acknowledged_order(std::move(*cancelled), exchange_value);
+    return okx::cancel_order(caller(), std::move(request), linear_swap_policy);
 }
 
 Task<void> Client::cancel_all_orders(CurrencyPair, std::optional<ExtraParams>) const {
-    KN_LOG_WARN(log_target, "OKX has no [cancel_all_orders]");
-    co_return std::unexpected(GeneralError("OKX has no [cancel_all_orders]"));
+    return okx::cancel_all_orders(log_target);
 }
 
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
-    QueryParams params;
-    if (symbol) params["instId"] = symbol->to_exchange_symbol(exchange_value);
-    params["instType"] = "SWAP";
-    if (extra_params) {
-        for (const std::string_view key : open_order_filters) {
-            const auto found = extra_params->find(std::string(key));
-            if (found != extra_params->end()) params[std::string(key)] = found->second;
-        }
-        const auto limit = extra_params->find("limit");
-        if (limit != extra_params->end()) {
-            auto checked = check_limit(limit->second);
-            if (!checked) co_return std::unexpected(std::move(checked.error()));
-            params["limit"] = limit->second;
-        }
-    }
-    auto uri = url("/api/v5/trade/orders-pending", &params);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    std::string address = std::move(*uri);
-    std::optional<HeaderParams> extra(environment_params(env_));
-    std::string description = "Get all order";
-    auto reply = co_await rest_client_.get(std::move(address), std::nullopt, std::move(extra), "get_open_orders",
-                                           std::move(description));
-    if (!reply) co_return std::unexpected(request_failure(std::move(reply.error())));
-    log_raw_response(log_target, "get_open_orders", *reply);
-    auto answer = read_answer<models::GetOrderResult>(*reply, order_prefix);
-    if (!answer) co_return std::unexpected(std::move(answer.error()));
-    co_return models::to_unified_orders(std::move(answer->result), exchange_value, &symbol_info_);
+    return okx::get_open_orders(caller(), std::move(symbol), std::move(extra_params),
+                                OpenOrderQuery{"SWAP", exchange_value, &symbol_info_});
 }
 
 Task<BatchOutcomes<models::CreateBatchOrderResult>> Client::place_batch_order(
     std::vector<OrderRequest> requests) const {
-    std::string description = "Place order for " + platform::text::debug(requests);
-    json::Value::Array entries;
-    entries.reserve(requests.size());
-    for (const auto& request : requests) {
-        auto entry = order_entry(symbol_info_, request, linear_swap_policy);
-        if (!entry) co_return std::unexpected(std::move(entry.error()));
-        entries.emplace_back(std::move(*entry));
-    }
-    auto answer = co_await post_orders<models::CreateBatchOrderResult>(
-        "/api/v5/trade/batch-orders", std::move(entries), "place_batch_order", std::move(description), order_prefix);
-    if (!answer) co_return std::unexpected(std::move(answer.error()));
-    co_return models::to_batch_outcomes(std::move(answer->result), exchange_value);
+    return okx::place_batch_order(caller(), symbol_info_, std::move(requests), linear_swap_policy);
 }
 
 Task<BatchOutcomes<models::CancelBatchOrderResult>> Client::cancel_batch_order(
     std::vector<CancelOrderRequest> requests) const {
-    json::Value::Array entries;
-    entries.reserve(requests.size());
-    for (const auto& request : requests) {
-        auto entry = cancel_entry(request, linear_swap_policy);
-        if (!entry) co_return std::unexpected(std::move(entry.error()));
-        entries.emplace_back(std::move(*entry));
-    }
-    auto answer =
-        co_await post_orders<models::CancelBatchOrderResult>("/api/v5/trade/cancel-batch-orders", std::move(entries),
-                                                             "cancel_batch_order", "Cancel batch order", cancel_prefix);
-    if (!answer) co_return std::unexpected(std::move(answer.error()));
-    co_return models::to_batch_outcomes(std::move(answer->result), exchange_value);
+    return okx::cancel_batch_order(caller(), std::move(requests), linear_swap_policy);
 }
 
 Task<BatchOutcomes<models::ReplaceBatchOrderResult>> Client::replace_batch_order(
     std::vector<ReplaceOrderRequest> requests) const {
-    std::string description = "Replace batch order for " + platform::text::debug(requests);
-    json::Value::Array entries;
-    entries.reserve(requests.size());
-    for (const auto& request : requests) {
-        auto entry = amend_entry(symbol_info_, request, linear_swap_policy);
-        if (!entry) co_return std::unexpected(std::move(entry.error()));
-        entries.emplace_back(std::move(*entry));
-    }
-    auto answer = co_await post_orders<models::ReplaceBatchOrderResult>("/api/v5/trade/amend-batch-orders",
-                                                                        std::move(entries), "replace_batch_order",
-                                                                        std::move(description), order_prefix);
-    if (!answer) co_return std::unexpected(std::move(answer.error()));
-    co_return models::to_batch_outcomes(std::move(answer->result), exchange_value);
+    return okx::replace_batch_order(caller(), symbol_info_, std::move(requests), linear_swap_policy);
 }
 
 }  // namespace ri_vevizidav::okx::linear::rest
