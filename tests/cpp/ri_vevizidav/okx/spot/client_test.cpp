@@ -114,6 +114,7 @@ TEST_F(OkxSpotClientTest, AFailedInstrumentRequestBuildsNothingAndStoresNothing)
 }
 
 TEST_F(OkxSpotClientTest, MarginOrdersFollowTheStandIn) {
+    platform::log::ScopedCapture capture;
     auto client = build<MarginClient>();
     ASSERT_TRUE(client) << client.error().message();
     OrderRequest buy;
@@ -185,6 +186,13 @@ TEST_F(OkxSpotClientTest, MarginOrdersFollowTheStandIn) {
     ASSERT_FALSE((*batch)[0]);
     EXPECT_EQ((*batch)[0].error().code, 51008);
     EXPECT_EQ(stand_in.bad_signatures(), 0u);
+
+    // Each answer is logged under the market's own target; the secret and the passphrase never are.
+    EXPECT_EQ(capture->count({.level = platform::log::Level::Debug,
+                              .target = "ri_vevizidav::okx::spotmargin::rest::client",
+                              .contains = "Raw response from [place_batch_order]: status: 200"}),
+              1u);
+    EXPECT_EQ(capture->count({.contains = "planted"}), 0u);
 }
 
 TEST_F(OkxSpotClientTest, RefusalsSendNothing) {
