@@ -66,7 +66,7 @@ struct ExtraKey {
 struct OrderPolicy {
     zq_core::domain::Exchange exchange;
     std::string_view trade_mode;  // "tdMode"
-    SizeRule size_rule;
+    SizeRule size_rule;           // the swap entries'; a spot entry is sized by spot_order_size and `market_buy`
     ReduceOnlyForm reduce_only;
     ClientOrderIdRule client_order_id;
     std::span<const ExtraKey> extras;  // the only extra parameters taken; any other is ignored
