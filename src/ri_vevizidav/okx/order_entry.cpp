@@ -196,16 +196,25 @@ std::unexpected<GeneralError> notional_refusal(double quantity) {
     return std::unexpected(GeneralError(std::move(message)));
 }
 
+// The entry of `request` on its instrument in `instruments`, sized by `size_of(instrument)`.
+template <class Table, class SizeOf>
+Result<json::Value::Object> entry_on(const Table& instruments, const zq_core::domain::OrderRequest& request,
+                                     const OrderPolicy& policy, SizeOf size_of) {
+    std::string id = instrument_id(request.currency_pair, policy);
+    auto instrument = instrument_of(instruments, request.currency_pair, id);
+    if (!instrument) return std::unexpected(std::move(instrument.error()));
+    Result<std::string> size = size_of(**instrument);
+    if (!size) return std::unexpected(std::move(size.error()));
+    return finish_entry(std::move(id), std::move(*size), request, policy);
+}
+
 }  // namespace
 
 Result<json::Value::Object> order_entry(const models::InstrumentTable& instruments,
                                         const zq_core::domain::OrderRequest& request, const OrderPolicy& policy) {
-    std::string id = instrument_id(request.currency_pair, policy);
-    auto instrument = instrument_of(instruments, request.currency_pair, id);
-    if (!instrument) return std::unexpected(std::move(instrument.error()));
-    auto size = order_size(request.quantity, **instrument, policy);
-    if (!size) return std::unexpected(std::move(size.error()));
-    return finish_entry(std::move(id), std::move(*size), request, policy);
+    return entry_on(instruments, request, policy, [&](const models::SymbolInfoResult& instrument) {
+        return order_size(request.quantity, instrument, policy);
+    });
 }
 
 Result<std::string> spot_order_size(const zq_core::domain::OrderRequest& request,
@@ -233,12 +242,9 @@ Result<std::string> spot_order_size(const zq_core::domain::OrderRequest& request
 
 Result<json::Value::Object> order_entry(const models::spot::InstrumentTable& instruments,
                                         const zq_core::domain::OrderRequest& request, const OrderPolicy& policy) {
-    std::string id = instrument_id(request.currency_pair, policy);
-    auto instrument = instrument_of(instruments, request.currency_pair, id);
-    if (!instrument) return std::unexpected(std::move(instrument.error()));
-    auto size = spot_order_size(request, **instrument, policy);
-    if (!size) return std::unexpected(std::move(size.error()));
-    return finish_entry(std::move(id), std::move(*size), request, policy);
+    return entry_on(instruments, request, policy, [&](const models::spot::SymbolInfoResult& instrument) {
+        return spot_order_size(request, instrument, policy);
+    });
 }
 
 Result<json::Value::Object> amend_entry(const models::InstrumentTable& instruments,
