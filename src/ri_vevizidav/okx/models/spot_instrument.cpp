@@ -8,12 +8,7 @@ namespace ri_vevizidav::okx::models::spot {
 using zq_core::domain::Exchange;
 using zq_core::domain::GeneralError;
 
-InstrumentTable instrument_table(const std::vector<SymbolInfoResult>& list) {
-    InstrumentTable table;
-    table.reserve(list.size());
-    for (const auto& record : list) table.insert_or_assign(record.instrument_id, record);
-    return table;
-}
+InstrumentTable instrument_table(const std::vector<SymbolInfoResult>& list) { return keyed_by_instrument_id(list); }
 
 std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const std::vector<SymbolInfoResult>& list,
                                                                   Exchange exchange) {
