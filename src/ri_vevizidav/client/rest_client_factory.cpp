@@ -94,6 +94,12 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, General
         case Exchange::OkxOption:
             co_return co_await create_okx_market<okx::option::rest::Client>(credentials, std::move(cache),
                                                                             std::move(settings.okx_option));
+        case Exchange::OkxSpot:
+            co_return co_await create_okx_market<okx::spot::rest::Client>(credentials, std::move(cache),
+                                                                          std::move(settings.okx_spot));
+        case Exchange::OkxSpotMargin:
+            co_return co_await create_okx_market<okx::spotmargin::rest::Client>(credentials, std::move(cache),
+                                                                                std::move(settings.okx_spot_margin));
         case Exchange::BinanceInverse:
             co_return co_await create_market<binance::inverse::rest::Client>(credentials, std::move(cache),
                                                                              std::move(settings.binance_inverse));

@@ -26,6 +26,8 @@
 #include "ri_vevizidav/okx/inverse/rest/client.h"
 #include "ri_vevizidav/okx/linear/rest/client.h"
 #include "ri_vevizidav/okx/option/rest/client.h"
+#include "ri_vevizidav/okx/spot/rest/client.h"
+#include "ri_vevizidav/okx/spotmargin/rest/client.h"
 #include "ri_vevizidav/client/unified_rest_client.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/credentials.h"
@@ -47,6 +49,8 @@ struct FactorySettings {
     bybit::rest::ClientSettings bybit_copy_trade;
     binance::linear::rest::ClientSettings binance_linear;
     okx::linear::rest::ClientSettings okx_linear;
+    okx::spot::rest::ClientSettings okx_spot;
+    okx::spot::rest::ClientSettings okx_spot_margin;
     binance::inverse::rest::ClientSettings binance_inverse;
     binance::spot::rest::ClientSettings binance_spot;
     binance::spot::rest::ClientSettings binance_spot_margin;
@@ -69,6 +73,8 @@ std::unique_ptr<UnifiedRestClient> make_unified(bybit::copy_trade::rest::Client 
 std::unique_ptr<UnifiedRestClient> make_unified(binance::linear::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(okx::linear::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(okx::inverse::rest::Client client);
+std::unique_ptr<UnifiedRestClient> make_unified(okx::spot::rest::Client client);
+std::unique_ptr<UnifiedRestClient> make_unified(okx::spotmargin::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::inverse::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::spot::rest::SpotClient client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::spot::rest::MarginClient client);

@@ -28,13 +28,6 @@ struct MarketSetup {
     std::string_view target;                       // the client's log target
 };
 
-// Settings beside the account: transport limits, and a host that replaces the environment's (for mirrors and
-// tests; normally absent, with redirection done by KESTRELON_ENDPOINT_OVERRIDES).
-struct ClientSettings {
-    zq_core::client::rest::ExchangeClientSettings rest;
-    std::optional<std::string> rest_host;
-};
-
 struct AccountSetup {
     std::string api_key;
     std::string api_secret;

@@ -16,6 +16,7 @@
 
 #include "platform/json/free_value.h"
 #include "ri_vevizidav/okx/models/conversion.h"
+#include "ri_vevizidav/okx/models/spot_instrument.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_request.h"
@@ -61,6 +62,13 @@ enum class PlacementRule : std::uint8_t {
 // What an extra parameter is checked against before it is sent.
 enum class ExtraCheck : std::uint8_t { None, TakeProfit, StopLoss };
 
+// How a spot market buy is sized (spot sizes are the quantity cut to the decimals of the minimum size).
+enum class MarketBuySize : std::uint8_t {
+    NotSpot,       // the swap markets: no spot rule
+    BaseCurrency,  // the base quantity, with "tgtCcy" "base_ccy"
+    QuoteAmount,   // the quote amount: quantity × price, cut the same way
+};
+
 // One extra parameter a market takes: its text goes under `key` (and `second_key` when set), unchanged.
 struct ExtraKey {
     std::string_view param;
@@ -77,16 +85,19 @@ using InstrumentNamer = Result<std::string> (*)(const zq_core::domain::CurrencyP
 struct OrderPolicy {
     zq_core::domain::Exchange exchange;
     std::string_view trade_mode;  // "tdMode"
-    SizeRule size_rule;
+    SizeRule size_rule;           // the swap entries'; a spot entry is sized by spot_order_size and `market_buy`
     ReduceOnlyForm reduce_only;
     ClientOrderIdRule client_order_id;
     std::span<const ExtraKey> extras;  // the only extra parameters taken; any other is ignored
     PlacementRule placement = PlacementRule::AsAmendment;
     InstrumentNamer instrument_namer = nullptr;  // none: the pair's exchange symbol
-    bool hedge_position_side = true;             // "posSide" in hedge mode
     // A market buy's "sz" is trunc(quantity × price), refused below 1 ("The quantity is invalid: <quantity>, in
     // market order the quantity multiply market price must be more than: <lot size>").
     bool market_buy_amount = false;
+    MarketBuySize market_buy = MarketBuySize::NotSpot;
+    bool position_side = true;                // "posSide" in hedge mode
+    bool currency_from_side = false;          // "ccy": the quote currency for a buy, the base for a sell
+    std::string_view quick_margin_type = {};  // "quickMgnType" of every order, when set
 };
 
 // The extra parameters of the placements: the linear swaps take the middle seven, the inverse swaps also the
@@ -137,6 +148,21 @@ Result<std::string> placement_size(const zq_core::domain::OrderRequest& request,
 // price is invalid: <text>", "The sl price is invalid: <text>") on the right side of the order's price (a
 // take-profit may equal it, a stop-loss may not), unchecked at a price of 1.0 or -1.0.
 Result<platform::json::Value::Object> order_entry(const models::InstrumentTable& instruments,
+                                                  const zq_core::domain::OrderRequest& request,
+                                                  const OrderPolicy& policy);
+
+// "sz" of a spot order: the quantity must lie within the minimum size and the maximum limit size ("The quantity
+// is invalid: <quantity>, quantity must be within: <minSz>, and: <maxLmtSz>") and is cut toward zero to the
+// decimals of the minimum size; a market buy must be worth at least 1 in the quote currency ("The quantity is
+// invalid: <quantity>, in market order the quantity multiply market price must be more than 1.0") and is sized by
+// the policy's market-buy rule. Numbers are written in their shortest form (1, 0.0001).
+Result<std::string> spot_order_size(const zq_core::domain::OrderRequest& request,
+                                    const models::spot::SymbolInfoResult& instrument, const OrderPolicy& policy);
+
+// The spot placement entry: as the swap one with the size of spot_order_size, then the policy's fixed members
+// ("ccy" from the side, "quickMgnType", "tgtCcy" "base_ccy" of a market buy sized in base currency), which the
+// extra parameters may replace.
+Result<platform::json::Value::Object> order_entry(const models::spot::InstrumentTable& instruments,
                                                   const zq_core::domain::OrderRequest& request,
                                                   const OrderPolicy& policy);
 

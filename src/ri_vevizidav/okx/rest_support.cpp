@@ -1,8 +1,7 @@
 #include "ri_vevizidav/okx/rest_support.h"
 
-#include <iterator>
-
 #include "platform/log/log.h"
+#include "platform/net/http/endpoint_overrides.h"
 #include "platform/text/debug.h"
 #include "platform/text/display.h"
 #include "platform/text/excerpt.h"
@@ -11,6 +10,41 @@
 namespace ri_vevizidav::okx {
 
 namespace json = platform::json;
+
+Result<Connection> connect(ApiType api_type, zq_core::domain::Exchange exchange,
+                           const zq_core::domain::SharedCache& cache, std::string api_key, std::string api_secret,
+                           std::string api_passphrase, std::optional<std::string> client_id,
+                           zq_core::domain::Environment environment, ClientSettings settings,
+                           std::string_view cache_suffix) {
+    if (auto supported = check_environment(environment); !supported)
+        return std::unexpected(std::move(supported.error()));
+    if (auto overrides = platform::net::http::check_endpoint_overrides(); !overrides) {
+        return std::unexpected(GeneralError(std::move(overrides.error())));
+    }
+    if (!cache) return std::unexpected(GeneralError("No cache given for the symbol info"));
+    std::string id = client_id ? std::move(*client_id) : default_client_id(api_type);
+    auto host = get_url(api_type, environment, EndpointKind::Rest);
+    if (!host) return std::unexpected(std::move(host.error()));
+    std::string base_url = settings.rest_host ? std::move(*settings.rest_host) : std::string(*host);
+    auto key = symbol_info_cache_key(api_type, environment, EndpointKind::Rest, cache_suffix);
+    if (!key) return std::unexpected(std::move(key.error()));
+    ExchangeErrorHandler handler(false, id, exchange);
+    HeadersBuilderOkx builder(api_type, std::move(api_key), std::move(api_secret), std::move(api_passphrase));
+    return Connection{RestClient(std::move(handler), std::move(builder), std::move(settings.rest)), std::move(base_url),
+                      std::move(id), std::move(*key)};
+}
+
+Result<models::SymbolInfoMap> find_symbol_info(const models::SymbolInfoMap& symbols,
+                                               const std::optional<zq_core::domain::CurrencyPair>& symbol,
+                                               zq_core::domain::Exchange exchange) {
+    if (!symbol) return symbols;
+    std::string key = symbol->to_exchange_symbol(exchange);
+    const auto found = symbols.find(key);
+    if (found == symbols.end()) return std::unexpected(GeneralError("Unable to find symbol info for " + key));
+    models::SymbolInfoMap one;
+    one.emplace(found->first, found->second);
+    return one;
+}
 
 GeneralError request_failure(zq_core::domain::ExchangeError error) {
     return zq_core::domain::to_general_error(std::move(error));
@@ -27,7 +61,7 @@ void log_raw_response(std::string_view target, std::string_view name,
     KN_LOG_DEBUG(target, "Raw response from [{}]: {}", name, platform::text::display(response));
 }
 
-Result<std::uint8_t> check_limit(std::string_view value, std::uint8_t max) {
+Result<std::uint8_t> check_limit(std::string_view value, std::uint8_t max, std::string_view refusal) {
     auto number = zq_core::utils::parse_u64_text(value);
     std::string failure;
     if (!number) {
@@ -35,6 +69,7 @@ Result<std::uint8_t> check_limit(std::string_view value, std::uint8_t max) {
     } else if (*number > 255) {
         failure = "number too large to fit in target type";
     } else if (*number < 1 || *number > max) {
+        if (!refusal.empty()) return std::unexpected(GeneralError(std::string(refusal)));
         return std::unexpected(
             GeneralError("Invalid limit request params input, must within 1 to " + std::to_string(max) + "!"));
     } else {
@@ -60,7 +95,8 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> get_balances(Route route,
 }
 
 Result<QueryParams> open_order_query(std::optional<std::string> inst_id, std::string_view inst_type,
-                                     const std::optional<zq_core::domain::ExtraParams>& extra_params) {
+                                     const std::optional<zq_core::domain::ExtraParams>& extra_params,
+                                     std::string_view limit_refusal) {
     // The filters a caller may give, passed as written.
     static constexpr std::string_view filters[] = {"uly", "instFamily", "ordType", "state", "after", "before"};
     QueryParams params;
@@ -73,17 +109,16 @@ Result<QueryParams> open_order_query(std::optional<std::string> inst_id, std::st
     }
     const auto limit = extra_params->find("limit");
     if (limit != extra_params->end()) {
-        auto checked = check_limit(limit->second);
+        auto checked = check_limit(limit->second, 100, limit_refusal);
         if (!checked) return std::unexpected(std::move(checked.error()));
         params["limit"] = limit->second;
     }
     return params;
 }
 
-Task<models::Response<models::SymbolInfoResult>> get_symbol_info(const RestClient& client, std::string_view host,
-                                                                 zq_core::domain::Environment environment,
-                                                                 std::string_view inst_type, std::string_view target,
-                                                                 std::string_view inst_family) {
+boost::asio::awaitable<std::expected<zq_core::client::rest::RestResponse, GeneralError>> request_symbol_info(
+    const RestClient& client, std::string_view host, zq_core::domain::Environment environment,
+    std::string_view inst_type, std::string_view target, std::string_view inst_family) {
     QueryParams params{{"instType", std::string(inst_type)}};
     if (!inst_family.empty()) params.emplace("instFamily", std::string(inst_family));
     auto uri = build_url(host, "/api/v5/public/instruments", &params);
@@ -95,35 +130,12 @@ Task<models::Response<models::SymbolInfoResult>> get_symbol_info(const RestClien
                                      std::move(description));
     if (!reply) co_return std::unexpected(request_failure(std::move(reply.error())));
     log_raw_response(target, "get_symbol_info", *reply);
-    co_return read_answer<models::SymbolInfoResult>(*reply, "Unable to parse symbol info result: ");
+    co_return std::move(*reply);
 }
 
-Task<std::vector<models::SymbolInfoResult>> load_instruments(const RestClient& client, std::string_view host,
-                                                             zq_core::domain::Environment environment,
-                                                             std::string_view inst_type, zq_core::domain::Cache& cache,
-                                                             const std::string& key, std::string_view target,
-                                                             std::span<const std::string_view> families) {
-    auto cached = cache.get(key);
-    if (!cached) co_return std::unexpected(std::move(cached.error()));
-    if (*cached) {
-        auto read = json::from_str<models::Response<models::SymbolInfoResult>>(**cached);
-        if (read) co_return std::move(read->result);
-        KN_LOG_WARN(target, "Cached symbol info under {} does not read ({}); fetching it again", key,
-                    platform::text::display(read.error()));
-    }
-    std::string_view first_family;
-    if (!families.empty()) first_family = families.front();
-    auto fetched = co_await get_symbol_info(client, host, environment, inst_type, target, first_family);
-    if (!fetched) co_return std::unexpected(std::move(fetched.error()));
-    for (std::size_t i = 1; i < families.size(); ++i) {
-        auto more = co_await get_symbol_info(client, host, environment, inst_type, target, families[i]);
-        if (!more) co_return std::unexpected(std::move(more.error()));
-        fetched->result.insert(fetched->result.end(), std::make_move_iterator(more->result.begin()),
-                               std::make_move_iterator(more->result.end()));
-    }
-    auto stored = cache.set(key, json::to_string(*fetched));
-    if (!stored) co_return std::unexpected(std::move(stored.error()));
-    co_return std::move(fetched->result);
+void log_unreadable_cache(std::string_view target, const std::string& key, const json::Error& error) {
+    KN_LOG_WARN(target, "Cached symbol info under {} does not read ({}); fetching it again", key,
+                platform::text::display(error));
 }
 
 }  // namespace ri_vevizidav::okx

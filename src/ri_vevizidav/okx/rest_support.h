@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,6 +37,37 @@ template <class T>
 using Task = boost::asio::awaitable<Result<T>>;
 
 using RestClient = zq_core::client::rest::ExchangeClient<ErrorHook, HeadersBuilderOkx>;
+
+// Settings beside the account: transport limits, and a host that replaces the environment's (for mirrors and
+// tests; normally absent, with redirection done by KESTRELON_ENDPOINT_OVERRIDES).
+struct ClientSettings {
+    zq_core::client::rest::ExchangeClientSettings rest;
+    std::optional<std::string> rest_host;
+};
+
+// What a market client holds before it loads its instruments: the signed REST connection, the REST host, the
+// client id and the cache key of its instrument list.
+struct Connection {
+    RestClient rest;
+    std::string base_url;
+    std::string client_id;
+    std::string cache_key;
+};
+
+// The connection of a client of `api_type` trading as `exchange`: refuses an environment OKX does not serve, a
+// malformed endpoint-override setting (it would send the requests to the real exchange) and a missing cache;
+// client id `client_id` or the market's default; cache key: the environment's REST host, "_", `cache_suffix`.
+Result<Connection> connect(ApiType api_type, zq_core::domain::Exchange exchange,
+                           const zq_core::domain::SharedCache& cache, std::string api_key, std::string api_secret,
+                           std::string api_passphrase, std::optional<std::string> client_id,
+                           zq_core::domain::Environment environment, ClientSettings settings,
+                           std::string_view cache_suffix);
+
+// The pair's entry of `symbols` alone (keyed by its instrument id on `exchange`), or every entry without a pair;
+// "Unable to find symbol info for <instrument id>" when there is none.
+Result<models::SymbolInfoMap> find_symbol_info(const models::SymbolInfoMap& symbols,
+                                               const std::optional<zq_core::domain::CurrencyPair>& symbol,
+                                               zq_core::domain::Exchange exchange);
 
 // The failure of a REST call, wrapped.
 GeneralError request_failure(zq_core::domain::ExchangeError error);
@@ -129,9 +161,9 @@ Result<Entry> single_entry(Result<models::Response<Entry>> answer, std::string_v
 }
 
 // "limit": 1 to 100 ("+" and leading zeros allowed, sent as written). "Unable to parse limit value: <quoted>,
-// error: <reason>" for text that is not a number up to 255; "Invalid limit request params input, must within 1 to
-// <max>!" outside the range.
-Result<std::uint8_t> check_limit(std::string_view value, std::uint8_t max = 100);
+// error: <reason>" for text that is not a number up to 255; outside the range `refusal`, or by default "Invalid
+// limit request params input, must within 1 to <max>!".
+Result<std::uint8_t> check_limit(std::string_view value, std::uint8_t max = 100, std::string_view refusal = {});
 
 // The account's balances ("/api/v5/account/balance"), one per currency; `currencies` sent as "ccy" (BTC,ETH).
 Task<std::vector<zq_core::domain::UnifiedBalance>> get_balances(Route route,
@@ -139,25 +171,60 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> get_balances(Route route,
                                                                 zq_core::domain::Exchange exchange);
 
 // The pending-orders query ("/api/v5/trade/orders-pending"): "instId" when given, "instType", and the caller's
-// "uly", "instFamily", "ordType", "state", "after", "before" and "limit" (check_limit) as written; no other key.
+// "uly", "instFamily", "ordType", "state", "after", "before" and "limit" (check_limit, with `limit_refusal`) as
+// written; no other key.
 Result<QueryParams> open_order_query(std::optional<std::string> inst_id, std::string_view inst_type,
-                                     const std::optional<zq_core::domain::ExtraParams>& extra_params);
+                                     const std::optional<zq_core::domain::ExtraParams>& extra_params,
+                                     std::string_view limit_refusal = {});
 
-// The instrument list of `inst_type` ("/api/v5/public/instruments"), of one instrument family ("instFamily")
-// when one is given, read.
-Task<models::Response<models::SymbolInfoResult>> get_symbol_info(const RestClient& client, std::string_view host,
-                                                                 zq_core::domain::Environment environment,
-                                                                 std::string_view inst_type, std::string_view target,
-                                                                 std::string_view inst_family = {});
+// The answer of "/api/v5/public/instruments" for `inst_type` (of one instrument family, "instFamily", when one is
+// given), logged under `target` and not yet read.
+boost::asio::awaitable<std::expected<zq_core::client::rest::RestResponse, GeneralError>> request_symbol_info(
+    const RestClient& client, std::string_view host, zq_core::domain::Environment environment,
+    std::string_view inst_type, std::string_view target, std::string_view inst_family = {});
+
+// The WARN event of a cached instrument list that does not read and is fetched again.
+void log_unreadable_cache(std::string_view target, const std::string& key, const platform::json::Error& error);
+
+// The instrument list of `inst_type`, read as records of `Record` (each market's instrument record).
+template <class Record = models::SymbolInfoResult>
+Task<models::Response<Record>> get_symbol_info(const RestClient& client, std::string_view host,
+                                               zq_core::domain::Environment environment, std::string_view inst_type,
+                                               std::string_view target, std::string_view inst_family = {}) {
+    auto reply = co_await request_symbol_info(client, host, environment, inst_type, target, inst_family);
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    co_return read_answer<Record>(*reply, "Unable to parse symbol info result: ");
+}
 
 // The instrument list kept in `cache` under `key`, or fetched with get_symbol_info and stored there. A cached text
 // that does not read is logged at WARN, fetched again and replaced. With `families`, one request per family in
 // the given order, one after the other; their lists are stored as one (the first answer's code and message) once
 // every family has answered, so a failing family stores nothing.
-Task<std::vector<models::SymbolInfoResult>> load_instruments(const RestClient& client, std::string_view host,
-                                                             zq_core::domain::Environment environment,
-                                                             std::string_view inst_type, zq_core::domain::Cache& cache,
-                                                             const std::string& key, std::string_view target,
-                                                             std::span<const std::string_view> families = {});
+template <class Record = models::SymbolInfoResult>
+Task<std::vector<Record>> load_instruments(const RestClient& client, std::string_view host,
+                                           zq_core::domain::Environment environment, std::string_view inst_type,
+                                           zq_core::domain::Cache& cache, const std::string& key,
+                                           std::string_view target, std::span<const std::string_view> families = {}) {
+    auto cached = cache.get(key);
+    if (!cached) co_return std::unexpected(std::move(cached.error()));
+    if (*cached) {
+        auto read = platform::json::from_str<models::Response<Record>>(**cached);
+        if (read) co_return std::move(read->result);
+        log_unreadable_cache(target, key, read.error());
+    }
+    std::string_view first_family;
+    if (!families.empty()) first_family = families.front();
+    auto fetched = co_await get_symbol_info<Record>(client, host, environment, inst_type, target, first_family);
+    if (!fetched) co_return std::unexpected(std::move(fetched.error()));
+    for (std::size_t i = 1; i < families.size(); ++i) {
+        auto more = co_await get_symbol_info<Record>(client, host, environment, inst_type, target, families[i]);
+        if (!more) co_return std::unexpected(std::move(more.error()));
+        fetched->result.insert(fetched->result.end(), std::make_move_iterator(more->result.begin()),
+                               std::make_move_iterator(more->result.end()));
+    }
+    auto stored = cache.set(key, platform::json::to_string(*fetched));
+    if (!stored) co_return std::unexpected(std::move(stored.error()));
+    co_return std::move(fetched->result);
+}
 
 }  // namespace ri_vevizidav::okx

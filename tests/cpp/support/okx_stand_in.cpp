@@ -119,6 +119,7 @@ struct OkxStandIn::State {
         std::string type;
         std::string px;
         std::string sz;
+        std::string td_mode;
         bool reduce_only = false;
     };
 
@@ -199,6 +200,7 @@ struct OkxStandIn::State {
             o.type = text_of(item, "ordType");
             o.px = text_of(item, "px");
             o.sz = text_of(item, "sz");
+            o.td_mode = text_of(item, "tdMode");
             // A JSON true (linear swaps) or the text "true" (inverse swaps).
             const json::Value* reduce = item.find("reduceOnly");
             o.reduce_only = reduce != nullptr && ((reduce->if_bool() != nullptr && *reduce->if_bool()) ||
@@ -238,6 +240,38 @@ struct OkxStandIn::State {
         return envelope(2, "Batch operation partially succeeded", json::Value(std::move(data)));
     }
 
+    // "SWAP" for a swap id (BTC-USDT-SWAP), "OPTION" for an option id (BTC-USD-240628-60000-C), "SPOT" otherwise.
+    static std::string instrument_type(const std::string& inst_id) {
+        if (inst_id.ends_with("-SWAP")) return "SWAP";
+        return inst_id.ends_with("-C") || inst_id.ends_with("-P") ? "OPTION" : "SPOT";
+    }
+
+    // The recorded instruments of "instType": the OPTION ones per family; the SWAP ones (linear, then inverse) or
+    // the SPOT ones narrowed to "instId" when one is asked for.
+    static ScriptedResponse instruments_answer(const std::map<std::string, std::string>& query) {
+        const auto type = query.find("instType");
+        if (type != query.end() && type->second == "OPTION") return option_instruments(query);
+        if (type == query.end() || (type->second != "SWAP" && type->second != "SPOT")) {
+            return envelope(51000, "Parameter instType error", json::Value::Array{});
+        }
+        std::vector<std::string> files = {"okx/v5/public/instruments.spot.response.json"};
+        if (type->second == "SWAP") {
+            files = {"okx/v5/public/instruments.swap.response.json",
+                     "okx/v5/public/instruments.swap-inverse.response.json"};
+        }
+        const auto id = query.find("instId");
+        json::Value::Array kept;
+        for (const auto& file : files) {
+            const json::Value recorded = fixture_value(file);
+            const json::Value* items = recorded.find("data");
+            if (items == nullptr || items->if_array() == nullptr) return json_response(std::string());
+            for (const auto& item : *items->if_array()) {
+                if (id == query.end() || text_of(item, "instId") == id->second) kept.push_back(item);
+            }
+        }
+        return envelope(0, "", json::Value(std::move(kept)));
+    }
+
     // The pending orders, in the shape of the recorded record.
     ScriptedResponse pending(const std::map<std::string, std::string>& query) {
         const json::Value recorded = fixture_value("okx/v5/trade/orders-pending.response.json");
@@ -249,9 +283,10 @@ struct OkxStandIn::State {
         json::Value::Array data;
         for (const auto& o : orders) {
             if (query.count("instId") && query.at("instId") != o.inst_id) continue;
+            const std::string inst_type = instrument_type(o.inst_id);
+            if (query.count("instType") && query.at("instType") != inst_type) continue;
             json::Value::Object record = shape;
-            record["instType"] =
-                json::Value(o.inst_id.ends_with("-C") || o.inst_id.ends_with("-P") ? "OPTION" : "SWAP");
+            record["instType"] = json::Value(inst_type);
             record["instId"] = json::Value(o.inst_id);
             record["ordId"] = json::Value(o.id);
             record["clOrdId"] = json::Value(o.link_id);
@@ -259,22 +294,9 @@ struct OkxStandIn::State {
             record["ordType"] = json::Value(o.type);
             record["px"] = json::Value(o.px);
             record["sz"] = json::Value(o.sz);
-            record["tdMode"] = json::Value("cross");
+            record["tdMode"] = json::Value(o.td_mode);
             record["reduceOnly"] = json::Value(o.reduce_only ? "true" : "false");
             data.emplace_back(std::move(record));
-        }
-        return envelope(0, "", json::Value(std::move(data)));
-    }
-
-    // OKX's SWAP instruments: the recorded linear swaps, then the inverse ones, in one answer.
-    static ScriptedResponse swap_instruments() {
-        json::Value::Array data;
-        for (const char* name :
-             {"okx/v5/public/instruments.swap.response.json", "okx/v5/public/instruments.swap-inverse.response.json"}) {
-            const json::Value recorded = fixture_value(name);
-            const json::Value* items = recorded.find("data");
-            if (items == nullptr || items->if_array() == nullptr) return json_response(std::string());
-            for (const auto& item : *items->if_array()) data.push_back(item);
         }
         return envelope(0, "", json::Value(std::move(data)));
     }
@@ -311,11 +333,7 @@ struct OkxStandIn::State {
             if (auto refusal = authentication_refusal(request)) return std::move(*refusal);
         }
         const auto query = query_of(request.target);
-        if (path == "/api/v5/public/instruments") {
-            if (query.count("instType") && query.at("instType") == "OPTION") return option_instruments(query);
-            if (!query.count("instType") || query.at("instType") != "SWAP") return envelope(51000, "instType", {});
-            return swap_instruments();
-        }
+        if (path == "/api/v5/public/instruments") return instruments_answer(query);
         if (path == "/api/v5/public/mark-price" || path == "/api/v5/public/funding-rate") {
             return for_instrument(fixture_value("okx/v5/" + path.substr(8) + ".response.json"), query);
         }
@@ -342,7 +360,7 @@ OkxStandIn::OkxStandIn(const TestCa& ca, std::string api_key, std::string api_se
     state_->api_secret = std::move(api_secret);
     state_->passphrase = std::move(passphrase);
     state_->simulated = std::move(simulated);
-    state_->instruments = {"BTC-USDT-SWAP", "ETH-USDT-SWAP", "BTC-USD-SWAP", "ETH-USD-SWAP"};
+    state_->instruments = {"BTC-USDT-SWAP", "ETH-USDT-SWAP", "BTC-USD-SWAP", "ETH-USD-SWAP", "BTC-USDT"};
     for (std::string_view family : option_families) {
         for (std::string& id : option_ids(family)) state_->instruments.push_back(std::move(id));
     }

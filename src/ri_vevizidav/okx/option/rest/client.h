@@ -61,8 +61,8 @@ inline constexpr OrderPolicy option_policy{.exchange = exchange_value,
                                            .client_order_id = ClientOrderIdRule::Unchecked,
                                            .extras = option_order_extras,
                                            .instrument_namer = &option_instrument_id,
-                                           .hedge_position_side = false,
-                                           .market_buy_amount = true};
+                                           .market_buy_amount = true,
+                                           .position_side = false};
 
 using okx::ClientSettings;
 
