@@ -4,30 +4,25 @@
 
 namespace ri_vevizidav::okx {
 
-Task<OpenedMarket> open_market(const MarketSetup& market, zq_core::domain::SharedCache cache, AccountSetup account) {
+Result<Connection> connect(const MarketSetup& market, const zq_core::domain::SharedCache& cache, AccountSetup account) {
     if (auto supported = check_environment(account.environment); !supported) {
-        co_return std::unexpected(std::move(supported.error()));
+        return std::unexpected(std::move(supported.error()));
     }
-    // A malformed override setting would send this client's requests to the real exchange.
     if (auto overrides = platform::net::http::check_endpoint_overrides(); !overrides) {
-        co_return std::unexpected(GeneralError(std::move(overrides.error())));
+        return std::unexpected(GeneralError(std::move(overrides.error())));
     }
-    if (!cache) co_return std::unexpected(GeneralError("No cache given for the symbol info"));
+    if (!cache) return std::unexpected(GeneralError("No cache given for the symbol info"));
     std::string id = account.client_id ? std::move(*account.client_id) : default_client_id(market.api_type);
     auto host = get_url(market.api_type, account.environment, EndpointKind::Rest);
-    if (!host) co_return std::unexpected(std::move(host.error()));
+    if (!host) return std::unexpected(std::move(host.error()));
     std::string base_url = account.settings.rest_host ? std::move(*account.settings.rest_host) : std::string(*host);
     auto key = symbol_info_cache_key(market.api_type, account.environment, EndpointKind::Rest, market.cache_suffix);
-    if (!key) co_return std::unexpected(std::move(key.error()));
-
+    if (!key) return std::unexpected(std::move(key.error()));
     ExchangeErrorHandler handler(false, id, market.exchange);
     HeadersBuilderOkx builder(market.api_type, std::move(account.api_key), std::move(account.api_secret),
                               std::move(account.api_passphrase));
-    RestClient rest_client(std::move(handler), std::move(builder), std::move(account.settings.rest));
-    auto instruments = co_await load_instruments(rest_client, base_url, account.environment, market.inst_type, *cache,
-                                                 *key, market.target, market.families);
-    if (!instruments) co_return std::unexpected(std::move(instruments.error()));
-    co_return OpenedMarket{std::move(rest_client), std::move(base_url), std::move(id), std::move(*instruments)};
+    return Connection{RestClient(std::move(handler), std::move(builder), std::move(account.settings.rest)),
+                      std::move(base_url), std::move(id), std::move(*key)};
 }
 
 }  // namespace ri_vevizidav::okx

@@ -98,6 +98,7 @@ struct OrderPolicy {
     bool position_side = true;                // "posSide" in hedge mode
     bool currency_from_side = false;          // "ccy": the quote currency for a buy, the base for a sell
     std::string_view quick_margin_type = {};  // "quickMgnType" of every order, when set
+    models::ReportRules report = {};          // how placed and open orders are reported
 };
 
 // The extra parameters of the placements: the linear swaps take the middle seven, the inverse swaps also the

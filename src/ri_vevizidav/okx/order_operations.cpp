@@ -1,10 +1,13 @@
 #include "ri_vevizidav/okx/order_operations.h"
 
+#include "platform/log/log.h"
 #include "platform/text/debug.h"
+#include "ri_vevizidav/okx/models/spot_instrument.h"
 
 namespace ri_vevizidav::okx {
 
 using zq_core::domain::CancelOrderRequest;
+using zq_core::domain::CurrencyPair;
 using zq_core::domain::OrderRequest;
 using zq_core::domain::ReplaceOrderRequest;
 using zq_core::domain::UnifiedOrder;
@@ -16,7 +19,8 @@ constexpr std::string_view cancel_prefix = "Unable to parse cancel order: ";
 
 }  // namespace
 
-Task<UnifiedOrder<models::CreateOrderResult>> place_order(Route route, const models::InstrumentTable& instruments,
+template <class Table>
+Task<UnifiedOrder<models::CreateOrderResult>> place_order(Route route, const Table& instruments,
                                                           const OrderPolicy& policy, OrderRequest request) {
     std::string description = "Place order for " + platform::text::debug(request);
     auto entry = order_entry(instruments, request, policy);
@@ -25,7 +29,9 @@ Task<UnifiedOrder<models::CreateOrderResult>> place_order(Route route, const mod
                                                                   "place_order", std::move(description), order_prefix);
     auto placed = single_entry(std::move(answer), order_prefix);
     if (!placed) co_return std::unexpected(std::move(placed.error()));
-    co_return models::to_unified_order(std::move(*placed), request, policy.exchange);
+    auto order = models::to_unified_order(std::move(*placed), request, policy.exchange, policy.report);
+    if (policy.reduce_only == ReduceOnlyForm::Omitted) order.is_reduce_only.reset();
+    co_return order;
 }
 
 Task<UnifiedOrder<models::ReplaceOrderResult>> replace_order(Route route, const models::InstrumentTable& instruments,
@@ -51,8 +57,8 @@ Task<UnifiedOrder<models::CancelOrderResult>> cancel_order(Route route, const Or
     co_return models::acknowledged_order(std::move(*cancelled), policy.exchange);
 }
 
-Task<BatchOutcomes<models::CreateBatchOrderResult>> place_batch_order(Route route,
-                                                                      const models::InstrumentTable& instruments,
+template <class Table>
+Task<BatchOutcomes<models::CreateBatchOrderResult>> place_batch_order(Route route, const Table& instruments,
                                                                       const OrderPolicy& policy,
                                                                       std::vector<OrderRequest> requests) {
     std::string description = "Place order for " + platform::text::debug(requests);
@@ -92,5 +98,40 @@ Task<BatchOutcomes<models::CancelBatchOrderResult>> cancel_batch_order(Route rou
     if (!answer) co_return std::unexpected(std::move(answer.error()));
     co_return models::to_batch_outcomes(std::move(answer->result), policy.exchange);
 }
+
+Task<void> cancel_all_orders(Route route) {
+    KN_LOG_WARN(route.target, "OKX has no [cancel_all_orders]");
+    co_return std::unexpected(GeneralError("OKX has no [cancel_all_orders]"));
+}
+
+Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
+    Route route, const OrderPolicy& policy, OpenOrderQuery query, std::optional<CurrencyPair> symbol,
+    std::optional<zq_core::domain::ExtraParams> extra_params) {
+    std::optional<std::string> inst_id;
+    if (symbol) {
+        auto id = instrument_id(*symbol, extra_params, policy);
+        if (!id) co_return std::unexpected(std::move(id.error()));
+        inst_id = std::move(*id);
+    }
+    auto params = open_order_query(std::move(inst_id), query.inst_type, extra_params, query.limit_refusal);
+    if (!params) co_return std::unexpected(std::move(params.error()));
+    auto answer = co_await get_records<models::GetOrderResult>(route, "/api/v5/trade/orders-pending", &*params, nullptr,
+                                                               "get_open_orders", "Get all order", order_prefix);
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    co_return models::to_unified_orders(std::move(answer->result), policy.exchange, query.contract_sizes,
+                                        policy.report);
+}
+
+template Task<UnifiedOrder<models::CreateOrderResult>> place_order(Route, const models::InstrumentTable&,
+                                                                   const OrderPolicy&, OrderRequest);
+template Task<UnifiedOrder<models::CreateOrderResult>> place_order(Route, const models::spot::InstrumentTable&,
+                                                                   const OrderPolicy&, OrderRequest);
+template Task<BatchOutcomes<models::CreateBatchOrderResult>> place_batch_order(Route, const models::InstrumentTable&,
+                                                                               const OrderPolicy&,
+                                                                               std::vector<OrderRequest>);
+template Task<BatchOutcomes<models::CreateBatchOrderResult>> place_batch_order(Route,
+                                                                               const models::spot::InstrumentTable&,
+                                                                               const OrderPolicy&,
+                                                                               std::vector<OrderRequest>);
 
 }  // namespace ri_vevizidav::okx

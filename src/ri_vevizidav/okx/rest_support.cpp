@@ -1,7 +1,6 @@
 #include "ri_vevizidav/okx/rest_support.h"
 
 #include "platform/log/log.h"
-#include "platform/net/http/endpoint_overrides.h"
 #include "platform/text/debug.h"
 #include "platform/text/display.h"
 #include "platform/text/excerpt.h"
@@ -10,41 +9,6 @@
 namespace ri_vevizidav::okx {
 
 namespace json = platform::json;
-
-Result<Connection> connect(ApiType api_type, zq_core::domain::Exchange exchange,
-                           const zq_core::domain::SharedCache& cache, std::string api_key, std::string api_secret,
-                           std::string api_passphrase, std::optional<std::string> client_id,
-                           zq_core::domain::Environment environment, ClientSettings settings,
-                           std::string_view cache_suffix) {
-    if (auto supported = check_environment(environment); !supported)
-        return std::unexpected(std::move(supported.error()));
-    if (auto overrides = platform::net::http::check_endpoint_overrides(); !overrides) {
-        return std::unexpected(GeneralError(std::move(overrides.error())));
-    }
-    if (!cache) return std::unexpected(GeneralError("No cache given for the symbol info"));
-    std::string id = client_id ? std::move(*client_id) : default_client_id(api_type);
-    auto host = get_url(api_type, environment, EndpointKind::Rest);
-    if (!host) return std::unexpected(std::move(host.error()));
-    std::string base_url = settings.rest_host ? std::move(*settings.rest_host) : std::string(*host);
-    auto key = symbol_info_cache_key(api_type, environment, EndpointKind::Rest, cache_suffix);
-    if (!key) return std::unexpected(std::move(key.error()));
-    ExchangeErrorHandler handler(false, id, exchange);
-    HeadersBuilderOkx builder(api_type, std::move(api_key), std::move(api_secret), std::move(api_passphrase));
-    return Connection{RestClient(std::move(handler), std::move(builder), std::move(settings.rest)), std::move(base_url),
-                      std::move(id), std::move(*key)};
-}
-
-Result<models::SymbolInfoMap> find_symbol_info(const models::SymbolInfoMap& symbols,
-                                               const std::optional<zq_core::domain::CurrencyPair>& symbol,
-                                               zq_core::domain::Exchange exchange) {
-    if (!symbol) return symbols;
-    std::string key = symbol->to_exchange_symbol(exchange);
-    const auto found = symbols.find(key);
-    if (found == symbols.end()) return std::unexpected(GeneralError("Unable to find symbol info for " + key));
-    models::SymbolInfoMap one;
-    one.emplace(found->first, found->second);
-    return one;
-}
 
 GeneralError request_failure(zq_core::domain::ExchangeError error) {
     return zq_core::domain::to_general_error(std::move(error));

@@ -38,37 +38,6 @@ using Task = boost::asio::awaitable<Result<T>>;
 
 using RestClient = zq_core::client::rest::ExchangeClient<ErrorHook, HeadersBuilderOkx>;
 
-// Settings beside the account: transport limits, and a host that replaces the environment's (for mirrors and
-// tests; normally absent, with redirection done by KESTRELON_ENDPOINT_OVERRIDES).
-struct ClientSettings {
-    zq_core::client::rest::ExchangeClientSettings rest;
-    std::optional<std::string> rest_host;
-};
-
-// What a market client holds before it loads its instruments: the signed REST connection, the REST host, the
-// client id and the cache key of its instrument list.
-struct Connection {
-    RestClient rest;
-    std::string base_url;
-    std::string client_id;
-    std::string cache_key;
-};
-
-// The connection of a client of `api_type` trading as `exchange`: refuses an environment OKX does not serve, a
-// malformed endpoint-override setting (it would send the requests to the real exchange) and a missing cache;
-// client id `client_id` or the market's default; cache key: the environment's REST host, "_", `cache_suffix`.
-Result<Connection> connect(ApiType api_type, zq_core::domain::Exchange exchange,
-                           const zq_core::domain::SharedCache& cache, std::string api_key, std::string api_secret,
-                           std::string api_passphrase, std::optional<std::string> client_id,
-                           zq_core::domain::Environment environment, ClientSettings settings,
-                           std::string_view cache_suffix);
-
-// The pair's entry of `symbols` alone (keyed by its instrument id on `exchange`), or every entry without a pair;
-// "Unable to find symbol info for <instrument id>" when there is none.
-Result<models::SymbolInfoMap> find_symbol_info(const models::SymbolInfoMap& symbols,
-                                               const std::optional<zq_core::domain::CurrencyPair>& symbol,
-                                               zq_core::domain::Exchange exchange);
-
 // The failure of a REST call, wrapped.
 GeneralError request_failure(zq_core::domain::ExchangeError error);
 // A ParsingError "<prefix><what went wrong>", wrapped.

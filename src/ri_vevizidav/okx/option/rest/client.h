@@ -25,7 +25,7 @@
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/okx/option/rest/instrument_name.h"
-#include "ri_vevizidav/okx/market_client.h"
+#include "ri_vevizidav/okx/client_base.h"
 #include "ri_vevizidav/okx/order_entry.h"
 #include "ri_vevizidav/okx/order_operations.h"
 #include "ri_vevizidav/okx/rest_support.h"
@@ -68,7 +68,10 @@ using okx::ClientSettings;
 
 using okx::BatchOutcomes;
 
-class Client : public MarketClient {
+// The client base (okx/client_base.h) over the option list: finding symbol info (the option the pair and the
+// extra parameters name), cancelling (sent for any option they name, listed or not), placing batches, the balance
+// and the refused positions and order book are its own.
+class Client : public ClientBase<models::SymbolInfoResult> {
 public:
     // Builds the signer and the REST connection, then loads the option instruments from `cache` (or from OKX, one
     // family after the other, storing the merged list in `cache` once both have answered). Client id: `client_id`
@@ -82,21 +85,11 @@ public:
 
     static constexpr zq_core::domain::Exchange exchange() { return exchange_value; }
 
-    // The option named by the pair and `extra_params` alone ("Unable to find symbol info for <id>" when not
-    // loaded), or every option without a pair.
-    Result<SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
-                                           const std::optional<ExtraParams>& extra_params = std::nullopt) const;
-
     // The unified order names the option's instrument id.
     Task<zq_core::domain::UnifiedOrder<models::CreateOrderResult>> place_order(
         zq_core::domain::OrderRequest request) const;
     Task<zq_core::domain::UnifiedOrder<models::ReplaceOrderResult>> replace_order(
         zq_core::domain::ReplaceOrderRequest request) const;
-    // Sent for any option the pair and extra parameters name, listed or not.
-    Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(
-        zq_core::domain::CancelOrderRequest request) const;
-    // Not offered on OKX: always fails ("OKX has no [cancel_all_orders]"), sending nothing.
-    Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
 
     // One page of pending option orders (of the option the pair and extra parameters name, when a pair is given);
     // paging ("after", "before", "limit" 1 to 100) stays with the caller. Extra parameters read: "uly",
@@ -104,30 +97,16 @@ public:
     Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 
-    // One balance per currency; `currencies` sent as "ccy" (BTC,ETH). `extra_params` is not read.
-    Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
-        std::optional<std::vector<std::string>> currencies, std::optional<ExtraParams> extra_params) const;
-
-    // Not offered by this client: always fail, sending nothing.
-    Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
-        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
-    Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
-        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
+    // Not offered by this client: always fails, sending nothing.
     Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(zq_core::domain::CurrencyPair symbol) const;
 
     // One outcome per entry of the answer: the order, or the error OKX reported for that entry.
-    Task<BatchOutcomes<models::CreateBatchOrderResult>> place_batch_order(
-        std::vector<zq_core::domain::OrderRequest> requests) const;
-    Task<BatchOutcomes<models::CancelBatchOrderResult>> cancel_batch_order(
-        std::vector<zq_core::domain::CancelOrderRequest> requests) const;
     Task<BatchOutcomes<models::ReplaceBatchOrderResult>> replace_batch_order(
         std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 private:
-    Client(OpenedMarket opened, zq_core::domain::Environment env, SymbolInfoMap unified)
-        : MarketClient(std::move(opened), env, std::move(unified)) {}
-
-    Route route() const { return MarketClient::route(log_target); }
+    Client(OpenedMarket<models::SymbolInfoResult> opened, zq_core::domain::Environment env, SymbolInfoMap unified)
+        : ClientBase(std::move(opened), env, std::move(unified), option_policy, log_target) {}
 };
 
 }  // namespace ri_vevizidav::okx::option::rest
@@ -135,5 +114,7 @@ private:
 // Client { rest_client: .., base_url: "..", client_id: "..", env: .., symbol_info: {..}, unified_symbol_info: {..} }
 template <>
 struct platform::text::Debug<ri_vevizidav::okx::option::rest::Client> {
-    static void write(std::string& out, const ri_vevizidav::okx::option::rest::Client& c);
+    static void write(std::string& out, const ri_vevizidav::okx::option::rest::Client& c) {
+        ri_vevizidav::okx::write_client_debug(out, c);
+    }
 };

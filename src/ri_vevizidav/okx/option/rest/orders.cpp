@@ -1,23 +1,14 @@
-// Placing, amending and cancelling option orders (single and in batches) through the shared OKX order operations under the
-// option policy, and the open orders.
+// Placing and amending option orders (single and in batches) and the open orders, through the shared OKX order
+// operations under the option policy.
 
-#include "platform/log/log.h"
-#include "platform/text/debug.h"
 #include "ri_vevizidav/okx/option/rest/client.h"
 
 namespace ri_vevizidav::okx::option::rest {
 
-using zq_core::domain::CancelOrderRequest;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::OrderRequest;
 using zq_core::domain::ReplaceOrderRequest;
 using zq_core::domain::UnifiedOrder;
-
-namespace {
-
-constexpr std::string_view order_prefix = "Unable to parse order: ";
-
-}  // namespace
 
 Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(OrderRequest request) const {
     auto id = option_instrument_id(request.currency_pair, request.extra_params);
@@ -32,39 +23,10 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(ReplaceOrde
     co_return co_await okx::replace_order(route(), symbol_info_, option_policy, std::move(request));
 }
 
-Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(CancelOrderRequest request) const {
-    co_return co_await okx::cancel_order(route(), option_policy, std::move(request));
-}
-
-Task<void> Client::cancel_all_orders(CurrencyPair, std::optional<ExtraParams>) const {
-    KN_LOG_WARN(log_target, "OKX has no [cancel_all_orders]");
-    co_return std::unexpected(GeneralError("OKX has no [cancel_all_orders]"));
-}
-
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
-    std::optional<std::string> inst_id;
-    if (symbol) {
-        auto id = option_instrument_id(*symbol, extra_params);
-        if (!id) co_return std::unexpected(std::move(id.error()));
-        inst_id = std::move(*id);
-    }
-    auto params = open_order_query(std::move(inst_id), "OPTION", extra_params);
-    if (!params) co_return std::unexpected(std::move(params.error()));
-    auto answer = co_await get_records<models::GetOrderResult>(
-        route(), "/api/v5/trade/orders-pending", &*params, nullptr, "get_open_orders", "Get all order", order_prefix);
-    if (!answer) co_return std::unexpected(std::move(answer.error()));
-    co_return models::to_unified_orders(std::move(answer->result), exchange_value, nullptr);
-}
-
-Task<BatchOutcomes<models::CreateBatchOrderResult>> Client::place_batch_order(
-    std::vector<OrderRequest> requests) const {
-    co_return co_await okx::place_batch_order(route(), symbol_info_, option_policy, std::move(requests));
-}
-
-Task<BatchOutcomes<models::CancelBatchOrderResult>> Client::cancel_batch_order(
-    std::vector<CancelOrderRequest> requests) const {
-    co_return co_await okx::cancel_batch_order(route(), option_policy, std::move(requests));
+    co_return co_await okx::get_open_orders(route(), option_policy, OpenOrderQuery{.inst_type = "OPTION"},
+                                            std::move(symbol), std::move(extra_params));
 }
 
 Task<BatchOutcomes<models::ReplaceBatchOrderResult>> Client::replace_batch_order(

@@ -22,7 +22,7 @@
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/okx/models/spot_instrument.h"
-#include "ri_vevizidav/okx/rest_operations.h"
+#include "ri_vevizidav/okx/client_base.h"
 #include "ri_vevizidav/okx/spot/rest/market.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
@@ -41,10 +41,15 @@ using okx::Task;
 
 inline constexpr ApiType api_type = ApiType::Spot;
 
+using okx::BatchOutcomes;
 using okx::ClientSettings;
+using ExtraParams = zq_core::domain::ExtraParams;
 
+// The client base (okx/client_base.h) over the SPOT list: finding symbol info (keyed "BTC-USDT"; `extra_params`
+// is not read), placing (checked by the market's policy, order_entry.h) and cancelling orders (by "ordId" or
+// "clOrdId" with "instId", in the body only), batches of both, the balance and the refused order book are its own.
 template <const Market& M>
-class SpotMarketClient {
+class SpotMarketClient : public ClientBase<models::spot::SymbolInfoResult> {
 public:
     // Builds the signer and the REST connection, then loads the SPOT instruments from `cache` (or from OKX,
     // storing them in `cache`). Client id: `client_id` or "okx-spot".
@@ -56,77 +61,26 @@ public:
     SpotMarketClient(SpotMarketClient&&) noexcept = default;
     SpotMarketClient& operator=(SpotMarketClient&&) noexcept = default;
 
-    const std::string& base_url() const { return base_url_; }
-    const std::string& client_id() const { return client_id_; }
-    zq_core::domain::Environment env() const { return env_; }
     static constexpr zq_core::domain::Exchange exchange() { return M.policy.exchange; }
-    const RestClient& rest_client() const { return rest_client_; }
-    const models::spot::InstrumentTable& symbol_info() const { return symbol_info_; }
-    const SymbolInfoMap& unified_symbol_info() const { return unified_symbol_info_; }
-
-    // "https://" + base_url + path, then the parameters in ascending name order (percent-encoded), with the
-    // process's endpoint overrides applied.
-    Result<std::string> url(std::string_view path, const QueryParams* params = nullptr,
-                            const QueryLists* lists = nullptr) const;
-
-    // The pair's entry alone (keyed "BTC-USDT"), or every entry without a pair. `extra_params` is not read.
-    Result<SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
-                                           const std::optional<ExtraParams>& extra_params = std::nullopt) const;
-
-    // The order checked by the market's policy (order_entry.h) and sent; fails with OKX's verdict on it.
-    Task<zq_core::domain::UnifiedOrder<models::CreateOrderResult>> place_order(
-        zq_core::domain::OrderRequest request) const;
-    // By "ordId" or "clOrdId" with "instId", in the body only; "Currency pair is required" without a pair.
-    Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(
-        zq_core::domain::CancelOrderRequest request) const;
-    // Not offered on OKX: logs a WARN and fails ("OKX has no [cancel_all_orders]"), sending nothing.
-    Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
 
     // One page of pending SPOT orders; paging stays with the caller. Extra parameters read: "uly", "instFamily",
     // "ordType", "state", "after", "before", "limit" (1 to 100).
     Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 
-    // One balance per currency; `currencies` sent as "ccy" (BTC,ETH). `extra_params` is not read.
-    Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
-        std::optional<std::vector<std::string>> currencies, std::optional<ExtraParams> extra_params) const;
-
-    // One outcome per entry of the answer: the order, or the error OKX reported for that entry. Every entry is
-    // checked before anything is sent.
-    Task<BatchOutcomes<models::CreateBatchOrderResult>> place_batch_order(
-        std::vector<zq_core::domain::OrderRequest> requests) const;
-    Task<BatchOutcomes<models::CancelBatchOrderResult>> cancel_batch_order(
-        std::vector<zq_core::domain::CancelOrderRequest> requests) const;
-
     // Not offered by this client: each fails at once with its text, sending nothing.
     Task<zq_core::domain::UnifiedOrder<models::CreateOrderResult>> replace_order(
         zq_core::domain::ReplaceOrderRequest request) const;
     Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
-        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
-    Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
     Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(zq_core::domain::CurrencyPair symbol) const;
     Task<BatchOutcomes<models::ReplaceBatchOrderResult>> replace_batch_order(
         std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 private:
-    SpotMarketClient(RestClient rest_client, std::string base_url, std::string client_id,
-                     zq_core::domain::Environment env, models::spot::InstrumentTable symbol_info, SymbolInfoMap unified)
-        : rest_client_(std::move(rest_client)),
-          base_url_(std::move(base_url)),
-          client_id_(std::move(client_id)),
-          env_(env),
-          symbol_info_(std::move(symbol_info)),
-          unified_symbol_info_(std::move(unified)) {}
-
-    Caller caller() const { return {&rest_client_, base_url_, env_, M.log_target}; }
-
-    RestClient rest_client_;
-    std::string base_url_;
-    std::string client_id_;
-    zq_core::domain::Environment env_;
-    models::spot::InstrumentTable symbol_info_;
-    SymbolInfoMap unified_symbol_info_;
+    SpotMarketClient(OpenedMarket<models::spot::SymbolInfoResult> opened, zq_core::domain::Environment env,
+                     SymbolInfoMap unified)
+        : ClientBase(std::move(opened), env, std::move(unified), M.policy, M.log_target) {}
 };
 
 extern template class SpotMarketClient<spot_market>;
@@ -139,5 +93,7 @@ using Client = SpotMarketClient<spot_market>;
 // Client { rest_client: .., base_url: "..", client_id: "..", env: .., symbol_info: {..}, unified_symbol_info: {..} }
 template <const ri_vevizidav::okx::spot::rest::Market& M>
 struct platform::text::Debug<ri_vevizidav::okx::spot::rest::SpotMarketClient<M>> {
-    static void write(std::string& out, const ri_vevizidav::okx::spot::rest::SpotMarketClient<M>& c);
+    static void write(std::string& out, const ri_vevizidav::okx::spot::rest::SpotMarketClient<M>& c) {
+        ri_vevizidav::okx::write_client_debug(out, c);
+    }
 };
