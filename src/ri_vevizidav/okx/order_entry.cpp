@@ -272,7 +272,8 @@ Result<json::Value::Object> entry_on(const Table& instruments, const zq_core::do
 Result<json::Value::Object> order_entry(const models::InstrumentTable& instruments,
                                         const zq_core::domain::OrderRequest& request, const OrderPolicy& policy) {
     return entry_on(instruments, request, policy, [&](const models::SymbolInfoResult& instrument) {
-        if (policy.market_buy_amount && is_market_buy(request)) return market_buy_amount(request, instrument);
+        if (policy.market_buy == MarketBuySize::WholeAmount && is_market_buy(request))
+            return market_buy_amount(request, instrument);
         return placement_size(request, instrument, policy);
     });
 }

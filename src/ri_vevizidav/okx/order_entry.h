@@ -64,9 +64,12 @@ enum class ExtraCheck : std::uint8_t { None, TakeProfit, StopLoss };
 
 // How a spot market buy is sized (spot sizes are the quantity cut to the decimals of the minimum size).
 enum class MarketBuySize : std::uint8_t {
-    NotSpot,       // the swap markets: no spot rule
-    BaseCurrency,  // the base quantity, with "tgtCcy" "base_ccy"
-    QuoteAmount,   // the quote amount: quantity × price, cut the same way
+    AsOrdered,     // by the size rule, as any other order (the swaps)
+    BaseCurrency,  // spot: the base quantity, with "tgtCcy" "base_ccy"
+    QuoteAmount,   // spot: the quote amount: quantity × price, cut the same way
+    // Options: trunc(quantity × price) in decimal, refused below 1 ("The quantity is invalid: <quantity>, in market
+    // order the quantity multiply market price must be more than: <lot size>").
+    WholeAmount,
 };
 
 // One extra parameter a market takes: its text goes under `key` (and `second_key` when set), unchanged.
@@ -90,33 +93,36 @@ struct OrderPolicy {
     ClientOrderIdRule client_order_id;
     std::span<const ExtraKey> extras;  // the only extra parameters taken; any other is ignored
     PlacementRule placement = PlacementRule::AsAmendment;
-    InstrumentNamer instrument_namer = nullptr;  // none: the pair's exchange symbol
-    // A market buy's "sz" is trunc(quantity × price), refused below 1 ("The quantity is invalid: <quantity>, in
-    // market order the quantity multiply market price must be more than: <lot size>").
-    bool market_buy_amount = false;
-    MarketBuySize market_buy = MarketBuySize::NotSpot;
-    bool position_side = true;                // "posSide" in hedge mode
-    bool currency_from_side = false;          // "ccy": the quote currency for a buy, the base for a sell
-    std::string_view quick_margin_type = {};  // "quickMgnType" of every order, when set
-    models::ReportRules report = {};          // how placed and open orders are reported
+    InstrumentNamer instrument_namer = nullptr;           // none: the pair's exchange symbol
+    MarketBuySize market_buy = MarketBuySize::AsOrdered;  // how a market buy's "sz" is counted
+    bool position_side = true;                            // "posSide" in hedge mode
+    bool currency_from_side = false;                      // "ccy": the quote currency for a buy, the base for a sell
+    std::string_view quick_margin_type = {};              // "quickMgnType" of every order, when set
+    models::ReportRules report = {};                      // how placed and open orders are reported
 };
 
-// The extra parameters of the placements: the linear swaps take the middle seven, the inverse swaps also the
-// margin currency ("ccy") before them, the options also the trade mode after them.
+// The extra parameters of every market's placements, one table whose stretches the markets take: the linear swaps
+// the trigger prices and types, "tgtCcy", "banAmend" and "quickMgnType"; the inverse swaps also the margin currency
+// ("ccy"); the options also the trade mode; the spot markets the trigger prices and types, "tgtCcy", "banAmend" and
+// "ccy", spot margin also its borrowing ("auto_borrow", "auto_repay", both into "quickMgnType").
 inline constexpr ExtraKey order_extras[] = {
-    {"ccy", "ccy"},
+    {"tradeMode", "tdMode"},  // replaces the policy's trade mode
+    {"quickMgnType", "quickMgnType"},
     {"takeProfitPrice", "tpTriggerPx", "tpOrdPx", ExtraCheck::TakeProfit},
     {"stopLossPrice", "slTriggerPx", "slOrdPx", ExtraCheck::StopLoss},
     {"takeProfitTriggerType", "tpTriggerPxType"},
     {"stopLossTriggerType", "slTriggerPxType"},
     {"tgtCcy", "tgtCcy"},
     {"banAmend", "banAmend"},
-    {"quickMgnType", "quickMgnType"},
-    {"tradeMode", "tdMode"},  // replaces the policy's trade mode
+    {"ccy", "ccy"},
+    {"auto_borrow", "quickMgnType"},
+    {"auto_repay", "quickMgnType"},
 };
 inline constexpr std::span<const ExtraKey> swap_order_extras = std::span(order_extras).subspan<1, 7>();
-inline constexpr std::span<const ExtraKey> swap_order_extras_with_ccy = std::span(order_extras).first<8>();
-inline constexpr std::span<const ExtraKey> option_order_extras = std::span(order_extras).subspan<1>();
+inline constexpr std::span<const ExtraKey> swap_order_extras_with_ccy = std::span(order_extras).subspan<1, 8>();
+inline constexpr std::span<const ExtraKey> option_order_extras = std::span(order_extras).first<8>();
+inline constexpr std::span<const ExtraKey> spot_order_extras = std::span(order_extras).subspan<2, 7>();
+inline constexpr std::span<const ExtraKey> spot_margin_order_extras = std::span(order_extras).subspan<2>();
 
 inline constexpr OrderPolicy linear_swap_policy{
     zq_core::domain::Exchange::OkxLinear, "cross",          SizeRule::Contracts, ReduceOnlyForm::Flag,

@@ -61,7 +61,7 @@ inline constexpr OrderPolicy option_policy{.exchange = exchange_value,
                                            .client_order_id = ClientOrderIdRule::Unchecked,
                                            .extras = option_order_extras,
                                            .instrument_namer = &option_instrument_id,
-                                           .market_buy_amount = true,
+                                           .market_buy = MarketBuySize::WholeAmount,
                                            .position_side = false};
 
 using okx::ClientSettings;

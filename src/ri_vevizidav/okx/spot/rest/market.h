@@ -25,36 +25,21 @@ struct Market {
 // Suffix of the cache key under which the SPOT instrument list is kept (the swap list has its own).
 inline constexpr std::string_view symbol_info_cache_suffix = "spot_symbol_info";
 
-// The extra parameters both markets take; spot margin also takes the last two, which choose its borrowing.
-inline constexpr ExtraKey spot_order_extras[] = {
-    {"takeProfitPrice", "tpTriggerPx", "tpOrdPx", ExtraCheck::TakeProfit},
-    {"stopLossPrice", "slTriggerPx", "slOrdPx", ExtraCheck::StopLoss},
-    {"takeProfitTriggerType", "tpTriggerPxType"},
-    {"stopLossTriggerType", "slTriggerPxType"},
-    {"ccy", "ccy"},
-    {"tgtCcy", "tgtCcy"},
-    {"banAmend", "banAmend"},
-    {"auto_borrow", "quickMgnType"},
-    {"auto_repay", "quickMgnType"},
-};
-inline constexpr std::size_t borrowing_extras = 2;
-
-inline constexpr OrderPolicy spot_policy{
-    .exchange = zq_core::domain::Exchange::OkxSpot,
-    .trade_mode = "cash",
-    .size_rule = SizeRule::BaseQuantity,
-    .reduce_only = ReduceOnlyForm::Omitted,
-    .client_order_id = ClientOrderIdRule::Validated,
-    .extras = std::span(spot_order_extras).first(std::size(spot_order_extras) - borrowing_extras),
-    .market_buy = MarketBuySize::BaseCurrency,
-    .position_side = false};
+inline constexpr OrderPolicy spot_policy{.exchange = zq_core::domain::Exchange::OkxSpot,
+                                         .trade_mode = "cash",
+                                         .size_rule = SizeRule::BaseQuantity,
+                                         .reduce_only = ReduceOnlyForm::Omitted,
+                                         .client_order_id = ClientOrderIdRule::Validated,
+                                         .extras = spot_order_extras,
+                                         .market_buy = MarketBuySize::BaseCurrency,
+                                         .position_side = false};
 
 inline constexpr OrderPolicy spot_margin_policy{.exchange = zq_core::domain::Exchange::OkxSpotMargin,
                                                 .trade_mode = "cross",
                                                 .size_rule = SizeRule::BaseQuantity,
                                                 .reduce_only = ReduceOnlyForm::Omitted,
                                                 .client_order_id = ClientOrderIdRule::Validated,
-                                                .extras = spot_order_extras,
+                                                .extras = spot_margin_order_extras,
                                                 .market_buy = MarketBuySize::QuoteAmount,
                                                 .position_side = false,
                                                 .currency_from_side = true,
