@@ -102,7 +102,8 @@ def main() -> int:
     if options.fault in ("refuse", "stall-connect"):
         listener, port = raw_listener(options.port, options.fault == "refuse")
         print(f"management stand-in listening: {scheme}://{host}:{port}", flush=True)
-        stopped.wait()
+        while not stopped.wait(0.5):
+            pass
         listener.close()
         return 0
 
@@ -139,8 +140,9 @@ def main() -> int:
             port = server.add_insecure_port(f"127.0.0.1:{options.port}")
         server.start()
         print(f"management stand-in listening: {scheme}://{host}:{port}", flush=True)
-        stopped.wait()
-        server.stop(0).wait()
+        while not stopped.wait(0.5):
+            pass
+        server.stop(0).wait(10)
     return 0
 
 

@@ -26,7 +26,8 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, General
     co_return make_unified(std::move(*client));
 }
 
-// An OKX market client built with the account's key, secret and passphrase, its default id and the cache.
+// An OKX market client built with the account's key, passphrase and environment, the client's own defaults and
+// the cache.
 template <class Client, class Settings>
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_okx_market(
     const zq_core::domain::ExchangeCredentials& credentials, zq_core::domain::SharedCache cache, Settings settings) {
@@ -90,6 +91,15 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, General
         case Exchange::OkxInverse:
             co_return co_await create_okx_market<okx::inverse::rest::Client>(credentials, std::move(cache),
                                                                              std::move(settings.okx_inverse));
+        case Exchange::OkxOption:
+            co_return co_await create_okx_market<okx::option::rest::Client>(credentials, std::move(cache),
+                                                                            std::move(settings.okx_option));
+        case Exchange::OkxSpot:
+            co_return co_await create_okx_market<okx::spot::rest::Client>(credentials, std::move(cache),
+                                                                          std::move(settings.okx_spot));
+        case Exchange::OkxSpotMargin:
+            co_return co_await create_okx_market<okx::spotmargin::rest::Client>(credentials, std::move(cache),
+                                                                                std::move(settings.okx_spot_margin));
         case Exchange::BinanceInverse:
             co_return co_await create_market<binance::inverse::rest::Client>(credentials, std::move(cache),
                                                                              std::move(settings.binance_inverse));

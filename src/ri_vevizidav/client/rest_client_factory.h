@@ -25,6 +25,9 @@
 #include "ri_vevizidav/bybit/spotmargin/rest/client.h"
 #include "ri_vevizidav/okx/inverse/rest/client.h"
 #include "ri_vevizidav/okx/linear/rest/client.h"
+#include "ri_vevizidav/okx/option/rest/client.h"
+#include "ri_vevizidav/okx/spot/rest/client.h"
+#include "ri_vevizidav/okx/spotmargin/rest/client.h"
 #include "ri_vevizidav/client/unified_rest_client.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/credentials.h"
@@ -46,11 +49,14 @@ struct FactorySettings {
     bybit::rest::ClientSettings bybit_copy_trade;
     binance::linear::rest::ClientSettings binance_linear;
     okx::linear::rest::ClientSettings okx_linear;
+    okx::spot::rest::ClientSettings okx_spot;
+    okx::spot::rest::ClientSettings okx_spot_margin;
     binance::inverse::rest::ClientSettings binance_inverse;
     binance::spot::rest::ClientSettings binance_spot;
     binance::spot::rest::ClientSettings binance_spot_margin;
     okx::inverse::rest::ClientSettings okx_inverse;
     binance::option::rest::ClientSettings binance_option;
+    okx::option::rest::ClientSettings okx_option;
 };
 
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_rest_client(
@@ -67,10 +73,13 @@ std::unique_ptr<UnifiedRestClient> make_unified(bybit::copy_trade::rest::Client 
 std::unique_ptr<UnifiedRestClient> make_unified(binance::linear::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(okx::linear::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(okx::inverse::rest::Client client);
+std::unique_ptr<UnifiedRestClient> make_unified(okx::spot::rest::Client client);
+std::unique_ptr<UnifiedRestClient> make_unified(okx::spotmargin::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::inverse::rest::Client client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::spot::rest::SpotClient client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::spot::rest::MarginClient client);
 std::unique_ptr<UnifiedRestClient> make_unified(binance::option::rest::Client client);
+std::unique_ptr<UnifiedRestClient> make_unified(okx::option::rest::Client client);
 
 // The trading rules of one symbol of a market, through a client built without keys (public data only):
 // what the local trader loads before a backtest. Fails as the factory and find_symbol_info do.

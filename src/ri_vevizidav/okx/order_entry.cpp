@@ -10,6 +10,7 @@
 #include "ri_vevizidav/okx/endpoints.h"
 #include "zq_core/utils/decimal.h"
 #include "zq_core/utils/lenient_number.h"
+#include "zq_core/utils/precision.h"
 
 namespace ri_vevizidav::okx {
 
@@ -20,6 +21,13 @@ using zq_core::utils::Decimal;
 
 std::string instrument_id(const zq_core::domain::CurrencyPair& pair, const OrderPolicy& policy) {
     return pair.to_exchange_symbol(policy.exchange);
+}
+
+Result<std::string> instrument_id(const zq_core::domain::CurrencyPair& pair,
+                                  const std::optional<zq_core::domain::ExtraParams>& extra_params,
+                                  const OrderPolicy& policy) {
+    if (policy.instrument_namer != nullptr) return policy.instrument_namer(pair, extra_params);
+    return instrument_id(pair, policy);
 }
 
 namespace {
@@ -50,9 +58,10 @@ std::expected<Decimal, bool> step_of(double step) {
     return *decimal;
 }
 
-Result<const models::SymbolInfoResult*> instrument_of(const models::InstrumentTable& instruments,
-                                                      const zq_core::domain::CurrencyPair& pair,
-                                                      const std::string& id) {
+template <class Table>
+Result<const typename Table::mapped_type*> instrument_of(const Table& instruments,
+                                                         const zq_core::domain::CurrencyPair& pair,
+                                                         const std::string& id) {
     const auto found = instruments.find(id);
     if (found == instruments.end()) {
         return std::unexpected(GeneralError("This currency pair is invalid: " + platform::text::debug(pair)));
@@ -85,6 +94,24 @@ void put_order_id(json::Value::Object& entry, const zq_core::domain::OrderId& id
 
 std::string number_text(double value) { return platform::text::float_display(value); }
 
+// A market buy's amount: trunc(quantity × price) in decimal, at least 1.
+Result<std::string> market_buy_amount(const zq_core::domain::OrderRequest& request,
+                                      const models::SymbolInfoResult& instrument) {
+    const auto refusal = [&] {
+        std::string message = "The quantity is invalid: ";
+        platform::text::write_float_debug(message, request.quantity);
+        message.append(", in market order the quantity multiply market price must be more than: ");
+        platform::text::write_float_debug(message, instrument.lot_size);
+        return std::unexpected(GeneralError(std::move(message)));
+    };
+    auto quantity = Decimal::from_f64(request.quantity);
+    auto price = Decimal::from_f64(request.price);
+    if (!quantity || !price) return refusal();
+    auto amount = quantity->checked_mul(*price);
+    if (!amount || *amount < Decimal::from_i64(1)) return refusal();
+    return amount->trunc().normalize().to_string();
+}
+
 }  // namespace
 
 Result<std::string> order_size(double quantity, const models::SymbolInfoResult& instrument, const OrderPolicy& policy) {
@@ -101,7 +128,10 @@ Result<std::string> order_size(double quantity, const models::SymbolInfoResult& 
         auto count = base->checked_div(*value);
         if (!count) return invalid_quantity(quantity, instrument.contract_value);
         Decimal contracts = count->trunc();
-        if (instrument.contract_multiplier != 1.0) {
+        const bool by_multiplier = policy.size_rule == SizeRule::OptionContracts
+                                       ? instrument.contract_value != 1.0
+                                       : instrument.contract_multiplier != 1.0;
+        if (by_multiplier) {
             auto multiplier = step_of(instrument.contract_multiplier);
             if (!multiplier) return invalid_step("contract multiplier", instrument.contract_multiplier);
             auto divided = contracts.checked_div(*multiplier);
@@ -147,16 +177,18 @@ Result<std::string> placement_size(const zq_core::domain::OrderRequest& request,
     return contracts->is_zero() ? std::string("0") : contracts->to_string();
 }
 
-Result<json::Value::Object> order_entry(const models::InstrumentTable& instruments,
-                                        const zq_core::domain::OrderRequest& request, const OrderPolicy& policy) {
+namespace {
+
+bool is_market_buy(const zq_core::domain::OrderRequest& request) {
+    return request.order_type.kind == OrderTypeKind::Market && request.side == OrderSide::Buy;
+}
+
+// Every member after the instrument and the size, the policy's fixed members and the extra parameters last.
+Result<json::Value::Object> finish_entry(std::string id, std::string size, const zq_core::domain::OrderRequest& request,
+                                         const OrderPolicy& policy) {
     json::Value::Object entry;
-    const std::string id = instrument_id(request.currency_pair, policy);
-    auto instrument = instrument_of(instruments, request.currency_pair, id);
-    if (!instrument) return std::unexpected(std::move(instrument.error()));
-    auto size = placement_size(request, **instrument, policy);
-    if (!size) return std::unexpected(std::move(size.error()));
-    entry["instId"] = json::Value(id);
-    entry["sz"] = json::Value(std::move(*size));
+    entry["instId"] = json::Value(std::move(id));
+    entry["sz"] = json::Value(std::move(size));
     entry["tdMode"] = json::Value(std::string(policy.trade_mode));
     if (request.client_order_id) {
         if (policy.client_order_id == ClientOrderIdRule::Validated) {
@@ -167,7 +199,7 @@ Result<json::Value::Object> order_entry(const models::InstrumentTable& instrumen
     }
     if (request.order_type.kind == OrderTypeKind::Limit) entry["px"] = json::Value(number_text(request.price));
     entry["side"] = json::Value(zq_core::domain::to_exchange_string(request.side, policy.exchange));
-    if (request.hedge_mode) {
+    if (request.hedge_mode && policy.position_side) {
         const bool long_side = (request.side == OrderSide::Buy) != request.reduce_only;
         entry["posSide"] = json::Value(long_side ? "long" : "short");
     }
@@ -177,6 +209,14 @@ Result<json::Value::Object> order_entry(const models::InstrumentTable& instrumen
     if (request.reduce_only && !request.hedge_mode) {
         if (policy.reduce_only == ReduceOnlyForm::Flag) entry["reduceOnly"] = json::Value(true);
         if (policy.reduce_only == ReduceOnlyForm::Text) entry["reduceOnly"] = json::Value("true");
+    }
+    if (policy.currency_from_side) {
+        const auto& pair = request.currency_pair;
+        entry["ccy"] = json::Value(request.side == OrderSide::Buy ? pair.quote : pair.base);
+    }
+    if (!policy.quick_margin_type.empty()) entry["quickMgnType"] = json::Value(std::string(policy.quick_margin_type));
+    if (policy.market_buy == MarketBuySize::BaseCurrency && is_market_buy(request)) {
+        entry["tgtCcy"] = json::Value("base_ccy");
     }
     if (request.extra_params) {
         std::vector<const std::pair<const std::string, std::string>*> params;
@@ -197,16 +237,88 @@ Result<json::Value::Object> order_entry(const models::InstrumentTable& instrumen
     return entry;
 }
 
+std::unexpected<GeneralError> spot_range_refusal(double quantity, const models::spot::SymbolInfoResult& instrument) {
+    std::string message = "The quantity is invalid: ";
+    platform::text::write_float_display(message, quantity);
+    message.append(", quantity must be within: ");
+    platform::text::write_float_display(message, instrument.min_size);
+    message.append(", and: ");
+    platform::text::write_float_display(message, instrument.max_limit_size);
+    return std::unexpected(GeneralError(std::move(message)));
+}
+
+std::unexpected<GeneralError> notional_refusal(double quantity) {
+    std::string message = "The quantity is invalid: ";
+    platform::text::write_float_display(message, quantity);
+    message.append(", in market order the quantity multiply market price must be more than 1.0");
+    return std::unexpected(GeneralError(std::move(message)));
+}
+
+// The entry of `request` on its instrument in `instruments`, sized by `size_of(instrument)`.
+template <class Table, class SizeOf>
+Result<json::Value::Object> entry_on(const Table& instruments, const zq_core::domain::OrderRequest& request,
+                                     const OrderPolicy& policy, SizeOf size_of) {
+    auto id = instrument_id(request.currency_pair, request.extra_params, policy);
+    if (!id) return std::unexpected(std::move(id.error()));
+    auto instrument = instrument_of(instruments, request.currency_pair, *id);
+    if (!instrument) return std::unexpected(std::move(instrument.error()));
+    Result<std::string> size = size_of(**instrument);
+    if (!size) return std::unexpected(std::move(size.error()));
+    return finish_entry(std::move(*id), std::move(*size), request, policy);
+}
+
+}  // namespace
+
+Result<json::Value::Object> order_entry(const models::InstrumentTable& instruments,
+                                        const zq_core::domain::OrderRequest& request, const OrderPolicy& policy) {
+    return entry_on(instruments, request, policy, [&](const models::SymbolInfoResult& instrument) {
+        if (policy.market_buy == MarketBuySize::WholeAmount && is_market_buy(request))
+            return market_buy_amount(request, instrument);
+        return placement_size(request, instrument, policy);
+    });
+}
+
+Result<std::string> spot_order_size(const zq_core::domain::OrderRequest& request,
+                                    const models::spot::SymbolInfoResult& instrument, const OrderPolicy& policy) {
+    const double quantity = request.quantity;
+    if (!(quantity >= instrument.min_size && quantity <= instrument.max_limit_size)) {
+        return spot_range_refusal(quantity, instrument);
+    }
+    auto decimals = zq_core::utils::get_precision(instrument.min_size);
+    if (!decimals) return std::unexpected(std::move(decimals.error()));
+    auto cut = zq_core::utils::truncate_to_precision(quantity, *decimals);
+    if (!cut) return spot_range_refusal(quantity, instrument);
+    if (!is_market_buy(request)) return number_text(*cut);
+    // The notional in decimal from the numbers' shortest texts, so 0.1 × 10 is exactly 1.
+    auto base = Decimal::from_f64(*cut);
+    auto price = Decimal::from_f64(request.price);
+    if (!base || !price) return notional_refusal(quantity);
+    auto notional = base->checked_mul(*price);
+    if (!notional || *notional < Decimal::from_i64(1)) return notional_refusal(quantity);
+    if (policy.market_buy != MarketBuySize::QuoteAmount) return number_text(*cut);
+    auto amount = zq_core::utils::truncate_to_precision(notional->to_f64(), *decimals);
+    if (!amount) return notional_refusal(quantity);
+    return number_text(*amount);
+}
+
+Result<json::Value::Object> order_entry(const models::spot::InstrumentTable& instruments,
+                                        const zq_core::domain::OrderRequest& request, const OrderPolicy& policy) {
+    return entry_on(instruments, request, policy, [&](const models::spot::SymbolInfoResult& instrument) {
+        return spot_order_size(request, instrument, policy);
+    });
+}
+
 Result<json::Value::Object> amend_entry(const models::InstrumentTable& instruments,
                                         const zq_core::domain::ReplaceOrderRequest& request,
                                         const OrderPolicy& policy) {
     json::Value::Object entry;
-    const std::string id = instrument_id(request.currency_pair, policy);
-    auto instrument = instrument_of(instruments, request.currency_pair, id);
+    auto id = instrument_id(request.currency_pair, request.extra_params, policy);
+    if (!id) return std::unexpected(std::move(id.error()));
+    auto instrument = instrument_of(instruments, request.currency_pair, *id);
     if (!instrument) return std::unexpected(std::move(instrument.error()));
     auto size = order_size(request.quantity, **instrument, policy);
     if (!size) return std::unexpected(std::move(size.error()));
-    entry["instId"] = json::Value(id);
+    entry["instId"] = json::Value(std::move(*id));
     entry["newSz"] = json::Value(std::move(*size));
     put_order_id(entry, request.order_id);
     entry["newPx"] = json::Value(number_text(request.price));
@@ -216,9 +328,11 @@ Result<json::Value::Object> amend_entry(const models::InstrumentTable& instrumen
 Result<json::Value::Object> cancel_entry(const zq_core::domain::CancelOrderRequest& request,
                                          const OrderPolicy& policy) {
     if (!request.currency_pair) return std::unexpected(GeneralError("Currency pair is required"));
+    auto id = instrument_id(*request.currency_pair, request.extra_params, policy);
+    if (!id) return std::unexpected(std::move(id.error()));
     json::Value::Object entry;
     put_order_id(entry, request.order_id);
-    entry["instId"] = json::Value(instrument_id(*request.currency_pair, policy));
+    entry["instId"] = json::Value(std::move(*id));
     return entry;
 }
 

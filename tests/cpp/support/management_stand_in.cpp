@@ -59,10 +59,16 @@ ManagementStandIn::ManagementStandIn(std::string_view token, std::vector<std::st
 }
 
 ManagementStandIn::~ManagementStandIn() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
+    if (pid_ <= 0) return;
+    // Asked to stop, then killed if it has not ended within ten seconds: a stand-in that hangs on its way out
+    // must not hang the test.
+    ::kill(pid_, SIGTERM);
+    for (int waited_ms = 0; waited_ms < 10'000; waited_ms += 20) {
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+        ::usleep(20'000);
     }
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
 }
 
 }  // namespace support

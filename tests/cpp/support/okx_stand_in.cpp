@@ -66,6 +66,35 @@ bool fresh_timestamp(const std::string& text) {
     return sent != -1 && std::abs(static_cast<long long>(now - sent)) <= 30;
 }
 
+// The OPTION instrument families served, each from its own recorded list.
+constexpr std::string_view option_families[] = {"BTC-USD", "ETH-USD"};
+
+std::string option_fixture(std::string_view family) {
+    std::string name = "okx/v5/public/instruments.option-";
+    for (const char c : family) name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return name + ".response.json";
+}
+
+std::vector<std::string> option_ids(std::string_view family) {
+    std::vector<std::string> ids;
+    const json::Value list = fixture_value(option_fixture(family));
+    const json::Value* data = list.find("data");
+    if (data == nullptr || data->if_array() == nullptr) return ids;
+    for (const auto& item : *data->if_array()) ids.push_back(text_of(item, "instId"));
+    return ids;
+}
+
+// The OPTION instruments of the asked family ("instFamily"): its recorded list, or an empty one.
+ScriptedResponse option_instruments(const std::map<std::string, std::string>& query) {
+    const auto family = query.find("instFamily");
+    const bool served =
+        family != query.end() && std::find(std::begin(option_families), std::end(option_families),
+                                           std::string_view(family->second)) != std::end(option_families);
+    if (!served) return envelope(0, "", json::Value::Array{});
+    const auto text = read_fixture(option_fixture(family->second));
+    return json_response(text ? *text : std::string());
+}
+
 }  // namespace
 
 std::string okx_signature(std::string_view secret, std::string_view timestamp, std::string_view method,
@@ -90,6 +119,7 @@ struct OkxStandIn::State {
         std::string type;
         std::string px;
         std::string sz;
+        std::string td_mode;
         bool reduce_only = false;
     };
 
@@ -170,6 +200,7 @@ struct OkxStandIn::State {
             o.type = text_of(item, "ordType");
             o.px = text_of(item, "px");
             o.sz = text_of(item, "sz");
+            o.td_mode = text_of(item, "tdMode");
             // A JSON true (linear swaps) or the text "true" (inverse swaps).
             const json::Value* reduce = item.find("reduceOnly");
             o.reduce_only = reduce != nullptr && ((reduce->if_bool() != nullptr && *reduce->if_bool()) ||
@@ -209,6 +240,38 @@ struct OkxStandIn::State {
         return envelope(2, "Batch operation partially succeeded", json::Value(std::move(data)));
     }
 
+    // "SWAP" for a swap id (BTC-USDT-SWAP), "OPTION" for an option id (BTC-USD-240628-60000-C), "SPOT" otherwise.
+    static std::string instrument_type(const std::string& inst_id) {
+        if (inst_id.ends_with("-SWAP")) return "SWAP";
+        return inst_id.ends_with("-C") || inst_id.ends_with("-P") ? "OPTION" : "SPOT";
+    }
+
+    // The recorded instruments of "instType": the OPTION ones per family; the SWAP ones (linear, then inverse) or
+    // the SPOT ones narrowed to "instId" when one is asked for.
+    static ScriptedResponse instruments_answer(const std::map<std::string, std::string>& query) {
+        const auto type = query.find("instType");
+        if (type != query.end() && type->second == "OPTION") return option_instruments(query);
+        if (type == query.end() || (type->second != "SWAP" && type->second != "SPOT")) {
+            return envelope(51000, "Parameter instType error", json::Value::Array{});
+        }
+        std::vector<std::string> files = {"okx/v5/public/instruments.spot.response.json"};
+        if (type->second == "SWAP") {
+            files = {"okx/v5/public/instruments.swap.response.json",
+                     "okx/v5/public/instruments.swap-inverse.response.json"};
+        }
+        const auto id = query.find("instId");
+        json::Value::Array kept;
+        for (const auto& file : files) {
+            const json::Value recorded = fixture_value(file);
+            const json::Value* items = recorded.find("data");
+            if (items == nullptr || items->if_array() == nullptr) return json_response(std::string());
+            for (const auto& item : *items->if_array()) {
+                if (id == query.end() || text_of(item, "instId") == id->second) kept.push_back(item);
+            }
+        }
+        return envelope(0, "", json::Value(std::move(kept)));
+    }
+
     // The pending orders, in the shape of the recorded record.
     ScriptedResponse pending(const std::map<std::string, std::string>& query) {
         const json::Value recorded = fixture_value("okx/v5/trade/orders-pending.response.json");
@@ -220,8 +283,10 @@ struct OkxStandIn::State {
         json::Value::Array data;
         for (const auto& o : orders) {
             if (query.count("instId") && query.at("instId") != o.inst_id) continue;
+            const std::string inst_type = instrument_type(o.inst_id);
+            if (query.count("instType") && query.at("instType") != inst_type) continue;
             json::Value::Object record = shape;
-            record["instType"] = json::Value("SWAP");
+            record["instType"] = json::Value(inst_type);
             record["instId"] = json::Value(o.inst_id);
             record["ordId"] = json::Value(o.id);
             record["clOrdId"] = json::Value(o.link_id);
@@ -229,22 +294,9 @@ struct OkxStandIn::State {
             record["ordType"] = json::Value(o.type);
             record["px"] = json::Value(o.px);
             record["sz"] = json::Value(o.sz);
-            record["tdMode"] = json::Value("cross");
+            record["tdMode"] = json::Value(o.td_mode);
             record["reduceOnly"] = json::Value(o.reduce_only ? "true" : "false");
             data.emplace_back(std::move(record));
-        }
-        return envelope(0, "", json::Value(std::move(data)));
-    }
-
-    // OKX's SWAP instruments: the recorded linear swaps, then the inverse ones, in one answer.
-    static ScriptedResponse swap_instruments() {
-        json::Value::Array data;
-        for (const char* name :
-             {"okx/v5/public/instruments.swap.response.json", "okx/v5/public/instruments.swap-inverse.response.json"}) {
-            const json::Value recorded = fixture_value(name);
-            const json::Value* items = recorded.find("data");
-            if (items == nullptr || items->if_array() == nullptr) return json_response(std::string());
-            for (const auto& item : *items->if_array()) data.push_back(item);
         }
         return envelope(0, "", json::Value(std::move(data)));
     }
@@ -266,7 +318,8 @@ struct OkxStandIn::State {
         std::lock_guard lock(mutex);
         const std::string path = request.target.substr(0, request.target.find('?'));
         auto failure = failures.find(path);
-        if (failure != failures.end() && !failure->second.empty()) {
+        if (failure != failures.end() && !failure->second.empty() &&
+            request.target.find(failure->second.front().when_target_has) != std::string::npos) {
             OkxFailure f = std::move(failure->second.front());
             failure->second.pop_front();
             ScriptedResponse response =
@@ -280,10 +333,7 @@ struct OkxStandIn::State {
             if (auto refusal = authentication_refusal(request)) return std::move(*refusal);
         }
         const auto query = query_of(request.target);
-        if (path == "/api/v5/public/instruments") {
-            if (!query.count("instType") || query.at("instType") != "SWAP") return envelope(51000, "instType", {});
-            return swap_instruments();
-        }
+        if (path == "/api/v5/public/instruments") return instruments_answer(query);
         if (path == "/api/v5/public/mark-price" || path == "/api/v5/public/funding-rate") {
             return for_instrument(fixture_value("okx/v5/" + path.substr(8) + ".response.json"), query);
         }
@@ -310,7 +360,10 @@ OkxStandIn::OkxStandIn(const TestCa& ca, std::string api_key, std::string api_se
     state_->api_secret = std::move(api_secret);
     state_->passphrase = std::move(passphrase);
     state_->simulated = std::move(simulated);
-    state_->instruments = {"BTC-USDT-SWAP", "ETH-USDT-SWAP", "BTC-USD-SWAP", "ETH-USD-SWAP"};
+    state_->instruments = {"BTC-USDT-SWAP", "ETH-USDT-SWAP", "BTC-USD-SWAP", "ETH-USD-SWAP", "BTC-USDT"};
+    for (std::string_view family : option_families) {
+        for (std::string& id : option_ids(family)) state_->instruments.push_back(std::move(id));
+    }
     std::weak_ptr<State> weak = state_;
     server_->set_responder([weak](const RecordedRequest& request) {
         auto state = weak.lock();

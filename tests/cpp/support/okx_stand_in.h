@@ -4,9 +4,10 @@
 // its own implementation of OKX's documented recipe (Base64 HMAC-SHA256 of timestamp + method + request target +
 // body), the key, the passphrase, the timestamp (RFC 3339 with milliseconds, within 30 s of now) and the
 // simulated-trading flag, answering OKX's authentication errors on a mismatch. Requests without a key (public
-// data) are served unsigned on "/api/v5/public/". It serves the SWAP instruments (linear and inverse), mark price
-// and funding rate (for the instrument asked for), pending orders and balance from recorded bodies
-// (tests/fixtures/okx), and keeps the orders placed, amended and
+// data) are served unsigned on "/api/v5/public/". It serves the SWAP instruments (linear and inverse) and the SPOT
+// instruments (all of a type, or the one "instId" names), the OPTION instruments of the BTC-USD and ETH-USD families
+// (one list per "instFamily"), mark price and funding rate (for the instrument asked for), pending orders (of the
+// asked "instType") and balance from recorded bodies (tests/fixtures/okx), and keeps the orders placed, amended and
 // cancelled (single and batches) so that the answers follow them. Any path can be made to answer a failure once.
 
 #include <chrono>
@@ -31,6 +32,7 @@ struct OkxFailure {
     std::string data_json = "[]";         // the envelope's "data"
     std::optional<std::string> raw_body;  // sent as it is, replacing the envelope
     bool stall = false;                   // no answer until the client leaves (or 60 s)
+    std::string when_target_has;          // given: only for a request whose target contains this text
 };
 
 class OkxStandIn {

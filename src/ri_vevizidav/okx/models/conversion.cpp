@@ -18,12 +18,7 @@ using zq_core::domain::OrderType;
 using zq_core::domain::TimeInForce;
 using zq_core::domain::UnifiedOrder;
 
-InstrumentTable instrument_table(const std::vector<SymbolInfoResult>& list) {
-    InstrumentTable table;
-    table.reserve(list.size());
-    for (const auto& record : list) table.insert_or_assign(record.instrument_id, record);
-    return table;
-}
+InstrumentTable instrument_table(const std::vector<SymbolInfoResult>& list) { return keyed_by_instrument_id(list); }
 
 std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const std::vector<SymbolInfoResult>& list,
                                                                   Exchange exchange) {

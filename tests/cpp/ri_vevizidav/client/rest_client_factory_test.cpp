@@ -831,4 +831,183 @@ TEST(RestClientFactoryDeathTest, AMalformedEndpointOverrideStopsTheClientFromBei
         "scheme://host\\[:port\\]=scheme://host\\[:port\\]\\)");
 }
 
+// An option of the stand-in's BTC-USD list: a put expiring on 28 June 2024.
+ExtraParams okx_put_params(std::string strike) {
+    return ExtraParams{
+        {"option_delivery_date", "1719561600000"}, {"option_price", std::move(strike)}, {"option_type", "put"}};
+}
+
+TEST(RestClientFactory, EveryUnifiedOperationOfOkxOptionReachesTheStandIn) {
+    auto& okx = shared().okx;
+    auto credentials =
+        ExchangeCredentials::make(Exchange::OkxOption, Environment::Mainnet, "okx-key", "okx-secret", "okx-passphrase");
+    auto client = run([&] { return create_rest_client(credentials, new_string_cache(100)); });
+    ASSERT_TRUE(client) << client.error().message();
+    const UnifiedRestClient& c = **client;
+    EXPECT_EQ(c.exchange(), Exchange::OkxOption);
+    EXPECT_EQ(c.client_id(), "okx-option");
+    EXPECT_EQ(run([&] { return c.base_url(); }), "aws.okx.com");
+    EXPECT_EQ(platform::text::debug(c).find("okx-secret"), std::string::npos);
+    EXPECT_EQ(platform::text::debug(c).find("okx-passphrase"), std::string::npos);
+
+    OrderRequest order;
+    order.currency_pair = CurrencyPair("BTC", "USD");
+    order.order_type = OrderType::limit();
+    order.quantity = 2;
+    order.price = 0.02;
+    order.client_order_id = ClientOrderId("o1");
+    order.extra_params = okx_put_params("60000");
+    auto placed = run([&] { return c.place_order(order); });
+    ASSERT_TRUE(placed) << placed.error().to_string();
+    EXPECT_EQ(placed->exchange, Exchange::OkxOption);
+    EXPECT_EQ(*placed->orig.find("order_link_id")->if_string(), "o1");
+
+    ReplaceOrderRequest amend;
+    amend.currency_pair = order.currency_pair;
+    amend.quantity = 3;
+    amend.price = 0.03;
+    amend.order_id = ClientOrderId("o1");
+    amend.extra_params = order.extra_params;
+    ASSERT_TRUE(run([&] { return c.replace_order(amend); }));
+    auto open = run([&] { return c.get_open_orders(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().to_string());
+    EXPECT_EQ((*open)[0].symbol, "BTC-USD-240628-60000-P");
+    EXPECT_EQ((*open)[0].price, 0.03);
+    EXPECT_EQ((*open)[0].quantity, 3);
+    ASSERT_TRUE(run([&] { return c.cancel_order({order.currency_pair, ClientOrderId("o1"), order.extra_params}); }));
+
+    // A refusal before sending, and an OKX refusal of one entry of a batch.
+    OrderRequest unlisted = order;
+    unlisted.extra_params = okx_put_params("1");
+    auto refused = run([&] { return c.place_order(unlisted); });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().to_string(),
+              "An error occurred while calling the exchange's rest API: This currency pair is invalid: CurrencyPair "
+              "{ base: \"BTC\", quote: \"USD\" }");
+    okx.refuse_instrument("BTC-USD-240628-60000-P");
+    auto batch = run([&] { return c.place_batch_order({order}); });
+    ASSERT_TRUE(batch && batch->size() == 1) << (batch ? "" : batch.error().to_string());
+    ASSERT_FALSE((*batch)[0]);
+    auto amended_batch = run([&] { return c.replace_batch_order({amend}); });
+    ASSERT_TRUE(amended_batch && amended_batch->size() == 1);
+    EXPECT_FALSE((*amended_batch)[0]);  // no such order any more
+    auto cancelled_batch = run([&] {
+        return c.cancel_batch_order({{order.currency_pair, ClientOrderId("o1"), order.extra_params}});
+    });
+    ASSERT_TRUE(cancelled_batch && cancelled_batch->size() == 1);
+
+    auto balances = run([&] { return c.get_account_balance(std::vector<std::string>{"BTC"}, std::nullopt); });
+    ASSERT_TRUE(balances) << balances.error().to_string();
+    auto symbols = run([&] { return c.find_symbol_info(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(symbols && symbols->size() == 3);
+    auto one = run([&] { return c.find_symbol_info(order.currency_pair, order.extra_params); });
+    ASSERT_TRUE(one && one->size() == 1);
+
+    const std::size_t sent = okx.requests().size();
+    auto all = run([&] { return c.cancel_all_orders(CancelAllOrdersRequest{order.currency_pair, std::nullopt}); });
+    ASSERT_FALSE(all);
+    EXPECT_EQ(all.error().to_string(),
+              "An error occurred while calling the exchange's rest API: OKX has no [cancel_all_orders]");
+    auto positions = run([&] { return c.get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_FALSE(positions);
+    EXPECT_EQ(positions.error().to_string(),
+              "An error occurred while calling the exchange's rest API: okx_option API does not support get open "
+              "positions yet!");
+    EXPECT_FALSE(run([&] { return c.get_order_book_snapshot(order.currency_pair, std::nullopt); }));
+    EXPECT_FALSE(run([&] { return c.get_funding_rate(order.currency_pair); }));
+    EXPECT_EQ(okx.requests().size(), sent);
+    EXPECT_EQ(okx.bad_signatures(), 0u);
+}
+
 }  // namespace
+
+// A spot and a spot-margin client on one cache: one instruments request between them, each market's every
+// offered operation, and the ones not offered failing at once with their texts.
+TEST(RestClientFactory, EveryUnifiedOperationOfOkxSpotAndSpotMarginReachesTheStandIn) {
+    auto& okx = shared().okx;
+    auto cache = new_string_cache(100);
+    const auto instruments_before = okx.requests("/api/v5/public/instruments").size();
+    struct Market {
+        Exchange exchange;
+        const char* id;
+        const char* body;  // the limit order's entry
+    };
+    const Market markets[] = {
+        {Exchange::OkxSpot, "s1",
+         R"({"clOrdId":"s1","instId":"BTC-USDT","ordType":"limit","px":"30000","side":"buy","sz":"0.05",)"
+         R"("tdMode":"cash"})"},
+        {Exchange::OkxSpotMargin, "m1",
+         R"({"ccy":"USDT","clOrdId":"m1","instId":"BTC-USDT","ordType":"limit","px":"30000",)"
+         R"("quickMgnType":"auto_borrow","side":"buy","sz":"0.05","tdMode":"cross"})"},
+    };
+    for (const Market& market : markets) {
+        SCOPED_TRACE(platform::text::debug(market.exchange));
+        auto credentials =
+            ExchangeCredentials::make(market.exchange, Environment::Mainnet, "okx-key", "okx-secret", "okx-passphrase");
+        auto client = run([&] { return create_rest_client(credentials, cache); });
+        ASSERT_TRUE(client) << client.error().message();
+        const UnifiedRestClient& c = **client;
+        EXPECT_EQ(c.exchange(), market.exchange);
+        EXPECT_EQ(c.client_id(), "okx-spot");
+        EXPECT_EQ(platform::text::debug(c).find("okx-secret"), std::string::npos);
+        EXPECT_EQ(platform::text::debug(c).find("okx-passphrase"), std::string::npos);
+        auto symbols = run([&] { return c.find_symbol_info(std::nullopt, std::nullopt); });
+        ASSERT_TRUE(symbols && symbols->size() == 1 && symbols->count("BTC-USDT") == 1);
+
+        OrderRequest order;
+        order.currency_pair = CurrencyPair("BTC", "USDT");
+        order.order_type = OrderType::limit();
+        order.quantity = 0.05;
+        order.price = 30000;
+        order.client_order_id = ClientOrderId(market.id);
+        auto placed = run([&] { return c.place_order(order); });
+        ASSERT_TRUE(placed) << placed.error().to_string();
+        EXPECT_EQ(placed->exchange, market.exchange);
+        EXPECT_EQ(*placed->orig.find("order_link_id")->if_string(), market.id);
+        EXPECT_EQ(okx.requests("/api/v5/trade/order").back().body, market.body);
+        auto open = run([&] { return c.get_open_orders(order.currency_pair, std::nullopt); });
+        ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().to_string());
+        EXPECT_EQ((*open)[0].price, 30000.0);
+        EXPECT_EQ((*open)[0].quantity, 0.05);
+        CancelOrderRequest cancel{order.currency_pair, ClientOrderId(market.id), std::nullopt};
+        auto cancelled = run([&] { return c.cancel_order(cancel); });
+        ASSERT_TRUE(cancelled) << cancelled.error().to_string();
+        EXPECT_NE(cancelled->orig.find("code"), nullptr);
+
+        OrderRequest second = order;
+        second.client_order_id = ClientOrderId(std::string(market.id) + "b");
+        auto batch = run([&] { return c.place_batch_order({order, second}); });
+        ASSERT_TRUE(batch && batch->size() == 2 && (*batch)[0] && (*batch)[1]);
+        CancelOrderRequest cancel_two{order.currency_pair, *second.client_order_id, std::nullopt};
+        auto cancelled_batch = run([&] { return c.cancel_batch_order({cancel, cancel_two}); });
+        ASSERT_TRUE(cancelled_batch && cancelled_batch->size() == 2 && (*cancelled_batch)[0] && (*cancelled_batch)[1]);
+        auto balances = run([&] { return c.get_account_balance(std::vector<std::string>{"BTC"}, std::nullopt); });
+        ASSERT_TRUE(balances) << balances.error().to_string();
+        EXPECT_EQ(balances->front().exchange, market.exchange);
+
+        const std::size_t sent = okx.requests().size();
+        const std::string prefix = "An error occurred while calling the exchange's rest API: ";
+        const std::string name = platform::text::debug(market.exchange);
+        ReplaceOrderRequest amend;
+        amend.currency_pair = order.currency_pair;
+        EXPECT_EQ(run([&] { return c.replace_order(amend); }).error().to_string(),
+                  prefix + name + " does not support replace_order");
+        EXPECT_EQ(run([&] { return c.replace_batch_order({amend}); }).error().to_string(),
+                  prefix + name + " has yet to implement replace_batch_order");
+        EXPECT_EQ(run([&] { return c.get_order_book_snapshot(order.currency_pair, std::nullopt); }).error().to_string(),
+                  prefix + name + " does not support get_order_book_snapshot");
+        EXPECT_EQ(run([&] { return c.get_funding_rate(order.currency_pair); }).error().to_string(),
+                  prefix + name + " has yet to implement get_funding_rate");
+        EXPECT_EQ(run([&] { return c.get_open_positions(std::nullopt, std::nullopt); }).error().to_string(),
+                  prefix + "Rest API does not support get open positions!");
+        EXPECT_EQ(run([&] {
+                      return c.cancel_all_orders(CancelAllOrdersRequest{order.currency_pair, std::nullopt});
+                  })
+                      .error()
+                      .to_string(),
+                  prefix + "OKX has no [cancel_all_orders]");
+        EXPECT_EQ(okx.requests().size(), sent);
+    }
+    EXPECT_EQ(okx.requests("/api/v5/public/instruments").size(), instruments_before + 1);
+    EXPECT_EQ(okx.bad_signatures(), 0u);
+}

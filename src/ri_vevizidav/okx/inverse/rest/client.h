@@ -34,14 +34,16 @@ inline constexpr OrderPolicy inverse_swap_policy{
     .client_order_id = ClientOrderIdRule::Validated,
     .extras = swap_order_extras_with_ccy,
     .placement = PlacementRule::LimitOrMarket,
+    .report = {.reduce_only = false, .lower_case_order_type = true},
 };
 
 inline constexpr swap::SwapMarket inverse_swap_market{
-    .api_type = api_type,
-    .exchange = exchange_value,
-    .log_target = log_target,
+    .setup = {.api_type = api_type,
+              .exchange = exchange_value,
+              .inst_type = "SWAP",
+              .cache_suffix = swap::symbol_info_cache_suffix,
+              .target = log_target},
     .policy = &inverse_swap_policy,
-    .report = {.reduce_only = false, .lower_case_order_type = true},
     .single_amendment = false,
 };
 

@@ -30,11 +30,12 @@ inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::Exc
 inline constexpr std::string_view log_target = "ri_vevizidav::okx::linear::rest::client";
 
 inline constexpr swap::SwapMarket linear_swap_market{
-    .api_type = api_type,
-    .exchange = exchange_value,
-    .log_target = log_target,
+    .setup = {.api_type = api_type,
+              .exchange = exchange_value,
+              .inst_type = "SWAP",
+              .cache_suffix = swap::symbol_info_cache_suffix,
+              .target = log_target},
     .policy = &linear_swap_policy,
-    .report = {},
     .single_amendment = true,
 };
 

@@ -201,7 +201,7 @@ TEST(OkxInverseModels, InstrumentConversionAndOrderReports) {
         record.size = 3;
         record.reduce_only = true;
         auto orders =
-            okx::models::to_unified_orders({record}, Exchange::OkxInverse, &table, inverse_swap_market.report);
+            okx::models::to_unified_orders({record}, Exchange::OkxInverse, &table, inverse_swap_policy.report);
         ASSERT_EQ(orders.size(), 1u);
         EXPECT_EQ(orders[0].order_type, c.type) << c.ord_type;
         EXPECT_EQ(orders[0].time_in_force, c.time_in_force) << c.ord_type;
@@ -214,7 +214,7 @@ TEST(OkxInverseModels, InstrumentConversionAndOrderReports) {
     request.side = OrderSide::Sell;
     request.reduce_only = true;
     auto placed = okx::models::to_unified_order(okx::models::CreateOrderResult{"1", "c1", {}, "0", ""}, request,
-                                                Exchange::OkxInverse, inverse_swap_market.report);
+                                                Exchange::OkxInverse, inverse_swap_policy.report);
     EXPECT_EQ(placed.symbol, "BTC/USD");
     EXPECT_EQ(placed.side, OrderSide::Sell);
     EXPECT_EQ(placed.quantity, 250.0);

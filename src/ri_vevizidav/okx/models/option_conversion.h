@@ -1,0 +1,22 @@
+#pragma once
+
+// OKX option instruments as unified trading rules. An option's contract is counted in its multiplier: the
+// quantities are contract counts times the contract multiplier, and the quantity precision is the multiplier's.
+
+#include <expected>
+#include <vector>
+
+#include "ri_vevizidav/okx/models/conversion.h"
+
+namespace ri_vevizidav::okx::models {
+
+// Per instrument id (a later record replaces an earlier one): the pair from the underlying (BTC-USD gives BTC and
+// USD), the strike, settle currency, Call for an option type "c" in any case (Put otherwise) and expiry as option
+// information, min_qty = minimum size × multiplier, max_qty = maximum market size × multiplier, max_amount = the
+// maximum market size, min_amount 1, the multiplier as quanto multiplier. Fails as a whole with "Invalid symbol:
+// <underlying>" for an underlying without "-", and with a message naming the instrument when its multiplier or
+// tick size has no decimal form, or its strike or expiry is not a number or a date.
+std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_option_symbol_info(
+    const std::vector<SymbolInfoResult>& list, zq_core::domain::Exchange exchange);
+
+}  // namespace ri_vevizidav::okx::models

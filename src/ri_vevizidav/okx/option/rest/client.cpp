@@ -1,0 +1,34 @@
+#include "ri_vevizidav/okx/option/rest/client.h"
+
+#include "ri_vevizidav/okx/models/option_conversion.h"
+
+namespace ri_vevizidav::okx::option::rest {
+
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::Environment;
+
+namespace {
+
+constexpr MarketSetup market{api_type,  exchange_value, "OPTION", symbol_info_cache_suffix, instrument_families,
+                             log_target};
+
+}  // namespace
+
+Task<Client> Client::create(zq_core::domain::SharedCache cache, std::string api_key, std::string api_secret,
+                            std::string api_passphrase, std::optional<std::string> client_id, Environment environment,
+                            ClientSettings settings) {
+    AccountSetup account{std::move(api_key),   std::move(api_secret), std::move(api_passphrase),
+                         std::move(client_id), environment,           std::move(settings)};
+    auto opened = co_await open_market<models::SymbolInfoResult>(market, std::move(cache), std::move(account));
+    if (!opened) co_return std::unexpected(std::move(opened.error()));
+    auto unified = models::to_unified_option_symbol_info(opened->instruments, exchange_value);
+    if (!unified) co_return std::unexpected(std::move(unified.error()));
+    Client client(std::move(*opened), environment, std::move(*unified));
+    co_return std::move(client);
+}
+
+Task<zq_core::domain::UnifiedFundingRate> Client::get_funding_rate(CurrencyPair) const {
+    co_return std::unexpected(not_offered(" has yet to implement get_funding_rate"));
+}
+
+}  // namespace ri_vevizidav::okx::option::rest
