@@ -23,6 +23,12 @@ std::expected<Decimal, GeneralError> decimal(double value) {
 }
 
 std::expected<void, GeneralError> add_to(Leg& leg, const Decimal& quantity, const Decimal& price) {
+    if (leg.quantity.is_zero() && !quantity.is_zero()) {
+        // Nothing held yet: the average is the trade's own price, which the general formula gives too, dearer.
+        leg.quantity = quantity;
+        leg.price = price;
+        return {};
+    }
     auto held = leg.price.checked_mul(leg.quantity);
     auto added = price.checked_mul(quantity);
     if (!held) return std::unexpected(failure(held.error()));
