@@ -169,11 +169,42 @@ Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::
     co_return look_up(strategy, r);
 }
 
-// The answer of a lookup, which never waits for anything; none for the other requests.
-std::optional<StrategyResponse> answer_at_once(strategy::Strategy& strategy, const StrategyRequest& request) {
-    if (const auto* r = std::get_if<request::Position>(&request)) return look_up(strategy, *r);
-    if (const auto* r = std::get_if<request::GetCurrentPrice>(&request)) return look_up(strategy, *r);
-    return std::nullopt;
+// The order operations as a strategy that never waits carries them out at once; none when it cannot.
+template <class Response, class T>
+std::optional<StrategyResponse> answered(const Uuid& id, std::optional<strategy::StrategyResult<T>> result) {
+    if (!result) return std::nullopt;
+    if constexpr (std::is_void_v<T>) {
+        return Response{id, to_void_response(*result)};
+    } else {
+        return Response{id, to_response(std::move(*result))};
+    }
+}
+std::optional<StrategyResponse> at_once(strategy::Strategy& strategy, request::Open& r) {
+    return answered<response::Open>(
+        r.id, strategy.open_now(r.side, r.quantity, r.limit, r.take_profit, r.stop_loss, r.symbol));
+}
+std::optional<StrategyResponse> at_once(strategy::Strategy& strategy, request::Order& r) {
+    return answered<response::Order>(r.id, strategy.order_now(r.params));
+}
+std::optional<StrategyResponse> at_once(strategy::Strategy& strategy, request::Cancel& r) {
+    return answered<response::Cancel>(r.id, strategy.cancel_now(r.order_id, r.symbol));
+}
+std::optional<StrategyResponse> at_once(strategy::Strategy& strategy, request::Close& r) {
+    return answered<response::Close>(r.id, strategy.close_now(r.order_side, r.quantity, r.symbol));
+}
+std::optional<StrategyResponse> at_once(strategy::Strategy& strategy, const request::Position& r) {
+    return look_up(strategy, r);
+}
+std::optional<StrategyResponse> at_once(strategy::Strategy& strategy, const request::GetCurrentPrice& r) {
+    return look_up(strategy, r);
+}
+std::optional<StrategyResponse> at_once(strategy::Strategy&, const auto&) { return std::nullopt; }
+
+// The answer of a lookup, which never waits for anything, and of an order operation the strategy carries out
+// at once (checked first, as the dispatcher does); none for the other requests.
+std::optional<StrategyResponse> answer_at_once(strategy::Strategy& strategy, StrategyRequest& request) {
+    if (auto refused = refuse_invalid_request(request)) return refused;
+    return std::visit([&strategy](auto& r) { return at_once(strategy, r); }, request);
 }
 Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::UpdateBacktestPerformance r) {
     co_return response::UpdateBacktestPerformance{r.id, to_void_response(strategy.update_backtest_performance())};

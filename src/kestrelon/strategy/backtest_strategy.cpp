@@ -55,56 +55,103 @@ Awaitable<StrategyResult<void>> BacktestStrategy::handle_order_update(zq_core::d
     co_return co_await trader_->handle_order_update(std::move(update));
 }
 
+StrategyResult<OrderResponse> BacktestStrategy::place_now(StrategyResult<zq_core::domain::OrderRequest> request) {
+    if (!request) return std::unexpected(request.error());
+    return trader_->place_order_now(std::move(*request));
+}
+
 Awaitable<StrategyResult<OrderResponse>> BacktestStrategy::market_order(OrderParams params, std::optional<double>,
                                                                         std::optional<double>) {
-    co_return co_await common::market_order(*this, std::move(params), std::nullopt, std::nullopt);
+    co_return place_now(common::market_order_request(*this, params, std::nullopt, std::nullopt));
 }
 
 Awaitable<StrategyResult<OrderResponse>> BacktestStrategy::limit_order(OrderParams params, std::optional<double>,
                                                                        std::optional<double>) {
-    co_return co_await common::limit_order(*this, std::move(params), std::nullopt, std::nullopt);
+    co_return place_now(common::limit_order_request(*this, params, std::nullopt, std::nullopt));
 }
 
 Awaitable<StrategyResult<OrderResponse>> BacktestStrategy::stop_order(OrderParams params) {
-    co_return co_await common::stop_order(*this, std::move(params));
+    co_return place_now(common::stop_order_request(*this, params));
+}
+
+// `common::order` with this strategy's market, limit and stop orders.
+StrategyResult<OrderResponse> BacktestStrategy::order_at_once(const OrderParams& params) {
+    StrategyResult<OrderResponse> response;
+    switch (common::begin_order(params)) {
+        case common::OrderRoute::Stop: response = place_now(common::stop_order_request(*this, params)); break;
+        case common::OrderRoute::Market:
+            response = place_now(common::market_order_request(*this, params, std::nullopt, std::nullopt));
+            break;
+        case common::OrderRoute::Limit:
+            response = place_now(common::limit_order_request(*this, params, std::nullopt, std::nullopt));
+            break;
+    }
+    common::finish_order(*this, params, response);
+    return response;
+}
+
+std::optional<StrategyResult<OrderResponse>> BacktestStrategy::open_now(OrderSide side, double quantity,
+                                                                        std::optional<double> limit,
+                                                                        std::optional<double> take_profit,
+                                                                        std::optional<double> stop_loss,
+                                                                        const CurrencyPair& symbol) {
+    auto response = order_at_once(OrderParams{side, quantity, limit, std::nullopt, false, symbol, std::nullopt});
+    // Protective orders without a position would open one of their own when they fill.
+    if (!response) return response;
+
+    const OrderSide exit_side = zq_core::domain::opposite(side);
+    if (take_profit) {
+        auto placed =
+            order_at_once(OrderParams{exit_side, quantity, *take_profit, std::nullopt, true, symbol, std::nullopt});
+        if (!placed) KN_LOG_ERROR(log_target, "Failed to place take-profit order: {}", placed.error().message());
+    }
+    if (stop_loss) {
+        const auto direction =
+            side == OrderSide::Buy ? zq_core::domain::Direction::Up : zq_core::domain::Direction::Down;
+        auto placed = order_at_once(OrderParams{exit_side, quantity, std::nullopt,
+                                                trader::StopParams{*stop_loss, direction}, true, symbol, std::nullopt});
+        if (!placed) KN_LOG_ERROR(log_target, "Failed to place stop-loss order: {}", placed.error().message());
+    }
+    return response;
+}
+
+std::optional<StrategyResult<OrderResponse>> BacktestStrategy::order_now(const OrderParams& params) {
+    return order_at_once(params);
+}
+
+std::optional<StrategyResult<OrderResponse>> BacktestStrategy::cancel_now(std::string order_id, CurrencyPair symbol) {
+    return trader_->cancel_order_now(common::cancel_request(std::move(order_id), std::move(symbol)));
+}
+
+std::optional<StrategyResult<void>> BacktestStrategy::close_now(OrderSide side, double quantity,
+                                                                const CurrencyPair& symbol) {
+    auto plan = common::plan_close(*this, side, quantity, symbol);
+    if (!plan) return std::unexpected(plan.error());
+    if (!*plan) return StrategyResult<void>{};
+    // A refused closing order leaves the position open: the caller must know, and its protective orders stay.
+    auto placed = place_now(common::market_order_request(*this, (*plan)->params, std::nullopt, std::nullopt));
+    if (!placed) return std::unexpected(placed.error());
+    common::finish_close(*this, **plan);
+    return StrategyResult<void>{};
 }
 
 Awaitable<StrategyResult<OrderResponse>> BacktestStrategy::open(OrderSide side, double quantity,
                                                                 std::optional<double> limit,
                                                                 std::optional<double> take_profit,
                                                                 std::optional<double> stop_loss, CurrencyPair symbol) {
-    OrderParams entry{side, quantity, limit, std::nullopt, false, symbol, std::nullopt};
-    auto response = co_await common::order(*this, std::move(entry));
-    // Protective orders without a position would open one of their own when they fill.
-    if (!response) co_return response;
-
-    const OrderSide exit_side = zq_core::domain::opposite(side);
-    if (take_profit) {
-        OrderParams tp{exit_side, quantity, *take_profit, std::nullopt, true, symbol, std::nullopt};
-        auto placed = co_await common::order(*this, std::move(tp));
-        if (!placed) KN_LOG_ERROR(log_target, "Failed to place take-profit order: {}", placed.error().message());
-    }
-    if (stop_loss) {
-        const auto direction =
-            side == OrderSide::Buy ? zq_core::domain::Direction::Up : zq_core::domain::Direction::Down;
-        OrderParams sl{exit_side, quantity, std::nullopt, trader::StopParams{*stop_loss, direction},
-                       true,      symbol,   std::nullopt};
-        auto placed = co_await common::order(*this, std::move(sl));
-        if (!placed) KN_LOG_ERROR(log_target, "Failed to place stop-loss order: {}", placed.error().message());
-    }
-    co_return response;
+    co_return *open_now(side, quantity, limit, take_profit, stop_loss, symbol);
 }
 
 Awaitable<StrategyResult<OrderResponse>> BacktestStrategy::order(OrderParams params) {
-    co_return co_await common::order(*this, std::move(params));
+    co_return order_at_once(params);
 }
 
 Awaitable<StrategyResult<OrderResponse>> BacktestStrategy::cancel(std::string order_id, CurrencyPair symbol) {
-    co_return co_await common::cancel(*this, std::move(order_id), std::move(symbol));
+    co_return *cancel_now(std::move(order_id), std::move(symbol));
 }
 
 Awaitable<StrategyResult<void>> BacktestStrategy::close(OrderSide side, double quantity, CurrencyPair symbol) {
-    co_return co_await common::close(*this, side, quantity, std::move(symbol));
+    co_return *close_now(side, quantity, symbol);
 }
 
 Answer<double> BacktestStrategy::get_current_price(const CurrencyPair& symbol) {

@@ -40,6 +40,14 @@ public:
     Awaitable<StrategyResult<OrderResponse>> order(OrderParams params) override;
     Awaitable<StrategyResult<OrderResponse>> cancel(std::string order_id, CurrencyPair symbol) override;
     Awaitable<StrategyResult<void>> close(OrderSide side, double quantity, CurrencyPair symbol) override;
+    // The four operations above, which the coroutines carry out the same way: the local trader never waits.
+    std::optional<StrategyResult<OrderResponse>> open_now(OrderSide side, double quantity, std::optional<double> limit,
+                                                          std::optional<double> take_profit,
+                                                          std::optional<double> stop_loss,
+                                                          const CurrencyPair& symbol) override;
+    std::optional<StrategyResult<OrderResponse>> order_now(const OrderParams& params) override;
+    std::optional<StrategyResult<OrderResponse>> cancel_now(std::string order_id, CurrencyPair symbol) override;
+    std::optional<StrategyResult<void>> close_now(OrderSide side, double quantity, const CurrencyPair& symbol) override;
     Answer<double> get_current_price(const CurrencyPair& symbol) override;
     Awaitable<StrategyResult<double>> get_current_available_balance(CurrencyPair symbol) override;
     Answer<Position> position(const CurrencyPair& symbol) override;
@@ -58,6 +66,9 @@ public:
     const BacktestStrategyParams& params() const { return params_; }
 
 private:
+    StrategyResult<OrderResponse> place_now(StrategyResult<zq_core::domain::OrderRequest> request);
+    StrategyResult<OrderResponse> order_at_once(const OrderParams& params);
+
     std::shared_ptr<StatefulTrader> trader_;
     NotificationHandle notification_;
     BacktestStrategyParams params_;

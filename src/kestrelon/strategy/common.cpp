@@ -73,50 +73,67 @@ zq_core::domain::ExtraParams order_extra_params(const OrderParams& params, std::
     return extra;
 }
 
-Awaitable<StrategyResult<OrderResponse>> market_order(Strategy& strategy, OrderParams params,
-                                                      std::optional<double> take_profit,
-                                                      std::optional<double> stop_loss) {
-    if (params.limit) co_return std::unexpected(failure(market_with_limit));
-    if (params.stop) co_return std::unexpected(failure(market_with_stop));
+StrategyResult<OrderRequest> market_order_request(const Strategy& strategy, const OrderParams& params,
+                                                  std::optional<double> take_profit, std::optional<double> stop_loss) {
+    if (params.limit) return std::unexpected(failure(market_with_limit));
+    if (params.stop) return std::unexpected(failure(market_with_stop));
 
     auto extra = order_extra_params(params, take_profit, stop_loss);
     double price = 0.0;
     if (strategy.trader().is_local()) {
         auto last = last_price(strategy, params.symbol);
-        if (!last) co_return std::unexpected(last.error());
+        if (!last) return std::unexpected(last.error());
         price = *last;
     }
-    auto request = make_request(strategy, params, OrderType::market(), price, std::move(extra));
-    co_return co_await strategy.trader_mut().place_order(std::move(request));
+    return make_request(strategy, params, OrderType::market(), price, std::move(extra));
 }
 
-Awaitable<StrategyResult<OrderResponse>> limit_order(Strategy& strategy, OrderParams params,
-                                                     std::optional<double> take_profit,
-                                                     std::optional<double> stop_loss) {
-    if (!params.limit) co_return std::unexpected(failure(limit_without_limit));
-    if (params.stop) co_return std::unexpected(failure(limit_with_stop));
+StrategyResult<OrderRequest> limit_order_request(const Strategy& strategy, const OrderParams& params,
+                                                 std::optional<double> take_profit, std::optional<double> stop_loss) {
+    if (!params.limit) return std::unexpected(failure(limit_without_limit));
+    if (params.stop) return std::unexpected(failure(limit_with_stop));
 
     auto extra = order_extra_params(params, take_profit, stop_loss);
-    auto request = make_request(strategy, params, OrderType::limit(), *params.limit, std::move(extra));
-    co_return co_await strategy.trader_mut().place_order(std::move(request));
+    return make_request(strategy, params, OrderType::limit(), *params.limit, std::move(extra));
 }
 
-Awaitable<StrategyResult<OrderResponse>> stop_order(Strategy& strategy, OrderParams params) {
-    if (!params.stop) co_return std::unexpected(failure(stop_without_stop));
+StrategyResult<OrderRequest> stop_order_request(const Strategy& strategy, const OrderParams& params) {
+    if (!params.stop) return std::unexpected(failure(stop_without_stop));
 
     zq_core::domain::ExtraParams extra;
     if (params.market_price) extra.emplace("market_price", price_text(*params.market_price));
     extra.emplace("stop_price", price_text(params.stop->trigger_price));
 
     auto last = last_price(strategy, params.symbol);
-    if (!last) co_return std::unexpected(last.error());
+    if (!last) return std::unexpected(last.error());
 
     const auto& stop = *params.stop;
     const OrderType type = params.limit ? OrderType::stop_limit(stop.trigger_direction, stop.trigger_price)
                                         : OrderType::stop_market(stop.trigger_direction, stop.trigger_price);
     const double price = params.limit.value_or(*last);
-    auto request = make_request(strategy, params, type, price, std::move(extra));
-    co_return co_await strategy.trader_mut().place_order(std::move(request));
+    return make_request(strategy, params, type, price, std::move(extra));
+}
+
+Awaitable<StrategyResult<OrderResponse>> market_order(Strategy& strategy, OrderParams params,
+                                                      std::optional<double> take_profit,
+                                                      std::optional<double> stop_loss) {
+    auto request = market_order_request(strategy, params, take_profit, stop_loss);
+    if (!request) co_return std::unexpected(request.error());
+    co_return co_await strategy.trader_mut().place_order(std::move(*request));
+}
+
+Awaitable<StrategyResult<OrderResponse>> limit_order(Strategy& strategy, OrderParams params,
+                                                     std::optional<double> take_profit,
+                                                     std::optional<double> stop_loss) {
+    auto request = limit_order_request(strategy, params, take_profit, stop_loss);
+    if (!request) co_return std::unexpected(request.error());
+    co_return co_await strategy.trader_mut().place_order(std::move(*request));
+}
+
+Awaitable<StrategyResult<OrderResponse>> stop_order(Strategy& strategy, OrderParams params) {
+    auto request = stop_order_request(strategy, params);
+    if (!request) co_return std::unexpected(request.error());
+    co_return co_await strategy.trader_mut().place_order(std::move(*request));
 }
 
 Answer<double> get_current_price(const Strategy& strategy, const CurrencyPair& symbol) {
@@ -143,84 +160,106 @@ Awaitable<StrategyResult<OrderResponse>> open(Strategy& strategy, CurrencyPair s
     co_return response;
 }
 
-Awaitable<StrategyResult<OrderResponse>> order(Strategy& strategy, OrderParams params) {
+OrderRoute begin_order(const OrderParams& params) {
     KN_LOG_INFO(log_target, "Doing strategy.order with params {}", platform::text::debug_arg(params));
+    if (params.stop) return OrderRoute::Stop;
+    if (!params.limit) return OrderRoute::Market;
+    return OrderRoute::Limit;
+}
 
-    if (params.stop) co_return co_await strategy.stop_order(params);
-    if (!params.limit) co_return co_await strategy.market_order(params, std::nullopt, std::nullopt);
+void finish_order(Strategy& strategy, const OrderParams& params, const StrategyResult<OrderResponse>& response) {
+    if (response && params.limit && !params.stop && !params.reduce) {
+        record_active_order(strategy, params, std::nullopt, std::nullopt, *response);
+    }
+}
 
-    auto response = co_await strategy.limit_order(params, std::nullopt, std::nullopt);
-    if (response && !params.reduce) record_active_order(strategy, params, std::nullopt, std::nullopt, *response);
+Awaitable<StrategyResult<OrderResponse>> order(Strategy& strategy, OrderParams params) {
+    StrategyResult<OrderResponse> response;
+    switch (begin_order(params)) {
+        case OrderRoute::Stop: co_return co_await strategy.stop_order(params);
+        case OrderRoute::Market: co_return co_await strategy.market_order(params, std::nullopt, std::nullopt);
+        case OrderRoute::Limit: response = co_await strategy.limit_order(params, std::nullopt, std::nullopt); break;
+    }
+    finish_order(strategy, params, response);
     co_return response;
 }
 
-Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double quantity, CurrencyPair symbol) {
+StrategyResult<std::optional<Closing>> plan_close(const Strategy& strategy, OrderSide side, double quantity,
+                                                  const CurrencyPair& symbol) {
     const auto& trades = strategy.trader().state().trades;
     const auto history = trades.find(symbol);
     if (history == trades.end()) {
         StrategyError error("[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol.");
         KN_LOG_ERROR(log_target, "{}", error.message());
-        co_return std::unexpected(std::move(error));
+        return std::unexpected(std::move(error));
     }
     const bool hedge = strategy.trader().state().hedge_mode;
     auto condensed = history->second.condensed(hedge);
-    if (!condensed) co_return std::unexpected(condensed.error());
+    if (!condensed) return std::unexpected(condensed.error());
 
-    const auto nothing_to_close = [] { KN_LOG_ERROR(log_target, "{}", no_position_to_close); };
-    if (!*condensed || (*condensed)->empty()) {
-        nothing_to_close();
-        co_return StrategyResult<void>{};
-    }
+    const auto nothing_to_close = [] {
+        KN_LOG_ERROR(log_target, "{}", no_position_to_close);
+        return std::optional<Closing>{};
+    };
+    if (!*condensed || (*condensed)->empty()) return nothing_to_close();
     const auto& records = **condensed;
 
-    OrderParams closing{
-        zq_core::domain::opposite(side), quantity, std::nullopt, std::nullopt, true, symbol, std::nullopt};
+    Closing closing{
+        OrderParams{zq_core::domain::opposite(side), quantity, std::nullopt, std::nullopt, true, symbol, std::nullopt},
+        false};
 
     if (hedge && records.size() >= 2) {
         const double leg = side == OrderSide::Buy ? records[0].quantity : records[1].quantity;
-        if (leg == 0.0) {
-            nothing_to_close();
-            co_return StrategyResult<void>{};
-        }
-        auto placed = co_await strategy.market_order(std::move(closing), std::nullopt, std::nullopt);
-        if (!placed) co_return std::unexpected(placed.error());
-        co_return StrategyResult<void>{};
+        if (leg == 0.0) return nothing_to_close();
+        return closing;
     }
 
     const double net = records.front().quantity;
-    if (net == 0.0) {
-        nothing_to_close();
-        co_return StrategyResult<void>{};
-    }
-    // A refused closing order leaves the position open: the caller must know, and its protective orders stay.
-    auto placed = co_await strategy.market_order(std::move(closing), std::nullopt, std::nullopt);
-    if (!placed) co_return std::unexpected(placed.error());
+    if (net == 0.0) return nothing_to_close();
+    closing.ends_position = strategy.trader().is_local() && quantity == net;
+    return closing;
+}
 
-    if (strategy.trader().is_local() && quantity == net) {
-        // The position is gone: its take-profit and stop-loss orders (reduce-only) have nothing left to act on.
-        if (auto local = strategy.trader_mut().local_state()) {
-            if (auto pool = local->order_pools.find(symbol); pool != local->order_pools.end()) {
-                std::erase_if(pool->second,
-                              [](const auto& entry) { return entry.second.associated_order_param.reduce_only; });
-            }
-            if (auto table = local->stop_orders.find(symbol); table != local->stop_orders.end()) {
-                for (auto key = table->second.begin(); key != table->second.end();) {
-                    std::erase_if(key->second, [](const auto& stop) { return stop.second.reduce_only; });
-                    key = key->second.empty() ? table->second.erase(key) : std::next(key);
-                }
+void finish_close(Strategy& strategy, const Closing& closing) {
+    if (!closing.ends_position) return;
+    // The position is gone: its take-profit and stop-loss orders (reduce-only) have nothing left to act on.
+    const CurrencyPair& symbol = closing.params.symbol;
+    if (auto local = strategy.trader_mut().local_state()) {
+        if (auto pool = local->order_pools.find(symbol); pool != local->order_pools.end()) {
+            std::erase_if(pool->second,
+                          [](const auto& entry) { return entry.second.associated_order_param.reduce_only; });
+        }
+        if (auto table = local->stop_orders.find(symbol); table != local->stop_orders.end()) {
+            for (auto key = table->second.begin(); key != table->second.end();) {
+                std::erase_if(key->second, [](const auto& stop) { return stop.second.reduce_only; });
+                key = key->second.empty() ? table->second.erase(key) : std::next(key);
             }
         }
     }
+}
+
+Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double quantity, CurrencyPair symbol) {
+    auto plan = plan_close(strategy, side, quantity, symbol);
+    if (!plan) co_return std::unexpected(plan.error());
+    if (!*plan) co_return StrategyResult<void>{};
+    // A refused closing order leaves the position open: the caller must know, and its protective orders stay.
+    auto placed = co_await strategy.market_order((*plan)->params, std::nullopt, std::nullopt);
+    if (!placed) co_return std::unexpected(placed.error());
+    finish_close(strategy, **plan);
     co_return StrategyResult<void>{};
 }
 
-Awaitable<StrategyResult<OrderResponse>> cancel(Strategy& strategy, std::string order_id, CurrencyPair symbol) {
+zq_core::domain::CancelOrderRequest cancel_request(std::string order_id, CurrencyPair symbol) {
     KN_LOG_INFO(log_target, "[CANCEL] Canceling order {}", order_id);
     zq_core::domain::CancelOrderRequest request;
     request.currency_pair = std::move(symbol);
     request.order_id = zq_core::domain::ClientOrderId(std::move(order_id));
     request.extra_params = std::nullopt;
-    co_return co_await strategy.trader_mut().cancel_order(std::move(request));
+    return request;
+}
+
+Awaitable<StrategyResult<OrderResponse>> cancel(Strategy& strategy, std::string order_id, CurrencyPair symbol) {
+    co_return co_await strategy.trader_mut().cancel_order(cancel_request(std::move(order_id), std::move(symbol)));
 }
 
 }  // namespace kestrelon::strategy::common

@@ -33,6 +33,15 @@ std::string price_text(double value);
 zq_core::domain::ExtraParams order_extra_params(const OrderParams& params, std::optional<double> take_profit,
                                                 std::optional<double> stop_loss);
 
+// The request of a market, limit or stop order (below), once the parameters passed the order kind's checks.
+StrategyResult<zq_core::domain::OrderRequest> market_order_request(const Strategy& strategy, const OrderParams& params,
+                                                                   std::optional<double> take_profit,
+                                                                   std::optional<double> stop_loss);
+StrategyResult<zq_core::domain::OrderRequest> limit_order_request(const Strategy& strategy, const OrderParams& params,
+                                                                  std::optional<double> take_profit,
+                                                                  std::optional<double> stop_loss);
+StrategyResult<zq_core::domain::OrderRequest> stop_order_request(const Strategy& strategy, const OrderParams& params);
+
 // A market order; priced at the symbol's last price on the local trader, 0.0 on any other.
 Awaitable<StrategyResult<OrderResponse>> market_order(Strategy& strategy, OrderParams params,
                                                       std::optional<double> take_profit,
@@ -57,6 +66,12 @@ Awaitable<StrategyResult<OrderResponse>> open(Strategy& strategy, CurrencyPair s
                                               std::optional<double> limit, std::optional<double> take_profit,
                                               std::optional<double> stop_loss);
 
+// The order kind `order` places for the parameters, chosen when it begins (and logged).
+enum class OrderRoute { Stop, Market, Limit };
+OrderRoute begin_order(const OrderParams& params);
+// What `order` does once its order was answered: an accepted limit order that is not reduce-only is recorded.
+void finish_order(Strategy& strategy, const OrderParams& params, const StrategyResult<OrderResponse>& response);
+
 // Places a market, stop or limit order chosen by which prices the parameters carry; an accepted limit order
 // that is not reduce-only is recorded as an active order.
 Awaitable<StrategyResult<OrderResponse>> order(Strategy& strategy, OrderParams params);
@@ -66,6 +81,20 @@ Awaitable<StrategyResult<OrderResponse>> order(Strategy& strategy, OrderParams p
 // removes the symbol's reduce-only orders (its take-profits and stop-losses) from the order pool and the
 // stop-order table; the strategy's other orders stay.
 Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double quantity, CurrencyPair symbol);
+
+// The closing order `close` places, and whether it ends the position on the local trader (then, once it was
+// accepted, `finish_close` removes the position's reduce-only orders). None when there is nothing to close
+// (logged); an error for a symbol without trade history.
+struct Closing {
+    OrderParams params;
+    bool ends_position = false;
+};
+StrategyResult<std::optional<Closing>> plan_close(const Strategy& strategy, OrderSide side, double quantity,
+                                                  const CurrencyPair& symbol);
+void finish_close(Strategy& strategy, const Closing& closing);
+
+// The request `cancel` sends (logged).
+zq_core::domain::CancelOrderRequest cancel_request(std::string order_id, CurrencyPair symbol);
 
 // Cancels the order with the given client order id.
 Awaitable<StrategyResult<OrderResponse>> cancel(Strategy& strategy, std::string order_id, CurrencyPair symbol);

@@ -94,6 +94,28 @@ public:
     virtual Awaitable<StrategyResult<OrderResponse>> order(OrderParams params) = 0;
     virtual Awaitable<StrategyResult<OrderResponse>> cancel(std::string order_id, CurrencyPair symbol) = 0;
     virtual Awaitable<StrategyResult<void>> close(OrderSide side, double quantity, CurrencyPair symbol) = 0;
+    // `open`, `order`, `cancel` and `close` carried out at once, for a strategy that never waits (above); none
+    // for one that must be asked through them.
+    virtual std::optional<StrategyResult<OrderResponse>> open_now(OrderSide side, double quantity,
+                                                                  std::optional<double> limit,
+                                                                  std::optional<double> take_profit,
+                                                                  std::optional<double> stop_loss,
+                                                                  const CurrencyPair& symbol) {
+        (void)side, (void)quantity, (void)limit, (void)take_profit, (void)stop_loss, (void)symbol;
+        return std::nullopt;
+    }
+    virtual std::optional<StrategyResult<OrderResponse>> order_now(const OrderParams& params) {
+        (void)params;
+        return std::nullopt;
+    }
+    virtual std::optional<StrategyResult<OrderResponse>> cancel_now(std::string order_id, CurrencyPair symbol) {
+        (void)order_id, (void)symbol;
+        return std::nullopt;
+    }
+    virtual std::optional<StrategyResult<void>> close_now(OrderSide side, double quantity, const CurrencyPair& symbol) {
+        (void)side, (void)quantity, (void)symbol;
+        return std::nullopt;
+    }
     virtual Answer<double> get_current_price(const CurrencyPair& symbol) = 0;
     virtual Awaitable<StrategyResult<double>> get_current_available_balance(CurrencyPair symbol) = 0;
     virtual Answer<Position> position(const CurrencyPair& symbol) = 0;

@@ -270,21 +270,21 @@ std::optional<TraderResult<void>> LocalTrader::update_now(const utils::DataRow& 
     return handle_order_execution(context, symbol);
 }
 
-Awaitable<TraderResult<OrderResponse>> LocalTrader::place_order(OrderRequest request) {
+TraderResult<OrderResponse> LocalTrader::place_order_now(OrderRequest request) {
     const CurrencyPair symbol = request.currency_pair;
     const auto market = state_.market.find(symbol);
     if (market == state_.market.end()) {
-        co_return std::unexpected(
+        return std::unexpected(
             failure("[Runtime: OrderExecution] Failed to retrieve market data due to unrecognized symbol"));
     }
     if (market->second.last_price == 0.0) {
-        co_return std::unexpected(failure("No last price available, maybe `place_order` was called before `update`?"));
+        return std::unexpected(failure("No last price available, maybe `place_order` was called before `update`?"));
     }
     const auto info = state_.symbol_info.find(symbol);
     const auto pool = order_pools_.find(symbol);
     const auto stops = stop_orders_.find(symbol);
     if (info == state_.symbol_info.end() || pool == order_pools_.end() || stops == stop_orders_.end()) {
-        co_return std::unexpected(failure("Symbol information, order pool and stop orders are initalized on startup"));
+        return std::unexpected(failure("Symbol information, order pool and stop orders are initalized on startup"));
     }
 
     const ExchangeOrderId exchange_order_id(platform::text::Uuid::new_v4().to_string());
@@ -295,39 +295,38 @@ Awaitable<TraderResult<OrderResponse>> LocalTrader::place_order(OrderRequest req
                            [&](const auto& stop) { return stop.first.value == id; });
     });
     if (pool->second.contains(id) || in_stop_table) {
-        co_return std::unexpected(failure("Order with " + client_order_id_debug(id) + " is already in the order pool"));
+        return std::unexpected(failure("Order with " + client_order_id_debug(id) + " is already in the order pool"));
     }
 
     auto quantity = zq_core::utils::truncate_to_precision(request.quantity, info->second.quantity_precision);
-    if (!quantity) co_return std::unexpected(quantity.error());
+    if (!quantity) return std::unexpected(quantity.error());
     auto price = zq_core::utils::truncate_to_precision(request.price, info->second.price_precision);
-    if (!price) co_return std::unexpected(price.error());
+    if (!price) return std::unexpected(price.error());
     // What the cut leaves must still be an order: a quantity (or a limit price) below the symbol's step is
     // refused, not booked as an order of nothing.
     if (!(*quantity > 0.0)) {
-        co_return std::unexpected(
+        return std::unexpected(
             failure(fmt::format("Order quantity {} is below the quantity step of {} ({} decimals)", request.quantity,
                                 platform::text::display(symbol), info->second.quantity_precision)));
     }
     const bool priced =
         request.order_type.kind == OrderTypeKind::Limit || request.order_type.kind == OrderTypeKind::StopLimit;
     if (priced && !(*price > 0.0)) {
-        co_return std::unexpected(
+        return std::unexpected(
             failure(fmt::format("Order price {} is below the price step of {} ({} decimals)", request.price,
                                 platform::text::display(symbol), info->second.price_precision)));
     }
     request.quantity = *quantity;
     request.price = *price;
 
-    if (!request.extra_params)
-        co_return std::unexpected(failure("`extra_params` must be provided to place_order call"));
+    if (!request.extra_params) return std::unexpected(failure("`extra_params` must be provided to place_order call"));
     std::optional<double> market_price;
     std::optional<double> stop_price;
     if (auto parsed = parse_extra(*request.extra_params, "market_price", market_price); !parsed) {
-        co_return std::unexpected(parsed.error());
+        return std::unexpected(parsed.error());
     }
     if (auto parsed = parse_extra(*request.extra_params, "stop_price", stop_price); !parsed) {
-        co_return std::unexpected(parsed.error());
+        return std::unexpected(parsed.error());
     }
 
     const OrderResponse response{state_.exchange, exchange_order_id, *request.client_order_id, platform::json::Value()};
@@ -340,16 +339,16 @@ Awaitable<TraderResult<OrderResponse>> LocalTrader::place_order(OrderRequest req
         case OrderTypeKind::StopMarket: {
             auto cut = zq_core::utils::truncate_to_precision(market_price.value_or(market->second.last_price),
                                                              info->second.price_precision);
-            if (!cut) co_return std::unexpected(cut.error());
+            if (!cut) return std::unexpected(cut.error());
             standing = *cut;
             break;
         }
         default:
-            co_return std::unexpected(failure("The local trader does not take " +
-                                              zq_core::domain::to_string(request.order_type) + " orders"));
+            return std::unexpected(failure("The local trader does not take " +
+                                           zq_core::domain::to_string(request.order_type) + " orders"));
     }
     if (state_.available_balances.empty()) {
-        co_return std::unexpected(
+        return std::unexpected(
             failure("No last available_balance found, maybe `place_order` was called before `init`?"));
     }
     const double balance = state_.available_balances.back().value;
@@ -383,44 +382,51 @@ Awaitable<TraderResult<OrderResponse>> LocalTrader::place_order(OrderRequest req
                 std::erase_if(key->second, [&](const auto& stop) { return stop.first.value == id; });
                 key = key->second.empty() ? stops->second.erase(key) : std::next(key);
             }
-            co_return std::unexpected(handled.error());
+            return std::unexpected(handled.error());
         }
         if (!handled) KN_LOG_ERROR(log_target, "[PLACE_ORDER] {}", handled.error().message());
-        co_return response;
+        return response;
     }
 
     KN_LOG_INFO(log_target, "[PLACE_ORDER] available_balance: {}, {}", platform::text::float_display(balance),
                 platform::text::debug_arg(request));
     if (auto handled = trader::handle_order_update(context, std::move(update)); !handled) {
-        co_return std::unexpected(handled.error());
+        return std::unexpected(handled.error());
     }
     const Trade opened{request.quantity, request.side, standing, market->second.current_time, TradeType::Open};
     KN_LOG_INFO(log_target, "[OPEN_TRADE] available_balance: {}, {}", platform::text::float_display(balance),
                 platform::text::debug_arg(opened));
-    co_return response;
+    return response;
 }
 
-Awaitable<TraderResult<OrderResponse>> LocalTrader::cancel_order(CancelOrderRequest request) {
+TraderResult<OrderResponse> LocalTrader::cancel_order_now(CancelOrderRequest request) {
     const std::string id = request.order_id.to_string();
     KN_LOG_DEBUG(log_target, "[ORDER_POOL] {}", platform::text::debug_arg(order_pools_));
-    if (!request.currency_pair) co_return std::unexpected(failure("A symbol is compulsory to cancel an order"));
+    if (!request.currency_pair) return std::unexpected(failure("A symbol is compulsory to cancel an order"));
     const auto pool = order_pools_.find(*request.currency_pair);
     if (pool == order_pools_.end()) {
-        co_return std::unexpected(
+        return std::unexpected(
             failure("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol"));
     }
     const auto entry = pool->second.find(id);
     if (entry == pool->second.end()) {
-        co_return std::unexpected(
+        return std::unexpected(
             failure("Failed to find order with " + client_order_id_debug(id) + " in the order pool"));
     }
     if (entry->second.is_filled()) {
-        co_return std::unexpected(failure("Order with " + client_order_id_debug(id) + " has already been filled"));
+        return std::unexpected(failure("Order with " + client_order_id_debug(id) + " has already been filled"));
     }
     const auto stops = stop_orders_.find(*request.currency_pair);
     remove_unfilled(state_, pool->second, stops == stop_orders_.end() ? nullptr : &stops->second, id);
-    co_return OrderResponse{state_.exchange, ExchangeOrderId("BACKTESTING"), ClientOrderId(id),
-                            platform::json::Value()};
+    return OrderResponse{state_.exchange, ExchangeOrderId("BACKTESTING"), ClientOrderId(id), platform::json::Value()};
+}
+
+Awaitable<TraderResult<OrderResponse>> LocalTrader::place_order(OrderRequest request) {
+    co_return place_order_now(std::move(request));
+}
+
+Awaitable<TraderResult<OrderResponse>> LocalTrader::cancel_order(CancelOrderRequest request) {
+    co_return cancel_order_now(std::move(request));
 }
 
 Awaitable<TraderResult<BroadcastReceiver<UnifiedOrderUpdate>>> LocalTrader::subscribe_order_update() {

@@ -79,6 +79,8 @@ public:
     // Removes an unfilled or partially filled order (by client order id) and gives back its reservation.
     Awaitable<TraderResult<zq_core::domain::OrderResponse>> cancel_order(
         zq_core::domain::CancelOrderRequest request) override;
+    TraderResult<zq_core::domain::OrderResponse> place_order_now(OrderRequest request) override;
+    TraderResult<zq_core::domain::OrderResponse> cancel_order_now(zq_core::domain::CancelOrderRequest request) override;
 
     Awaitable<TraderResult<platform::async::BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>>
     subscribe_order_update() override;

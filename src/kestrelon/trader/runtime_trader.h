@@ -69,6 +69,16 @@ public:
     virtual Awaitable<TraderResult<zq_core::domain::OrderResponse>> place_order(OrderRequest request) = 0;
     virtual Awaitable<TraderResult<zq_core::domain::OrderResponse>> cancel_order(
         zq_core::domain::CancelOrderRequest request) = 0;
+    // The same two operations carried out at once, for a trader that never waits for them (the local trader).
+    // A trader that has to wait refuses: it must be asked through the two above.
+    virtual TraderResult<zq_core::domain::OrderResponse> place_order_now(OrderRequest request) {
+        (void)request;
+        return std::unexpected(TraderError("This trader cannot place an order without waiting"));
+    }
+    virtual TraderResult<zq_core::domain::OrderResponse> cancel_order_now(zq_core::domain::CancelOrderRequest request) {
+        (void)request;
+        return std::unexpected(TraderError("This trader cannot cancel an order without waiting"));
+    }
 
     // Each call gives a new receiver of the events published from then on.
     virtual Awaitable<TraderResult<platform::async::BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>>

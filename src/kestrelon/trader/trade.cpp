@@ -1,5 +1,8 @@
 #include "kestrelon/trader/trade.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "kestrelon/trader/trade_fold.h"
 #include "kestrelon/trader/trade_history.h"
 #include "zq_core/utils/decimal.h"
@@ -22,7 +25,30 @@ std::expected<Decimal, GeneralError> decimal(double value) {
     return *d;
 }
 
+namespace {
+
+int bit_width(unsigned __int128 value) {
+    const auto high = static_cast<std::uint64_t>(value >> 64);
+    return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(value));
+}
+
+// Whether a × b fits the decimal without rounding.
+bool exact_product(const Decimal& a, const Decimal& b) {
+    return a.scale() + b.scale() <= Decimal::max_scale && bit_width(a.mantissa()) + bit_width(b.mantissa()) <= 96;
+}
+
+}  // namespace
+
 std::expected<void, GeneralError> add_to(Leg& leg, const Decimal& quantity, const Decimal& price) {
+    // Nothing held yet and a notional the decimal holds exactly: the average below is the trade's own price
+    // (normalized, as a quotient is), so it is taken without the multiply-add-divide.
+    if (leg.quantity.is_zero() && !quantity.is_zero() && exact_product(price, quantity)) {
+        auto total = leg.quantity.checked_add(quantity);
+        if (!total) return std::unexpected(failure(total.error()));
+        leg.price = price.normalize();
+        leg.quantity = *total;
+        return {};
+    }
     auto held = leg.price.checked_mul(leg.quantity);
     auto added = price.checked_mul(quantity);
     if (!held) return std::unexpected(failure(held.error()));

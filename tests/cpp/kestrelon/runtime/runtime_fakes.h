@@ -78,6 +78,12 @@ public:
     Awaitable<trader::TraderResult<OrderResponse>> cancel_order(zq_core::domain::CancelOrderRequest) override {
         co_return OrderResponse{};
     }
+    trader::TraderResult<OrderResponse> place_order_now(zq_core::domain::OrderRequest) override {
+        return OrderResponse{};
+    }
+    trader::TraderResult<OrderResponse> cancel_order_now(zq_core::domain::CancelOrderRequest) override {
+        return OrderResponse{};
+    }
     Awaitable<trader::TraderResult<BroadcastReceiver<UnifiedOrderUpdate>>> subscribe_order_update() override {
         journal.add("subscribe_order_update");
         co_return order_updates.subscribe();

@@ -45,9 +45,9 @@ public:
         co_return TraderResult<void>{};
     }
 
-    trader::Awaitable<TraderResult<OrderResponse>> place_order(OrderRequest request) override {
+    TraderResult<OrderResponse> place_order_now(OrderRequest request) override {
         placed.push_back(request);
-        if (refuse && refuse(request)) co_return std::unexpected(TraderError("order refused"));
+        if (refuse && refuse(request)) return std::unexpected(TraderError("order refused"));
         const std::string id = "order-" + std::to_string(placed.size());
         if (fill_market_orders && request.order_type.kind == zq_core::domain::OrderTypeKind::Market) {
             state_.trades[request.currency_pair].push_back(
@@ -63,13 +63,20 @@ public:
                     .emplace_back(zq_core::domain::ClientOrderId(id), request);
             }
         }
-        co_return OrderResponse{state_.exchange, zq_core::domain::ExchangeOrderId("ex-" + id),
-                                zq_core::domain::ClientOrderId(id), platform::json::Value()};
+        return OrderResponse{state_.exchange, zq_core::domain::ExchangeOrderId("ex-" + id),
+                             zq_core::domain::ClientOrderId(id), platform::json::Value()};
     }
 
-    trader::Awaitable<TraderResult<OrderResponse>> cancel_order(CancelOrderRequest request) override {
+    TraderResult<OrderResponse> cancel_order_now(CancelOrderRequest request) override {
         cancelled.push_back(request);
-        co_return std::unexpected(TraderError("Order not found: " + request.order_id.to_string()));
+        return std::unexpected(TraderError("Order not found: " + request.order_id.to_string()));
+    }
+
+    trader::Awaitable<TraderResult<OrderResponse>> place_order(OrderRequest request) override {
+        co_return place_order_now(std::move(request));
+    }
+    trader::Awaitable<TraderResult<OrderResponse>> cancel_order(CancelOrderRequest request) override {
+        co_return cancel_order_now(std::move(request));
     }
 
     trader::Awaitable<TraderResult<platform::async::BroadcastReceiver<UnifiedOrderUpdate>>> subscribe_order_update()

@@ -11,6 +11,7 @@
 
 #include "kestrelon/trader/trade_history.h"
 #include "platform/text/debug.h"
+#include "zq_core/utils/decimal.h"
 
 namespace kestrelon::trader {
 namespace {
@@ -146,6 +147,40 @@ TEST_F(TradeHistoryTest, ReadsLikeTheListAndCondensesFromTheFirstTrade) {
     const auto none = history.condensed(false);
     ASSERT_TRUE(none);
     EXPECT_FALSE(*none);
+}
+
+// A fill onto a flat leg averages at its own price exactly as the weighted formula does, and a notional the
+// decimal cannot hold still fails the fold as it did.
+TEST_F(TradeHistoryTest, AFillOntoAFlatLegAveragesAsTheFormula) {
+    using zq_core::utils::Decimal;
+    const double values[] = {0.001, 0.1, 1.0 / 3.0, 27000.5, 123.456, 1e-30, 5e28};
+    for (const double price : values) {
+        for (const double quantity : values) {
+            // The long leg is opened, closed to flat, then opened again by the fill under test.
+            TradeHistory history{{1.0, OrderSide::Buy, 100.0, UtcTime{std::chrono::seconds(1)}, TradeType::Open}};
+            history.push_back({1.0, OrderSide::Sell, 100.0, UtcTime{std::chrono::seconds(2)}, TradeType::Close});
+            history.push_back({quantity, OrderSide::Buy, price, UtcTime{std::chrono::seconds(3)}, TradeType::Open});
+            const std::string context = std::to_string(price) + " x " + std::to_string(quantity);
+
+            const auto p = Decimal::from_f64(price);
+            const auto q = Decimal::from_f64(quantity);
+            ASSERT_TRUE(p && q) << context;
+            if (q->is_zero()) continue;  // below the decimal's last place: no fill to average
+            const auto notional = p->checked_mul(*q);
+            const auto position = history.position(true);
+            if (!notional) {
+                EXPECT_FALSE(position) << context;
+                continue;
+            }
+            const auto average = notional->checked_div(*q);
+            ASSERT_TRUE(position) << context << ": " << position.error().message();
+            ASSERT_TRUE(average) << context;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(position->long_.avg_price),
+                      std::bit_cast<std::uint64_t>(average->to_f64()))
+                << context;
+            EXPECT_EQ(position->long_.quantity, q->to_f64()) << context;
+        }
+    }
 }
 
 }  // namespace
