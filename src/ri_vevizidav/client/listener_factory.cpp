@@ -33,13 +33,13 @@ Arm<UnifiedPositionListener> position_arm(Exchange exchange) {
         case Exchange::BybitInverse:
         case Exchange::BybitOption: return {&create_bybit_position_listener, {}};
         case Exchange::OkxLinear:
-        case Exchange::OkxInverse: return {&create_okx_position_listener, {}};
+        case Exchange::OkxInverse:
+        case Exchange::OkxOption: return {&create_okx_position_listener, {}};
         case Exchange::BinanceLinear:
         case Exchange::BinanceInverse:
         case Exchange::BinanceOption: return {&create_binance_position_listener, {}};
         case Exchange::KucoinInverse:
         case Exchange::KucoinLinear:
-        case Exchange::OkxOption:
         case Exchange::GateIoLinear:
         case Exchange::GateIoInverse:
         case Exchange::GateIoOption:

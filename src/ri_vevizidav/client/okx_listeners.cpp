@@ -29,6 +29,7 @@ const okx_private::PrivateMarket* market_of(zq_core::domain::Exchange exchange) 
     switch (exchange) {
         case zq_core::domain::Exchange::OkxLinear: return &okx_private::linear_private;
         case zq_core::domain::Exchange::OkxInverse: return &okx_private::inverse_private;
+        case zq_core::domain::Exchange::OkxOption: return &okx_private::option_private;
         default: return nullptr;
     }
 }

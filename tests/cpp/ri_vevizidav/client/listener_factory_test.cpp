@@ -413,7 +413,6 @@ TEST_F(ListenerFactoryTest, DemoAndMarketsWithoutAListenerAreRefusedWithoutConne
         {Exchange::KucoinSpot, "Spot market does not support position listener",
          "KucoinSpot has no wallet listener yet"},
         {Exchange::MexcLinear, "This exchange is has no support yet", "This exchange is has no support yet"},
-        {Exchange::OkxOption, "OkxOption has no position listener yet", "This exchange is has no support yet"},
         {Exchange::GateIoLinear, "GateIoLinear has no position listener yet",
          "GateIoLinear has no wallet listener yet"},
     };

@@ -220,6 +220,39 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
     }
 }
 
+TEST_F(OkxListenerTest, OptionPositionsArriveNamedByTheirOptionAndSizedByTheirPrecision) {
+    KN_LOAD_FIXTURE(recorded, "okx/v5/ws/private/positions.push.json");
+    auto option = [](std::string inst_id, std::string available) {
+        auto changes = held(std::move(inst_id), available);
+        changes.insert_or_assign("availPos", json::Value(std::move(available)));
+        return changes;
+    };
+    // The unified quantity is the size of "availPos" scaled by the instrument's quantity precision (two decimals
+    // for a BTC option of multiplier 0.01); a short option reports a negative count.
+    const auto pushed = push(*recorded, "positions", "OPTION",
+                             {option("BTC-USD-240628-60000-C", "3"), option("BTC-USD-240628-60000-P", "-2")});
+    stream.plan({.after_subscription = {OkxWsAction::push(pushed)}});
+    auto listener = run(create(Exchange::OkxOption));
+    ASSERT_TRUE(listener) << listener.error().to_string();
+    const auto connection = stream.connections() - 1;
+    EXPECT_EQ((*listener)->exchange(), Exchange::OkxOption);
+    EXPECT_EQ((*listener)->client_id(), "okx-option-websocket-private");
+
+    auto receiver = run((*listener)->unified_position_listener());
+    ASSERT_TRUE(receiver) << receiver.error().to_string();
+    auto first = next(*receiver);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->size(), 2u);
+    EXPECT_EQ((*first)[0].symbol, CurrencyPair("BTC", "USD-240628-60000-C"));
+    EXPECT_DOUBLE_EQ((*first)[0].quantity, 0.03);
+    EXPECT_EQ((*first)[1].symbol, CurrencyPair("BTC", "USD-240628-60000-P"));
+    EXPECT_DOUBLE_EQ((*first)[1].quantity, 0.02);
+    for (const auto& position : *first) EXPECT_EQ(position.exchange, Exchange::OkxOption);
+    const auto texts = stream.client_texts(connection);
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[1], R"({"args":[{"channel":"positions","instType":"OPTION"}],"op":"subscribe"})");
+}
+
 TEST_F(OkxListenerTest, TwoStreamsOfOneListenerShareTheTopicUntilTheLastStops) {
     KN_LOAD_FIXTURE(recorded, "okx/v5/ws/private/positions.push.json");
     auto listener = run(create(Exchange::OkxLinear));

@@ -2,6 +2,7 @@
 
 #include "ri_vevizidav/okx/inverse/rest/client.h"
 #include "ri_vevizidav/okx/linear/rest/client.h"
+#include "ri_vevizidav/okx/option/rest/client.h"
 
 namespace ri_vevizidav::okx::ws::private_ {
 
@@ -43,6 +44,17 @@ const PrivateMarket inverse_private{
     .position_listener_target = "ri_vevizidav::okx::inverse::ws::private::position_listener",
     .unified_position_target = "ri_vevizidav::okx::inverse::ws::private::unified_position_listener",
     .position_stream_ended = "]: Failed to receive unified positions response from websocket stream",
+};
+
+const PrivateMarket option_private{
+    .exchange = zq_core::domain::Exchange::OkxOption,
+    .api_type = ApiType::Option,
+    .inst_type = "OPTION",
+    .rules = ws_models::PositionRules::Option,
+    .load_symbols = &load_symbols<option::rest::Client>,
+    .position_listener_target = "ri_vevizidav::okx::option::ws::private::position_listener",
+    .unified_position_target = "ri_vevizidav::okx::option::ws::private::unified_position_listener",
+    .position_stream_ended = "]: Failed to receive unified position response from websocket stream",
 };
 
 }  // namespace ri_vevizidav::okx::ws::private_

@@ -41,5 +41,6 @@ struct PrivateMarket {
 
 extern const PrivateMarket linear_private;
 extern const PrivateMarket inverse_private;
+extern const PrivateMarket option_private;
 
 }  // namespace ri_vevizidav::okx::ws::private_
