@@ -127,8 +127,10 @@ def run_live(stand_ins, tmp_path, keys, extra_env, while_trading=lambda: None):
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         lines = []
         try:
-            # The market order's fill reaches the trade handler; then Ctrl-C ends the run.
-            while not any(line.startswith("trade ") for line in lines):
+            # The market order's fill reaches the trade handler and the order-update handler (in either order);
+            # then Ctrl-C ends the run.
+            while not (any(line.startswith("trade ") for line in lines)
+                       and any(line.startswith('order update "filled"') for line in lines)):
                 line = process.stdout.readline()
                 assert line, f"the run ended early: {lines} {process.stderr.read()[-4000:]}"
                 lines.append(line.strip())
@@ -285,8 +287,8 @@ def test_live_testnet_run_opens_no_port(stand_ins, tmp_path):
 
 
 # A Live run that serves the follower API. The strategy drives the API itself once
-# the first candle closes: it makes an inverse follower, places a market order, and deletes the follower once the
-# follower's fill has come back as a copy-trade update.
+# the first candle closes: it makes an inverse follower, places a market buy, and deletes the follower once the
+# follower's sell has come back as a copy-trade update.
 COPY_RUN = PRELUDE + textwrap.dedent("""
     import json, aiohttp
     BASE = "http://" + os.environ["KESTRELON_SERVER_ADDRESS"]
@@ -318,7 +320,7 @@ COPY_RUN = PRELUDE + textwrap.dedent("""
             trade = update.trade_update
             print("copy trade", update.user_id, update.copy_trade_id, trade.quantity, str(trade.side).lower(),
                   flush=True)
-            if not Strategy.deleted:
+            if "sell" in str(trade.side).lower() and not Strategy.deleted:
                 Strategy.deleted = True
                 await call("DELETE")
                 await call("DELETE")
@@ -423,10 +425,11 @@ def test_live_run_mirrors_the_leader_on_a_follower(stand_ins, tmp_path):
     # with the leader's, so it may see the leader's buy too).
     copied = [line for line in lines if line.startswith("copy trade ")]
     assert f'copy trade {USER_ID} ct-1 0.01 "sell"' in copied, lines
-    # The leader's market buy, then the inverse follower's market sell.
+    # The leader's market buy and the inverse follower's market sell, each placed once (the mirror may reach the
+    # exchange first).
     placed = [(o["data"][0]["side"], o["data"][0]["orderType"], o["data"][0]["orderStatus"]) for o in bybit["orders"]]
-    assert placed == [("Buy", "Market", "New"), ("Buy", "Market", "Filled"),
-                      ("Sell", "Market", "New"), ("Sell", "Market", "Filled")], bybit["orders"]
+    assert sorted(placed) == [("Buy", "Market", "Filled"), ("Buy", "Market", "New"),
+                              ("Sell", "Market", "Filled"), ("Sell", "Market", "New")], bybit["orders"]
     everything = err + "\n".join(lines)
     for planted in (ACCOUNT_SECRET, FOLLOWER_PASSPHRASE, token):
         assert planted not in everything
