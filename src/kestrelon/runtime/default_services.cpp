@@ -1,6 +1,9 @@
 #include "kestrelon/datasource/client.h"
 #include "kestrelon/datasource/history.h"
 #include "kestrelon/runtime/runtime_services.h"
+#include "kestrelon/server/management_secret.h"
+#include "kestrelon/server/server.h"
+#include "kestrelon/server/trading_follower.h"
 #include "kestrelon/strategy/backtest_strategy.h"
 #include "kestrelon/strategy/live_strategy.h"
 #include "kestrelon/trader/exchange_trader.h"
@@ -141,6 +144,23 @@ RuntimeServices default_services() {
         co_return co_await std::move(asking);
     };
     services.market_data = market_data_service();
+    services.copy_trade_server = [](platform::async::Executor ex, BroadcastReceiver<StrategyRequest> requests,
+                                    strategy::LiveStrategyParams leader,
+                                    ExchangeTraderService traders) -> std::shared_ptr<CopyTradeServer> {
+        auto environment = server::process_environment();
+        server::FollowerServices followers;
+        followers.credentials = [environment](const server::User& user, std::string secret_id) {
+            return server::management_credentials(environment, zqapi_management::ClientOptions{}, user,
+                                                  std::move(secret_id));
+        };
+        followers.build = [traders](zq_core::domain::ExchangeCredentials credentials,
+                                    strategy::LiveStrategyParams params, server::Params settings) {
+            return server::build_trading_follower(traders, std::move(credentials), std::move(params),
+                                                  std::move(settings));
+        };
+        return std::make_shared<server::CopyTradingServer>(ex, std::move(requests), std::move(leader),
+                                                           std::move(followers), std::move(environment));
+    };
     return services;
 }
 

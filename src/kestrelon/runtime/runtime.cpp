@@ -109,10 +109,9 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
     std::optional<BroadcastReceiver<CopyTradeUpdate>> copy_trade_rx;  // Live runs only
     std::optional<StopReceiver> unused_server_stop;
     if (mode == RuntimeMode::Live) {
-        if (!services_.copy_trade_server) {
-            co_return failure<void>("The copy-trading server of Live runs is not part of this build yet");
-        }
-        auto server = services_.copy_trade_server(served_requests_.subscribe(), *live_params(params_));
+        if (!services_.copy_trade_server) co_return failure<void>("A Live run needs a copy-trading server");
+        auto server = services_.copy_trade_server(executor, served_requests_.subscribe(), *live_params(params_),
+                                                  services_.exchange_trader);
         auto subscribing = server->subscribe_copy_trade_updates();
         copy_trade_rx.emplace(co_await std::move(subscribing));
         platform::async::spawn(executor, server_task(std::move(server_stop_rx), std::move(server)), "server task");

@@ -18,6 +18,7 @@
 #include "kestrelon/trader/runtime_trader.h"
 #include "kestrelon/trader/symbol_info_source.h"
 #include "platform/async/broadcast.h"
+#include "platform/async/executor.h"
 #include "platform/async/time.h"
 #include "zq_core/domain/credentials.h"
 #include "zq_core/domain/environment.h"
@@ -52,15 +53,17 @@ struct RuntimeTimings {
     platform::async::Duration heartbeat_period = std::chrono::seconds(3600);
 };
 
+// Makes the exchange trader of an account from its credentials and the run's parameters.
+using ExchangeTraderService = std::function<Awaitable<RuntimeResult<TraderHandle>>(zq_core::domain::ExchangeCredentials,
+                                                                                   strategy::LiveStrategyParams)>;
+
 struct RuntimeServices {
     // The local trader of a backtest. Empty: the LocalTrader over `symbol_info`.
     std::function<Awaitable<RuntimeResult<TraderHandle>>(strategy::BacktestStrategyParams)> backtest_trader;
     // The local trader of a paper run, from the live parameters. Empty: the LocalTrader over `symbol_info`.
     std::function<Awaitable<RuntimeResult<TraderHandle>>(strategy::LiveStrategyParams)> paper_trader;
     // The exchange trader of a live or testnet run.
-    std::function<Awaitable<RuntimeResult<TraderHandle>>(zq_core::domain::ExchangeCredentials,
-                                                         strategy::LiveStrategyParams)>
-        exchange_trader;
+    ExchangeTraderService exchange_trader;
     // The account's credentials from the management service: (secret id, access token, exchange, environment).
     std::function<Awaitable<RuntimeResult<zq_core::domain::ExchangeCredentials>>(
         std::string, std::string, zq_core::domain::Exchange, zq_core::domain::Environment)>
@@ -68,8 +71,10 @@ struct RuntimeServices {
     // The run's strategy over its trader. Empty: BacktestStrategy or LiveStrategy after the mode.
     std::function<Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>>(const RuntimeParams&, TraderHandle)>
         strategy;
-    // The copy-trading server of a Live run, given its receiver of the strategy requests the run serves.
-    std::function<std::shared_ptr<CopyTradeServer>(BroadcastReceiver<StrategyRequest>, strategy::LiveStrategyParams)>
+    // The copy-trading server of a Live run, given the run's executor, its receiver of the strategy requests the
+    // run serves, the leader's parameters and the run's `exchange_trader` (the followers' traders come from it).
+    std::function<std::shared_ptr<CopyTradeServer>(platform::async::Executor, BroadcastReceiver<StrategyRequest>,
+                                                   strategy::LiveStrategyParams, ExchangeTraderService)>
         copy_trade_server;
     std::shared_ptr<MarketDataSource> market_data;
     // The trading rules of the symbols the default local trader simulates. Empty: asked from the run's
@@ -84,8 +89,9 @@ Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>> default_strategy(c
 
 // The production services: the local trader (over the exchange's own symbol information), the exchange trader
 // of live runs (with a cache of 1000 entries per run), the management service's credential lookup and the
-// market-data service client. The copy-trading server is not part of this build yet: a Live run that needs it
-// fails with an error saying so.
+// market-data service client, and the copy-trading server of Live runs (its settings read from the process
+// environment when it starts; its followers' credentials from the management service with each caller's token,
+// their traders from the run's `exchange_trader`).
 RuntimeServices default_services();
 
 // The trading rules of `exchange`'s symbols as its public instrument list gives them (no keys needed). The

@@ -6,8 +6,8 @@
 //
 //     bybit_stand_ins --api-key KEY --api-secret SECRET [--fill-price 27000]
 //
-// Prints one JSON line {"rest": "https://127.0.0.1:P", "stream": "wss://127.0.0.1:Q/v5/private", "ca": "<pem>"}
-// and serves until its standard input closes.
+// Prints one JSON line {"rest": "https://127.0.0.1:P", "stream": "wss://127.0.0.1:Q/v5/private", "ca": "<pem>"},
+// then "order <message>" for each order message it publishes, and serves until its standard input closes.
 
 #include <cstdio>
 #include <iostream>
@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
     rest.report_orders(
         [&](std::string message) {
             const bool fill = message.find(R"("orderStatus":"Filled")") != std::string::npos;
+            std::printf("order %s\n", message.c_str());
+            std::fflush(stdout);
             stream.publish("order", message);
             if (!fill) return;
             stream.publish("position", *position);

@@ -3,14 +3,17 @@ service) and a `Trader` session, against the C++ Bybit stand-ins (signed REST AP
 each order placed comes back as order messages) and the market-data stand-in. Each session runs in a child
 interpreter of its own: the endpoint overrides are read once per process. Planted secrets must reach no log line."""
 
+import base64
 import contextlib
 import json
 import os
 import re
 import signal
+import socket
 import subprocess
 import sys
 import textwrap
+import time
 
 import kestrelon
 import pytest
@@ -27,29 +30,33 @@ LIMIT = 90  # seconds for a whole session; each takes a few
 
 
 @contextlib.contextmanager
-def bybit_stand_ins():
-    process = subprocess.Popen([STAND_INS, "--api-key", KEY, "--api-secret", SECRET, "--fill-price", "27000.5"],
+def bybit_stand_ins(key=KEY, secret=SECRET):
+    """The stand-ins of one account; once the block ends, "orders" holds the order messages they published."""
+    process = subprocess.Popen([STAND_INS, "--api-key", key, "--api-secret", secret, "--fill-price", "27000.5"],
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     try:
         line = process.stdout.readline()
         assert line, "the Bybit stand-ins did not start"
-        yield json.loads(line)
+        info = json.loads(line)
+        yield info
     finally:
-        process.stdin.close()
-        process.wait(timeout=30)
+        out, _ = process.communicate(timeout=30)
+    info["orders"] = [json.loads(line[len("order "):]) for line in out.splitlines() if line.startswith("order ")]
 
 
 @contextlib.contextmanager
-def management_stand_in(tmp_path):
-    # A stored secret carrying a passphrase too: neither may be logged.
-    secrets = [{"id": SECRET_ID, "values": {"type": "exchange", "data": {
-        "exchange": "bybit_linear", "api_key": KEY, "api_secret": SECRET, "environment": "testnet"}}},
-               {"id": "other", "values": {"type": "exchange", "data": {
-                   "exchange": "okx_linear", "api_key": "k2", "api_secret": SECRET, "api_passphrase": PASSPHRASE,
-                   "environment": "demo"}}}]
-    path = tmp_path / "secrets.json"
-    path.write_text(json.dumps(secrets))
-    process = subprocess.Popen([sys.executable, MANAGEMENT, "--port", "0", "--token", TOKEN, "--secrets", str(path)],
+def management_stand_in(tmp_path, token=TOKEN, path=None):
+    """The management stand-in serving the secrets in `path` to `token`; by default the leader's."""
+    if path is None:
+        # A stored secret carrying a passphrase too: neither may be logged.
+        secrets = [{"id": SECRET_ID, "values": {"type": "exchange", "data": {
+            "exchange": "bybit_linear", "api_key": KEY, "api_secret": SECRET, "environment": "testnet"}}},
+                   {"id": "other", "values": {"type": "exchange", "data": {
+                       "exchange": "okx_linear", "api_key": "k2", "api_secret": SECRET, "api_passphrase": PASSPHRASE,
+                       "environment": "demo"}}}]
+        path = tmp_path / "secrets.json"
+        path.write_text(json.dumps(secrets))
+    process = subprocess.Popen([sys.executable, MANAGEMENT, "--port", "0", "--token", token, "--secrets", str(path)],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
         match = re.search(r"listening: (\S+)", process.stdout.readline())
@@ -111,7 +118,7 @@ LIVE_RUN = PRELUDE + textwrap.dedent("""
 """)
 
 
-def run_live(stand_ins, tmp_path, keys, extra_env):
+def run_live(stand_ins, tmp_path, keys, extra_env, while_trading=lambda: None):
     with bybit_stand_ins() as bybit:
         env = {**session_environment(stand_ins, bybit), **extra_env}
         script = tmp_path / "live_run.py"
@@ -127,6 +134,7 @@ def run_live(stand_ins, tmp_path, keys, extra_env):
                 line = process.stdout.readline()
                 assert line, f"the run ended early: {lines} {process.stderr.read()[-4000:]}"
                 lines.append(line.strip())
+            while_trading()
             process.send_signal(signal.SIGINT)
             out, err = process.communicate(timeout=LIMIT)
         finally:
@@ -250,3 +258,179 @@ def test_trader_session(stand_ins, tmp_path):
     for planted in (SECRET, PASSPHRASE, TOKEN):
         assert planted not in err
     assert "Fatal Python error" not in err
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def refused(port):
+    with socket.socket() as probe:
+        return probe.connect_ex(("127.0.0.1", port)) != 0
+
+
+def test_live_testnet_run_opens_no_port(stand_ins, tmp_path):
+    port = free_port()
+    keys = tmp_path / "keys.json"
+    keys.write_text(json.dumps([{"exchange": "bybit_linear", "api_key": KEY, "api_secret": SECRET,
+                                 "environment": "testnet"}]))
+    keys.chmod(0o600)
+    seen = []
+    returncode, lines, err = run_live(stand_ins, tmp_path, str(keys), {"KESTRELON_SERVER_ADDRESS": f"127.0.0.1:{port}"},
+                                      while_trading=lambda: seen.append(refused(port)))
+    assert returncode == 3, err[-4000:]
+    assert "trade 0.01 27000.5" in lines, lines
+    assert seen == [True]  # probed while the run was trading
+    assert "copy-trading server" not in err
+
+
+# A Live run that serves the follower API. The strategy drives the API itself once
+# the first candle closes: it makes an inverse follower, places a market buy, and deletes the follower once the
+# follower's sell has come back as a copy-trade update.
+COPY_RUN = PRELUDE + textwrap.dedent("""
+    import json, aiohttp
+    BASE = "http://" + os.environ["KESTRELON_SERVER_ADDRESS"]
+    HEADERS = {"Authorization": "Bearer " + os.environ["FOLLOWER_TOKEN"], "Content-Type": "application/json"}
+    BODY = json.dumps({"secretId": "s-follower", "copyTradeId": "ct-1",
+                       "parameters": {"exchange": "bybit_linear", "symbol": {"base": "BTC", "quote": "USDT"},
+                                      "initialCapital": 1000, "copyStopLoss": 0.2, "inverse": True,
+                                      "activeOrderInterval": 5}})
+
+    async def call(method, body=None):
+        async with aiohttp.ClientSession(timeout=aiohttp.ClientTimeout(total=60)) as session:
+            async with session.request(method, BASE + "/followers", headers=HEADERS, data=body) as response:
+                print("answer", method, response.status, json.dumps(await response.text()), flush=True)
+
+    class Strategy:
+        started = deleted = False
+        async def on_init(self, trader): pass
+        async def on_candle_closed(self, trader, topic, symbol, data):
+            if Strategy.started:
+                return
+            Strategy.started = True
+            await call("POST", BODY)
+            await call("POST", BODY)
+            await trader.order(m.OrderParams(m.OrderSide.Buy, 0.01, symbol))
+            print("leader order placed", flush=True)
+        async def on_copy_trade_update(self, trader, update):
+            if update.trade_update is None:
+                return
+            trade = update.trade_update
+            print("copy trade", update.user_id, update.copy_trade_id, trade.quantity, str(trade.side).lower(),
+                  flush=True)
+            if "sell" in str(trade.side).lower() and not Strategy.deleted:
+                Strategy.deleted = True
+                await call("DELETE")
+                await call("DELETE")
+                print("deleted", flush=True)
+        async def on_datasource_interval(self, trader, topic, data): pass
+        async def on_order_update(self, trader, update): pass
+        async def on_trade(self, trader, trade):
+            print("leader trade", trade.quantity, flush=True)
+        async def on_market_update(self, trader, equity, available_balance): pass
+        async def on_active_order_interval(self, trader, active_orders): pass
+        async def on_backtest_complete(self, trader): pass
+
+    config = m.RuntimeConfig(m.RuntimeMode.Live, m.Exchange.BybitLinear, [], [TOPIC], False, 1,
+                             api_key="key", api_secret="secret", exchange_keys=sys.argv[1], data_count=3)
+
+    async def main():
+        rt = await runtime.Runtime.connect(config, Strategy())
+        await rt.start()
+    try:
+        asyncio.run(main())
+    except KeyboardInterrupt:
+        print("interrupted", flush=True)
+        sys.exit(3)
+""")
+
+# The stand-ins keep one account, so the follower's secret names the leader's account.
+ACCOUNT_KEY = "account-api-key"
+ACCOUNT_SECRET = "planted-account-secret-41c9"
+FOLLOWER_PASSPHRASE = "planted-follower-passphrase-5d20"
+AUDIENCE = "https://api.kestrelon.test"
+DOMAIN = "tenant.example.com"
+USER_ID = "auth0|follower-7"
+
+
+def follower_token():
+    """An RS256 token of the follower's user and the public key that verifies it."""
+    from cryptography.hazmat.primitives import hashes, serialization
+    from cryptography.hazmat.primitives.asymmetric import padding, rsa
+
+    def b64(data):
+        return base64.urlsafe_b64encode(data).rstrip(b"=").decode()
+
+    key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
+    public = key.public_key().public_bytes(serialization.Encoding.PEM,
+                                           serialization.PublicFormat.SubjectPublicKeyInfo).decode()
+    now = int(time.time())
+    header = b64(json.dumps({"alg": "RS256", "typ": "JWT"}).encode())
+    payload = b64(json.dumps({"iss": f"https://{DOMAIN}/", "aud": [AUDIENCE], "sub": USER_ID,
+                              "email": "follower@example.com", "azp": "client", "exp": now + 3600, "iat": now,
+                              "scope": "openid email", "permissions": []}).encode())
+    signature = key.sign(f"{header}.{payload}".encode(), padding.PKCS1v15(), hashes.SHA256())
+    return f"{header}.{payload}.{b64(signature)}", public
+
+
+def test_live_run_mirrors_the_leader_on_a_follower(stand_ins, tmp_path):
+    token, public_key = follower_token()
+    secrets = [{"id": "s-follower", "values": {"type": "exchange", "data": {
+        "exchange": "bybit_linear", "api_key": ACCOUNT_KEY, "api_secret": ACCOUNT_SECRET,
+        "api_passphrase": FOLLOWER_PASSPHRASE, "environment": "mainnet"}}}]
+    (tmp_path / "secrets.json").write_text(json.dumps(secrets))
+    keys = tmp_path / "keys.json"
+    keys.write_text(json.dumps([{"exchange": "bybit_linear", "api_key": ACCOUNT_KEY, "api_secret": ACCOUNT_SECRET,
+                                 "environment": "mainnet"}]))
+    keys.chmod(0o600)
+    script = tmp_path / "copy_run.py"
+    script.write_text(COPY_RUN)
+    lines = []
+    with bybit_stand_ins(ACCOUNT_KEY, ACCOUNT_SECRET) as bybit, \
+            management_stand_in(tmp_path, token, tmp_path / "secrets.json") as url:
+        env = {**os.environ, **stand_ins.environment,
+               "KESTRELON_ENDPOINT_OVERRIDES": f"https://api.bybit.com={bybit['rest']},"
+                                               f"wss://stream.bybit.com={bybit['stream'].split('/v5/')[0]}",
+               "SSL_CERT_FILE": bybit["ca"], "MANAGEMENT_API_URL": url,
+               "KESTRELON_SERVER_ADDRESS": f"127.0.0.1:{free_port()}", "FOLLOWER_TOKEN": token,
+               "AUTH0_PUBLIC_KEY": public_key, "AUTH0_DOMAIN": DOMAIN, "AUTH0_AUDIENCE": AUDIENCE}
+        # The run logs at DEBUG: into a file, so a full pipe never stalls it.
+        log = tmp_path / "run.log"
+        with open(log, "w") as errors:
+            process = subprocess.Popen([sys.executable, str(script), str(keys)], cwd=tmp_path, env=env, text=True,
+                                       stdout=subprocess.PIPE, stderr=errors)
+            try:
+                while "deleted" not in lines:
+                    line = process.stdout.readline()
+                    assert line, f"the run ended early: {lines} {log.read_text()[-6000:]}"
+                    lines.append(line.strip())
+                process.send_signal(signal.SIGINT)
+                out, _ = process.communicate(timeout=LIMIT)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.communicate()
+        lines += out.splitlines()
+        err = log.read_text()
+    assert process.returncode == 3, err[-6000:]
+    answers = [line for line in lines if line.startswith("answer ")]
+    created = f"Follower with user id {USER_ID} and email follower@example.com was successfully created."
+    assert answers[0] == f"answer POST 200 {json.dumps(created)}", lines
+    assert answers[1].startswith("answer POST 400 "), lines
+    assert answers[2].startswith("answer DELETE 200 "), lines
+    assert answers[3].startswith("answer DELETE 404 "), lines
+    # The follower's sell reaches the copy-trade handler with its user id (its trader shares the account's stream
+    # with the leader's, so it may see the leader's buy too).
+    copied = [line for line in lines if line.startswith("copy trade ")]
+    assert f'copy trade {USER_ID} ct-1 0.01 "sell"' in copied, lines
+    # The leader's market buy and the inverse follower's market sell, each placed once (the mirror may reach the
+    # exchange first).
+    placed = [(o["data"][0]["side"], o["data"][0]["orderType"], o["data"][0]["orderStatus"]) for o in bybit["orders"]]
+    assert sorted(placed) == [("Buy", "Market", "Filled"), ("Buy", "Market", "New"),
+                              ("Sell", "Market", "Filled"), ("Sell", "Market", "New")], bybit["orders"]
+    everything = err + "\n".join(lines)
+    for planted in (ACCOUNT_SECRET, FOLLOWER_PASSPHRASE, token):
+        assert planted not in everything
+    assert "Fatal Python error" not in err and "Segmentation" not in err
