@@ -30,9 +30,12 @@ LIMIT = 90  # seconds for a whole session; each takes a few
 
 
 @contextlib.contextmanager
-def bybit_stand_ins(key=KEY, secret=SECRET):
-    """The stand-ins of one account; once the block ends, "orders" holds the order messages they published."""
-    process = subprocess.Popen([STAND_INS, "--api-key", key, "--api-secret", secret, "--fill-price", "27000.5"],
+def bybit_stand_ins(key=KEY, secret=SECRET, accounts=()):
+    """The stand-ins of the account `key` and of the (key, secret) `accounts`; once the block ends, "orders" holds
+    the order messages they published and "accounts" the API key of each."""
+    more = [arg for account_key, account_secret in accounts
+            for arg in ("--account-key", account_key, "--account-secret", account_secret)]
+    process = subprocess.Popen([STAND_INS, "--api-key", key, "--api-secret", secret, *more, "--fill-price", "27000.5"],
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     try:
         line = process.stdout.readline()
@@ -41,7 +44,9 @@ def bybit_stand_ins(key=KEY, secret=SECRET):
         yield info
     finally:
         out, _ = process.communicate(timeout=30)
-    info["orders"] = [json.loads(line[len("order "):]) for line in out.splitlines() if line.startswith("order ")]
+    published = [line.split(" ", 2)[1:] for line in out.splitlines() if line.startswith("order ")]
+    info["orders"] = [json.loads(message) for _, message in published]
+    info["accounts"] = [account for account, _ in published]
 
 
 @contextlib.contextmanager
@@ -346,9 +351,11 @@ COPY_RUN = PRELUDE + textwrap.dedent("""
         sys.exit(3)
 """)
 
-# The stand-ins keep one account, so the follower's secret names the leader's account.
+# The leader and the follower trade on accounts of their own.
 ACCOUNT_KEY = "account-api-key"
 ACCOUNT_SECRET = "planted-account-secret-41c9"
+FOLLOWER_KEY = "follower-api-key"
+FOLLOWER_SECRET = "planted-follower-secret-a83e"
 FOLLOWER_PASSPHRASE = "planted-follower-passphrase-5d20"
 AUDIENCE = "https://api.kestrelon.test"
 DOMAIN = "tenant.example.com"
@@ -378,7 +385,7 @@ def follower_token():
 def test_live_run_mirrors_the_leader_on_a_follower(stand_ins, tmp_path):
     token, public_key = follower_token()
     secrets = [{"id": "s-follower", "values": {"type": "exchange", "data": {
-        "exchange": "bybit_linear", "api_key": ACCOUNT_KEY, "api_secret": ACCOUNT_SECRET,
+        "exchange": "bybit_linear", "api_key": FOLLOWER_KEY, "api_secret": FOLLOWER_SECRET,
         "api_passphrase": FOLLOWER_PASSPHRASE, "environment": "mainnet"}}}]
     (tmp_path / "secrets.json").write_text(json.dumps(secrets))
     keys = tmp_path / "keys.json"
@@ -388,7 +395,7 @@ def test_live_run_mirrors_the_leader_on_a_follower(stand_ins, tmp_path):
     script = tmp_path / "copy_run.py"
     script.write_text(COPY_RUN)
     lines = []
-    with bybit_stand_ins(ACCOUNT_KEY, ACCOUNT_SECRET) as bybit, \
+    with bybit_stand_ins(ACCOUNT_KEY, ACCOUNT_SECRET, [(FOLLOWER_KEY, FOLLOWER_SECRET)]) as bybit, \
             management_stand_in(tmp_path, token, tmp_path / "secrets.json") as url:
         env = {**os.environ, **stand_ins.environment,
                "KESTRELON_ENDPOINT_OVERRIDES": f"https://api.bybit.com={bybit['rest']},"
@@ -421,16 +428,18 @@ def test_live_run_mirrors_the_leader_on_a_follower(stand_ins, tmp_path):
     assert answers[1].startswith("answer POST 400 "), lines
     assert answers[2].startswith("answer DELETE 200 "), lines
     assert answers[3].startswith("answer DELETE 404 "), lines
-    # The follower's sell reaches the copy-trade handler with its user id (its trader shares the account's stream
-    # with the leader's, so it may see the leader's buy too).
+    # The follower's sell, and only it (the follower's stream carries its own account alone), reaches the
+    # copy-trade handler with its user id.
     copied = [line for line in lines if line.startswith("copy trade ")]
-    assert f'copy trade {USER_ID} ct-1 0.01 "sell"' in copied, lines
-    # The leader's market buy and the inverse follower's market sell, each placed once (the mirror may reach the
-    # exchange first).
-    placed = [(o["data"][0]["side"], o["data"][0]["orderType"], o["data"][0]["orderStatus"]) for o in bybit["orders"]]
-    assert sorted(placed) == [("Buy", "Market", "Filled"), ("Buy", "Market", "New"),
-                              ("Sell", "Market", "Filled"), ("Sell", "Market", "New")], bybit["orders"]
+    assert copied == [f'copy trade {USER_ID} ct-1 0.01 "sell"'], lines
+    # The leader's market buy on the leader's account and the inverse follower's market sell on the follower's,
+    # each placed once (the mirror may reach the exchange first).
+    placed = sorted((account, o["data"][0]["side"], o["data"][0]["orderType"], o["data"][0]["orderStatus"])
+                    for account, o in zip(bybit["accounts"], bybit["orders"]))
+    assert placed == sorted([(ACCOUNT_KEY, "Buy", "Market", "Filled"), (ACCOUNT_KEY, "Buy", "Market", "New"),
+                             (FOLLOWER_KEY, "Sell", "Market", "Filled"), (FOLLOWER_KEY, "Sell", "Market", "New")]), \
+        bybit["orders"]
     everything = err + "\n".join(lines)
-    for planted in (ACCOUNT_SECRET, FOLLOWER_PASSPHRASE, token):
+    for planted in (ACCOUNT_SECRET, FOLLOWER_SECRET, FOLLOWER_PASSPHRASE, token):
         assert planted not in everything
     assert "Fatal Python error" not in err and "Segmentation" not in err
