@@ -10,8 +10,11 @@
 //
 // Prints one JSON line {"rest": "https://127.0.0.1:P", "stream": "wss://127.0.0.1:Q/v5/private", "ca": "<pem>"},
 // then "order <api key> <message>" for each order message it publishes, and serves until its standard input
-// closes.
+// closes. A line "equity <api key> <amount>" on its standard input makes that account's USDT equity (wallet and
+// margin balance) the amount; "ok" answers it. A line "count <api key> <path>" is answered "count <n>": the
+// requests that account has made on the path.
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -21,6 +24,7 @@
 #include "support/bybit_stand_in.h"
 #include "support/bybit_ws_stand_in.h"
 #include "support/fixtures.h"
+#include "support/request_parts.h"
 #include "support/test_ca.h"
 
 int main(int argc, char** argv) {
@@ -78,6 +82,34 @@ int main(int argc, char** argv) {
                 ca.ca_file().c_str());
     std::fflush(stdout);
     std::string line;
-    while (std::getline(std::cin, line)) {}
+    while (std::getline(std::cin, line)) {
+        char key[256] = {};
+        char amount[64] = {};
+        if (std::sscanf(line.c_str(), "count %255s %63s", key, amount) == 2) {
+            const auto made = rest.requests(amount);
+            const auto count = std::count_if(made.begin(), made.end(), [&](const support::RecordedRequest& request) {
+                return support::header_of(request, "X-BAPI-API-KEY") == key;
+            });
+            std::printf("count %zu\n", static_cast<std::size_t>(count));
+            std::fflush(stdout);
+            continue;
+        }
+        if (std::sscanf(line.c_str(), "equity %255s %63s", key, amount) != 2) continue;
+        const std::string value = amount;
+        rest.set_account_result(
+            key, "/v5/account/wallet-balance",
+            R"({"list":[{"accountType":"UNIFIED","accountIMRate":"0","accountMMRate":"0","totalEquity":")" + value +
+                R"(","totalWalletBalance":")" + value + R"(","totalMarginBalance":")" + value +
+                R"(","totalAvailableBalance":")" + value +
+                R"(","totalPerpUPL":"0","totalInitialMargin":"0","totalMaintenanceMargin":"0","coin":[{"coin":"USDT",)"
+                R"("equity":")" +
+                value + R"(","usdValue":")" + value + R"(","walletBalance":")" + value +
+                R"(","availableToWithdraw":")" + value +
+                R"(","borrowAmount":"","availableToBorrow":"","accruedInterest":"0","totalOrderIM":"0",)"
+                R"("totalPositionIM":"0","totalPositionMM":"0","unrealisedPnl":"0","cumRealisedPnl":"0","bonus":"0",)"
+                R"("locked":"0","marginCollateral":true,"collateralSwitch":true}]}]})");
+        std::printf("ok\n");
+        std::fflush(stdout);
+    }
     return 0;
 }
