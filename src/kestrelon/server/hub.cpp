@@ -145,6 +145,7 @@ Hub::Hub(platform::async::Executor ex, BroadcastReceiver<runtime::StrategyReques
       copy_trades_(platform::async::broadcast<runtime::CopyTradeUpdate>(kCopyTradeCapacity).first),
       settings_(settings),
       max_followers_(settings.max_followers),
+      equity_interval_(settings.equity_interval.count()),
       table_(std::make_unique<Table>()) {}
 
 Hub::~Hub() {
@@ -292,7 +293,8 @@ Awaitable<void> Hub::dispatch_one(std::shared_ptr<FollowerEntry> entry, Strategy
 
 Awaitable<void> Hub::sample_drawdown(FollowerEntry& entry) {
     const auto now = std::chrono::steady_clock::now();
-    if (entry.sampled_at && now - *entry.sampled_at < settings_.equity_interval) co_return;
+    if (entry.sampled_at && now - *entry.sampled_at < std::chrono::steady_clock::duration(equity_interval_.load()))
+        co_return;
     entry.sampled_at = now;
     auto equity = co_await entry.follower->equity();
     if (!equity) {

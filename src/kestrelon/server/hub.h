@@ -85,6 +85,8 @@ public:
 
     // Changes the follower limit for the creations that start from now on.
     void limit_followers(std::size_t max_followers) { max_followers_.store(max_followers); }
+    // How often a follower's equity is read at most (after a mirrored `Update`).
+    void sample_equity_every(std::chrono::steady_clock::duration interval) { equity_interval_.store(interval.count()); }
 
     // "A follower with id <id> and email <email> already exist"
     static std::string duplicate_text(const User& user);
@@ -100,6 +102,7 @@ private:
     platform::async::BroadcastSender<runtime::CopyTradeUpdate> copy_trades_;
     const HubSettings settings_;
     std::atomic<std::size_t> max_followers_;
+    std::atomic<std::chrono::steady_clock::rep> equity_interval_;
     std::unique_ptr<Table> table_;
 };
 

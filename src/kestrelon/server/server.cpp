@@ -15,6 +15,7 @@ constexpr std::string_view kAddressVariable = "KESTRELON_SERVER_ADDRESS";
 constexpr std::string_view kCertVariable = "KESTRELON_SERVER_TLS_CERT";
 constexpr std::string_view kKeyVariable = "KESTRELON_SERVER_TLS_KEY";
 constexpr std::string_view kMaxFollowersVariable = "KESTRELON_MAX_FOLLOWERS";
+constexpr std::string_view kEquityIntervalVariable = "KESTRELON_EQUITY_SAMPLE_SECONDS";
 
 template <class N>
 std::optional<N> number(std::string_view text) {
@@ -52,6 +53,12 @@ std::expected<ServerSettings, std::string> server_settings(const EnvironmentRead
         auto max = number<std::size_t>(*text);
         if (!max) return std::unexpected("'" + std::string(kMaxFollowersVariable) + "' must be a whole number");
         settings.max_followers = *max;
+    }
+    if (auto text = environment(kEquityIntervalVariable)) {
+        auto seconds = number<std::uint32_t>(*text);
+        if (!seconds)
+            return std::unexpected("'" + std::string(kEquityIntervalVariable) + "' must be a whole number of seconds");
+        settings.equity_interval = std::chrono::seconds(*seconds);
     }
     auto cert = environment(kCertVariable);
     auto key = environment(kKeyVariable);
@@ -96,6 +103,7 @@ Awaitable<runtime::RuntimeResult<void>> CopyTradingServer::start_server() {
     }
     auto context = std::make_shared<ServerContext>();
     hub_->limit_followers(settings->max_followers);
+    hub_->sample_equity_every(settings->equity_interval);
     context->hub = hub_;
     context->services = services_;
     context->leader = leader_;

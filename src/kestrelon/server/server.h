@@ -7,7 +7,10 @@
 //   KESTRELON_SERVER_TLS_CERT, KESTRELON_SERVER_TLS_KEY
 //                              PEM files; required for any address that is not loopback (HTTPS is then served)
 //   KESTRELON_MAX_FOLLOWERS    default 100
+//   KESTRELON_EQUITY_SAMPLE_SECONDS
+//                              the least time between two readings of a follower's equity; default 60
 
+#include <chrono>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -27,6 +30,7 @@ struct ServerSettings {
     std::optional<platform::net::http_server::TlsFiles> tls;
     platform::net::http_server::ServerLimits limits;
     std::size_t max_followers = 100;
+    std::chrono::steady_clock::duration equity_interval = std::chrono::minutes(1);  // between a follower's samples
 };
 
 // The settings from the environment, or why they cannot be used.

@@ -97,20 +97,23 @@ struct BybitStandIn::State {
         bool reduce_only = false;
         std::string category = "linear";
         std::string copy_status = "New";  // copy-trading orders only
+        std::string account;              // the API key it was placed under
     };
 
     mutable std::mutex mutex;
-    std::string api_key;
-    std::string api_secret;
+    std::string api_key;                          // the first account's, for orders added by the test
+    std::map<std::string, std::string> accounts;  // API key -> secret
+    std::string account;                          // the key of the request being answered
     std::vector<BybitInstrument> instruments;
     std::size_t instrument_page = 500;
     std::map<std::string, std::string> results;
+    std::map<std::pair<std::string, std::string>, std::string> account_results;  // (key, path): one account's
     std::map<std::string, std::deque<BybitFailure>> failures;
     std::vector<std::string> refused_symbols;
     std::vector<Order> orders;  // open orders, oldest first
     std::uint64_t next_id = 1;
     std::size_t bad_signatures = 0;
-    std::function<void(std::string)> order_pushes;  // the private stream's order messages, when set
+    std::function<void(const std::string&, std::string)> order_pushes;  // (account, order message), when set
     std::string fill_price = "27000";
     std::uint64_t next_push = 1;
 
@@ -140,9 +143,9 @@ struct BybitStandIn::State {
     // price (it leaves the open orders then).
     void report_placed(const Order& o) {
         if (!order_pushes) return;
-        order_pushes(order_push(o, "New"));
+        order_pushes(o.account, order_push(o, "New"));
         if (o.type != "Market") return;
-        order_pushes(order_push(o, "Filled"));
+        order_pushes(o.account, order_push(o, "Filled"));
         std::erase_if(orders, [&](const Order& open) { return open.id == o.id; });
     }
 
@@ -154,8 +157,9 @@ struct BybitStandIn::State {
         const auto mark = request.target.find('?');
         const std::string payload =
             request.method == "GET" ? (mark == std::string::npos ? "" : request.target.substr(mark + 1)) : request.body;
-        return key == api_key && !timestamp.empty() &&
-               sign == bybit_signature(api_secret, timestamp, key, window, payload);
+        const auto secret = accounts.find(key);
+        return secret != accounts.end() && !timestamp.empty() &&
+               sign == bybit_signature(secret->second, timestamp, key, window, payload);
     }
 
     json::Value order_json(const Order& o) const {
@@ -255,7 +259,7 @@ struct BybitStandIn::State {
         if (route == "order/list") {
             json::Value::Array list;
             for (const auto& o : orders) {
-                if (o.category == "copytrade") list.push_back(copy_order_json(o));
+                if (o.category == "copytrade" && o.account == account) list.push_back(copy_order_json(o));
             }
             return envelope(json::Value::Object{{"list", json::Value(std::move(list))}});
         }
@@ -268,7 +272,7 @@ struct BybitStandIn::State {
             const std::string id = text_of(body, close ? "parentOrderId" : "orderId");
             const std::string link = text_of(body, close ? "parentOrderLinkId" : "orderLinkId");
             const auto found = std::find_if(orders.begin(), orders.end(), [&](const Order& o) {
-                return o.category == "copytrade" &&
+                return o.category == "copytrade" && o.account == account &&
                        ((!id.empty() && o.id == id) || (!link.empty() && o.link_id == link));
             });
             if (found == orders.end()) return error_envelope(110001, "order not exists or too late to cancel");
@@ -280,8 +284,7 @@ struct BybitStandIn::State {
             }
             return envelope(ids(answer));
         }
-        const auto result = results.find(path);
-        if (result != results.end()) return envelope(parse_value(result->second));
+        if (const auto* result = result_of(path)) return envelope(parse_value(*result));
         return std::nullopt;
     }
 
@@ -294,6 +297,7 @@ struct BybitStandIn::State {
         const std::string id = text_of(item, "orderId");
         const std::string link = text_of(item, "orderLinkId");
         for (auto& o : orders) {
+            if (o.account != account) continue;
             if ((!id.empty() && o.id == id) || (!link.empty() && o.link_id == link)) return &o;
         }
         return nullptr;
@@ -311,6 +315,7 @@ struct BybitStandIn::State {
         o.tif = text_of(item, "timeInForce");
         o.reduce_only = text_of(item, "reduceOnly") == "true";
         o.category = category;
+        o.account = account;
         orders.push_back(o);
         return o;
     }
@@ -399,7 +404,8 @@ struct BybitStandIn::State {
         std::size_t next = 0;
         const std::string category = query.count("category") ? query.at("category") : "";
         for (const auto& o : orders) {
-            const bool match = o.category == category && (!query.count("symbol") || query.at("symbol") == o.symbol) &&
+            const bool match = o.account == account && o.category == category &&
+                               (!query.count("symbol") || query.at("symbol") == o.symbol) &&
                                (!query.count("orderId") || query.at("orderId") == o.id) &&
                                (!query.count("orderLinkId") || query.at("orderLinkId") == o.link_id);
             if (!match) continue;
@@ -440,11 +446,19 @@ struct BybitStandIn::State {
                         json::Value::Object{{"list", json::Value(std::move(ext))}});
     }
 
+    // The result served on a GET path to the requesting account: its own when set, else the shared one.
+    const std::string* result_of(const std::string& path) const {
+        if (const auto own = account_results.find({account, path}); own != account_results.end()) return &own->second;
+        if (const auto shared = results.find(path); shared != results.end()) return &shared->second;
+        return nullptr;
+    }
+
     ScriptedResponse answer(const RecordedRequest& request) {
         std::lock_guard lock(mutex);
         const std::string path = request.target.substr(0, request.target.find('?'));
         // Market data is public: Bybit serves it to unsigned requests (the local trader has no key).
         const bool is_public = path.rfind("/v5/market/", 0) == 0 && header_of(request, "X-BAPI-API-KEY").empty();
+        account = header_of(request, "X-BAPI-API-KEY");
         if (!is_public && !signature_ok(request)) {
             ++bad_signatures;
             return error_envelope(10004, "error sign!");
@@ -485,7 +499,7 @@ struct BybitStandIn::State {
                 o->price = text_of(body, "price");
             } else {
                 orders.erase(orders.begin() + (o - orders.data()));
-                if (order_pushes) order_pushes(order_push(copy, "Cancelled"));
+                if (order_pushes) order_pushes(copy.account, order_push(copy, "Cancelled"));
             }
             return envelope(ids(copy));
         }
@@ -495,7 +509,7 @@ struct BybitStandIn::State {
             json::Value::Array list;
             std::erase_if(orders, [&](const Order& o) {
                 const bool named = symbol.empty() ? o.symbol.rfind(base, 0) == 0 : o.symbol == symbol;
-                if (o.category != category || !named) return false;
+                if (o.account != account || o.category != category || !named) return false;
                 list.push_back(ids(o));
                 return true;
             });
@@ -518,15 +532,14 @@ struct BybitStandIn::State {
                 return copy;
             });
         }
-        const auto result = results.find(path);
-        if (result != results.end()) {
+        if (const auto* result = result_of(path)) {
             if (path == "/v5/account/info") {
                 ScriptedResponse response;
                 response.headers = {{"Content-Type", "application/json"}};
-                response.body = R"({"retCode":0,"retMsg":"OK","result":)" + result->second + "}";
+                response.body = R"({"retCode":0,"retMsg":"OK","result":)" + *result + "}";
                 return response;
             }
-            return envelope(parse_value(result->second));
+            return envelope(parse_value(*result));
         }
         ScriptedResponse missing;
         missing.status = 404;
@@ -536,8 +549,8 @@ struct BybitStandIn::State {
 
 BybitStandIn::BybitStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
     : server_(std::make_unique<HttpsStandIn>(ca)), state_(std::make_shared<State>()) {
-    state_->api_key = std::move(api_key);
-    state_->api_secret = std::move(api_secret);
+    state_->api_key = api_key;
+    state_->accounts.emplace(std::move(api_key), std::move(api_secret));
     state_->instruments = {
         {"BTCUSDT", "BTC", "USDT", "0.001", "100", "0.10"},
         {"ETHUSDT", "ETH", "USDT", "0.01", "1000", "0.01"},
@@ -603,7 +616,19 @@ void BybitStandIn::set_instruments(std::vector<BybitInstrument> instruments, std
     state_->instrument_page = page_size;
 }
 
+void BybitStandIn::add_account(std::string api_key, std::string api_secret) {
+    std::lock_guard lock(state_->mutex);
+    state_->accounts[std::move(api_key)] = std::move(api_secret);
+}
+
 void BybitStandIn::report_orders(std::function<void(std::string)> pushes, std::string fill_price) {
+    report_account_orders(
+        [pushes = std::move(pushes)](const std::string&, std::string message) { pushes(std::move(message)); },
+        std::move(fill_price));
+}
+
+void BybitStandIn::report_account_orders(std::function<void(const std::string&, std::string)> pushes,
+                                         std::string fill_price) {
     std::lock_guard lock(state_->mutex);
     state_->order_pushes = std::move(pushes);
     state_->fill_price = std::move(fill_price);
@@ -612,6 +637,11 @@ void BybitStandIn::report_orders(std::function<void(std::string)> pushes, std::s
 void BybitStandIn::set_result(std::string path, std::string result_json) {
     std::lock_guard lock(state_->mutex);
     state_->results[std::move(path)] = std::move(result_json);
+}
+
+void BybitStandIn::set_account_result(std::string api_key, std::string path, std::string result_json) {
+    std::lock_guard lock(state_->mutex);
+    state_->account_results[{std::move(api_key), std::move(path)}] = std::move(result_json);
 }
 
 void BybitStandIn::fail_next(std::string path, BybitFailure failure) {
@@ -633,6 +663,7 @@ void BybitStandIn::add_open_orders(std::string_view symbol, std::size_t count, s
         o.price = "100";
         o.qty = "1";
         o.category = std::string(category);
+        o.account = state_->api_key;
         state_->orders.push_back(std::move(o));
     }
 }
@@ -649,6 +680,7 @@ std::string BybitStandIn::add_copy_trade_order(std::string_view symbol, std::str
     o.qty = std::string(qty);
     o.category = "copytrade";
     o.copy_status = std::string(status);
+    o.account = state_->api_key;
     state_->orders.push_back(o);
     return o.id;
 }

@@ -5,7 +5,8 @@
 // query or body, lower-case hex), answering retCode 10004 when it does not match, and serves the linear,
 // inverse, option and spot markets by "category": instruments (paged by "limit"/"cursor"), orders (create, amend,
 // cancel, cancel-all, batches, realtime query paged by "limit"/"cursor"), positions, wallet balance, fee rate,
-// account information and tickers; and a copy-trading account on the contract v3 copy-trading paths (symbol
+// account information and tickers, for one or more accounts (each API key its own secret, open orders and, where
+// set, its own GET results); and a copy-trading account on the contract v3 copy-trading paths (symbol
 // list from the linear instruments, order list, create, close, cancel, positions, balance). Any path can be made to answer a correctly signed request once with a
 // failure (an error code, an HTTP status, a raw body, or a connection dropped after the request was read).
 
@@ -67,13 +68,22 @@ public:
     // The instrument list of every category (by default BTCUSDT and ETHUSDT linear, BTCUSD and ETHUSD inverse,
     // BTC-30DEC22-20000-C and -P options, BTCUSDT and ETHUSDT spot); `page_size` is the default page when a request names no "limit".
     void set_instruments(std::vector<BybitInstrument> instruments, std::size_t page_size = 500);
+    // Another account: requests signed with `api_secret` under `api_key` see only that account's orders. The
+    // account given to the constructor is the one whose orders `add_open_orders` and the copy-trading calls add.
+    void add_account(std::string api_key, std::string api_secret);
+
     // Reports every order placed ("/v5/order/create") or cancelled ("/v5/order/cancel") as the private stream's
     // order messages, handed to `pushes` (e.g. BybitPrivateStandIn::push): New, then for a market order Filled at
     // once at `fill_price` (it is then no open order any more); Cancelled.
     void report_orders(std::function<void(std::string)> pushes, std::string fill_price = "27000");
+    // The same, with the API key of the account each message belongs to.
+    void report_account_orders(std::function<void(const std::string& api_key, std::string message)> pushes,
+                               std::string fill_price = "27000");
     // Replaces the "result" object served on a GET path ("/v5/position/list", "/v5/account/wallet-balance",
     // "/v5/account/fee-rate", "/v5/account/info", "/v5/market/tickers").
     void set_result(std::string path, std::string result_json);
+    // The same for one account only (served to it instead of the shared result).
+    void set_account_result(std::string api_key, std::string path, std::string result_json);
     // The next request on `path` gets this answer.
     void fail_next(std::string path, BybitFailure failure);
     // Batch entries whose "symbol" is this one are refused in "retExtInfo" (code 10001).

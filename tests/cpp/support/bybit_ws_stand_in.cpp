@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -46,13 +47,13 @@ std::string pong(std::string_view conn_id) {
 }  // namespace
 
 struct BybitPrivateStandIn::State {
-    std::string api_key;
-    std::string api_secret;
+    std::map<std::string, std::string> accounts;  // API key -> secret
     std::unique_ptr<WsServer> server;
 
     struct Connection {
         std::vector<BybitWsFrame> frames;
         std::vector<std::string> topics;                                         // subscribed so far
+        std::string account;                                                     // the key logged in, once valid
         std::optional<platform::async::UnboundedSender<BybitWsAction>> actions;  // while open
     };
     mutable std::mutex mutex;
@@ -65,20 +66,24 @@ struct BybitPrivateStandIn::State {
         connections[id].frames.push_back({from_client, message, std::chrono::steady_clock::now()});
     }
 
-    // Whether the login's arguments are the account's, correctly signed and not expired.
-    bool login_valid(const json::Value& args) {
+    // The API key the login names when it is one of the accounts', correctly signed and not expired.
+    std::optional<std::string> login_valid(const json::Value& args) {
         const auto* list = args.if_array();
-        if (list == nullptr || list->size() != 3) return false;
+        if (list == nullptr || list->size() != 3) return std::nullopt;
         const auto* key = (*list)[0].if_string();
         const auto* signature = (*list)[2].if_string();
         std::string expires;
         if (const auto* text = (*list)[1].if_string()) expires = *text;
         if (const auto* number = (*list)[1].if_number(); number && number->is_u64())
             expires = std::to_string(number->as_u64());
-        if (key == nullptr || signature == nullptr || expires.empty()) return false;
+        if (key == nullptr || signature == nullptr || expires.empty()) return std::nullopt;
         if (expires.find_first_not_of("0123456789") != std::string::npos || std::stoull(expires) < now_millis())
-            return false;
-        return *key == api_key && *signature == hmac_sha256_hex(api_secret, "GET/realtime" + expires);
+            return std::nullopt;
+        std::lock_guard lock(mutex);
+        const auto secret = accounts.find(*key);
+        if (secret == accounts.end() || *signature != hmac_sha256_hex(secret->second, "GET/realtime" + expires))
+            return std::nullopt;
+        return *key;
     }
 
     asio::awaitable<void> serve(WsServerSession& session) {
@@ -120,10 +125,15 @@ struct BybitPrivateStandIn::State {
             if (name == nullptr) continue;
             if (*name == "auth") {
                 const json::Value* args = request->find("args");
-                const bool valid = args != nullptr && login_valid(*args);
-                if (!valid) {
+                const auto account = args != nullptr ? login_valid(*args) : std::nullopt;
+                const bool valid = account.has_value();
+                {
                     std::lock_guard lock(mutex);
-                    ++bad_logins;
+                    if (valid) {
+                        connections[id].account = *account;
+                    } else {
+                        ++bad_logins;
+                    }
                 }
                 (void)actions.send(BybitWsAction::push(reply("auth", valid && !plan.refuse_login, conn_id)));
             } else if (*name == "subscribe") {
@@ -171,8 +181,7 @@ struct BybitPrivateStandIn::State {
 
 BybitPrivateStandIn::BybitPrivateStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
     : state_(std::make_shared<State>()) {
-    state_->api_key = std::move(api_key);
-    state_->api_secret = std::move(api_secret);
+    state_->accounts.emplace(std::move(api_key), std::move(api_secret));
     State* state = state_.get();
     state_->server = std::make_unique<WsServer>(
         ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
@@ -187,11 +196,17 @@ void BybitPrivateStandIn::plan(BybitWsPlan plan) {
     state_->plans.push_back(std::move(plan));
 }
 
-std::size_t BybitPrivateStandIn::publish(std::string_view topic, const std::string& text) {
+void BybitPrivateStandIn::add_account(std::string api_key, std::string api_secret) {
+    std::lock_guard lock(state_->mutex);
+    state_->accounts[std::move(api_key)] = std::move(api_secret);
+}
+
+std::size_t BybitPrivateStandIn::publish(std::string_view topic, const std::string& text, std::string_view api_key) {
     std::lock_guard lock(state_->mutex);
     std::size_t reached = 0;
     for (auto& connection : state_->connections) {
         if (!connection.actions) continue;
+        if (!api_key.empty() && connection.account != api_key) continue;
         const bool subscribed = std::any_of(connection.topics.begin(), connection.topics.end(), [&](const auto& t) {
             return t == topic ||
                    (t.size() > topic.size() && t.compare(0, topic.size(), topic) == 0 && t[topic.size()] == '.');

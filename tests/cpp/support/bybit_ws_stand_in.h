@@ -3,7 +3,8 @@
 // A local Bybit v5 private-stream stand-in on the loopback WebSocket server (WSS, certificate from a TestCa).
 //
 // Per connection it answers as Bybit does: the login {"op":"auth","args":[key, expires, signature]} is checked
-// with its own HMAC-SHA256 of "GET/realtime" + expires (expires a JSON integer or string, not in the past) and
+// against the accounts (API key and secret; the constructor's and any added) with its own HMAC-SHA256 of
+// "GET/realtime" + expires (expires a JSON integer or string, not in the past) and
 // answered with success true or false; "subscribe", "unsubscribe" and "ping" are answered too ("pong" with the time). What each
 // connection does beyond that follows its plan (the next plan queued, or the default: accept everything): refuse
 // the login or the subscription, leave pings unanswered, and after the subscription push messages, drop the
@@ -72,9 +73,11 @@ public:
     // Acts on the latest connection; false when there is none open.
     bool act(BybitWsAction action);
     bool push(std::string text) { return act(BybitWsAction::push(std::move(text))); }
+    // Another account whose key and secret log in.
+    void add_account(std::string api_key, std::string api_secret);
     // Pushes `text` on every open connection subscribed to `topic` or to one of its market forms ("order" also
-    // reaches "order.linear"); how many it reached.
-    std::size_t publish(std::string_view topic, const std::string& text);
+    // reaches "order.linear"), and when `api_key` is given only on those logged in with it; how many it reached.
+    std::size_t publish(std::string_view topic, const std::string& text, std::string_view api_key = {});
 
     void refuse_upgrades(unsigned status, std::string body);
     void accept_upgrades();

@@ -2,39 +2,57 @@
 // and the private stream on loopback TLS, under one test CA, joined so that every order placed or cancelled
 // through the REST stand-in comes back on the private stream as order messages (a market order fills at once at
 // the fill price, a limit order stays New until cancelled; each fill is followed by the recorded position and wallet
-// pushes on the connections subscribed to those topics).
+// pushes on the connections subscribed to those topics). Each account (API key) has its own orders, and its pushes
+// reach only the stream connections logged in with its key.
 //
-//     bybit_stand_ins --api-key KEY --api-secret SECRET [--fill-price 27000]
+//     bybit_stand_ins --api-key KEY --api-secret SECRET [--account-key KEY2 --account-secret SECRET2 ...]
+//                     [--fill-price 27000]
 //
 // Prints one JSON line {"rest": "https://127.0.0.1:P", "stream": "wss://127.0.0.1:Q/v5/private", "ca": "<pem>"},
-// then "order <message>" for each order message it publishes, and serves until its standard input closes.
+// then "order <api key> <message>" for each order message it publishes, and serves until its standard input
+// closes. A line "equity <api key> <amount>" on its standard input makes that account's USDT equity (wallet and
+// margin balance) the amount; "ok" answers it. A line "count <api key> <path>" is answered "count <n>": the
+// requests that account has made on the path.
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/bybit_stand_in.h"
 #include "support/bybit_ws_stand_in.h"
 #include "support/fixtures.h"
+#include "support/request_parts.h"
 #include "support/test_ca.h"
 
 int main(int argc, char** argv) {
     std::string api_key = "stand-in-key";
     std::string api_secret = "stand-in-secret";
     std::string fill_price = "27000";
+    std::vector<std::string> account_keys;
+    std::vector<std::string> account_secrets;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view name(argv[i]);
         if (name == "--api-key") {
             api_key = argv[i + 1];
         } else if (name == "--api-secret") {
             api_secret = argv[i + 1];
+        } else if (name == "--account-key") {
+            account_keys.emplace_back(argv[i + 1]);
+        } else if (name == "--account-secret") {
+            account_secrets.emplace_back(argv[i + 1]);
         } else if (name == "--fill-price") {
             fill_price = argv[i + 1];
         } else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;
         }
+    }
+    if (account_keys.size() != account_secrets.size()) {
+        std::fprintf(stderr, "each --account-key needs its --account-secret\n");
+        return 2;
     }
     const auto position = support::read_fixture("bybit/v5/ws/private/position.push.json");
     const auto wallet = support::read_fixture("bybit/v5/ws/private/wallet.push.json");
@@ -45,21 +63,53 @@ int main(int argc, char** argv) {
     support::TestCa ca;
     support::BybitPrivateStandIn stream(ca, api_key, api_secret);
     support::BybitStandIn rest(ca, api_key, api_secret);
-    rest.report_orders(
-        [&](std::string message) {
+    for (std::size_t i = 0; i < account_keys.size(); ++i) {
+        stream.add_account(account_keys[i], account_secrets[i]);
+        rest.add_account(account_keys[i], account_secrets[i]);
+    }
+    rest.report_account_orders(
+        [&](const std::string& account, std::string message) {
             const bool fill = message.find(R"("orderStatus":"Filled")") != std::string::npos;
-            std::printf("order %s\n", message.c_str());
+            std::printf("order %s %s\n", account.c_str(), message.c_str());
             std::fflush(stdout);
-            stream.publish("order", message);
+            stream.publish("order", message, account);
             if (!fill) return;
-            stream.publish("position", *position);
-            stream.publish("wallet", *wallet);
+            stream.publish("position", *position, account);
+            stream.publish("wallet", *wallet, account);
         },
         fill_price);
     std::printf("{\"rest\": \"%s\", \"stream\": \"%s\", \"ca\": \"%s\"}\n", rest.origin().c_str(), stream.url().c_str(),
                 ca.ca_file().c_str());
     std::fflush(stdout);
     std::string line;
-    while (std::getline(std::cin, line)) {}
+    while (std::getline(std::cin, line)) {
+        char key[256] = {};
+        char amount[64] = {};
+        if (std::sscanf(line.c_str(), "count %255s %63s", key, amount) == 2) {
+            const auto made = rest.requests(amount);
+            const auto count = std::count_if(made.begin(), made.end(), [&](const support::RecordedRequest& request) {
+                return support::header_of(request, "X-BAPI-API-KEY") == key;
+            });
+            std::printf("count %zu\n", static_cast<std::size_t>(count));
+            std::fflush(stdout);
+            continue;
+        }
+        if (std::sscanf(line.c_str(), "equity %255s %63s", key, amount) != 2) continue;
+        const std::string value = amount;
+        rest.set_account_result(
+            key, "/v5/account/wallet-balance",
+            R"({"list":[{"accountType":"UNIFIED","accountIMRate":"0","accountMMRate":"0","totalEquity":")" + value +
+                R"(","totalWalletBalance":")" + value + R"(","totalMarginBalance":")" + value +
+                R"(","totalAvailableBalance":")" + value +
+                R"(","totalPerpUPL":"0","totalInitialMargin":"0","totalMaintenanceMargin":"0","coin":[{"coin":"USDT",)"
+                R"("equity":")" +
+                value + R"(","usdValue":")" + value + R"(","walletBalance":")" + value +
+                R"(","availableToWithdraw":")" + value +
+                R"(","borrowAmount":"","availableToBorrow":"","accruedInterest":"0","totalOrderIM":"0",)"
+                R"("totalPositionIM":"0","totalPositionMM":"0","unrealisedPnl":"0","cumRealisedPnl":"0","bonus":"0",)"
+                R"("locked":"0","marginCollateral":true,"collateralSwitch":true}]}]})");
+        std::printf("ok\n");
+        std::fflush(stdout);
+    }
     return 0;
 }

@@ -13,6 +13,7 @@ import socket
 import subprocess
 import sys
 import textwrap
+import threading
 import time
 
 import kestrelon
@@ -29,19 +30,62 @@ MANAGEMENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."
 LIMIT = 90  # seconds for a whole session; each takes a few
 
 
+def published_orders(lines):
+    """(API key, order message) of each order message the stand-ins printed among `lines`."""
+    return [(key, json.loads(message)) for key, message in
+            (line.split(" ", 2)[1:] for line in list(lines) if line.startswith("order "))]
+
+
+def wait_for(predicate, what, limit=LIMIT):
+    deadline = time.monotonic() + limit
+    while not predicate():
+        assert time.monotonic() < deadline, f"timed out waiting for {what}"
+        time.sleep(0.05)
+
+
 @contextlib.contextmanager
-def bybit_stand_ins(key=KEY, secret=SECRET):
-    """The stand-ins of one account; once the block ends, "orders" holds the order messages they published."""
-    process = subprocess.Popen([STAND_INS, "--api-key", key, "--api-secret", secret, "--fill-price", "27000.5"],
+def bybit_stand_ins(key=KEY, secret=SECRET, accounts=()):
+    """The stand-ins of the account `key` and of the (key, secret) `accounts`. While the block runs, "lines" fills
+    with what they print and "set_equity"(key, amount) sets an account's equity; once it ends, "orders" holds the
+    order messages they published and "accounts" the API key of each."""
+    more = [arg for account_key, account_secret in accounts
+            for arg in ("--account-key", account_key, "--account-secret", account_secret)]
+    process = subprocess.Popen([STAND_INS, "--api-key", key, "--api-secret", secret, *more, "--fill-price", "27000.5"],
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    lines = []
+    reader = threading.Thread(target=lambda: lines.extend(line.rstrip("\n") for line in process.stdout), daemon=True)
     try:
         line = process.stdout.readline()
         assert line, "the Bybit stand-ins did not start"
         info = json.loads(line)
+        info["lines"] = lines
+        reader.start()
+
+        def set_equity(account, amount):
+            answered = lines.count("ok")
+            process.stdin.write(f"equity {account} {amount}\n")
+            process.stdin.flush()
+            wait_for(lambda: lines.count("ok") > answered, "the equity to be set")
+
+        def count(account, path):
+            """The requests `account` has made on `path` so far."""
+            answered = len([line for line in lines if line.startswith("count ")])
+            process.stdin.write(f"count {account} {path}\n")
+            process.stdin.flush()
+            wait_for(lambda: len([line for line in lines if line.startswith("count ")]) > answered, "a count")
+            return int([line for line in lines if line.startswith("count ")][answered].split()[1])
+
+        info["set_equity"] = set_equity
+        info["count"] = count
         yield info
     finally:
-        out, _ = process.communicate(timeout=30)
-    info["orders"] = [json.loads(line[len("order "):]) for line in out.splitlines() if line.startswith("order ")]
+        process.stdin.close()
+        process.wait(timeout=30)
+        if reader.is_alive():
+            reader.join(timeout=30)
+    published = [line.split(" ", 2)[1:] for line in lines if line.startswith("order ")]
+    info["orders"] = [json.loads(message) for _, message in published]
+    info["accounts"] = [account for account, _ in published]
 
 
 @contextlib.contextmanager
@@ -346,9 +390,11 @@ COPY_RUN = PRELUDE + textwrap.dedent("""
         sys.exit(3)
 """)
 
-# The stand-ins keep one account, so the follower's secret names the leader's account.
+# The leader and the follower trade on accounts of their own.
 ACCOUNT_KEY = "account-api-key"
 ACCOUNT_SECRET = "planted-account-secret-41c9"
+FOLLOWER_KEY = "follower-api-key"
+FOLLOWER_SECRET = "planted-follower-secret-a83e"
 FOLLOWER_PASSPHRASE = "planted-follower-passphrase-5d20"
 AUDIENCE = "https://api.kestrelon.test"
 DOMAIN = "tenant.example.com"
@@ -378,7 +424,7 @@ def follower_token():
 def test_live_run_mirrors_the_leader_on_a_follower(stand_ins, tmp_path):
     token, public_key = follower_token()
     secrets = [{"id": "s-follower", "values": {"type": "exchange", "data": {
-        "exchange": "bybit_linear", "api_key": ACCOUNT_KEY, "api_secret": ACCOUNT_SECRET,
+        "exchange": "bybit_linear", "api_key": FOLLOWER_KEY, "api_secret": FOLLOWER_SECRET,
         "api_passphrase": FOLLOWER_PASSPHRASE, "environment": "mainnet"}}}]
     (tmp_path / "secrets.json").write_text(json.dumps(secrets))
     keys = tmp_path / "keys.json"
@@ -388,7 +434,7 @@ def test_live_run_mirrors_the_leader_on_a_follower(stand_ins, tmp_path):
     script = tmp_path / "copy_run.py"
     script.write_text(COPY_RUN)
     lines = []
-    with bybit_stand_ins(ACCOUNT_KEY, ACCOUNT_SECRET) as bybit, \
+    with bybit_stand_ins(ACCOUNT_KEY, ACCOUNT_SECRET, [(FOLLOWER_KEY, FOLLOWER_SECRET)]) as bybit, \
             management_stand_in(tmp_path, token, tmp_path / "secrets.json") as url:
         env = {**os.environ, **stand_ins.environment,
                "KESTRELON_ENDPOINT_OVERRIDES": f"https://api.bybit.com={bybit['rest']},"
@@ -421,16 +467,136 @@ def test_live_run_mirrors_the_leader_on_a_follower(stand_ins, tmp_path):
     assert answers[1].startswith("answer POST 400 "), lines
     assert answers[2].startswith("answer DELETE 200 "), lines
     assert answers[3].startswith("answer DELETE 404 "), lines
-    # The follower's sell reaches the copy-trade handler with its user id (its trader shares the account's stream
-    # with the leader's, so it may see the leader's buy too).
+    # The follower's sell, and only it (the follower's stream carries its own account alone), reaches the
+    # copy-trade handler with its user id.
     copied = [line for line in lines if line.startswith("copy trade ")]
-    assert f'copy trade {USER_ID} ct-1 0.01 "sell"' in copied, lines
-    # The leader's market buy and the inverse follower's market sell, each placed once (the mirror may reach the
-    # exchange first).
-    placed = [(o["data"][0]["side"], o["data"][0]["orderType"], o["data"][0]["orderStatus"]) for o in bybit["orders"]]
-    assert sorted(placed) == [("Buy", "Market", "Filled"), ("Buy", "Market", "New"),
-                              ("Sell", "Market", "Filled"), ("Sell", "Market", "New")], bybit["orders"]
+    assert copied == [f'copy trade {USER_ID} ct-1 0.01 "sell"'], lines
+    # The leader's market buy on the leader's account and the inverse follower's market sell on the follower's,
+    # each placed once (the mirror may reach the exchange first).
+    placed = sorted((account, o["data"][0]["side"], o["data"][0]["orderType"], o["data"][0]["orderStatus"])
+                    for account, o in zip(bybit["accounts"], bybit["orders"]))
+    assert placed == sorted([(ACCOUNT_KEY, "Buy", "Market", "Filled"), (ACCOUNT_KEY, "Buy", "Market", "New"),
+                             (FOLLOWER_KEY, "Sell", "Market", "Filled"), (FOLLOWER_KEY, "Sell", "Market", "New")]), \
+        bybit["orders"]
     everything = err + "\n".join(lines)
-    for planted in (ACCOUNT_SECRET, FOLLOWER_PASSPHRASE, token):
+    for planted in (ACCOUNT_SECRET, FOLLOWER_SECRET, FOLLOWER_PASSPHRASE, token):
         assert planted not in everything
     assert "Fatal Python error" not in err and "Segmentation" not in err
+
+
+# A Live run whose follower is stopped at its drawdown. Step by step on candle closes: the strategy makes an inverse
+# follower, places a market buy (the follower sells, and its account lists a position) and a stop buy (the
+# follower's inverted order, a limit sell, stays open), then prints "armed"; the test lowers the follower's equity and writes "fallen".
+# Two candles later (so a candle's update has sampled the fallen equity) the leader places one more market buy,
+# which stops the follower instead of reaching it; once the test has seen the follower wound down and writes
+# "wound", a last leader order follows, and a DELETE finds no follower.
+STOP_RUN = COPY_RUN.split("\nclass Strategy:")[0] + textwrap.dedent("""
+    class Strategy:
+        step = 0
+        async def on_init(self, trader): pass
+        async def on_candle_closed(self, trader, topic, symbol, data):
+            Strategy.step += 1
+            if Strategy.step == 1:
+                await call("POST", BODY)
+                await trader.order(m.OrderParams(m.OrderSide.Buy, 0.01, symbol))
+                await trader.order(m.OrderParams(m.OrderSide.Buy, 0.01, symbol,
+                                                 stop=m.StopParams(30000.0, m.Direction.Up)))
+                print("armed", flush=True)
+            elif Strategy.step < 100 and os.path.exists("fallen"):
+                Strategy.step = 100  # one candle after the fall
+            elif Strategy.step == 101:
+                await trader.order(m.OrderParams(m.OrderSide.Buy, 0.01, symbol))
+                print("order after the fall", flush=True)
+            elif Strategy.step > 101 and Strategy.step < 200 and os.path.exists("wound"):
+                Strategy.step = 200
+                await trader.order(m.OrderParams(m.OrderSide.Buy, 0.02, symbol))
+                await call("DELETE")
+                print("done", flush=True)
+        async def on_copy_trade_update(self, trader, update): pass
+        async def on_datasource_interval(self, trader, topic, data): pass
+        async def on_order_update(self, trader, update): pass
+        async def on_trade(self, trader, trade): pass
+        async def on_market_update(self, trader, equity, available_balance): pass
+        async def on_active_order_interval(self, trader, active_orders): pass
+        async def on_backtest_complete(self, trader): pass
+""") + "\nconfig = " + COPY_RUN.split("\nconfig = ")[1]
+
+
+def test_live_run_stops_a_follower_at_its_drawdown(stand_ins, tmp_path):
+    token, public_key = follower_token()
+    secrets = [{"id": "s-follower", "values": {"type": "exchange", "data": {
+        "exchange": "bybit_linear", "api_key": FOLLOWER_KEY, "api_secret": FOLLOWER_SECRET,
+        "environment": "mainnet"}}}]
+    (tmp_path / "secrets.json").write_text(json.dumps(secrets))
+    keys = tmp_path / "keys.json"
+    keys.write_text(json.dumps([{"exchange": "bybit_linear", "api_key": ACCOUNT_KEY, "api_secret": ACCOUNT_SECRET,
+                                 "environment": "mainnet"}]))
+    keys.chmod(0o600)
+    script = tmp_path / "stop_run.py"
+    script.write_text(STOP_RUN)
+    lines = []
+
+    def follower_orders(bybit):
+        return [o["data"][0] for key, o in published_orders(bybit["lines"]) if key == FOLLOWER_KEY]
+
+    def read_until(process, wanted, log):
+        while wanted not in lines:
+            line = process.stdout.readline()
+            assert line, f"the run ended early: {lines} {log.read_text()[-6000:]}"
+            lines.append(line.strip())
+
+    with bybit_stand_ins(ACCOUNT_KEY, ACCOUNT_SECRET, [(FOLLOWER_KEY, FOLLOWER_SECRET)]) as bybit, \
+            management_stand_in(tmp_path, token, tmp_path / "secrets.json") as url:
+        env = {**os.environ, **stand_ins.environment,
+               "KESTRELON_ENDPOINT_OVERRIDES": f"https://api.bybit.com={bybit['rest']},"
+                                               f"wss://stream.bybit.com={bybit['stream'].split('/v5/')[0]}",
+               "SSL_CERT_FILE": bybit["ca"], "MANAGEMENT_API_URL": url,
+               "KESTRELON_SERVER_ADDRESS": f"127.0.0.1:{free_port()}", "FOLLOWER_TOKEN": token,
+               "AUTH0_PUBLIC_KEY": public_key, "AUTH0_DOMAIN": DOMAIN, "AUTH0_AUDIENCE": AUDIENCE,
+               "KESTRELON_EQUITY_SAMPLE_SECONDS": "0"}
+        log = tmp_path / "run.log"
+        with open(log, "w") as errors:
+            process = subprocess.Popen([sys.executable, str(script), str(keys)], cwd=tmp_path, env=env, text=True,
+                                       stdout=subprocess.PIPE, stderr=errors)
+            try:
+                read_until(process, "armed", log)
+                # The follower's limit sell is open on its account before its equity falls.
+                wait_for(lambda: any(o["orderType"] == "Limit" for o in follower_orders(bybit)), "the follower's limit")
+                # Its equity has been read at 100 (a candle's update), and then falls by half.
+                read_before = bybit["count"](FOLLOWER_KEY, "/v5/account/wallet-balance")
+                wait_for(lambda: bybit["count"](FOLLOWER_KEY, "/v5/account/wallet-balance") > read_before,
+                         "an equity reading")
+                bybit["set_equity"](FOLLOWER_KEY, 50)
+                (tmp_path / "fallen").write_text("")
+                read_until(process, "order after the fall", log)
+                wait_for(lambda: [o["orderStatus"] for o in follower_orders(bybit) if o["reduceOnly"]] ==
+                         ["New", "Filled"] and
+                         any(o["orderStatus"] == "Cancelled" for o in follower_orders(bybit)), "the wind-down")
+                (tmp_path / "wound").write_text("")
+                read_until(process, "done", log)
+                # The last leader order's fill has come back: anything the stop would still do has been done.
+                wait_for(lambda: any(key == ACCOUNT_KEY and o["data"][0]["qty"] == "0.02" and
+                                     o["data"][0]["orderStatus"] == "Filled"
+                                     for key, o in published_orders(bybit["lines"])), "the last leader order")
+                process.send_signal(signal.SIGINT)
+                out, _ = process.communicate(timeout=LIMIT)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.communicate()
+        lines += out.splitlines()
+        err = log.read_text()
+    assert process.returncode == 3, err[-6000:]
+    answers = [line for line in lines if line.startswith("answer ")]
+    assert answers[0].startswith("answer POST 200 "), lines
+    assert answers[1].startswith("answer DELETE 404 "), lines  # the stop removed it
+    assert re.search(r"Stopped follower .*auth0\|follower-7.* due to drawdown\(0\.5\) hitting stop loss\(0\.2\)", err), \
+        err[-6000:]
+    # The follower's orders: the mirrored market sell and limit sell, then the limit cancelled once and the listed
+    # position closed once by a reduce-only market order; none of the later leader orders reaches it.
+    follower = [(o["side"], o["orderType"], o["orderStatus"], o["reduceOnly"]) for o in follower_orders(bybit)]
+    assert sorted(follower) == sorted([("Sell", "Market", "New", False), ("Sell", "Market", "Filled", False),
+                                       ("Sell", "Limit", "New", False), ("Sell", "Limit", "Cancelled", False),
+                                       ("Sell", "Market", "New", True), ("Sell", "Market", "Filled", True)]), follower
+    for planted in (ACCOUNT_SECRET, FOLLOWER_SECRET, token):
+        assert planted not in err + "\n".join(lines)
