@@ -54,8 +54,9 @@ std::string curl_cause(CURLcode code, const char* detail) {
     return text;
 }
 
-// Transports told to stop whose thread is still closing its pool. The process waits for them, briefly, when
-// it exits: closing a pool shuts TLS sessions down, which must not overlap OpenSSL's own clean-up at exit.
+// Transports told to stop whose thread is still closing its pool. The process waits for them when it exits
+// (ten seconds at most, ended as soon as the last one is done): closing a pool shuts TLS sessions down, which must
+// not overlap OpenSSL's own clean-up at exit, and on a busy machine closing can take longer than a moment.
 struct Closing {
     std::mutex mutex;
     std::condition_variable done;
@@ -70,7 +71,7 @@ Closing& closing() {
 void wait_for_closing_transports() {
     auto& state = closing();
     std::unique_lock lock(state.mutex);
-    state.done.wait_for(lock, std::chrono::seconds(2), [&] { return state.count == 0; });
+    state.done.wait_for(lock, std::chrono::seconds(10), [&] { return state.count == 0; });
 }
 
 }  // namespace
