@@ -1,6 +1,8 @@
-// The hub's share of a mirrored order: from the leader's `Order` published on the strategy-request channel to
-// each follower's dispatch beginning, p50 and p99, with 1 and with 10 followers (the time to the last of them).
-// Followers answer at once, so the figures are the hub's own: the exchange's round trip comes on top.
+// A mirrored order, p50 and p99 with 1 and with 10 followers (the time to the last of them), measured from the
+// leader's `Order` published on the strategy-request channel:
+// - to each follower's dispatch beginning, with followers that answer at once: the hub's own share;
+// - to each follower's order reaching the Bybit stand-in (loopback TLS), with followers created as a Live run
+//   creates them (credentials, exchange trader, LiveStrategy over it), each on its own account: the whole path.
 
 #include <benchmark/benchmark.h>
 
@@ -8,15 +10,28 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
+#include <future>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
 #include <vector>
 
+#include "kestrelon/runtime/runtime_services.h"
 #include "kestrelon/server/hub.h"
+#include "kestrelon/server/routes/follower/create.h"
+#include "kestrelon/server/trading_follower.h"
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"
+#include "platform/async/time.h"
 #include "platform/log/filter.h"
 #include "platform/log/logger.h"
+#include "support/bybit_stand_in.h"
+#include "support/bybit_ws_stand_in.h"
+#include "support/test_ca.h"
 
 namespace {
 
@@ -26,20 +41,88 @@ using Clock = std::chrono::steady_clock;
 
 // Counts the orders that reached followers; the bench thread waits for all of one round.
 struct Arrivals {
+    struct Round {
+        Clock::time_point first;
+        Clock::time_point last;
+    };
+
     std::mutex mutex;
     std::condition_variable changed;
     std::size_t count = 0;
-    Clock::time_point last;
+    std::size_t round_start = 0;
+    Round round;
 
     void arrived() {
         {
             std::lock_guard lock(mutex);
-            ++count;
-            last = Clock::now();
+            const auto now = Clock::now();
+            if (count++ == round_start) round.first = now;
+            round.last = now;
         }
         changed.notify_all();
     }
+
+    // Starts a round of `more` arrivals; the count that ends it.
+    std::size_t expect(std::size_t more) {
+        std::lock_guard lock(mutex);
+        round_start = count;
+        return count + more;
+    }
+
+    // The round's first and last arrival once `expected` have arrived; none when they do not within the limit.
+    std::optional<Round> wait_for(std::size_t expected) {
+        std::unique_lock lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::seconds(30), [&] { return count >= expected; })) return std::nullopt;
+        return round;
+    }
 };
+
+trader::OrderParams leader_order() {
+    trader::OrderParams order;
+    order.quantity = 0.01;
+    order.symbol = zq_core::domain::CurrencyPair("BTC", "USDT");
+    order.market_price = 27000;
+    return order;
+}
+
+// Starts rounds of orders one at a time, each once the previous one has reached every follower and `settle` has
+// returned true, and reports the latency to the last follower (and, with several, to the first).
+template <class Start, class Settle>
+void measure_rounds(benchmark::State& state, Arrivals& arrivals, std::size_t followers, Start start, Settle settle) {
+    std::vector<double> to_last;
+    std::vector<double> to_first;
+    for (auto _ : state) {
+        const std::size_t expected = arrivals.expect(followers);
+        const auto published = Clock::now();
+        start();
+        const auto round = arrivals.wait_for(expected);
+        if (!round) {
+            state.SkipWithError("an order did not reach every follower");
+            return;
+        }
+        to_last.push_back(std::chrono::duration<double, std::micro>(round->last - published).count());
+        to_first.push_back(std::chrono::duration<double, std::micro>(round->first - published).count());
+        state.PauseTiming();
+        const bool settled = settle();
+        state.ResumeTiming();
+        if (!settled) {
+            state.SkipWithError("the followers did not settle between rounds");
+            return;
+        }
+    }
+    std::sort(to_last.begin(), to_last.end());
+    std::sort(to_first.begin(), to_first.end());
+    state.counters["p50_us"] = to_last[to_last.size() / 2];
+    state.counters["p99_us"] = to_last[to_last.size() * 99 / 100];
+    if (followers > 1) state.counters["first_p50_us"] = to_first[to_first.size() / 2];
+}
+
+// A round that starts with the leader's `Order` published on the strategy-request channel.
+auto leader_orders(platform::async::BroadcastSender<runtime::StrategyRequest>& leader) {
+    return [&leader, order = leader_order()] {
+        (void)leader.send(runtime::request::Order{platform::text::Uuid::new_v4(), order});
+    };
+}
 
 class InstantFollower final : public server::Follower {
 public:
@@ -121,27 +204,152 @@ void BM_MirroredOrder(benchmark::State& state) {
             return;
         }
     }
-    trader::OrderParams order;
-    order.quantity = 0.01;
-    order.symbol = zq_core::domain::CurrencyPair("BTC", "USDT");
-    std::vector<double> latencies;
-    for (auto _ : state) {
-        std::size_t expected = 0;
-        {
-            std::lock_guard lock(arrivals.mutex);
-            expected = arrivals.count + followers;
-        }
-        const auto published = Clock::now();
-        (void)leader.send(runtime::request::Order{platform::text::Uuid::new_v4(), order});
-        std::unique_lock lock(arrivals.mutex);
-        arrivals.changed.wait(lock, [&] { return arrivals.count >= expected; });
-        latencies.push_back(std::chrono::duration<double, std::micro>(arrivals.last - published).count());
-    }
-    std::sort(latencies.begin(), latencies.end());
-    state.counters["p50_us"] = latencies[latencies.size() / 2];
-    state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
+    measure_rounds(state, arrivals, followers, leader_orders(leader), [] { return true; });
 }
 
 BENCHMARK(BM_MirroredOrder)->Arg(1)->Arg(10)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Ten accounts on the Bybit stand-ins (signed REST API and private stream, TLS), Bybit's origins pointed
+// at them for the whole process. Each order placed counts as an arrival when the stand-in takes it; its updates
+// ("New", then "Filled") go out on the private stream of the account that placed it, as Bybit reports them.
+struct BybitAccounts {
+    static constexpr std::size_t kAccounts = 10;
+    static std::string key(std::size_t i) { return "bench-key-" + std::to_string(i); }
+    static std::string secret(std::size_t i) { return "bench-secret-" + std::to_string(i); }
+
+    support::TestCa ca;
+    support::BybitStandIn rest{ca, key(0), secret(0)};
+    support::BybitPrivateStandIn stream{ca, key(0), secret(0)};
+    Arrivals arrivals;
+
+    BybitAccounts() {
+        for (std::size_t i = 1; i < kAccounts; ++i) {
+            rest.add_account(key(i), secret(i));
+            stream.add_account(key(i), secret(i));
+        }
+        rest.report_account_orders([this](const std::string& api_key, std::string message) {
+            if (message.find(R"("orderStatus":"New")") != std::string::npos) arrivals.arrived();
+            stream.publish("order", message, api_key);
+        });
+        const std::string stream_origin = stream.url().substr(0, stream.url().find("/v5/"));
+        const std::string overrides =
+            "https://api.bybit.com=" + rest.origin() + ",wss://stream.bybit.com=" + stream_origin;
+        ::setenv("KESTRELON_ENDPOINT_OVERRIDES", overrides.c_str(), 1);
+        ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
+    }
+};
+
+BybitAccounts& bybit_accounts() {
+    static BybitAccounts kept;
+    return kept;
+}
+
+// Makes account `i` a follower through the creation a Live run's server carries out.
+Awaitable<std::expected<std::string, server::FollowerFailure>> create_follower(std::shared_ptr<server::Hub> hub,
+                                                                               std::size_t i) {
+    server::FollowerServices services;
+    services.credentials =
+        [i](const server::User&,
+            std::string) -> Awaitable<std::expected<zq_core::domain::ExchangeCredentials, server::FollowerFailure>> {
+        co_return zq_core::domain::ExchangeCredentials::make(zq_core::domain::Exchange::BybitLinear,
+                                                             zq_core::domain::Environment::Mainnet,
+                                                             BybitAccounts::key(i), BybitAccounts::secret(i));
+    };
+    services.build = [traders = runtime::default_services().exchange_trader](
+                         zq_core::domain::ExchangeCredentials credentials, strategy::LiveStrategyParams params,
+                         server::Params settings) {
+        return server::build_trading_follower(traders, std::move(credentials), std::move(params), std::move(settings));
+    };
+    strategy::LiveStrategyParams leader;
+    leader.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
+    server::CreateFollowerRequest request;
+    request.secret_id = "secret-" + std::to_string(i);
+    request.copy_trade_id = "ct";
+    request.parameters.exchange = server::Exchange::BybitLinear;
+    request.parameters.symbol = {"BTC", "USDT"};
+    request.parameters.initial_capital = 1000;
+    request.parameters.copy_stop_loss = 0.5;
+    server::User user{"u" + std::to_string(i), "u" + std::to_string(i) + "@example.com", "t"};
+    co_return co_await server::create_follower(std::move(hub), std::move(services), std::move(leader), std::move(user),
+                                               std::move(request));
+}
+
+void BM_MirroredOrderToExchange(benchmark::State& state) {
+    platform::log::set_filter(platform::log::Filter(platform::log::LevelFilter::Warn));
+    const auto followers = static_cast<std::size_t>(state.range(0));
+    auto& accounts = bybit_accounts();
+    auto ex = platform::async::runtime().executor();
+    auto [leader, requests] = platform::async::broadcast<runtime::StrategyRequest>(255);
+    auto hub = std::make_shared<server::Hub>(ex, std::move(requests));
+    auto copy_trades = hub->subscribe_copy_trade_updates();
+    auto run_hub = [](std::shared_ptr<server::Hub> hub) -> Awaitable<void> { co_await hub->following_thread(); };
+    auto following = platform::async::spawn_owned(ex, run_hub(hub), "bench following thread");
+    while (leader.receiver_count() < 2) std::this_thread::yield();
+    for (std::size_t i = 0; i < followers; ++i) {
+        auto created = platform::async::spawn_future(ex, create_follower(hub, i)).get();
+        if (!created) return state.SkipWithError(created.error().message.c_str());
+    }
+    // Between rounds: every follower's fill has come back to the leader, so no round overlaps the previous one.
+    auto fills_returned = [&]() -> Awaitable<bool> {
+        std::size_t fills = 0;
+        while (fills < followers) {
+            auto update = co_await platform::async::timeout(std::chrono::seconds(30), copy_trades.recv());
+            if (!update || !update->has_value()) co_return false;
+            if (std::holds_alternative<runtime::copy_trade::Trade>(**update)) ++fills;
+        }
+        co_return true;
+    };
+    measure_rounds(state, accounts.arrivals, followers, leader_orders(leader),
+                   [&] { return platform::async::spawn_future(ex, fills_returned()).get(); });
+    for (std::size_t i = 0; i < followers; ++i) {
+        server::User user{"u" + std::to_string(i), "u" + std::to_string(i) + "@example.com", "t"};
+        (void)platform::async::spawn_future(ex, hub->remove(std::move(user))).get();
+    }
+}
+
+BENCHMARK(BM_MirroredOrderToExchange)->Arg(1)->Arg(10)->Iterations(500)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The baseline of the mirrored figures: the same accounts' exchange traders, made as a Live run makes them, each
+// placing the same order at once from this thread, with no hub or strategy between. The mirrored figures less
+// these are what the hub and the followers' strategies add.
+void BM_TradersPlaceAtOnce(benchmark::State& state) {
+    platform::log::set_filter(platform::log::Filter(platform::log::LevelFilter::Warn));
+    const auto traders = static_cast<std::size_t>(state.range(0));
+    auto& accounts = bybit_accounts();
+    auto ex = platform::async::runtime().executor();
+    const auto make_trader = runtime::default_services().exchange_trader;
+    strategy::LiveStrategyParams params;
+    params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
+    std::vector<runtime::TraderHandle> made;
+    for (std::size_t i = 0; i < traders; ++i) {
+        auto credentials = zq_core::domain::ExchangeCredentials::make(zq_core::domain::Exchange::BybitLinear,
+                                                                      zq_core::domain::Environment::Mainnet,
+                                                                      BybitAccounts::key(i), BybitAccounts::secret(i));
+        auto trader = platform::async::spawn_future(ex, make_trader(credentials, params)).get();
+        if (!trader) return state.SkipWithError(trader.error().message().c_str());
+        made.push_back(std::move(*trader));
+    }
+    std::vector<std::future<bool>> placing;
+    auto place = [](runtime::TraderHandle trader) -> Awaitable<bool> {
+        zq_core::domain::OrderRequest request;
+        request.currency_pair = zq_core::domain::CurrencyPair("BTC", "USDT");
+        request.order_type = zq_core::domain::OrderType::market();
+        request.quantity = 0.01;
+        request.price = 27000;
+        co_return (co_await trader->place_order(std::move(request))).has_value();
+    };
+    auto start = [&] {
+        for (const auto& trader : made) placing.push_back(platform::async::spawn_future(ex, place(trader)));
+    };
+    auto settle = [&] {
+        bool placed = true;
+        for (auto& answer : placing) placed = answer.get() && placed;
+        placing.clear();
+        return placed;
+    };
+    measure_rounds(state, accounts.arrivals, traders, start, settle);
+}
+
+BENCHMARK(BM_TradersPlaceAtOnce)->Arg(1)->Arg(10)->Iterations(500)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
