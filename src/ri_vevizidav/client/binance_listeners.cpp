@@ -31,7 +31,7 @@ ListenerResult<UnifiedPositionListener> create_binance_position_listener(Listene
             platform::text::debug(args.credentials.exchange()) + " has no Binance user-data stream")));
     }
     binance_private::StreamSettings settings{
-        args.retry_config, std::move(args.reconnect_config), std::move(args.heartbeat_config), {}};
+        {args.retry_config, std::move(args.reconnect_config), std::move(args.heartbeat_config), {}}};
     auto key = args.credentials.api_key();
     auto secret = args.credentials.api_secret();
     const auto environment = args.credentials.environment();
