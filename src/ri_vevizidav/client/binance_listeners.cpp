@@ -1,6 +1,7 @@
 // The Binance user-data stream clients behind the position listener interface.
 
 #include "ri_vevizidav/binance/ws/private/unified_position_listener.h"
+#include "ri_vevizidav/client/listener_adapter.h"
 #include "ri_vevizidav/client/listener_factory.h"
 
 namespace ri_vevizidav::client {
@@ -9,21 +10,8 @@ namespace {
 
 namespace binance_private = binance::ws::private_;
 
-class BinancePositionListener final : public UnifiedPositionListener {
-public:
-    explicit BinancePositionListener(binance_private::Client client) : client_(std::move(client)) {}
-
-    boost::asio::awaitable<std::string> base_url() const override { co_return client_.endpoint(); }
-    std::string client_id() const override { return client_.client_id(); }
-    zq_core::domain::Exchange exchange() const override { return client_.exchange(); }
-    void write_debug(std::string& out) const override { platform::text::write_debug(out, client_); }
-    ListenerStart<zq_core::domain::UnifiedPosition> unified_position_listener() const override {
-        return binance_private::start_position_stream(client_);
-    }
-
-private:
-    binance_private::Client client_;
-};
+using BinancePositionListener =
+    PositionListenerAdapter<binance_private::Client, &binance_private::start_position_stream>;
 
 const binance_private::PrivateMarket* market_of(zq_core::domain::Exchange exchange) {
     switch (exchange) {
@@ -43,7 +31,7 @@ ListenerResult<UnifiedPositionListener> create_binance_position_listener(Listene
             platform::text::debug(args.credentials.exchange()) + " has no Binance user-data stream")));
     }
     binance_private::StreamSettings settings{
-        args.retry_config, std::move(args.reconnect_config), std::move(args.heartbeat_config), {}};
+        {args.retry_config, std::move(args.reconnect_config), std::move(args.heartbeat_config), {}}};
     auto key = args.credentials.api_key();
     auto secret = args.credentials.api_secret();
     const auto environment = args.credentials.environment();

@@ -1,6 +1,7 @@
 // The Bybit private clients behind the listener interfaces.
 
 #include "ri_vevizidav/bybit/ws/private/unified_listener.h"
+#include "ri_vevizidav/client/listener_adapter.h"
 #include "ri_vevizidav/client/listener_factory.h"
 
 namespace ri_vevizidav::client {
@@ -9,36 +10,8 @@ namespace {
 
 namespace bybit_private = bybit::ws::private_;
 
-// The head every listener of a Bybit private client shares.
-template <class Interface>
-class BybitListener : public Interface {
-public:
-    explicit BybitListener(bybit_private::Client client) : client_(std::move(client)) {}
-
-    boost::asio::awaitable<std::string> base_url() const override { co_return client_.endpoint(); }
-    std::string client_id() const override { return client_.client_id(); }
-    zq_core::domain::Exchange exchange() const override { return client_.exchange(); }
-    void write_debug(std::string& out) const override { platform::text::write_debug(out, client_); }
-
-protected:
-    bybit_private::Client client_;
-};
-
-class BybitPositionListener final : public BybitListener<UnifiedPositionListener> {
-public:
-    using BybitListener::BybitListener;
-    ListenerStart<zq_core::domain::UnifiedPosition> unified_position_listener() const override {
-        return bybit_private::start_position_stream(client_);
-    }
-};
-
-class BybitWalletListener final : public BybitListener<UnifiedWalletListener> {
-public:
-    using BybitListener::BybitListener;
-    ListenerStart<zq_core::domain::UnifiedBalance> unified_wallet_listener() const override {
-        return bybit_private::start_wallet_stream(client_);
-    }
-};
+using BybitPositionListener = PositionListenerAdapter<bybit_private::Client, &bybit_private::start_position_stream>;
+using BybitWalletListener = WalletListenerAdapter<bybit_private::Client, &bybit_private::start_wallet_stream>;
 
 const bybit_private::PrivateMarket* market_of(zq_core::domain::Exchange exchange) {
     switch (exchange) {

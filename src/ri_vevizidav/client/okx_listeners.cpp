@@ -1,5 +1,6 @@
 // The OKX private clients behind the position listener interface.
 
+#include "ri_vevizidav/client/listener_adapter.h"
 #include "ri_vevizidav/client/listener_factory.h"
 #include "ri_vevizidav/okx/ws/private/unified_position_listener.h"
 
@@ -9,21 +10,7 @@ namespace {
 
 namespace okx_private = okx::ws::private_;
 
-class OkxPositionListener final : public UnifiedPositionListener {
-public:
-    explicit OkxPositionListener(okx_private::Client client) : client_(std::move(client)) {}
-
-    boost::asio::awaitable<std::string> base_url() const override { co_return client_.endpoint(); }
-    std::string client_id() const override { return client_.client_id(); }
-    zq_core::domain::Exchange exchange() const override { return client_.exchange(); }
-    void write_debug(std::string& out) const override { platform::text::write_debug(out, client_); }
-    ListenerStart<zq_core::domain::UnifiedPosition> unified_position_listener() const override {
-        return okx_private::start_position_stream(client_);
-    }
-
-private:
-    okx_private::Client client_;
-};
+using OkxPositionListener = PositionListenerAdapter<okx_private::Client, &okx_private::start_position_stream>;
 
 const okx_private::PrivateMarket* market_of(zq_core::domain::Exchange exchange) {
     switch (exchange) {

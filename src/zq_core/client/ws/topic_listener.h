@@ -1,6 +1,6 @@
 #pragma once
 
-// The listeners of a private client's topic, for every exchange: the raw listener delivers what the exchange's
+// The listeners of a private client's stream, for every exchange: the raw listener delivers what the exchange's
 // reader finds in each received message, the unified listener turns each raw item into a list of unified records.
 //
 //     auto raw = listen_topic<Push>(ws_client, {id, target, "position", {entry}, read_push}, capacity);
@@ -12,16 +12,22 @@
 // item `read` returns ("[id]: Received <noun> response: <debug>" at INFO). Dropping (or closing) the receiver ends
 // the task, which releases the entries (the last holder unsubscribes): "[id]: Unsubscribing from <noun> topic:
 // <entries>" at INFO, a failure at WARN. When the connection has ended for good the task logs it once at ERROR and
-// ends without unsubscribing, closing the channel. The task holds the connection meanwhile.
+// ends without unsubscribing, closing the channel. The task holds the connection meanwhile. A listener without
+// entries (a stream that pushes its records unasked, as Binance's user-data stream does) holds and releases
+// nothing: it only sees what arrives after the call.
 //
-// Unified listener: starts the raw listener, then a task that sends each list `convert` returns (nothing: skipped;
-// `convert` logs its own failures). Dropping the receiver ends the task and closes the raw receiver (which stops the
-// raw listener); when the raw listener ends, the task logs "[id<stream_ended>" at ERROR and ends.
+// Unified listener: starts the raw listener, then a task that sends each list `convert` completes with (nothing:
+// skipped; `convert` logs its own failures), one raw item at a time. Dropping the receiver ends the task and closes
+// the raw receiver (which stops the raw listener); when the raw listener ends, the task logs "[id<stream_ended>" at
+// ERROR and ends.
 //
 // Both channels hold at most `capacity` items; while one is full its task waits (and with it the connection).
+// `unbounded_capacity` is never reached: the task never waits.
 
+#include <cstddef>
 #include <expected>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,15 +48,22 @@
 
 namespace zq_core::client::ws {
 
+inline constexpr std::size_t unbounded_capacity = std::numeric_limits<std::size_t>::max();
+
 template <class Item>
 struct TopicListener {
     std::string client_id;
     std::string_view log_target;
     std::string_view noun;  // what the log lines call the item: "position", "wallet"
+    // Held while the listener runs; none for a stream without topics.
     std::vector<domain::SubscriptionMessage> entries;
     // The item a received message carries; nothing for a message that is none of the listener's.
     std::function<std::optional<Item>(const platform::net::ws::Message&)> read;
 };
+
+// What the unified listener awaits for each raw item: its list, or nothing to send none.
+template <class T>
+using UnifiedConversion = platform::async::Awaitable<std::optional<std::vector<T>>>;
 
 template <class Raw, class T>
 struct UnifiedListener {
@@ -58,8 +71,7 @@ struct UnifiedListener {
     std::string_view log_target;
     std::string_view noun;          // what a failed forward names
     std::string_view stream_ended;  // the text after "[<client id>" when the raw listener has ended
-    // The list a raw item gives; nothing to send none.
-    std::function<std::optional<std::vector<T>>(const Raw&)> convert;
+    std::function<UnifiedConversion<T>(const Raw&)> convert;
 };
 
 template <class Item>
@@ -97,6 +109,7 @@ platform::async::Awaitable<void> run_topic(TopicListener<Item> listener, std::sh
     auto outcome = co_await platform::async::race(platform::async::RaceStart::InOrder, sender.closed(),
                                                   forward_topic(listener, in, sender));
     if (outcome.index() == 1) co_return;  // the connection has ended: nothing to unsubscribe from
+    if (listener.entries.empty()) co_return;
     KN_LOG_INFO(listener.log_target, "[{}]: Unsubscribing from {} topic: {}", listener.client_id, listener.noun,
                 platform::text::debug_arg(listener.entries));
     auto entries = listener.entries;
@@ -116,7 +129,7 @@ platform::async::Awaitable<void> convert_all(const UnifiedListener<Raw, T>& list
             KN_LOG_ERROR(listener.log_target, "[{}{}", listener.client_id, listener.stream_ended);
             co_return;
         }
-        auto list = listener.convert(*item);
+        auto list = co_await listener.convert(*item);
         if (!list) continue;
         if (auto sent = co_await sender.send(std::move(*list)); !sent) {
             KN_LOG_WARN(listener.log_target, "[{}]: Failed to forward {} response to downstream receivers: {}",
@@ -141,9 +154,11 @@ platform::async::Awaitable<std::expected<TopicReceiver<Item>, WsError>> listen_t
     std::shared_ptr<WsExchangeClient> ws, TopicListener<Item> listener, std::size_t capacity) {
     // Before the subscription: a push that follows its confirmation at once is not missed.
     auto inbound = ws->message_receiver();
-    auto entries = listener.entries;
-    if (auto held = co_await ws->hold_topic(std::move(entries)); !held) {
-        co_return std::unexpected(WsError(std::move(held.error())));
+    if (!listener.entries.empty()) {
+        auto entries = listener.entries;
+        if (auto held = co_await ws->hold_topic(std::move(entries)); !held) {
+            co_return std::unexpected(WsError(std::move(held.error())));
+        }
     }
     auto [sender, receiver] = platform::async::bounded_queue<Item>(capacity);
     auto name = std::string(listener.noun) + " listener " + listener.client_id;

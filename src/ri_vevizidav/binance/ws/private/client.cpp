@@ -86,14 +86,8 @@ boost::asio::awaitable<std::expected<Client, WsError>> Client::create(const Priv
         client_id ? std::move(*client_id) : default_ws_client_id(market.api_type, EndpointKind::WebsocketPrivate);
 
     auto builder = std::make_shared<const ListenKeyBuilder>(market, api_key, environment, endpoint);
-    zq_core::client::ws::WsClientConfig config;
-    config.url = endpoint;
-    config.client_id = id;
-    config.builder = builder;
-    config.reconnect_policy = std::move(settings.reconnect_config);
-    config.retry_config = settings.retry_config;
-    config.heartbeat_config = settings.heartbeat_config;
-    config.connect_options = std::move(settings.connect_options);
+    const auto renewal_interval = settings.renewal_interval;
+    auto config = std::move(settings).config(endpoint, id, builder);
     auto connected = co_await WsExchangeClient::connect(std::move(config));
     if (!connected) co_return std::unexpected(WsError(std::move(connected.error())));
 
@@ -101,7 +95,7 @@ boost::asio::awaitable<std::expected<Client, WsError>> Client::create(const Priv
     auto stream = std::make_shared<Stream>(Stream{std::move(*connected), {}});
     auto executor = co_await boost::asio::this_coro::executor;
     auto stop = stream->tasks.token();
-    platform::async::spawn(executor, renew(builder, settings.renewal_interval, stop), "listen key renewal " + id);
+    platform::async::spawn(executor, renew(builder, renewal_interval, stop), "listen key renewal " + id);
     platform::async::spawn(
         executor,
         watch_expiry(stream->ws_client, stream->ws_client->message_receiver(), id, market.client_target, stop),

@@ -23,12 +23,10 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "platform/async/stop.h"
-#include "platform/net/ws/client.h"
 #include "platform/text/debug.h"
 #include "ri_vevizidav/binance/ws/private/market.h"
+#include "zq_core/client/ws/client_config.h"
 #include "zq_core/client/ws/exchange_client.h"
-#include "zq_core/client/ws/reconnect_config.h"
-#include "zq_core/client/ws/retry_config.h"
 #include "zq_core/client/ws/ws_error.h"
 
 namespace ri_vevizidav::binance::ws::private_ {
@@ -36,11 +34,7 @@ namespace ri_vevizidav::binance::ws::private_ {
 using zq_core::client::ws::WsError;
 
 // The connection settings a caller passes on unchanged, and the period of the listen-key renewal.
-struct StreamSettings {
-    zq_core::client::ws::WsRetryConfig retry_config;
-    zq_core::client::ws::WsReconnectConfig reconnect_config;
-    std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config;
-    platform::net::ws::ConnectOptions connect_options;
+struct StreamSettings : zq_core::client::ws::StreamSettings {
     std::chrono::nanoseconds renewal_interval = std::chrono::minutes(30);
 };
 

@@ -16,6 +16,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "platform/text/debug.h"
 #include "ri_vevizidav/binance/endpoints.h"
 #include "ri_vevizidav/binance/models/account_update.h"
 #include "ri_vevizidav/binance/models/option_account_update.h"
@@ -31,7 +32,8 @@ namespace ri_vevizidav::binance::ws::private_ {
 // The positions of one account update, exactly as read, in message order: futures or options.
 using PositionList = std::variant<std::vector<models::EventPosition>, std::vector<models::PositionInfoUpdate>>;
 
-// One account update that carries positions: its list, and what the listener's info line shows of it.
+// One account update that carries positions: its list, and what the listener's info line shows of it (its debug
+// form).
 struct PositionUpdate {
     PositionList positions;
     std::string shown;
@@ -91,3 +93,10 @@ std::optional<PositionUpdate> read_futures_update(std::string_view text);
 std::optional<PositionUpdate> read_option_update(std::string_view text);
 
 }  // namespace ri_vevizidav::binance::ws::private_
+
+template <>
+struct platform::text::Debug<ri_vevizidav::binance::ws::private_::PositionUpdate> {
+    static void write(std::string& out, const ri_vevizidav::binance::ws::private_::PositionUpdate& update) {
+        out += update.shown;
+    }
+};

@@ -1,9 +1,10 @@
 #pragma once
 
-// The raw position listener of a Binance user-data stream client: a task that reads every inbound message and
-// forwards the position list of each account update that carries positions, in arrival order.
+// The raw position listener of a Binance user-data stream client: the raw listener of zq_core's topic listeners
+// (zq_core/client/ws/topic_listener.h) without a topic, which forwards each account update that carries
+// positions, in arrival order.
 //
-//     auto updates = co_await subscribe_positions(client);    // QueueReceiver<PositionList> or WsError
+//     auto updates = co_await subscribe_positions(client);    // QueueReceiver<PositionUpdate> or WsError
 //
 // - Messages that do not read as the market's account update (other events, text that is not JSON) and updates
 //   without positions are dropped without a log line; a binary message is read as its UTF-8 text.
@@ -21,7 +22,7 @@
 
 namespace ri_vevizidav::binance::ws::private_ {
 
-boost::asio::awaitable<std::expected<platform::async::QueueReceiver<PositionList>, WsError>> subscribe_positions(
+boost::asio::awaitable<std::expected<platform::async::QueueReceiver<PositionUpdate>, WsError>> subscribe_positions(
     const Client& client);
 
 }  // namespace ri_vevizidav::binance::ws::private_

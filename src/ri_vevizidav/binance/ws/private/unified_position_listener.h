@@ -1,8 +1,9 @@
 #pragma once
 
-// The unified position listener of a Binance user-data stream client: it takes every list of the raw position
-// listener as a trigger, fetches all positions of the account in the market over REST and forwards the unified
-// form of the non-empty ones: each list is a snapshot of the market's positions, not a change set.
+// The unified position listener of a Binance user-data stream client: the unified listener of zq_core's topic
+// listeners (zq_core/client/ws/topic_listener.h) over the raw position listener, whose conversion takes every
+// update as a trigger, fetches all positions of the account in the market over REST and gives the unified form of
+// the non-empty ones: each list is a snapshot of the market's positions, not a change set.
 //
 //     auto positions = co_await start_position_stream(client);   // QueueReceiver<vector<UnifiedPosition>>
 //

@@ -1,10 +1,10 @@
 #include "ri_vevizidav/bybit/ws/private/client.h"
 
+#include <memory>
+
 #include "ri_vevizidav/bybit/ws/message_builder.h"
 
 namespace ri_vevizidav::bybit::ws::private_ {
-
-using zq_core::client::ws::WsExchangeClient;
 
 boost::asio::awaitable<std::expected<Client, WsError>> Client::create(const PrivateMarket& market,
                                                                       StreamSettings settings, std::string api_key,
@@ -17,20 +17,13 @@ boost::asio::awaitable<std::expected<Client, WsError>> Client::create(const Priv
     std::string id =
         client_id ? std::move(*client_id) : default_ws_client_id(market.api_type, EndpointKind::WebsocketPrivate);
 
-    auto config =
-        std::move(settings).config(*endpoint, id,
-                                   std::make_shared<const MessageBuilderBybit>(
-                                       api_key, api_secret, *endpoint, std::string(market.message_builder_target)));
-    auto connected = co_await WsExchangeClient::connect(std::move(config));
-    if (!connected) co_return std::unexpected(WsError(std::move(connected.error())));
-
-    // Released (and with it the connection) when loading fails.
-    std::shared_ptr<WsExchangeClient> ws_client = std::move(*connected);
-    auto symbols =
-        co_await market.load_symbols(std::move(api_key), std::move(api_secret), environment, std::move(cache));
-    if (!symbols) co_return std::unexpected(WsError(std::move(symbols.error())));
-    co_return Client(market, std::move(id), std::move(ws_client), std::move(*endpoint),
-                     std::make_shared<const models::SymbolInfoMap>(std::move(*symbols)));
+    auto builder = std::make_shared<const MessageBuilderBybit>(api_key, api_secret, *endpoint,
+                                                               std::string(market.message_builder_target));
+    auto config = std::move(settings).config(std::move(*endpoint), std::move(id), std::move(builder));
+    auto load_symbols = market.load_symbols(std::move(api_key), std::move(api_secret), environment, std::move(cache));
+    auto opened = co_await open(market, std::move(config), std::move(load_symbols));
+    if (!opened) co_return std::unexpected(std::move(opened.error()));
+    co_return Client(std::move(*opened));
 }
 
 }  // namespace ri_vevizidav::bybit::ws::private_

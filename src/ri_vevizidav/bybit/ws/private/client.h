@@ -1,8 +1,8 @@
 #pragma once
 
-// The private WebSocket client of one Bybit market: a running connection of the generic private-stream client to
-// Bybit's v5 private stream, logged in with the account's key, and the market's symbol information. It subscribes
-// nothing itself; its listeners (topic_listener.h, unified_listener.h) subscribe "position" or "wallet" on it.
+// The private WebSocket client of one Bybit market: the private-stream client (zq_core/client/ws/private_client.h)
+// over Bybit's v5 private stream, logged in with the account's key. Its listeners (topic_listener.h,
+// unified_listener.h) subscribe "position" or "wallet" on it.
 //
 //     auto client = co_await Client::create(linear_private, std::move(settings), key, secret, std::nullopt,
 //                                           Environment::Mainnet, cache);
@@ -10,23 +10,17 @@
 //
 // Built in this order: the address (Demo has none: refused before anything connects), the connection, then the
 // symbol information through the market's REST client. A failure after connecting releases the connection. The
-// client keeps neither the secret nor the REST client; copies share the connection, which closes once no copy
-// and no listener holds it.
+// client keeps neither the secret nor the REST client.
 
 #include <expected>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include <boost/asio/awaitable.hpp>
 
-#include "platform/net/ws/client.h"
-#include "platform/text/debug.h"
 #include "ri_vevizidav/bybit/ws/private/market.h"
 #include "zq_core/client/ws/client_config.h"
-#include "zq_core/client/ws/exchange_client.h"
-#include "zq_core/client/ws/reconnect_config.h"
-#include "zq_core/client/ws/retry_config.h"
+#include "zq_core/client/ws/private_client.h"
 #include "zq_core/client/ws/ws_error.h"
 
 namespace ri_vevizidav::bybit::ws::private_ {
@@ -36,7 +30,8 @@ using zq_core::client::ws::WsError;
 // The connection settings a caller passes on unchanged.
 using zq_core::client::ws::StreamSettings;
 
-class Client {
+// `endpoint()`: "wss://" + the private-stream host of the environment + "/v5/private".
+class Client : public zq_core::client::ws::PrivateClient<PrivateMarket> {
 public:
     // Client id: `client_id`, or the market's default ("bybit-linear_v5-websocket-private"). Fails with
     // `Unknown` for Demo or a failed symbol load, `WebsocketClient` when the first connection fails.
@@ -47,38 +42,8 @@ public:
                                                                          zq_core::domain::Environment environment,
                                                                          zq_core::domain::SharedCache cache);
 
-    const PrivateMarket& market() const { return *market_; }
-    zq_core::domain::Exchange exchange() const { return market_->exchange; }
-    const std::string& client_id() const { return client_id_; }
-    // "wss://" + the private-stream host of the environment + "/v5/private" (before endpoint overrides).
-    const std::string& endpoint() const { return endpoint_; }
-    const std::shared_ptr<zq_core::client::ws::WsExchangeClient>& ws_client() const { return ws_client_; }
-    // Taken once, when the client was built.
-    const std::shared_ptr<const models::SymbolInfoMap>& unified_symbol_info() const { return symbols_; }
-
 private:
-    Client(const PrivateMarket& market, std::string client_id,
-           std::shared_ptr<zq_core::client::ws::WsExchangeClient> ws, std::string endpoint,
-           std::shared_ptr<const models::SymbolInfoMap> symbols)
-        : market_(&market),
-          client_id_(std::move(client_id)),
-          ws_client_(std::move(ws)),
-          endpoint_(std::move(endpoint)),
-          symbols_(std::move(symbols)) {}
-
-    const PrivateMarket* market_;
-    std::string client_id_;
-    std::shared_ptr<zq_core::client::ws::WsExchangeClient> ws_client_;
-    std::string endpoint_;
-    std::shared_ptr<const models::SymbolInfoMap> symbols_;
+    explicit Client(PrivateClient opened) : PrivateClient(std::move(opened)) {}
 };
 
 }  // namespace ri_vevizidav::bybit::ws::private_
-
-// Client { endpoint: "wss://stream.bybit.com/v5/private" }: the address alone.
-template <>
-struct platform::text::Debug<ri_vevizidav::bybit::ws::private_::Client> {
-    static void write(std::string& out, const ri_vevizidav::bybit::ws::private_::Client& c) {
-        DebugStruct(out, "Client").field("endpoint", c.endpoint()).finish();
-    }
-};

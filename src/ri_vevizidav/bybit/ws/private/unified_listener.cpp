@@ -13,6 +13,7 @@ namespace ri_vevizidav::bybit::ws::private_ {
 
 namespace {
 
+using zq_core::client::ws::UnifiedConversion;
 using zq_core::domain::GeneralError;
 using zq_core::domain::UnifiedBalance;
 using zq_core::domain::UnifiedPosition;
@@ -50,9 +51,10 @@ std::vector<UnifiedBalance> convert_wallets(const WalletPush& push, zq_core::dom
 
 UnifiedStream<UnifiedPosition> start_position_stream(const Client& client) {
     const auto& market = client.market();
-    auto conversion = [id = client.client_id(), &market, exchange = client.exchange(),
-                       symbols = client.unified_symbol_info()](const PositionPush& push) {
-        return convert_positions(push, id, market, exchange, *symbols);
+    auto conversion =
+        [id = client.client_id(), &market, exchange = client.exchange(),
+         symbols = client.unified_symbol_info()](const PositionPush& push) -> UnifiedConversion<UnifiedPosition> {
+        co_return convert_positions(push, id, market, exchange, *symbols);
     };
     return zq_core::client::ws::unify<PositionPush, UnifiedPosition>(
         subscribe_positions(client),
@@ -63,8 +65,8 @@ UnifiedStream<UnifiedPosition> start_position_stream(const Client& client) {
 
 UnifiedStream<UnifiedBalance> start_wallet_stream(const Client& client) {
     const auto& market = client.market();
-    auto conversion = [exchange = client.exchange()](const WalletPush& push) {
-        return std::optional<std::vector<UnifiedBalance>>(convert_wallets(push, exchange));
+    auto conversion = [exchange = client.exchange()](const WalletPush& push) -> UnifiedConversion<UnifiedBalance> {
+        co_return convert_wallets(push, exchange);
     };
     return zq_core::client::ws::unify<WalletPush, UnifiedBalance>(
         subscribe_wallets(client),

@@ -1,10 +1,10 @@
 #include "ri_vevizidav/okx/ws/private/client.h"
 
+#include <memory>
+
 #include "ri_vevizidav/okx/message_builder.h"
 
 namespace ri_vevizidav::okx::ws::private_ {
-
-using zq_core::client::ws::WsExchangeClient;
 
 boost::asio::awaitable<std::expected<Client, WsError>> Client::create(
     const PrivateMarket& market, StreamSettings settings, std::string api_key, std::string api_secret,
@@ -15,23 +15,14 @@ boost::asio::awaitable<std::expected<Client, WsError>> Client::create(
     std::string id =
         client_id ? std::move(*client_id) : default_ws_client_id(market.api_type, EndpointKind::WebsocketPrivate);
 
-    auto config = std::move(settings).config(
-        *endpoint, id,
-        std::make_shared<const MessageBuilderOkx>(environment, api_key, api_secret, api_passphrase, market.api_type,
-                                                  EndpointKind::WebsocketPrivate));
-    auto connected = co_await WsExchangeClient::connect(std::move(config));
-    if (!connected) co_return std::unexpected(WsError(std::move(connected.error())));
-
-    // Closed (and its tasks ended) when loading fails: no reconnecting stream is left behind.
-    std::shared_ptr<WsExchangeClient> ws_client = std::move(*connected);
-    auto symbols = co_await market.load_symbols(std::move(api_key), std::move(api_secret), std::move(api_passphrase),
-                                                environment, std::move(cache));
-    if (!symbols) {
-        ws_client->close();
-        co_return std::unexpected(WsError(std::move(symbols.error())));
-    }
-    co_return Client(market, std::move(id), std::move(ws_client), std::move(*endpoint),
-                     std::make_shared<const models::SymbolInfoMap>(std::move(*symbols)));
+    auto builder = std::make_shared<const MessageBuilderOkx>(environment, api_key, api_secret, api_passphrase,
+                                                             market.api_type, EndpointKind::WebsocketPrivate);
+    auto config = std::move(settings).config(std::move(*endpoint), std::move(id), std::move(builder));
+    auto load_symbols = market.load_symbols(std::move(api_key), std::move(api_secret), std::move(api_passphrase),
+                                            environment, std::move(cache));
+    auto opened = co_await open(market, std::move(config), std::move(load_symbols));
+    if (!opened) co_return std::unexpected(std::move(opened.error()));
+    co_return Client(std::move(*opened));
 }
 
 }  // namespace ri_vevizidav::okx::ws::private_

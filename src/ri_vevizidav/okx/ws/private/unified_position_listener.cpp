@@ -38,7 +38,9 @@ boost::asio::awaitable<
 start_position_stream(const Client& client) {
     const auto& market = client.market();
     auto conversion = [id = client.client_id(), &market, symbols = client.unified_symbol_info()](
-                          const PositionPush& push) { return convert(push, id, market, *symbols); };
+                          const PositionPush& push) -> zq_core::client::ws::UnifiedConversion<UnifiedPosition> {
+        co_return convert(push, id, market, *symbols);
+    };
     return zq_core::client::ws::unify<PositionPush, UnifiedPosition>(
         subscribe_positions(client),
         {client.client_id(), market.unified_position_target, "position", market.position_stream_ended,

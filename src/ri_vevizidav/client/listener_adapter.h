@@ -1,0 +1,50 @@
+#pragma once
+
+// A market's private stream client behind a listener interface (unified_listeners.h): the head comes from the
+// client (its address, id, market and debug form), the start from the market's stream function, called on the
+// client. One adapter serves every exchange's private client.
+//
+//     using BybitPositions = PositionListenerAdapter<bybit::ws::private_::Client,
+//                                                    &bybit::ws::private_::start_position_stream>;
+
+#include <string>
+#include <utility>
+
+#include "ri_vevizidav/client/unified_listeners.h"
+
+namespace ri_vevizidav::client {
+
+// The head every listener over a private client shares; the adapters below add the start.
+template <class Interface, class Client>
+class ListenerOver : public Interface {
+public:
+    explicit ListenerOver(Client client) : client_(std::move(client)) {}
+
+    boost::asio::awaitable<std::string> base_url() const override { co_return client_.endpoint(); }
+    std::string client_id() const override { return client_.client_id(); }
+    zq_core::domain::Exchange exchange() const override { return client_.exchange(); }
+    void write_debug(std::string& out) const override { platform::text::write_debug(out, client_); }
+
+protected:
+    Client client_;
+};
+
+template <class Client, ListenerStart<zq_core::domain::UnifiedPosition> (*start)(const Client&)>
+class PositionListenerAdapter final : public ListenerOver<UnifiedPositionListener, Client> {
+public:
+    using ListenerOver<UnifiedPositionListener, Client>::ListenerOver;
+    ListenerStart<zq_core::domain::UnifiedPosition> unified_position_listener() const override {
+        return start(this->client_);
+    }
+};
+
+template <class Client, ListenerStart<zq_core::domain::UnifiedBalance> (*start)(const Client&)>
+class WalletListenerAdapter final : public ListenerOver<UnifiedWalletListener, Client> {
+public:
+    using ListenerOver<UnifiedWalletListener, Client>::ListenerOver;
+    ListenerStart<zq_core::domain::UnifiedBalance> unified_wallet_listener() const override {
+        return start(this->client_);
+    }
+};
+
+}  // namespace ri_vevizidav::client

@@ -1,0 +1,99 @@
+#pragma once
+
+// The private-stream client of one exchange market whose stream is a logged-in connection with topics (Bybit,
+// OKX): a running connection of the generic client (exchange_client.h), the client's id and address, the market's
+// entry and its symbol information. It subscribes nothing itself; the exchange's listeners hold topics on its
+// connection (topic_listener.h). Each exchange derives its `Client` from it and builds it in its own `create`: the
+// address, the id, the message builder, and how the symbol information is loaded are the exchange's.
+//
+//     auto opened = co_await PrivateClient<PrivateMarket>::open(market, std::move(config), load_symbols(...));
+//
+// `open` connects first and then loads the symbol information; a failed load closes the connection again, so no
+// reconnecting stream is left behind. Copies share the connection, which closes once no copy and no listener
+// holds it.
+
+#include <concepts>
+#include <expected>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/async/executor.h"
+#include "platform/text/debug.h"
+#include "zq_core/client/ws/client_config.h"
+#include "zq_core/client/ws/exchange_client.h"
+#include "zq_core/client/ws/ws_error.h"
+#include "zq_core/domain/exchange.h"
+#include "zq_core/domain/general_error.h"
+#include "zq_core/domain/symbol_info.h"
+
+namespace zq_core::client::ws {
+
+// `Market`: the exchange's entry of one market's private stream; it names the market's `exchange`.
+template <class Market>
+class PrivateClient {
+public:
+    using MarketEntry = Market;
+    // The exchange's own instrument name to its unified symbol information.
+    using SymbolInfoMap = std::unordered_map<std::string, domain::UnifiedSymbolInfo>;
+    using SymbolLoad = platform::async::Awaitable<std::expected<SymbolInfoMap, domain::GeneralError>>;
+
+    // Connects with `config` (its url and client id become the client's), then awaits `load_symbols`, which has
+    // not started before. Fails with `WebsocketClient` when the first connection fails, `Unknown` when the load
+    // does.
+    static platform::async::Awaitable<std::expected<PrivateClient, WsError>> open(const Market& market,
+                                                                                  WsClientConfig config,
+                                                                                  SymbolLoad load_symbols) {
+        std::string id = config.client_id;
+        std::string endpoint = config.url;
+        auto connected = co_await WsExchangeClient::connect(std::move(config));
+        if (!connected) co_return std::unexpected(WsError(std::move(connected.error())));
+
+        std::shared_ptr<WsExchangeClient> ws_client = std::move(*connected);
+        auto symbols = co_await std::move(load_symbols);
+        if (!symbols) {
+            ws_client->close();
+            co_return std::unexpected(WsError(std::move(symbols.error())));
+        }
+        co_return PrivateClient(market, std::move(id), std::move(ws_client), std::move(endpoint),
+                                std::make_shared<const SymbolInfoMap>(std::move(*symbols)));
+    }
+
+    const Market& market() const { return *market_; }
+    domain::Exchange exchange() const { return market_->exchange; }
+    const std::string& client_id() const { return client_id_; }
+    // The address the client was built with (before endpoint overrides).
+    const std::string& endpoint() const { return endpoint_; }
+    const std::shared_ptr<WsExchangeClient>& ws_client() const { return ws_client_; }
+    // Taken once, when the client was built.
+    const std::shared_ptr<const SymbolInfoMap>& unified_symbol_info() const { return symbols_; }
+
+private:
+    PrivateClient(const Market& market, std::string client_id, std::shared_ptr<WsExchangeClient> ws,
+                  std::string endpoint, std::shared_ptr<const SymbolInfoMap> symbols)
+        : market_(&market),
+          client_id_(std::move(client_id)),
+          ws_client_(std::move(ws)),
+          endpoint_(std::move(endpoint)),
+          symbols_(std::move(symbols)) {}
+
+    const Market* market_;
+    std::string client_id_;
+    std::shared_ptr<WsExchangeClient> ws_client_;
+    std::string endpoint_;
+    std::shared_ptr<const SymbolInfoMap> symbols_;
+};
+
+// An exchange's client: a PrivateClient of its own market entry, or a class derived from one.
+template <class T>
+concept PrivateClientOfMarket = std::derived_from<T, PrivateClient<typename T::MarketEntry>>;
+
+}  // namespace zq_core::client::ws
+
+// Client { endpoint: "wss://stream.bybit.com/v5/private" }: the address alone.
+template <zq_core::client::ws::PrivateClientOfMarket T>
+struct platform::text::Debug<T> {
+    static void write(std::string& out, const T& c) {
+        platform::text::DebugStruct(out, "Client").field("endpoint", c.endpoint()).finish();
+    }
+};
