@@ -1,7 +1,8 @@
 #pragma once
 
 // The steps of the COIN-M client's operations: the Binance request steps under this client's log target, reader
-// errors in their debug form, and the checks and parameter map of one order.
+// errors in their debug form, the checks and parameter map of one order, and what this market gives the
+// operations both futures markets share.
 
 #include <string>
 #include <string_view>
@@ -36,5 +37,20 @@ Result<T> read_body(const zq_core::client::rest::RestResponse& response, std::st
 Result<QueryParams> order_params(const Client& client, const zq_core::domain::OrderRequest& request);
 // The five parameters of one amendment.
 QueryParams replace_params(const zq_core::domain::ReplaceOrderRequest& request);
+
+// This market in the operations both futures markets share (rest/futures_operations.h).
+struct Market {
+    using Client = rest::Client;
+    static constexpr std::string_view api = "/dapi";
+    static constexpr std::string_view log_target = detail::log_target;
+    static constexpr auto parse_failure = &detail::parse_failure;
+    static constexpr auto order_params = &detail::order_params;
+    static constexpr auto replace_params = &detail::replace_params;
+    // A record of a symbol the client does not know is refused (models::to_unified_order).
+    template <class Record>
+    static Result<zq_core::domain::UnifiedOrder<Record>> unified(const Client& client, Record record) {
+        return models::to_unified_order(std::move(record), client.unified_symbol_info());
+    }
+};
 
 }  // namespace ri_vevizidav::binance::inverse::rest::detail
