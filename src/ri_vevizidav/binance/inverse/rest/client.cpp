@@ -27,8 +27,7 @@ Task<Client> Client::create(std::string api_key, std::string api_secret, Environ
         detail::log_target);
     if (!loaded) co_return std::unexpected(std::move(loaded.error()));
 
-    Client client(std::move(setup->rest_client), std::move(setup->base_url), std::move(setup->client_id),
-                  std::move(setup->rkey), symbol_table(loaded->information.symbols), std::move(loaded->unified));
+    Client client(std::move(*setup), symbol_table(loaded->information.symbols), std::move(loaded->unified));
     co_return std::move(client);
 }
 
@@ -41,10 +40,6 @@ Task<models::SymbolInfoResult> get_symbol_info(const std::string& base_url, cons
                                         detail::log_target);
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return detail::read_body<models::SymbolInfoResult>(*reply, "symbol info");
-}
-
-Result<std::string> Client::url(std::string_view path, QueryParams& params, Signing signing) const {
-    return signed_url(base_url_, path, params, rkey_, signing);
 }
 
 Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<CurrencyPair>& symbol,
