@@ -29,6 +29,7 @@
 #include "platform/text/display.h"
 #include "ri_vevizidav/binance/models/futures_account.h"
 #include "ri_vevizidav/binance/models/order_text.h"
+#include "ri_vevizidav/binance/models/symbol_table.h"
 #include "ri_vevizidav/binance/rest/request_steps.h"
 #include "ri_vevizidav/binance/signing.h"
 #include "zq_core/client/rest/rest_response.h"
@@ -38,6 +39,7 @@
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
 #include "zq_core/domain/unified_order.h"
+#include "zq_core/utils/hmac.h"
 
 namespace ri_vevizidav::binance::futures {
 
@@ -71,6 +73,35 @@ Result<T> read_body(const zq_core::client::rest::RestResponse& reply, std::strin
     auto read = platform::json::from_str<T>(reply.content);
     if (!read) return std::unexpected(Market::parse_failure(what, read.error()));
     return std::move(*read);
+}
+
+// The exchange information ("<api>/v1/exchangeInfo", public, with `params`) on `base_url` through `rest`, read as
+// Info: what a client loads when it is built.
+template <class Market, class Info>
+Task<Info> exchange_information(const std::string& base_url, const RestClient& rest, QueryParams params) {
+    const zq_core::utils::HmacSha256Key no_key("");
+    auto uri = signed_url(base_url, path<Market>("/v1/exchangeInfo"), params, no_key, Signing::Public);
+    if (!uri) co_return std::unexpected(std::move(uri.error()));
+    auto reply = co_await binance::send(rest, Method::Get, std::move(*uri), "get_symbol_info", "Get Exchange Info",
+                                        Market::log_target);
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    co_return read_body<Market, Info>(*reply, "symbol info");
+}
+
+// With a pair: its entry (looked up by the market's symbol, BTCUSD_PERP on COIN-M) keyed by the pair without
+// delimiter ("BTCUSD"), or "Unable to find symbol info for BTCUSD"; without: every entry, keyed by exchange symbol.
+template <class Market>
+Result<models::SymbolInfoMap> find_symbol_info(const typename Market::Client& client,
+                                               const std::optional<zq_core::domain::CurrencyPair>& symbol) {
+    const models::SymbolInfoMap& table = client.unified_symbol_info();
+    if (!symbol) return table;
+    const auto found = table.find(symbol->to_exchange_symbol(Market::Client::exchange()));
+    if (found == table.end()) {
+        return std::unexpected(zq_core::domain::GeneralError("Unable to find symbol info for " + symbol->to_symbol()));
+    }
+    models::SymbolInfoMap one;
+    one.emplace(symbol->to_symbol(), found->second);
+    return one;
 }
 
 // The unified order of an answer holding one order record.
