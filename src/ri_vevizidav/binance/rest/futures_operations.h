@@ -203,22 +203,31 @@ Task<BatchOutcomes<Record>> send_batch(const typename Market::Client& client, Me
         });
 }
 
+// The "batchOrders" parameter: the parameter maps `params_of(request)` gives each request, or the first refusal.
+template <class Request, class ParamsOf>
+Result<QueryParams> batch_params(const std::vector<Request>& requests, ParamsOf params_of) {
+    std::vector<QueryParams> items;
+    items.reserve(requests.size());
+    for (const auto& request : requests) {
+        Result<QueryParams> params = params_of(request);
+        if (!params) return std::unexpected(std::move(params.error()));
+        items.push_back(std::move(*params));
+    }
+    return QueryParams{{"batchOrders", batch_text(items)}};
+}
+
 // Places every order of `requests` in one request; every one is checked first, and the first refusal sends
 // nothing. An empty list sends nothing and answers an empty list.
 template <class Market, class Record>
 Task<BatchOutcomes<Record>> place_batch_order(const typename Market::Client& client,
                                               std::vector<zq_core::domain::OrderRequest> requests) {
     if (requests.empty()) co_return BatchOutcomes<Record>{};
-    std::vector<QueryParams> items;
-    items.reserve(requests.size());
-    for (const auto& request : requests) {
-        auto params = Market::order_params(client, request);
-        if (!params) co_return std::unexpected(std::move(params.error()));
-        items.push_back(std::move(*params));
-    }
-    QueryParams params{{"batchOrders", batch_text(items)}};
+    auto params = batch_params(requests, [&client](const zq_core::domain::OrderRequest& request) {
+        return Market::order_params(client, request);
+    });
+    if (!params) co_return std::unexpected(std::move(params.error()));
     std::string description = "Place order for " + platform::text::debug(requests);
-    co_return co_await send_batch<Market, Record>(client, Method::Post, std::move(params), "place_batch_order",
+    co_return co_await send_batch<Market, Record>(client, Method::Post, std::move(*params), "place_batch_order",
                                                   std::move(description));
 }
 
@@ -226,12 +235,12 @@ template <class Market, class Record>
 Task<BatchOutcomes<Record>> replace_batch_order(const typename Market::Client& client,
                                                 std::vector<zq_core::domain::ReplaceOrderRequest> requests) {
     if (requests.empty()) co_return BatchOutcomes<Record>{};
-    std::vector<QueryParams> items;
-    items.reserve(requests.size());
-    for (const auto& request : requests) items.push_back(Market::replace_params(request));
-    QueryParams params{{"batchOrders", batch_text(items)}};
+    auto params = batch_params(requests, [](const zq_core::domain::ReplaceOrderRequest& request) {
+        return Result<QueryParams>(Market::replace_params(request));
+    });
+    if (!params) co_return std::unexpected(std::move(params.error()));
     std::string description = "Replace batch order for " + platform::text::debug(requests);
-    co_return co_await send_batch<Market, Record>(client, Method::Put, std::move(params), "replace_batch_order",
+    co_return co_await send_batch<Market, Record>(client, Method::Put, std::move(*params), "replace_batch_order",
                                                   std::move(description));
 }
 

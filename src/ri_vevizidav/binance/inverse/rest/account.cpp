@@ -23,7 +23,7 @@ Task<std::vector<binance::models::PositionRisk>> Client::position_information(
     auto reply = co_await futures::request<Market>(*this, detail::Method::Get, "/v1/positionRisk", std::move(params),
                                                    Signing::Signed, "position_information", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return detail::read_body<std::vector<binance::models::PositionRisk>>(*reply, "positions");
+    co_return futures::read_body<Market, std::vector<binance::models::PositionRisk>>(*reply, "positions");
 }
 
 Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(

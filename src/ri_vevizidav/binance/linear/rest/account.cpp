@@ -19,7 +19,7 @@ Task<std::vector<binance::models::PositionRisk>> Client::position_information(st
     auto reply = co_await futures::request<Market>(*this, detail::Method::Get, "/v2/positionRisk", std::move(params),
                                                    Signing::Signed, "position_information", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return detail::read_body<std::vector<binance::models::PositionRisk>>(*reply, "positions");
+    co_return futures::read_body<Market, std::vector<binance::models::PositionRisk>>(*reply, "positions");
 }
 
 Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(std::optional<CurrencyPair> symbol,
@@ -49,7 +49,7 @@ Task<zq_core::domain::UnifiedOrderBookSnapshot> Client::get_order_book_snapshot(
     auto reply = co_await futures::request<Market>(*this, detail::Method::Get, "/v1/depth", std::move(params),
                                                    Signing::Public, "get_order_book_snapshot", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto book = detail::read_body<binance::models::OrderBookSnapshot>(*reply, "order book");
+    auto book = futures::read_body<Market, binance::models::OrderBookSnapshot>(*reply, "order book");
     if (!book) co_return std::unexpected(std::move(book.error()));
     book->symbol = exchange_symbol;
     co_return binance::models::into_unified(*book, unified_symbol_info_, exchange_value);

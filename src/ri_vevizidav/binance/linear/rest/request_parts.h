@@ -15,11 +15,8 @@ namespace ri_vevizidav::binance::linear::rest::detail {
 
 inline constexpr std::string_view log_target = "ri_vevizidav::binance::linear::rest::client";
 
-using binance::batch_text;
 using binance::float_text;
 using binance::Method;
-using binance::parse_failure;
-using binance::read_body;
 
 // One request on the client's REST connection (binance::send under this client's log target).
 inline boost::asio::awaitable<Result<zq_core::client::rest::RestResponse>> send(const Client& client, Method method,
