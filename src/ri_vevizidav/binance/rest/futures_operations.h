@@ -3,7 +3,7 @@
 // The operations the USD-M ("/fapi/") and COIN-M ("/dapi/") futures clients perform alike, written once over a
 // `Market` that names what differs between them:
 //
-//     Market::Client                      the market's client (url, rest_client, exchange)
+//     Market::Client                      the market's client (url, rest_client, exchange, unified_symbol_info)
 //     Market::api                         the start of every path: "/fapi" or "/dapi"
 //     Market::log_target                  the client's log target
 //     Market::parse_failure(what, error)  the failure of an answer that does not read
