@@ -55,4 +55,18 @@ std::expected<UnifiedPosition, GeneralError> into_unified(const PositionRisk& po
     return out;
 }
 
+std::expected<std::vector<UnifiedPosition>, GeneralError> open_positions(const std::vector<PositionRisk>& records,
+                                                                         zq_core::domain::Exchange exchange,
+                                                                         const SymbolInfoMap& symbol_infos) {
+    std::vector<UnifiedPosition> out;
+    out.reserve(records.size());
+    for (const auto& record : records) {
+        if (record.position_amount == 0.0 && !symbol_infos.contains(record.symbol)) continue;
+        auto position = into_unified(record, exchange, symbol_infos);
+        if (!position) return std::unexpected(std::move(position.error()));
+        out.push_back(std::move(*position));
+    }
+    return out;
+}
+
 }  // namespace ri_vevizidav::binance::models

@@ -7,6 +7,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/json/json.h"
 #include "ri_vevizidav/binance/models/symbol_table.h"
@@ -43,6 +44,12 @@ struct PositionRisk {
 // update time out of range, tested in that order.
 std::expected<zq_core::domain::UnifiedPosition, zq_core::domain::GeneralError> into_unified(
     const PositionRisk& position, zq_core::domain::Exchange exchange, const SymbolInfoMap& symbol_infos);
+
+// The unified positions of a position endpoint's answer, in order. A zero-amount record of a symbol missing from
+// `symbol_infos` (listed after the client was built) is left out; the first other record that does not convert
+// fails the whole, as into_unified does.
+std::expected<std::vector<zq_core::domain::UnifiedPosition>, zq_core::domain::GeneralError> open_positions(
+    const std::vector<PositionRisk>& records, zq_core::domain::Exchange exchange, const SymbolInfoMap& symbol_infos);
 
 }  // namespace ri_vevizidav::binance::models
 

@@ -83,6 +83,38 @@ std::string stop_type(const zq_core::domain::OrderType& type, OrderSide side) {
     return stop ? "STOP" : "TAKE_PROFIT";
 }
 
+void add_order_type_params(QueryParams& params, const zq_core::domain::OrderRequest& request,
+                           zq_core::domain::Exchange exchange, bool stop_limit_time_in_force) {
+    const auto time_in_force = [&] {
+        return request.post_only ? std::string("GTX")
+                                 : zq_core::domain::to_exchange_string(request.time_in_force, exchange);
+    };
+    const OrderTypeKind kind = request.order_type.kind;
+    switch (kind) {
+        case OrderTypeKind::Market: params["type"] = "MARKET"; break;
+        case OrderTypeKind::Limit:
+            params["type"] = "LIMIT";
+            params["price"] = float_text(request.price);
+            params["timeInForce"] = time_in_force();
+            break;
+        case OrderTypeKind::LimitMaker:
+            params["type"] = "LIMIT";
+            params["price"] = float_text(request.price);
+            params["timeInForce"] = "GTX";
+            break;
+        case OrderTypeKind::StopMarket:
+        case OrderTypeKind::StopLimit:
+            params["type"] = stop_type(request.order_type, request.side);
+            params["stopPrice"] = float_text(request.order_type.trigger_price);
+            if (kind == OrderTypeKind::StopLimit) {
+                params["price"] = float_text(request.price);
+                if (stop_limit_time_in_force) params["timeInForce"] = time_in_force();
+            }
+            break;
+        default: break;
+    }
+}
+
 GeneralError message_with_numbers(std::string_view head, double a, std::string_view middle, double b,
                                   std::string_view tail, std::optional<double> c) {
     std::string message(head);

@@ -68,6 +68,13 @@ void name_amended_order(QueryParams& params, const zq_core::domain::ReplaceOrder
 // otherwise (the market texts for StopMarket, the limit ones for StopLimit).
 std::string stop_type(const zq_core::domain::OrderType& type, zq_core::domain::OrderSide side);
 
+// The order-type parameters of a futures placement: "type" ("MARKET", "LIMIT" or the stop type above), with
+// "price" for the limit kinds, "timeInForce" for a limit order (GTX when post-only, else the request's in the
+// exchange's text) and a limit-maker one (GTX), and "stopPrice" for the stops. A stop-limit order names its time
+// in force as a limit order does only where `stop_limit_time_in_force`. Other kinds add nothing.
+void add_order_type_params(QueryParams& params, const zq_core::domain::OrderRequest& request,
+                           zq_core::domain::Exchange exchange, bool stop_limit_time_in_force);
+
 // head + a + middle + b (+ tail + c), the numbers in their debug form (1.0, 1e-5): the checks' messages.
 zq_core::domain::GeneralError message_with_numbers(std::string_view head, double a, std::string_view middle, double b,
                                                    std::string_view tail = {}, std::optional<double> c = std::nullopt);

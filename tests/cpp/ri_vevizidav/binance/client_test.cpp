@@ -4,10 +4,8 @@
 
 #include "platform/json/json.h"
 #include "platform/log/capture_sink.h"
-#include "support/binance_stand_in.h"
+#include "support/binance_client_fixture.h"
 #include "support/fixtures.h"
-#include "support/run_coroutine.h"
-#include "support/test_ca.h"
 
 namespace {
 
@@ -15,45 +13,11 @@ using namespace ri_vevizidav::binance::linear::rest;
 using namespace zq_core::domain;
 namespace json = platform::json;
 
-std::map<std::string, std::string> params_of(const support::RecordedRequest& request) {
-    std::map<std::string, std::string> out;
-    for (auto& [key, value] : support::query_parameters(request.target)) out[key] = value;
-    return out;
-}
+using support::query_map;
 
-class BinanceLinearClientTest : public ::testing::Test {
+class BinanceLinearClientTest : public support::BinanceClientFixture<Client> {
 protected:
-    support::TestCa ca;
-    support::BinanceStandIn binance{ca, "test-key", "test-secret-value"};
-    SharedCache cache = new_string_cache(100);
-
     void SetUp() override { ASSERT_TRUE(binance.serve_recorded_usdm_bodies()); }
-
-    ClientSettings settings() const {
-        ClientSettings s;
-        s.rest.http.ca_file = ca.ca_file();
-        s.rest.request_timeout = std::chrono::seconds(5);
-        s.rest.retry_pause = std::chrono::milliseconds(1);
-        s.rest_host = binance.host();
-        return s;
-    }
-
-    Result<Client> build() {
-        Result<Client> out = std::unexpected(GeneralError("not run"));
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> {
-            out = co_await Client::create("test-key", "test-secret-value", Environment::Mainnet, std::nullopt,
-                                          std::nullopt, cache, settings());
-        });
-        return out;
-    }
-
-    template <class F>
-    auto run(F&& f) {
-        using T = typename decltype(f())::value_type;
-        std::optional<T> out;
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> { out.emplace(co_await f()); });
-        return std::move(*out);
-    }
 
     static OrderRequest order(OrderType type, OrderSide side, double qty, double price) {
         OrderRequest r;
@@ -143,7 +107,7 @@ TEST_F(BinanceLinearClientTest, PlacementRequestToQueryTable) {
         ASSERT_TRUE(placed) << placed.error().message();
         const auto sent = binance.requests("/fapi/v1/order");
         ASSERT_EQ(sent.size(), before + 1);
-        auto params = params_of(sent.back());
+        auto params = query_map(sent.back());
         EXPECT_EQ(params["symbol"], "BTCUSDT");
         EXPECT_FALSE(params["timestamp"].empty());
         EXPECT_EQ(params["signature"].size(), 64u);
@@ -194,7 +158,7 @@ TEST_F(BinanceLinearClientTest, BatchesKeepEntryErrorsAndRefuseMixedCancels) {
     EXPECT_EQ((*outcomes)[1].error().code, -2019);
     const auto sent = binance.requests("/fapi/v1/batchOrders");
     ASSERT_EQ(sent.size(), 1u);
-    auto items = json::from_str<json::Value>(params_of(sent[0])["batchOrders"]);
+    auto items = json::from_str<json::Value>(query_map(sent[0])["batchOrders"]);
     ASSERT_TRUE(items);
     EXPECT_EQ(*items->if_array()->at(0).find("newClientOrderId")->if_string(), "id with blank+plus");
     EXPECT_EQ(binance.bad_signatures(), 0u);
@@ -246,7 +210,7 @@ TEST_F(BinanceLinearClientTest, PositionsOfUnknownSymbolsAndALogWithoutSecrets) 
     EXPECT_NE(log.find("signature=***"), std::string::npos);
     EXPECT_EQ(log.find("test-secret-value"), std::string::npos);
     for (const auto& request : binance.requests()) {
-        const auto params = params_of(request);
+        const auto params = query_map(request);
         const auto signature =
             std::find_if(params.begin(), params.end(), [](const auto& p) { return p.first == "signature"; });
         if (signature != params.end()) EXPECT_EQ(log.find(signature->second), std::string::npos);

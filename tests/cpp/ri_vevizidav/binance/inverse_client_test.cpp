@@ -5,10 +5,9 @@
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/binance/inverse/models/symbol_rules.h"
 #include "ri_vevizidav/binance/linear/rest/client.h"
-#include "support/binance_stand_in.h"
+#include "support/binance_client_fixture.h"
 #include "support/fixtures.h"
 #include "support/run_coroutine.h"
-#include "support/test_ca.h"
 
 namespace {
 
@@ -17,11 +16,7 @@ using namespace zq_core::domain;
 namespace inverse_models = ri_vevizidav::binance::inverse::models;
 namespace json = platform::json;
 
-std::map<std::string, std::string> params_of(const support::RecordedRequest& request) {
-    std::map<std::string, std::string> out;
-    for (auto& [key, value] : support::query_parameters(request.target)) out[key] = value;
-    return out;
-}
+using support::query_map;
 
 TEST(BinanceInverseModels, SymbolInformationConversionTable) {
     KN_LOAD_FIXTURE(text, "binance/coinm/general/exchange-info.response.json");
@@ -68,39 +63,9 @@ TEST(BinanceInverseModels, SymbolInformationConversionTable) {
     }
 }
 
-class BinanceInverseClientTest : public ::testing::Test {
+class BinanceInverseClientTest : public support::BinanceClientFixture<Client> {
 protected:
-    support::TestCa ca;
-    support::BinanceStandIn binance{ca, "test-key", "test-secret-value"};
-    SharedCache cache = new_string_cache(100);
-
     void SetUp() override { ASSERT_TRUE(binance.serve_recorded_coinm_bodies()); }
-
-    ClientSettings settings() const {
-        ClientSettings s;
-        s.rest.http.ca_file = ca.ca_file();
-        s.rest.request_timeout = std::chrono::seconds(5);
-        s.rest.retry_pause = std::chrono::milliseconds(1);
-        s.rest_host = binance.host();
-        return s;
-    }
-
-    Result<Client> build(Environment environment = Environment::Mainnet) {
-        Result<Client> out = std::unexpected(GeneralError("not run"));
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> {
-            out = co_await Client::create("test-key", "test-secret-value", environment, std::nullopt, std::nullopt,
-                                          cache, settings());
-        });
-        return out;
-    }
-
-    template <class F>
-    auto run(F&& f) {
-        using T = typename decltype(f())::value_type;
-        std::optional<T> out;
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> { out.emplace(co_await f()); });
-        return std::move(*out);
-    }
 
     static OrderRequest order(OrderType type, OrderSide side, double qty, double price) {
         OrderRequest r;
@@ -166,7 +131,7 @@ TEST_F(BinanceInverseClientTest, PlacementRequestToQueryTable) {
         EXPECT_EQ(placed->exchange, Exchange::BinanceInverse);
         const auto sent = binance.requests("/dapi/v1/order");
         ASSERT_EQ(sent.size(), before + 1);
-        auto params = params_of(sent.back());
+        auto params = query_map(sent.back());
         EXPECT_EQ(params["symbol"], "BTCUSD_PERP");
         EXPECT_FALSE(params["timestamp"].empty());
         params.erase("symbol");
@@ -210,7 +175,7 @@ TEST_F(BinanceInverseClientTest, RecordedAnswersPositionsFundingAndBatches) {
     ASSERT_TRUE(open && open->size() == 1) << open.error().message();
     EXPECT_EQ((*open)[0].order_type->kind, OrderTypeKind::StopMarket);  // TRAILING_STOP_MARKET
     EXPECT_EQ((*open)[0].price, 0.0);                                   // the order's price, not avgPrice
-    EXPECT_EQ(params_of(binance.requests("/dapi/v1/openOrders")[0])["symbol"], "BTCUSD_PERP");
+    EXPECT_EQ(query_map(binance.requests("/dapi/v1/openOrders")[0])["symbol"], "BTCUSD_PERP");
     ASSERT_TRUE(run([&] { return client->cancel_all_orders(pair, std::nullopt); }));  // {"code":200,...}
 
     // A zero position of a symbol listed later is left out; the filter goes out as "marginAsset".
@@ -225,13 +190,13 @@ TEST_F(BinanceInverseClientTest, RecordedAnswersPositionsFundingAndBatches) {
     auto positions = run([&] { return client->get_open_positions(pair, ExtraParams{{"margin_asset", "BTC"}}); });
     ASSERT_TRUE(positions && positions->size() == 1) << positions.error().message();
     EXPECT_EQ((*positions)[0].position_side, PositionSide::OneWayShort);
-    auto sent = params_of(binance.requests("/dapi/v1/positionRisk").back());
+    auto sent = query_map(binance.requests("/dapi/v1/positionRisk").back());
     EXPECT_EQ(sent["pair"], "BTCUSD");
     EXPECT_EQ(sent["marginAsset"], "BTC");
     EXPECT_EQ(sent.count("margin_asset"), 0u);
     auto all = run([&] { return client->get_open_positions(pair, std::nullopt); });
     ASSERT_TRUE(all);
-    EXPECT_EQ(params_of(binance.requests("/dapi/v1/positionRisk").back()).count("pair"), 0u);
+    EXPECT_EQ(query_map(binance.requests("/dapi/v1/positionRisk").back()).count("pair"), 0u);
 
     auto balances = run([&] { return client->get_account_balance(std::nullopt, std::nullopt); });
     ASSERT_TRUE(balances && balances->size() == 1) << balances.error().message();
@@ -289,7 +254,7 @@ TEST_F(BinanceInverseClientTest, ReaderErrorsInTheirDebugFormAndAnUnreadableBody
     EXPECT_NE(replaced.error().message().find("Unable to parse order: Error(\""), std::string::npos)
         << replaced.error().message();
     EXPECT_NE(replaced.error().message().find(", line: "), std::string::npos);
-    EXPECT_EQ(params_of(binance.requests("/dapi/v1/order").back())["orderId"], "20072994037");
+    EXPECT_EQ(query_map(binance.requests("/dapi/v1/order").back())["orderId"], "20072994037");
 }
 
 TEST_F(BinanceInverseClientTest, LinearAndInverseOnOneTestnetCacheLoadTheirOwnInformation) {
@@ -323,7 +288,7 @@ TEST_F(BinanceInverseClientTest, ALogOfARunHoldsNeitherSecretNorSignature) {
     EXPECT_NE(log.find("Create order for {"), std::string::npos);
     EXPECT_EQ(log.find("test-secret-value"), std::string::npos);
     for (const auto& request : binance.requests()) {
-        const std::string signature = params_of(request)["signature"];
+        const std::string signature = query_map(request)["signature"];
         if (!signature.empty()) {
             EXPECT_EQ(log.find(signature), std::string::npos);
         }

@@ -8,10 +8,8 @@
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/binance/option/models/account.h"
 #include "ri_vevizidav/binance/option/models/symbol_rules.h"
-#include "support/binance_stand_in.h"
+#include "support/binance_client_fixture.h"
 #include "support/fixtures.h"
-#include "support/run_coroutine.h"
-#include "support/test_ca.h"
 
 namespace {
 
@@ -22,11 +20,7 @@ namespace json = platform::json;
 
 constexpr const char* expiry_2024_03_29 = "1711699200000";
 
-std::map<std::string, std::string> params_of(const support::RecordedRequest& request) {
-    std::map<std::string, std::string> out;
-    for (auto& [key, value] : support::query_parameters(request.target)) out[key] = value;
-    return out;
-}
+using support::query_map;
 
 ExtraParams option_params(std::string date, std::string price, std::string type) {
     return ExtraParams{{"option_delivery_date", std::move(date)},
@@ -310,39 +304,9 @@ TEST(BinanceOptionModels, AccountGivesOneBalancePerAsset) {
     EXPECT_EQ(balances[1].exchange, Exchange::BinanceOption);
 }
 
-class BinanceOptionClientTest : public ::testing::Test {
+class BinanceOptionClientTest : public support::BinanceClientFixture<Client> {
 protected:
-    support::TestCa ca;
-    support::BinanceStandIn binance{ca, "test-key", "test-secret-value"};
-    SharedCache cache = new_string_cache(100);
-
     void SetUp() override { ASSERT_TRUE(binance.serve_recorded_option_bodies()); }
-
-    ClientSettings settings() const {
-        ClientSettings s;
-        s.rest.http.ca_file = ca.ca_file();
-        s.rest.request_timeout = std::chrono::seconds(5);
-        s.rest.retry_pause = std::chrono::milliseconds(1);
-        s.rest_host = binance.host();
-        return s;
-    }
-
-    Result<Client> build(Environment environment = Environment::Mainnet, std::string secret = "test-secret-value") {
-        Result<Client> out = std::unexpected(GeneralError("not run"));
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> {
-            out =
-                co_await Client::create("test-key", secret, environment, std::nullopt, std::nullopt, cache, settings());
-        });
-        return out;
-    }
-
-    template <class F>
-    auto run(F&& f) {
-        using T = typename decltype(f())::value_type;
-        std::optional<T> out;
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> { out.emplace(co_await f()); });
-        return std::move(*out);
-    }
 
     static OrderRequest order(OrderType type, OrderSide side, double qty, double price) {
         OrderRequest r;
@@ -455,7 +419,7 @@ TEST_F(BinanceOptionClientTest, PlacementRequestToQueryTable) {
         const auto sent = binance.requests("/eapi/v1/order");
         ASSERT_EQ(sent.size(), before + 1);
         EXPECT_EQ(sent.back().method, "POST");
-        auto params = params_of(sent.back());
+        auto params = query_map(sent.back());
         EXPECT_FALSE(params["timestamp"].empty());
         params.erase("timestamp");
         params.erase("signature");
@@ -510,7 +474,7 @@ TEST_F(BinanceOptionClientTest, CancelOpenOrdersPositionsAndBalance) {
         auto cancelled = run([&] { return client->cancel_order(CancelOrderRequest{pair, id, extras}); });
         ASSERT_TRUE(cancelled) << cancelled.error().message();
         EXPECT_EQ(cancelled->orig.source, "API");
-        auto sent = params_of(binance.requests("/eapi/v1/order").back());
+        auto sent = query_map(binance.requests("/eapi/v1/order").back());
         EXPECT_EQ(sent["symbol"], "BTC-240329-70000-C");
         EXPECT_EQ(sent.count(id.is_exchange() ? "orderId" : "origClientOrderId"), 1u);
         EXPECT_EQ(sent.count(id.is_exchange() ? "origClientOrderId" : "orderId"), 0u);
@@ -521,7 +485,7 @@ TEST_F(BinanceOptionClientTest, CancelOpenOrdersPositionsAndBalance) {
     KN_LOAD_FIXTURE(cancel_all, "binance/options/order/cancel-all.response.json");
     binance.set_body("DELETE /eapi/v1/allOpenOrders", *cancel_all);
     ASSERT_TRUE(run([&] { return client->cancel_all_orders(pair, extras); }));
-    EXPECT_EQ(params_of(binance.requests("/eapi/v1/allOpenOrders").back())["symbol"], "BTC-240329-70000-C");
+    EXPECT_EQ(query_map(binance.requests("/eapi/v1/allOpenOrders").back())["symbol"], "BTC-240329-70000-C");
 
     auto open = run([&] {
         return client->get_open_orders(pair, ExtraParams{{"option_delivery_date", expiry_2024_03_29},
@@ -533,7 +497,7 @@ TEST_F(BinanceOptionClientTest, CancelOpenOrdersPositionsAndBalance) {
     });
     ASSERT_TRUE(open && open->size() == 1) << open.error().message();
     EXPECT_EQ((*open)[0].symbol, "BTC-200730-9000-C");
-    auto sent = params_of(binance.requests("/eapi/v1/openOrders").back());
+    auto sent = query_map(binance.requests("/eapi/v1/openOrders").back());
     EXPECT_EQ(sent["limit"], "+010");
     EXPECT_EQ(sent["startTime"], "1");
     EXPECT_EQ(sent.count("Limit"), 0u);
@@ -553,14 +517,14 @@ TEST_F(BinanceOptionClientTest, CancelOpenOrdersPositionsAndBalance) {
     auto positions = run([&] { return client->get_open_positions(std::nullopt, std::nullopt); });
     ASSERT_TRUE(positions && positions->size() == 1) << positions.error().message();
     EXPECT_EQ((*positions)[0].position_side, PositionSide::HedgeShort);
-    EXPECT_EQ(params_of(binance.requests("/eapi/v1/position").back()).count("symbol"), 0u);
+    EXPECT_EQ(query_map(binance.requests("/eapi/v1/position").back()).count("symbol"), 0u);
     ASSERT_TRUE(run([&] { return client->get_open_positions(pair, extras); }));
-    EXPECT_EQ(params_of(binance.requests("/eapi/v1/position").back())["symbol"], "BTC-240329-70000-C");
+    EXPECT_EQ(query_map(binance.requests("/eapi/v1/position").back())["symbol"], "BTC-240329-70000-C");
 
     platform::log::ScopedCapture capture;
     auto balances = run([&] { return client->get_account_balance(std::vector<std::string>{"BTC"}, std::nullopt); });
     ASSERT_TRUE(balances && balances->size() == 2) << balances.error().message();
-    EXPECT_EQ(params_of(binance.requests("/eapi/v2/account").back()).size(), 2u);  // timestamp, signature
+    EXPECT_EQ(query_map(binance.requests("/eapi/v2/account").back()).size(), 2u);  // timestamp, signature
     EXPECT_EQ(capture.sink().count({.level = platform::log::Level::Info,
                                     .target = std::string(log_target),
                                     .contains = "Raw response from [get_account_balance]: "}),

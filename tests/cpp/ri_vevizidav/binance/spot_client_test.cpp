@@ -2,57 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include "support/binance_stand_in.h"
-#include "support/run_coroutine.h"
-#include "support/test_ca.h"
+#include "support/binance_client_fixture.h"
 
 namespace {
 
 using namespace ri_vevizidav::binance::spot::rest;
 using namespace zq_core::domain;
 
+// The query besides timestamp and signature.
 std::map<std::string, std::string> params_of(const support::RecordedRequest& request) {
-    std::map<std::string, std::string> out;
-    for (auto& [key, value] : support::query_parameters(request.target)) out[key] = value;
+    std::map<std::string, std::string> out = support::query_map(request);
     out.erase("timestamp");
     out.erase("signature");
     return out;
 }
 
-class BinanceSpotClientTest : public ::testing::Test {
+class BinanceSpotClientTest : public support::BinanceClientFixture<SpotClient> {
 protected:
-    support::TestCa ca;
-    support::BinanceStandIn binance{ca, "test-key", "test-secret-value"};
-    SharedCache cache = new_string_cache(100);
-
     void SetUp() override { ASSERT_TRUE(binance.serve_recorded_spot_bodies()); }
-
-    ClientSettings settings() const {
-        ClientSettings s;
-        s.rest.http.ca_file = ca.ca_file();
-        s.rest.request_timeout = std::chrono::seconds(5);
-        s.rest.retry_pause = std::chrono::milliseconds(1);
-        s.rest_host = binance.host();
-        return s;
-    }
-
-    template <class C>
-    Result<C> build() {
-        Result<C> out = std::unexpected(GeneralError("not run"));
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> {
-            out = co_await C::create("test-key", "test-secret-value", Environment::Mainnet, std::nullopt, std::nullopt,
-                                     cache, settings());
-        });
-        return out;
-    }
-
-    template <class F>
-    auto run(F&& f) {
-        using T = typename decltype(f())::value_type;
-        std::optional<T> out;
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> { out.emplace(co_await f()); });
-        return std::move(*out);
-    }
 
     static OrderRequest order(OrderType type, OrderSide side, double qty, double price,
                               std::optional<ExtraParams> extra = std::nullopt) {

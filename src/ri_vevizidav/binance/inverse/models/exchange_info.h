@@ -13,6 +13,7 @@
 
 #include "platform/json/json.h"
 #include "ri_vevizidav/binance/models/filters.h"
+#include "ri_vevizidav/binance/models/rate_limits.h"
 
 namespace ri_vevizidav::binance::inverse::models {
 
@@ -21,13 +22,7 @@ using KnownFilter =
                  binance::models::MarketLotSize, binance::models::MaxNumOrders, binance::models::MaxNumAlgoOrders>;
 using SymbolFilters = binance::models::SymbolFilter<KnownFilter>;
 
-struct RateLimits {
-    std::string rate_limit_type;
-    std::string interval;
-    std::uint16_t interval_num = 0;
-    std::uint32_t limit = 0;
-    friend bool operator==(const RateLimits&, const RateLimits&) = default;
-};
+using RateLimits = binance::models::RateLimits;
 
 struct SymbolData {
     std::string liquidation_fee;
@@ -84,15 +79,6 @@ struct platform::json::Describe<ri_vevizidav::binance::inverse::models::KnownFil
         json::alternative<ri_vevizidav::binance::models::MarketLotSize>("MARKET_LOT_SIZE"),
         json::alternative<ri_vevizidav::binance::models::MaxNumOrders>("MAX_NUM_ORDERS"),
         json::alternative<ri_vevizidav::binance::models::MaxNumAlgoOrders>("MAX_NUM_ALGO_ORDERS"));
-};
-
-template <>
-struct platform::json::Describe<ri_vevizidav::binance::inverse::models::RateLimits> {
-    using T = ri_vevizidav::binance::inverse::models::RateLimits;
-    static constexpr auto description = json::record<T>(
-        "RateLimits", json::field(&T::rate_limit_type, "rate_limit_type").alias("rateLimitType"),
-        json::field(&T::interval, "interval"), json::field(&T::interval_num, "interval_num").alias("intervalNum"),
-        json::field(&T::limit, "limit"));
 };
 
 template <>

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "platform/json/json.h"
+#include "ri_vevizidav/binance/models/futures_order.h"
 #include "ri_vevizidav/binance/models/order_text.h"
 #include "ri_vevizidav/binance/models/symbol_table.h"
 #include "ri_vevizidav/binance/models/unified_order.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_vocabulary.h"
-#include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::binance::inverse::models {
 
@@ -131,21 +131,8 @@ struct ReplaceOrderResult {
     friend bool operator==(const ReplaceOrderResult&, const ReplaceOrderResult&) = default;
 };
 
-// A record, or a JSON array of records, read with their stop triggers filled.
-template <class Record>
-platform::json::Expected<Record> read_order(std::string_view text) {
-    auto record = platform::json::from_str<Record>(text);
-    if (record) binance::models::complete_order_type(*record);
-    return record;
-}
-template <class Record>
-platform::json::Expected<std::vector<Record>> read_orders(std::string_view text) {
-    auto records = platform::json::from_str<std::vector<Record>>(text);
-    if (records) {
-        for (auto& record : *records) binance::models::complete_order_type(record);
-    }
-    return records;
-}
+using binance::models::read_order;
+using binance::models::read_orders;
 
 // The unified order of a record whose symbol the client knows; else "Cannot find symbol info for <symbol> in
 // exchange BinanceInverse".
@@ -162,38 +149,12 @@ std::expected<zq_core::domain::UnifiedOrder<Record>, zq_core::domain::GeneralErr
 }  // namespace ri_vevizidav::binance::inverse::models
 
 namespace ri_vevizidav::binance::inverse::models::detail {
-using Qty = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsString>;
-using TypeText = binance::models::OrderTypeText;
-using TifText = binance::models::TimeInForceText;
-// The fields every order record shares, by name; each record lists them in its own order.
+// The shared futures order fields, and "cumBase" of this market.
 template <class T>
-struct OrderKeys {
-    static constexpr auto client_order_id =
-        platform::json::field(&T::client_order_id, "client_order_id").alias("clientOrderId");
-    static constexpr auto cum_base = platform::json::field(&T::cum_base, "cum_base").alias("cumBase").defaulted();
-    static constexpr auto executed_qty = platform::json::field(&T::executed_qty, "executed_qty").alias("executedQty");
-    static constexpr auto order_id = platform::json::field(&T::order_id, "order_id").alias("orderId");
-    static constexpr auto orig_qty =
-        platform::json::field(&T::orig_qty, "orig_qty").alias("origQty").template with<Qty>();
-    static constexpr auto price = platform::json::field(&T::price, "price").template with<Qty>();
-    static constexpr auto reduce_only = platform::json::field(&T::reduce_only, "reduce_only").alias("reduceOnly");
-    static constexpr auto side = platform::json::field(&T::side, "side");
-    static constexpr auto position_side =
-        platform::json::field(&T::position_side, "position_side").alias("positionSide");
-    static constexpr auto status = platform::json::field(&T::status, "status");
-    static constexpr auto stop_price = platform::json::field(&T::stop_price, "stop_price").alias("stopPrice");
-    static constexpr auto close_position =
-        platform::json::field(&T::close_position, "close_position").alias("closePosition");
-    static constexpr auto symbol = platform::json::field(&T::symbol, "symbol");
-    static constexpr auto time_in_force =
-        platform::json::field(&T::time_in_force, "time_in_force").alias("timeInForce").template with<TifText>();
-    static constexpr auto order_type =
-        platform::json::field(&T::order_type, "order_type").alias("type").template with<TypeText>();
-    static constexpr auto orig_type = platform::json::field(&T::orig_type, "orig_type").alias("origType");
-    static constexpr auto update_time = platform::json::field(&T::update_time, "update_time").alias("updateTime");
-    static constexpr auto working_type = platform::json::field(&T::working_type, "working_type").alias("workingType");
-    static constexpr auto price_protect =
-        platform::json::field(&T::price_protect, "price_protect").alias("priceProtect");
+struct OrderKeys : binance::models::FuturesOrderKeys<T> {
+    static constexpr auto cum_base() {
+        return platform::json::field(&T::cum_base, "cum_base").alias("cumBase").defaulted();
+    }
 };
 }  // namespace ri_vevizidav::binance::inverse::models::detail
 
@@ -201,28 +162,24 @@ template <>
 struct platform::json::Describe<ri_vevizidav::binance::inverse::models::CreateOrderResult> {
     using T = ri_vevizidav::binance::inverse::models::CreateOrderResult;
     using K = ri_vevizidav::binance::inverse::models::detail::OrderKeys<T>;
-    static constexpr auto description =
-        json::record<T>("CreateOrderResult", K::client_order_id,
-                        json::field(&T::cum_qty, "cum_qty").alias("cumQty").defaulted(), K::cum_base, K::executed_qty,
-                        K::order_id, json::field(&T::avg_price, "avg_price").alias("avgPrice").defaulted(), K::orig_qty,
-                        K::price, K::reduce_only, K::side, K::position_side, K::status, K::stop_price,
-                        K::close_position, K::symbol, json::field(&T::pair, "pair"), K::time_in_force, K::order_type,
-                        K::orig_type, K::update_time, K::working_type, K::price_protect);
+    static constexpr auto description = json::record<T>(
+        "CreateOrderResult", K::client_order_id(), K::cum_qty(), K::cum_base(), K::executed_qty(), K::order_id(),
+        K::avg_price(), K::orig_qty(), K::price(), K::reduce_only(), K::side(), K::position_side(), K::status(),
+        K::stop_price(), K::close_position(), K::symbol(), json::field(&T::pair, "pair"), K::time_in_force(),
+        K::order_type(), K::orig_type(), K::update_time(), K::working_type(), K::price_protect());
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::inverse::models::GetOrderResult> {
     using T = ri_vevizidav::binance::inverse::models::GetOrderResult;
     using K = ri_vevizidav::binance::inverse::models::detail::OrderKeys<T>;
-    static constexpr auto description =
-        json::record<T>("GetOrderResult",
-                        json::field(&T::avg_price, "avg_price")
-                            .alias("avgPrice")
-                            .with<ri_vevizidav::binance::inverse::models::detail::Qty>(),
-                        K::client_order_id, K::cum_base, K::executed_qty, K::order_id, K::orig_qty, K::orig_type,
-                        K::price, K::reduce_only, K::side, K::position_side, K::status, K::stop_price,
-                        K::close_position, K::symbol, json::field(&T::pair, "pair"), json::field(&T::time, "time"),
-                        K::time_in_force, K::order_type, K::update_time, K::working_type, K::price_protect);
+    static constexpr auto description = json::record<T>(
+        "GetOrderResult",
+        json::field(&T::avg_price, "avg_price").alias("avgPrice").with<ri_vevizidav::binance::models::FuturesQty>(),
+        K::client_order_id(), K::cum_base(), K::executed_qty(), K::order_id(), K::orig_qty(), K::orig_type(),
+        K::price(), K::reduce_only(), K::side(), K::position_side(), K::status(), K::stop_price(), K::close_position(),
+        K::symbol(), json::field(&T::pair, "pair"), K::time(), K::time_in_force(), K::order_type(), K::update_time(),
+        K::working_type(), K::price_protect());
 };
 
 template <>
@@ -231,35 +188,24 @@ struct platform::json::Describe<ri_vevizidav::binance::inverse::models::CancelOr
     using K = ri_vevizidav::binance::inverse::models::detail::OrderKeys<T>;
     static constexpr auto description = json::record<T>(
         "CancelOrderResult", json::field(&T::average_price, "average_price").alias("avgPrice").defaulted(),
-        K::client_order_id, json::field(&T::cum_qty, "cum_qty").alias("cumQty").defaulted(), K::cum_base,
-        K::executed_qty, K::order_id, K::orig_qty, K::orig_type, K::price, K::reduce_only, K::side, K::position_side,
-        K::status, K::stop_price, K::close_position, K::symbol, json::field(&T::pair, "pair"), K::time_in_force,
-        K::order_type, K::update_time, K::working_type, K::price_protect);
+        K::client_order_id(), K::cum_qty(), K::cum_base(), K::executed_qty(), K::order_id(), K::orig_qty(),
+        K::orig_type(), K::price(), K::reduce_only(), K::side(), K::position_side(), K::status(), K::stop_price(),
+        K::close_position(), K::symbol(), json::field(&T::pair, "pair"), K::time_in_force(), K::order_type(),
+        K::update_time(), K::working_type(), K::price_protect());
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::inverse::models::ReplaceOrderResult> {
     using T = ri_vevizidav::binance::inverse::models::ReplaceOrderResult;
     using K = ri_vevizidav::binance::inverse::models::detail::OrderKeys<T>;
-    static constexpr auto description =
-        json::record<T>("ReplaceOrderResult", K::order_id, K::symbol, K::status, K::client_order_id, K::price,
-                        json::field(&T::avg_price, "avg_price").alias("avgPrice").defaulted(), K::orig_qty,
-                        K::executed_qty, json::field(&T::cum_qty, "cum_qty").alias("cumQty").defaulted(), K::cum_base,
-                        K::time_in_force, K::order_type, K::reduce_only, K::close_position, K::side, K::position_side,
-                        K::stop_price, K::working_type, K::price_protect, K::orig_type, K::update_time);
+    static constexpr auto description = json::record<T>(
+        "ReplaceOrderResult", K::order_id(), K::symbol(), K::status(), K::client_order_id(), K::price(), K::avg_price(),
+        K::orig_qty(), K::executed_qty(), K::cum_qty(), K::cum_base(), K::time_in_force(), K::order_type(),
+        K::reduce_only(), K::close_position(), K::side(), K::position_side(), K::stop_price(), K::working_type(),
+        K::price_protect(), K::orig_type(), K::update_time());
 };
 
-#define KN_BINANCE_INVERSE_ORDER_FIELDS(Record)                                                         \
-    template <>                                                                                         \
-    struct ri_vevizidav::binance::models::OrderFields<ri_vevizidav::binance::inverse::models::Record> { \
-        using R = ri_vevizidav::binance::inverse::models::Record;                                       \
-        static constexpr auto exchange = zq_core::domain::Exchange::BinanceInverse;                     \
-        static constexpr auto client_order_id = &R::client_order_id;                                    \
-        static constexpr auto quantity = &R::orig_qty;                                                  \
-        static constexpr auto reduce_only = &R::reduce_only;                                            \
-    };
-KN_BINANCE_INVERSE_ORDER_FIELDS(CreateOrderResult)
-KN_BINANCE_INVERSE_ORDER_FIELDS(GetOrderResult)
-KN_BINANCE_INVERSE_ORDER_FIELDS(CancelOrderResult)
-KN_BINANCE_INVERSE_ORDER_FIELDS(ReplaceOrderResult)
-#undef KN_BINANCE_INVERSE_ORDER_FIELDS
+KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::inverse::models, CreateOrderResult, BinanceInverse)
+KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::inverse::models, GetOrderResult, BinanceInverse)
+KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::inverse::models, CancelOrderResult, BinanceInverse)
+KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::inverse::models, ReplaceOrderResult, BinanceInverse)

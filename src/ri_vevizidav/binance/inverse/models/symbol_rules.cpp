@@ -1,47 +1,20 @@
 #include "ri_vevizidav/binance/inverse/models/symbol_rules.h"
 
-#include <string>
-
 namespace ri_vevizidav::binance::inverse::models {
 
-using zq_core::domain::GeneralError;
-
 SymbolLimits symbol_limits(const SymbolData& data) {
-    SymbolLimits limits;
-    for (const auto& filter : data.symbol_filters) {
-        if (const auto* f = filter.get_if<binance::models::PriceFilter>()) limits.price = *f;
-        if (const auto* f = filter.get_if<binance::models::LotSize>()) limits.lot = *f;
-        if (const auto* f = filter.get_if<binance::models::MarketLotSize>()) limits.market_lot = *f;
-    }
-    return limits;
+    return binance::models::futures_symbol_limits(data.symbol_filters);
 }
 
-std::expected<binance::models::SymbolInfoMap, GeneralError> to_unified_symbol_info(const SymbolInfoResult& result) {
-    binance::models::SymbolInfoMap table;
-    table.reserve(result.symbols.size());
-    for (const auto& data : result.symbols) {
-        const SymbolLimits limits = symbol_limits(data);
-        if (!limits.lot) return std::unexpected(GeneralError("Unable to find 'minQty' in SymbolFilters"));
-        if (!limits.price) return std::unexpected(GeneralError("Unable to find 'minPrice' in SymbolFilters"));
-        const auto price_precision = binance::models::step_decimals(limits.price->tick_size, "tickSize", data.symbol);
-        if (!price_precision) return std::unexpected(price_precision.error());
-        const auto quantity_precision = binance::models::step_decimals(limits.lot->step_size, "stepSize", data.symbol);
-        if (!quantity_precision) return std::unexpected(quantity_precision.error());
-
-        zq_core::domain::UnifiedSymbolInfo info;
-        info.symbol = zq_core::domain::CurrencyPair(data.base_asset, data.quote_asset);
-        info.quantity_precision = *quantity_precision;
-        info.price_precision = *price_precision;
-        info.exchange = zq_core::domain::Exchange::BinanceInverse;
-        info.tick_size = limits.price->tick_size;
-        info.max_qty = limits.market_lot ? limits.market_lot->max_qty : limits.lot->max_qty;
-        info.min_qty = limits.market_lot ? limits.market_lot->min_qty : limits.lot->min_qty;
-        info.max_amount = info.max_qty;
-        info.min_amount = info.min_qty;
-        info.quanto_multiplier = static_cast<double>(data.contract_size);
-        table.insert_or_assign(data.symbol, std::move(info));
-    }
-    return table;
+std::expected<binance::models::SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_info(
+    const SymbolInfoResult& result) {
+    return binance::models::futures_symbol_info(
+        result.symbols, zq_core::domain::Exchange::BinanceInverse,
+        [](zq_core::domain::UnifiedSymbolInfo& info, const SymbolData& data, const SymbolLimits&) {
+            info.max_amount = info.max_qty;
+            info.min_amount = info.min_qty;
+            info.quanto_multiplier = static_cast<double>(data.contract_size);
+        });
 }
 
 }  // namespace ri_vevizidav::binance::inverse::models

@@ -4,19 +4,15 @@
 // kinds are passed over), and the unified symbol-information table built from the exchange information.
 
 #include <expected>
-#include <optional>
 
 #include "ri_vevizidav/binance/inverse/models/exchange_info.h"
+#include "ri_vevizidav/binance/models/futures_symbol_rules.h"
 #include "ri_vevizidav/binance/models/symbol_table.h"
 #include "zq_core/domain/general_error.h"
 
 namespace ri_vevizidav::binance::inverse::models {
 
-struct SymbolLimits {
-    std::optional<binance::models::PriceFilter> price;         // PRICE_FILTER
-    std::optional<binance::models::LotSize> lot;               // LOT_SIZE
-    std::optional<binance::models::MarketLotSize> market_lot;  // MARKET_LOT_SIZE
-};
+using SymbolLimits = binance::models::FuturesSymbolLimits;
 
 SymbolLimits symbol_limits(const SymbolData& data);
 

@@ -1,13 +1,14 @@
 // Positions, balances and funding rates; the order book is not offered on this market.
 
 #include "platform/text/debug.h"
-#include "platform/text/display.h"
 #include "ri_vevizidav/binance/inverse/rest/client.h"
 #include "ri_vevizidav/binance/inverse/rest/request_parts.h"
 #include "ri_vevizidav/binance/models/futures_account.h"
+#include "ri_vevizidav/binance/rest/futures_operations.h"
 
 namespace ri_vevizidav::binance::inverse::rest {
 
+using detail::Market;
 using zq_core::domain::CurrencyPair;
 
 Task<std::vector<binance::models::PositionRisk>> Client::position_information(
@@ -19,12 +20,10 @@ Task<std::vector<binance::models::PositionRisk>> Client::position_information(
         // Binance names the filter "marginAsset"; it refuses "margin_asset".
         params["marginAsset"] = pair_and_margin_asset->second;
     }
-    auto uri = url("/dapi/v1/positionRisk", params, Signing::Signed);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    auto reply = co_await detail::send(*this, detail::Method::Get, std::move(*uri), "position_information",
-                                       std::move(description));
+    auto reply = co_await futures::request<Market>(*this, detail::Method::Get, "/v1/positionRisk", std::move(params),
+                                                   Signing::Signed, "position_information", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return detail::read_body<std::vector<binance::models::PositionRisk>>(*reply, "positions");
+    co_return futures::read_body<Market, std::vector<binance::models::PositionRisk>>(*reply, "positions");
 }
 
 Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(
@@ -36,28 +35,12 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(
     }
     auto records = co_await position_information(std::move(filter));
     if (!records) co_return std::unexpected(std::move(records.error()));
-    std::vector<zq_core::domain::UnifiedPosition> out;
-    out.reserve(records->size());
-    for (const auto& record : *records) {
-        if (record.position_amount == 0.0 && !unified_symbol_info_.contains(record.symbol)) continue;
-        auto position = binance::models::into_unified(record, exchange_value, unified_symbol_info_);
-        if (!position) co_return std::unexpected(std::move(position.error()));
-        out.push_back(std::move(*position));
-    }
-    co_return out;
+    co_return binance::models::open_positions(*records, exchange_value, unified_symbol_info_);
 }
 
 Task<std::vector<zq_core::domain::UnifiedBalance>> Client::get_account_balance(std::optional<std::vector<std::string>>,
                                                                                std::optional<ExtraParams>) const {
-    QueryParams params;
-    auto uri = url("/dapi/v1/account", params, Signing::Signed);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    auto reply =
-        co_await detail::send(*this, detail::Method::Get, std::move(*uri), "get_account_balance", "Get wallet balance");
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto account = detail::read_body<models::GetBalanceResult>(*reply, "order");
-    if (!account) co_return std::unexpected(std::move(account.error()));
-    co_return binance::models::to_unified_balances(std::move(account->assets), exchange_value);
+    return futures::get_account_balance<Market, models::GetBalanceResult>(*this, "/v1/account");
 }
 
 Task<zq_core::domain::UnifiedOrderBookSnapshot> Client::get_order_book_snapshot(std::optional<CurrencyPair>,
@@ -65,15 +48,10 @@ Task<zq_core::domain::UnifiedOrderBookSnapshot> Client::get_order_book_snapshot(
     co_return std::unexpected(GeneralError("BinanceInverse does not support get_order_book_snapshot"));
 }
 
+// The premium index of a symbol comes as a one-entry array.
 Task<zq_core::domain::UnifiedFundingRate> Client::get_funding_rate(CurrencyPair symbol) const {
-    std::string description = "Get Funding Rate for '" + platform::text::display(symbol) + "'";
-    QueryParams params{{"symbol", symbol.to_exchange_symbol(exchange_value)}};
-    auto uri = url("/dapi/v1/premiumIndex", params, Signing::Public);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    auto reply =
-        co_await detail::send(*this, detail::Method::Get, std::move(*uri), "get_funding_rate", std::move(description));
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto rates = detail::read_body<std::vector<models::FundingRateData>>(*reply, "funding rate");
+    auto rates =
+        co_await futures::premium_index<Market, std::vector<models::FundingRateData>>(*this, std::move(symbol));
     if (!rates) co_return std::unexpected(std::move(rates.error()));
     if (rates->empty()) {
         co_return std::unexpected(zq_core::domain::to_general_error(zq_core::domain::ExchangeError::parsing_error(

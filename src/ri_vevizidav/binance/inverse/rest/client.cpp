@@ -1,10 +1,9 @@
 #include "ri_vevizidav/binance/inverse/rest/client.h"
 
-#include "platform/log/log.h"
-#include "platform/text/display.h"
 #include "ri_vevizidav/binance/inverse/models/symbol_rules.h"
 #include "ri_vevizidav/binance/inverse/rest/request_parts.h"
 #include "ri_vevizidav/binance/rest/client_setup.h"
+#include "ri_vevizidav/binance/rest/futures_operations.h"
 #include "ri_vevizidav/binance/rest/symbol_info_loader.h"
 
 namespace ri_vevizidav::binance::inverse::rest {
@@ -27,36 +26,17 @@ Task<Client> Client::create(std::string api_key, std::string api_secret, Environ
         detail::log_target);
     if (!loaded) co_return std::unexpected(std::move(loaded.error()));
 
-    Client client(std::move(setup->rest_client), std::move(setup->base_url), std::move(setup->client_id),
-                  std::move(setup->rkey), symbol_table(loaded->information.symbols), std::move(loaded->unified));
+    Client client(std::move(*setup), symbol_table(loaded->information.symbols), std::move(loaded->unified));
     co_return std::move(client);
 }
 
 Task<models::SymbolInfoResult> get_symbol_info(const std::string& base_url, const RestClient& client) {
-    QueryParams params;
-    const zq_core::utils::HmacSha256Key no_key("");
-    auto uri = signed_url(base_url, "/dapi/v1/exchangeInfo", params, no_key, Signing::Public);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    auto reply = co_await binance::send(client, Method::Get, std::move(*uri), "get_symbol_info", "Get Exchange Info",
-                                        detail::log_target);
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return detail::read_body<models::SymbolInfoResult>(*reply, "symbol info");
-}
-
-Result<std::string> Client::url(std::string_view path, QueryParams& params, Signing signing) const {
-    return signed_url(base_url_, path, params, rkey_, signing);
+    return futures::exchange_information<detail::Market, models::SymbolInfoResult>(base_url, client, QueryParams{});
 }
 
 Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<CurrencyPair>& symbol,
                                                const std::optional<ExtraParams>&) const {
-    if (!symbol) return unified_symbol_info_;
-    const auto found = unified_symbol_info_.find(symbol->to_exchange_symbol(exchange_value));
-    if (found == unified_symbol_info_.end()) {
-        return std::unexpected(GeneralError("Unable to find symbol info for " + symbol->to_symbol()));
-    }
-    SymbolInfoMap one;
-    one.emplace(symbol->to_symbol(), found->second);
-    return one;
+    return futures::find_symbol_info<detail::Market>(*this, symbol);
 }
 
 }  // namespace ri_vevizidav::binance::inverse::rest

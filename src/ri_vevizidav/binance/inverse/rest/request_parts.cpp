@@ -51,33 +51,7 @@ Result<QueryParams> order_params(const Client& client, const zq_core::domain::Or
     params["side"] = zq_core::domain::to_exchange_string(request.side, exchange_value);
     params["quantity"] = binance::float_text(*truncated);
     if (request.reduce_only) params["reduceOnly"] = "true";
-    const auto time_in_force = [&] {
-        return request.post_only ? std::string("GTX")
-                                 : zq_core::domain::to_exchange_string(request.time_in_force, exchange_value);
-    };
-    switch (kind) {
-        case OrderTypeKind::Market: params["type"] = "MARKET"; break;
-        case OrderTypeKind::Limit:
-            params["type"] = "LIMIT";
-            params["price"] = binance::float_text(request.price);
-            params["timeInForce"] = time_in_force();
-            break;
-        case OrderTypeKind::LimitMaker:
-            params["type"] = "LIMIT";
-            params["price"] = binance::float_text(request.price);
-            params["timeInForce"] = "GTX";
-            break;
-        case OrderTypeKind::StopMarket:
-        case OrderTypeKind::StopLimit:
-            params["type"] = binance::stop_type(request.order_type, request.side);
-            params["stopPrice"] = binance::float_text(request.order_type.trigger_price);
-            if (kind == OrderTypeKind::StopLimit) {
-                params["price"] = binance::float_text(request.price);
-                params["timeInForce"] = time_in_force();
-            }
-            break;
-        default: break;
-    }
+    binance::add_order_type_params(params, request, exchange_value, true);
     binance::add_placement_extras(params, request);
     return params;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The steps of the COIN-M client's operations: the Binance request steps under this client's log target, reader
-// errors in their debug form, and the checks and parameter map of one order.
+// The steps of the COIN-M client's operations: its log target, reader errors in their debug form, the checks and
+// parameter map of one order, and what this market gives the operations both futures markets share.
 
 #include <string>
 #include <string_view>
@@ -15,26 +15,28 @@ inline constexpr std::string_view log_target = "ri_vevizidav::binance::inverse::
 
 using binance::Method;
 
-inline boost::asio::awaitable<Result<zq_core::client::rest::RestResponse>> send(const Client& client, Method method,
-                                                                                std::string url, std::string_view name,
-                                                                                std::string description) {
-    return binance::send(client.rest_client(), method, std::move(url), name, std::move(description), log_target);
-}
-
 // A ParsingError "Unable to parse <what>: Error(\"<message>\", line: L, column: C)", wrapped.
 GeneralError parse_failure(std::string_view what, const platform::json::Error& error);
-
-template <class T>
-Result<T> read_body(const zq_core::client::rest::RestResponse& response, std::string_view what) {
-    auto read = platform::json::from_str<T>(response.content);
-    if (!read) return std::unexpected(parse_failure(what, read.error()));
-    return std::move(*read);
-}
 
 // The parameters of one placement after the checks against the symbol's limits (the failures are the messages
 // of the checks, nothing is sent).
 Result<QueryParams> order_params(const Client& client, const zq_core::domain::OrderRequest& request);
 // The five parameters of one amendment.
 QueryParams replace_params(const zq_core::domain::ReplaceOrderRequest& request);
+
+// This market in the operations both futures markets share (rest/futures_operations.h).
+struct Market {
+    using Client = rest::Client;
+    static constexpr std::string_view api = "/dapi";
+    static constexpr std::string_view log_target = detail::log_target;
+    static constexpr auto parse_failure = &detail::parse_failure;
+    static constexpr auto order_params = &detail::order_params;
+    static constexpr auto replace_params = &detail::replace_params;
+    // A record of a symbol the client does not know is refused (models::to_unified_order).
+    template <class Record>
+    static Result<zq_core::domain::UnifiedOrder<Record>> unified(const Client& client, Record record) {
+        return models::to_unified_order(std::move(record), client.unified_symbol_info());
+    }
+};
 
 }  // namespace ri_vevizidav::binance::inverse::rest::detail

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "platform/json/json.h"
+#include "ri_vevizidav/binance/models/futures_account_keys.h"
 #include "ri_vevizidav/binance/models/symbol_table.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/unified_account.h"
-#include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::binance::linear::models {
 
@@ -101,53 +101,33 @@ std::expected<zq_core::domain::UnifiedFundingRate, zq_core::domain::GeneralError
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::linear::models::PositionData> {
     using T = ri_vevizidav::binance::linear::models::PositionData;
-    static constexpr auto description = json::record<T>(
-        "PositionData", json::field(&T::symbol, "symbol"),
-        json::field(&T::initial_margin, "initial_margin").alias("initialMargin"),
-        json::field(&T::maint_margin, "maint_margin").alias("maintMargin"),
-        json::field(&T::unrealized_profit, "unrealized_profit").alias("unrealizedProfit"),
-        json::field(&T::position_initial_margin, "position_initial_margin").alias("positionInitialMargin"),
-        json::field(&T::open_order_initial_margin, "open_order_initial_margin").alias("openOrderInitialMargin"),
-        json::field(&T::leverage, "leverage"), json::field(&T::isolated, "isolated"),
-        json::field(&T::entry_price, "entry_price").alias("entryPrice"),
-        json::field(&T::max_notional, "max_notional").alias("maxNotional"),
-        json::field(&T::bid_notional, "bid_notional").alias("bidNotional"),
-        json::field(&T::ask_notional, "ask_notional").alias("askNotional"),
-        json::field(&T::position_side, "position_side").alias("positionSide"),
-        json::field(&T::position_amt, "position_amt").alias("positionAmt"),
-        json::field(&T::update_time, "update_time").alias("updateTime"));
+    using K = ri_vevizidav::binance::models::FuturesAccountKeys<T>;
+    static constexpr auto description =
+        json::record<T>("PositionData", K::symbol(), K::initial_margin(), K::maint_margin(), K::unrealized_profit(),
+                        K::position_initial_margin(), K::open_order_initial_margin(), K::leverage(), K::isolated(),
+                        K::entry_price(), json::field(&T::max_notional, "max_notional").alias("maxNotional"),
+                        json::field(&T::bid_notional, "bid_notional").alias("bidNotional"),
+                        json::field(&T::ask_notional, "ask_notional").alias("askNotional"), K::position_side(),
+                        K::position_amt(), K::update_time());
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::linear::models::AssetData> {
     using T = ri_vevizidav::binance::linear::models::AssetData;
-    using F = zq_core::utils::StringOrFloat;
+    using K = ri_vevizidav::binance::models::FuturesAccountKeys<T>;
     static constexpr auto description = json::record<T>(
-        "AssetData", json::field(&T::asset, "asset"),
-        json::field(&T::wallet_balance, "wallet_balance").alias("walletBalance").with<F>(),
-        json::field(&T::unrealized_profit, "unrealized_profit").alias("unrealizedProfit"),
-        json::field(&T::margin_balance, "margin_balance").alias("marginBalance"),
-        json::field(&T::maint_margin, "maint_margin").alias("maintMargin"),
-        json::field(&T::initial_margin, "initial_margin").alias("initialMargin"),
-        json::field(&T::position_initial_margin, "position_initial_margin").alias("positionInitialMargin"),
-        json::field(&T::open_order_initial_margin, "open_order_initial_margin").alias("openOrderInitialMargin"),
-        json::field(&T::cross_wallet_balance, "cross_wallet_balance").alias("crossWalletBalance"),
-        json::field(&T::cross_un_pnl, "cross_un_pnl").alias("crossUnPnl"),
-        json::field(&T::available_balance, "available_balance").alias("availableBalance").with<F>(),
-        json::field(&T::max_withdraw_amount, "max_withdraw_amount").alias("maxWithdrawAmount"),
-        json::field(&T::margin_available, "margin_available").alias("marginAvailable"),
-        json::field(&T::update_time, "update_time").alias("updateTime"));
+        "AssetData", K::asset(), K::wallet_balance(), K::unrealized_profit(), K::margin_balance(), K::maint_margin(),
+        K::initial_margin(), K::position_initial_margin(), K::open_order_initial_margin(), K::cross_wallet_balance(),
+        K::cross_un_pnl(), K::available_balance(), K::max_withdraw_amount(),
+        json::field(&T::margin_available, "margin_available").alias("marginAvailable"), K::update_time());
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::linear::models::GetBalanceResult> {
     using T = ri_vevizidav::binance::linear::models::GetBalanceResult;
+    using K = ri_vevizidav::binance::models::FuturesAccountKeys<T>;
     static constexpr auto description = json::record<T>(
-        "GetBalanceResult", json::field(&T::fee_tier, "fee_tier").alias("feeTier"),
-        json::field(&T::can_trade, "can_trade").alias("canTrade"),
-        json::field(&T::can_deposit, "can_deposit").alias("canDeposit"),
-        json::field(&T::can_withdraw, "can_withdraw").alias("canWithdraw"),
-        json::field(&T::update_time, "update_time").alias("updateTime"),
+        "GetBalanceResult", K::fee_tier(), K::can_trade(), K::can_deposit(), K::can_withdraw(), K::update_time(),
         json::field(&T::multi_assets_margin, "multi_assets_margin").alias("multiAssetsMargin"),
         json::field(&T::total_initial_margin, "total_initial_margin").alias("totalInitialMargin"),
         json::field(&T::total_maint_margin, "total_maint_margin").alias("totalMaintMargin"),
@@ -160,22 +140,15 @@ struct platform::json::Describe<ri_vevizidav::binance::linear::models::GetBalanc
             .alias("totalOpenOrderInitialMargin"),
         json::field(&T::total_cross_wallet_balance, "total_cross_wallet_balance").alias("totalCrossWalletBalance"),
         json::field(&T::total_cross_un_pnl, "total_cross_un_pnl").alias("totalCrossUnPnl"),
-        json::field(&T::available_balance, "available_balance").alias("availableBalance"),
-        json::field(&T::max_withdraw_amount, "max_withdraw_amount").alias("maxWithdrawAmount"),
-        json::field(&T::assets, "assets"), json::field(&T::positions, "positions"));
+        json::field(&T::available_balance, "available_balance").alias("availableBalance"), K::max_withdraw_amount(),
+        K::assets(), K::positions());
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::linear::models::FundingRateData> {
     using T = ri_vevizidav::binance::linear::models::FundingRateData;
-    using F = zq_core::utils::StringOrFloat;
-    static constexpr auto description = json::record<T>(
-        "FundingRateData", json::field(&T::symbol, "symbol"),
-        json::field(&T::mark_price, "mark_price").alias("markPrice").with<F>(),
-        json::field(&T::index_price, "index_price").alias("indexPrice").with<F>(),
-        json::field(&T::estimated_settle_price, "estimated_settle_price").alias("estimatedSettlePrice").with<F>(),
-        json::field(&T::last_funding_rate, "last_funding_rate").alias("lastFundingRate").with<F>(),
-        json::field(&T::interest_rate, "interest_rate").alias("interestRate").with<F>(),
-        json::field(&T::next_funding_time, "next_funding_time").alias("nextFundingTime"),
-        json::field(&T::time, "time"));
+    using K = ri_vevizidav::binance::models::FuturesAccountKeys<T>;
+    static constexpr auto description =
+        json::record<T>("FundingRateData", K::symbol(), K::mark_price(), K::index_price(), K::estimated_settle_price(),
+                        K::last_funding_rate(), K::interest_rate(), K::next_funding_time(), K::time());
 };

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "platform/json/json.h"
+#include "ri_vevizidav/binance/models/futures_order.h"
 #include "ri_vevizidav/binance/models/order_text.h"
 #include "ri_vevizidav/binance/models/unified_order.h"
 #include "zq_core/domain/order_vocabulary.h"
-#include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::binance::linear::models {
 
@@ -133,37 +133,12 @@ using binance::models::read_orders;
 }  // namespace ri_vevizidav::binance::linear::models
 
 namespace ri_vevizidav::binance::linear::models::detail {
-using Qty = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsString>;
-using TypeText = binance::models::OrderTypeText;
-using TifText = binance::models::TimeInForceText;
-// The fields every order record shares, by name; each record lists them in its own order.
+// The shared futures order fields, and "cumQuote" of this market.
 template <class T>
-struct OrderKeys {
-    static constexpr auto client_order_id =
-        platform::json::field(&T::client_order_id, "client_order_id").alias("clientOrderId");
-    static constexpr auto executed_qty = platform::json::field(&T::executed_qty, "executed_qty").alias("executedQty");
-    static constexpr auto order_id = platform::json::field(&T::order_id, "order_id").alias("orderId");
-    static constexpr auto orig_qty =
-        platform::json::field(&T::orig_qty, "orig_qty").alias("origQty").template with<Qty>();
-    static constexpr auto price = platform::json::field(&T::price, "price").template with<Qty>();
-    static constexpr auto reduce_only = platform::json::field(&T::reduce_only, "reduce_only").alias("reduceOnly");
-    static constexpr auto side = platform::json::field(&T::side, "side");
-    static constexpr auto position_side =
-        platform::json::field(&T::position_side, "position_side").alias("positionSide");
-    static constexpr auto status = platform::json::field(&T::status, "status");
-    static constexpr auto stop_price = platform::json::field(&T::stop_price, "stop_price").alias("stopPrice");
-    static constexpr auto close_position =
-        platform::json::field(&T::close_position, "close_position").alias("closePosition");
-    static constexpr auto symbol = platform::json::field(&T::symbol, "symbol");
-    static constexpr auto time_in_force =
-        platform::json::field(&T::time_in_force, "time_in_force").alias("timeInForce").template with<TifText>();
-    static constexpr auto order_type =
-        platform::json::field(&T::order_type, "order_type").alias("type").template with<TypeText>();
-    static constexpr auto orig_type = platform::json::field(&T::orig_type, "orig_type").alias("origType");
-    static constexpr auto update_time = platform::json::field(&T::update_time, "update_time").alias("updateTime");
-    static constexpr auto working_type = platform::json::field(&T::working_type, "working_type").alias("workingType");
-    static constexpr auto price_protect =
-        platform::json::field(&T::price_protect, "price_protect").alias("priceProtect");
+struct OrderKeys : binance::models::FuturesOrderKeys<T> {
+    static constexpr auto cum_quote() {
+        return platform::json::field(&T::cum_quote, "cum_quote").alias("cumQuote").defaulted();
+    }
 };
 }  // namespace ri_vevizidav::binance::linear::models::detail
 
@@ -172,35 +147,32 @@ struct platform::json::Describe<ri_vevizidav::binance::linear::models::CreateOrd
     using T = ri_vevizidav::binance::linear::models::CreateOrderResult;
     using K = ri_vevizidav::binance::linear::models::detail::OrderKeys<T>;
     static constexpr auto description = json::record<T>(
-        "CreateOrderResult", K::client_order_id, json::field(&T::cum_qty, "cum_qty").alias("cumQty").defaulted(),
-        json::field(&T::cum_quote, "cum_quote").alias("cumQuote").defaulted(), K::executed_qty, K::order_id,
-        json::field(&T::avg_price, "avg_price").alias("avgPrice").defaulted(), K::orig_qty, K::price, K::reduce_only,
-        K::side, K::position_side, K::status, K::stop_price, K::close_position, K::symbol, K::time_in_force,
-        K::order_type, K::orig_type, K::update_time, K::working_type, K::price_protect);
+        "CreateOrderResult", K::client_order_id(), K::cum_qty(), K::cum_quote(), K::executed_qty(), K::order_id(),
+        K::avg_price(), K::orig_qty(), K::price(), K::reduce_only(), K::side(), K::position_side(), K::status(),
+        K::stop_price(), K::close_position(), K::symbol(), K::time_in_force(), K::order_type(), K::orig_type(),
+        K::update_time(), K::working_type(), K::price_protect());
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::linear::models::GetOrderResult> {
     using T = ri_vevizidav::binance::linear::models::GetOrderResult;
     using K = ri_vevizidav::binance::linear::models::detail::OrderKeys<T>;
-    static constexpr auto description = json::record<T>(
-        "GetOrderResult", json::field(&T::avg_price, "avg_price").alias("avgPrice").defaulted(), K::client_order_id,
-        json::field(&T::cum_quote, "cum_quote").alias("cumQuote").defaulted(), K::executed_qty, K::order_id,
-        K::orig_qty, K::orig_type, K::price, K::reduce_only, K::side, K::position_side, K::status, K::stop_price,
-        K::close_position, K::symbol, json::field(&T::time, "time"), K::time_in_force, K::order_type, K::update_time,
-        K::working_type, K::price_protect);
+    static constexpr auto description =
+        json::record<T>("GetOrderResult", K::avg_price(), K::client_order_id(), K::cum_quote(), K::executed_qty(),
+                        K::order_id(), K::orig_qty(), K::orig_type(), K::price(), K::reduce_only(), K::side(),
+                        K::position_side(), K::status(), K::stop_price(), K::close_position(), K::symbol(), K::time(),
+                        K::time_in_force(), K::order_type(), K::update_time(), K::working_type(), K::price_protect());
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::linear::models::CancelOrderResult> {
     using T = ri_vevizidav::binance::linear::models::CancelOrderResult;
     using K = ri_vevizidav::binance::linear::models::detail::OrderKeys<T>;
-    static constexpr auto description = json::record<T>(
-        "CancelOrderResult", K::client_order_id, json::field(&T::cum_qty, "cum_qty").alias("cumQty").defaulted(),
-        json::field(&T::cum_quote, "cum_quote").alias("cumQuote").defaulted(), K::executed_qty, K::order_id,
-        K::orig_qty, K::orig_type, K::price, K::reduce_only, K::side, K::position_side, K::status, K::stop_price,
-        K::close_position, K::symbol, K::time_in_force, K::order_type, K::update_time, K::working_type,
-        K::price_protect);
+    static constexpr auto description =
+        json::record<T>("CancelOrderResult", K::client_order_id(), K::cum_qty(), K::cum_quote(), K::executed_qty(),
+                        K::order_id(), K::orig_qty(), K::orig_type(), K::price(), K::reduce_only(), K::side(),
+                        K::position_side(), K::status(), K::stop_price(), K::close_position(), K::symbol(),
+                        K::time_in_force(), K::order_type(), K::update_time(), K::working_type(), K::price_protect());
 };
 
 template <>
@@ -208,27 +180,15 @@ struct platform::json::Describe<ri_vevizidav::binance::linear::models::ReplaceOr
     using T = ri_vevizidav::binance::linear::models::ReplaceOrderResult;
     using K = ri_vevizidav::binance::linear::models::detail::OrderKeys<T>;
     static constexpr auto description = json::record<T>(
-        "ReplaceOrderResult", K::order_id, K::symbol, K::status, K::client_order_id, K::price,
-        json::field(&T::avg_price, "avg_price").alias("avgPrice").defaulted(), K::orig_qty, K::executed_qty,
-        json::field(&T::cum_qty, "cum_qty").alias("cumQty").defaulted(),
-        json::field(&T::cum_quote, "cum_quote").alias("cumQuote").defaulted(), K::time_in_force, K::order_type,
-        K::reduce_only, K::close_position, K::side, K::position_side, K::stop_price, K::working_type, K::price_protect,
-        K::orig_type, json::field(&T::price_match, "price_match").alias("priceMatch"),
+        "ReplaceOrderResult", K::order_id(), K::symbol(), K::status(), K::client_order_id(), K::price(), K::avg_price(),
+        K::orig_qty(), K::executed_qty(), K::cum_qty(), K::cum_quote(), K::time_in_force(), K::order_type(),
+        K::reduce_only(), K::close_position(), K::side(), K::position_side(), K::stop_price(), K::working_type(),
+        K::price_protect(), K::orig_type(), json::field(&T::price_match, "price_match").alias("priceMatch"),
         json::field(&T::self_trade_prevention_mode, "self_trade_prevention_mode").alias("selfTradePreventionMode"),
-        K::update_time, json::field(&T::good_till_date, "good_till_date").alias("goodTillDate"));
+        K::update_time(), json::field(&T::good_till_date, "good_till_date").alias("goodTillDate"));
 };
 
-#define KN_BINANCE_LINEAR_ORDER_FIELDS(Record)                                                         \
-    template <>                                                                                        \
-    struct ri_vevizidav::binance::models::OrderFields<ri_vevizidav::binance::linear::models::Record> { \
-        using R = ri_vevizidav::binance::linear::models::Record;                                       \
-        static constexpr auto exchange = zq_core::domain::Exchange::BinanceLinear;                     \
-        static constexpr auto client_order_id = &R::client_order_id;                                   \
-        static constexpr auto quantity = &R::orig_qty;                                                 \
-        static constexpr auto reduce_only = &R::reduce_only;                                           \
-    };
-KN_BINANCE_LINEAR_ORDER_FIELDS(CreateOrderResult)
-KN_BINANCE_LINEAR_ORDER_FIELDS(GetOrderResult)
-KN_BINANCE_LINEAR_ORDER_FIELDS(CancelOrderResult)
-KN_BINANCE_LINEAR_ORDER_FIELDS(ReplaceOrderResult)
-#undef KN_BINANCE_LINEAR_ORDER_FIELDS
+KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::linear::models, CreateOrderResult, BinanceLinear)
+KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::linear::models, GetOrderResult, BinanceLinear)
+KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::linear::models, CancelOrderResult, BinanceLinear)
+KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::linear::models, ReplaceOrderResult, BinanceLinear)

@@ -1,16 +1,13 @@
 #include "ri_vevizidav/binance/linear/rest/client.h"
 
-#include "platform/json/json.h"
-#include "platform/log/log.h"
-#include "platform/text/display.h"
 #include "ri_vevizidav/binance/rest/client_setup.h"
+#include "ri_vevizidav/binance/rest/futures_operations.h"
 #include "ri_vevizidav/binance/rest/symbol_info_loader.h"
 #include "ri_vevizidav/binance/linear/models/symbol_rules.h"
 #include "ri_vevizidav/binance/linear/rest/request_parts.h"
 
 namespace ri_vevizidav::binance::linear::rest {
 
-namespace json = platform::json;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Environment;
 
@@ -29,8 +26,7 @@ Task<Client> Client::create(std::string api_key, std::string api_secret, Environ
         detail::log_target);
     if (!loaded) co_return std::unexpected(std::move(loaded.error()));
 
-    Client client(std::move(setup->rest_client), std::move(setup->base_url), std::move(setup->client_id),
-                  std::move(setup->rkey), symbol_table(loaded->information.symbols), std::move(loaded->unified));
+    Client client(std::move(*setup), symbol_table(loaded->information.symbols), std::move(loaded->unified));
     co_return std::move(client);
 }
 
@@ -38,34 +34,12 @@ Task<models::SymbolInfoResult> get_symbol_info(const std::string& base_url, cons
                                                std::optional<CurrencyPair> symbol) {
     QueryParams params;
     if (symbol) params["symbol"] = symbol->to_symbol();
-    const zq_core::utils::HmacSha256Key no_key("");
-    auto uri = signed_url(base_url, "/fapi/v1/exchangeInfo", params, no_key, Signing::Public);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    std::string address = std::move(*uri);
-    std::string description = "Get Exchange Info";
-    std::optional<zq_core::client::rest::HeaderParams> no_extra;
-    auto reply = co_await client.get(std::move(address), std::nullopt, std::move(no_extra), "get_symbol_info",
-                                     std::move(description));
-    if (!reply) co_return std::unexpected(zq_core::domain::to_general_error(std::move(reply.error())));
-    KN_LOG_DEBUG(detail::log_target, "Raw response from [get_symbol_info]: {}", platform::text::display(*reply));
-    co_return detail::read_body<models::SymbolInfoResult>(*reply, "symbol info");
-}
-
-Result<std::string> Client::url(std::string_view path, QueryParams& params, Signing signing) const {
-    return signed_url(base_url_, path, params, rkey_, signing);
+    return futures::exchange_information<detail::Market, models::SymbolInfoResult>(base_url, client, std::move(params));
 }
 
 Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<CurrencyPair>& symbol,
                                                const std::optional<ExtraParams>&) const {
-    if (!symbol) return unified_symbol_info_;
-    std::string key = symbol->to_symbol();
-    const auto found = unified_symbol_info_.find(key);
-    if (found == unified_symbol_info_.end()) {
-        return std::unexpected(GeneralError("Unable to find symbol info for " + key));
-    }
-    SymbolInfoMap one;
-    one.emplace(found->first, found->second);
-    return one;
+    return futures::find_symbol_info<detail::Market>(*this, symbol);
 }
 
 }  // namespace ri_vevizidav::binance::linear::rest

@@ -34,8 +34,8 @@
 #include "ri_vevizidav/binance/linear/models/order.h"
 #include "ri_vevizidav/binance/models/position_risk.h"
 #include "ri_vevizidav/binance/rest/client_setup.h"
+#include "ri_vevizidav/binance/rest/market_client.h"
 #include "ri_vevizidav/binance/rest/request_steps.h"
-#include "ri_vevizidav/binance/signing.h"
 #include "zq_core/client/rest/exchange_client.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
@@ -47,7 +47,6 @@
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
 #include "zq_core/domain/unified_order.h"
-#include "zq_core/utils/hmac.h"
 
 namespace ri_vevizidav::binance::linear::rest {
 
@@ -70,7 +69,7 @@ using binance::ClientSettings;
 
 using binance::BatchOutcomes;
 
-class Client {
+class Client : public binance::MarketClientState<models::SymbolData> {
 public:
     // Client id: `client_id` or "binance-linear_contract"; receive window: `recv_window` or 5000 ms (kept, never
     // sent). The exchange information comes from `cache` when it holds a readable copy, else from the exchange,
@@ -82,15 +81,8 @@ public:
     Client(Client&&) noexcept = default;
     Client& operator=(Client&&) noexcept = default;
 
-    const std::string& base_url() const { return base_url_; }
-    const std::string& client_id() const { return client_id_; }
+    // base_url, client_id, rest_client, symbol_info, unified_symbol_info and url: rest/market_client.h.
     static constexpr zq_core::domain::Exchange exchange() { return exchange_value; }
-    const RestClient& rest_client() const { return rest_client_; }
-    const SymbolTable& symbol_info() const { return symbol_info_; }
-    const SymbolInfoMap& unified_symbol_info() const { return unified_symbol_info_; }
-
-    // The request address on this client's host (see signing.h); Signed puts "timestamp" into `params`.
-    Result<std::string> url(std::string_view path, QueryParams& params, Signing signing) const;
 
     // The pair's entry alone (keyed "BTCUSDT"), or every entry without a pair. `extra_params` is not read.
     Result<SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
@@ -130,21 +122,8 @@ public:
         std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 private:
-    Client(RestClient rest_client, std::string base_url, std::string client_id, zq_core::utils::HmacSha256Key rkey,
-           SymbolTable symbol_info, SymbolInfoMap unified)
-        : rest_client_(std::move(rest_client)),
-          base_url_(std::move(base_url)),
-          client_id_(std::move(client_id)),
-          rkey_(std::move(rkey)),
-          symbol_info_(std::move(symbol_info)),
-          unified_symbol_info_(std::move(unified)) {}
-
-    RestClient rest_client_;
-    std::string base_url_;
-    std::string client_id_;
-    zq_core::utils::HmacSha256Key rkey_;
-    SymbolTable symbol_info_;
-    SymbolInfoMap unified_symbol_info_;
+    Client(ClientSetup setup, SymbolTable symbol_info, SymbolInfoMap unified)
+        : MarketClientState(std::move(setup), std::move(symbol_info), std::move(unified)) {}
 };
 
 // The exchange information ("/fapi/v1/exchangeInfo", public) on `base_url` through `client`.

@@ -1,28 +1,20 @@
-// Placing, amending and cancelling single orders, and the open orders.
+// Placing, amending and cancelling orders, single and in batches, and the open orders. What the two futures
+// markets do alike is in rest/futures_operations.h.
 
 #include "platform/log/log.h"
 #include "platform/text/debug.h"
 #include "ri_vevizidav/binance/linear/rest/client.h"
 #include "ri_vevizidav/binance/linear/rest/request_parts.h"
+#include "ri_vevizidav/binance/rest/futures_operations.h"
 
 namespace ri_vevizidav::binance::linear::rest {
 
+using detail::Market;
 using zq_core::domain::CancelOrderRequest;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::OrderRequest;
 using zq_core::domain::ReplaceOrderRequest;
 using zq_core::domain::UnifiedOrder;
-
-namespace {
-
-template <class Record>
-Result<UnifiedOrder<Record>> read_unified(const zq_core::client::rest::RestResponse& reply) {
-    auto record = models::read_order<Record>(reply.content);
-    if (!record) return std::unexpected(detail::parse_failure("order", record.error()));
-    return binance::models::to_unified_order(std::move(*record));
-}
-
-}  // namespace
 
 Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(OrderRequest request) const {
     auto params = detail::order_params(*this, request);
@@ -35,7 +27,7 @@ Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(OrderRequest r
     auto reply =
         co_await detail::send(*this, detail::Method::Post, std::move(*uri), "place_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return read_unified<models::CreateOrderResult>(*reply);
+    co_return futures::read_unified<Market, models::CreateOrderResult>(*this, *reply);
 }
 
 Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(ReplaceOrderRequest request) const {
@@ -47,46 +39,34 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(ReplaceOrde
     auto reply =
         co_await detail::send(*this, detail::Method::Put, std::move(*uri), "replace_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return read_unified<models::ReplaceOrderResult>(*reply);
+    co_return futures::read_unified<Market, models::ReplaceOrderResult>(*this, *reply);
 }
 
 Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(CancelOrderRequest request) const {
-    if (!request.currency_pair) co_return std::unexpected(GeneralError("Symbol is required!"));
-    QueryParams params{{"symbol", request.currency_pair->to_symbol()}};
-    params[request.order_id.is_exchange() ? "orderId" : "origClientOrderId"] = request.order_id.to_string();
-    auto uri = url("/fapi/v1/order", params, Signing::Signed);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    std::string description = "Cancel order";
-    auto reply =
-        co_await detail::send(*this, detail::Method::Delete, std::move(*uri), "cancel_order", std::move(description));
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return read_unified<models::CancelOrderResult>(*reply);
+    return futures::cancel_order<Market, models::CancelOrderResult>(*this, std::move(request));
 }
 
 Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraParams>) const {
-    QueryParams params{{"symbol", symbol.to_symbol()}};
-    auto uri = url("/fapi/v1/allOpenOrders", params, Signing::Signed);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    std::string description = "Cancel all order";
-    auto reply = co_await detail::send(*this, detail::Method::Delete, std::move(*uri), "cancel_all_orders",
-                                       std::move(description));
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return Result<void>{};
+    return futures::cancel_all_orders<Market>(*this, std::move(symbol));
 }
 
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(std::optional<CurrencyPair> symbol,
                                                                                 std::optional<ExtraParams>) const {
-    QueryParams params;
-    if (symbol) params["symbol"] = symbol->to_exchange_symbol(exchange_value);
-    auto uri = url("/fapi/v1/openOrders", params, Signing::Signed);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    std::string description = "Get open orders";
-    auto reply =
-        co_await detail::send(*this, detail::Method::Get, std::move(*uri), "get_open_orders", std::move(description));
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto records = models::read_orders<models::GetOrderResult>(reply->content);
-    if (!records) co_return std::unexpected(detail::parse_failure("order", records.error()));
-    co_return binance::models::to_unified_orders(std::move(*records));
+    return futures::get_open_orders<Market, models::GetOrderResult>(*this, std::move(symbol));
+}
+
+Task<BatchOutcomes<models::CreateOrderResult>> Client::place_batch_order(std::vector<OrderRequest> requests) const {
+    return futures::place_batch_order<Market, models::CreateOrderResult>(*this, std::move(requests));
+}
+
+Task<BatchOutcomes<models::ReplaceOrderResult>> Client::replace_batch_order(
+    std::vector<ReplaceOrderRequest> requests) const {
+    return futures::replace_batch_order<Market, models::ReplaceOrderResult>(*this, std::move(requests));
+}
+
+Task<BatchOutcomes<models::CancelOrderResult>> Client::cancel_batch_order(
+    std::vector<CancelOrderRequest> requests) const {
+    return futures::cancel_batch_order<Market, models::CancelOrderResult>(*this, std::move(requests));
 }
 
 }  // namespace ri_vevizidav::binance::linear::rest

@@ -63,28 +63,7 @@ Result<QueryParams> order_params(const Client& client, const zq_core::domain::Or
         params["positionSide"] = long_side ? "LONG" : "SHORT";
     }
     params["quantity"] = float_text(*truncated);
-    switch (kind) {
-        case OrderTypeKind::Market: params["type"] = "MARKET"; break;
-        case OrderTypeKind::Limit:
-            params["type"] = "LIMIT";
-            params["price"] = float_text(request.price);
-            params["timeInForce"] =
-                request.post_only ? std::string("GTX")
-                                  : zq_core::domain::to_exchange_string(request.time_in_force, Client::exchange());
-            break;
-        case OrderTypeKind::LimitMaker:
-            params["type"] = "LIMIT";
-            params["price"] = float_text(request.price);
-            params["timeInForce"] = "GTX";
-            break;
-        case OrderTypeKind::StopMarket:
-        case OrderTypeKind::StopLimit:
-            params["type"] = binance::stop_type(request.order_type, request.side);
-            params["stopPrice"] = float_text(request.order_type.trigger_price);
-            if (kind == OrderTypeKind::StopLimit) params["price"] = float_text(request.price);
-            break;
-        default: break;
-    }
+    binance::add_order_type_params(params, request, Client::exchange(), false);
     binance::add_placement_extras(params, request);
     return params;
 }

@@ -1,24 +1,22 @@
 #pragma once
 
-// The steps of the USD-M client's operations: the Binance request steps under this client's log target, and the
-// checks and parameter maps of orders.
+// The steps of the USD-M client's operations: the Binance request steps under this client's log target, the
+// checks and parameter maps of orders, and what this market gives the operations both futures markets share.
 
 #include <string>
 #include <string_view>
 
 #include "ri_vevizidav/binance/linear/rest/client.h"
 #include "ri_vevizidav/binance/rest/request_steps.h"
+#include "zq_core/domain/unified_order.h"
 #include "zq_core/client/rest/rest_response.h"
 
 namespace ri_vevizidav::binance::linear::rest::detail {
 
 inline constexpr std::string_view log_target = "ri_vevizidav::binance::linear::rest::client";
 
-using binance::batch_text;
 using binance::float_text;
 using binance::Method;
-using binance::parse_failure;
-using binance::read_body;
 
 // One request on the client's REST connection (binance::send under this client's log target).
 inline boost::asio::awaitable<Result<zq_core::client::rest::RestResponse>> send(const Client& client, Method method,
@@ -32,5 +30,20 @@ inline boost::asio::awaitable<Result<zq_core::client::rest::RestResponse>> send(
 Result<QueryParams> order_params(const Client& client, const zq_core::domain::OrderRequest& request);
 // The five parameters of one amendment.
 QueryParams replace_params(const zq_core::domain::ReplaceOrderRequest& request);
+
+// This market in the operations both futures markets share (rest/futures_operations.h).
+struct Market {
+    using Client = rest::Client;
+    static constexpr std::string_view api = "/fapi";
+    static constexpr std::string_view log_target = detail::log_target;
+    static constexpr auto parse_failure = &binance::parse_failure;
+    static constexpr auto order_params = &detail::order_params;
+    static constexpr auto replace_params = &detail::replace_params;
+    // Every record converts: nothing is looked up.
+    template <class Record>
+    static Result<zq_core::domain::UnifiedOrder<Record>> unified(const Client&, Record record) {
+        return binance::models::to_unified_order(std::move(record));
+    }
+};
 
 }  // namespace ri_vevizidav::binance::linear::rest::detail
