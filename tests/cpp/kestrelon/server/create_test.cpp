@@ -46,8 +46,8 @@ struct Script {
 };
 
 TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
+    Events events;  // outlives the runtime, whose tasks report to it
     platform::async::Runtime runtime(2);
-    Events events;
     struct Case {
         std::string name;
         server::CreateFollowerRequest body;
@@ -139,8 +139,8 @@ TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
 }
 
 TEST(DeleteFollower, RemovesOnceAndAnswers404After) {
+    Events events;  // outlives the runtime, whose tasks report to it
     platform::async::Runtime runtime(2);
-    Events events;
     auto [tx, rx] = platform::async::broadcast<runtime::StrategyRequest>(4);
     auto hub = std::make_shared<server::Hub>(runtime.executor(), std::move(rx));
     server::FollowerServices services;

@@ -115,8 +115,9 @@ protected:
         return follower.requests.size();
     }
 
-    platform::async::Runtime runtime_{2};
+    // Before the runtime: its tasks report to it until the runtime has stopped.
     Events events;
+    platform::async::Runtime runtime_{2};
     std::optional<platform::async::BroadcastSender<StrategyRequest>> leader_;
     std::shared_ptr<Hub> hub;
     platform::async::TaskHandle following_;
