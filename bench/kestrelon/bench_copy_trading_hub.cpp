@@ -2,7 +2,8 @@
 // leader's `Order` published on the strategy-request channel:
 // - to each follower's dispatch beginning, with followers that answer at once: the hub's own share;
 // - to each follower's order reaching the Bybit stand-in (loopback TLS), with followers created as a Live run
-//   creates them (credentials, exchange trader, LiveStrategy over it), each on its own account: the whole path.
+//   creates them (credentials, exchange trader, LiveStrategy over it), each on its own account: the whole path;
+//   beside it, as its baseline, the same accounts' traders placing the order at once without the hub.
 
 #include <benchmark/benchmark.h>
 
