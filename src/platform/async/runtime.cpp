@@ -1,5 +1,7 @@
 #include "platform/async/runtime.h"
 
+#include <sched.h>
+
 #include <exception>
 
 #include "platform/log/log.h"
@@ -63,7 +65,11 @@ void Runtime::stop() {
 bool Runtime::running_in_this_thread() { return io_.get_executor().running_in_this_thread(); }
 
 std::size_t default_thread_count() {
-    const auto n = static_cast<std::size_t>(std::thread::hardware_concurrency());
+    // The CPUs this process may run on (a process pinned to two of eight gets two), else the machine's count.
+    std::size_t n = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) n = static_cast<std::size_t>(CPU_COUNT(&allowed));
     return n < 2 ? 2 : n;
 }
 

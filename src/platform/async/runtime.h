@@ -56,7 +56,7 @@ private:
     std::atomic<bool> stopped_{false};
 };
 
-// Hardware concurrency, at least 2.
+// The number of CPUs the process may run on, at least 2.
 std::size_t default_thread_count();
 
 // The process-wide runtime, started on first use.
