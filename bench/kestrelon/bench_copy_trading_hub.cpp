@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "kestrelon/runtime/runtime_services.h"
+#include "kestrelon/server/answering_follower.h"
 #include "kestrelon/server/hub.h"
 #include "kestrelon/server/routes/follower/create.h"
 #include "kestrelon/server/trading_follower.h"
@@ -125,87 +126,74 @@ auto leader_orders(platform::async::BroadcastSender<runtime::StrategyRequest>& l
     };
 }
 
-class InstantFollower final : public server::Follower {
-public:
-    explicit InstantFollower(Arrivals& arrivals) : arrivals_(arrivals) {}
-    Awaitable<runtime::StrategyResponse> dispatch(runtime::StrategyRequest request) override {
-        arrivals_.arrived();
-        co_return runtime::response::Update{runtime::id_of(request), {}};
-    }
-    Awaitable<server::FollowerResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate) override {
-        co_return server::FollowerResult<void>{};
-    }
-    Awaitable<server::FollowerResult<double>> equity() override { co_return 1000.0; }
-    void record_drawdown(double) override {}
-    double drawdown() const override { return 0; }
-    Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<trader::Trade>>> subscribe_trades() override {
-        co_return trades_.subscribe();
-    }
-    Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<trader::MarketUpdate>>>
-    subscribe_market_updates() override {
-        co_return market_.subscribe();
-    }
-    Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>>
-    subscribe_order_updates() override {
-        co_return orders_.subscribe();
-    }
-    Awaitable<server::FollowerResult<std::vector<server::OpenOrder>>> open_orders(
-        std::vector<zq_core::domain::CurrencyPair>) override {
-        co_return std::vector<server::OpenOrder>{};
-    }
-    Awaitable<server::FollowerResult<std::vector<server::OpenPosition>>> open_positions(
-        std::vector<zq_core::domain::CurrencyPair>) override {
-        co_return std::vector<server::OpenPosition>{};
-    }
-    Awaitable<server::FollowerResult<void>> cancel_order(server::OpenOrder) override {
-        co_return server::FollowerResult<void>{};
-    }
-    Awaitable<server::FollowerResult<void>> close_position(server::OpenPosition) override {
-        co_return server::FollowerResult<void>{};
-    }
+std::string account_key(std::size_t i) { return "bench-key-" + std::to_string(i); }
+std::string account_secret(std::size_t i) { return "bench-secret-" + std::to_string(i); }
+server::User user_of(std::size_t i) {
+    return server::User{"u" + std::to_string(i), "u" + std::to_string(i) + "@example.com", "t"};
+}
+
+// Makes user `i` a follower through the creation a Live run's server carries out (its secret: Bybit linear
+// mainnet credentials of account `i`), the follower made by `build`.
+Awaitable<std::expected<std::string, server::FollowerFailure>> create_follower(
+    std::shared_ptr<server::Hub> hub, std::size_t i, decltype(server::FollowerServices::build) build) {
+    server::FollowerServices services;
+    services.credentials =
+        [i](const server::User&,
+            std::string) -> Awaitable<std::expected<zq_core::domain::ExchangeCredentials, server::FollowerFailure>> {
+        co_return zq_core::domain::ExchangeCredentials::make(zq_core::domain::Exchange::BybitLinear,
+                                                             zq_core::domain::Environment::Mainnet, account_key(i),
+                                                             account_secret(i));
+    };
+    services.build = std::move(build);
+    strategy::LiveStrategyParams leader;
+    leader.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
+    server::CreateFollowerRequest request;
+    request.secret_id = "secret-" + std::to_string(i);
+    request.copy_trade_id = "ct";
+    request.parameters.exchange = server::Exchange::BybitLinear;
+    request.parameters.symbol = {"BTC", "USDT"};
+    request.parameters.initial_capital = 1000;
+    request.parameters.copy_stop_loss = 0.5;
+    co_return co_await server::create_follower(std::move(hub), std::move(services), std::move(leader), user_of(i),
+                                               std::move(request));
+}
+
+// A hub whose following thread runs on `ex`, and the leader's side of its strategy-request channel.
+struct FollowingHub {
+    platform::async::BroadcastSender<runtime::StrategyRequest> leader;
+    std::shared_ptr<server::Hub> hub;
+    platform::async::TaskHandle following;
+
+    explicit FollowingHub(platform::async::Executor ex)
+        : FollowingHub(ex, platform::async::broadcast<runtime::StrategyRequest>(255)) {}
 
 private:
-    Arrivals& arrivals_;
-    platform::async::BroadcastSender<trader::Trade> trades_ = platform::async::broadcast<trader::Trade>(16).first;
-    platform::async::BroadcastSender<trader::MarketUpdate> market_ =
-        platform::async::broadcast<trader::MarketUpdate>(16).first;
-    platform::async::BroadcastSender<zq_core::domain::UnifiedOrderUpdate> orders_ =
-        platform::async::broadcast<zq_core::domain::UnifiedOrderUpdate>(16).first;
+    using Channel = std::pair<platform::async::BroadcastSender<runtime::StrategyRequest>,
+                              platform::async::BroadcastReceiver<runtime::StrategyRequest>>;
+    FollowingHub(platform::async::Executor ex, Channel channel)
+        : leader(std::move(channel.first)), hub(std::make_shared<server::Hub>(ex, std::move(channel.second))) {
+        auto run_hub = [](std::shared_ptr<server::Hub> hub) -> Awaitable<void> { co_await hub->following_thread(); };
+        following = platform::async::spawn_owned(ex, run_hub(hub), "bench following thread");
+        // The hub's source and the following thread's own subscription.
+        while (leader.receiver_count() < 2) std::this_thread::yield();
+    }
 };
-
-Awaitable<bool> join(std::shared_ptr<server::Hub> hub, server::User user, std::shared_ptr<InstantFollower> follower) {
-    auto reservation = co_await hub->reserve(user);
-    if (!reservation) co_return false;
-    auto trades = co_await follower->subscribe_trades();
-    auto market = co_await follower->subscribe_market_updates();
-    auto orders = co_await follower->subscribe_order_updates();
-    server::Params params;
-    params.copy_stop_loss = 0.5;
-    server::NewFollower joining{
-        user, follower, params, "ct", std::move(*trades), std::move(*market), std::move(*orders)};
-    co_return (co_await hub->add(std::move(*reservation), std::move(joining))).has_value();
-}
 
 void BM_MirroredOrder(benchmark::State& state) {
     platform::log::set_filter(platform::log::Filter(platform::log::LevelFilter::Warn));
     const auto followers = static_cast<std::size_t>(state.range(0));
+    Arrivals arrivals;  // outlives the runtime, whose followers report to it
     platform::async::Runtime runtime(2);
-    auto [leader, requests] = platform::async::broadcast<runtime::StrategyRequest>(255);
-    auto hub = std::make_shared<server::Hub>(runtime.executor(), std::move(requests));
-    auto run_hub = [](std::shared_ptr<server::Hub> hub) -> Awaitable<void> { co_await hub->following_thread(); };
-    auto following = platform::async::spawn_owned(runtime.executor(), run_hub(hub), "bench following thread");
-    while (leader.receiver_count() < 2) std::this_thread::yield();
-    Arrivals arrivals;
-    std::vector<std::shared_ptr<InstantFollower>> kept;
+    FollowingHub following(runtime.executor());
+    auto answering = [&arrivals](zq_core::domain::ExchangeCredentials, strategy::LiveStrategyParams, server::Params)
+        -> Awaitable<std::expected<std::shared_ptr<server::Follower>, server::FollowerFailure>> {
+        co_return std::make_shared<server::AnsweringFollower>([&arrivals] { arrivals.arrived(); });
+    };
     for (std::size_t i = 0; i < followers; ++i) {
-        kept.push_back(std::make_shared<InstantFollower>(arrivals));
-        server::User user{"u" + std::to_string(i), "u" + std::to_string(i) + "@example.com", "t"};
-        if (!platform::async::spawn_future(runtime.executor(), join(hub, user, kept.back())).get()) {
-            state.SkipWithError("a follower could not join");
-            return;
-        }
+        auto created = platform::async::spawn_future(runtime.executor(), create_follower(following.hub, i, answering));
+        if (auto answer = created.get(); !answer) return state.SkipWithError(answer.error().message.c_str());
     }
-    measure_rounds(state, arrivals, followers, leader_orders(leader), [] { return true; });
+    measure_rounds(state, arrivals, followers, leader_orders(following.leader), [] { return true; });
 }
 
 BENCHMARK(BM_MirroredOrder)->Arg(1)->Arg(10)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -215,18 +203,16 @@ BENCHMARK(BM_MirroredOrder)->Arg(1)->Arg(10)->Iterations(2000)->UseRealTime()->U
 // ("New", then "Filled") go out on the private stream of the account that placed it, as Bybit reports them.
 struct BybitAccounts {
     static constexpr std::size_t kAccounts = 10;
-    static std::string key(std::size_t i) { return "bench-key-" + std::to_string(i); }
-    static std::string secret(std::size_t i) { return "bench-secret-" + std::to_string(i); }
 
     support::TestCa ca;
-    support::BybitStandIn rest{ca, key(0), secret(0)};
-    support::BybitPrivateStandIn stream{ca, key(0), secret(0)};
+    support::BybitStandIn rest{ca, account_key(0), account_secret(0)};
+    support::BybitPrivateStandIn stream{ca, account_key(0), account_secret(0)};
     Arrivals arrivals;
 
     BybitAccounts() {
         for (std::size_t i = 1; i < kAccounts; ++i) {
-            rest.add_account(key(i), secret(i));
-            stream.add_account(key(i), secret(i));
+            rest.add_account(account_key(i), account_secret(i));
+            stream.add_account(account_key(i), account_secret(i));
         }
         rest.report_account_orders([this](const std::string& api_key, std::string message) {
             if (message.find(R"("orderStatus":"New")") != std::string::npos) arrivals.arrived();
@@ -245,34 +231,13 @@ BybitAccounts& bybit_accounts() {
     return kept;
 }
 
-// Makes account `i` a follower through the creation a Live run's server carries out.
-Awaitable<std::expected<std::string, server::FollowerFailure>> create_follower(std::shared_ptr<server::Hub> hub,
-                                                                               std::size_t i) {
-    server::FollowerServices services;
-    services.credentials =
-        [i](const server::User&,
-            std::string) -> Awaitable<std::expected<zq_core::domain::ExchangeCredentials, server::FollowerFailure>> {
-        co_return zq_core::domain::ExchangeCredentials::make(zq_core::domain::Exchange::BybitLinear,
-                                                             zq_core::domain::Environment::Mainnet,
-                                                             BybitAccounts::key(i), BybitAccounts::secret(i));
-    };
-    services.build = [traders = runtime::default_services().exchange_trader](
-                         zq_core::domain::ExchangeCredentials credentials, strategy::LiveStrategyParams params,
-                         server::Params settings) {
+// Followers as a Live run builds them: an exchange trader of the run's service and a LiveStrategy over it.
+decltype(server::FollowerServices::build) trading_followers() {
+    return [traders = runtime::default_services().exchange_trader](zq_core::domain::ExchangeCredentials credentials,
+                                                                   strategy::LiveStrategyParams params,
+                                                                   server::Params settings) {
         return server::build_trading_follower(traders, std::move(credentials), std::move(params), std::move(settings));
     };
-    strategy::LiveStrategyParams leader;
-    leader.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
-    server::CreateFollowerRequest request;
-    request.secret_id = "secret-" + std::to_string(i);
-    request.copy_trade_id = "ct";
-    request.parameters.exchange = server::Exchange::BybitLinear;
-    request.parameters.symbol = {"BTC", "USDT"};
-    request.parameters.initial_capital = 1000;
-    request.parameters.copy_stop_loss = 0.5;
-    server::User user{"u" + std::to_string(i), "u" + std::to_string(i) + "@example.com", "t"};
-    co_return co_await server::create_follower(std::move(hub), std::move(services), std::move(leader), std::move(user),
-                                               std::move(request));
 }
 
 void BM_MirroredOrderToExchange(benchmark::State& state) {
@@ -280,14 +245,10 @@ void BM_MirroredOrderToExchange(benchmark::State& state) {
     const auto followers = static_cast<std::size_t>(state.range(0));
     auto& accounts = bybit_accounts();
     auto ex = platform::async::runtime().executor();
-    auto [leader, requests] = platform::async::broadcast<runtime::StrategyRequest>(255);
-    auto hub = std::make_shared<server::Hub>(ex, std::move(requests));
-    auto copy_trades = hub->subscribe_copy_trade_updates();
-    auto run_hub = [](std::shared_ptr<server::Hub> hub) -> Awaitable<void> { co_await hub->following_thread(); };
-    auto following = platform::async::spawn_owned(ex, run_hub(hub), "bench following thread");
-    while (leader.receiver_count() < 2) std::this_thread::yield();
+    FollowingHub following(ex);
+    auto copy_trades = following.hub->subscribe_copy_trade_updates();
     for (std::size_t i = 0; i < followers; ++i) {
-        auto created = platform::async::spawn_future(ex, create_follower(hub, i)).get();
+        auto created = platform::async::spawn_future(ex, create_follower(following.hub, i, trading_followers())).get();
         if (!created) return state.SkipWithError(created.error().message.c_str());
     }
     // Between rounds: every follower's fill has come back to the leader, so no round overlaps the previous one.
@@ -300,11 +261,10 @@ void BM_MirroredOrderToExchange(benchmark::State& state) {
         }
         co_return true;
     };
-    measure_rounds(state, accounts.arrivals, followers, leader_orders(leader),
+    measure_rounds(state, accounts.arrivals, followers, leader_orders(following.leader),
                    [&] { return platform::async::spawn_future(ex, fills_returned()).get(); });
     for (std::size_t i = 0; i < followers; ++i) {
-        server::User user{"u" + std::to_string(i), "u" + std::to_string(i) + "@example.com", "t"};
-        (void)platform::async::spawn_future(ex, hub->remove(std::move(user))).get();
+        (void)platform::async::spawn_future(ex, following.hub->remove(user_of(i))).get();
     }
 }
 
@@ -325,7 +285,7 @@ void BM_TradersPlaceAtOnce(benchmark::State& state) {
     for (std::size_t i = 0; i < traders; ++i) {
         auto credentials = zq_core::domain::ExchangeCredentials::make(zq_core::domain::Exchange::BybitLinear,
                                                                       zq_core::domain::Environment::Mainnet,
-                                                                      BybitAccounts::key(i), BybitAccounts::secret(i));
+                                                                      account_key(i), account_secret(i));
         auto trader = platform::async::spawn_future(ex, make_trader(credentials, params)).get();
         if (!trader) return state.SkipWithError(trader.error().message().c_str());
         made.push_back(std::move(*trader));

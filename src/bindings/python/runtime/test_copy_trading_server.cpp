@@ -16,6 +16,7 @@
 #include <nanobind/stl/string.h>
 
 #include "bindings/python/support/errors.h"
+#include "kestrelon/server/answering_follower.h"
 #include "kestrelon/server/routes.h"
 #include "kestrelon/server/server.h"
 #include "platform/async/runtime.h"
@@ -28,53 +29,6 @@ using platform::async::Awaitable;
 namespace server = kestrelon::server;
 
 namespace {
-
-class NowhereFollower final : public server::Follower {
-public:
-    Awaitable<kestrelon::runtime::StrategyResponse> dispatch(kestrelon::runtime::StrategyRequest request) override {
-        co_return kestrelon::runtime::response::Update{kestrelon::runtime::id_of(request), {}};
-    }
-    Awaitable<server::FollowerResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate) override {
-        co_return server::FollowerResult<void>{};
-    }
-    Awaitable<server::FollowerResult<double>> equity() override { co_return 1000.0; }
-    void record_drawdown(double) override {}
-    double drawdown() const override { return 0; }
-    Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<kestrelon::trader::Trade>>> subscribe_trades()
-        override {
-        co_return trades_.subscribe();
-    }
-    Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<kestrelon::trader::MarketUpdate>>>
-    subscribe_market_updates() override {
-        co_return market_.subscribe();
-    }
-    Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>>
-    subscribe_order_updates() override {
-        co_return orders_.subscribe();
-    }
-    Awaitable<server::FollowerResult<std::vector<server::OpenOrder>>> open_orders(
-        std::vector<zq_core::domain::CurrencyPair>) override {
-        co_return std::vector<server::OpenOrder>{};
-    }
-    Awaitable<server::FollowerResult<std::vector<server::OpenPosition>>> open_positions(
-        std::vector<zq_core::domain::CurrencyPair>) override {
-        co_return std::vector<server::OpenPosition>{};
-    }
-    Awaitable<server::FollowerResult<void>> cancel_order(server::OpenOrder) override {
-        co_return server::FollowerResult<void>{};
-    }
-    Awaitable<server::FollowerResult<void>> close_position(server::OpenPosition) override {
-        co_return server::FollowerResult<void>{};
-    }
-
-private:
-    platform::async::BroadcastSender<kestrelon::trader::Trade> trades_ =
-        platform::async::broadcast<kestrelon::trader::Trade>(16).first;
-    platform::async::BroadcastSender<kestrelon::trader::MarketUpdate> market_ =
-        platform::async::broadcast<kestrelon::trader::MarketUpdate>(16).first;
-    platform::async::BroadcastSender<zq_core::domain::UnifiedOrderUpdate> orders_ =
-        platform::async::broadcast<zq_core::domain::UnifiedOrderUpdate>(16).first;
-};
 
 server::FollowerServices nowhere_services() {
     server::FollowerServices services;
@@ -90,7 +44,7 @@ server::FollowerServices nowhere_services() {
     services.build =
         [](zq_core::domain::ExchangeCredentials, kestrelon::strategy::LiveStrategyParams,
            server::Params) -> Awaitable<std::expected<std::shared_ptr<server::Follower>, server::FollowerFailure>> {
-        co_return std::make_shared<NowhereFollower>();
+        co_return std::make_shared<server::AnsweringFollower>();
     };
     return services;
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+// A follower that trades nowhere: every mirrored request is answered at once, its equity is 1000, nothing is
+// open on its account, and its event channels stay silent. For the module's testing entry (an HTTP API whose
+// followers need no exchange) and for benchmarks that measure the hub alone.
+
+#include <functional>
+
+#include "kestrelon/server/follower.h"
+
+namespace kestrelon::server {
+
+class AnsweringFollower final : public Follower {
+public:
+    // `on_dispatch`, when given, runs as each request arrives, before it is answered.
+    explicit AnsweringFollower(std::function<void()> on_dispatch = {});
+
+    Awaitable<runtime::StrategyResponse> dispatch(runtime::StrategyRequest request) override;
+    Awaitable<FollowerResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;
+    Awaitable<FollowerResult<double>> equity() override;
+    void record_drawdown(double) override {}
+    [[nodiscard]] double drawdown() const override { return 0; }
+    Awaitable<FollowerResult<BroadcastReceiver<trader::Trade>>> subscribe_trades() override;
+    Awaitable<FollowerResult<BroadcastReceiver<trader::MarketUpdate>>> subscribe_market_updates() override;
+    Awaitable<FollowerResult<BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>> subscribe_order_updates()
+        override;
+    Awaitable<FollowerResult<std::vector<OpenOrder>>> open_orders(
+        std::vector<zq_core::domain::CurrencyPair> symbols) override;
+    Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
+        std::vector<zq_core::domain::CurrencyPair> symbols) override;
+    Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) override;
+    Awaitable<FollowerResult<void>> close_position(OpenPosition position) override;
+
+private:
+    std::function<void()> on_dispatch_;
+    platform::async::BroadcastSender<trader::Trade> trades_;
+    platform::async::BroadcastSender<trader::MarketUpdate> market_updates_;
+    platform::async::BroadcastSender<zq_core::domain::UnifiedOrderUpdate> order_updates_;
+};
+
+}  // namespace kestrelon::server
