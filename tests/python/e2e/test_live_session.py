@@ -111,12 +111,21 @@ def management_stand_in(tmp_path, token=TOKEN, path=None):
         process.wait(timeout=60)
 
 
-def session_environment(stand_ins, bybit):
+def session_environment(stand_ins, bybit, network="-testnet"):
+    """The run's environment with Bybit's testnet origins (or mainnet's, `network=""`) pointed at the stand-ins."""
     stream_origin = bybit["stream"].split("/v5/")[0]
     return {**os.environ, **stand_ins.environment,
-            "KESTRELON_ENDPOINT_OVERRIDES": f"https://api-testnet.bybit.com={bybit['rest']},"
-                                            f"wss://stream-testnet.bybit.com={stream_origin}",
+            "KESTRELON_ENDPOINT_OVERRIDES": f"https://api{network}.bybit.com={bybit['rest']},"
+                                            f"wss://stream{network}.bybit.com={stream_origin}",
             "SSL_CERT_FILE": bybit["ca"]}
+
+
+def copy_run_environment(stand_ins, bybit, management_url, token, public_key, **extra):
+    """A Live run's environment: Bybit mainnet on the stand-ins, the management stand-in, the copy-trading server
+    on a free loopback port accepting the test's tokens."""
+    return {**session_environment(stand_ins, bybit, network=""), "MANAGEMENT_API_URL": management_url,
+            "KESTRELON_SERVER_ADDRESS": f"127.0.0.1:{free_port()}", "FOLLOWER_TOKEN": token,
+            "AUTH0_PUBLIC_KEY": public_key, "AUTH0_DOMAIN": DOMAIN, "AUTH0_AUDIENCE": AUDIENCE, **extra}
 
 
 PRELUDE = textwrap.dedent("""
@@ -421,27 +430,31 @@ def follower_token():
     return f"{header}.{payload}.{b64(signature)}", public
 
 
-def test_live_run_mirrors_the_leader_on_a_follower(stand_ins, tmp_path):
-    token, public_key = follower_token()
-    secrets = [{"id": "s-follower", "values": {"type": "exchange", "data": {
-        "exchange": "bybit_linear", "api_key": FOLLOWER_KEY, "api_secret": FOLLOWER_SECRET,
-        "api_passphrase": FOLLOWER_PASSPHRASE, "environment": "mainnet"}}}]
+def copy_run_files(tmp_path, script_text, follower_passphrase=None):
+    """The leader's keys file, the follower's stored secret (secrets.json, id "s-follower") and the run's script;
+    the keys file's and the script's paths."""
+    follower = {"exchange": "bybit_linear", "api_key": FOLLOWER_KEY, "api_secret": FOLLOWER_SECRET,
+                "environment": "mainnet"}
+    if follower_passphrase is not None:
+        follower["api_passphrase"] = follower_passphrase
+    secrets = [{"id": "s-follower", "values": {"type": "exchange", "data": follower}}]
     (tmp_path / "secrets.json").write_text(json.dumps(secrets))
     keys = tmp_path / "keys.json"
     keys.write_text(json.dumps([{"exchange": "bybit_linear", "api_key": ACCOUNT_KEY, "api_secret": ACCOUNT_SECRET,
                                  "environment": "mainnet"}]))
     keys.chmod(0o600)
-    script = tmp_path / "copy_run.py"
-    script.write_text(COPY_RUN)
+    script = tmp_path / "run.py"
+    script.write_text(script_text)
+    return keys, script
+
+
+def test_live_run_mirrors_the_leader_on_a_follower(stand_ins, tmp_path):
+    token, public_key = follower_token()
+    keys, script = copy_run_files(tmp_path, COPY_RUN, FOLLOWER_PASSPHRASE)
     lines = []
     with bybit_stand_ins(ACCOUNT_KEY, ACCOUNT_SECRET, [(FOLLOWER_KEY, FOLLOWER_SECRET)]) as bybit, \
             management_stand_in(tmp_path, token, tmp_path / "secrets.json") as url:
-        env = {**os.environ, **stand_ins.environment,
-               "KESTRELON_ENDPOINT_OVERRIDES": f"https://api.bybit.com={bybit['rest']},"
-                                               f"wss://stream.bybit.com={bybit['stream'].split('/v5/')[0]}",
-               "SSL_CERT_FILE": bybit["ca"], "MANAGEMENT_API_URL": url,
-               "KESTRELON_SERVER_ADDRESS": f"127.0.0.1:{free_port()}", "FOLLOWER_TOKEN": token,
-               "AUTH0_PUBLIC_KEY": public_key, "AUTH0_DOMAIN": DOMAIN, "AUTH0_AUDIENCE": AUDIENCE}
+        env = copy_run_environment(stand_ins, bybit, url, token, public_key)
         # The run logs at DEBUG: into a file, so a full pipe never stalls it.
         log = tmp_path / "run.log"
         with open(log, "w") as errors:
@@ -524,16 +537,7 @@ STOP_RUN = COPY_RUN.split("\nclass Strategy:")[0] + textwrap.dedent("""
 
 def test_live_run_stops_a_follower_at_its_drawdown(stand_ins, tmp_path):
     token, public_key = follower_token()
-    secrets = [{"id": "s-follower", "values": {"type": "exchange", "data": {
-        "exchange": "bybit_linear", "api_key": FOLLOWER_KEY, "api_secret": FOLLOWER_SECRET,
-        "environment": "mainnet"}}}]
-    (tmp_path / "secrets.json").write_text(json.dumps(secrets))
-    keys = tmp_path / "keys.json"
-    keys.write_text(json.dumps([{"exchange": "bybit_linear", "api_key": ACCOUNT_KEY, "api_secret": ACCOUNT_SECRET,
-                                 "environment": "mainnet"}]))
-    keys.chmod(0o600)
-    script = tmp_path / "stop_run.py"
-    script.write_text(STOP_RUN)
+    keys, script = copy_run_files(tmp_path, STOP_RUN)
     lines = []
 
     def follower_orders(bybit):
@@ -547,13 +551,7 @@ def test_live_run_stops_a_follower_at_its_drawdown(stand_ins, tmp_path):
 
     with bybit_stand_ins(ACCOUNT_KEY, ACCOUNT_SECRET, [(FOLLOWER_KEY, FOLLOWER_SECRET)]) as bybit, \
             management_stand_in(tmp_path, token, tmp_path / "secrets.json") as url:
-        env = {**os.environ, **stand_ins.environment,
-               "KESTRELON_ENDPOINT_OVERRIDES": f"https://api.bybit.com={bybit['rest']},"
-                                               f"wss://stream.bybit.com={bybit['stream'].split('/v5/')[0]}",
-               "SSL_CERT_FILE": bybit["ca"], "MANAGEMENT_API_URL": url,
-               "KESTRELON_SERVER_ADDRESS": f"127.0.0.1:{free_port()}", "FOLLOWER_TOKEN": token,
-               "AUTH0_PUBLIC_KEY": public_key, "AUTH0_DOMAIN": DOMAIN, "AUTH0_AUDIENCE": AUDIENCE,
-               "KESTRELON_EQUITY_SAMPLE_SECONDS": "0"}
+        env = copy_run_environment(stand_ins, bybit, url, token, public_key, KESTRELON_EQUITY_SAMPLE_SECONDS="0")
         log = tmp_path / "run.log"
         with open(log, "w") as errors:
             process = subprocess.Popen([sys.executable, str(script), str(keys)], cwd=tmp_path, env=env, text=True,
