@@ -51,8 +51,6 @@ Awaitable<FollowerResult<std::vector<OpenPosition>>> AnsweringFollower::open_pos
 
 Awaitable<FollowerResult<void>> AnsweringFollower::cancel_order(OpenOrder) { co_return FollowerResult<void>{}; }
 
-Awaitable<FollowerResult<void>> AnsweringFollower::close_position(OpenPosition) {
-    co_return FollowerResult<void>{};
-}
+Awaitable<FollowerResult<void>> AnsweringFollower::close_position(OpenPosition) { co_return FollowerResult<void>{}; }
 
 }  // namespace kestrelon::server

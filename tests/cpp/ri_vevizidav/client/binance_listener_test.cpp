@@ -11,6 +11,7 @@
 #include "ri_vevizidav/binance/ws/private/unified_position_listener.h"
 #include "ri_vevizidav/client/listener_factory.h"
 #include "stand_ins.h"
+#include "support/run_on_pool.h"
 
 namespace {
 
@@ -92,9 +93,7 @@ protected:
 
     template <class T>
     T run(platform::async::Awaitable<T> task) {
-        auto future = platform::async::spawn_future(pool.executor(), std::move(task));
-        if (future.wait_for(20s) != std::future_status::ready) throw std::runtime_error("task did not finish in 20 s");
-        return future.get();
+        return support::run_on_pool(pool, std::move(task), 20s);
     }
 
     std::unique_ptr<UnifiedPositionListener> listener(Exchange exchange) {

@@ -13,6 +13,7 @@
 #include "ri_vevizidav/bybit/ws/private/unified_listener.h"
 #include "stand_ins.h"
 #include "support/fixtures.h"
+#include "support/run_on_pool.h"
 
 namespace {
 
@@ -71,9 +72,7 @@ protected:
 
     template <class T>
     T run(platform::async::Awaitable<T> task) {
-        auto future = platform::async::spawn_future(pool.executor(), std::move(task));
-        if (future.wait_for(10s) != std::future_status::ready) throw std::runtime_error("task did not finish in 10 s");
-        return future.get();
+        return support::run_on_pool(pool, std::move(task), 10s);
     }
 
     ExchangeCredentials credentials(Exchange exchange, Environment environment = Environment::Mainnet) {

@@ -12,6 +12,7 @@
 #include "ri_vevizidav/okx/ws/private/unified_position_listener.h"
 #include "stand_ins.h"
 #include "support/fixtures.h"
+#include "support/run_on_pool.h"
 
 namespace {
 
@@ -74,9 +75,7 @@ protected:
 
     template <class T>
     T run(platform::async::Awaitable<T> task) {
-        auto future = platform::async::spawn_future(pool.executor(), std::move(task));
-        if (future.wait_for(20s) != std::future_status::ready) throw std::runtime_error("task did not finish in 20 s");
-        return future.get();
+        return support::run_on_pool(pool, std::move(task), 20s);
     }
 
     ExchangeCredentials credentials(Exchange exchange, Environment environment = Environment::Mainnet) {

@@ -14,6 +14,7 @@
 #include "support/test_ca.h"
 #include "support/ws_exchange_stand_in.h"
 #include "test_builder.h"
+#include "support/run_on_pool.h"
 
 namespace zq_core::client::ws {
 namespace {
@@ -48,9 +49,7 @@ protected:
 
     template <class T>
     T run(platform::async::Awaitable<T> task) {
-        auto future = platform::async::spawn_future(pool.executor(), std::move(task));
-        if (future.wait_for(10s) != std::future_status::ready) throw std::runtime_error("task did not finish in 10 s");
-        return future.get();
+        return support::run_on_pool(pool, std::move(task), 10s);
     }
 
     std::shared_ptr<WsExchangeClient> connect(WsClientConfig c) {
