@@ -8,6 +8,7 @@
 
 #include "platform/async/queue.h"
 #include "support/ws_server.h"
+#include "support/poll_until.h"
 
 namespace support {
 
@@ -111,12 +112,7 @@ bool BinanceUserStreamStandIn::open(std::size_t connection) const {
 
 bool BinanceUserStreamStandIn::wait_until(const std::function<bool(const BinanceUserStreamStandIn&)>& predicate,
                                           std::chrono::milliseconds timeout) const {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!predicate(*this)) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return poll_until([&] { return predicate(*this); }, timeout);
 }
 
 }  // namespace support

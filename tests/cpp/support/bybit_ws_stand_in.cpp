@@ -12,6 +12,7 @@
 #include "platform/json/json.h"
 #include "support/bybit_stand_in.h"
 #include "support/ws_server.h"
+#include "support/poll_until.h"
 
 namespace support {
 
@@ -251,12 +252,7 @@ std::size_t BybitPrivateStandIn::bad_logins() const {
 
 bool BybitPrivateStandIn::wait_until(const std::function<bool(const BybitPrivateStandIn&)>& predicate,
                                      std::chrono::milliseconds timeout) const {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!predicate(*this)) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return poll_until([&] { return predicate(*this); }, timeout);
 }
 
 }  // namespace support

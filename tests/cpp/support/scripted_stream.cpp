@@ -1,4 +1,5 @@
 #include "support/scripted_stream.h"
+#include "support/poll_until.h"
 
 #include <thread>
 
@@ -86,12 +87,7 @@ bool ScriptedConnections::open(std::size_t connection) const {
 }
 
 bool ScriptedConnections::wait_until(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return poll_until(predicate, timeout);
 }
 
 }  // namespace support

@@ -12,6 +12,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "platform/async/queue.h"
+#include "support/poll_until.h"
 
 namespace support {
 
@@ -164,12 +165,7 @@ std::vector<std::string> WsExchangeStandIn::texts(std::size_t connection) const 
 }
 
 bool WsExchangeStandIn::wait_until(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) const {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return poll_until(predicate, timeout);
 }
 
 }  // namespace support

@@ -4,6 +4,7 @@
 #include <boost/asio/detached.hpp>
 
 #include "support/ws_server_session.h"
+#include "support/poll_until.h"
 
 namespace support {
 
@@ -107,12 +108,7 @@ std::size_t WsServer::sessions_finished() const {
 
 bool WsServer::wait_until(const std::function<bool(const WsServer&)>& predicate,
                           std::chrono::milliseconds timeout) const {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!predicate(*this)) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return poll_until([&] { return predicate(*this); }, timeout);
 }
 
 }  // namespace support
