@@ -643,25 +643,32 @@ TEST_F(ExchangeTraderTest, NoTaskOutlivesItsTrader) {
     EXPECT_EQ(closed.error().kind, platform::async::RecvError::Kind::Closed);
 }
 
-TEST_F(ExchangeTraderTest, LaterPositionCheckReportsAContradictionAndSkipsFailures) {
+TEST_F(ExchangeTraderTest, LaterPositionCheckReportsAContradictionAndSkipsFailuresAndOtherIndexes) {
     ExchangeTraderOptions options;
     options.position_check_delay = 20ms;
+    fakes->symbols.emplace("SOLUSDT", info("SOL", "USDT", 1, 2));
     {
         // Construction asks once per symbol; the later check finds the account changed.
         std::lock_guard lock(fakes->mutex);
-        fakes->position_indexes["ETHUSDT"] = {0};
-        fakes->asks_before_later = 2;
+        fakes->position_indexes["SOLUSDT"] = {0};
+        fakes->asks_before_later = 3;
         fakes->later_refuse_positions.emplace("BTCUSDT", GeneralError("position list unavailable"));
-        fakes->later_position_indexes["ETHUSDT"] = {2};
+        fakes->later_position_indexes["ETHUSDT"] = {3};  // neither side of a hedge-mode position: passes
+        fakes->later_position_indexes["SOLUSDT"] = {2};
     }
-    auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear", "candles-1m-ETH/USDT-bybit_linear"}),
+    auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear", "candles-1m-ETH/USDT-bybit_linear",
+                                     "candles-1m-SOL/USDT-bybit_linear"}),
                         Exchange::BybitLinear, options);
     ASSERT_TRUE(trader);
-    ASSERT_TRUE(eventually([&] {
-        return capture->logged({.level = Level::Error,
-                                .message = "Contradicting account position modes. Assigned mode: 'One Way', Account "
-                                           "mode: 'Hedge'"});
-    })) << capture->dump();
+    const platform::log::EventQuery contradiction{
+        .level = Level::Error,
+        .message = "Contradicting account position modes. Assigned mode: 'One Way', Account mode: 'Hedge'"};
+    ASSERT_TRUE(eventually([&] { return capture->logged(contradiction); })) << capture->dump();
+    EXPECT_EQ(capture->count(contradiction), 1U);
+    {
+        std::lock_guard lock(fakes->mutex);
+        EXPECT_EQ(fakes->position_asks.back(), "SOLUSDT");  // the check went on past ETHUSDT
+    }
     EXPECT_TRUE(
         capture->logged({.level = Level::Warn,
                          .message = "Failed to verify User's account's real-time mode: position list unavailable"}));
