@@ -38,10 +38,9 @@ protected:
             "test-key", "test-secret", Environment::Mainnet, std::nullopt, std::nullopt, new_string_cache(100),
             settings));
         ASSERT_TRUE(client) << client.error().message();
-        follower = std::make_unique<TradingFollower>(
-            nullptr, nullptr, ri_vevizidav::client::make_unified(std::move(*client)),
-            kestrelon::server::settlement_coin(Exchange::BybitLinear, CurrencyPair("BTC", "USDT")),
-            ExtraParams{{"account_type", "UNIFIED"}}, false);
+        follower =
+            std::make_unique<TradingFollower>(nullptr, nullptr, ri_vevizidav::client::make_unified(std::move(*client)),
+                                              "USDT", ExtraParams{{"account_type", "UNIFIED"}}, false);
     }
 
     support::TestCa ca;
@@ -55,7 +54,6 @@ TEST_F(TradingFollowerAccount, ReadsTheEquityOfTheSettlementCoin) {
     EXPECT_EQ(*equity, 100.0);
     EXPECT_EQ(bybit.requests("/v5/account/wallet-balance")[0].target,
               "/v5/account/wallet-balance?accountType=UNIFIED&coin=USDT");
-    EXPECT_EQ(kestrelon::server::settlement_coin(Exchange::BybitInverse, CurrencyPair("BTC", "USD")), "BTC");
 }
 
 TEST_F(TradingFollowerAccount, CancelsTheListedOrdersAndClosesThePositionsReduceOnly) {
