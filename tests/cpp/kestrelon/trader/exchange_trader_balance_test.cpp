@@ -65,8 +65,7 @@ TEST_F(ExchangeTraderBalanceTest, EveryBybitMarketReadsItsSettlementCoinsBalance
         {Exchange::BybitInverse, {"BTC", "USD"}, 1.5, "/v5/account/wallet-balance?accountType=CONTRACT&coin=BTC"},
         {Exchange::BybitOption, {"BTC", "USDC"}, 250, "/v5/account/wallet-balance?accountType=CONTRACT&coin=USDC"},
         {Exchange::BybitSpot, {"BTC", "USDT"}, 90, "/v5/account/wallet-balance?accountType=SPOT&coin=USDT"},
-        {Exchange::BybitSpotMargin, {"BTC", "USDT"}, 90,
-         "/v5/account/wallet-balance?accountType=CONTRACT&coin=USDT"},
+        {Exchange::BybitSpotMargin, {"BTC", "USDT"}, 90, "/v5/account/wallet-balance?accountType=CONTRACT&coin=USDT"},
         {Exchange::BybitCopyTrade, {"BTC", "USDT"}, 90, "/contract/v3/private/copytrading/wallet/balance"},
     };
     for (const Case& c : cases) {
