@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "kestrelon/support/run.h"
 #include "kestrelon/trader/exchange_trader.h"
 #include "platform/text/debug.h"
+#include "ri_vevizidav/bybit/client_fixture.h"
 #include "support/bybit_stand_in.h"
 #include "support/test_ca.h"
 
@@ -24,15 +24,10 @@ class ExchangeTraderBalanceTest : public ::testing::Test {
 protected:
     // Every Bybit market's client on the stand-in.
     AccessSettings settings() const {
-        ri_vevizidav::bybit::rest::ClientSettings bybit_client;
-        bybit_client.rest.http.ca_file = ca.ca_file();
-        bybit_client.rest.request_timeout = std::chrono::seconds(5);
-        bybit_client.rest.retry_pause = std::chrono::milliseconds(1);
-        bybit_client.rest_host = bybit.host();
         AccessSettings out;
         for (auto* market : {&out.rest.bybit_linear, &out.rest.bybit_inverse, &out.rest.bybit_option,
                              &out.rest.bybit_spot, &out.rest.bybit_spot_margin, &out.rest.bybit_copy_trade}) {
-            *market = bybit_client;
+            *market = stand_in_settings(ca, bybit);
         }
         return out;
     }
