@@ -4,6 +4,7 @@
 
 #include "kestrelon/runtime/strategy_channel.h"
 #include "kestrelon/strategy/live_strategy.h"
+#include "kestrelon/trader/settlement_coin.h"
 #include "ri_vevizidav/client/rest_client_factory.h"
 #include "zq_core/domain/cache.h"
 
@@ -19,11 +20,6 @@ FollowerResult<T> text_error(const E& error) {
 }
 
 }  // namespace
-
-std::string settlement_coin(zq_core::domain::Exchange exchange, const zq_core::domain::CurrencyPair& symbol) {
-    const std::string_view written = zq_core::domain::exchange_written(exchange);
-    return written.ends_with("inverse") ? symbol.base : symbol.quote;
-}
 
 TradingFollower::TradingFollower(std::unique_ptr<strategy::Strategy> strategy, runtime::TraderHandle trader,
                                  std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> account,
@@ -160,7 +156,7 @@ Awaitable<std::expected<std::shared_ptr<Follower>, FollowerFailure>> build_tradi
     std::shared_ptr<Follower> follower = std::make_shared<TradingFollower>(
         std::move(*strategy), std::move(*trader),
         std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient>(std::move(*client)),
-        settlement_coin(exchange, symbol), std::move(balance_params), hedge_mode);
+        trader::settlement_coin(exchange, symbol), std::move(balance_params), hedge_mode);
     co_return follower;
 }
 

@@ -54,9 +54,6 @@ private:
     std::atomic<double> drawdown_{0.0};
 };
 
-// The settlement coin of a follower's market: the base coin for inverse markets, the quote otherwise.
-std::string settlement_coin(zq_core::domain::Exchange exchange, const zq_core::domain::CurrencyPair& symbol);
-
 // How a follower's trader is made: the run's exchange-trader service.
 using TraderFactory = std::function<Awaitable<runtime::RuntimeResult<runtime::TraderHandle>>(
     zq_core::domain::ExchangeCredentials, strategy::LiveStrategyParams)>;

@@ -11,6 +11,7 @@
 #include "kestrelon/trader/event_forwarding.h"
 #include "kestrelon/trader/order_update_conversion.h"
 #include "kestrelon/trader/position_mode.h"
+#include "kestrelon/trader/settlement_coin.h"
 #include "kestrelon/utils/log_error.h"
 #include "platform/async/mutex.h"
 #include "platform/async/task.h"
@@ -527,11 +528,7 @@ Awaitable<TraderResult<zq_core::domain::UnifiedBalance>> fetch_balance(SharedRes
                                                                        bool is_unified_account, CurrencyPair symbol) {
     const bool inverse = zq_core::domain::is_inverse(exchange);
     const bool spot = zq_core::domain::is_spot(exchange);
-    if (inverse == (spot || zq_core::domain::is_linear(exchange))) {
-        co_return std::unexpected(GeneralError("Invalid exchange " + platform::text::display(exchange) +
-                                               " (cannot be inverse and spot/linear at the same time)"));
-    }
-    const std::string coin = inverse ? symbol.base : symbol.quote;
+    const std::string coin = settlement_coin(exchange, symbol);
     std::optional<ExtraParams> params;
     switch (exchange) {
         case Exchange::BybitSpot:

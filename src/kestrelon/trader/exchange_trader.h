@@ -124,10 +124,9 @@ private:
     bool is_unified_account_ = false;
 };
 
-// The balance of the coin an order of `symbol` on `exchange` is paid in: the quote for spot and linear
-// markets, the base for inverse ones (any other market fails with "Invalid exchange <exchange> (cannot be
-// inverse and spot/linear at the same time)"). Bybit accounts are asked with "account_type" UNIFIED (a
-// unified account, not inverse), CONTRACT or SPOT (a classic spot account). Fails with "Failed to fetch <coin>
+// The balance of the coin an order of `symbol` on `exchange` is paid in (settlement_coin.h), for every market.
+// Bybit's spot, spot-margin, linear, inverse and option accounts are asked with "account_type" UNIFIED (a
+// unified account, not inverse), SPOT (a classic spot account) or CONTRACT. Fails with "Failed to fetch <coin>
 // balance" when the answer holds no balance of the coin.
 Awaitable<TraderResult<zq_core::domain::UnifiedBalance>> fetch_balance(SharedRestClient rest,
                                                                        zq_core::domain::Exchange exchange,

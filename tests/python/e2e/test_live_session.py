@@ -13,20 +13,17 @@ import socket
 import subprocess
 import sys
 import textwrap
-import threading
 import time
 
-import kestrelon
+import live_stand_ins
 import pytest
+from live_stand_ins import wait_for
 
 KEY = "live-api-key"
 SECRET = "planted-live-secret-6d1f"
 PASSPHRASE = "planted-passphrase-0b7e"
 TOKEN = "planted-access-token-92aa"
 SECRET_ID = "s-live"
-BUILD_DIR = os.path.dirname(os.path.dirname(os.path.abspath(kestrelon.__file__)))
-STAND_INS = os.path.join(BUILD_DIR, "tests", "cpp", "bybit_stand_ins")
-MANAGEMENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fakes", "management.py")
 LIMIT = 90  # seconds for a whole session; each takes a few
 
 
@@ -36,56 +33,8 @@ def published_orders(lines):
             (line.split(" ", 2)[1:] for line in list(lines) if line.startswith("order "))]
 
 
-def wait_for(predicate, what, limit=LIMIT):
-    deadline = time.monotonic() + limit
-    while not predicate():
-        assert time.monotonic() < deadline, f"timed out waiting for {what}"
-        time.sleep(0.05)
-
-
-@contextlib.contextmanager
 def bybit_stand_ins(key=KEY, secret=SECRET, accounts=()):
-    """The stand-ins of the account `key` and of the (key, secret) `accounts`. While the block runs, "lines" fills
-    with what they print and "set_equity"(key, amount) sets an account's equity; once it ends, "orders" holds the
-    order messages they published and "accounts" the API key of each."""
-    more = [arg for account_key, account_secret in accounts
-            for arg in ("--account-key", account_key, "--account-secret", account_secret)]
-    process = subprocess.Popen([STAND_INS, "--api-key", key, "--api-secret", secret, *more, "--fill-price", "27000.5"],
-                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    lines = []
-    reader = threading.Thread(target=lambda: lines.extend(line.rstrip("\n") for line in process.stdout), daemon=True)
-    try:
-        line = process.stdout.readline()
-        assert line, "the Bybit stand-ins did not start"
-        info = json.loads(line)
-        info["lines"] = lines
-        reader.start()
-
-        def set_equity(account, amount):
-            answered = lines.count("ok")
-            process.stdin.write(f"equity {account} {amount}\n")
-            process.stdin.flush()
-            wait_for(lambda: lines.count("ok") > answered, "the equity to be set")
-
-        def count(account, path):
-            """The requests `account` has made on `path` so far."""
-            answered = len([line for line in lines if line.startswith("count ")])
-            process.stdin.write(f"count {account} {path}\n")
-            process.stdin.flush()
-            wait_for(lambda: len([line for line in lines if line.startswith("count ")]) > answered, "a count")
-            return int([line for line in lines if line.startswith("count ")][answered].split()[1])
-
-        info["set_equity"] = set_equity
-        info["count"] = count
-        yield info
-    finally:
-        process.stdin.close()
-        process.wait(timeout=30)
-        if reader.is_alive():
-            reader.join(timeout=30)
-    published = [line.split(" ", 2)[1:] for line in lines if line.startswith("order ")]
-    info["orders"] = [json.loads(message) for _, message in published]
-    info["accounts"] = [account for account, _ in published]
+    return live_stand_ins.bybit_stand_ins(key, secret, accounts, fill_price="27000.5")
 
 
 @contextlib.contextmanager
@@ -100,15 +49,8 @@ def management_stand_in(tmp_path, token=TOKEN, path=None):
                        "environment": "demo"}}}]
         path = tmp_path / "secrets.json"
         path.write_text(json.dumps(secrets))
-    process = subprocess.Popen([sys.executable, MANAGEMENT, "--port", "0", "--token", token, "--secrets", str(path)],
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    try:
-        match = re.search(r"listening: (\S+)", process.stdout.readline())
-        assert match, "the management stand-in did not start"
-        yield match.group(1)
-    finally:
-        process.terminate()
-        process.wait(timeout=60)
+    with live_stand_ins.management_stand_in(path, token) as url:
+        yield url
 
 
 def session_environment(stand_ins, bybit, network="-testnet"):

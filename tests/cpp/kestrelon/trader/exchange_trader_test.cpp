@@ -380,38 +380,51 @@ TEST_F(ExchangeTraderTest, BalanceIsAskedInTheMarketsSettlementCoin) {
     struct Case {
         Exchange exchange;
         bool unified;
+        CurrencyPair symbol;
         std::string coin;
         std::optional<std::string> account_type;
     };
+    const CurrencyPair btc_usdt("BTC", "USDT");
+    const CurrencyPair btc_usd("BTC", "USD");
+    const CurrencyPair btc_usdc("BTC", "USDC");
     const Case cases[] = {
-        {Exchange::BybitLinear, true, "USDT", "UNIFIED"},  {Exchange::BybitLinear, false, "USDT", "CONTRACT"},
-        {Exchange::BybitInverse, true, "BTC", "CONTRACT"}, {Exchange::BybitSpot, false, "USDT", "SPOT"},
-        {Exchange::BybitSpot, true, "USDT", "UNIFIED"},    {Exchange::BinanceLinear, false, "USDT", std::nullopt},
+        {Exchange::BybitLinear, true, btc_usdt, "USDT", "UNIFIED"},
+        {Exchange::BybitLinear, false, btc_usdt, "USDT", "CONTRACT"},
+        {Exchange::BybitInverse, true, btc_usd, "BTC", "CONTRACT"},
+        {Exchange::BybitSpot, false, btc_usdt, "USDT", "SPOT"},
+        {Exchange::BybitSpot, true, btc_usdt, "USDT", "UNIFIED"},
+        {Exchange::BybitSpotMargin, false, btc_usdt, "USDT", "CONTRACT"},
+        {Exchange::BybitSpotMargin, true, btc_usdt, "USDT", "UNIFIED"},
+        {Exchange::BybitOption, false, btc_usdc, "USDC", "CONTRACT"},
+        {Exchange::BybitOption, true, btc_usdc, "USDC", "UNIFIED"},
+        {Exchange::BybitCopyTrade, false, btc_usdt, "USDT", std::nullopt},
+        {Exchange::BinanceLinear, false, btc_usdt, "USDT", std::nullopt},
+        {Exchange::BinanceInverse, false, btc_usd, "BTC", std::nullopt},
+        {Exchange::BinanceOption, false, btc_usdt, "USDT", std::nullopt},
+        {Exchange::OkxSpotMargin, false, btc_usdt, "USDT", std::nullopt},
+        {Exchange::OkxOption, false, btc_usd, "BTC", std::nullopt},  // settled in the underlying's coin
     };
     for (const Case& c : cases) {
+        const std::string name = platform::text::debug(c.exchange);
         fakes->balance_asks.clear();
         fakes->balances = {zq_core::domain::UnifiedBalance{c.exchange, "OTHER", 1, 1},
                            zq_core::domain::UnifiedBalance{c.exchange, c.coin, 90, 80}};
         auto client = std::make_shared<const testing::FakeRestClient>(fakes);
-        auto balance = run(fetch_balance(client, c.exchange, c.unified, CurrencyPair("BTC", "USDT")));
-        ASSERT_TRUE(balance.has_value()) << balance.error().message();
-        EXPECT_EQ(balance->available_balance, 80);
-        ASSERT_EQ(fakes->balance_asks.size(), 1U);
-        EXPECT_EQ(fakes->balance_asks[0].first, std::vector<std::string>{c.coin});
+        auto balance = run(fetch_balance(client, c.exchange, c.unified, c.symbol));
+        ASSERT_TRUE(balance.has_value()) << name << ": " << balance.error().message();
+        EXPECT_EQ(balance->available_balance, 80) << name;
+        ASSERT_EQ(fakes->balance_asks.size(), 1U) << name;
+        EXPECT_EQ(fakes->balance_asks[0].first, std::vector<std::string>{c.coin}) << name;
         if (c.account_type)
-            EXPECT_EQ(fakes->balance_asks[0].second->at("account_type"), *c.account_type);
+            EXPECT_EQ(fakes->balance_asks[0].second->at("account_type"), *c.account_type) << name;
         else
-            EXPECT_FALSE(fakes->balance_asks[0].second.has_value());
+            EXPECT_FALSE(fakes->balance_asks[0].second.has_value()) << name;
     }
     auto client = std::make_shared<const testing::FakeRestClient>(fakes);
     fakes->balances.clear();
     auto missing = run(fetch_balance(client, Exchange::BybitLinear, true, CurrencyPair("BTC", "USDT")));
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().message(), "Failed to fetch USDT balance");
-    auto option = run(fetch_balance(client, Exchange::BybitOption, true, CurrencyPair("BTC", "USDT")));
-    ASSERT_FALSE(option.has_value());
-    EXPECT_EQ(option.error().message(),
-              "Invalid exchange bybit_option (cannot be inverse and spot/linear at the same time)");
 
     // The trader asks with its own credential's exchange: an inverse account holds its base coin.
     fakes->symbols.emplace("BTCUSD", info("BTC", "USD", 0, 1));
@@ -643,25 +656,32 @@ TEST_F(ExchangeTraderTest, NoTaskOutlivesItsTrader) {
     EXPECT_EQ(closed.error().kind, platform::async::RecvError::Kind::Closed);
 }
 
-TEST_F(ExchangeTraderTest, LaterPositionCheckReportsAContradictionAndSkipsFailures) {
+TEST_F(ExchangeTraderTest, LaterPositionCheckReportsAContradictionAndSkipsFailuresAndOtherIndexes) {
     ExchangeTraderOptions options;
     options.position_check_delay = 20ms;
+    fakes->symbols.emplace("SOLUSDT", info("SOL", "USDT", 1, 2));
     {
         // Construction asks once per symbol; the later check finds the account changed.
         std::lock_guard lock(fakes->mutex);
-        fakes->position_indexes["ETHUSDT"] = {0};
-        fakes->asks_before_later = 2;
+        fakes->position_indexes["SOLUSDT"] = {0};
+        fakes->asks_before_later = 3;
         fakes->later_refuse_positions.emplace("BTCUSDT", GeneralError("position list unavailable"));
-        fakes->later_position_indexes["ETHUSDT"] = {2};
+        fakes->later_position_indexes["ETHUSDT"] = {3};  // neither side of a hedge-mode position: passes
+        fakes->later_position_indexes["SOLUSDT"] = {2};
     }
-    auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear", "candles-1m-ETH/USDT-bybit_linear"}),
+    auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear", "candles-1m-ETH/USDT-bybit_linear",
+                                     "candles-1m-SOL/USDT-bybit_linear"}),
                         Exchange::BybitLinear, options);
     ASSERT_TRUE(trader);
-    ASSERT_TRUE(eventually([&] {
-        return capture->logged({.level = Level::Error,
-                                .message = "Contradicting account position modes. Assigned mode: 'One Way', Account "
-                                           "mode: 'Hedge'"});
-    })) << capture->dump();
+    const platform::log::EventQuery contradiction{
+        .level = Level::Error,
+        .message = "Contradicting account position modes. Assigned mode: 'One Way', Account mode: 'Hedge'"};
+    ASSERT_TRUE(eventually([&] { return capture->logged(contradiction); })) << capture->dump();
+    EXPECT_EQ(capture->count(contradiction), 1U);
+    {
+        std::lock_guard lock(fakes->mutex);
+        EXPECT_EQ(fakes->position_asks.back(), "SOLUSDT");  // the check went on past ETHUSDT
+    }
     EXPECT_TRUE(
         capture->logged({.level = Level::Warn,
                          .message = "Failed to verify User's account's real-time mode: position list unavailable"}));

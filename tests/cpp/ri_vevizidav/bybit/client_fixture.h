@@ -15,6 +15,17 @@
 #include "support/test_ca.h"
 #include "zq_core/domain/cache.h"
 
+// The settings of a Bybit market client that sends to `bybit` and trusts `ca`; a short timeout and retry pause.
+inline ri_vevizidav::bybit::rest::ClientSettings stand_in_settings(const support::TestCa& ca,
+                                                                   const support::BybitStandIn& bybit) {
+    ri_vevizidav::bybit::rest::ClientSettings s;
+    s.rest.http.ca_file = ca.ca_file();
+    s.rest.request_timeout = std::chrono::seconds(5);
+    s.rest.retry_pause = std::chrono::milliseconds(1);
+    s.rest_host = bybit.host();
+    return s;
+}
+
 template <class Client>
 class BybitClientTest : public ::testing::Test {
 protected:
@@ -22,14 +33,7 @@ protected:
     support::BybitStandIn bybit{ca, "test-key", "test-secret"};
     zq_core::domain::SharedCache cache = zq_core::domain::new_string_cache(100);
 
-    ri_vevizidav::bybit::rest::ClientSettings settings() const {
-        ri_vevizidav::bybit::rest::ClientSettings s;
-        s.rest.http.ca_file = ca.ca_file();
-        s.rest.request_timeout = std::chrono::seconds(5);
-        s.rest.retry_pause = std::chrono::milliseconds(1);
-        s.rest_host = bybit.host();
-        return s;
-    }
+    ri_vevizidav::bybit::rest::ClientSettings settings() const { return stand_in_settings(ca, bybit); }
 
     ri_vevizidav::bybit::rest::Result<Client> build(
         zq_core::domain::Environment environment = zq_core::domain::Environment::Mainnet) {
