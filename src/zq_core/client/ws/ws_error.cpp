@@ -15,6 +15,23 @@ std::string WsError::to_string() const {
     return {};
 }
 
+std::optional<domain::GeneralError> WsError::source() const {
+    switch (kind_) {
+        case Kind::Websocket: return ws_error_cause(std::get<platform::net::ws::WsError>(payload_));
+        case Kind::WebsocketClient: {
+            auto cause = domain::GeneralError::wrap(*client_error(), client_error()->display());
+            if (auto further = client_error()->source()) return std::move(cause).caused_by(std::move(*further));
+            return cause;
+        }
+        case Kind::Serialization: {
+            const auto& error = std::get<platform::json::Error>(payload_);
+            return domain::GeneralError::wrap(error, error.display());
+        }
+        case Kind::Unknown: return *unknown();
+        default: return std::nullopt;
+    }
+}
+
 std::string WsError::debug() const {
     std::string out;
     switch (kind_) {
