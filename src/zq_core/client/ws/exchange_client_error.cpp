@@ -52,7 +52,7 @@ std::optional<domain::GeneralError> Error::source() const {
         case Kind::Websocket: return ws_error_cause(*websocket());
         case Kind::Serialization: {
             const auto& error = std::get<platform::json::Error>(payload_);
-            return domain::GeneralError::wrap(error, error.display());
+            return as_cause(error, error.display());
         }
         case Kind::Send:
         case Kind::Close: return domain::GeneralError("channel closed");
@@ -63,10 +63,9 @@ std::optional<domain::GeneralError> Error::source() const {
 }
 
 domain::GeneralError ws_error_cause(const platform::net::ws::WsError& error) {
-    auto cause = domain::GeneralError::wrap(error, error.display());
-    if (const auto underlying = error.source())
-        return std::move(cause).caused_by(domain::GeneralError(std::string(*underlying)));
-    return cause;
+    std::optional<domain::GeneralError> underlying;
+    if (const auto text = error.source()) underlying.emplace(std::string(*text));
+    return as_cause(error, error.display(), std::move(underlying));
 }
 
 std::string Error::debug() const {

@@ -89,7 +89,16 @@ private:
     Payload payload_;
 };
 
-// A WebSocket client error as a cause: the error itself, caused by its underlying failure when it has one.
+// `error` as the source of another: kept whole, shown by `display`, itself caused by `further` when given.
+template <class E>
+domain::GeneralError as_cause(const E& error, std::string display,
+                              std::optional<domain::GeneralError> further = std::nullopt) {
+    auto cause = domain::GeneralError::wrap(error, std::move(display));
+    if (further) return std::move(cause).caused_by(std::move(*further));
+    return cause;
+}
+
+// A WebSocket client error as a cause, caused in turn by its underlying failure when it has one.
 domain::GeneralError ws_error_cause(const platform::net::ws::WsError& error);
 
 }  // namespace zq_core::client::ws

@@ -18,14 +18,11 @@ std::string WsError::to_string() const {
 std::optional<domain::GeneralError> WsError::source() const {
     switch (kind_) {
         case Kind::Websocket: return ws_error_cause(std::get<platform::net::ws::WsError>(payload_));
-        case Kind::WebsocketClient: {
-            auto cause = domain::GeneralError::wrap(*client_error(), client_error()->display());
-            if (auto further = client_error()->source()) return std::move(cause).caused_by(std::move(*further));
-            return cause;
-        }
+        case Kind::WebsocketClient:
+            return as_cause(*client_error(), client_error()->display(), client_error()->source());
         case Kind::Serialization: {
             const auto& error = std::get<platform::json::Error>(payload_);
-            return domain::GeneralError::wrap(error, error.display());
+            return as_cause(error, error.display());
         }
         case Kind::Unknown: return *unknown();
         default: return std::nullopt;

@@ -270,24 +270,16 @@ TEST(OkxOrderEntry, EntryFieldsPositionSideAndTriggerChecks) {
         std::string key, value;
         bool accepted;
     };
+    // A strategy's take-profit and stop-loss ("takeProfit", "stopLoss") go out as OKX's trigger prices, checked alike.
     const std::vector<Trigger> triggers = {
-        {OrderSide::Buy, 100, "takeProfitPrice", "110", true},
-        {OrderSide::Sell, 100, "takeProfitPrice", "110", false},
-        {OrderSide::Buy, 100, "takeProfitPrice", "100", true},
-        {OrderSide::Sell, 100, "takeProfitPrice", "100", true},
-        {OrderSide::Buy, 100, "stopLossPrice", "100", false},
-        {OrderSide::Sell, 100, "stopLossPrice", "100", false},
-        {OrderSide::Sell, 100, "stopLossPrice", "101", true},
-        {OrderSide::Buy, 100, "stopLossPrice", "99", true},
-        {OrderSide::Buy, 1.0, "stopLossPrice", "500", true},
-        {OrderSide::Buy, -1.0, "takeProfitPrice", "1", true},
-        {OrderSide::Buy, 0.5, "takeProfitPrice", "abc", false},
-        {OrderSide::Buy, 1.0, "stopLossPrice", "abc", false},
-        // A strategy's take-profit and stop-loss go out as OKX's trigger prices, checked alike.
-        {OrderSide::Buy, 100, "takeProfit", "110", true},
-        {OrderSide::Sell, 100, "takeProfit", "110", false},
-        {OrderSide::Buy, 100, "stopLoss", "99", true},
-        {OrderSide::Buy, 100, "stopLoss", "101", false},
+        {OrderSide::Buy, 100, "takeProfitPrice", "110", true},  {OrderSide::Sell, 100, "takeProfitPrice", "110", false},
+        {OrderSide::Buy, 100, "takeProfitPrice", "100", true},  {OrderSide::Sell, 100, "takeProfitPrice", "100", true},
+        {OrderSide::Buy, 100, "stopLossPrice", "100", false},   {OrderSide::Sell, 100, "stopLossPrice", "100", false},
+        {OrderSide::Sell, 100, "stopLossPrice", "101", true},   {OrderSide::Buy, 100, "stopLossPrice", "99", true},
+        {OrderSide::Buy, 1.0, "stopLossPrice", "500", true},    {OrderSide::Buy, -1.0, "takeProfitPrice", "1", true},
+        {OrderSide::Buy, 0.5, "takeProfitPrice", "abc", false}, {OrderSide::Buy, 1.0, "stopLossPrice", "abc", false},
+        {OrderSide::Buy, 100, "takeProfit", "110", true},       {OrderSide::Sell, 100, "takeProfit", "110", false},
+        {OrderSide::Buy, 100, "stopLoss", "99", true},          {OrderSide::Buy, 100, "stopLoss", "101", false},
     };
     for (const auto& t : triggers) {
         const std::string got = entry([&](OrderRequest& r) {
