@@ -249,7 +249,6 @@ TEST_F(BinanceInverseClientTest, OpenOrdersPricedByTheirFillsAndFilteredByTheCal
     binance.set_body("GET /dapi/v1/openOrders", *partly_filled);
     const CurrencyPair pair("BTC", "USD");
 
-    // The average price once it is not zero, else the order's own price.
     const ExtraParams filters = {{"orderId", "1917642"},
                                  {"startTime", "1579276000000"},
                                  {"endTime", "1579277000000"},
@@ -259,6 +258,7 @@ TEST_F(BinanceInverseClientTest, OpenOrdersPricedByTheirFillsAndFilteredByTheCal
                                  {"type", "LIMIT"}};
     auto open = run([&] { return client->get_open_orders(pair, filters); });
     ASSERT_TRUE(open && open->size() == 2) << open.error().message();
+    // The average price once it is not zero, else the order's own price.
     EXPECT_EQ((*open)[0].price, 0.0);
     EXPECT_EQ((*open)[1].price, 50010.5);
     auto sent = query_map(binance.requests("/dapi/v1/openOrders").back());
