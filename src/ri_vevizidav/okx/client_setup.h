@@ -27,6 +27,7 @@ struct MarketSetup {
     std::string_view cache_suffix;                 // the cache key is host + "_" + suffix
     std::span<const std::string_view> families{};  // one instrument request per family, in order
     std::string_view target;                       // the client's log target
+    bool logs_instrument_address = false;          // INFO "Base url: <address>" before each instrument request
 };
 
 // Settings beside the account: transport limits, and a host that replaces the environment's (for mirrors and
@@ -73,9 +74,9 @@ Task<OpenedMarket<Record>> open_market(MarketSetup market, zq_core::domain::Shar
     const zq_core::domain::Environment environment = account.environment;
     auto connection = connect(market, cache, std::move(account));
     if (!connection) co_return std::unexpected(std::move(connection.error()));
-    auto instruments =
-        co_await load_instruments<Record>(connection->rest, connection->base_url, environment, market.inst_type, *cache,
-                                          connection->cache_key, market.target, market.families);
+    auto instruments = co_await load_instruments<Record>(connection->rest, connection->base_url, environment,
+                                                         market.inst_type, *cache, connection->cache_key, market.target,
+                                                         market.families, market.logs_instrument_address);
     if (!instruments) co_return std::unexpected(std::move(instruments.error()));
     co_return OpenedMarket<Record>{std::move(connection->rest), std::move(connection->base_url),
                                    std::move(connection->client_id), std::move(*instruments)};

@@ -78,8 +78,10 @@ Result<void> check_trigger(const ExtraKey& extra, std::string_view text, const z
     };
     auto trigger = zq_core::utils::parse_float_text(text);
     if (!trigger) return refusal();
-    // 1.0 and -1.0 stand for "no reference price": the trigger is sent as given.
-    if (request.price == 1.0 || request.price == -1.0) return {};
+    // 1.0 and -1.0 stand for "no reference price", as 0 does on a market order (a live market order carries no
+    // price): the trigger is sent as given.
+    const bool unpriced_market = request.price == 0.0 && request.order_type.kind == OrderTypeKind::Market;
+    if (request.price == 1.0 || request.price == -1.0 || unpriced_market) return {};
     const double v = *trigger;
     const double price = request.price;
     const bool sell = request.side == OrderSide::Sell;
@@ -272,9 +274,11 @@ Result<json::Value::Object> entry_on(const Table& instruments, const zq_core::do
 Result<json::Value::Object> order_entry(const models::InstrumentTable& instruments,
                                         const zq_core::domain::OrderRequest& request, const OrderPolicy& policy) {
     return entry_on(instruments, request, policy, [&](const models::SymbolInfoResult& instrument) {
-        if (policy.market_buy == MarketBuySize::WholeAmount && is_market_buy(request))
-            return market_buy_amount(request, instrument);
-        return placement_size(request, instrument, policy);
+        // Every order's contract count is checked against the instrument's limits, a market buy sized by its
+        // amount too.
+        auto size = placement_size(request, instrument, policy);
+        if (!size || policy.market_buy != MarketBuySize::WholeAmount || !is_market_buy(request)) return size;
+        return market_buy_amount(request, instrument);
     });
 }
 

@@ -68,7 +68,8 @@ enum class MarketBuySize : std::uint8_t {
     BaseCurrency,  // spot: the base quantity, with "tgtCcy" "base_ccy"
     QuoteAmount,   // spot: the quote amount: quantity × price, cut the same way
     // Options: trunc(quantity × price) in decimal, refused below 1 ("The quantity is invalid: <quantity>, in market
-    // order the quantity multiply market price must be more than: <lot size>").
+    // order the quantity multiply market price must be more than: <lot size>"), once the contract count passed
+    // the size check every order passes.
     WholeAmount,
 };
 
@@ -104,12 +105,16 @@ struct OrderPolicy {
 // The extra parameters of every market's placements, one table whose stretches the markets take: the linear swaps
 // the trigger prices and types, "tgtCcy", "banAmend" and "quickMgnType"; the inverse swaps also the margin currency
 // ("ccy"); the options also the trade mode; the spot markets the trigger prices and types, "tgtCcy", "banAmend" and
-// "ccy", spot margin also its borrowing ("auto_borrow", "auto_repay", both into "quickMgnType").
+// "ccy", spot margin also its borrowing ("auto_borrow", "auto_repay", both into "quickMgnType"). The take-profit and
+// stop-loss a strategy gives ("takeProfit", "stopLoss") go out as OKX's own trigger prices, as "takeProfitPrice" and
+// "stopLossPrice" do, so that no order is placed without them.
 inline constexpr ExtraKey order_extras[] = {
     {"tradeMode", "tdMode"},  // replaces the policy's trade mode
     {"quickMgnType", "quickMgnType"},
     {"takeProfitPrice", "tpTriggerPx", "tpOrdPx", ExtraCheck::TakeProfit},
     {"stopLossPrice", "slTriggerPx", "slOrdPx", ExtraCheck::StopLoss},
+    {"takeProfit", "tpTriggerPx", "tpOrdPx", ExtraCheck::TakeProfit},
+    {"stopLoss", "slTriggerPx", "slOrdPx", ExtraCheck::StopLoss},
     {"takeProfitTriggerType", "tpTriggerPxType"},
     {"stopLossTriggerType", "slTriggerPxType"},
     {"tgtCcy", "tgtCcy"},
@@ -118,10 +123,10 @@ inline constexpr ExtraKey order_extras[] = {
     {"auto_borrow", "quickMgnType"},
     {"auto_repay", "quickMgnType"},
 };
-inline constexpr std::span<const ExtraKey> swap_order_extras = std::span(order_extras).subspan<1, 7>();
-inline constexpr std::span<const ExtraKey> swap_order_extras_with_ccy = std::span(order_extras).subspan<1, 8>();
-inline constexpr std::span<const ExtraKey> option_order_extras = std::span(order_extras).first<8>();
-inline constexpr std::span<const ExtraKey> spot_order_extras = std::span(order_extras).subspan<2, 7>();
+inline constexpr std::span<const ExtraKey> swap_order_extras = std::span(order_extras).subspan<1, 9>();
+inline constexpr std::span<const ExtraKey> swap_order_extras_with_ccy = std::span(order_extras).subspan<1, 10>();
+inline constexpr std::span<const ExtraKey> option_order_extras = std::span(order_extras).first<10>();
+inline constexpr std::span<const ExtraKey> spot_order_extras = std::span(order_extras).subspan<2, 9>();
 inline constexpr std::span<const ExtraKey> spot_margin_order_extras = std::span(order_extras).subspan<2>();
 
 inline constexpr OrderPolicy linear_swap_policy{
@@ -153,7 +158,8 @@ Result<std::string> placement_size(const zq_core::domain::OrderRequest& request,
 // ("post_only" when post-only; "market", "limit", "conditional" for the stop types), the reduce-only form (outside
 // hedge mode), then the policy's extra parameters in ascending key order. Take-profit and stop-loss prices must be numbers ("The tp
 // price is invalid: <text>", "The sl price is invalid: <text>") on the right side of the order's price (a
-// take-profit may equal it, a stop-loss may not), unchecked at a price of 1.0 or -1.0.
+// take-profit may equal it, a stop-loss may not), unchecked at a price of 1.0 or -1.0 and on a market order
+// priced 0 (a live market order carries no price).
 Result<platform::json::Value::Object> order_entry(const models::InstrumentTable& instruments,
                                                   const zq_core::domain::OrderRequest& request,
                                                   const OrderPolicy& policy);

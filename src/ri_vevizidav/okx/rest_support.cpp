@@ -82,12 +82,13 @@ Result<QueryParams> open_order_query(std::optional<std::string> inst_id, std::st
 
 boost::asio::awaitable<std::expected<zq_core::client::rest::RestResponse, GeneralError>> request_symbol_info(
     const RestClient& client, std::string_view host, zq_core::domain::Environment environment,
-    std::string_view inst_type, std::string_view target, std::string_view inst_family) {
+    std::string_view inst_type, std::string_view target, std::string_view inst_family, bool log_address) {
     QueryParams params{{"instType", std::string(inst_type)}};
     if (!inst_family.empty()) params.emplace("instFamily", std::string(inst_family));
     auto uri = build_url(host, "/api/v5/public/instruments", &params);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
     std::string address = std::move(*uri);
+    if (log_address) KN_LOG_INFO(target, "Base url: {}", address);
     std::optional<zq_core::client::rest::HeaderParams> extra(environment_params(environment));
     std::string description = "Get Symbol Info";
     auto reply = co_await client.get(std::move(address), std::nullopt, std::move(extra), "get_symbol_info",

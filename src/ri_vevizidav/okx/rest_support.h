@@ -147,10 +147,11 @@ Result<QueryParams> open_order_query(std::optional<std::string> inst_id, std::st
                                      std::string_view limit_refusal = {});
 
 // The answer of "/api/v5/public/instruments" for `inst_type` (of one instrument family, "instFamily", when one is
-// given), logged under `target` and not yet read.
+// given), logged under `target` and not yet read; with `log_address`, the INFO event "Base url: <address>" before
+// the request.
 boost::asio::awaitable<std::expected<zq_core::client::rest::RestResponse, GeneralError>> request_symbol_info(
     const RestClient& client, std::string_view host, zq_core::domain::Environment environment,
-    std::string_view inst_type, std::string_view target, std::string_view inst_family = {});
+    std::string_view inst_type, std::string_view target, std::string_view inst_family = {}, bool log_address = false);
 
 // The WARN event of a cached instrument list that does not read and is fetched again.
 void log_unreadable_cache(std::string_view target, const std::string& key, const platform::json::Error& error);
@@ -159,8 +160,9 @@ void log_unreadable_cache(std::string_view target, const std::string& key, const
 template <class Record = models::SymbolInfoResult>
 Task<models::Response<Record>> get_symbol_info(const RestClient& client, std::string_view host,
                                                zq_core::domain::Environment environment, std::string_view inst_type,
-                                               std::string_view target, std::string_view inst_family = {}) {
-    auto reply = co_await request_symbol_info(client, host, environment, inst_type, target, inst_family);
+                                               std::string_view target, std::string_view inst_family = {},
+                                               bool log_address = false) {
+    auto reply = co_await request_symbol_info(client, host, environment, inst_type, target, inst_family, log_address);
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_answer<Record>(*reply, "Unable to parse symbol info result: ");
 }
@@ -168,12 +170,13 @@ Task<models::Response<Record>> get_symbol_info(const RestClient& client, std::st
 // The instrument list kept in `cache` under `key`, or fetched with get_symbol_info and stored there. A cached text
 // that does not read is logged at WARN, fetched again and replaced. With `families`, one request per family in
 // the given order, one after the other; their lists are stored as one (the first answer's code and message) once
-// every family has answered, so a failing family stores nothing.
+// every family has answered, so a failing family stores nothing. `log_address` as for request_symbol_info.
 template <class Record = models::SymbolInfoResult>
 Task<std::vector<Record>> load_instruments(const RestClient& client, std::string_view host,
                                            zq_core::domain::Environment environment, std::string_view inst_type,
                                            zq_core::domain::Cache& cache, const std::string& key,
-                                           std::string_view target, std::span<const std::string_view> families = {}) {
+                                           std::string_view target, std::span<const std::string_view> families = {},
+                                           bool log_address = false) {
     auto cached = cache.get(key);
     if (!cached) co_return std::unexpected(std::move(cached.error()));
     if (*cached) {
@@ -183,10 +186,12 @@ Task<std::vector<Record>> load_instruments(const RestClient& client, std::string
     }
     std::string_view first_family;
     if (!families.empty()) first_family = families.front();
-    auto fetched = co_await get_symbol_info<Record>(client, host, environment, inst_type, target, first_family);
+    auto fetched =
+        co_await get_symbol_info<Record>(client, host, environment, inst_type, target, first_family, log_address);
     if (!fetched) co_return std::unexpected(std::move(fetched.error()));
     for (std::size_t i = 1; i < families.size(); ++i) {
-        auto more = co_await get_symbol_info<Record>(client, host, environment, inst_type, target, families[i]);
+        auto more =
+            co_await get_symbol_info<Record>(client, host, environment, inst_type, target, families[i], log_address);
         if (!more) co_return std::unexpected(std::move(more.error()));
         fetched->result.insert(fetched->result.end(), std::make_move_iterator(more->result.begin()),
                                std::make_move_iterator(more->result.end()));

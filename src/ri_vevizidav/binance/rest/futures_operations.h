@@ -10,6 +10,7 @@
 //     Market::order_params(client, request), Market::replace_params(request)
 //                                         the parameters of one placement (after its checks) and of one amendment
 //     Market::unified(client, record)     the unified order of an answered record, or why the client refuses it
+//     Market::open_order_filters          the caller's extras the open-orders query passes on (none: all ignored)
 //
 // Each market's client defines its operations by calling these with its own records; request paths, parameters,
 // descriptions and log texts are those both markets send.
@@ -25,6 +26,7 @@
 
 #include "platform/json/json.h"
 #include "platform/log/log.h"
+#include "platform/net/http/masked_url.h"
 #include "platform/text/debug.h"
 #include "platform/text/display.h"
 #include "ri_vevizidav/binance/models/futures_account.h"
@@ -135,12 +137,18 @@ Task<void> cancel_all_orders(const typename Market::Client& client, zq_core::dom
     co_return Result<void>{};
 }
 
-// The open orders, of the pair's symbol or of every symbol; the first record the client refuses fails the whole.
+// The open orders, of the pair's symbol or of every symbol, filtered by the market's open-order filters among the
+// caller's extras; the first record the client refuses fails the whole.
 template <class Market, class Record>
 Task<std::vector<zq_core::domain::UnifiedOrder<Record>>> get_open_orders(
-    const typename Market::Client& client, std::optional<zq_core::domain::CurrencyPair> symbol) {
+    const typename Market::Client& client, std::optional<zq_core::domain::CurrencyPair> symbol,
+    std::optional<zq_core::domain::ExtraParams> extra_params) {
     QueryParams params;
     if (symbol) params["symbol"] = symbol->to_exchange_symbol(Market::Client::exchange());
+    if (extra_params) {
+        auto copied = copy_open_order_filters(params, *extra_params, Market::open_order_filters);
+        if (!copied) co_return std::unexpected(std::move(copied.error()));
+    }
     auto reply = co_await futures::request<Market>(client, Method::Get, "/v1/openOrders", std::move(params),
                                                    Signing::Signed, "get_open_orders", "Get open orders");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
@@ -186,7 +194,7 @@ Task<BatchOutcomes<Record>> send_batch(const typename Market::Client& client, Me
                                        std::string_view name, std::string description) {
     auto uri = client.url(path<Market>("/v1/batchOrders"), params, Signing::Signed);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
-    KN_LOG_DEBUG(Market::log_target, "after sign: {}", masked_signature(*uri));
+    KN_LOG_DEBUG(Market::log_target, "after sign: {}", platform::net::http::masked_signature(*uri));
     auto reply = co_await binance::send(client.rest_client(), method, std::move(*uri), name, std::move(description),
                                         Market::log_target);
     if (!reply) co_return std::unexpected(std::move(reply.error()));

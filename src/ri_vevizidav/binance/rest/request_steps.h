@@ -90,11 +90,21 @@ std::expected<double, zq_core::domain::GeneralError> truncated_quantity(double q
 // `ending` ("BinanceOption does not support replace_order").
 zq_core::domain::GeneralError not_offered(zq_core::domain::Exchange exchange, std::string_view ending);
 
+// The open-orders filters a caller may give on the markets that take them.
+inline constexpr std::string_view open_order_filter_keys[] = {"orderId", "startTime", "endTime", "orderLinkId",
+                                                              "limit"};
+
 // Copies the open-orders filters among `keys` from the caller's extras; "limit", when it is one of them, must be
 // a whole number from 1 to 1000 ("Unable to parse limit value: \"<text>\", error: <reason>", "Invalid limit
 // request params input, only 1 to 1000 are valid!") and is sent as written.
 std::expected<void, zq_core::domain::GeneralError> copy_open_order_filters(
     QueryParams& params, const zq_core::domain::ExtraParams& extra_params, std::span<const std::string_view> keys);
+
+// Refuses an order whose extras carry a take-profit or stop-loss ("takeProfit", "stopLoss", as strategies give
+// them): no Binance order endpoint takes one, and an order is never placed without its protection. The text
+// names the field: "BinanceLinear does not support takeProfit: the order is not placed without it".
+std::expected<void, zq_core::domain::GeneralError> refuse_protection(const zq_core::domain::OrderRequest& request,
+                                                                     zq_core::domain::Exchange exchange);
 
 // Copies the caller's extras Binance reads on a futures placement ("closePosition", "activationPrice",
 // "callbackRate", "stopPrice", "workingType", "priceProtect", "newOrderRespType"), over what the order set. A

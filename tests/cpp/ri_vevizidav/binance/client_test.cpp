@@ -62,7 +62,7 @@ TEST_F(BinanceLinearClientTest, PlacementRequestToQueryTable) {
     hedge.reduce_only = true;
     OrderRequest closing = order(OrderType::stop_market(Direction::Down, 40000), OrderSide::Sell, 0.01, 40000);
     closing.reduce_only = true;
-    closing.extra_params = ExtraParams{{"closePosition", "true"}, {"takeProfit", "1"}, {"workingType", "MARK_PRICE"}};
+    closing.extra_params = ExtraParams{{"closePosition", "true"}, {"workingType", "MARK_PRICE"}};
     const std::vector<Case> cases = {
         {post_only,
          {{"newClientOrderId", "a&b=c+d é"},
@@ -124,8 +124,12 @@ TEST_F(BinanceLinearClientTest, CheckFailureToMessageTable) {
     ASSERT_TRUE(client);
     OrderRequest unknown = order(OrderType::limit(), OrderSide::Buy, 1, 50000);
     unknown.currency_pair = CurrencyPair("XRP", "USDT");
+    // A strategy's take-profit: Binance takes none with an order, so the order is not placed without it.
+    OrderRequest take_profit = order(OrderType::market(), OrderSide::Buy, 0.01, 50000);
+    take_profit.extra_params = ExtraParams{{"takeProfit", "51000"}, {"tpslMode", "partial"}};
     const std::vector<std::pair<OrderRequest, std::string>> cases = {
         {unknown, R"(This currency pair is invalid: CurrencyPair { base: "XRP", quote: "USDT" })"},
+        {take_profit, "BinanceLinear does not support takeProfit: the order is not placed without it"},
         {order(OrderType::limit(), OrderSide::Buy, 2000, 50000),
          "The quantity is invalid: 2000.0, quantity must be within: 0.001 and: 1000.0"},
         {order(OrderType::market(), OrderSide::Buy, 200, 50000),  // above MARKET_LOT_SIZE: market orders only
@@ -140,6 +144,13 @@ TEST_F(BinanceLinearClientTest, CheckFailureToMessageTable) {
         EXPECT_EQ(placed.error().message(), message);
     }
     EXPECT_TRUE(binance.requests("/fapi/v1/order").empty());
+    // Nor does a batch holding such an order send anything.
+    auto batch = run([&] {
+        return client->place_batch_order({order(OrderType::limit(), OrderSide::Buy, 1, 50000), take_profit});
+    });
+    ASSERT_FALSE(batch);
+    EXPECT_EQ(batch.error().message(), "BinanceLinear does not support takeProfit: the order is not placed without it");
+    EXPECT_TRUE(binance.requests("/fapi/v1/batchOrders").empty());
     // A large limit order inside LOT_SIZE passes although it exceeds MARKET_LOT_SIZE.
     EXPECT_TRUE(run([&] { return client->place_order(order(OrderType::limit(), OrderSide::Buy, 200, 50000)); }));
 }
@@ -215,6 +226,25 @@ TEST_F(BinanceLinearClientTest, PositionsOfUnknownSymbolsAndALogWithoutSecrets) 
             std::find_if(params.begin(), params.end(), [](const auto& p) { return p.first == "signature"; });
         if (signature != params.end()) EXPECT_EQ(log.find(signature->second), std::string::npos);
     }
+}
+
+TEST_F(BinanceLinearClientTest, ADroppedOrderFailsWithoutItsSignature) {
+    platform::log::ScopedCapture capture;
+    auto client = build();
+    ASSERT_TRUE(client);
+    binance.drop_once("POST /fapi/v1/order");
+    auto dropped = run([&] { return client->place_order(order(OrderType::limit(), OrderSide::Buy, 0.01, 50000)); });
+    ASSERT_FALSE(dropped);
+    const auto sent = binance.requests("/fapi/v1/order");
+    ASSERT_EQ(sent.size(), 1u);  // an order is not sent twice
+    const std::string signature = query_map(sent[0])["signature"];
+    ASSERT_FALSE(signature.empty());
+    // The error names the address, its signature masked as in the log lines, and so do the log lines about it.
+    const std::string text = platform::text::debug(dropped.error());
+    EXPECT_NE(text.find("/fapi/v1/order?"), std::string::npos) << text;
+    EXPECT_NE(text.find("signature=***"), std::string::npos) << text;
+    EXPECT_EQ(text.find(signature), std::string::npos) << text;
+    EXPECT_EQ(capture.sink().dump().find(signature), std::string::npos);
 }
 
 TEST_F(BinanceLinearClientTest, ARefusalOnceIsTheExchangesError) {

@@ -147,8 +147,11 @@ TEST_F(BinanceInverseClientTest, CheckFailureToMessageTable) {
     ASSERT_TRUE(client);
     OrderRequest unknown = order(OrderType::limit(), OrderSide::Buy, 1, 50000);
     unknown.currency_pair = CurrencyPair("XRP", "USD");
+    OrderRequest stop_loss = order(OrderType::limit(), OrderSide::Buy, 1, 50000);
+    stop_loss.extra_params = ExtraParams{{"stopLoss", "49000"}};
     const std::vector<std::pair<OrderRequest, std::string>> cases = {
         {unknown, "This currency pair is invalid: CurrencyPair { base: \"XRP\", quote: \"USD\" }"},
+        {stop_loss, "BinanceInverse does not support stopLoss: the order is not placed without it"},
         {order(OrderType::limit(), OrderSide::Buy, 0.5, 50000),
          "The order cont value is invalid: 0.5, order cont value must be within: 1.0, and: 100000.0"},
         {order(OrderType::market(), OrderSide::Buy, 20000, 0),  // above MARKET_LOT_SIZE: market orders only
@@ -174,7 +177,6 @@ TEST_F(BinanceInverseClientTest, RecordedAnswersPositionsFundingAndBatches) {
     auto open = run([&] { return client->get_open_orders(pair, std::nullopt); });
     ASSERT_TRUE(open && open->size() == 1) << open.error().message();
     EXPECT_EQ((*open)[0].order_type->kind, OrderTypeKind::StopMarket);  // TRAILING_STOP_MARKET
-    EXPECT_EQ((*open)[0].price, 0.0);                                   // the order's price, not avgPrice
     EXPECT_EQ(query_map(binance.requests("/dapi/v1/openOrders")[0])["symbol"], "BTCUSD_PERP");
     ASSERT_TRUE(run([&] { return client->cancel_all_orders(pair, std::nullopt); }));  // {"code":200,...}
 
@@ -238,6 +240,48 @@ TEST_F(BinanceInverseClientTest, RecordedAnswersPositionsFundingAndBatches) {
     ASSERT_FALSE(mixed);
     EXPECT_TRUE(binance.requests("/dapi/v1/batchOrders").size() == 1u);
     EXPECT_EQ(binance.bad_signatures(), 0u);
+}
+
+TEST_F(BinanceInverseClientTest, OpenOrdersPricedByTheirFillsAndFilteredByTheCallersExtras) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    KN_LOAD_FIXTURE(partly_filled, "binance/coinm/order/open-orders-partly-filled.response.json");
+    binance.set_body("GET /dapi/v1/openOrders", *partly_filled);
+    const CurrencyPair pair("BTC", "USD");
+
+    const ExtraParams filters = {{"orderId", "1917642"},
+                                 {"startTime", "1579276000000"},
+                                 {"endTime", "1579277000000"},
+                                 {"orderLinkId", "def"},
+                                 {"limit", "+5"},
+                                 {"symbol", "ETHUSD_PERP"},
+                                 {"type", "LIMIT"}};
+    auto open = run([&] { return client->get_open_orders(pair, filters); });
+    ASSERT_TRUE(open && open->size() == 2) << open.error().message();
+    // The average price once it is not zero, else the order's own price.
+    EXPECT_EQ((*open)[0].price, 0.0);
+    EXPECT_EQ((*open)[1].price, 50010.5);
+    auto sent = query_map(binance.requests("/dapi/v1/openOrders").back());
+    sent.erase("timestamp");
+    sent.erase("signature");
+    EXPECT_EQ(sent, (std::map<std::string, std::string>{{"endTime", "1579277000000"},
+                                                        {"limit", "+5"},
+                                                        {"orderId", "1917642"},
+                                                        {"orderLinkId", "def"},
+                                                        {"startTime", "1579276000000"},
+                                                        {"symbol", "BTCUSD_PERP"}}));
+
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"0", "Invalid limit request params input, only 1 to 1000 are valid!"},
+        {"1001", "Invalid limit request params input, only 1 to 1000 are valid!"},
+        {"abc", "Unable to parse limit value: \"abc\", error: invalid digit found in string"},
+    };
+    for (const auto& [limit, message] : refused) {
+        auto failed = run([&] { return client->get_open_orders(pair, ExtraParams{{"limit", limit}}); });
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error().message(), message);
+    }
+    EXPECT_EQ(binance.requests("/dapi/v1/openOrders").size(), 1u);
 }
 
 TEST_F(BinanceInverseClientTest, ReaderErrorsInTheirDebugFormAndAnUnreadableBody) {

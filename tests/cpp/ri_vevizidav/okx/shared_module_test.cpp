@@ -270,6 +270,7 @@ TEST(OkxOrderEntry, EntryFieldsPositionSideAndTriggerChecks) {
         std::string key, value;
         bool accepted;
     };
+    // A strategy's take-profit and stop-loss ("takeProfit", "stopLoss") go out as OKX's trigger prices, checked alike.
     const std::vector<Trigger> triggers = {
         {OrderSide::Buy, 100, "takeProfitPrice", "110", true},  {OrderSide::Sell, 100, "takeProfitPrice", "110", false},
         {OrderSide::Buy, 100, "takeProfitPrice", "100", true},  {OrderSide::Sell, 100, "takeProfitPrice", "100", true},
@@ -277,6 +278,8 @@ TEST(OkxOrderEntry, EntryFieldsPositionSideAndTriggerChecks) {
         {OrderSide::Sell, 100, "stopLossPrice", "101", true},   {OrderSide::Buy, 100, "stopLossPrice", "99", true},
         {OrderSide::Buy, 1.0, "stopLossPrice", "500", true},    {OrderSide::Buy, -1.0, "takeProfitPrice", "1", true},
         {OrderSide::Buy, 0.5, "takeProfitPrice", "abc", false}, {OrderSide::Buy, 1.0, "stopLossPrice", "abc", false},
+        {OrderSide::Buy, 100, "takeProfit", "110", true},       {OrderSide::Sell, 100, "takeProfit", "110", false},
+        {OrderSide::Buy, 100, "stopLoss", "99", true},          {OrderSide::Buy, 100, "stopLoss", "101", false},
     };
     for (const auto& t : triggers) {
         const std::string got = entry([&](OrderRequest& r) {
@@ -284,7 +287,7 @@ TEST(OkxOrderEntry, EntryFieldsPositionSideAndTriggerChecks) {
             r.price = t.price;
             r.extra_params = ExtraParams{{t.key, t.value}};
         });
-        const std::string short_key = t.key == "takeProfitPrice" ? "tp" : "sl";
+        const std::string short_key = t.key.starts_with("takeProfit") ? "tp" : "sl";
         if (t.accepted) {
             EXPECT_NE(got.find("\"" + short_key + "TriggerPx\":\"" + t.value + "\""), std::string::npos) << got;
             EXPECT_NE(got.find("\"" + short_key + "OrdPx\":\"" + t.value + "\""), std::string::npos) << got;
@@ -292,6 +295,19 @@ TEST(OkxOrderEntry, EntryFieldsPositionSideAndTriggerChecks) {
             EXPECT_EQ(got, "The " + short_key + " price is invalid: " + t.value);
         }
     }
+    // A market order priced 0 (a live strategy's) has no price to check against; a limit order at 0 has.
+    const auto priced_zero = [&](OrderType type) {
+        return entry([&](OrderRequest& r) {
+            r.order_type = type;
+            r.side = OrderSide::Sell;
+            r.price = 0;
+            r.extra_params = ExtraParams{{"takeProfit", "90"}, {"stopLoss", "105"}};
+        });
+    };
+    EXPECT_EQ(priced_zero(OrderType::market()),
+              R"({"instId":"BTC-USDT-SWAP","ordType":"market","side":"sell","slOrdPx":"105","slTriggerPx":"105",)"
+              R"("sz":"5","tdMode":"cross","tpOrdPx":"90","tpTriggerPx":"90"})");
+    EXPECT_EQ(priced_zero(OrderType::limit()), "The tp price is invalid: 90");
 }
 
 TEST(OkxModels, EnvelopeRecordsAndConversionsFromRecordedBodies) {

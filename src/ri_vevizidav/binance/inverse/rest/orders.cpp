@@ -45,9 +45,9 @@ Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraPar
     return futures::cancel_all_orders<Market>(*this, std::move(symbol));
 }
 
-Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(std::optional<CurrencyPair> symbol,
-                                                                                std::optional<ExtraParams>) const {
-    return futures::get_open_orders<Market, models::GetOrderResult>(*this, std::move(symbol));
+Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
+    std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
+    return futures::get_open_orders<Market, models::GetOrderResult>(*this, std::move(symbol), std::move(extra_params));
 }
 
 Task<BatchOutcomes<models::CreateOrderResult>> Client::place_batch_order(std::vector<OrderRequest> requests) const {

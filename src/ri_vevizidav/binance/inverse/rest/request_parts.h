@@ -3,6 +3,7 @@
 // The steps of the COIN-M client's operations: its log target, reader errors in their debug form, the checks and
 // parameter map of one order, and what this market gives the operations both futures markets share.
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,7 @@ using binance::Method;
 GeneralError parse_failure(std::string_view what, const platform::json::Error& error);
 
 // The parameters of one placement after the checks against the symbol's limits (the failures are the messages
-// of the checks, nothing is sent).
+// of the checks, nothing is sent); a take-profit or stop-loss among the extras is refused first.
 Result<QueryParams> order_params(const Client& client, const zq_core::domain::OrderRequest& request);
 // The five parameters of one amendment.
 QueryParams replace_params(const zq_core::domain::ReplaceOrderRequest& request);
@@ -32,6 +33,7 @@ struct Market {
     static constexpr auto parse_failure = &detail::parse_failure;
     static constexpr auto order_params = &detail::order_params;
     static constexpr auto replace_params = &detail::replace_params;
+    static constexpr std::span<const std::string_view> open_order_filters = binance::open_order_filter_keys;
     // A record of a symbol the client does not know is refused (models::to_unified_order).
     template <class Record>
     static Result<zq_core::domain::UnifiedOrder<Record>> unified(const Client& client, Record record) {

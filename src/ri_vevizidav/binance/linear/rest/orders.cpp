@@ -2,6 +2,7 @@
 // markets do alike is in rest/futures_operations.h.
 
 #include "platform/log/log.h"
+#include "platform/net/http/masked_url.h"
 #include "platform/text/debug.h"
 #include "ri_vevizidav/binance/linear/rest/client.h"
 #include "ri_vevizidav/binance/linear/rest/request_parts.h"
@@ -22,7 +23,7 @@ Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(OrderRequest r
     KN_LOG_DEBUG(detail::log_target, "{}", platform::text::debug(*params));
     auto uri = url("/fapi/v1/order", *params, Signing::Signed);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
-    KN_LOG_DEBUG(detail::log_target, "{}", masked_signature(*uri));
+    KN_LOG_DEBUG(detail::log_target, "{}", platform::net::http::masked_signature(*uri));
     std::string description = "Place order for " + platform::text::debug(request);
     auto reply =
         co_await detail::send(*this, detail::Method::Post, std::move(*uri), "place_order", std::move(description));
@@ -34,7 +35,7 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(ReplaceOrde
     QueryParams params = detail::replace_params(request);
     auto uri = url("/fapi/v1/order", params, Signing::Signed);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
-    KN_LOG_DEBUG(detail::log_target, "{}", masked_signature(*uri));
+    KN_LOG_DEBUG(detail::log_target, "{}", platform::net::http::masked_signature(*uri));
     std::string description = "Replace order for " + platform::text::debug(request);
     auto reply =
         co_await detail::send(*this, detail::Method::Put, std::move(*uri), "replace_order", std::move(description));
@@ -50,9 +51,9 @@ Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraPar
     return futures::cancel_all_orders<Market>(*this, std::move(symbol));
 }
 
-Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(std::optional<CurrencyPair> symbol,
-                                                                                std::optional<ExtraParams>) const {
-    return futures::get_open_orders<Market, models::GetOrderResult>(*this, std::move(symbol));
+Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
+    std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
+    return futures::get_open_orders<Market, models::GetOrderResult>(*this, std::move(symbol), std::move(extra_params));
 }
 
 Task<BatchOutcomes<models::CreateOrderResult>> Client::place_batch_order(std::vector<OrderRequest> requests) const {

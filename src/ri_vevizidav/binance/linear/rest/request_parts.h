@@ -3,6 +3,7 @@
 // The steps of the USD-M client's operations: the Binance request steps under this client's log target, the
 // checks and parameter maps of orders, and what this market gives the operations both futures markets share.
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,7 @@ inline boost::asio::awaitable<Result<zq_core::client::rest::RestResponse>> send(
 }
 
 // The parameters of one placement after the checks against the symbol's limits (the failures are the messages
-// of the checks, nothing is sent).
+// of the checks, nothing is sent); a take-profit or stop-loss among the extras is refused first.
 Result<QueryParams> order_params(const Client& client, const zq_core::domain::OrderRequest& request);
 // The five parameters of one amendment.
 QueryParams replace_params(const zq_core::domain::ReplaceOrderRequest& request);
@@ -39,6 +40,8 @@ struct Market {
     static constexpr auto parse_failure = &binance::parse_failure;
     static constexpr auto order_params = &detail::order_params;
     static constexpr auto replace_params = &detail::replace_params;
+    // The open orders take no filter: the caller's extras leave the query unchanged.
+    static constexpr std::span<const std::string_view> open_order_filters = {};
     // Every record converts: nothing is looked up.
     template <class Record>
     static Result<zq_core::domain::UnifiedOrder<Record>> unified(const Client&, Record record) {

@@ -15,8 +15,12 @@ using zq_core::domain::UnifiedOrder;
 
 namespace {
 
-// The parameters of one placement after the checks against the option's rules (nothing is sent when one fails).
+// The parameters of one placement after the checks against the option's rules (nothing is sent when one fails);
+// a take-profit or stop-loss among the extras is refused first.
 Result<QueryParams> order_params(const SymbolTable& symbols, const OrderRequest& request) {
+    if (auto refused = refuse_protection(request, exchange_value); !refused) {
+        return std::unexpected(std::move(refused.error()));
+    }
     auto symbol = option_symbol(request.currency_pair.base, request.extra_params);
     if (!symbol) return std::unexpected(std::move(symbol.error()));
     const auto found = symbols.find(*symbol);

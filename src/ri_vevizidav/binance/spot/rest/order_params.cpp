@@ -39,6 +39,9 @@ GeneralError invalid_quantity(double quantity, double min_qty, double max_qty) {
 
 Result<QueryParams> order_params(const SymbolTable& symbols, const zq_core::domain::OrderRequest& request,
                                  const MarketTable& market) {
+    if (auto refused = refuse_protection(request, market.exchange); !refused) {
+        return std::unexpected(std::move(refused.error()));
+    }
     const std::string symbol = request.currency_pair.to_symbol();
     const auto found = symbols.find(symbol);
     if (found == symbols.end()) {
@@ -113,8 +116,7 @@ Result<QueryParams> order_params(const SymbolTable& symbols, const zq_core::doma
 }
 
 Result<void> add_open_order_filters(QueryParams& params, const ExtraParams& extra_params) {
-    static constexpr std::string_view keys[] = {"orderId", "startTime", "endTime", "orderLinkId", "limit"};
-    return copy_open_order_filters(params, extra_params, keys);
+    return copy_open_order_filters(params, extra_params, open_order_filter_keys);
 }
 
 }  // namespace ri_vevizidav::binance::spot::rest

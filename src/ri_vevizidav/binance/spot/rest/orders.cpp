@@ -1,6 +1,7 @@
 // Placing and cancelling orders, cancelling all of a symbol, and the open orders.
 
 #include "platform/log/log.h"
+#include "platform/net/http/masked_url.h"
 #include "platform/text/debug.h"
 #include "ri_vevizidav/binance/spot/rest/client.h"
 #include "ri_vevizidav/binance/spot/rest/order_params.h"
@@ -35,7 +36,7 @@ Task<UnifiedOrder<typename Market::CreateOrderResult>> Client<Market>::place_ord
     if (!params) co_return std::unexpected(std::move(params.error()));
     auto uri = url(Market::table.order_path, *params, Signing::Signed);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
-    KN_LOG_DEBUG(Market::table.log_target, "{}", masked_signature(*uri));
+    KN_LOG_DEBUG(Market::table.log_target, "{}", platform::net::http::masked_signature(*uri));
     std::string description = "Place order for " + platform::text::debug(request);
     auto reply = co_await send(Method::Post, std::move(*uri), "place_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));

@@ -9,8 +9,13 @@ using zq_core::domain::Environment;
 
 namespace {
 
-constexpr MarketSetup market{api_type,  exchange_value, "OPTION", symbol_info_cache_suffix, instrument_families,
-                             log_target};
+constexpr MarketSetup market{.api_type = api_type,
+                             .exchange = exchange_value,
+                             .inst_type = "OPTION",
+                             .cache_suffix = symbol_info_cache_suffix,
+                             .families = instrument_families,
+                             .target = log_target,
+                             .logs_instrument_address = true};
 
 }  // namespace
 

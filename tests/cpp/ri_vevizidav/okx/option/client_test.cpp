@@ -78,13 +78,23 @@ protected:
 };
 
 TEST_F(OkxOptionClientTest, LoadsBothFamiliesInOrderAndKeepsTheMergedListInTheCache) {
+    platform::log::ScopedCapture capture;
     auto first = build();
     ASSERT_TRUE(first) << first.error().message();
     EXPECT_EQ(first->client_id(), "okx-option");
-    EXPECT_EQ(instrument_targets(), (std::vector<std::string>{
-                                        "/api/v5/public/instruments?instFamily=BTC-USD&instType=OPTION",
-                                        "/api/v5/public/instruments?instFamily=ETH-USD&instType=OPTION",
-                                    }));
+    const std::vector<std::string> targets = {
+        "/api/v5/public/instruments?instFamily=BTC-USD&instType=OPTION",
+        "/api/v5/public/instruments?instFamily=ETH-USD&instType=OPTION",
+    };
+    EXPECT_EQ(instrument_targets(), targets);
+    // Each request's full address is logged at INFO before it goes out.
+    std::vector<std::string> logged;
+    for (const auto& event : capture.sink().matching(
+             {.level = platform::log::Level::Info, .target = "ri_vevizidav::okx::option::rest::client"})) {
+        if (event.message.starts_with("Base url: ")) logged.push_back(event.message);
+    }
+    EXPECT_EQ(logged, (std::vector<std::string>{"Base url: " + okx.origin() + targets[0],
+                                                "Base url: " + okx.origin() + targets[1]}));
     EXPECT_EQ(okx.bad_signatures(), 0u);
     EXPECT_EQ(first->unified_symbol_info().size(), 3u);
     EXPECT_EQ(first->symbol_info().size(), 3u);
