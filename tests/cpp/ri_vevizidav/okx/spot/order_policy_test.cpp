@@ -136,6 +136,11 @@ TEST(OkxSpotOrderPolicy, SpotAndSpotMarginEntriesSideBySide) {
          R"({"banAmend":"true","ccy":"USDC","instId":"BTC-USDT","ordType":"limit","px":"30000.5",)"
          R"("quickMgnType":"auto_repay","side":"buy","sz":"0.1234","tdMode":"cross","tpOrdPx":"31000",)"
          R"("tpTriggerPx":"31000"})"},
+        {"a stop-loss above a buy's price would fire at the fill",
+         [](OrderRequest& r) {
+             r.extra_params = ExtraParams{{"stopLossPrice", "31000"}};
+         },
+         "error: The sl price is invalid: 31000", "error: The sl price is invalid: 31000"},
         {"an extra tgtCcy replaces base_ccy",
          [](OrderRequest& r) {
              r.order_type = OrderType::market();
