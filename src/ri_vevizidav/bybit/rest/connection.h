@@ -1,8 +1,8 @@
 #pragma once
 
-// One market's signed REST connection to Bybit v5: the shared market connection (zq_core/client/rest/
-// market_connection.h: REST client with Bybit's signer and error hook, host, raw-answer log under the market's
-// target) and the market's rules. Every request of the Bybit market clients goes through it: the address is built
+// One market's signed REST connection to Bybit v5: the shared market connection (REST client with Bybit's signer
+// and error hook, host, raw-answer log under the market's target; zq_core/client/rest/market_connection.h) and the
+// market's rules. Every request of the Bybit market clients goes through it: the address is built
 // from the host, the path and the query (encoded, signed as sent), the raw answer is logged at debug level, and
 // failures become general errors.
 //
@@ -19,7 +19,6 @@
 #include "platform/json/free_value.h"
 #include "platform/json/json.h"
 #include "ri_vevizidav/bybit/rest/market.h"
-#include "zq_core/client/rest/market_client_base.h"
 #include "zq_core/client/rest/market_connection.h"
 #include "zq_core/client/rest/rest_response.h"
 #include "zq_core/domain/cache.h"
@@ -29,9 +28,7 @@ extern template class zq_core::client::rest::MarketConnection<ri_vevizidav::bybi
 
 namespace ri_vevizidav::bybit::rest {
 
-using zq_core::client::rest::parse_failure;
 using zq_core::client::rest::read_body;
-using zq_core::client::rest::request_failure;
 using zq_core::client::rest::RestResponse;
 
 // The key suffix of every Bybit market's instrument list in the shared cache.
@@ -74,12 +71,5 @@ Result<OpenedConnection> open_connection(const Market& market, std::string api_k
 
 // A number sent as text: the shortest decimal that reads back to the value, never in exponent form (100, 0.001).
 std::string float_text(double value);
-
-// The debug form of a market client: Client { rest_client, base_url, client_id, symbol_info,
-// unified_symbol_info }.
-template <class MarketClient>
-void write_client_debug(std::string& out, const MarketClient& c) {
-    zq_core::client::rest::write_market_client_debug(out, c);
-}
 
 }  // namespace ri_vevizidav::bybit::rest

@@ -17,7 +17,9 @@
 // `EndpointKind`, `endpoint_kind_text`, `default_ws_client_id` and `symbol_info_cache_key`), so that its code and
 // tests write `default_client_id(ApiType::LinearV5)` ("bybit-linear_v5").
 //
-// The key forms of today's exchanges, which the shared cache may hold entries under (keep each exactly):
+// The API texts are Bybit's `api_type_text`, Binance's `market_name` and OKX's `api_type_text`; `url` is the
+// exchange's `get_url`. The key forms of today's exchanges, which the shared cache may hold entries under (keep
+// each exactly):
 //     Bybit    {EndpointClientId, Host}  bybit-linear_v5-rest_api.bybit.com_symbol_info
 //     Binance  {Host, ApiText}           fapi.binance.com_linear_contract_symbol_info
 //     OKX      {Host}                    aws.okx.com_symbol_info

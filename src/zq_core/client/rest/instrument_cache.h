@@ -12,7 +12,9 @@
 //         [&] { return fetch_list(connection); }, log_target, UnconvertibleCache::Fails);
 //     // loaded->information, loaded->unified
 //
-// The exchange instantiates it once per list type, in the unit that fetches the list.
+// `Info` is what the cache holds: Bybit's and Binance's list records, OKX's answer envelope (models::Response of
+// the market's record), whose `fetch` walks the instrument families one after the other and whose `convert` reads
+// its entries. The exchange instantiates it once per list type, in the unit that fetches the list.
 
 #include <cstdint>
 #include <expected>
