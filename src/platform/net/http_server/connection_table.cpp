@@ -70,8 +70,7 @@ void ConnectionTable::remove(std::uint64_t id, std::optional<platform::async::St
     entries_.erase(found);
 }
 
-std::optional<std::uint64_t> ConnectionTable::oldest_idle(
-    const std::optional<boost::asio::ip::address>& peer) const {
+std::optional<std::uint64_t> ConnectionTable::oldest_idle(const std::optional<boost::asio::ip::address>& peer) const {
     for (const std::uint64_t id : idle_) {
         if (!peer || entries_.at(id).peer == *peer) return id;
     }
