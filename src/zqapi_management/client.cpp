@@ -23,7 +23,7 @@
 #include "platform/text/debug.h"
 #include "platform/text/excerpt.h"
 #include "zqapi_management/codec.h"
-#include "zqapi_management/proto/services.grpc.pb.h"
+#include "zqapi_management/proto/services.pb.h"
 
 namespace zqapi_management {
 

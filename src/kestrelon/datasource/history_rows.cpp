@@ -255,15 +255,17 @@ bool HistoryRowsReader::text(std::string_view& out) {
     if (*at_ != '"') return false;
     const char* const quote = at_;
     const char* p = quote + 1;
-    // A text that is still open past the limit fails here, whether its end has arrived or not.
+    // A text that is still open past the limit fails here, whether its end has arrived or not: its literal
+    // (quotes included) may span at most kLongestText + 2 bytes.
+    constexpr std::size_t kLongestLiteral = kLongestText + 2;
     const char* const scan_end =
-        end_ - quote > static_cast<std::ptrdiff_t>(kLongestText + 2) ? quote + kLongestText + 2 : end_;
+        static_cast<std::size_t>(end_ - quote) > kLongestLiteral ? quote + kLongestLiteral : end_;
     const auto too_long = [&] {
         failure_limit_ = "a value longer than " + std::to_string(kLongestText) + " bytes";
         return false;
     };
     while (p < scan_end && kPlain[static_cast<unsigned char>(*p)]) ++p;
-    if (p == quote + kLongestText + 2) return too_long();
+    if (static_cast<std::size_t>(p - quote) >= kLongestLiteral) return too_long();
     if (p < end_ && *p == '"') {
         out = std::string_view(quote + 1, static_cast<std::size_t>(p - quote - 1));
         at_ = p + 1;
@@ -272,7 +274,7 @@ bool HistoryRowsReader::text(std::string_view& out) {
     // Escapes, control characters or non-ASCII bytes: the JSON layer reads the literal up to its closing
     // quote (the first one no backslash escapes).
     while (p < scan_end && *p != '"') p += *p == '\\' ? 2 : 1;
-    if (p >= quote + kLongestText + 2) return too_long();
+    if (static_cast<std::size_t>(p - quote) >= kLongestLiteral) return too_long();
     if (p >= end_) {
         starved_ = true;
         return false;

@@ -34,6 +34,16 @@ DataSourceOptions quick_options() {
     return options;
 }
 
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// Long waits: only a read that waits for the rest of a body would see them.
+DataSourceOptions patient_options() {
+    DataSourceOptions options = quick_options();
+    options.stall_timeout = 30s;
+    options.body_timeout = 60s;
+    return options;
+}
+
 std::string header(const support::RecordedRequest& request, std::string_view name) {
     for (const auto& [key, value] : request.headers) {
         if (key == name) return value;
@@ -197,10 +207,7 @@ TEST(DatasourceHistory, SilentOrVanishingServerEndsInError) {
 TEST(DatasourceHistory, InvalidOrOversizedAnswersEndEarlyWithShortErrors) {
     HttpsStandIn server(test_ca());
     ScopedEnv host("DATASOURCE_RESTFUL_HOST", server.origin());
-    DataSourceOptions options = quick_options();
-    options.stall_timeout = 30s;  // only a read that waits for the rest of the body would see these
-    options.body_timeout = 60s;
-    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    const DataSourceOptions options = patient_options();
 
     // A megabyte of rows, a value that is no text, and more that never arrives.
     std::string rows = R"({"t":[)";
@@ -252,10 +259,7 @@ TEST(DatasourceHistory, InvalidOrOversizedAnswersEndEarlyWithShortErrors) {
 TEST(DatasourceHistory, AValueOrARowBeyondItsLimitEndsTheRead) {
     HttpsStandIn server(test_ca());
     ScopedEnv host("DATASOURCE_RESTFUL_HOST", server.origin());
-    DataSourceOptions options = quick_options();
-    options.stall_timeout = 30s;  // only a read that waits for the rest of the body would see these
-    options.body_timeout = 60s;
-    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    const DataSourceOptions options = patient_options();
     const std::string head = R"({"t":[{"start":"1","close":"2"},)";
     const std::string row_step = std::to_string(head.size() - 1);  // the step of the next row begins at its comma
     std::string wide_row = "{";
