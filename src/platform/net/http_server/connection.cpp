@@ -12,7 +12,6 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
-#include "platform/async/task.h"
 #include "platform/log/log.h"
 #include "platform/net/http_server/detail/server_impl.h"
 
@@ -198,8 +197,15 @@ Awaitable<void> serve_requests(HttpServer::Impl& server, std::uint64_t id, Strea
     }
 }
 
-// Serves the connection's requests until it closes, breaks a limit or fails; never throws.
-Awaitable<void> serve_socket(std::shared_ptr<HttpServer::Impl> server, std::uint64_t id, tcp::socket socket) {
+}  // namespace
+
+Awaitable<void> serve_connection(std::shared_ptr<HttpServer::Impl> server, tcp::socket socket, std::uint64_t id) {
+    // Also when the connection is closed to make room: its coroutine is then cancelled and unwinds here.
+    struct Release {
+        ConnectionTable& table;
+        std::uint64_t id;
+        ~Release() { table.release(id); }
+    } release{server->connections, id};
     try {
         if (!server->tls) {
             beast::tcp_stream stream(std::move(socket));
@@ -222,19 +228,6 @@ Awaitable<void> serve_socket(std::shared_ptr<HttpServer::Impl> server, std::uint
     } catch (const std::exception& error) {
         KN_LOG_WARN(log_target, "A connection ended by an error: {}", error.what());
     }
-}
-
-}  // namespace
-
-Awaitable<void> serve_connection(std::shared_ptr<HttpServer::Impl> server, tcp::socket socket,
-                                 ConnectionTable::Admission admission) {
-    struct Release {
-        ConnectionTable& table;
-        std::uint64_t id;
-        ~Release() { table.release(id); }
-    } release{server->connections, admission.id};
-    auto serving = serve_socket(server, admission.id, std::move(socket));
-    co_await platform::async::until_stopped(std::move(admission.closed), std::move(serving));
 }
 
 Awaitable<void> refuse_connection(std::shared_ptr<HttpServer::Impl> server, tcp::socket socket) {

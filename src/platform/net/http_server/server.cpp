@@ -40,8 +40,9 @@ std::expected<asio::ssl::context, ServerError> tls_context(const TlsFiles& files
     return context;
 }
 
-Awaitable<void> until_server_stops(platform::async::StopToken stopping, Awaitable<void> connection) {
-    co_await platform::async::until_stopped(std::move(stopping), std::move(connection));
+// Runs the connection until it ends or `stop` fires (the server stops, or the connection is closed for room).
+Awaitable<void> until(platform::async::StopToken stop, Awaitable<void> connection) {
+    co_await platform::async::until_stopped(std::move(stop), std::move(connection));
 }
 
 }  // namespace
@@ -103,10 +104,10 @@ Awaitable<std::expected<void, ServerError>> HttpServer::serve() {
         socket.set_option(tcp::no_delay(true), ignored);
         const auto peer = socket.remote_endpoint(ignored).address();
         auto admission = impl->connections.admit(peer);
-        auto connection = admission ? detail::serve_connection(impl, std::move(socket), std::move(*admission))
+        auto connection = admission ? until(std::move(admission->closed),
+                                            detail::serve_connection(impl, std::move(socket), admission->id))
                                     : detail::refuse_connection(impl, std::move(socket));
-        platform::async::spawn(impl->ex, until_server_stops(stopping.token(), std::move(connection)),
-                               "http connection");
+        platform::async::spawn(impl->ex, until(stopping.token(), std::move(connection)), "http connection");
     }
 }
 

@@ -34,11 +34,10 @@ struct HttpServer::Impl {
 
 namespace detail {
 
-// Serves one admitted connection until it closes, breaks a limit, fails or is closed to make room; releases its
-// place in the table at the end; never throws.
+// Serves the admitted connection `id` until it closes, breaks a limit or fails, and releases its place in the
+// table at the end (also when cancelled); never throws.
 platform::async::Awaitable<void> serve_connection(std::shared_ptr<HttpServer::Impl> server,
-                                                  boost::asio::ip::tcp::socket socket,
-                                                  ConnectionTable::Admission admission);
+                                                  boost::asio::ip::tcp::socket socket, std::uint64_t id);
 // Answers a connection for which no room could be made with 503 (plain TCP only) and closes it; never throws.
 platform::async::Awaitable<void> refuse_connection(std::shared_ptr<HttpServer::Impl> server,
                                                    boost::asio::ip::tcp::socket socket);
