@@ -23,6 +23,30 @@ ClientError ClientError::connect_rejected(std::uint16_t status, std::string reas
     return error;
 }
 
+ClientError ClientError::connection_closed(std::string reason) {
+    ClientError error(Kind::ConnectionClosed);
+    error.reason_ = std::move(reason);
+    return error;
+}
+
+ClientError ClientError::login_refused(std::string ret_msg) {
+    ClientError error(Kind::LoginRefused);
+    error.reason_ = std::move(ret_msg);
+    return error;
+}
+
+ClientError ClientError::subscription_refused(std::string ret_msg) {
+    ClientError error(Kind::SubscriptionRefused);
+    error.reason_ = std::move(ret_msg);
+    return error;
+}
+
+ClientError ClientError::unconfirmed(std::string limit) {
+    ClientError error(Kind::Unconfirmed);
+    error.reason_ = std::move(limit);
+    return error;
+}
+
 std::string ClientError::display() const {
     switch (kind_) {
         case Kind::SendWSMessage: return "Failed sending websocket message: " + reason_;
@@ -30,6 +54,9 @@ std::string ClientError::display() const {
         case Kind::ConnectRejected: return "Connection rejected: " + reason_;
         case Kind::ConnectionClosed: return "Connection closed: " + reason_;
         case Kind::Deserialization: return "Failed to deserialize message: " + reason_;
+        case Kind::LoginRefused: return "Login refused by Bybit: " + reason_;
+        case Kind::SubscriptionRefused: return "Subscription refused by Bybit: " + reason_;
+        case Kind::Unconfirmed: return "No answer to the login and subscription within " + reason_;
     }
     return reason_;
 }
@@ -37,11 +64,7 @@ std::string ClientError::display() const {
 std::string ClientError::debug() const {
     std::string out;
     switch (kind_) {
-        case Kind::SendWSMessage:
-            out = "SendWSMessage(";
-            platform::text::write_debug(out, reason_);
-            out.push_back(')');
-            return out;
+        case Kind::SendWSMessage: out = "SendWSMessage("; break;
         case Kind::ConnectFailed: return "ConnectFailed(" + (ws_error_ ? ws_error_->debug() : std::string()) + ")";
         case Kind::ConnectRejected:
             platform::text::DebugStruct(out, "ConnectRejected")
@@ -52,12 +75,14 @@ std::string ClientError::debug() const {
         case Kind::ConnectionClosed:
             platform::text::DebugStruct(out, "ConnectionClosed").field("reason", reason_).finish();
             return out;
-        case Kind::Deserialization:
-            out = "Deserialization(";
-            platform::text::write_debug(out, reason_);
-            out.push_back(')');
-            return out;
+        case Kind::Deserialization: out = "Deserialization("; break;
+        case Kind::LoginRefused: out = "LoginRefused("; break;
+        case Kind::SubscriptionRefused: out = "SubscriptionRefused("; break;
+        case Kind::Unconfirmed: out = "Unconfirmed("; break;
     }
+    // The kinds that carry a text: Name("text").
+    platform::text::write_debug(out, reason_);
+    out.push_back(')');
     return out;
 }
 
