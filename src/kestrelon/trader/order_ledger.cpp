@@ -16,7 +16,8 @@ const std::string& key_of(const UnifiedOrderUpdate& order) {
 }
 
 bool same_state(const UnifiedOrderUpdate& a, const UnifiedOrderUpdate& b) {
-    return a.symbol == b.symbol && a.status == b.status && a.filled_size == b.filled_size && a.size == b.size && a.price == b.price;
+    return a.symbol == b.symbol && a.status == b.status && a.filled_size == b.filled_size && a.size == b.size &&
+           a.price == b.price;
 }
 
 }  // namespace

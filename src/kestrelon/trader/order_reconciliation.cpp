@@ -81,8 +81,8 @@ platform::async::Awaitable<void> reconcile_orders(std::shared_ptr<const ri_veviz
         for (KnownOrder& order : orders) {
             if (listed(*open, order.last)) {
                 if (order.reported) continue;  // open as last reported: nothing REST can add
-                order.last.updated_time = std::chrono::time_point_cast<zq_core::domain::UtcTime::duration>(
-                    std::chrono::system_clock::now());
+                order.last.updated_time =
+                    std::chrono::time_point_cast<zq_core::domain::UtcTime::duration>(std::chrono::system_clock::now());
                 deliver(std::move(order.last));
                 continue;
             }

@@ -20,8 +20,8 @@
 namespace kestrelon::trader {
 
 // `deliver` publishes an update when the ledger admits it as news.
-platform::async::Awaitable<void> reconcile_orders(
-    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, std::shared_ptr<OrderLedger> ledger,
-    std::function<void(zq_core::domain::UnifiedOrderUpdate)> deliver);
+platform::async::Awaitable<void> reconcile_orders(std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest,
+                                                  std::shared_ptr<OrderLedger> ledger,
+                                                  std::function<void(zq_core::domain::UnifiedOrderUpdate)> deliver);
 
 }  // namespace kestrelon::trader
