@@ -361,21 +361,17 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::place_order(OrderRequest 
     (*request.extra_params)["Referer"] = std::move(*code);
 
     if (stop) {
-        auto placing = rest_->place_order(request);
-        auto placed_answer = co_await std::move(placing);
-        auto placed = utils::log_error(std::move(placed_answer));
-        if (!placed) co_return std::unexpected(rest_error(placed.error()));
-        inner_->ledger->placed(as_placed(request, *placed, state_.exchange));
-        co_return std::move(*placed);
+        auto placing = send_order(std::move(request));
+        auto placed = co_await std::move(placing);
+        co_return utils::log_error(std::move(placed));
     }
     const std::string balance = platform::text::float_display(state_.available_balances.back().value);
     const auto entry_time = market->second.current_time;
     KN_LOG_INFO(log_target, "[PLACE_ORDER] available_balance: {}, {}", balance, platform::text::debug_arg(request));
-    auto placing = rest_->place_order(request);
-    auto placed_answer = co_await std::move(placing);
-    auto placed = utils::log_error(std::move(placed_answer));
-    if (!placed) co_return std::unexpected(rest_error(placed.error()));
-    inner_->ledger->placed(as_placed(request, *placed, state_.exchange));
+    auto placing = send_order(request);
+    auto answer = co_await std::move(placing);
+    auto placed = utils::log_error(std::move(answer));
+    if (!placed) co_return placed;
     KN_LOG_DEBUG(log_target, "[PLACE_ORDER] place order response: {}", platform::text::debug_arg(*placed));
     const Trade opened{request.quantity, request.side, request.price, entry_time, TradeType::Open};
     KN_LOG_INFO(log_target, "[PLACED ORDER] available_balance: {}, {}", balance, platform::text::debug_arg(opened));

@@ -230,14 +230,25 @@ TRADER_SESSION = PRELUDE + textwrap.dedent("""
 """)
 
 
-def test_trader_session(stand_ins, tmp_path):
-    with bybit_stand_ins() as bybit, management_stand_in(tmp_path) as url:
-        env = {**session_environment(stand_ins, bybit), "MANAGEMENT_API_URL": url, "SECRET_ID": SECRET_ID,
-               "ACCESS_TOKEN": TOKEN}
+def trader_environment(stand_ins, bybit, management_url):
+    """A `Trader` session's environment: Bybit's testnet on the stand-ins, the leader's secret in the management
+    stand-in."""
+    return {**session_environment(stand_ins, bybit), "MANAGEMENT_API_URL": management_url, "SECRET_ID": SECRET_ID,
+            "ACCESS_TOKEN": TOKEN}
+
+
+def run_trader_session(stand_ins, tmp_path, text, stream_faults=()):
+    """Runs the session script `text` to its end against fresh stand-ins; its completed process."""
+    with bybit_stand_ins(stream_faults=stream_faults) as bybit, management_stand_in(tmp_path) as url:
         script = tmp_path / "trader_session.py"
-        script.write_text(TRADER_SESSION)
-        done = subprocess.run([sys.executable, str(script)], cwd=tmp_path, env=env, capture_output=True, text=True,
+        script.write_text(text)
+        env = trader_environment(stand_ins, bybit, url)
+        return subprocess.run([sys.executable, str(script)], cwd=tmp_path, env=env, capture_output=True, text=True,
                               timeout=LIMIT)
+
+
+def test_trader_session(stand_ins, tmp_path):
+    done = run_trader_session(stand_ins, tmp_path, TRADER_SESSION)
     out, err = done.stdout.splitlines(), done.stderr
     assert done.returncode == 0, err[-4000:]
     assert out[0] == ("direct: call the 'connect' static method to initialise this class, the constructor is not "
@@ -310,13 +321,7 @@ SUBSCRIBING = PRELUDE + textwrap.dedent("""
                           "authorized"]),
 ], ids=["late", "refused"])
 def test_trader_subscription_is_made_once_bybit_has_confirmed_it(stand_ins, tmp_path, faults, expected):
-    with bybit_stand_ins(stream_faults=faults) as bybit, management_stand_in(tmp_path) as url:
-        env = {**session_environment(stand_ins, bybit), "MANAGEMENT_API_URL": url, "SECRET_ID": SECRET_ID,
-               "ACCESS_TOKEN": TOKEN}
-        script = tmp_path / "subscribing.py"
-        script.write_text(SUBSCRIBING)
-        done = subprocess.run([sys.executable, str(script)], cwd=tmp_path, env=env, capture_output=True, text=True,
-                              timeout=LIMIT)
+    done = run_trader_session(stand_ins, tmp_path, SUBSCRIBING, faults)
     assert done.returncode == 0, done.stderr[-4000:]
     assert done.stdout.splitlines() == expected, done.stderr[-4000:]
     assert SECRET not in done.stderr
@@ -347,12 +352,11 @@ LOST_FILL = PRELUDE + textwrap.dedent("""
 def test_trader_names_a_fill_lost_while_its_stream_was_down(stand_ins, tmp_path):
     log = tmp_path / "session.log"
     with bybit_stand_ins() as bybit, management_stand_in(tmp_path) as url, open(log, "w") as errors:
-        env = {**session_environment(stand_ins, bybit), "MANAGEMENT_API_URL": url, "SECRET_ID": SECRET_ID,
-               "ACCESS_TOKEN": TOKEN}
         script = tmp_path / "lost_fill.py"
         script.write_text(LOST_FILL)
-        process = subprocess.Popen([sys.executable, str(script)], cwd=tmp_path, env=env, text=True,
-                                   stdout=subprocess.PIPE, stderr=errors)
+        process = subprocess.Popen([sys.executable, str(script)], cwd=tmp_path,
+                                   env=trader_environment(stand_ins, bybit, url), text=True, stdout=subprocess.PIPE,
+                                   stderr=errors)
         try:
             assert process.stdout.readline().strip() == "subscribed", log.read_text()[-4000:]
             bybit["drop_stream"](KEY)

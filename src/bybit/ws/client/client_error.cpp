@@ -4,10 +4,14 @@
 
 namespace bybit::ws::client {
 
-ClientError ClientError::send_ws_message(std::string queue_error) {
-    ClientError error(Kind::SendWSMessage);
-    error.reason_ = std::move(queue_error);
+ClientError ClientError::with_reason(Kind kind, std::string reason) {
+    ClientError error(kind);
+    error.reason_ = std::move(reason);
     return error;
+}
+
+ClientError ClientError::send_ws_message(std::string queue_error) {
+    return with_reason(Kind::SendWSMessage, std::move(queue_error));
 }
 
 ClientError ClientError::connect_failed(platform::net::ws::WsError cause) {
@@ -17,35 +21,24 @@ ClientError ClientError::connect_failed(platform::net::ws::WsError cause) {
 }
 
 ClientError ClientError::connect_rejected(std::uint16_t status, std::string reason) {
-    ClientError error(Kind::ConnectRejected);
+    ClientError error = with_reason(Kind::ConnectRejected, std::move(reason));
     error.status_ = status;
-    error.reason_ = std::move(reason);
     return error;
 }
 
 ClientError ClientError::connection_closed(std::string reason) {
-    ClientError error(Kind::ConnectionClosed);
-    error.reason_ = std::move(reason);
-    return error;
+    return with_reason(Kind::ConnectionClosed, std::move(reason));
 }
 
 ClientError ClientError::login_refused(std::string ret_msg) {
-    ClientError error(Kind::LoginRefused);
-    error.reason_ = std::move(ret_msg);
-    return error;
+    return with_reason(Kind::LoginRefused, std::move(ret_msg));
 }
 
 ClientError ClientError::subscription_refused(std::string ret_msg) {
-    ClientError error(Kind::SubscriptionRefused);
-    error.reason_ = std::move(ret_msg);
-    return error;
+    return with_reason(Kind::SubscriptionRefused, std::move(ret_msg));
 }
 
-ClientError ClientError::unconfirmed(std::string limit) {
-    ClientError error(Kind::Unconfirmed);
-    error.reason_ = std::move(limit);
-    return error;
-}
+ClientError ClientError::unconfirmed(std::string limit) { return with_reason(Kind::Unconfirmed, std::move(limit)); }
 
 std::string ClientError::display() const {
     switch (kind_) {

@@ -51,6 +51,7 @@ public:
 
 private:
     explicit ClientError(Kind kind) : kind_(kind) {}
+    static ClientError with_reason(Kind kind, std::string reason);
     Kind kind_;
     std::uint16_t status_ = 0;
     std::string reason_;  // ConnectRejected: the body; SendWSMessage: the queue's error text; refusals: Bybit's text
