@@ -15,7 +15,7 @@
 // closes. A line "equity <api key> <amount>" on its standard input makes that account's USDT equity (wallet and
 // margin balance) the amount; "ok" answers it. A line "count <api key> <path>" is answered "count <n>": the
 // requests that account has made on the path. A line "drop <api key>" drops that account's stream connections and
-// refuses new ones (503) until a line "accept"; "ok" answers both.
+// refuses every new one (503) until a line "accept"; "ok" answers both.
 
 #include <algorithm>
 #include <chrono>
@@ -100,6 +100,10 @@ int main(int argc, char** argv) {
     std::printf("{\"rest\": \"%s\", \"stream\": \"%s\", \"ca\": \"%s\"}\n", rest.origin().c_str(), stream.url().c_str(),
                 ca.ca_file().c_str());
     std::fflush(stdout);
+    const auto answer_ok = [] {
+        std::printf("ok\n");
+        std::fflush(stdout);
+    };
     std::string line;
     while (std::getline(std::cin, line)) {
         char key[256] = {};
@@ -116,14 +120,12 @@ int main(int argc, char** argv) {
         if (std::sscanf(line.c_str(), "drop %255s", key) == 1) {
             stream.refuse_upgrades(503, "maintenance");
             stream.act_on(key, support::BybitWsAction::drop());
-            std::printf("ok\n");
-            std::fflush(stdout);
+            answer_ok();
             continue;
         }
         if (line == "accept") {
             stream.accept_upgrades();
-            std::printf("ok\n");
-            std::fflush(stdout);
+            answer_ok();
             continue;
         }
         if (std::sscanf(line.c_str(), "equity %255s %63s", key, amount) != 2) continue;
@@ -140,8 +142,7 @@ int main(int argc, char** argv) {
                 R"(","borrowAmount":"","availableToBorrow":"","accruedInterest":"0","totalOrderIM":"0",)"
                 R"("totalPositionIM":"0","totalPositionMM":"0","unrealisedPnl":"0","cumRealisedPnl":"0","bonus":"0",)"
                 R"("locked":"0","marginCollateral":true,"collateralSwitch":true}]}]})");
-        std::printf("ok\n");
-        std::fflush(stdout);
+        answer_ok();
     }
     return 0;
 }
