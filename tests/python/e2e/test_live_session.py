@@ -164,12 +164,13 @@ def test_live_testnet_run_from_a_keys_file(stand_ins, tmp_path):
     check_live_run(*run_live(stand_ins, tmp_path, str(keys), {}))
 
 
-def test_live_testnet_run_delivers_a_push_sent_twice_once(stand_ins, tmp_path):
+def test_live_testnet_run_subscribed_late_delivers_a_push_sent_twice_once(stand_ins, tmp_path):
     keys = tmp_path / "keys.json"
     keys.write_text(json.dumps([{"exchange": "bybit_linear", "api_key": KEY, "api_secret": SECRET,
                                  "environment": "testnet"}]))
     keys.chmod(0o600)
-    check_live_run(*run_live(stand_ins, tmp_path, str(keys), {}, stream_faults=["--repeat-pushes"]))
+    faults = ["--repeat-pushes", "--subscription-delay-ms", "1500"]
+    check_live_run(*run_live(stand_ins, tmp_path, str(keys), {}, stream_faults=faults))
 
 
 def test_live_testnet_run_through_the_management_service(stand_ins, tmp_path):
