@@ -268,6 +268,7 @@ TEST_F(OkxLinearClientTest, ScriptedFailuresBecomeErrorsNeverCrashesOrHangs) {
         {{.raw_body = "<html>gateway</html>"}, ExchangeErrorKind::ParsingError, "Unable to parse response.content: "},
         {{.raw_body = ""}, ExchangeErrorKind::ParsingError, "Unable to parse response.content: "},
         {{.code = 0, .data_json = "[]"}, ExchangeErrorKind::ParsingError, "Unable to parse order: "},
+        {{.code = 0, .data_json = "{}"}, ExchangeErrorKind::ParsingError, R"(Unable to parse order: Error(")"},
         {{.stall = true}, ExchangeErrorKind::Timeout, ""},
     };
     for (const auto& c : cases) {
