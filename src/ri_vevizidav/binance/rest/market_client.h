@@ -6,6 +6,8 @@
 // changed. Each market's client derives from it and adds its operations; the accessors, the request address and
 // the debug form are the same for every market.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +30,22 @@ public:
 
 protected:
     using Base = zq_core::client::rest::MarketClientBase<Connection, SymbolData>;
+
+    // What every market's `create` does: open the market (instruments.h), its exchange information converted by
+    // `convert`, and build the client of it with its constructor from `OpenedMarket<Info>` (which befriends this
+    // base).
+    template <class Client, class Info, class Convert>
+    static Task<Client> open_client(const MarketRow& market, std::string api_key, std::string api_secret,
+                                    zq_core::domain::Environment environment, std::optional<std::string> client_id,
+                                    std::optional<std::uint64_t> recv_window, zq_core::domain::SharedCache cache,
+                                    ClientSettings settings, Convert convert) {
+        auto opened = co_await open_market<Info>(market, std::move(api_key), std::move(api_secret), environment,
+                                                 std::move(client_id), recv_window, std::move(cache),
+                                                 std::move(settings), std::move(convert));
+        if (!opened) co_return std::unexpected(std::move(opened.error()));
+        Client client(std::move(*opened));
+        co_return std::move(client);
+    }
 
     // The client of an opened market whose exchange information lists its symbols in `records`.
     template <class Info>

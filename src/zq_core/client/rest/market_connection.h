@@ -15,9 +15,10 @@
 //
 // An exchange derives its own connection from it when its requests share more (Bybit: the market row, and the
 // address built from path and query; OKX: the environment, whose `environment_params` go as `extra` on every
-// call), names its methods with HttpMethod (Binance's own `Method` enum gives way to it), lists its loud names in
+// call; Binance: the query-signing key), names its methods with HttpMethod, lists its loud names in
 // `RawResponseLog` (Binance: {"get_account_balance"}) and picks its cut (Binance: Whole, WholeDebug on COIN-M;
-// Bybit, OKX: Excerpt, OKX's prefixed texts through parse_failure_text). It instantiates the connection once for its REST client type:
+// Bybit, OKX: Excerpt, OKX's prefixed texts through parse_failure_text). It instantiates the connection once for
+// its REST client type:
 //
 //     extern template class zq_core::client::rest::MarketConnection<RestClient>;   // in its header
 //     template class zq_core::client::rest::MarketConnection<RestClient>;          // in one .cpp

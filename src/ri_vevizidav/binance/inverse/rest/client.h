@@ -120,6 +120,7 @@ public:
         std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 private:
+    friend MarketClient;
     explicit Client(OpenedMarket<models::SymbolInfoResult> opened)
         : MarketClient(std::move(opened), &models::SymbolInfoResult::symbols) {}
 };

@@ -1,7 +1,6 @@
 // Positions, balances, the order book and funding rates.
 
 #include "platform/text/debug.h"
-#include "platform/text/display.h"
 #include "ri_vevizidav/binance/linear/rest/client.h"
 #include "ri_vevizidav/binance/linear/rest/request_parts.h"
 #include "ri_vevizidav/binance/rest/operations.h"

@@ -4,7 +4,6 @@
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/binance/option/models/symbol_rules.h"
-#include "ri_vevizidav/binance/rest/instruments.h"
 #include "zq_core/domain/symbol_info.h"
 #include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/time.h"
@@ -48,12 +47,9 @@ Task<Client> Client::create(std::string api_key, std::string api_secret, Environ
                             std::optional<std::string> client_id, std::optional<std::uint64_t> recv_window,
                             zq_core::domain::SharedCache cache, ClientSettings settings) {
     const auto convert = [](const models::SymbolInfoResult& info) { return models::to_unified_symbol_info(info); };
-    auto opened = co_await open_market<models::SymbolInfoResult>(market, std::move(api_key), std::move(api_secret),
-                                                                 environment, std::move(client_id), recv_window,
-                                                                 std::move(cache), std::move(settings), convert);
-    if (!opened) co_return std::unexpected(std::move(opened.error()));
-    Client client(std::move(*opened));
-    co_return std::move(client);
+    return open_client<Client, models::SymbolInfoResult>(market, std::move(api_key), std::move(api_secret), environment,
+                                                         std::move(client_id), recv_window, std::move(cache),
+                                                         std::move(settings), convert);
 }
 
 Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<CurrencyPair>& symbol,

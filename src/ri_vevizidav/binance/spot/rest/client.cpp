@@ -1,8 +1,5 @@
 #include "ri_vevizidav/binance/spot/rest/client.h"
 
-#include "platform/log/log.h"
-#include "platform/text/display.h"
-#include "ri_vevizidav/binance/rest/instruments.h"
 #include "ri_vevizidav/binance/spot/models/symbol_rules.h"
 
 namespace ri_vevizidav::binance::spot::rest {
@@ -18,12 +15,9 @@ Task<Client<Market>> Client<Market>::create(std::string api_key, std::string api
     const auto convert = [](const models::SymbolInfoResult& info) {
         return models::to_unified_symbol_info(info, Market::table.row.exchange);
     };
-    auto opened = co_await open_market<models::SymbolInfoResult>(
-        Market::table.row, std::move(api_key), std::move(api_secret), environment, std::move(client_id), recv_window,
-        std::move(cache), std::move(settings), convert);
-    if (!opened) co_return std::unexpected(std::move(opened.error()));
-    Client client(std::move(*opened));
-    co_return std::move(client);
+    return open_client<Client, models::SymbolInfoResult>(Market::table.row, std::move(api_key), std::move(api_secret),
+                                                         environment, std::move(client_id), recv_window,
+                                                         std::move(cache), std::move(settings), convert);
 }
 
 template <class Market>
