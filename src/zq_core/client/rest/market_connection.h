@@ -16,8 +16,8 @@
 // An exchange derives its own connection from it when its requests share more (Bybit: the market row, and the
 // address built from path and query; OKX: the environment, whose `environment_params` go as `extra` on every
 // call), names its methods with HttpMethod (Binance's own `Method` enum gives way to it), lists its loud names in
-// `RawResponseLog` (Binance: {"get_account_balance"}) and picks its cut (Binance: Whole; Bybit, OKX: Excerpt,
-// OKX's prefixed texts through parse_failure_text). It instantiates the connection once for its REST client type:
+// `RawResponseLog` (Binance: {"get_account_balance"}) and picks its cut (Binance: Whole; Bybit: Excerpt; OKX: Whole
+// through parse_failure_text, its reading errors already cut). It instantiates the connection once per REST client:
 //
 //     extern template class zq_core::client::rest::MarketConnection<RestClient>;   // in its header
 //     template class zq_core::client::rest::MarketConnection<RestClient>;          // in one .cpp

@@ -12,18 +12,15 @@
 #include "ri_vevizidav/okx/rest/connection.h"
 #include "support/okx_stand_in.h"
 #include "support/run_coroutine.h"
+#include "support/stand_in_settings.h"
 #include "support/test_ca.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/exchange_error.h"
 
-// The settings of an OKX market client that sends to `okx` and trusts `ca`; short timeouts and retry pause.
+// The settings of an OKX market client that sends to `okx` and trusts `ca`; a short body timeout too.
 inline ri_vevizidav::okx::ClientSettings stand_in_settings(const support::TestCa& ca, const support::OkxStandIn& okx) {
-    ri_vevizidav::okx::ClientSettings s;
-    s.rest.http.ca_file = ca.ca_file();
-    s.rest.request_timeout = std::chrono::seconds(5);
+    ri_vevizidav::okx::ClientSettings s = support::stand_in_settings(ca, okx.host());
     s.rest.body_timeout = std::chrono::seconds(5);
-    s.rest.retry_pause = std::chrono::milliseconds(1);
-    s.rest_host = okx.host();
     return s;
 }
 
@@ -51,10 +48,7 @@ protected:
 
     template <class F>
     static auto run(F&& f) {
-        using T = typename decltype(f())::value_type;
-        std::optional<T> out;
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> { out.emplace(co_await f()); });
-        return std::move(*out);
+        return support::run_to_result(std::forward<F>(f));
     }
 
     static const zq_core::domain::ExchangeError* exchange_error(const zq_core::domain::GeneralError& e) {
