@@ -7,9 +7,9 @@
 
 #include "platform/json/json.h"
 #include "platform/text/debug.h"
+#include "ri_vevizidav/okx/client_fixture.h"
 #include "ri_vevizidav/okx/linear/rest/client.h"
 #include "support/fixtures.h"
-#include "client_fixture.h"
 
 namespace {
 

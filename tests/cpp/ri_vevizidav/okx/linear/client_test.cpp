@@ -5,7 +5,7 @@
 #include "platform/json/json.h"
 #include "platform/log/capture_sink.h"
 #include "platform/text/debug.h"
-#include "client_fixture.h"
+#include "ri_vevizidav/okx/client_fixture.h"
 
 namespace {
 

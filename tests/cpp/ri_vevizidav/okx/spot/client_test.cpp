@@ -5,9 +5,9 @@
 
 #include "platform/log/capture_sink.h"
 #include "platform/text/debug.h"
+#include "ri_vevizidav/okx/client_fixture.h"
 #include "ri_vevizidav/okx/spot/rest/client.h"
 #include "ri_vevizidav/okx/spotmargin/rest/client.h"
-#include "client_fixture.h"
 
 namespace {
 
