@@ -1,8 +1,5 @@
 #include "ri_vevizidav/bybit/endpoints.h"
 
-#include "platform/net/http/endpoint_overrides.h"
-#include "zq_core/utils/uri_query_builder.h"
-
 namespace ri_vevizidav::bybit {
 
 using zq_core::domain::Environment;
@@ -130,19 +127,6 @@ std::expected<std::string, GeneralError> private_stream_address(ApiType api_type
     std::string address = "wss://";
     address.append(*url);
     return address;
-}
-
-std::expected<std::string, GeneralError> build_url(std::string_view host, std::string_view path,
-                                                   const QueryParams* params) {
-    zq_core::utils::UriQueryBuilder builder(path);
-    if (params != nullptr) {
-        for (const auto& [name, value] : *params) builder.add_param(name, value);
-    }
-    auto url = std::move(builder).build(host, true);
-    if (!url) return std::unexpected(std::move(url.error()));
-    auto redirected = platform::net::http::apply_endpoint_overrides(*url);
-    if (!redirected) return std::unexpected(GeneralError(std::move(redirected.error())));
-    return std::move(*redirected);
 }
 
 }  // namespace ri_vevizidav::bybit

@@ -6,12 +6,12 @@
 
 #include <cstdint>
 #include <expected>
-#include <map>
 #include <string>
 #include <string_view>
 
 #include "platform/text/debug.h"
 #include "zq_core/client/rest/endpoint_table.h"
+#include "zq_core/client/rest/request_address.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/general_error.h"
 
@@ -62,17 +62,10 @@ std::expected<std::string_view, zq_core::domain::GeneralError> get_url(ApiType a
 std::expected<std::string, zq_core::domain::GeneralError> private_stream_address(
     ApiType api_type, zq_core::domain::Environment environment);
 
-using QueryParams = std::map<std::string, std::string>;
-
-// "https://" + host + path, then "?" and the parameters in ascending name order when there are any. Names and
-// values are percent-encoded by the core query builder, so the query signed is the query sent. The address
-// passes through the process's endpoint overrides. Fails for a host or path that do not form an address.
-std::expected<std::string, zq_core::domain::GeneralError> build_url(std::string_view host, std::string_view path,
-                                                                    const QueryParams* params = nullptr);
-inline std::expected<std::string, zq_core::domain::GeneralError> build_url(std::string_view host, std::string_view path,
-                                                                           const QueryParams& params) {
-    return build_url(host, path, &params);
-}
+// The request addresses are the shared address builder's (zq_core/client/rest/request_address.h): "https://" +
+// host + path, then "?" and the parameters in ascending name order when there are any, percent-encoded.
+using zq_core::client::rest::build_url;
+using zq_core::client::rest::QueryParams;
 
 }  // namespace ri_vevizidav::bybit
 

@@ -17,8 +17,8 @@
 // address built from path and query; OKX: the environment, whose `environment_params` go as `extra` on every
 // call; Binance: the query-signing key), names its methods with HttpMethod, lists its loud names in
 // `RawResponseLog` (Binance: {"get_account_balance"}) and picks its cut (Binance: Whole, WholeDebug on COIN-M;
-// Bybit, OKX: Excerpt, OKX's prefixed texts through parse_failure_text). It instantiates the connection once for
-// its REST client type:
+// Bybit: Excerpt; OKX: Whole through parse_failure_text, its reading errors already cut). It instantiates the
+// connection once per REST client:
 //
 //     extern template class zq_core::client::rest::MarketConnection<RestClient>;   // in its header
 //     template class zq_core::client::rest::MarketConnection<RestClient>;          // in one .cpp

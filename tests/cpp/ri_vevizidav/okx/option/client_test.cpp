@@ -5,9 +5,7 @@
 #include "platform/json/json.h"
 #include "platform/log/capture_sink.h"
 #include "platform/text/debug.h"
-#include "support/okx_stand_in.h"
-#include "support/run_coroutine.h"
-#include "support/test_ca.h"
+#include "ri_vevizidav/okx/client_fixture.h"
 
 namespace {
 
@@ -18,38 +16,12 @@ using support::OkxFailure;
 
 constexpr std::string_view instruments_path = "/api/v5/public/instruments";
 
-class OkxOptionClientTest : public ::testing::Test {
+class OkxOptionClientTest : public OkxClientTest<Client> {
 protected:
-    support::TestCa ca;
-    support::OkxStandIn okx{ca, "test-key", "planted-secret", "planted-passphrase"};
-    SharedCache cache = new_string_cache(100);
     const std::string cache_key = "aws.okx.com_option_symbol_info";
 
-    ClientSettings settings() const {
-        ClientSettings s;
-        s.rest.http.ca_file = ca.ca_file();
-        s.rest.request_timeout = std::chrono::seconds(5);
-        s.rest.body_timeout = std::chrono::seconds(5);
-        s.rest.retry_pause = std::chrono::milliseconds(1);
-        s.rest_host = okx.host();
-        return s;
-    }
-
     Result<Client> build(std::optional<std::string> client_id = std::nullopt) {
-        Result<Client> out = std::unexpected(GeneralError("not run"));
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> {
-            out = co_await Client::create(cache, "test-key", "planted-secret", "planted-passphrase", client_id,
-                                          Environment::Mainnet, settings());
-        });
-        return out;
-    }
-
-    template <class F>
-    auto run(F&& f) {
-        using T = typename decltype(f())::value_type;
-        std::optional<T> out;
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> { out.emplace(co_await f()); });
-        return std::move(*out);
+        return OkxClientTest::build(Environment::Mainnet, std::move(client_id));
     }
 
     static ExtraParams call_params() {
@@ -73,8 +45,6 @@ protected:
         for (const auto& r : okx.requests(instruments_path)) out.push_back(r.target);
         return out;
     }
-
-    static const ExchangeError* exchange_error(const GeneralError& e) { return e.get_if<ExchangeError>(); }
 };
 
 TEST_F(OkxOptionClientTest, LoadsBothFamiliesInOrderAndKeepsTheMergedListInTheCache) {

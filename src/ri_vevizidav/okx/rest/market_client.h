@@ -1,10 +1,12 @@
 #pragma once
 
-// What every OKX market client holds and offers the same way: its REST connection, host, id, environment, order
-// policy and instrument list (OKX's records, of the market's own record type, and their unified form, both by
-// instrument id), filled once by the one construction path (client_setup.h) and never changed; the lookups, the
-// placing and cancelling of orders (single and in batches), the balance, and the operations OKX does not offer.
-// Each market's client derives from it and adds or replaces what differs.
+// What every OKX market client holds and offers the same way: the shared market-client base
+// (zq_core/client/rest/market_client_base.h) over OKX's connection (REST client, host, environment) and the
+// market's instrument records (OKX's records, of the market's own record type, and their unified form, both by
+// instrument id), with the market's order policy, filled once when the client is built (instruments.h:
+// open_market) and never changed; the lookups, the placing and cancelling of orders (single and in batches), the
+// balance, and the operations OKX does not offer. Each market's client derives from it and adds or replaces what
+// differs.
 //
 // A built client never changes: any number of operations may run on it at once. It must outlive its calls.
 // Every operation fails with a GeneralError: a message alone for what the client refuses itself, or the wrapped
@@ -13,13 +15,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include "platform/text/debug_containers.h"
-#include "ri_vevizidav/okx/client_setup.h"
 #include "ri_vevizidav/okx/models/spot_instrument.h"
-#include "ri_vevizidav/okx/order_operations.h"
+#include "ri_vevizidav/okx/rest/instruments.h"
+#include "ri_vevizidav/okx/rest/operations.h"
+#include "zq_core/client/rest/market_client_base.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/unified_account.h"
@@ -27,26 +28,16 @@
 namespace ri_vevizidav::okx {
 
 template <class Record>
-class ClientBase {
+class MarketClient : public zq_core::client::rest::MarketClientBase<Connection, Record> {
 public:
-    using InstrumentTable = std::unordered_map<std::string, Record>;
     using ExtraParams = zq_core::domain::ExtraParams;
 
-    ClientBase(ClientBase&&) noexcept = default;
-    ClientBase& operator=(ClientBase&&) noexcept = default;
+    zq_core::domain::Environment env() const { return this->connection_.environment(); }
 
-    const std::string& base_url() const { return base_url_; }
-    const std::string& client_id() const { return client_id_; }
-    zq_core::domain::Environment env() const { return env_; }
-    const RestClient& rest_client() const { return rest_client_; }
-    const InstrumentTable& symbol_info() const { return symbol_info_; }
-    const models::SymbolInfoMap& unified_symbol_info() const { return unified_symbol_info_; }
-
-    // "https://" + base_url + path, then the parameters in ascending name order (percent-encoded), with the
-    // process's endpoint overrides applied.
+    // "https://" + base_url + path, then the parameters in ascending name order (percent-encoded).
     Result<std::string> url(std::string_view path, const QueryParams* params = nullptr,
                             const QueryLists* lists = nullptr) const {
-        return build_url(base_url_, path, params, lists);
+        return this->connection_.url(path, params, lists);
     }
 
     // The entry of the instrument the pair (and, where the market names instruments from them, the extra
@@ -81,38 +72,28 @@ public:
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 
 protected:
-    ClientBase(OpenedMarket<Record> opened, zq_core::domain::Environment env, models::SymbolInfoMap unified,
-               const OrderPolicy& policy, std::string_view target);
+    using Base = zq_core::client::rest::MarketClientBase<Connection, Record>;
 
-    Route route() const { return Route{rest_client_, base_url_, env_, target_}; }
+    MarketClient(OpenedMarket<Record> opened, const OrderPolicy& policy);
+
     const OrderPolicy& policy() const { return *policy_; }
     // "<Exchange debug name><what>": the refusal of an operation the market does not offer.
     GeneralError not_offered(std::string_view what) const;
 
-    RestClient rest_client_;
-    std::string base_url_;
-    std::string client_id_;
-    zq_core::domain::Environment env_;
-    InstrumentTable symbol_info_;
-    models::SymbolInfoMap unified_symbol_info_;
+    using Base::connection_;
+    using Base::symbol_info_;
+    using Base::unified_symbol_info_;
     const OrderPolicy* policy_;
-    std::string_view target_;
 };
 
-extern template class ClientBase<models::SymbolInfoResult>;
-extern template class ClientBase<models::spot::SymbolInfoResult>;
+extern template class MarketClient<models::SymbolInfoResult>;
+extern template class MarketClient<models::spot::SymbolInfoResult>;
 
 // Client { rest_client: .., base_url: "..", client_id: "..", env: .., symbol_info: {..}, unified_symbol_info: {..} }
 template <class Record>
-void write_client_debug(std::string& out, const ClientBase<Record>& client) {
-    platform::text::DebugStruct(out, "Client")
-        .field("rest_client", client.rest_client())
-        .field("base_url", client.base_url())
-        .field("client_id", client.client_id())
-        .field("env", client.env())
-        .field("symbol_info", client.symbol_info())
-        .field("unified_symbol_info", client.unified_symbol_info())
-        .finish();
+void write_client_debug(std::string& out, const MarketClient<Record>& client) {
+    zq_core::client::rest::write_market_client_debug(
+        out, client, [&client](platform::text::DebugStruct& s) { s.field("env", client.env()); });
 }
 
 }  // namespace ri_vevizidav::okx

@@ -1,10 +1,10 @@
 #pragma once
 
-// What the OKX perpetual-swap clients share, whichever margin they are in: the OKX client base (okx/client_base.h)
+// What the OKX perpetual-swap clients share, whichever margin they are in: the OKX market client (market_client.h)
 // over the swap instrument list (loaded once when the client is built, through the cache the swap clients of one
 // host share), with amendments, open orders, mark prices and funding rates, in the words of one market's settings
-// (`SwapMarket`). Each market's client (linear::rest::Client, inverse::rest::Client) is a MarketClient of its own
-// settings.
+// (`SwapMarket`). Each market's client (linear::rest::Client, inverse::rest::Client) is a SwapMarketClient of its
+// own settings.
 //
 // A built client never changes: any number of operations may run on it at once. It must outlive its calls.
 // Every operation fails with a GeneralError: a message alone for what the client refuses itself, or the wrapped
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/text/debug.h"
-#include "ri_vevizidav/okx/client_base.h"
+#include "ri_vevizidav/okx/rest/market_client.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
@@ -46,7 +46,7 @@ struct SwapMarket {
     bool single_amendment;
 };
 
-class SwapClient : public ClientBase<models::SymbolInfoResult> {
+class SwapClient : public MarketClient<models::SymbolInfoResult> {
 public:
     SwapClient(SwapClient&&) noexcept = default;
     SwapClient& operator=(SwapClient&&) noexcept = default;
@@ -76,34 +76,33 @@ protected:
     static Task<SwapClient> open(const SwapMarket& market, zq_core::domain::SharedCache cache, AccountSetup account);
 
 private:
-    SwapClient(const SwapMarket& market, OpenedMarket<models::SymbolInfoResult> opened,
-               zq_core::domain::Environment env, SymbolInfoMap unified)
-        : ClientBase(std::move(opened), env, std::move(unified), *market.policy, market.setup.target),
-          market_(&market) {}
+    SwapClient(const SwapMarket& market, OpenedMarket<models::SymbolInfoResult> opened)
+        : MarketClient(std::move(opened), *market.policy), market_(&market) {}
 
     const SwapMarket* market_;
 };
 
 // One swap market's client: the swap client built with that market's settings.
 template <const SwapMarket& Market>
-class MarketClient : public SwapClient {
+class SwapMarketClient : public SwapClient {
 public:
     // Builds the signer and the REST connection, then loads the swap instruments from `cache` (or from OKX,
     // storing them in `cache`). Client id: `client_id` or "okx-" + the market's text. Testnet is refused.
-    static Task<MarketClient> create(zq_core::domain::SharedCache cache, std::string api_key, std::string api_secret,
-                                     std::string api_passphrase, std::optional<std::string> client_id,
-                                     zq_core::domain::Environment environment, ClientSettings settings = {}) {
+    static Task<SwapMarketClient> create(zq_core::domain::SharedCache cache, std::string api_key,
+                                         std::string api_secret, std::string api_passphrase,
+                                         std::optional<std::string> client_id, zq_core::domain::Environment environment,
+                                         ClientSettings settings = {}) {
         AccountSetup account{std::move(api_key),   std::move(api_secret), std::move(api_passphrase),
                              std::move(client_id), environment,           std::move(settings)};
         auto opened = co_await open(Market, std::move(cache), std::move(account));
         if (!opened) co_return std::unexpected(std::move(opened.error()));
-        co_return MarketClient(std::move(*opened));
+        co_return SwapMarketClient(std::move(*opened));
     }
 
     static constexpr zq_core::domain::Exchange exchange() { return Market.setup.exchange; }
 
 private:
-    explicit MarketClient(SwapClient opened) : SwapClient(std::move(opened)) {}
+    explicit SwapMarketClient(SwapClient opened) : SwapClient(std::move(opened)) {}
 };
 
 }  // namespace ri_vevizidav::okx::swap
@@ -117,5 +116,5 @@ struct platform::text::Debug<ri_vevizidav::okx::swap::SwapClient> {
 };
 
 template <const ri_vevizidav::okx::swap::SwapMarket& Market>
-struct platform::text::Debug<ri_vevizidav::okx::swap::MarketClient<Market>>
+struct platform::text::Debug<ri_vevizidav::okx::swap::SwapMarketClient<Market>>
     : platform::text::Debug<ri_vevizidav::okx::swap::SwapClient> {};

@@ -1,4 +1,4 @@
-#include "ri_vevizidav/okx/ws_position_conversion.h"
+#include "ri_vevizidav/okx/models/ws_position_conversion.h"
 
 #include <chrono>
 #include <cmath>

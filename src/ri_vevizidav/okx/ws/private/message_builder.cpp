@@ -1,11 +1,10 @@
-#include "ri_vevizidav/okx/message_builder.h"
+#include "ri_vevizidav/okx/ws/private/message_builder.h"
 
 #include <chrono>
 #include <map>
 
 #include "platform/json/json.h"
 #include "platform/log/log.h"
-#include "platform/net/http/endpoint_overrides.h"
 
 namespace ri_vevizidav::okx {
 
@@ -84,7 +83,7 @@ MessageBuilderOkx::MessageBuilderOkx(zq_core::domain::Environment environment, s
 platform::async::Awaitable<std::expected<std::string, std::string>> MessageBuilderOkx::build_url() const {
     auto address = stream_address(environment_, kind_);
     if (!address) co_return std::unexpected(address.error().to_string());
-    co_return platform::net::http::apply_endpoint_overrides(*address);
+    co_return std::move(*address);
 }
 
 Message MessageBuilderOkx::build_auth_message() const {

@@ -1,4 +1,4 @@
-#include "ri_vevizidav/okx/order_entry.h"
+#include "ri_vevizidav/okx/rest/order_entry.h"
 
 #include <algorithm>
 #include <cmath>

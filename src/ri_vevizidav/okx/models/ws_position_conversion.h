@@ -17,7 +17,7 @@
 #include <expected>
 
 #include "ri_vevizidav/okx/models/conversion.h"
-#include "ri_vevizidav/okx/ws_models.h"
+#include "ri_vevizidav/okx/models/ws_models.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/unified_account.h"

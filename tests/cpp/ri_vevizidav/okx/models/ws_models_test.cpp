@@ -1,10 +1,10 @@
 // OKX private-stream records (the "positions" push) and their conversion to unified positions.
 
-#include "ri_vevizidav/okx/ws_models.h"
+#include "ri_vevizidav/okx/models/ws_models.h"
 
 #include <gtest/gtest.h>
 
-#include "ri_vevizidav/okx/ws_position_conversion.h"
+#include "ri_vevizidav/okx/models/ws_position_conversion.h"
 #include "support/fixtures.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The OKX private-stream message builder: login, requests, ping, address and the reading of OKX's answers.
 
-#include "ri_vevizidav/okx/message_builder.h"
+#include "ri_vevizidav/okx/ws/private/message_builder.h"
 
 #include <gtest/gtest.h>
 
