@@ -45,8 +45,10 @@ def launcher():
 @contextlib.contextmanager
 def bybit_stand_ins(key, secret, accounts=(), fill_price=None):
     """The stand-ins of the account `key` and of the (key, secret) `accounts`. While the block runs, "lines" fills
-    with what they print and "set_equity"(key, amount) sets an account's equity; once it ends, "orders" holds the
-    order messages they published and "accounts" the API key of each."""
+    with what they print, "set_equity"(key, amount) sets an account's equity and "fault"(path, kind) makes the
+    answer to the next request on the path go wrong ("drop", "late", "bad-gateway", "truncated", "not-json") after
+    the request was served; once it ends, "orders" holds the order messages they published and "accounts" the API
+    key of each."""
     more = [arg for account_key, account_secret in accounts
             for arg in ("--account-key", account_key, "--account-secret", account_secret)]
     if fill_price is not None:
@@ -62,11 +64,17 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None):
         info["lines"] = lines
         reader.start()
 
-        def set_equity(account, amount):
+        def command(text, what):
             answered = lines.count("ok")
-            process.stdin.write(f"equity {account} {amount}\n")
+            process.stdin.write(text + "\n")
             process.stdin.flush()
-            wait_for(lambda: lines.count("ok") > answered, "the equity to be set")
+            wait_for(lambda: lines.count("ok") > answered, what)
+
+        def set_equity(account, amount):
+            command(f"equity {account} {amount}", "the equity to be set")
+
+        def fault(path, kind):
+            command(f"fault {path} {kind}", "the fault to be set")
 
         def count(account, path):
             """The requests `account` has made on `path` so far."""
@@ -77,6 +85,7 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None):
             return int([line for line in lines if line.startswith("count ")][answered].split()[1])
 
         info["set_equity"] = set_equity
+        info["fault"] = fault
         info["count"] = count
         yield info
     finally:

@@ -12,11 +12,13 @@
 // then "order <api key> <message>" for each order message it publishes, and serves until its standard input
 // closes. A line "equity <api key> <amount>" on its standard input makes that account's USDT equity (wallet and
 // margin balance) the amount; "ok" answers it. A line "count <api key> <path>" is answered "count <n>": the
-// requests that account has made on the path.
+// requests that account has made on the path. A line "fault <path> <drop|late|bad-gateway|truncated|not-json>"
+// makes the next request on the path be served as usual and its answer go wrong on the way back; "ok" answers it.
 
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +93,19 @@ int main(int argc, char** argv) {
                 return support::header_of(request, "X-BAPI-API-KEY") == key;
             });
             std::printf("count %zu\n", static_cast<std::size_t>(count));
+            std::fflush(stdout);
+            continue;
+        }
+        if (std::sscanf(line.c_str(), "fault %255s %63s", key, amount) == 2) {
+            static const std::map<std::string, support::AnswerFault> faults{
+                {"drop", support::AnswerFault::Drop},
+                {"late", support::AnswerFault::Late},
+                {"bad-gateway", support::AnswerFault::BadGateway},
+                {"truncated", support::AnswerFault::Truncated},
+                {"not-json", support::AnswerFault::NotJson}};
+            const auto fault = faults.find(amount);
+            if (fault != faults.end()) rest.fault_next(key, fault->second);
+            std::printf(fault != faults.end() ? "ok\n" : "unknown fault\n");
             std::fflush(stdout);
             continue;
         }

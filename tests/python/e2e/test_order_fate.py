@@ -1,0 +1,48 @@
+"""An order whose answer is lost on its way back raises "may have been sent", naming its client order id, never a
+send, timeout or parsing error a strategy would retry on; the order reached the exchange once and is found by that id
+among the open orders. A `Trader` session in a child interpreter against the Bybit stand-ins, which serve the order
+and then spoil its answer."""
+
+import subprocess
+import sys
+import textwrap
+
+import pytest
+from test_live_session import (KEY, LIMIT, PRELUDE, SECRET_ID, TOKEN, bybit_stand_ins, management_stand_in,
+                               session_environment)
+
+SESSION = PRELUDE + textwrap.dedent("""
+    BTC = m.Symbol("BTC", "USDT")
+    async def main():
+        trader = await Trader.connect(os.environ["SECRET_ID"], os.environ["ACCESS_TOKEN"], m.Exchange.BybitLinear,
+                                      m.Environment.Testnet, False)
+        try:
+            await trader.place_order(BTC, m.OrderSide.Buy, m.OrderType.Limit, m.TimeInForce.GTC, 0.01, 26000.0, False,
+                                     False, False, client_order_id="fate-1")
+            print("placed", flush=True)
+        except Exception as error:
+            print("raised:", error, flush=True)
+        orders = await trader.get_open_orders(BTC)
+        print("open", [order.client_order_id for order in orders], flush=True)
+    asyncio.run(main())
+""")
+
+
+@pytest.mark.parametrize("fault", ["drop", "bad-gateway", "truncated"])
+def test_an_order_whose_answer_is_lost_may_have_been_sent(stand_ins, tmp_path, fault):
+    with bybit_stand_ins() as bybit, management_stand_in(tmp_path) as url:
+        bybit["fault"]("/v5/order/create", fault)
+        env = {**session_environment(stand_ins, bybit), "MANAGEMENT_API_URL": url, "SECRET_ID": SECRET_ID,
+               "ACCESS_TOKEN": TOKEN}
+        script = tmp_path / "order_fate.py"
+        script.write_text(SESSION)
+        done = subprocess.run([sys.executable, str(script)], cwd=tmp_path, env=env, capture_output=True, text=True,
+                              timeout=LIMIT)
+        placed = bybit["count"](KEY, "/v5/order/create")
+    out = done.stdout.splitlines()
+    assert done.returncode == 0, done.stderr[-4000:]
+    assert out[0].startswith("raised: An error occurred while calling the exchange's rest API: Type: MaybeSent "
+                             'Message: Order with client order id "fate-1": POST request, request_id: '), out
+    assert ", may have been sent: " in out[0], out
+    assert out[1] == "open ['fate-1']", out
+    assert placed == 1
