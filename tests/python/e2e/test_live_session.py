@@ -221,14 +221,20 @@ TRADER_SESSION = PRELUDE + textwrap.dedent("""
 """)
 
 
+def run_trader_session(stand_ins, tmp_path, bybit, management_url, session):
+    """Runs the `Trader` session script `session` in a child interpreter, its account served by the management
+    stand-in at `management_url`; the finished process."""
+    env = {**session_environment(stand_ins, bybit), "MANAGEMENT_API_URL": management_url, "SECRET_ID": SECRET_ID,
+           "ACCESS_TOKEN": TOKEN}
+    script = tmp_path / "trader_session.py"
+    script.write_text(session)
+    return subprocess.run([sys.executable, str(script)], cwd=tmp_path, env=env, capture_output=True, text=True,
+                          timeout=LIMIT)
+
+
 def test_trader_session(stand_ins, tmp_path):
     with bybit_stand_ins() as bybit, management_stand_in(tmp_path) as url:
-        env = {**session_environment(stand_ins, bybit), "MANAGEMENT_API_URL": url, "SECRET_ID": SECRET_ID,
-               "ACCESS_TOKEN": TOKEN}
-        script = tmp_path / "trader_session.py"
-        script.write_text(TRADER_SESSION)
-        done = subprocess.run([sys.executable, str(script)], cwd=tmp_path, env=env, capture_output=True, text=True,
-                              timeout=LIMIT)
+        done = run_trader_session(stand_ins, tmp_path, bybit, url, TRADER_SESSION)
     out, err = done.stdout.splitlines(), done.stderr
     assert done.returncode == 0, err[-4000:]
     assert out[0] == ("direct: call the 'connect' static method to initialise this class, the constructor is not "

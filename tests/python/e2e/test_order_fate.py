@@ -3,13 +3,10 @@ send, timeout or parsing error a strategy would retry on; the order reached the 
 among the open orders. A `Trader` session in a child interpreter against the Bybit stand-ins, which serve the order
 and then spoil its answer."""
 
-import subprocess
-import sys
 import textwrap
 
 import pytest
-from test_live_session import (KEY, LIMIT, PRELUDE, SECRET_ID, TOKEN, bybit_stand_ins, management_stand_in,
-                               session_environment)
+from test_live_session import KEY, PRELUDE, bybit_stand_ins, management_stand_in, run_trader_session
 
 SESSION = PRELUDE + textwrap.dedent("""
     BTC = m.Symbol("BTC", "USDT")
@@ -32,12 +29,7 @@ SESSION = PRELUDE + textwrap.dedent("""
 def test_an_order_whose_answer_is_lost_may_have_been_sent(stand_ins, tmp_path, fault):
     with bybit_stand_ins() as bybit, management_stand_in(tmp_path) as url:
         bybit["fault"]("/v5/order/create", fault)
-        env = {**session_environment(stand_ins, bybit), "MANAGEMENT_API_URL": url, "SECRET_ID": SECRET_ID,
-               "ACCESS_TOKEN": TOKEN}
-        script = tmp_path / "order_fate.py"
-        script.write_text(SESSION)
-        done = subprocess.run([sys.executable, str(script)], cwd=tmp_path, env=env, capture_output=True, text=True,
-                              timeout=LIMIT)
+        done = run_trader_session(stand_ins, tmp_path, bybit, url, SESSION)
         placed = bybit["count"](KEY, "/v5/order/create")
     out = done.stdout.splitlines()
     assert done.returncode == 0, done.stderr[-4000:]

@@ -18,15 +18,8 @@ namespace {
 using namespace ri_vevizidav::client;
 using namespace zq_core::domain;
 using support::AnswerFault;
+using support::await_value;
 using support::RecordedRequest;
-
-template <class F>
-auto run(F&& f) {
-    using T = std::remove_cvref_t<decltype(std::declval<typename decltype(f())::value_type>())>;
-    std::optional<T> out;
-    support::run_coroutine([&]() -> boost::asio::awaitable<void> { out.emplace(co_await f()); });
-    return std::move(*out);
-}
 
 // One exchange's stand-in and an order its market takes.
 struct Venue {
@@ -102,18 +95,20 @@ TEST(OrderFate, AnOrderWhoseAnswerIsLostMayHaveBeenSentAndNamesItsClientOrderId)
         SCOPED_TRACE(platform::text::debug(venue.credentials.exchange()));
         // Built once on this cache, a client of the venue loads nothing more: its first request opens a connection.
         auto cache = new_string_cache(100);
-        auto warm = run([&] { return create_rest_client(venue.credentials, cache, short_deadlines()); });
+        auto warm = await_value([&] { return create_rest_client(venue.credentials, cache, short_deadlines()); });
         ASSERT_TRUE(warm) << warm.error().message();
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             std::unique_ptr<UnifiedRestClient> fresh;
             if (c.fresh_connection) {
-                auto built = run([&] { return create_rest_client(venue.credentials, cache, short_deadlines()); });
+                auto built =
+                    await_value([&] { return create_rest_client(venue.credentials, cache, short_deadlines()); });
                 ASSERT_TRUE(built) << built.error().message();
                 fresh = std::move(*built);
             } else {
                 // An answered request leaves a connection in the pool for the order.
-                ASSERT_TRUE(run([&] { return (*warm)->get_open_orders(venue.order.currency_pair, std::nullopt); }));
+                ASSERT_TRUE(
+                    await_value([&] { return (*warm)->get_open_orders(venue.order.currency_pair, std::nullopt); }));
             }
             const UnifiedRestClient& client = fresh ? *fresh : **warm;
             const std::size_t before = venue.requests().size();
@@ -122,7 +117,7 @@ TEST(OrderFate, AnOrderWhoseAnswerIsLostMayHaveBeenSentAndNamesItsClientOrderId)
             order.client_order_id = ClientOrderId(id);
             venue.fault_next(venue.order_path, c.fault);
 
-            auto placed = run([&] { return client.place_order(order); });
+            auto placed = await_value([&] { return client.place_order(order); });
 
             ASSERT_FALSE(placed.has_value());
             const GeneralError* general = placed.error().exchange();
@@ -140,7 +135,8 @@ TEST(OrderFate, AnOrderWhoseAnswerIsLostMayHaveBeenSentAndNamesItsClientOrderId)
             EXPECT_TRUE(requests.back().target.starts_with(venue.order_path)) << requests.back().target;
             EXPECT_EQ(used_before(requests, before, requests.back().connection), !c.fresh_connection);
             if (venue.keeps_orders) {
-                auto open = run([&] { return client.get_open_orders(venue.order.currency_pair, std::nullopt); });
+                auto open =
+                    await_value([&] { return client.get_open_orders(venue.order.currency_pair, std::nullopt); });
                 ASSERT_TRUE(open) << open.error().to_string();
                 const bool found =
                     std::ranges::any_of(*open, [&](const UnifiedGetOrder& o) { return o.client_order_id.value == id; });
@@ -155,7 +151,7 @@ TEST(OrderFate, ABatchWhoseAnswerIsLostNamesEachOrder) {
     auto& bybit = shared().bybit;
     auto credentials =
         ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "factory-key", "factory-secret");
-    auto client = run([&] { return create_rest_client(credentials, new_string_cache(100)); });
+    auto client = await_value([&] { return create_rest_client(credentials, new_string_cache(100)); });
     ASSERT_TRUE(client) << client.error().message();
     OrderRequest first = limit_order(CurrencyPair("BTC", "USDT"), 0.5);
     first.client_order_id = ClientOrderId("batch-1");
@@ -163,7 +159,7 @@ TEST(OrderFate, ABatchWhoseAnswerIsLostNamesEachOrder) {
     second.client_order_id.reset();
     bybit.fault_next("/v5/order/create-batch", AnswerFault::Drop);
 
-    auto placed = run([&] { return (*client)->place_batch_order({first, second}); });
+    auto placed = await_value([&] { return (*client)->place_batch_order({first, second}); });
 
     ASSERT_FALSE(placed.has_value());
     EXPECT_TRUE(placed.error().to_string().starts_with(
