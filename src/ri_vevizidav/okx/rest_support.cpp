@@ -3,7 +3,6 @@
 #include "platform/log/log.h"
 #include "platform/text/debug.h"
 #include "platform/text/display.h"
-#include "platform/text/excerpt.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::okx {
@@ -16,8 +15,12 @@ GeneralError request_failure(zq_core::domain::ExchangeError error) {
 
 GeneralError parse_failure(std::string_view prefix, std::string_view what) {
     std::string message(prefix);
-    message.append(platform::text::excerpt(what));  // a reader may quote a value
+    message.append(what);
     return request_failure(zq_core::domain::ExchangeError::parsing_error(std::move(message)));
+}
+
+GeneralError parse_failure(std::string_view prefix, const json::Error& error) {
+    return parse_failure(prefix, reader_error_text(error));
 }
 
 void log_raw_response(std::string_view target, std::string_view name,

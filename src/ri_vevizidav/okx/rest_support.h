@@ -42,6 +42,8 @@ using RestClient = zq_core::client::rest::ExchangeClient<ErrorHook, HeadersBuild
 GeneralError request_failure(zq_core::domain::ExchangeError error);
 // A ParsingError "<prefix><what went wrong>", wrapped.
 GeneralError parse_failure(std::string_view prefix, std::string_view what);
+// A ParsingError "<prefix>" + reader_error_text(error), wrapped.
+GeneralError parse_failure(std::string_view prefix, const platform::json::Error& error);
 
 // The DEBUG event "Raw response from [<name>]: <response>" under the market's target.
 void log_raw_response(std::string_view target, std::string_view name,
@@ -53,7 +55,7 @@ template <class T>
 Result<models::Response<T>> read_answer(const zq_core::client::rest::RestResponse& response, std::string_view prefix,
                                         bool per_entry = false) {
     auto read = platform::json::from_str<models::Response<T>>(response.content);
-    if (!read) return std::unexpected(parse_failure(prefix, read.error().display()));
+    if (!read) return std::unexpected(parse_failure(prefix, read.error()));
     const bool passed = read->ret_code == 0 || (per_entry && (read->ret_code == 1 || read->ret_code == 2));
     if (!passed) {
         if (auto error = error_for_code(read->ret_code, read->ret_msg.value_or(std::string()))) {

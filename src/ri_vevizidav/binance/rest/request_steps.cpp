@@ -182,7 +182,8 @@ constexpr std::string_view pass_through_keys[] = {"closePosition", "activationPr
                                                   "workingType",   "priceProtect",    "newOrderRespType"};
 }  // namespace
 
-void add_placement_extras(QueryParams& params, const zq_core::domain::OrderRequest& request) {
+std::expected<void, GeneralError> add_placement_extras(QueryParams& params,
+                                                       const zq_core::domain::OrderRequest& request) {
     if (request.extra_params) {
         for (std::string_view key : pass_through_keys) {
             const auto extra = request.extra_params->find(std::string(key));
@@ -190,10 +191,14 @@ void add_placement_extras(QueryParams& params, const zq_core::domain::OrderReque
         }
     }
     const auto close = params.find("closePosition");
-    if (close != params.end() && close->second == "true") {
-        params.erase("quantity");
-        params.erase("reduceOnly");
+    if (close == params.end() || close->second != "true") return {};
+    // Binance takes no "reduceOnly" beside a close-all stop: the caller hears of it instead of one being dropped.
+    if (params.contains("reduceOnly")) {
+        return std::unexpected(
+            GeneralError("closePosition \"true\" closes the whole position and cannot be combined with reduce_only"));
     }
+    params.erase("quantity");
+    return {};
 }
 
 std::expected<QueryParams, GeneralError> cancel_batch_params(

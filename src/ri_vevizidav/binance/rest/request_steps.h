@@ -108,8 +108,11 @@ std::expected<void, zq_core::domain::GeneralError> refuse_protection(const zq_co
 
 // Copies the caller's extras Binance reads on a futures placement ("closePosition", "activationPrice",
 // "callbackRate", "stopPrice", "workingType", "priceProtect", "newOrderRespType"), over what the order set. A
-// stop that closes the whole position ("closePosition" "true") names no quantity and may not be reduce-only.
-void add_placement_extras(QueryParams& params, const zq_core::domain::OrderRequest& request);
+// stop that closes the whole position ("closePosition" "true") names no quantity; one that would also go out
+// reduce-only is refused ("closePosition \"true\" closes the whole position and cannot be combined with
+// reduce_only").
+std::expected<void, zq_core::domain::GeneralError> add_placement_extras(QueryParams& params,
+                                                                        const zq_core::domain::OrderRequest& request);
 
 // The parameters of a cancel batch: "symbol" and "orderIdList" or "origClientOrderIdList". Every entry must name
 // the same pair and its order by the same kind of id, else the entry is named in the refusal. `requests` is not

@@ -84,7 +84,7 @@ Result<QueryParams> instrument_query(const Market& market, const std::optional<s
             if (key == "baseCoin" || key == "cursor") {
                 params[key] = value;
             } else if (key == "limit") {
-                auto limit = check_limit(value);
+                auto limit = check_limit(market, value);
                 if (!limit) return std::unexpected(std::move(limit.error()));
                 params[key] = value;
             }

@@ -71,6 +71,8 @@ struct Market {
     bool boolean_close_on_trigger;
     TextForm pair_in_errors;
     TextForm numbers_in_errors;
+    // The caller's parameter text in "Unable to parse <key> value: ..." (Debug: in double quotes).
+    TextForm params_in_errors;
     // The signer's receive window when the caller gives none.
     std::uint64_t recv_window;
     // Spot: every order borrows ("isLeverage" 1, the margin account); false: as the caller's "auto_repay" /
@@ -93,6 +95,7 @@ inline constexpr Market linear_market{
     .boolean_close_on_trigger = false,
     .pair_in_errors = TextForm::Debug,
     .numbers_in_errors = TextForm::Debug,
+    .params_in_errors = TextForm::Debug,
     .recv_window = 15000,
     .margin_trading = false,
     .spot_account = false,
@@ -111,6 +114,7 @@ inline constexpr Market inverse_market{
     .boolean_close_on_trigger = true,
     .pair_in_errors = TextForm::Plain,
     .numbers_in_errors = TextForm::Plain,
+    .params_in_errors = TextForm::Plain,
     .recv_window = 15000,
     .margin_trading = false,
     .spot_account = false,
@@ -129,6 +133,7 @@ inline constexpr Market option_market{
     .boolean_close_on_trigger = false,
     .pair_in_errors = TextForm::Debug,
     .numbers_in_errors = TextForm::Plain,
+    .params_in_errors = TextForm::Plain,
     .recv_window = 15000,
     .margin_trading = false,
     .spot_account = false,
@@ -148,6 +153,7 @@ inline constexpr Market spot_market{
     .boolean_close_on_trigger = true,
     .pair_in_errors = TextForm::Debug,
     .numbers_in_errors = TextForm::Debug,
+    .params_in_errors = TextForm::Plain,
     .recv_window = 5000,
     .margin_trading = false,
     .spot_account = true,
@@ -166,6 +172,7 @@ inline constexpr Market spot_margin_market{
     .boolean_close_on_trigger = true,
     .pair_in_errors = TextForm::Debug,
     .numbers_in_errors = TextForm::Debug,
+    .params_in_errors = TextForm::Plain,
     .recv_window = 5000,
     .margin_trading = true,
     .spot_account = true,
@@ -186,6 +193,7 @@ inline constexpr Market copy_trade_market{
     .boolean_close_on_trigger = false,
     .pair_in_errors = TextForm::Debug,
     .numbers_in_errors = TextForm::Debug,
+    .params_in_errors = TextForm::Debug,
     .recv_window = 15000,
     .margin_trading = false,
     .spot_account = false,

@@ -61,7 +61,6 @@ TEST_F(BinanceLinearClientTest, PlacementRequestToQueryTable) {
     hedge.hedge_mode = true;
     hedge.reduce_only = true;
     OrderRequest closing = order(OrderType::stop_market(Direction::Down, 40000), OrderSide::Sell, 0.01, 40000);
-    closing.reduce_only = true;
     closing.extra_params = ExtraParams{{"closePosition", "true"}, {"workingType", "MARK_PRICE"}};
     const std::vector<Case> cases = {
         {post_only,
@@ -127,6 +126,9 @@ TEST_F(BinanceLinearClientTest, CheckFailureToMessageTable) {
     // A strategy's take-profit: Binance takes none with an order, so the order is not placed without it.
     OrderRequest take_profit = order(OrderType::market(), OrderSide::Buy, 0.01, 50000);
     take_profit.extra_params = ExtraParams{{"takeProfit", "51000"}, {"tpslMode", "partial"}};
+    OrderRequest reducing_close = order(OrderType::stop_market(Direction::Down, 40000), OrderSide::Sell, 0.01, 40000);
+    reducing_close.reduce_only = true;
+    reducing_close.extra_params = ExtraParams{{"closePosition", "true"}};
     const std::vector<std::pair<OrderRequest, std::string>> cases = {
         {unknown, R"(This currency pair is invalid: CurrencyPair { base: "XRP", quote: "USDT" })"},
         {take_profit, "BinanceLinear does not support takeProfit: the order is not placed without it"},
@@ -137,6 +139,7 @@ TEST_F(BinanceLinearClientTest, CheckFailureToMessageTable) {
         {order(OrderType::market(), OrderSide::Buy, 0.01, 0),
          "The order value is invalid: 0.0, order value must be greater than: 100.0"},
         {order(OrderType::block_trade(), OrderSide::Buy, 1, 50000), "Invalid order type: BlockTrade"},
+        {reducing_close, R"(closePosition "true" closes the whole position and cannot be combined with reduce_only)"},
     };
     for (const auto& [request, message] : cases) {
         auto placed = run([&] { return client->place_order(request); });

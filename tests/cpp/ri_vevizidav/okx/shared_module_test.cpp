@@ -146,7 +146,7 @@ TEST(OkxErrorHook, JudgesEveryAnswerByItsCode) {
         std::string body;
         std::optional<ExchangeErrorKind> kind;  // none: no error
         std::optional<std::int64_t> code;
-        std::string message;
+        std::string message;  // for a body that does not read: the reader's error in its debug form
     };
     const std::vector<Case> cases = {
         {R"({"code":"0","msg":"","data":[]})", std::nullopt, std::nullopt, ""},
@@ -168,9 +168,12 @@ TEST(OkxErrorHook, JudgesEveryAnswerByItsCode) {
         {R"({"code":"2","msg":"partial","data":[{"sCode":"0"},{"sCode":"51008"}]})", std::nullopt, std::nullopt, ""},
         {R"({"code":"1","msg":"failed","data":[]})", ExchangeErrorKind::Unknown, 1, "failed"},
         {R"({"code":"2","msg":"failed","data":[{"ordId":"1"}]})", ExchangeErrorKind::Unknown, 2, "failed"},
-        {R"({"code":"1"})", ExchangeErrorKind::ParsingError, std::nullopt, ""},
-        {"", ExchangeErrorKind::ParsingError, std::nullopt, ""},
-        {"<html><body>502 Bad Gateway</body></html>", ExchangeErrorKind::ParsingError, std::nullopt, ""},
+        {R"({"code":"1"})", ExchangeErrorKind::ParsingError, std::nullopt,
+         R"(Error("missing field `msg`", line: 1, column: 12))"},
+        {"", ExchangeErrorKind::ParsingError, std::nullopt,
+         R"(Error("EOF while parsing a value", line: 1, column: 0))"},
+        {"<html><body>502 Bad Gateway</body></html>", ExchangeErrorKind::ParsingError, std::nullopt,
+         R"(Error("expected value", line: 1, column: 1))"},
     };
     for (const auto& c : cases) {
         const auto error = okx::error_from_body(c.body);
@@ -179,12 +182,17 @@ TEST(OkxErrorHook, JudgesEveryAnswerByItsCode) {
         EXPECT_EQ(error->kind(), *c.kind) << c.body;
         EXPECT_EQ(error->code, c.code) << c.body;
         if (*c.kind == ExchangeErrorKind::ParsingError) {
-            EXPECT_TRUE(error->message.starts_with("Unable to parse response.content: ")) << error->message;
-            EXPECT_TRUE(error->message.ends_with("\n" + c.body)) << error->message;
+            EXPECT_EQ(error->message, "Unable to parse response.content: " + c.message + "\n" + c.body);
         } else {
             EXPECT_EQ(error->message, c.message) << c.body;
         }
     }
+    // A long body is quoted by its head only.
+    const std::string page = "<html>" + std::string(1000, 'x');
+    const auto unreadable = okx::error_from_body(page);
+    ASSERT_TRUE(unreadable);
+    EXPECT_EQ(unreadable->message, "Unable to parse response.content: Error(\"expected value\", line: 1, column: 1)\n" +
+                                       page.substr(0, 256) + " ... (750 more bytes)");
 }
 
 okx::models::SymbolInfoResult instrument(double contract_value, double multiplier, double min_size, double max_limit,

@@ -10,9 +10,8 @@ using zq_core::domain::OrderTypeKind;
 GeneralError parse_failure(std::string_view what, const platform::json::Error& error) {
     std::string message = "Unable to parse ";
     message.append(what);
-    message.append(": Error(");
-    platform::text::write_debug(message, error.message());
-    message.append(", line: " + std::to_string(error.line()) + ", column: " + std::to_string(error.column()) + ")");
+    message.append(": ");
+    platform::text::write_debug(message, error);
     return zq_core::domain::to_general_error(zq_core::domain::ExchangeError::parsing_error(std::move(message)));
 }
 
@@ -55,7 +54,8 @@ Result<QueryParams> order_params(const Client& client, const zq_core::domain::Or
     params["quantity"] = binance::float_text(*truncated);
     if (request.reduce_only) params["reduceOnly"] = "true";
     binance::add_order_type_params(params, request, exchange_value, true);
-    binance::add_placement_extras(params, request);
+    auto extras = binance::add_placement_extras(params, request);
+    if (!extras) return std::unexpected(std::move(extras.error()));
     return params;
 }
 

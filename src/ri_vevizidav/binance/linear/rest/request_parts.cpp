@@ -67,7 +67,8 @@ Result<QueryParams> order_params(const Client& client, const zq_core::domain::Or
     }
     params["quantity"] = float_text(*truncated);
     binance::add_order_type_params(params, request, Client::exchange(), false);
-    binance::add_placement_extras(params, request);
+    auto extras = binance::add_placement_extras(params, request);
+    if (!extras) return std::unexpected(std::move(extras.error()));
     return params;
 }
 

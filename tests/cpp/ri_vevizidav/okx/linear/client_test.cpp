@@ -269,6 +269,7 @@ TEST_F(OkxLinearClientTest, ScriptedFailuresBecomeErrorsNeverCrashesOrHangs) {
         {{.raw_body = "<html>gateway</html>"}, ExchangeErrorKind::MaybeSent, "POST request, request_id: "},
         {{.raw_body = ""}, ExchangeErrorKind::MaybeSent, "POST request, request_id: "},
         {{.code = 0, .data_json = "[]"}, ExchangeErrorKind::ParsingError, "Unable to parse order: "},
+        {{.code = 0, .data_json = "{}"}, ExchangeErrorKind::ParsingError, R"(Unable to parse order: Error(")"},
         {{.stall = true}, ExchangeErrorKind::MaybeSent, "POST request, request_id: "},
     };
     for (const auto& c : cases) {

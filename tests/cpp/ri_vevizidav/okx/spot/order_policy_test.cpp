@@ -138,6 +138,11 @@ TEST(OkxSpotOrderPolicy, SpotAndSpotMarginEntriesSideBySide) {
          R"({"banAmend":"true","ccy":"USDC","instId":"BTC-USDT","ordType":"limit","px":"30000.5",)"
          R"("quickMgnType":"auto_repay","side":"buy","slOrdPx":"29000","slTriggerPx":"29000","sz":"0.1234",)"
          R"("tdMode":"cross","tpOrdPx":"31000","tpTriggerPx":"31000"})"},
+        {"a stop-loss above a buy's price would fire at the fill",
+         [](OrderRequest& r) {
+             r.extra_params = ExtraParams{{"stopLossPrice", "31000"}};
+         },
+         "error: The sl price is invalid: 31000", "error: The sl price is invalid: 31000"},
         {"an extra tgtCcy replaces base_ccy",
          [](OrderRequest& r) {
              r.order_type = OrderType::market();
