@@ -43,12 +43,19 @@ public:
     get_position_info(zq_core::domain::ExtraParams params) const = 0;
 };
 
-// An account's private order stream: endless, reconnecting by itself. An empty item is a control frame, an
-// unreadable frame or a completed reconnection.
+// One pull of the order stream: a frame (empty for a control frame or an unreadable one), and whether the stream
+// had been down and is subscribed again before it (what the lost pushes carried must then be asked over REST).
+struct OrderStreamEvent {
+    bybit::ws::client::Item item;
+    bool resumed = false;
+};
+
+// An account's private order stream: endless, reconnecting by itself; each connection counts once the exchange
+// has confirmed its login and subscription.
 class OrderStream {
 public:
     virtual ~OrderStream() = default;
-    virtual platform::async::Awaitable<bybit::ws::client::Item> next() = 0;
+    virtual platform::async::Awaitable<OrderStreamEvent> next() = 0;
 };
 
 using PositionBatch = std::vector<zq_core::domain::UnifiedPosition>;
@@ -74,7 +81,8 @@ struct ExchangeAccess {
     std::function<platform::async::Awaitable<AccessResult<std::shared_ptr<const LinearAccount>>>(
         zq_core::domain::ExchangeCredentials, zq_core::domain::SharedCache)>
         linear_account;
-    // (topic, testnet, credentials): the stream after its first connection, or why it could not connect.
+    // (topic, testnet, credentials): the stream once its first connection is subscribed, or why it is not (the
+    // exchange's refusal among the reasons).
     std::function<platform::async::Awaitable<AccessResult<std::unique_ptr<OrderStream>>>(
         bybit::ws::models::Topic, bool, zq_core::domain::ExchangeCredentials)>
         order_stream;

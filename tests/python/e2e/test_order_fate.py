@@ -6,7 +6,7 @@ and then spoil its answer."""
 import textwrap
 
 import pytest
-from test_live_session import KEY, PRELUDE, bybit_stand_ins, management_stand_in, run_trader_session
+from test_live_session import PRELUDE, run_trader_session
 
 SESSION = PRELUDE + textwrap.dedent("""
     BTC = m.Symbol("BTC", "USDT")
@@ -27,14 +27,19 @@ SESSION = PRELUDE + textwrap.dedent("""
 
 @pytest.mark.parametrize("fault", ["drop", "bad-gateway", "truncated"])
 def test_an_order_whose_answer_is_lost_may_have_been_sent(stand_ins, tmp_path, fault):
-    with bybit_stand_ins() as bybit, management_stand_in(tmp_path) as url:
+    used = {}
+
+    def spoil_the_order_answer(bybit):
         bybit["fault"]("/v5/order/create", fault)
-        done = run_trader_session(stand_ins, tmp_path, bybit, url, SESSION)
-        placed = bybit["count"](KEY, "/v5/order/create")
+        used.update(bybit=bybit)
+
+    done = run_trader_session(stand_ins, tmp_path, SESSION, prepare=spoil_the_order_answer)
     out = done.stdout.splitlines()
     assert done.returncode == 0, done.stderr[-4000:]
     assert out[0].startswith("raised: An error occurred while calling the exchange's rest API: Type: MaybeSent "
                              'Message: Order with client order id "fate-1": POST request, request_id: '), out
     assert ", may have been sent: " in out[0], out
     assert out[1] == "open ['fate-1']", out
-    assert placed == 1
+    # The stand-ins publish each order they take once, as New.
+    placed = [o["data"][0] for o in used["bybit"]["orders"] if o["data"][0]["orderLinkId"] == "fate-1"]
+    assert [o["orderStatus"] for o in placed] == ["New"]

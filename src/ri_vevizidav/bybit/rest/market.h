@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <expected>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +15,7 @@
 #include "ri_vevizidav/bybit/error_handler.h"
 #include "ri_vevizidav/bybit/headers_builder.h"
 #include "zq_core/client/rest/exchange_client.h"
+#include "zq_core/client/rest/market_client_settings.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_request.h"
@@ -32,12 +32,8 @@ using ExtraParams = zq_core::domain::ExtraParams;
 using HeaderParams = zq_core::client::rest::HeaderParams;
 using RestClient = zq_core::client::rest::ExchangeClient<ErrorHook, HeadersBuilderBybit>;
 
-// Settings beside the account: transport limits, and a host that replaces the environment's (for mirrors and
-// tests; normally absent, with redirection done by KESTRELON_ENDPOINT_OVERRIDES).
-struct ClientSettings {
-    zq_core::client::rest::ExchangeClientSettings rest;
-    std::optional<std::string> rest_host;
-};
+// Settings beside the account: transport limits, and a host that replaces the environment's.
+using ClientSettings = zq_core::client::rest::MarketClientSettings;
 
 // How "timeInForce" is chosen.
 enum class TimeInForceRule : std::uint8_t {
