@@ -291,6 +291,8 @@ void BinanceStandIn::fail_once(std::string route, unsigned status, std::string b
     state_->failures[std::move(route)].push_back(json_answer(status, std::move(body)));
 }
 
+void BinanceStandIn::fault_next(std::string path, AnswerFault fault) { server_->fault_next(std::move(path), fault); }
+
 void BinanceStandIn::drop_once(std::string route) {
     ScriptedResponse dropped;
     dropped.close_without_answer = true;

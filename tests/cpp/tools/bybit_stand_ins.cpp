@@ -15,12 +15,15 @@
 // closes. A line "equity <api key> <amount>" on its standard input makes that account's USDT equity (wallet and
 // margin balance) the amount; "ok" answers it. A line "count <api key> <path>" is answered "count <n>": the
 // requests that account has made on the path. A line "drop <api key>" drops that account's stream connections and
-// refuses every new one (503) until a line "accept"; "ok" answers both.
+// refuses every new one (503) until a line "accept"; "ok" answers both. A line "fault <path>
+// <drop|late|bad-gateway|truncated|not-json>" makes the next request on the path be served as usual and its answer
+// go wrong on the way back; "ok" answers it.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,6 +128,19 @@ int main(int argc, char** argv) {
         }
         if (line == "accept") {
             stream.accept_upgrades();
+            answer_ok();
+            continue;
+        }
+        if (std::sscanf(line.c_str(), "fault %255s %63s", key, amount) == 2) {
+            static const std::map<std::string, support::AnswerFault> faults{
+                {"drop", support::AnswerFault::Drop},
+                {"late", support::AnswerFault::Late},
+                {"bad-gateway", support::AnswerFault::BadGateway},
+                {"truncated", support::AnswerFault::Truncated},
+                {"not-json", support::AnswerFault::NotJson}};
+            const auto fault = faults.find(amount);
+            if (fault == faults.end()) continue;  // never answered: the caller's wait fails naming the fault
+            rest.fault_next(key, fault->second);
             answer_ok();
             continue;
         }

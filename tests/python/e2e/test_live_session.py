@@ -238,9 +238,11 @@ def trader_environment(stand_ins, bybit, management_url):
             "ACCESS_TOKEN": TOKEN}
 
 
-def run_trader_session(stand_ins, tmp_path, text, stream_faults=()):
-    """Runs the session script `text` to its end against fresh stand-ins; its completed process."""
+def run_trader_session(stand_ins, tmp_path, text, stream_faults=(), prepare=lambda bybit: None):
+    """Runs the session script `text` to its end against fresh stand-ins, handed to `prepare` first; its completed
+    process."""
     with bybit_stand_ins(stream_faults=stream_faults) as bybit, management_stand_in(tmp_path) as url:
+        prepare(bybit)
         script = tmp_path / "trader_session.py"
         script.write_text(text)
         env = trader_environment(stand_ins, bybit, url)

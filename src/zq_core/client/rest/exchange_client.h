@@ -11,6 +11,11 @@
 //   idempotent): a retried order could be placed twice, so POST, PUT, PATCH and DELETE are retried only
 //   when the connection could not be established;
 // - all attempts and pauses race one 10-second limit ("Request timed out in 10s");
+// - a request that may not be repeated ends with a MaybeSent error ("POST request, request_id: ..., may have
+//   been sent: <cause>") when it may have reached the exchange and no answer tells what became of it: its
+//   connection ended unanswered, the limit passed after it had started to go out, the answer was a 5xx, or its
+//   body could not be read in full, was not text, or could not be read by the exchange's error reading. Only
+//   the exchange knows whether it acted on it;
 // - origins named in KESTRELON_ENDPOINT_OVERRIDES are redirected before the first attempt;
 // - the response head then goes to the response handling, whose body read has its own deadline; the
 //   response is logged, judged by the error handler and given back, or the error is.

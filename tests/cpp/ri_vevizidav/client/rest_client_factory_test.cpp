@@ -20,10 +20,7 @@ using namespace zq_core::domain;
 
 template <class F>
 auto run(F&& f) {
-    using T = std::remove_cvref_t<decltype(std::declval<typename decltype(f())::value_type>())>;
-    std::optional<T> out;
-    support::run_coroutine([&]() -> boost::asio::awaitable<void> { out.emplace(co_await f()); });
-    return std::move(*out);
+    return support::run_to_result(std::forward<F>(f));
 }
 
 TEST(RestClientFactory, EveryUnifiedOperationOfBybitLinearReachesTheStandIn) {

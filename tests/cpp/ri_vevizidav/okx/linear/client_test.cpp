@@ -229,12 +229,13 @@ TEST_F(OkxLinearClientTest, ScriptedFailuresBecomeErrorsNeverCrashesOrHangs) {
          ExchangeErrorKind::Authentication,
          ""},
         {{.status = 429, .raw_body = ""}, ExchangeErrorKind::RateLimit, ""},
-        {{.status = 503, .raw_body = "busy"}, ExchangeErrorKind::ServiceUnavailable, "busy"},
-        {{.raw_body = "<html>gateway</html>"}, ExchangeErrorKind::ParsingError, "Unable to parse response.content: "},
-        {{.raw_body = ""}, ExchangeErrorKind::ParsingError, "Unable to parse response.content: "},
+        // Answers that do not say what became of the order.
+        {{.status = 503, .raw_body = "busy"}, ExchangeErrorKind::MaybeSent, "POST request, request_id: "},
+        {{.raw_body = "<html>gateway</html>"}, ExchangeErrorKind::MaybeSent, "POST request, request_id: "},
+        {{.raw_body = ""}, ExchangeErrorKind::MaybeSent, "POST request, request_id: "},
         {{.code = 0, .data_json = "[]"}, ExchangeErrorKind::ParsingError, "Unable to parse order: "},
         {{.code = 0, .data_json = "{}"}, ExchangeErrorKind::ParsingError, R"(Unable to parse order: Error(")"},
-        {{.stall = true}, ExchangeErrorKind::Timeout, ""},
+        {{.stall = true}, ExchangeErrorKind::MaybeSent, "POST request, request_id: "},
     };
     for (const auto& c : cases) {
         okx.fail_next("/api/v5/trade/order", c.failure);
