@@ -145,7 +145,7 @@ Awaitable<std::expected<std::string, server::FollowerFailure>> create_follower(
                                                              account_secret(i));
     };
     services.build = std::move(build);
-    strategy::LiveStrategyParams leader;
+    records::LiveStrategyParams leader;
     leader.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
     server::CreateFollowerRequest request;
     request.secret_id = "secret-" + std::to_string(i);
@@ -185,7 +185,7 @@ void BM_MirroredOrder(benchmark::State& state) {
     Arrivals arrivals;  // outlives the runtime, whose followers report to it
     platform::async::Runtime runtime(2);
     FollowingHub following(runtime.executor());
-    auto answering = [&arrivals](zq_core::domain::ExchangeCredentials, strategy::LiveStrategyParams, server::Params)
+    auto answering = [&arrivals](zq_core::domain::ExchangeCredentials, records::LiveStrategyParams, server::Params)
         -> Awaitable<std::expected<std::shared_ptr<server::Follower>, server::FollowerFailure>> {
         co_return std::make_shared<server::AnsweringFollower>([&arrivals] { arrivals.arrived(); });
     };
@@ -234,7 +234,7 @@ BybitAccounts& bybit_accounts() {
 // Followers as a Live run builds them: an exchange trader of the run's service and a LiveStrategy over it.
 decltype(server::FollowerServices::build) trading_followers() {
     return [traders = runtime::default_services().exchange_trader](zq_core::domain::ExchangeCredentials credentials,
-                                                                   strategy::LiveStrategyParams params,
+                                                                   records::LiveStrategyParams params,
                                                                    server::Params settings) {
         return server::build_trading_follower(traders, std::move(credentials), std::move(params), std::move(settings));
     };
@@ -279,7 +279,7 @@ void BM_TradersPlaceAtOnce(benchmark::State& state) {
     auto& accounts = bybit_accounts();
     auto ex = platform::async::runtime().executor();
     const auto make_trader = runtime::default_services().exchange_trader;
-    strategy::LiveStrategyParams params;
+    records::LiveStrategyParams params;
     params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
     std::vector<runtime::TraderHandle> made;
     for (std::size_t i = 0; i < traders; ++i) {

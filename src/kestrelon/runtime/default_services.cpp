@@ -78,12 +78,12 @@ Awaitable<RuntimeResult<TraderHandle>> make_local_trader(Params params, trader::
 
 std::shared_ptr<MarketDataSource> market_data_service() { return std::make_shared<MarketDataService>(); }
 
-Awaitable<RuntimeResult<TraderHandle>> local_trader(strategy::BacktestStrategyParams params,
+Awaitable<RuntimeResult<TraderHandle>> local_trader(records::BacktestStrategyParams params,
                                                     trader::SymbolInfoSource symbols) {
     return make_local_trader(std::move(params), std::move(symbols));
 }
 
-Awaitable<RuntimeResult<TraderHandle>> local_trader(strategy::LiveStrategyParams params,
+Awaitable<RuntimeResult<TraderHandle>> local_trader(records::LiveStrategyParams params,
                                                     trader::SymbolInfoSource symbols) {
     return make_local_trader(std::move(params), std::move(symbols));
 }
@@ -127,7 +127,7 @@ trader::SymbolInfoSource symbol_info_of(const RuntimeServices& services, zq_core
 RuntimeServices default_services() {
     RuntimeServices services;
     services.exchange_trader = [](zq_core::domain::ExchangeCredentials credentials,
-                                  strategy::LiveStrategyParams params) -> Awaitable<RuntimeResult<TraderHandle>> {
+                                  records::LiveStrategyParams params) -> Awaitable<RuntimeResult<TraderHandle>> {
         // The run's own cache: the account's clients keep the markets' instrument lists in it.
         std::optional<zq_core::domain::SharedCache> cache(zq_core::domain::new_string_cache(kRunCacheCapacity));
         auto creating = trader::ExchangeTrader::create(std::move(credentials), std::move(cache), std::move(params));
@@ -145,7 +145,7 @@ RuntimeServices default_services() {
     };
     services.market_data = market_data_service();
     services.copy_trade_server = [](platform::async::Executor ex, BroadcastReceiver<StrategyRequest> requests,
-                                    strategy::LiveStrategyParams leader,
+                                    records::LiveStrategyParams leader,
                                     ExchangeTraderService traders) -> std::shared_ptr<CopyTradeServer> {
         auto environment = server::process_environment();
         server::FollowerServices followers;
@@ -154,7 +154,7 @@ RuntimeServices default_services() {
                                                   std::move(secret_id));
         };
         followers.build = [traders](zq_core::domain::ExchangeCredentials credentials,
-                                    strategy::LiveStrategyParams params, server::Params settings) {
+                                    records::LiveStrategyParams params, server::Params settings) {
             return server::build_trading_follower(traders, std::move(credentials), std::move(params),
                                                   std::move(settings));
         };

@@ -79,7 +79,7 @@ private:
     Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServices services,
             std::shared_ptr<detail::ShutdownReceiver> shutdown_rx,
             BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
-            BroadcastReceiver<trader::Trade> trade_rx, BroadcastReceiver<trader::MarketUpdate> market_update_rx,
+            BroadcastReceiver<records::Trade> trade_rx, BroadcastReceiver<trader::MarketUpdate> market_update_rx,
             BroadcastReceiver<std::vector<trader::ActiveOrder>> active_order_rx,
             BroadcastSender<StrategyRequest> served_requests, std::shared_ptr<StrategySeat> seat,
             SendStrategyRequest send_strategy_request);
@@ -89,7 +89,7 @@ private:
     RuntimeServices services_;
     std::shared_ptr<detail::ShutdownReceiver> shutdown_rx_;
     BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_update_rx_;
-    BroadcastReceiver<trader::Trade> trade_rx_;
+    BroadcastReceiver<records::Trade> trade_rx_;
     BroadcastReceiver<trader::MarketUpdate> market_update_rx_;
     BroadcastReceiver<std::vector<trader::ActiveOrder>> active_order_rx_;
     BroadcastSender<StrategyRequest> served_requests_;

@@ -27,7 +27,7 @@ Awaitable<RuntimeResult<TraderHandle>> build_trader(const RuntimeParams& params,
                             : local_trader(backtest->params, symbol_info_of(services, backtest->params.exchange));
         co_return co_await std::move(building);
     }
-    const strategy::LiveStrategyParams& live = *live_params(params);
+    const records::LiveStrategyParams& live = *live_params(params);
     if (mode == RuntimeMode::Paper) {
         auto building = services.paper_trader ? services.paper_trader(live)
                                               : local_trader(live, symbol_info_of(services, live.exchange));
@@ -75,7 +75,7 @@ Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>> default_strategy(c
         co_return made;
     }
     const auto& [notification, live] = std::visit(
-        [](const auto& p) -> std::pair<const NotificationHandle&, const strategy::LiveStrategyParams&> {
+        [](const auto& p) -> std::pair<const NotificationHandle&, const records::LiveStrategyParams&> {
             if constexpr (std::is_same_v<std::remove_cvref_t<decltype(p)>, BacktestParams>) {
                 throw std::logic_error("unreachable");
             } else {
@@ -97,7 +97,7 @@ Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>> default_strategy(c
 Runtime::Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServices services,
                  std::shared_ptr<detail::ShutdownReceiver> shutdown_rx,
                  BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
-                 BroadcastReceiver<trader::Trade> trade_rx, BroadcastReceiver<trader::MarketUpdate> market_update_rx,
+                 BroadcastReceiver<records::Trade> trade_rx, BroadcastReceiver<trader::MarketUpdate> market_update_rx,
                  BroadcastReceiver<std::vector<trader::ActiveOrder>> active_order_rx,
                  BroadcastSender<StrategyRequest> served_requests, std::shared_ptr<StrategySeat> seat,
                  SendStrategyRequest send_strategy_request)
@@ -141,7 +141,7 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
     // the four kinds as well would set the trader's tasks copying every event, on other threads, to channels
     // nobody reads. Its loops get receivers of channels that stay silent.
     auto order_updates = silent_receiver<zq_core::domain::UnifiedOrderUpdate>();
-    auto trades = silent_receiver<trader::Trade>();
+    auto trades = silent_receiver<records::Trade>();
     auto market_updates = silent_receiver<trader::MarketUpdate>();
     auto active_orders = silent_receiver<std::vector<trader::ActiveOrder>>();
     if (!in_order) {

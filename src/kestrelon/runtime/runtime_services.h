@@ -55,13 +55,13 @@ struct RuntimeTimings {
 
 // Makes the exchange trader of an account from its credentials and the run's parameters.
 using ExchangeTraderService = std::function<Awaitable<RuntimeResult<TraderHandle>>(zq_core::domain::ExchangeCredentials,
-                                                                                   strategy::LiveStrategyParams)>;
+                                                                                   records::LiveStrategyParams)>;
 
 struct RuntimeServices {
     // The local trader of a backtest. Empty: the LocalTrader over `symbol_info`.
-    std::function<Awaitable<RuntimeResult<TraderHandle>>(strategy::BacktestStrategyParams)> backtest_trader;
+    std::function<Awaitable<RuntimeResult<TraderHandle>>(records::BacktestStrategyParams)> backtest_trader;
     // The local trader of a paper run, from the live parameters. Empty: the LocalTrader over `symbol_info`.
-    std::function<Awaitable<RuntimeResult<TraderHandle>>(strategy::LiveStrategyParams)> paper_trader;
+    std::function<Awaitable<RuntimeResult<TraderHandle>>(records::LiveStrategyParams)> paper_trader;
     // The exchange trader of a live or testnet run.
     ExchangeTraderService exchange_trader;
     // The account's credentials from the management service: (secret id, access token, exchange, environment).
@@ -74,7 +74,7 @@ struct RuntimeServices {
     // The copy-trading server of a Live run, given the run's executor, its receiver of the strategy requests the
     // run serves, the leader's parameters and the run's `exchange_trader` (the followers' traders come from it).
     std::function<std::shared_ptr<CopyTradeServer>(platform::async::Executor, BroadcastReceiver<StrategyRequest>,
-                                                   strategy::LiveStrategyParams, ExchangeTraderService)>
+                                                   records::LiveStrategyParams, ExchangeTraderService)>
         copy_trade_server;
     std::shared_ptr<MarketDataSource> market_data;
     // The trading rules of the symbols the default local trader simulates. Empty: asked from the run's
@@ -104,9 +104,9 @@ trader::SymbolInfoSource exchange_symbol_info(
 trader::SymbolInfoSource symbol_info_of(const RuntimeServices& services, zq_core::domain::Exchange exchange);
 
 // The LocalTrader of a backtest or a paper run.
-Awaitable<RuntimeResult<TraderHandle>> local_trader(strategy::BacktestStrategyParams params,
+Awaitable<RuntimeResult<TraderHandle>> local_trader(records::BacktestStrategyParams params,
                                                     trader::SymbolInfoSource symbols);
-Awaitable<RuntimeResult<TraderHandle>> local_trader(strategy::LiveStrategyParams params,
+Awaitable<RuntimeResult<TraderHandle>> local_trader(records::LiveStrategyParams params,
                                                     trader::SymbolInfoSource symbols);
 
 }  // namespace kestrelon::runtime

@@ -156,7 +156,7 @@ LocalTrader::LocalTrader(std::unique_ptr<Channels> channels, TraderState state, 
 
 LocalTrader::~LocalTrader() = default;
 
-Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTrader::create(strategy::BacktestStrategyParams params,
+Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTrader::create(records::BacktestStrategyParams params,
                                                                           SymbolInfoSource symbols,
                                                                           LocalTraderOptions options) {
     Setup setup{params.exchange,
@@ -172,8 +172,8 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTrader::create(strate
     co_return built;
 }
 
-Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTrader::create(strategy::LiveStrategyParams,
-                                                                          SymbolInfoSource, LocalTraderOptions) {
+Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTrader::create(records::LiveStrategyParams, SymbolInfoSource,
+                                                                          LocalTraderOptions) {
     co_return std::unexpected(failure("Backtest must have start_date"));
 }
 
@@ -228,7 +228,7 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
         channels->active_order_due.emplace(data_period(setup.active_order_interval, options.active_order_period));
     } else {
         const auto period = options.active_order_period.value_or(std::chrono::minutes(
-            std::clamp<std::uint64_t>(setup.active_order_interval, 1, strategy::kLongestActiveOrderInterval)));
+            std::clamp<std::uint64_t>(setup.active_order_interval, 1, records::kLongestActiveOrderInterval)));
         channels->active_order_task = platform::async::spawn_owned(
             executor, publish_active_orders(period, state.active_orders, channels->active_orders, log_target),
             "local trader active orders");

@@ -19,7 +19,7 @@ std::optional<FollowerFailure> invalid_number(std::string_view field, double val
 }
 
 Awaitable<Outcome> build_and_register(std::shared_ptr<Hub> hub, const FollowerServices& services,
-                                      const strategy::LiveStrategyParams& leader, User user,
+                                      const records::LiveStrategyParams& leader, User user,
                                       CreateFollowerRequest request, Hub::Reservation reservation) {
     const std::string& secret_id = request.secret_id;
     auto credentials = co_await services.credentials(user, secret_id);
@@ -63,8 +63,8 @@ Awaitable<Outcome> build_and_register(std::shared_ptr<Hub> hub, const FollowerSe
 
 }  // namespace
 
-strategy::LiveStrategyParams follower_params(const strategy::LiveStrategyParams& leader, const Params& params) {
-    strategy::LiveStrategyParams follower;
+records::LiveStrategyParams follower_params(const records::LiveStrategyParams& leader, const Params& params) {
+    records::LiveStrategyParams follower;
     follower.exchange = to_core(params.exchange);
     follower.hedge_mode = leader.hedge_mode;
     follower.datasource_topics = leader.datasource_topics;
@@ -77,7 +77,7 @@ strategy::LiveStrategyParams follower_params(const strategy::LiveStrategyParams&
 }
 
 Awaitable<Outcome> create_follower(std::shared_ptr<Hub> hub, FollowerServices services,
-                                   strategy::LiveStrategyParams leader, User user, CreateFollowerRequest request) {
+                                   records::LiveStrategyParams leader, User user, CreateFollowerRequest request) {
     if (auto invalid = invalid_number("copyStopLoss", request.parameters.copy_stop_loss)) {
         co_return std::unexpected(std::move(*invalid));
     }
