@@ -26,6 +26,7 @@
 #include "kestrelon/server/hub.h"
 #include "kestrelon/server/routes/follower/create.h"
 #include "kestrelon/server/trading_follower.h"
+#include "kestrelon/services/default_services.h"
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"
 #include "platform/async/time.h"
@@ -233,9 +234,9 @@ BybitAccounts& bybit_accounts() {
 
 // Followers as a Live run builds them: an exchange trader of the run's service and a LiveStrategy over it.
 decltype(server::FollowerServices::build) trading_followers() {
-    return [traders = runtime::default_services().exchange_trader](zq_core::domain::ExchangeCredentials credentials,
-                                                                   records::LiveStrategyParams params,
-                                                                   server::Params settings) {
+    return [traders = kestrelon::services::default_services().exchange_trader](
+               zq_core::domain::ExchangeCredentials credentials, records::LiveStrategyParams params,
+               server::Params settings) {
         return server::build_trading_follower(traders, std::move(credentials), std::move(params), std::move(settings));
     };
 }
@@ -278,7 +279,7 @@ void BM_TradersPlaceAtOnce(benchmark::State& state) {
     const auto traders = static_cast<std::size_t>(state.range(0));
     auto& accounts = bybit_accounts();
     auto ex = platform::async::runtime().executor();
-    const auto make_trader = runtime::default_services().exchange_trader;
+    const auto make_trader = kestrelon::services::default_services().exchange_trader;
     records::LiveStrategyParams params;
     params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
     std::vector<runtime::TraderHandle> made;

@@ -1,10 +1,11 @@
 #pragma once
 
-// The core runtime of one run: built from its parameters and the strategy's handler table, then started.
+// The core runtime of one run: built from its parameters, the strategy's handler table and its services
+// (kestrelon::services::default_services() in production), then started.
 //
-//     auto runtime = co_await Runtime::create(std::move(params), handler);      // RuntimeResult<unique_ptr>
-//     auto result = co_await (*runtime)->start();                               // until the run ends
-//     (*runtime)->interrupt();                                                  // Ctrl-C, from any thread
+//     auto runtime = co_await Runtime::create(std::move(params), handler, services);  // RuntimeResult<unique_ptr>
+//     auto result = co_await (*runtime)->start();                                     // until the run ends
+//     (*runtime)->interrupt();                                                        // Ctrl-C, from any thread
 //
 // `create` builds the trader of the mode, subscribes to its events, builds and initialises the strategy and
 // spawns the strategy-request task, which owns the strategy from then on: the runtime reaches it only through
@@ -49,7 +50,7 @@ struct ShutdownReceiver {
 class Runtime {
 public:
     static Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> create(RuntimeParams params, RuntimeHandlerHandle handler,
-                                                                     RuntimeServices services = default_services());
+                                                                     RuntimeServices services);
 
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;

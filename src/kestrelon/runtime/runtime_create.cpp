@@ -4,6 +4,7 @@
 #include "kestrelon/runtime/runtime_steps.h"
 #include "kestrelon/strategy/backtest_strategy.h"
 #include "kestrelon/strategy/live_strategy.h"
+#include "kestrelon/trader/local_trader.h"
 #include "platform/async/task.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
@@ -18,6 +19,25 @@ using detail::failure;
 using detail::live_params;
 using zq_core::domain::Environment;
 using zq_core::domain::ExchangeCredentials;
+
+// `services.symbol_info`, else the exchange's own source.
+trader::SymbolInfoSource symbol_info_of(const RuntimeServices& services, zq_core::domain::Exchange exchange) {
+    if (services.symbol_info) return services.symbol_info;
+    if (services.exchange_symbol_info) return services.exchange_symbol_info(exchange);
+    return [](zq_core::domain::CurrencyPair)
+               -> Awaitable<std::expected<zq_core::domain::UnifiedSymbolInfo, zq_core::domain::GeneralError>> {
+        co_return failure<zq_core::domain::UnifiedSymbolInfo>("The run's services give no symbol information");
+    };
+}
+
+// The LocalTrader of a backtest or a paper run.
+template <class Params>
+Awaitable<RuntimeResult<TraderHandle>> local_trader(Params params, trader::SymbolInfoSource symbols) {
+    auto creating = trader::LocalTrader::create(std::move(params), std::move(symbols));
+    auto created = co_await std::move(creating);
+    if (!created) co_return std::unexpected(std::move(created.error()));
+    co_return TraderHandle(std::move(*created));
+}
 
 Awaitable<RuntimeResult<TraderHandle>> build_trader(const RuntimeParams& params, const RuntimeServices& services) {
     const RuntimeMode mode = mode_of(params);
