@@ -76,7 +76,6 @@ public:
     BroadcastReceiver<StrategyRequest> subscribe_strategy_requests() const { return served_requests_.subscribe(); }
 
 private:
-    struct Receivers;
     Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServices services,
             std::shared_ptr<detail::ShutdownReceiver> shutdown_rx,
             BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
