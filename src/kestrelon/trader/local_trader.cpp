@@ -151,8 +151,9 @@ TraderResult<void> cut_to_steps(OrderRequest& request, const zq_core::domain::Un
     return {};
 }
 
-// The prices a backtest order carries in its extra parameters: "market_price", what a market order fills at
-// instead of the last price, and "stop_price", which keeps the order in the stop-order table until it is reached.
+// The prices an order to the local trader carries in its extra parameters: "market_price", what a market order
+// fills at instead of the last price, and "stop_price", which keeps the order in the stop-order table until it is
+// reached.
 struct PriceHints {
     std::optional<double> market_price;
     std::optional<double> stop_price;
