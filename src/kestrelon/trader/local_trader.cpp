@@ -197,22 +197,13 @@ TraderResult<double> standing_price(const OrderRequest& request, double market_p
 // The update that books a new order: Created, nothing filled, standing at `price`, stamped with the candle's time.
 UnifiedOrderUpdate created_update(const OrderRequest& request, const ExchangeOrderId& exchange_order_id, double price,
                                   UtcTime now, zq_core::domain::Exchange exchange) {
-    UnifiedOrderUpdate update;
-    update.symbol = request.currency_pair;
-    update.order_type = request.order_type;
-    update.side = request.side;
-    update.time_in_force = request.time_in_force;
+    UnifiedOrderUpdate update = request_update(request, exchange);
     update.exchange_order_id = exchange_order_id.value;
-    update.client_order_id = request.client_order_id->value;
     update.order_time = now;
     update.updated_time = now;
-    update.size = request.quantity;
     update.filled_size = 0.0;
     update.remain_size = request.quantity;
     update.price = price;
-    update.status = zq_core::domain::OrderStatus::Created;
-    update.exchange = exchange;
-    update.is_reduce_only = request.reduce_only;
     update.is_hedge_mode = request.hedge_mode;
     return update;
 }
