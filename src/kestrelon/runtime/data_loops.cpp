@@ -95,7 +95,7 @@ ReplayTopic replay_topic(const std::string& name) {
 // topics in their configured order, each topic's rows as the service sent them). The rows move out of
 // `data_map` into the replay; a topic configured twice shares them.
 std::expected<ReplayRows, RuntimeError> replay_order(HistoricalData& data_map,
-                                                     const strategy::BacktestStrategyParams& params) {
+                                                     const records::BacktestStrategyParams& params) {
     ReplayRows out;
     std::map<std::string, std::pair<std::size_t, std::size_t>> taken;  // topic -> its rows' range in out.rows
     for (const auto* topics : {&params.candle_topics, &params.datasource_topics}) {
@@ -158,7 +158,7 @@ std::expected<std::vector<utils::DataRow>, RuntimeError> rows_of(std::expected<H
 }
 
 Awaitable<std::expected<HistoricalData, RuntimeError>> fetch_backtest_data(
-    const DataLoopContext& context, const strategy::BacktestStrategyParams& params) {
+    const DataLoopContext& context, const records::BacktestStrategyParams& params) {
     HistoricalData data_map;
     const std::int64_t span = epoch_millis(params.end_date) - epoch_millis(params.start_date);
     // A topic named twice in a list asks for the same rows twice: they are downloaded once (the replay order
@@ -264,7 +264,7 @@ Awaitable<void> call_data_handler(Awaitable<HandlerResult> call, platform::async
     (void)co_await std::move(waiting);
 }
 
-Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, strategy::BacktestStrategyParams params) {
+Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records::BacktestStrategyParams params) {
     if (params.end_date <= params.start_date) co_return std::unexpected(RuntimeError(std::string(kBacktestSpanError)));
     auto fetching = fetch_backtest_data(context, params);
     auto data_map = co_await std::move(fetching);

@@ -94,7 +94,7 @@ std::expected<platform::net::http_server::HttpServer, std::string> bind_server(
 }
 
 CopyTradingServer::CopyTradingServer(platform::async::Executor ex, BroadcastReceiver<runtime::StrategyRequest> requests,
-                                     strategy::LiveStrategyParams leader, FollowerServices services,
+                                     records::LiveStrategyParams leader, FollowerServices services,
                                      EnvironmentReader environment)
     : ex_(ex),
       leader_(std::move(leader)),

@@ -60,7 +60,7 @@ void TradingFollower::record_drawdown(double fraction) {
 
 double TradingFollower::drawdown() const { return drawdown_.load(); }
 
-Awaitable<FollowerResult<BroadcastReceiver<trader::Trade>>> TradingFollower::subscribe_trades() {
+Awaitable<FollowerResult<BroadcastReceiver<records::Trade>>> TradingFollower::subscribe_trades() {
     auto subscribed = co_await trader_->subscribe_trade();
     if (!subscribed) co_return std::unexpected(subscribed.error().to_string());
     co_return std::move(*subscribed);
@@ -131,8 +131,8 @@ Awaitable<FollowerResult<void>> TradingFollower::close_position(OpenPosition pos
 }
 
 Awaitable<std::expected<std::shared_ptr<Follower>, FollowerFailure>> build_trading_follower(
-    TraderFactory exchange_trader, zq_core::domain::ExchangeCredentials credentials,
-    strategy::LiveStrategyParams params, Params settings) {
+    TraderFactory exchange_trader, zq_core::domain::ExchangeCredentials credentials, records::LiveStrategyParams params,
+    Params settings) {
     const zq_core::domain::Exchange exchange = params.exchange;
     const bool hedge_mode = params.hedge_mode;
     auto trader = co_await exchange_trader(credentials, params);

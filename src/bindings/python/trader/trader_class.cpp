@@ -177,7 +177,7 @@ Awaitable<Outcome<std::shared_ptr<ExchangeTrader>>> connect_trader(std::string s
                                                          environment, std::move(api_url));
     auto credentials = co_await std::move(asking);
     if (!credentials) co_return std::unexpected(prefix + credentials.error().message());
-    kestrelon::strategy::LiveStrategyParams params;
+    kestrelon::records::LiveStrategyParams params;
     params.exchange = exchange;
     params.hedge_mode = hedge_mode;
     params.active_order_interval = 0;  // a Trader gets no active-order lists

@@ -116,11 +116,11 @@ TEST_P(BacktestEventOrder, EventsReachTheirHandlersBeforeTheNextRowInPublication
     h.configure = [trader = h.trader](FakeStrategy& s) {
         s.immediate_updates = GetParam();
         s.on_update = [trader] {
-            (void)trader->trades.send(trader::Trade{.quantity = 1.0});
+            (void)trader->trades.send(records::Trade{.quantity = 1.0});
             UnifiedOrderUpdate update;
             update.client_order_id = "filled";
             (void)trader->order_updates.send(update);
-            (void)trader->trades.send(trader::Trade{.quantity = 2.0});
+            (void)trader->trades.send(records::Trade{.quantity = 2.0});
         };
     };
     auto runtime = h.build(backtest_params());

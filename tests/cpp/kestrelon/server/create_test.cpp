@@ -118,7 +118,7 @@ TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
             if (script.credentials_failure) co_return std::unexpected(*script.credentials_failure);
             co_return ExchangeCredentials::make(script.exchange, script.environment, "key", "planted-secret");
         };
-        services.build = [&events, script](ExchangeCredentials, strategy::LiveStrategyParams params, server::Params)
+        services.build = [&events, script](ExchangeCredentials, records::LiveStrategyParams params, server::Params)
             -> Awaitable<std::expected<std::shared_ptr<server::Follower>, FollowerFailure>> {
             EXPECT_EQ(params.exchange, Exchange::BybitLinear);
             EXPECT_EQ(params.api_secret, "none");
@@ -131,7 +131,7 @@ TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
         const User caller{"u", "u@example.com", "planted-token"};
         auto created = platform::async::spawn_future(
                            runtime.executor(),
-                           server::create_follower(hub, services, strategy::LiveStrategyParams{}, caller, c.body))
+                           server::create_follower(hub, services, records::LiveStrategyParams{}, caller, c.body))
                            .get();
         const std::size_t size = platform::async::spawn_future(runtime.executor(), hub->size()).get();
         if (c.status == 200) {
@@ -159,7 +159,7 @@ TEST(DeleteFollower, RemovesOnceAndAnswers404After) {
         co_return ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "k", "s");
     };
     services.build =
-        [&events](ExchangeCredentials, strategy::LiveStrategyParams,
+        [&events](ExchangeCredentials, records::LiveStrategyParams,
                   server::Params) -> Awaitable<std::expected<std::shared_ptr<server::Follower>, FollowerFailure>> {
         co_return std::make_shared<FakeFollower>(events);
     };

@@ -80,7 +80,7 @@ TEST_F(TradingFollowerAccount, CancelsTheListedOrdersAndClosesThePositionsReduce
 namespace {
 
 TEST(BuildTradingFollower, ATraderThatCannotBeMadeAnswers404) {
-    kestrelon::server::TraderFactory refusing = [](ExchangeCredentials, kestrelon::strategy::LiveStrategyParams)
+    kestrelon::server::TraderFactory refusing = [](ExchangeCredentials, kestrelon::records::LiveStrategyParams)
         -> platform::async::Awaitable<kestrelon::runtime::RuntimeResult<kestrelon::runtime::TraderHandle>> {
         co_return std::unexpected(GeneralError("the account is in hedge mode"));
     };

@@ -43,7 +43,7 @@ std::optional<FollowerFailure> invalid_symbol(const CurrencyPair& symbol) {
 }
 
 Awaitable<Outcome> build_and_register(std::shared_ptr<Hub> hub, const FollowerServices& services,
-                                      const strategy::LiveStrategyParams& leader, User user,
+                                      const records::LiveStrategyParams& leader, User user,
                                       CreateFollowerRequest request, Hub::Reservation reservation) {
     const std::string& secret_id = request.secret_id;
     auto credentials = co_await services.credentials(user, secret_id);
@@ -87,8 +87,8 @@ Awaitable<Outcome> build_and_register(std::shared_ptr<Hub> hub, const FollowerSe
 
 }  // namespace
 
-strategy::LiveStrategyParams follower_params(const strategy::LiveStrategyParams& leader, const Params& params) {
-    strategy::LiveStrategyParams follower;
+records::LiveStrategyParams follower_params(const records::LiveStrategyParams& leader, const Params& params) {
+    records::LiveStrategyParams follower;
     follower.exchange = to_core(params.exchange);
     follower.hedge_mode = leader.hedge_mode;
     follower.datasource_topics = leader.datasource_topics;
@@ -101,7 +101,7 @@ strategy::LiveStrategyParams follower_params(const strategy::LiveStrategyParams&
 }
 
 Awaitable<Outcome> create_follower(std::shared_ptr<Hub> hub, FollowerServices services,
-                                   strategy::LiveStrategyParams leader, User user, CreateFollowerRequest request) {
+                                   records::LiveStrategyParams leader, User user, CreateFollowerRequest request) {
     const Params& parameters = request.parameters;
     for (auto invalid : {invalid_symbol(parameters.symbol), invalid_stop_loss(parameters.copy_stop_loss),
                          invalid_number("initialCapital", parameters.initial_capital)}) {

@@ -4,9 +4,9 @@
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/binance/option/models/symbol_rules.h"
+#include "zq_core/domain/delivery_date.h"
 #include "zq_core/domain/symbol_info.h"
 #include "zq_core/utils/lenient_number.h"
-#include "zq_core/utils/time.h"
 
 namespace ri_vevizidav::binance::option::rest {
 
@@ -19,7 +19,7 @@ Result<std::string> option_symbol(std::string_view base, const std::optional<Ext
     std::string type;
     if (extra_params) {
         if (const auto it = extra_params->find("option_delivery_date"); it != extra_params->end()) {
-            auto day = zq_core::utils::get_delivery_date(it->second, exchange_value);
+            auto day = zq_core::domain::get_delivery_date(it->second, exchange_value);
             if (!day) return std::unexpected(GeneralError("option_delivery_date: " + day.error().message()));
             date = std::move(*day);
         }

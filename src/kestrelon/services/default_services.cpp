@@ -1,18 +1,29 @@
+#include "kestrelon/services/default_services.h"
+
 #include "kestrelon/datasource/client.h"
 #include "kestrelon/datasource/history.h"
-#include "kestrelon/runtime/runtime_services.h"
 #include "kestrelon/server/management_secret.h"
 #include "kestrelon/server/server.h"
 #include "kestrelon/server/trading_follower.h"
-#include "kestrelon/strategy/backtest_strategy.h"
-#include "kestrelon/strategy/live_strategy.h"
 #include "kestrelon/trader/exchange_trader.h"
-#include "kestrelon/trader/local_trader.h"
 #include "kestrelon/trader/management.h"
 #include "ri_vevizidav/client/rest_client_factory.h"
 #include "zq_core/domain/cache.h"
 
-namespace kestrelon::runtime {
+namespace kestrelon::services {
+
+using platform::async::Awaitable;
+using platform::async::BroadcastReceiver;
+using runtime::CopyTradeServer;
+using runtime::ExchangeTraderService;
+using runtime::HistoricalData;
+using runtime::MarketDataError;
+using runtime::MarketDataItem;
+using runtime::MarketDataSource;
+using runtime::MarketDataStream;
+using runtime::RuntimeResult;
+using runtime::StrategyRequest;
+using runtime::TraderHandle;
 
 namespace {
 
@@ -66,30 +77,6 @@ private:
     datasource::HistoryClient history_;
 };
 
-template <class Params>
-Awaitable<RuntimeResult<TraderHandle>> make_local_trader(Params params, trader::SymbolInfoSource symbols) {
-    auto creating = trader::LocalTrader::create(std::move(params), std::move(symbols));
-    auto created = co_await std::move(creating);
-    if (!created) co_return std::unexpected(std::move(created.error()));
-    co_return TraderHandle(std::move(*created));
-}
-
-}  // namespace
-
-std::shared_ptr<MarketDataSource> market_data_service() { return std::make_shared<MarketDataService>(); }
-
-Awaitable<RuntimeResult<TraderHandle>> local_trader(strategy::BacktestStrategyParams params,
-                                                    trader::SymbolInfoSource symbols) {
-    return make_local_trader(std::move(params), std::move(symbols));
-}
-
-Awaitable<RuntimeResult<TraderHandle>> local_trader(strategy::LiveStrategyParams params,
-                                                    trader::SymbolInfoSource symbols) {
-    return make_local_trader(std::move(params), std::move(symbols));
-}
-
-namespace {
-
 // The symbol's trading rules through a keyless client of the unified factory (the client keeps the exchange's
 // instrument list in `cache`, so only the first lookup asks the exchange). A symbol the client does not know
 // fails with the client's own error; an answer without the symbol's entry with "Failed to find symbol info".
@@ -108,10 +95,10 @@ Awaitable<std::expected<zq_core::domain::UnifiedSymbolInfo, zq_core::domain::Gen
     co_return trader::find_symbol_info(*listed, symbol, exchange);
 }
 
-}  // namespace
-
-trader::SymbolInfoSource exchange_symbol_info(zq_core::domain::Exchange exchange,
-                                              zq_core::domain::Environment environment) {
+// The trading rules of `exchange`'s symbols as its public instrument list gives them (mainnet, no keys needed).
+// The source keeps one cache, so the instrument list is fetched once however many symbols are asked.
+trader::SymbolInfoSource exchange_symbol_info(zq_core::domain::Exchange exchange) {
+    const auto environment = zq_core::domain::Environment::Mainnet;
     auto cache = zq_core::domain::new_string_cache(kSymbolInfoCacheCapacity);
     // Not a coroutine itself: the lookup gets its own copies, whatever becomes of this callable.
     return [exchange, environment, cache](zq_core::domain::CurrencyPair symbol) {
@@ -119,15 +106,13 @@ trader::SymbolInfoSource exchange_symbol_info(zq_core::domain::Exchange exchange
     };
 }
 
-trader::SymbolInfoSource symbol_info_of(const RuntimeServices& services, zq_core::domain::Exchange exchange) {
-    if (services.symbol_info) return services.symbol_info;
-    return exchange_symbol_info(exchange);
-}
+}  // namespace
 
-RuntimeServices default_services() {
-    RuntimeServices services;
+runtime::RuntimeServices default_services() {
+    runtime::RuntimeServices services;
+    services.exchange_symbol_info = exchange_symbol_info;
     services.exchange_trader = [](zq_core::domain::ExchangeCredentials credentials,
-                                  strategy::LiveStrategyParams params) -> Awaitable<RuntimeResult<TraderHandle>> {
+                                  records::LiveStrategyParams params) -> Awaitable<RuntimeResult<TraderHandle>> {
         // The run's own cache: the account's clients keep the markets' instrument lists in it.
         std::optional<zq_core::domain::SharedCache> cache(zq_core::domain::new_string_cache(kRunCacheCapacity));
         auto creating = trader::ExchangeTrader::create(std::move(credentials), std::move(cache), std::move(params));
@@ -143,9 +128,9 @@ RuntimeServices default_services() {
                                                   std::move(no_address));
         co_return co_await std::move(asking);
     };
-    services.market_data = market_data_service();
+    services.market_data = std::make_shared<MarketDataService>();
     services.copy_trade_server = [](platform::async::Executor ex, BroadcastReceiver<StrategyRequest> requests,
-                                    strategy::LiveStrategyParams leader,
+                                    records::LiveStrategyParams leader,
                                     ExchangeTraderService traders) -> std::shared_ptr<CopyTradeServer> {
         auto environment = server::process_environment();
         server::FollowerServices followers;
@@ -154,7 +139,7 @@ RuntimeServices default_services() {
                                                   std::move(secret_id));
         };
         followers.build = [traders](zq_core::domain::ExchangeCredentials credentials,
-                                    strategy::LiveStrategyParams params, server::Params settings) {
+                                    records::LiveStrategyParams params, server::Params settings) {
             return server::build_trading_follower(traders, std::move(credentials), std::move(params),
                                                   std::move(settings));
         };
@@ -164,4 +149,4 @@ RuntimeServices default_services() {
     return services;
 }
 
-}  // namespace kestrelon::runtime
+}  // namespace kestrelon::services
