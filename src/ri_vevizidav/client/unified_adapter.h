@@ -3,8 +3,9 @@
 // A market client behind the unified interface: each operation awaits the client's operation of the same name
 // and turns its result into the unified records (order answers through order_responses.h, open orders without
 // their raw records); the client's errors pass on wrapped in RestClientError. One adapter serves every market
-// client whose operations have the unified names and arguments.
+// client whose operations have the unified names and arguments; `make_unified` wraps one.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -109,5 +110,10 @@ public:
 private:
     Client client_;
 };
+
+template <class Client>
+std::unique_ptr<UnifiedRestClient> make_unified(Client client) {
+    return std::make_unique<UnifiedAdapter<Client>>(std::move(client));
+}
 
 }  // namespace ri_vevizidav::client
