@@ -26,8 +26,7 @@ namespace ri_vevizidav::client {
 
 using zq_core::domain::GeneralError;
 
-using RestResult =
-    boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>>;
+using RestResult = boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>>;
 
 // The one creation signature of every market client: the account, the shared cache and its exchange's settings.
 using RestArm = RestResult (*)(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
@@ -60,8 +59,7 @@ RestResult create_binance_rest_client(zq_core::domain::ExchangeCredentials crede
 ListenerResult<UnifiedPositionListener> create_binance_position_listener(ListenerArgs args);
 
 // OKX (okx.cpp): every market's REST client; the private client of the swap and option markets.
-RestResult create_okx_rest_client(zq_core::domain::ExchangeCredentials credentials,
-                                  zq_core::domain::SharedCache cache,
+RestResult create_okx_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                   zq_core::client::rest::MarketClientSettings settings);
 ListenerResult<UnifiedPositionListener> create_okx_position_listener(ListenerArgs args);
 

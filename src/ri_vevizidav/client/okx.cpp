@@ -63,8 +63,7 @@ RestArm market_client(zq_core::domain::Exchange exchange) {
 
 }  // namespace
 
-RestResult create_okx_rest_client(zq_core::domain::ExchangeCredentials credentials,
-                                  zq_core::domain::SharedCache cache,
+RestResult create_okx_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                   zq_core::client::rest::MarketClientSettings settings) {
     const RestArm create = market_client(credentials.exchange());
     return create_market(create, "OKX", std::move(credentials), std::move(cache), std::move(settings));
