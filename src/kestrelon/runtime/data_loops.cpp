@@ -119,8 +119,7 @@ std::expected<ReplayRows, RuntimeError> replay_order(HistoricalData& data_map,
             taken.emplace(name, std::pair{first, out.rows.size()});
         }
     }
-    if (out.rows.size() < 2) return out;
-    // The usual case (one topic, or topics whose rows already follow each other in time) needs no sorting,
+    // Every row's "start" is read, a lone row's too. The usual case (one topic, or topics whose rows already follow each other in time) needs no sorting,
     // and no second list of a million entries.
     bool in_order = true;
     std::uint64_t previous = 0;

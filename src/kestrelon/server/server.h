@@ -9,6 +9,10 @@
 //   KESTRELON_MAX_FOLLOWERS    default 100
 //   KESTRELON_EQUITY_SAMPLE_SECONDS
 //                              the least time between two readings of a follower's equity; default 60
+//   KESTRELON_SERVER_MAX_CONNECTIONS
+//                              the connections served at once; default 256
+//   KESTRELON_SERVER_MAX_CONNECTIONS_PER_ADDRESS
+//                              the connections one peer address may hold; default 32 (raise it behind a proxy)
 
 #include <chrono>
 #include <expected>

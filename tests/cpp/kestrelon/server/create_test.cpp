@@ -36,6 +36,16 @@ server::CreateFollowerRequest request(double stop_loss = 0.2, double capital = 1
     return r;
 }
 
+server::CreateFollowerRequest request_with_symbol(std::string base, std::string quote) {
+    auto r = request();
+    r.parameters.symbol = {std::move(base), std::move(quote)};
+    return r;
+}
+
+const std::string kStopLossRange = "Invalid parameters: copyStopLoss must be greater than 0 and at most 1";
+const std::string kControlInSymbol = "Invalid parameters: symbol must not hold control characters";
+const std::string kCreated = "Follower with user id u and email u@example.com was successfully created.";
+
 struct Script {
     std::optional<FollowerFailure> credentials_failure;
     Environment environment = Environment::Mainnet;
@@ -57,12 +67,12 @@ TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Case> cases = {
-        {"stop loss 0", request(0), {}, 400, "Invalid parameters: copyStopLoss must be a finite number greater than 0"},
-        {"stop loss NaN",
-         request(nan),
-         {},
-         400,
-         "Invalid parameters: copyStopLoss must be a finite number greater than 0"},
+        {"stop loss 0", request(0), {}, 400, kStopLossRange},
+        {"stop loss NaN", request(nan), {}, 400, kStopLossRange},
+        {"stop loss above 1", request(1.5), {}, 400, kStopLossRange},
+        {"stop loss 1", request(1), {}, 200, kCreated},
+        {"symbol with a line feed", request_with_symbol("BTC\n", "USDT"), {}, 400, kControlInSymbol},
+        {"symbol with a C1 control", request_with_symbol("BTC", "US\u0085DT"), {}, 400, kControlInSymbol},
         {"capital negative",
          request(0.2, -1),
          {},
@@ -94,7 +104,7 @@ TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
          500,
          "Unable to subscribe to market update channel: market refused"},
         {"too slow", request(), {.never_builds = true}, 500, "Timed out creating the follower"},
-        {"created", request(), {}, 200, "Follower with user id u and email u@example.com was successfully created."},
+        {"created", request(), {}, 200, kCreated},
     };
     for (const auto& c : cases) {
         platform::log::ScopedCapture capture;

@@ -158,10 +158,10 @@ TEST_F(OrderModuleTest, OrdersForASymbolWithoutMarketDataFailInsteadOfAborting) 
 
     const auto price = common::get_current_price(*strategy, eth);
     EXPECT_EQ(price.value, 0.0);
-    EXPECT_EQ(price.failure, std::optional<std::string>(common::unknown_market_symbol));
+    EXPECT_EQ(price.failure, std::optional<std::string>("initialized in startup (ETH/USDT)"));
     EXPECT_EQ(capture->count({.level = Level::Error,
                               .target = "kestrelon::strategy::common",
-                              .message = std::string(common::unknown_market_symbol)}),
+                              .message = "initialized in startup (ETH/USDT)"}),
               1u);
     EXPECT_EQ(common::get_current_price(*strategy, btc).value, 100.0);
 }
