@@ -44,7 +44,7 @@ async def measure(orders):
         started = time.perf_counter()
         await market()
         placing.append((time.perf_counter() - started) * 1e6)
-    trader.subscribe_order_update()
+    await trader.subscribe_order_update()
     updating = []
     for _ in range(orders):
         started = time.perf_counter()

@@ -43,14 +43,17 @@ def launcher():
 
 
 @contextlib.contextmanager
-def bybit_stand_ins(key, secret, accounts=(), fill_price=None):
-    """The stand-ins of the account `key` and of the (key, secret) `accounts`. While the block runs, "lines" fills
-    with what they print and "set_equity"(key, amount) sets an account's equity; once it ends, "orders" holds the
-    order messages they published and "accounts" the API key of each."""
+def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=()):
+    """The stand-ins of the account `key` and of the (key, secret) `accounts`; `stream_faults` are the private
+    stream's fault options of bybit_stand_ins ("--refuse-login", ...). While the block runs, "lines" fills with what
+    they print, "set_equity"(key, amount) sets an account's equity, "drop_stream"(key) drops the account's stream
+    connections and refuses new ones until "accept_stream"(); once it ends, "orders" holds the order messages they
+    published and "accounts" the API key of each."""
     more = [arg for account_key, account_secret in accounts
             for arg in ("--account-key", account_key, "--account-secret", account_secret)]
     if fill_price is not None:
         more += ["--fill-price", fill_price]
+    more += list(stream_faults)
     process = subprocess.Popen([launcher(), "--api-key", key, "--api-secret", secret, *more],
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     lines = []
@@ -62,11 +65,14 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None):
         info["lines"] = lines
         reader.start()
 
-        def set_equity(account, amount):
+        def command(line, what):
             answered = lines.count("ok")
-            process.stdin.write(f"equity {account} {amount}\n")
+            process.stdin.write(line + "\n")
             process.stdin.flush()
-            wait_for(lambda: lines.count("ok") > answered, "the equity to be set")
+            wait_for(lambda: lines.count("ok") > answered, what)
+
+        def set_equity(account, amount):
+            command(f"equity {account} {amount}", "the equity to be set")
 
         def count(account, path):
             """The requests `account` has made on `path` so far."""
@@ -77,6 +83,8 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None):
             return int([line for line in lines if line.startswith("count ")][answered].split()[1])
 
         info["set_equity"] = set_equity
+        info["drop_stream"] = lambda account: command(f"drop {account}", "the stream to be dropped")
+        info["accept_stream"] = lambda: command("accept", "the stream to be accepted again")
         info["count"] = count
         yield info
     finally:

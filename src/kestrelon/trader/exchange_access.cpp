@@ -40,7 +40,12 @@ class BybitOrderStream final : public OrderStream {
 public:
     explicit BybitOrderStream(std::unique_ptr<bybit::ws::client::ReconnectingStream> stream)
         : stream_(std::move(stream)) {}
-    Awaitable<bybit::ws::client::Item> next() override { co_return co_await stream_->next(); }
+    Awaitable<OrderStreamEvent> next() override {
+        const std::uint64_t connections = stream_->connections();
+        auto pulling = stream_->next();
+        bybit::ws::client::Item item = co_await std::move(pulling);
+        co_return OrderStreamEvent{std::move(item), stream_->connections() != connections};
+    }
 
 private:
     std::unique_ptr<bybit::ws::client::ReconnectingStream> stream_;

@@ -59,7 +59,8 @@ struct ExchangeAccess {
     std::function<platform::async::Awaitable<AccessResult<std::shared_ptr<const LinearAccount>>>(
         zq_core::domain::ExchangeCredentials, zq_core::domain::SharedCache)>
         linear_account;
-    // (topic, testnet, credentials): the stream after its first connection, or why it could not connect.
+    // (topic, testnet, credentials): the stream once its first connection is subscribed, or why it is not (the
+    // exchange's refusal among the reasons).
     std::function<platform::async::Awaitable<AccessResult<std::unique_ptr<OrderStream>>>(
         bybit::ws::models::Topic, bool, zq_core::domain::ExchangeCredentials)>
         order_stream;

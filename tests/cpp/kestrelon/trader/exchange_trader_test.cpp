@@ -121,7 +121,23 @@ protected:
         message.data = std::move(orders);
         bybit::ws::client::Item item(bybit::ws::models::Message(bybit::ws::models::Response(std::move(message))));
         ASSERT_TRUE(fakes->push.has_value());
-        ASSERT_TRUE(fakes->push->send(std::move(item)).has_value());
+        ASSERT_TRUE(fakes->push->send(OrderStreamEvent{std::move(item), false}).has_value());
+    }
+
+    // The stream was down and is subscribed again.
+    void resume() {
+        ASSERT_TRUE(fakes->push.has_value());
+        ASSERT_TRUE(fakes->push->send(OrderStreamEvent{{}, true}).has_value());
+    }
+
+    // A record of order `id` (client order id "client-<id>") in `status` with `filled` of 0.5 filled.
+    static bybit::ws::models::Order order_in(std::string id, bybit::ws::models::OrderStatus status, double filled = 0) {
+        bybit::ws::models::Order order = order_record("BTCUSDT");
+        order.orderId = id;
+        order.orderLinkId = "client-" + id;
+        order.orderStatus = status;
+        order.cumExecQty = filled;
+        return order;
     }
 
     std::shared_ptr<AccountFakes> fakes = std::make_shared<AccountFakes>();
@@ -501,6 +517,108 @@ TEST_F(ExchangeTraderTest, OneStreamServesEverySubscriptionOnce) {
         EXPECT_FALSE(rx.try_recv().has_value());  // each update once
     }
     EXPECT_TRUE(capture->logged({.level = Level::Warn, .contains = "ex-unconvertible"}));
+}
+
+TEST_F(ExchangeTraderTest, APushSentAgainIsDeliveredOnceAndBooksItsFillOnce) {
+    using bybit::ws::models::OrderStatus;
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    auto updates = run(trader->subscribe_order_update());
+    auto trades = run(trader->subscribe_trade());
+    ASSERT_TRUE(updates && trades);
+
+    auto amended = order_in("ex-1", OrderStatus::New);
+    amended.price = 27100;
+    // Each record twice, in one push and across pushes; an amendment (same status, new price) is news.
+    push({order_in("ex-1", OrderStatus::New), order_in("ex-1", OrderStatus::New)});
+    push({amended, amended, order_in("ex-1", OrderStatus::PartiallyFilled, 0.2)});
+    push({order_in("ex-1", OrderStatus::PartiallyFilled, 0.2), order_in("ex-1", OrderStatus::Filled, 0.5)});
+    push({order_in("ex-1", OrderStatus::Filled, 0.5)});
+    push({order_in("ex-2", OrderStatus::New)});  // a marker: everything before it has been handled
+
+    // The live run books every update it receives.
+    std::vector<std::pair<zq_core::domain::OrderStatus, double>> received;
+    for (;;) {
+        auto update = next_of(*updates);
+        ASSERT_TRUE(update.has_value());
+        if (update->exchange_order_id == "ex-2") break;
+        received.emplace_back(update->status, update->price);
+        (void)run(trader->handle_order_update(*update));
+    }
+    using S = zq_core::domain::OrderStatus;
+    EXPECT_EQ(received,
+              (std::vector<std::pair<S, double>>{
+                  {S::Created, 27000}, {S::Created, 27100}, {S::PartiallyFilled, 27000}, {S::Filled, 27000}}));
+    EXPECT_EQ(trader->state().trades.at(CurrencyPair("BTC", "USDT")).size(), 2U);  // one per fill
+    EXPECT_TRUE(next_of(*trades).has_value());
+    EXPECT_TRUE(next_of(*trades).has_value());
+    EXPECT_FALSE(trades->try_recv().has_value());
+}
+
+TEST_F(ExchangeTraderTest, AfterTheStreamWasDownOrdersAreCheckedOverRestAndWhatCannotBeLearnedIsNamed) {
+    using bybit::ws::models::OrderStatus;
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    auto updates = run(trader->subscribe_order_update());
+    ASSERT_TRUE(updates.has_value());
+
+    // Four orders placed (ex-1 .. ex-4): ex-1 reported and still open, ex-2 never reported (its push was lost) and
+    // open, ex-3 reported and gone while the stream was down, ex-4 reported filled.
+    for (int i = 0; i < 4; ++i) {
+        OrderRequest request;
+        request.currency_pair = CurrencyPair("BTC", "USDT");
+        request.order_type = OrderType::limit();
+        request.quantity = 0.5;
+        request.price = 26000;
+        request.client_order_id = zq_core::domain::ClientOrderId("client-ex-" + std::to_string(i + 1));
+        ASSERT_TRUE(run(trader->place_order(request)).has_value());
+    }
+    push({order_in("ex-1", OrderStatus::New), order_in("ex-3", OrderStatus::New),
+          order_in("ex-4", OrderStatus::Filled, 0.5)});
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(next_of(*updates).has_value());
+    fakes->open_orders.assign(2, {});
+    fakes->open_orders[0].exchange_order_id = zq_core::domain::ExchangeOrderId("ex-1");
+    fakes->open_orders[1].exchange_order_id = zq_core::domain::ExchangeOrderId("ex-2");
+    fakes->positions_held.assign(1, {});
+    fakes->positions_held[0].quantity = 0.5;
+    fakes->positions_held[0].entry_price = 27000.5;
+    fakes->positions_held[0].position_side = zq_core::domain::PositionSide::OneWayLong;
+
+    resume();
+    auto announced = next_of(*updates);
+    ASSERT_TRUE(announced.has_value());
+    EXPECT_EQ(announced->exchange_order_id, "ex-2");
+    EXPECT_EQ(announced->client_order_id, "client-ex-2");
+    EXPECT_EQ(announced->status, zq_core::domain::OrderStatus::Created);
+    EXPECT_EQ(announced->size, 0.5);
+    EXPECT_EQ(announced->price, 26000);
+    EXPECT_TRUE(capture->logged(
+        {.level = Level::Warn,
+         .message = "The order ex-3 (client order id client-ex-3) of BTC/USDT ended while the order stream was down: "
+                    "whether and at what price it filled cannot be learned over REST (the account's BTC/USDT "
+                    "position now: OneWayLong 0.5 at 27000.5)"}))
+        << capture->dump();
+    EXPECT_EQ(fakes->open_order_asks, (std::vector<std::optional<CurrencyPair>>{CurrencyPair("BTC", "USDT")}));
+
+    // A late push of the announced order in that very state is no news; the gone order's own push is.
+    auto late = order_in("ex-2", OrderStatus::New);
+    late.price = 26000;
+    push({late, order_in("ex-3", OrderStatus::Filled, 0.5)});
+    auto next = next_of(*updates);
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->exchange_order_id, "ex-3");
+    EXPECT_EQ(next->status, zq_core::domain::OrderStatus::Filled);
+
+    // Open orders that cannot be read: a WARN names the orders whose updates may be missing.
+    fakes->refuse_next_request = GeneralError("open orders unavailable");
+    resume();
+    EXPECT_TRUE(eventually([&] {
+        return capture->logged(
+                   {.level = Level::Warn, .contains = "open orders unavailable): the updates of order ex-"}) &&
+               capture->logged({.level = Level::Warn,
+                                .contains = "The open orders of BTC/USDT could not be read after the order stream "
+                                            "was down ("});
+    })) << capture->dump();
 }
 
 TEST_F(ExchangeTraderTest, OrderStreamOnlyForBybitMarkets) {
