@@ -17,43 +17,6 @@ using zq_core::domain::GeneralError;
 using zq_core::domain::OrderSide;
 using zq_core::domain::OrderTypeKind;
 
-boost::asio::awaitable<std::expected<zq_core::client::rest::RestResponse, GeneralError>> send(
-    const RestClient& rest, Method method, std::string url, std::string_view name, std::string description,
-    std::string_view log_target) {
-    std::optional<zq_core::client::rest::HeaderParams> no_extra;
-    zq_core::client::rest::RestResult reply;
-    switch (method) {
-        case Method::Get:
-            reply = co_await rest.get(std::move(url), std::nullopt, std::move(no_extra), name, std::move(description));
-            break;
-        case Method::Post:
-            reply = co_await rest.post(std::move(url), std::nullopt, std::move(no_extra), name, std::move(description));
-            break;
-        case Method::Put:
-            reply = co_await rest.put(std::move(url), std::nullopt, std::move(no_extra), name, std::move(description));
-            break;
-        case Method::Delete:
-            reply =
-                co_await rest.delete_(std::move(url), std::nullopt, std::move(no_extra), name, std::move(description));
-            break;
-    }
-    if (!reply) co_return std::unexpected(zq_core::domain::to_general_error(std::move(reply.error())));
-    if (name == "get_account_balance") {
-        KN_LOG_INFO(log_target, "Raw response from [{}]: {}", name, platform::text::display(*reply));
-    } else {
-        KN_LOG_DEBUG(log_target, "Raw response from [{}]: {}", name, platform::text::display(*reply));
-    }
-    co_return std::move(*reply);
-}
-
-GeneralError parse_failure(std::string_view what, const json::Error& error) {
-    std::string message = "Unable to parse ";
-    message.append(what);
-    message.append(": ");
-    message.append(platform::text::display(error));
-    return zq_core::domain::to_general_error(zq_core::domain::ExchangeError::parsing_error(std::move(message)));
-}
-
 std::string float_text(double value) { return platform::text::float_display(value); }
 
 std::string batch_text(const std::vector<QueryParams>& items) {
@@ -77,10 +40,10 @@ void name_amended_order(QueryParams& params, const zq_core::domain::ReplaceOrder
     }
 }
 
-std::string stop_type(const zq_core::domain::OrderType& type, OrderSide side) {
+std::string_view stop_type(const zq_core::domain::OrderType& type, OrderSide side, const StopTypeTexts& texts) {
     const bool stop = (side == OrderSide::Buy) == (type.trigger_direction == Direction::Up);
-    if (type.kind == OrderTypeKind::StopMarket) return stop ? "STOP_MARKET" : "TAKE_PROFIT_MARKET";
-    return stop ? "STOP" : "TAKE_PROFIT";
+    if (type.kind == OrderTypeKind::StopMarket) return stop ? texts.stop_market : texts.take_profit_market;
+    return stop ? texts.stop_limit : texts.take_profit_limit;
 }
 
 void add_order_type_params(QueryParams& params, const zq_core::domain::OrderRequest& request,
@@ -104,7 +67,7 @@ void add_order_type_params(QueryParams& params, const zq_core::domain::OrderRequ
             break;
         case OrderTypeKind::StopMarket:
         case OrderTypeKind::StopLimit:
-            params["type"] = stop_type(request.order_type, request.side);
+            params["type"] = stop_type(request.order_type, request.side, futures_stop_types);
             params["stopPrice"] = float_text(request.order_type.trigger_price);
             if (kind == OrderTypeKind::StopLimit) {
                 params["price"] = float_text(request.price);

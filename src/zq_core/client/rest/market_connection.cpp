@@ -23,7 +23,9 @@ domain::GeneralError parse_failure(std::string_view what, const platform::json::
     std::string prefix = "Unable to parse ";
     prefix.append(what);
     prefix.append(": ");
-    return parse_failure_text(prefix, platform::text::display(error), cut);
+    const std::string reason =
+        cut == ReasonCut::WholeDebug ? platform::text::debug(error) : platform::text::display(error);
+    return parse_failure_text(prefix, reason, cut);
 }
 
 void log_raw_response(const RawResponseLog& log, std::string_view name, const RestResponse& response) {

@@ -6,7 +6,7 @@
 // [<name>]: <response>" under the market's target, at DEBUG, or at INFO for the operation names the market lists
 // in `RawResponseLog::at_info`), and a failure becomes a general error. Reading the body follows with `read_body`,
 // whose "Unable to parse <what>: <reader's description>" is cut by platform/text/excerpt.h unless the exchange
-// keeps the whole text (`ReasonCut::Whole`).
+// keeps the whole text (`ReasonCut::Whole`, or `WholeDebug` for the reader's debug form).
 //
 //     MarketConnection<RestClient> connection(std::move(rest_client), host, {.target = log_target});
 //     auto reply = co_await connection.send(HttpMethod::Get, std::move(url), std::nullopt, std::nullopt,
@@ -15,9 +15,10 @@
 //
 // An exchange derives its own connection from it when its requests share more (Bybit: the market row, and the
 // address built from path and query; OKX: the environment, whose `environment_params` go as `extra` on every
-// call), names its methods with HttpMethod (Binance's own `Method` enum gives way to it), lists its loud names in
-// `RawResponseLog` (Binance: {"get_account_balance"}) and picks its cut (Binance: Whole; Bybit, OKX: Excerpt,
-// OKX's prefixed texts through parse_failure_text). It instantiates the connection once for its REST client type:
+// call; Binance: the query-signing key), names its methods with HttpMethod, lists its loud names in
+// `RawResponseLog` (Binance: {"get_account_balance"}) and picks its cut (Binance: Whole, WholeDebug on COIN-M;
+// Bybit, OKX: Excerpt, OKX's prefixed texts through parse_failure_text). It instantiates the connection once for
+// its REST client type:
 //
 //     extern template class zq_core::client::rest::MarketConnection<RestClient>;   // in its header
 //     template class zq_core::client::rest::MarketConnection<RestClient>;          // in one .cpp
@@ -53,13 +54,14 @@ struct RawResponseLog {
 
 // How the reader's description appears in a parse-failure text.
 enum class ReasonCut : std::uint8_t {
-    Excerpt,  // its head, as platform/text/excerpt.h cuts it (a reader may quote a value of any size)
-    Whole,
+    Excerpt,     // its head, as platform/text/excerpt.h cuts it (a reader may quote a value of any size)
+    Whole,       // all of it
+    WholeDebug,  // all of it, in its debug form: Error("<message>", line: L, column: C) (Binance COIN-M)
 };
 
 // The failure of a REST call, wrapped.
 domain::GeneralError request_failure(domain::ExchangeError error);
-// A ParsingError "<prefix><reason>", wrapped.
+// A ParsingError "<prefix><reason>", wrapped; only Excerpt cuts the reason.
 domain::GeneralError parse_failure_text(std::string_view prefix, std::string_view reason,
                                         ReasonCut cut = ReasonCut::Excerpt);
 // A ParsingError "Unable to parse <what>: <reader's description>", wrapped.

@@ -7,14 +7,6 @@ namespace ri_vevizidav::binance::inverse::rest::detail {
 
 using zq_core::domain::OrderTypeKind;
 
-GeneralError parse_failure(std::string_view what, const platform::json::Error& error) {
-    std::string message = "Unable to parse ";
-    message.append(what);
-    message.append(": ");
-    platform::text::write_debug(message, error);
-    return zq_core::domain::to_general_error(zq_core::domain::ExchangeError::parsing_error(std::move(message)));
-}
-
 Result<QueryParams> order_params(const Client& client, const zq_core::domain::OrderRequest& request) {
     if (auto refused = binance::refuse_protection(request, exchange_value); !refused) {
         return std::unexpected(std::move(refused.error()));

@@ -20,13 +20,13 @@ using zq_core::domain::UnifiedOrder;
 Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(OrderRequest request) const {
     auto params = detail::order_params(*this, request);
     if (!params) co_return std::unexpected(std::move(params.error()));
-    KN_LOG_DEBUG(detail::log_target, "{}", platform::text::debug(*params));
+    KN_LOG_DEBUG(log_target, "{}", platform::text::debug(*params));
     auto uri = url("/fapi/v1/order", *params, Signing::Signed);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
-    KN_LOG_DEBUG(detail::log_target, "{}", platform::net::http::masked_signature(*uri));
+    KN_LOG_DEBUG(log_target, "{}", platform::net::http::masked_signature(*uri));
     std::string description = "Place order for " + platform::text::debug(request);
-    auto reply =
-        co_await detail::send(*this, detail::Method::Post, std::move(*uri), "place_order", std::move(description));
+    std::string address = std::move(*uri);
+    auto reply = co_await connection_.send(HttpMethod::Post, std::move(address), "place_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return futures::read_unified<Market, models::CreateOrderResult>(*this, *reply);
 }
@@ -35,10 +35,11 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(ReplaceOrde
     QueryParams params = detail::replace_params(request);
     auto uri = url("/fapi/v1/order", params, Signing::Signed);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
-    KN_LOG_DEBUG(detail::log_target, "{}", platform::net::http::masked_signature(*uri));
+    KN_LOG_DEBUG(log_target, "{}", platform::net::http::masked_signature(*uri));
     std::string description = "Replace order for " + platform::text::debug(request);
+    std::string address = std::move(*uri);
     auto reply =
-        co_await detail::send(*this, detail::Method::Put, std::move(*uri), "replace_order", std::move(description));
+        co_await connection_.send(HttpMethod::Put, std::move(address), "replace_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return futures::read_unified<Market, models::ReplaceOrderResult>(*this, *reply);
 }

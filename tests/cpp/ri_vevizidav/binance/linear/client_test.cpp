@@ -4,7 +4,7 @@
 
 #include "platform/json/json.h"
 #include "platform/log/capture_sink.h"
-#include "support/binance_client_fixture.h"
+#include "ri_vevizidav/binance/client_fixture.h"
 #include "support/fixtures.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/binance_client_fixture.h"
+#include "ri_vevizidav/binance/client_fixture.h"
 
 namespace {
 

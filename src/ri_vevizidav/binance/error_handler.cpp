@@ -1,4 +1,4 @@
-#include "ri_vevizidav/binance/error.h"
+#include "ri_vevizidav/binance/error_handler.h"
 
 namespace ri_vevizidav::binance {
 

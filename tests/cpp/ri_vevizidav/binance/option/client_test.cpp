@@ -8,7 +8,7 @@
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/binance/option/models/account.h"
 #include "ri_vevizidav/binance/option/models/symbol_rules.h"
-#include "support/binance_client_fixture.h"
+#include "ri_vevizidav/binance/client_fixture.h"
 #include "support/fixtures.h"
 
 namespace {

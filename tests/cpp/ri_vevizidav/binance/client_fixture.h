@@ -17,7 +17,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "ri_vevizidav/binance/rest/client_setup.h"
+#include "ri_vevizidav/binance/rest/market.h"
 #include "support/binance_stand_in.h"
 #include "support/run_coroutine.h"
 #include "support/test_ca.h"

@@ -5,7 +5,7 @@
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/binance/inverse/models/symbol_rules.h"
 #include "ri_vevizidav/binance/linear/rest/client.h"
-#include "support/binance_client_fixture.h"
+#include "ri_vevizidav/binance/client_fixture.h"
 #include "support/fixtures.h"
 #include "support/run_coroutine.h"
 
