@@ -28,17 +28,14 @@ const binance_private::PrivateMarket* market_of(zq_core::domain::Exchange exchan
     }
 }
 
-template <class Client>
-constexpr RestArm keyed = &create_with_key<Client, binance::ClientSettings>;
-
 RestArm market_client(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
     switch (exchange) {
-        case Exchange::BinanceLinear: return keyed<binance::linear::rest::Client>;
-        case Exchange::BinanceInverse: return keyed<binance::inverse::rest::Client>;
-        case Exchange::BinanceSpot: return keyed<binance::spot::rest::SpotClient>;
-        case Exchange::BinanceSpotMargin: return keyed<binance::spot::rest::MarginClient>;
-        case Exchange::BinanceOption: return keyed<binance::option::rest::Client>;
+        case Exchange::BinanceLinear: return &create_with_key<binance::linear::rest::Client>;
+        case Exchange::BinanceInverse: return &create_with_key<binance::inverse::rest::Client>;
+        case Exchange::BinanceSpot: return &create_with_key<binance::spot::rest::SpotClient>;
+        case Exchange::BinanceSpotMargin: return &create_with_key<binance::spot::rest::MarginClient>;
+        case Exchange::BinanceOption: return &create_with_key<binance::option::rest::Client>;
         default: return nullptr;
     }
 }
