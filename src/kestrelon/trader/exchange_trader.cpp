@@ -11,6 +11,7 @@
 #include "kestrelon/trader/event_forwarding.h"
 #include "kestrelon/trader/order_ledger.h"
 #include "kestrelon/trader/order_reconciliation.h"
+#include "kestrelon/trader/order_stream.h"
 #include "kestrelon/trader/order_update_conversion.h"
 #include "kestrelon/trader/position_mode.h"
 #include "kestrelon/trader/settlement_coin.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "kestrelon/trader/linear_account.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
 

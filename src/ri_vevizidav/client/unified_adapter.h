@@ -4,8 +4,9 @@
 // and turns its result into the unified records (order answers through order_responses.h, open orders without
 // their raw records); the client's errors pass on wrapped in RestClientError, those of a placement whose fate is
 // unknown naming its client order ids (order_fate.h). One adapter serves every market client whose operations have
-// the unified names and arguments.
+// the unified names and arguments; `make_unified` wraps one.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -116,5 +117,10 @@ public:
 private:
     Client client_;
 };
+
+template <class Client>
+std::unique_ptr<UnifiedRestClient> make_unified(Client client) {
+    return std::make_unique<UnifiedAdapter<Client>>(std::move(client));
+}
 
 }  // namespace ri_vevizidav::client

@@ -9,7 +9,7 @@
 #include "kestrelon/server/trading_follower.h"
 #include "ri_vevizidav/bybit/client_fixture.h"
 #include "ri_vevizidav/bybit/linear/rest/client.h"
-#include "ri_vevizidav/client/rest_client_factory.h"
+#include "ri_vevizidav/client/unified_adapter.h"
 #include "support/bybit_stand_in.h"
 #include "support/run_coroutine.h"
 #include "support/test_ca.h"

@@ -25,10 +25,7 @@ protected:
     // Every Bybit market's client on the stand-in.
     AccessSettings settings() const {
         AccessSettings out;
-        for (auto* market : {&out.rest.bybit_linear, &out.rest.bybit_inverse, &out.rest.bybit_option,
-                             &out.rest.bybit_spot, &out.rest.bybit_spot_margin, &out.rest.bybit_copy_trade}) {
-            *market = stand_in_settings(ca, bybit);
-        }
+        out.rest.bybit = stand_in_settings(ca, bybit);
         return out;
     }
 

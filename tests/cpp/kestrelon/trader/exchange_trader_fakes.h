@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "kestrelon/trader/exchange_access.h"
+#include "kestrelon/trader/linear_account.h"
+#include "kestrelon/trader/order_stream.h"
 #include "platform/async/queue.h"
 #include "platform/async/time.h"
 

@@ -1,8 +1,16 @@
-// The Bybit private clients behind the listener interfaces.
+// The Bybit arms (exchange_arms.h): the market clients behind the unified interface, the private clients behind
+// the listener interfaces. The only unit of the factories that includes Bybit's headers.
 
+#include "ri_vevizidav/bybit/copy_trade/rest/client.h"
+#include "ri_vevizidav/bybit/inverse/rest/client.h"
+#include "ri_vevizidav/bybit/linear/rest/client.h"
+#include "ri_vevizidav/bybit/option/rest/client.h"
+#include "ri_vevizidav/bybit/spot/rest/client.h"
+#include "ri_vevizidav/bybit/spotmargin/rest/client.h"
 #include "ri_vevizidav/bybit/ws/private/unified_listener.h"
+#include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
-#include "ri_vevizidav/client/listener_factory.h"
+#include "ri_vevizidav/client/market_arm.h"
 
 namespace ri_vevizidav::client {
 
@@ -19,6 +27,19 @@ const bybit_private::PrivateMarket* market_of(zq_core::domain::Exchange exchange
         case zq_core::domain::Exchange::BybitLinear: return &bybit_private::linear_private;
         case zq_core::domain::Exchange::BybitInverse: return &bybit_private::inverse_private;
         case zq_core::domain::Exchange::BybitOption: return &bybit_private::option_private;
+        default: return nullptr;
+    }
+}
+
+RestArm market_client(zq_core::domain::Exchange exchange) {
+    using zq_core::domain::Exchange;
+    switch (exchange) {
+        case Exchange::BybitLinear: return &create_with_key<bybit::linear::rest::Client>;
+        case Exchange::BybitInverse: return &create_with_key<bybit::inverse::rest::Client>;
+        case Exchange::BybitOption: return &create_with_key<bybit::option::rest::Client>;
+        case Exchange::BybitSpot: return &create_with_key<bybit::spot::rest::Client>;
+        case Exchange::BybitSpotMargin: return &create_with_key<bybit::spotmargin::rest::Client>;
+        case Exchange::BybitCopyTrade: return &create_with_key<bybit::copy_trade::rest::Client>;
         default: return nullptr;
     }
 }
@@ -43,6 +64,13 @@ ListenerResult<Interface> create(ListenerArgs args) {
 }
 
 }  // namespace
+
+RestResult create_bybit_rest_client(zq_core::domain::ExchangeCredentials credentials,
+                                    zq_core::domain::SharedCache cache,
+                                    zq_core::client::rest::MarketClientSettings settings) {
+    const RestArm create = market_client(credentials.exchange());
+    return create_market(create, "Bybit", std::move(credentials), std::move(cache), std::move(settings));
+}
 
 ListenerResult<UnifiedPositionListener> create_bybit_position_listener(ListenerArgs args) {
     return create<BybitPositionListener, UnifiedPositionListener>(std::move(args));

@@ -1,8 +1,14 @@
-// The Binance user-data stream clients behind the position listener interface.
+// The Binance arms (exchange_arms.h): the market clients behind the unified interface, the user-data stream
+// clients behind the position listener interface. The only unit of the factories that includes Binance's headers.
 
+#include "ri_vevizidav/binance/inverse/rest/client.h"
+#include "ri_vevizidav/binance/linear/rest/client.h"
+#include "ri_vevizidav/binance/option/rest/client.h"
+#include "ri_vevizidav/binance/spot/rest/client.h"
 #include "ri_vevizidav/binance/ws/private/unified_position_listener.h"
+#include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
-#include "ri_vevizidav/client/listener_factory.h"
+#include "ri_vevizidav/client/market_arm.h"
 
 namespace ri_vevizidav::client {
 
@@ -22,7 +28,26 @@ const binance_private::PrivateMarket* market_of(zq_core::domain::Exchange exchan
     }
 }
 
+RestArm market_client(zq_core::domain::Exchange exchange) {
+    using zq_core::domain::Exchange;
+    switch (exchange) {
+        case Exchange::BinanceLinear: return &create_with_key<binance::linear::rest::Client>;
+        case Exchange::BinanceInverse: return &create_with_key<binance::inverse::rest::Client>;
+        case Exchange::BinanceSpot: return &create_with_key<binance::spot::rest::SpotClient>;
+        case Exchange::BinanceSpotMargin: return &create_with_key<binance::spot::rest::MarginClient>;
+        case Exchange::BinanceOption: return &create_with_key<binance::option::rest::Client>;
+        default: return nullptr;
+    }
+}
+
 }  // namespace
+
+RestResult create_binance_rest_client(zq_core::domain::ExchangeCredentials credentials,
+                                      zq_core::domain::SharedCache cache,
+                                      zq_core::client::rest::MarketClientSettings settings) {
+    const RestArm create = market_client(credentials.exchange());
+    return create_market(create, "Binance", std::move(credentials), std::move(cache), std::move(settings));
+}
 
 ListenerResult<UnifiedPositionListener> create_binance_position_listener(ListenerArgs args) {
     const auto* market = market_of(args.credentials.exchange());
