@@ -17,6 +17,7 @@
 #include "platform/json/free_value.h"
 #include "ri_vevizidav/okx/rest/market.h"
 #include "zq_core/client/rest/market_connection.h"
+#include "zq_core/client/rest/market_opening.h"
 #include "zq_core/client/rest/rest_response.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
@@ -66,11 +67,7 @@ private:
 // construction path (a malformed endpoint-override setting, a missing cache), the client id the account's or the
 // market's default ("okx-linear_contract"), the host the settings' or the environment's; the cache key is the
 // environment's REST host, "_", the market's suffix.
-struct OpenedConnection {
-    Connection connection;
-    std::string client_id;
-    std::string cache_key;
-};
+using OpenedConnection = zq_core::client::rest::OpenedConnection<Connection>;
 Result<OpenedConnection> open_connection(const MarketSetup& market, const zq_core::domain::SharedCache& cache,
                                          AccountSetup account);
 
