@@ -29,8 +29,8 @@ std::string_view option_type_part(std::string_view option_type) {
     return {};
 }
 
-std::expected<std::string, zq_core::domain::GeneralError> option_instrument_id(const zq_core::domain::CurrencyPair& pair,
-                                         const std::optional<zq_core::domain::ExtraParams>& extra_params) {
+std::expected<std::string, zq_core::domain::GeneralError> option_instrument_id(
+    const zq_core::domain::CurrencyPair& pair, const std::optional<zq_core::domain::ExtraParams>& extra_params) {
     std::string day;
     if (const std::string* millis = find_param(extra_params, "option_delivery_date")) {
         auto date = zq_core::domain::get_delivery_date(*millis, zq_core::domain::Exchange::OkxOption);

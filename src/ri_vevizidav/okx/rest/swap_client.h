@@ -3,8 +3,8 @@
 // What the OKX perpetual-swap clients share, whichever margin they are in: the OKX market client (market_client.h)
 // over the swap instrument list (loaded once when the client is built, through the cache the swap clients of one
 // host share), with amendments, open orders, mark prices and funding rates, in the words of one market's settings
-// (`SwapMarket`, rest/market.h). Each market's client (linear::rest::Client, inverse::rest::Client) is a SwapMarketClient of its
-// own settings.
+// (`SwapMarket`, rest/market.h). Each market's client (linear::rest::Client, inverse::rest::Client) is a
+// SwapMarketClient of its own settings.
 //
 // A built client never changes: any number of operations may run on it at once. It must outlive its calls.
 // Every operation fails with a GeneralError: a message alone for what the client refuses itself, or the wrapped

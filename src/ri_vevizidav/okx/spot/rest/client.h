@@ -1,9 +1,9 @@
 #pragma once
 
-// The REST client of OKX's spot market and, as its second instance, of the spot-margin market (okx/rest/market.h says what
-// differs). It loads the SPOT instrument list once, when it is built (through the shared cache, one entry for both
-// markets, so a spot and a spot-margin client of one host send one request between them), checks orders against
-// it, and offers placing and cancelling orders (single and in batches), open orders and the account balance.
+// The REST client of OKX's spot market and, as its second instance, of the spot-margin market (okx/rest/market.h
+// says what differs). It loads the SPOT instrument list once, when it is built (through the shared cache, one entry
+// for both markets, so a spot and a spot-margin client of one host send one request between them), checks orders
+// against it, and offers placing and cancelling orders (single and in batches), open orders and the account balance.
 // Amendments, positions, the order book and funding rates are not offered: they fail at once with their texts,
 // sending nothing. Testnet is refused when the client is built; Demo trades on OKX's simulated market.
 //
