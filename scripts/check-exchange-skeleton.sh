@@ -9,7 +9,7 @@
 #   always        the shared module, the market kit in rest/, the build lines, the factory unit and its arms, the
 #                 test support;
 #   each market   <market>/rest/client.h, and every market folder is a market of the exchange;
-#   with ws/      the private stream in ws/private/ and its stand-in.
+#   with ws/      the private stream in ws/private/, its listener arm and its stand-in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -123,6 +123,8 @@ for dir in src/ri_vevizidav/*/; do
   # The private stream, once the exchange has one.
   if [ -d "$root/ws" ]; then
     for file in "${stream_files[@]}"; do need_file "$exchange" "$root/ws/private/$file"; done
+    grep -qE "create_${exchange}_(position|wallet)_listener" src/ri_vevizidav/client/exchange_arms.h ||
+      missing "$exchange" "its listener arm create_${exchange}_position_listener (or _wallet_listener) in src/ri_vevizidav/client/exchange_arms.h"
     need_file "$exchange" "tests/cpp/support/${exchange}_ws_stand_in.h"
     need_file "$exchange" "tests/cpp/support/${exchange}_ws_stand_in.cpp"
   fi
