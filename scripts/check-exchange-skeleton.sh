@@ -58,7 +58,8 @@ need_file() {  # exchange, path
   [ -f "$2" ] || missing "$1" "$2"
 }
 
-exchange_values=$(sed -n '/^enum class Exchange/,/^};/p' src/zq_core/domain/exchange.h | grep -oE '^ +[A-Za-z]+' | tr -d ' ')
+exchange_values=$(sed -n '/^enum class Exchange/,/^};/p' src/zq_core/domain/exchange.h |
+  grep -oE '^ +[A-Za-z]+' | tr -d ' ')
 
 checked=0
 for dir in src/ri_vevizidav/*/; do
@@ -124,7 +125,8 @@ for dir in src/ri_vevizidav/*/; do
   if [ -d "$root/ws" ]; then
     for file in "${stream_files[@]}"; do need_file "$exchange" "$root/ws/private/$file"; done
     grep -qE "create_${exchange}_(position|wallet)_listener" src/ri_vevizidav/client/exchange_arms.h ||
-      missing "$exchange" "its listener arm create_${exchange}_position_listener (or _wallet_listener) in src/ri_vevizidav/client/exchange_arms.h"
+      missing "$exchange" \
+        "its listener arm create_${exchange}_position_listener (or _wallet_) in src/ri_vevizidav/client/exchange_arms.h"
     need_file "$exchange" "tests/cpp/support/${exchange}_ws_stand_in.h"
     need_file "$exchange" "tests/cpp/support/${exchange}_ws_stand_in.cpp"
   fi
