@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ri_vevizidav/bybit/ws/message_builder.h"
+#include "ri_vevizidav/bybit/ws/private/message_builder.h"
 
 namespace ri_vevizidav::bybit::ws::private_ {
 

@@ -1,8 +1,8 @@
-#include "ri_vevizidav/okx/option/rest/instrument_name.h"
+#include "ri_vevizidav/okx/models/option_symbol.h"
 
 #include "zq_core/domain/delivery_date.h"
 
-namespace ri_vevizidav::okx::option::rest {
+namespace ri_vevizidav::okx::models {
 
 namespace {
 
@@ -29,12 +29,12 @@ std::string_view option_type_part(std::string_view option_type) {
     return {};
 }
 
-Result<std::string> option_instrument_id(const zq_core::domain::CurrencyPair& pair,
-                                         const std::optional<zq_core::domain::ExtraParams>& extra_params) {
+std::expected<std::string, zq_core::domain::GeneralError> option_instrument_id(
+    const zq_core::domain::CurrencyPair& pair, const std::optional<zq_core::domain::ExtraParams>& extra_params) {
     std::string day;
     if (const std::string* millis = find_param(extra_params, "option_delivery_date")) {
         auto date = zq_core::domain::get_delivery_date(*millis, zq_core::domain::Exchange::OkxOption);
-        if (!date) return std::unexpected(GeneralError("Invalid delivery date timestamp: " + *millis));
+        if (!date) return std::unexpected(zq_core::domain::GeneralError("Invalid delivery date timestamp: " + *millis));
         day = std::move(*date);
     }
     const std::string* strike = find_param(extra_params, "option_price");
@@ -47,4 +47,4 @@ Result<std::string> option_instrument_id(const zq_core::domain::CurrencyPair& pa
     return id;
 }
 
-}  // namespace ri_vevizidav::okx::option::rest
+}  // namespace ri_vevizidav::okx::models

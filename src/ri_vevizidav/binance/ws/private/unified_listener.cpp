@@ -1,4 +1,4 @@
-#include "ri_vevizidav/binance/ws/private/unified_position_listener.h"
+#include "ri_vevizidav/binance/ws/private/unified_listener.h"
 
 #include <memory>
 #include <optional>
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/log/log.h"
-#include "ri_vevizidav/binance/ws/private/position_listener.h"
+#include "ri_vevizidav/binance/ws/private/topic_listener.h"
 #include "zq_core/client/ws/topic_listener.h"
 
 namespace ri_vevizidav::binance::ws::private_ {

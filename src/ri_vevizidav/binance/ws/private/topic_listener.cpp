@@ -1,4 +1,4 @@
-#include "ri_vevizidav/binance/ws/private/position_listener.h"
+#include "ri_vevizidav/binance/ws/private/topic_listener.h"
 
 #include <memory>
 #include <optional>

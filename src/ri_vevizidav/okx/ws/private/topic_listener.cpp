@@ -1,4 +1,4 @@
-#include "ri_vevizidav/okx/ws/private/position_listener.h"
+#include "ri_vevizidav/okx/ws/private/topic_listener.h"
 
 #include <string>
 #include <vector>

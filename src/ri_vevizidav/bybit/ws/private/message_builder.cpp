@@ -1,4 +1,4 @@
-#include "ri_vevizidav/bybit/ws/message_builder.h"
+#include "ri_vevizidav/bybit/ws/private/message_builder.h"
 
 #include "platform/json/read.h"
 #include "platform/log/log.h"
@@ -6,7 +6,7 @@
 #include "ri_vevizidav/bybit/ws/stream_messages.h"
 #include "zq_core/utils/time.h"
 
-namespace ri_vevizidav::bybit::ws {
+namespace ri_vevizidav::bybit::ws::private_ {
 
 using platform::net::ws::Message;
 using zq_core::client::ws::Confirmation;
@@ -86,4 +86,4 @@ std::string topic_text(const SubscriptionMessage& entry) {
     return topic;
 }
 
-}  // namespace ri_vevizidav::bybit::ws
+}  // namespace ri_vevizidav::bybit::ws::private_

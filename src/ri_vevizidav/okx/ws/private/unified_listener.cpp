@@ -1,10 +1,10 @@
-#include "ri_vevizidav/okx/ws/private/unified_position_listener.h"
+#include "ri_vevizidav/okx/ws/private/unified_listener.h"
 
 #include <memory>
 #include <string>
 
 #include "platform/log/log.h"
-#include "ri_vevizidav/okx/ws/private/position_listener.h"
+#include "ri_vevizidav/okx/ws/private/topic_listener.h"
 #include "zq_core/client/ws/topic_listener.h"
 
 namespace ri_vevizidav::okx::ws::private_ {

@@ -19,7 +19,7 @@
 #include "zq_core/client/ws/message_builder.h"
 #include "zq_core/utils/hmac.h"
 
-namespace ri_vevizidav::bybit::ws {
+namespace ri_vevizidav::bybit::ws::private_ {
 
 // The current Unix time in milliseconds.
 using MillisClock = std::function<std::uint64_t()>;
@@ -60,4 +60,4 @@ private:
 // The topic text an entry is sent as.
 std::string topic_text(const zq_core::domain::SubscriptionMessage& entry);
 
-}  // namespace ri_vevizidav::bybit::ws
+}  // namespace ri_vevizidav::bybit::ws::private_

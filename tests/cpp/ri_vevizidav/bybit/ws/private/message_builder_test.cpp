@@ -1,13 +1,13 @@
 // The messages of Bybit's private stream as the listeners' builder writes them, and how it reads Bybit's answers.
 
-#include "ri_vevizidav/bybit/ws/message_builder.h"
+#include "ri_vevizidav/bybit/ws/private/message_builder.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/log/capture_sink.h"
 #include "support/bybit_stand_in.h"
 
-namespace ri_vevizidav::bybit::ws {
+namespace ri_vevizidav::bybit::ws::private_ {
 namespace {
 
 using platform::net::ws::Message;
@@ -104,4 +104,4 @@ TEST(MessageBuilderBybit, OnlyBybitsAnswerToTheSameOperationConfirmsOrRefuses) {
 }
 
 }  // namespace
-}  // namespace ri_vevizidav::bybit::ws
+}  // namespace ri_vevizidav::bybit::ws::private_

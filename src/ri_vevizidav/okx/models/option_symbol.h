@@ -6,22 +6,23 @@
 // letter case). A missing parameter leaves its part empty (BTC-USD--- without any); an option type of any other
 // text leaves the type part empty too, so the id names no instrument and a typo never trades the opposite option.
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "ri_vevizidav/okx/rest/order_entry.h"
 #include "zq_core/domain/currency_pair.h"
+#include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_request.h"
 
-namespace ri_vevizidav::okx::option::rest {
+namespace ri_vevizidav::okx::models {
 
 // "C" for c or call, "P" for p or put, in any letter case; "" for any other text.
 std::string_view option_type_part(std::string_view option_type);
 
 // The id; fails with "Invalid delivery date timestamp: <text>" for a delivery date that is not a whole number of
 // milliseconds within the range of dates.
-Result<std::string> option_instrument_id(const zq_core::domain::CurrencyPair& pair,
-                                         const std::optional<zq_core::domain::ExtraParams>& extra_params);
+std::expected<std::string, zq_core::domain::GeneralError> option_instrument_id(
+    const zq_core::domain::CurrencyPair& pair, const std::optional<zq_core::domain::ExtraParams>& extra_params);
 
-}  // namespace ri_vevizidav::okx::option::rest
+}  // namespace ri_vevizidav::okx::models
