@@ -3,6 +3,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <grpcpp/grpcpp.h>
 
+#include "platform/log/log.h"
 #include "platform/text/debug.h"
 #include "zqapi_management/codec.h"
 #include "zqapi_management/proto/services.grpc.pb.h"
@@ -42,6 +44,8 @@ struct Connection {
 namespace {
 
 constexpr std::string_view kShutDown = "transport error: the management client is shut down";
+constexpr std::string_view kLogTarget = "zqapi_management";
+constexpr std::chrono::seconds kGrpcEndWait{10};
 
 constexpr std::string_view kCodeNames[] = {
     "Ok",       "Cancelled",       "Unknown",          "InvalidArgument",   "DeadlineExceeded",
@@ -216,6 +220,8 @@ public:
         // gRPC reports each pending watch before the queue runs dry: at the latest at its deadline.
         queue->Shutdown();
         if (thread.joinable()) thread.join();
+        queue.reset();
+        wait_for_grpc_to_end();
     }
 
 private:
@@ -228,6 +234,20 @@ private:
             complete = std::move(watch.complete);
         }
         if (complete) complete(changed);
+    }
+
+    // gRPC ends its own threads when its last object goes, which may come after ours: a connection attempt that
+    // failed keeps its subchannel until the retry timer fires, and then a thread of gRPC's ends the library
+    // while the process may be exiting. Waits for that (bounded; a gRPC still in use elsewhere is logged).
+    static void wait_for_grpc_to_end() {
+        const auto deadline = std::chrono::steady_clock::now() + kGrpcEndWait;
+        while (grpc_is_initialized() != 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (grpc_is_initialized() != 0) {
+            KN_LOG_WARN(kLogTarget, "gRPC is still in use {}s after the management client shut down",
+                        std::chrono::duration_cast<std::chrono::seconds>(kGrpcEndWait).count());
+        }
     }
 
     static void drain(grpc::CompletionQueue& queue) {
