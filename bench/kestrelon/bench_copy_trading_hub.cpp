@@ -26,6 +26,7 @@
 #include "kestrelon/server/hub.h"
 #include "kestrelon/server/routes/follower/create.h"
 #include "kestrelon/server/trading_follower.h"
+#include "kestrelon/services/default_services.h"
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"
 #include "platform/async/time.h"
@@ -145,7 +146,7 @@ Awaitable<std::expected<std::string, server::FollowerFailure>> create_follower(
                                                              account_secret(i));
     };
     services.build = std::move(build);
-    strategy::LiveStrategyParams leader;
+    records::LiveStrategyParams leader;
     leader.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
     server::CreateFollowerRequest request;
     request.secret_id = "secret-" + std::to_string(i);
@@ -185,7 +186,7 @@ void BM_MirroredOrder(benchmark::State& state) {
     Arrivals arrivals;  // outlives the runtime, whose followers report to it
     platform::async::Runtime runtime(2);
     FollowingHub following(runtime.executor());
-    auto answering = [&arrivals](zq_core::domain::ExchangeCredentials, strategy::LiveStrategyParams, server::Params)
+    auto answering = [&arrivals](zq_core::domain::ExchangeCredentials, records::LiveStrategyParams, server::Params)
         -> Awaitable<std::expected<std::shared_ptr<server::Follower>, server::FollowerFailure>> {
         co_return std::make_shared<server::AnsweringFollower>([&arrivals] { arrivals.arrived(); });
     };
@@ -233,9 +234,9 @@ BybitAccounts& bybit_accounts() {
 
 // Followers as a Live run builds them: an exchange trader of the run's service and a LiveStrategy over it.
 decltype(server::FollowerServices::build) trading_followers() {
-    return [traders = runtime::default_services().exchange_trader](zq_core::domain::ExchangeCredentials credentials,
-                                                                   strategy::LiveStrategyParams params,
-                                                                   server::Params settings) {
+    return [traders = kestrelon::services::default_services().exchange_trader](
+               zq_core::domain::ExchangeCredentials credentials, records::LiveStrategyParams params,
+               server::Params settings) {
         return server::build_trading_follower(traders, std::move(credentials), std::move(params), std::move(settings));
     };
 }
@@ -278,8 +279,8 @@ void BM_TradersPlaceAtOnce(benchmark::State& state) {
     const auto traders = static_cast<std::size_t>(state.range(0));
     auto& accounts = bybit_accounts();
     auto ex = platform::async::runtime().executor();
-    const auto make_trader = runtime::default_services().exchange_trader;
-    strategy::LiveStrategyParams params;
+    const auto make_trader = kestrelon::services::default_services().exchange_trader;
+    records::LiveStrategyParams params;
     params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
     std::vector<runtime::TraderHandle> made;
     for (std::size_t i = 0; i < traders; ++i) {

@@ -44,8 +44,8 @@ struct Session {
 
     Session() {
         rest.report_orders([this](std::string message) { stream.push(std::move(message)); });
-        settings.bybit_linear.rest.http.ca_file = ca.ca_file();
-        settings.bybit_linear.rest_host = rest.host();
+        settings.bybit.rest.http.ca_file = ca.ca_file();
+        settings.bybit.rest_host = rest.host();
         kestrelon::trader::AccessSettings access{settings, stream.url(), ca.ca_file()};
         kestrelon::strategy::LiveStrategyParams params;
         params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
@@ -58,7 +58,7 @@ struct Session {
         if (made) trader = *made;
         auto client = wait(ri_vevizidav::bybit::linear::rest::Client::create(
             kKey, kSecret, Environment::Testnet, std::nullopt, std::nullopt, zq_core::domain::new_string_cache(10),
-            settings.bybit_linear));
+            settings.bybit));
         if (client) bare.emplace(std::move(*client));
         if (trader) {
             auto subscribed = wait(trader->subscribe_order_update());

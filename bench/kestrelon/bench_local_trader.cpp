@@ -38,7 +38,7 @@ kestrelon::utils::DataRow candle(std::int64_t minute, double close) {
 }
 
 Awaitable<std::shared_ptr<LocalTrader>> make_trader(int open_orders) {
-    kestrelon::strategy::BacktestStrategyParams params;
+    kestrelon::records::BacktestStrategyParams params;
     params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
     params.start_date = start;
     params.end_date = start + 24h;

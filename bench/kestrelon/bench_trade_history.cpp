@@ -11,9 +11,9 @@
 
 namespace {
 
-using kestrelon::trader::Trade;
+using kestrelon::records::Trade;
+using kestrelon::records::TradeType;
 using kestrelon::trader::TradeHistory;
-using kestrelon::trader::TradeType;
 using zq_core::domain::OrderSide;
 
 // Alternating opens and closes of an SMA-crossover-like strategy, one trade a minute.

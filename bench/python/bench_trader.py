@@ -13,27 +13,19 @@ import argparse
 import asyncio
 import json
 import os
-import re
-import subprocess
 import sys
 import tempfile
 import time
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "fakes"))
+import live_stand_ins  # noqa: E402
+
 KEY, SECRET, TOKEN = "bench-key", "bench-secret", "bench-token"
 
 
 def percentiles(samples):
     samples = sorted(samples)
     return {"p50": round(samples[len(samples) // 2], 1), "p99": round(samples[int(len(samples) * 0.99)], 1)}
-
-
-def launcher():
-    for build in sys.path:
-        candidate = os.path.join(os.path.dirname(os.path.abspath(build)), "tests", "cpp", "bybit_stand_ins")
-        if os.path.exists(candidate):
-            return candidate
-    raise SystemExit("bench_trader: no bybit_stand_ins beside the module's build")
 
 
 async def measure(orders):
@@ -52,7 +44,7 @@ async def measure(orders):
         started = time.perf_counter()
         await market()
         placing.append((time.perf_counter() - started) * 1e6)
-    trader.subscribe_order_update()
+    await trader.subscribe_order_update()
     updating = []
     for _ in range(orders):
         started = time.perf_counter()
@@ -72,24 +64,14 @@ def main():
         with open(secrets, "w") as out:
             json.dump([{"id": "s", "values": {"type": "exchange", "data": {
                 "exchange": "bybit_linear", "api_key": KEY, "api_secret": SECRET, "environment": "testnet"}}}], out)
-        bybit = subprocess.Popen([launcher(), "--api-key", KEY, "--api-secret", SECRET], stdin=subprocess.PIPE,
-                                 stdout=subprocess.PIPE, text=True)
-        management = subprocess.Popen([sys.executable, os.path.join(ROOT, "tests", "fakes", "management.py"),
-                                       "--port", "0", "--token", TOKEN, "--secrets", secrets],
-                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        try:
-            stand_ins = json.loads(bybit.stdout.readline())
-            url = re.search(r"listening: (\S+)", management.stdout.readline()).group(1)
+        # The stand-ins print a line per order published; theirs is read all along, so they never block on it.
+        with live_stand_ins.bybit_stand_ins(KEY, SECRET) as bybit, \
+                live_stand_ins.management_stand_in(secrets, TOKEN) as url:
             os.environ.update({
-                "KESTRELON_ENDPOINT_OVERRIDES": f"https://api-testnet.bybit.com={stand_ins['rest']},"
-                                                f"wss://stream-testnet.bybit.com={stand_ins['stream'].split('/v5/')[0]}",
-                "SSL_CERT_FILE": stand_ins["ca"], "MANAGEMENT_API_URL": url})
+                "KESTRELON_ENDPOINT_OVERRIDES": f"https://api-testnet.bybit.com={bybit['rest']},"
+                                                f"wss://stream-testnet.bybit.com={bybit['stream'].split('/v5/')[0]}",
+                "SSL_CERT_FILE": bybit["ca"], "MANAGEMENT_API_URL": url})
             print(json.dumps(asyncio.run(measure(args.orders))))
-        finally:
-            management.terminate()
-            management.wait(timeout=60)
-            bybit.stdin.close()
-            bybit.wait(timeout=30)
 
 
 if __name__ == "__main__":

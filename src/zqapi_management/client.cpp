@@ -18,12 +18,14 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/grpcpp.h>
 
 #include "platform/log/log.h"
 #include "platform/text/debug.h"
+#include "platform/text/excerpt.h"
 #include "zqapi_management/codec.h"
-#include "zqapi_management/proto/services.grpc.pb.h"
+#include "zqapi_management/proto/services.pb.h"
 
 namespace zqapi_management {
 
@@ -34,7 +36,9 @@ namespace detail {
 
 struct Connection {
     std::shared_ptr<grpc::Channel> channel;
-    std::unique_ptr<services::SecretService::Stub> stub;
+    // Generic: the answer's bytes are decoded by this library's strict decoder, which names what does not read,
+    // rather than by libprotobuf's parser, which sets a field of the wrong wire type aside as unknown.
+    std::unique_ptr<grpc::GenericStub> stub;
     std::string token;
     ClientOptions options;
 };
@@ -46,6 +50,25 @@ namespace {
 constexpr std::string_view kShutDown = "transport error: the management client is shut down";
 constexpr std::string_view kLogTarget = "zqapi_management";
 constexpr std::chrono::seconds kGrpcEndWait{10};
+constexpr std::string_view kGetSecretsByUser = "/zq.management.services.SecretService/GetSecretsByUser";
+constexpr int kInternal = 13;
+
+// The bytes of a message as gRPC carries them.
+grpc::ByteBuffer message_bytes(const google::protobuf::Message& message) {
+    const std::string bytes = encode_to_string(message);
+    grpc::Slice slice(bytes);
+    return grpc::ByteBuffer(&slice, 1);
+}
+
+// The answer's bytes read strictly; a call status naming what does not read.
+std::expected<services::GetSecretsByUserResponse, CallStatus> read_answer(const grpc::ByteBuffer& answer) {
+    grpc::Slice whole;
+    if (!answer.DumpToSingleSlice(&whole).ok()) return services::GetSecretsByUserResponse{};  // an empty answer
+    const std::string_view bytes(reinterpret_cast<const char*>(whole.begin()), whole.size());
+    auto decoded = decode<services::GetSecretsByUserResponse>(bytes);
+    if (!decoded) return std::unexpected(CallStatus{kInternal, decoded.error().display()});
+    return std::move(*decoded);
+}
 
 constexpr std::string_view kCodeNames[] = {
     "Ok",       "Cancelled",       "Unknown",          "InvalidArgument",   "DeadlineExceeded",
@@ -90,8 +113,8 @@ CallStatus status_of(const grpc::Status& status, const grpc::ClientContext* cont
 struct CallState {
     std::shared_ptr<detail::Connection> connection;
     grpc::ClientContext context;
-    services::GetSecretsByUserRequest request;
-    services::GetSecretsByUserResponse response;
+    grpc::ByteBuffer request;
+    grpc::ByteBuffer response;
     grpc::Status status;
     // Posts the state back to the waiting coroutine; empty once used.
     std::move_only_function<void(std::shared_ptr<CallState>)> complete;
@@ -124,13 +147,14 @@ struct StartCall {
             });
         }
         call->complete = poster<std::shared_ptr<CallState>>(std::forward<Handler>(handler));
-        call->connection->stub->async()->GetSecretsByUser(&call->context, &call->request, &call->response,
-                                                          [state = call](grpc::Status status) mutable {
-                                                              // On a gRPC thread: the state, with its channel, moves on to the coroutine's executor.
-                                                              state->status = std::move(status);
-                                                              auto complete = std::move(state->complete);
-                                                              complete(std::move(state));
-                                                          });
+        call->connection->stub->UnaryCall(&call->context, std::string(kGetSecretsByUser), grpc::StubOptions(),
+                                          &call->request, &call->response, [state = call](grpc::Status status) mutable {
+                                              // On a gRPC thread: the state, with its channel, moves on to the
+                                              // coroutine's executor.
+                                              state->status = std::move(status);
+                                              auto complete = std::move(state->complete);
+                                              complete(std::move(state));
+                                          });
     }
 };
 
@@ -291,6 +315,12 @@ std::string_view status_code_name(int code) {
     return "Unknown";
 }
 
+std::string CallStatus::summary() const {
+    std::string out(status_code_name(code));
+    if (!message.empty()) out += ": " + platform::text::excerpt(message);
+    return out;
+}
+
 std::string CallStatus::display() const {
     std::string out = "status: ";
     out += status_code_name(code);
@@ -339,7 +369,7 @@ platform::async::Awaitable<std::expected<ManagementClient, ConnectionError>> Man
     auto connection = std::make_shared<detail::Connection>();
     connection->channel = grpc::CreateCustomChannel(endpoint->target(), credentials, arguments);
     Library::instance().add_channel(connection->channel);
-    connection->stub = services::SecretService::NewStub(connection->channel);
+    connection->stub = std::make_unique<grpc::GenericStub>(connection->channel);
     connection->token = std::move(token);
     connection->options = options;
 
@@ -367,6 +397,7 @@ SecretServiceClient::get_secrets_by_user() const {
 
     auto call = std::make_shared<CallState>();
     call->connection = connection_;
+    call->request = message_bytes(services::GetSecretsByUserRequest{});
     call->context.set_deadline(std::chrono::system_clock::now() + connection_->options.call_timeout);
     call->context.AddMetadata("authorization", authorization);
     if (!Library::instance().add_call(call))
@@ -377,10 +408,12 @@ SecretServiceClient::get_secrets_by_user() const {
         co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(std::shared_ptr<CallState>)>(
             std::move(start), asio::use_awaitable);
     if (!done->status.ok()) co_return std::unexpected(status_of(done->status, &done->context));
+    auto answer = read_answer(done->response);
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
 
     std::vector<SecretEntry> secrets;
-    secrets.reserve(done->response.secrets_size());
-    for (const auto& secret : done->response.secrets()) {
+    secrets.reserve(answer->secrets_size());
+    for (const auto& secret : answer->secrets()) {
         SecretEntry entry;
         if (secret.has_secret()) entry.secret_id = secret.secret().id();
         for (const auto& [key, value] : secret.values()) entry.values_json.emplace(key, value_to_json(value));

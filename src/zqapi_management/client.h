@@ -4,7 +4,8 @@
 // HTTP/2 only to loopback) and `SecretServiceClient::get_secrets_by_user` makes the one call the system uses,
 // "/zq.management.services.SecretService/GetSecretsByUser", authorised by "authorization: Token <token>".
 //
-// gRPC's callback API is bridged to Asio: the completion is posted to the waiting coroutine, no pool thread waits,
+// The answer is decoded strictly: one that does not read fails the call with Internal and the decoder's message
+// ("failed to decode Protobuf message: ..."). gRPC's callback API is bridged to Asio: the completion is posted to the waiting coroutine, no pool thread waits,
 // cancelling the awaitable cancels the call, and every wait is bounded (connect and call deadlines). Light: no gRPC
 // or protobuf header; the token is kept inside and never shown.
 
@@ -38,6 +39,8 @@ struct CallStatus {
 
     // "status: Internal, message: \"...\", details: [], metadata: {...}"
     std::string display() const;
+    // The code's name and the head of the message, for answers that must stay short: "Unavailable: ...".
+    std::string summary() const;
 };
 
 // Ends this library's use of gRPC: cancels the calls in flight, fails the connects waiting, shuts the connectivity

@@ -3,7 +3,7 @@ project's own .proto files. Run it in a process of its own, never in one that im
 and TLS libraries in one process can clash):
 
     python3 tests/fakes/management.py --port 0 --token TOKEN --secrets secrets.json [--tls-cert C --tls-key K]
-        [--fault status:CODE|stall|stall-connect|refuse]
+        [--fault status:CODE|stall|stall-connect|refuse|undecodable]
 
 secrets.json is a list of {"id": <secret id or null for an entry without `secret`>, "values": {<key>: <JSON>}}.
 The first line on stdout is "management stand-in listening: <url>". A call must carry "authorization: Token
@@ -13,6 +13,8 @@ The first line on stdout is "management stand-in listening: <url>". A call must 
 - stall        calls are accepted and never answered
 - stall-connect  connections are accepted and nothing is ever sent (no HTTP/2 handshake)
 - refuse       connections are accepted and closed at once
+- undecodable  every call is answered with bytes that are no GetSecretsByUserResponse (field 1, `secrets`,
+               sent as a number)
 """
 
 from __future__ import annotations
@@ -131,7 +133,13 @@ def main() -> int:
                 return response
 
         server = grpc.server(futures.ThreadPoolExecutor(max_workers=8))
-        services_pb2_grpc.add_SecretServiceServicer_to_server(SecretService(), server)
+        if options.fault == "undecodable":
+            # Raw bytes out: no serializer that would refuse them.
+            answer = grpc.unary_unary_rpc_method_handler(lambda request, context: b"\x08\x01")
+            server.add_generic_rpc_handlers((grpc.method_handlers_generic_handler(
+                "zq.management.services.SecretService", {"GetSecretsByUser": answer}),))
+        else:
+            services_pb2_grpc.add_SecretServiceServicer_to_server(SecretService(), server)
         if options.tls_cert:
             with open(options.tls_cert, "rb") as cert, open(options.tls_key, "rb") as key:
                 credentials = grpc.ssl_server_credentials([(key.read(), cert.read())])

@@ -5,14 +5,13 @@ interpreter that imports kestrelon is a child of the test."""
 import contextlib
 import json
 import os
-import re
 import subprocess
 import sys
 import textwrap
 
+import live_stand_ins
 import pytest
 
-STAND_IN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fakes", "management.py")
 TOKEN = "exit-test-token"
 SECRETS = [
     {"id": "s1", "values": {"type": "exchange", "data": {"exchange": "bybit_linear", "api_key": "the-key",
@@ -24,15 +23,8 @@ SECRETS = [
 def stand_in(tmp_path, *extra):
     secrets = tmp_path / "secrets.json"
     secrets.write_text(json.dumps(SECRETS))
-    process = subprocess.Popen([sys.executable, STAND_IN, "--port", "0", "--token", TOKEN, "--secrets", str(secrets),
-                                *extra], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    try:
-        match = re.search(r"listening: (\S+)", process.stdout.readline())
-        assert match, "the management stand-in did not start"
-        yield match.group(1)
-    finally:
-        process.terminate()
-        process.wait(timeout=60)
+    with live_stand_ins.management_stand_in(secrets, TOKEN, *extra) as url:
+        yield url
 
 
 SCENARIOS = {

@@ -43,8 +43,7 @@ DataSourceClientError DataSourceClientError::connection_closed(std::string reaso
 DataSourceClientError DataSourceClientError::deserialization(platform::json::Error cause) {
     DataSourceClientError out(Kind::Deserialization);
     out.cause_ = cause.display();
-    out.cause_debug_ = fmt::format("Error({}, line: {}, column: {})", platform::text::debug(cause.message()),
-                                   cause.line(), cause.column());
+    out.cause_debug_ = platform::text::debug(cause);
     return out;
 }
 

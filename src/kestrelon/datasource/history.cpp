@@ -48,6 +48,14 @@ void append_form_encoded(std::string& out, std::string_view text) {
     }
 }
 
+// The transport's short text and its cause, so that an untrusted certificate, a refused connection and an
+// unknown host read apart: "error sending request for url (...): <cause>".
+std::string with_cause(const http::HttpError& error) {
+    std::string text = error.display();
+    if (!error.source().empty()) text += ": " + platform::text::excerpt(error.source());
+    return text;
+}
+
 std::string duration_text(std::chrono::milliseconds value) {
     std::string out;
     platform::text::write_duration_debug(out, value);
@@ -82,7 +90,7 @@ platform::async::Awaitable<HistoryResult> fetch(http::HttpClient& client, std::s
     }
     if (!*answered) {
         http::HttpError error = std::move(answered->error());
-        std::string text = error.display();
+        std::string text = with_cause(error);
         co_return std::unexpected(GeneralError::wrap(std::move(error), std::move(text)));
     }
     http::Response response = std::move(**answered);
@@ -118,15 +126,21 @@ platform::async::Awaitable<HistoryResult> fetch(http::HttpClient& client, std::s
             std::string text = error.display();
             co_return std::unexpected(GeneralError::wrap(std::move(error), std::move(text)));
         }
-        std::string text = fmt::format(
-            "error decoding response body for url ({}): not a history answer at byte {}: ", url, reader.failed_at());
-        platform::text::write_bytes_debug(text, reader.failure_bytes());
+        std::string text;
+        if (!reader.failure_limit().empty()) {
+            text = fmt::format("error decoding response body for url ({}): {} at byte {}", url, reader.failure_limit(),
+                               reader.failed_at());
+        } else {
+            text = fmt::format("error decoding response body for url ({}): not a history answer at byte {}: ", url,
+                               reader.failed_at());
+            platform::text::write_bytes_debug(text, reader.failure_bytes());
+        }
         co_return std::unexpected(GeneralError(std::move(text)));
     }
     auto& read = std::get<1>(raced);
     if (!read) {
         http::HttpError error = std::move(read.error());
-        std::string text = error.display();
+        std::string text = with_cause(error);
         if (error.is_body_stall()) {
             text = fmt::format("error decoding response body for url ({}): no bytes for {}", url,
                                duration_text(options.stall_timeout));

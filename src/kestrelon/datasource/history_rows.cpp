@@ -152,7 +152,7 @@ HistoryRowsReader::Step HistoryRowsReader::step() {
             return Step::Done;
         case State::Key: {
             std::string_view key;
-            if (!text(key)) return failed_step();
+            if (!text(key)) return failure_limit_.empty() ? failed_step() : Step::Failed;
             if (key == "_error") {  // an error body: read the general way
                 may_be_refusal_ = true;
                 return Step::Failed;
@@ -168,6 +168,7 @@ HistoryRowsReader::Step HistoryRowsReader::step() {
         case State::FirstRow:
         case State::NextRow: {
             const bool first = state_ == State::FirstRow;
+            const char* const start = at_;
             if (take(']')) {
                 out_.insert_or_assign(std::move(topic_), std::move(rows_));  // a repeated topic: the last one wins
                 rows_ = {};
@@ -176,10 +177,18 @@ HistoryRowsReader::Step HistoryRowsReader::step() {
             }
             if (starved_) return Step::Starved;
             if (!first && !take(',')) return failed_step();
-            if (!row()) {
-                builder_.discard();  // a row cut short is read again, whole, when more bytes are in
+            const bool read = row();
+            // A row cut short is read again from its start when more bytes are in: it is carried whole, so
+            // its bytes so far are bounded too.
+            const bool cut_short = !read && starved_;
+            if (failure_limit_.empty() && (read || cut_short) &&
+                static_cast<std::size_t>((read ? at_ : end_) - start) > kLongestRow) {
+                failure_limit_ = "a row longer than " + std::to_string(kLongestRow) + " bytes";
+            }
+            if (!read || !failure_limit_.empty()) {
+                builder_.discard();
                 held_.clear();
-                return failed_step();
+                return failure_limit_.empty() ? failed_step() : Step::Failed;
             }
             state_ = State::NextRow;
             return Step::Done;
@@ -246,7 +255,17 @@ bool HistoryRowsReader::text(std::string_view& out) {
     if (*at_ != '"') return false;
     const char* const quote = at_;
     const char* p = quote + 1;
-    while (p < end_ && kPlain[static_cast<unsigned char>(*p)]) ++p;
+    // A text that is still open past the limit fails here, whether its end has arrived or not: its literal
+    // (quotes included) may span at most kLongestText + 2 bytes.
+    constexpr std::size_t kLongestLiteral = kLongestText + 2;
+    const char* const scan_end =
+        static_cast<std::size_t>(end_ - quote) > kLongestLiteral ? quote + kLongestLiteral : end_;
+    const auto too_long = [&] {
+        failure_limit_ = "a value longer than " + std::to_string(kLongestText) + " bytes";
+        return false;
+    };
+    while (p < scan_end && kPlain[static_cast<unsigned char>(*p)]) ++p;
+    if (static_cast<std::size_t>(p - quote) >= kLongestLiteral) return too_long();
     if (p < end_ && *p == '"') {
         out = std::string_view(quote + 1, static_cast<std::size_t>(p - quote - 1));
         at_ = p + 1;
@@ -254,7 +273,8 @@ bool HistoryRowsReader::text(std::string_view& out) {
     }
     // Escapes, control characters or non-ASCII bytes: the JSON layer reads the literal up to its closing
     // quote (the first one no backslash escapes).
-    while (p < end_ && *p != '"') p += *p == '\\' ? 2 : 1;
+    while (p < scan_end && *p != '"') p += *p == '\\' ? 2 : 1;
+    if (static_cast<std::size_t>(p - quote) >= kLongestLiteral) return too_long();
     if (p >= end_) {
         starved_ = true;
         return false;

@@ -33,6 +33,11 @@ class HistoryRowsReader {
 public:
     // The bytes kept for the general reader: enough for any error body the service sends.
     static constexpr std::size_t kKeptBody = std::size_t{1} << 20;
+    // The longest text (a value, a key, a topic) and the longest row an answer may hold: a market-data value is
+    // a number or a short word. Beyond either the read fails, naming the limit (`failure_limit`), and the
+    // download stops.
+    static constexpr std::size_t kLongestText = std::size_t{64} << 10;
+    static constexpr std::size_t kLongestRow = std::size_t{1} << 20;
 
     // Takes the next bytes of the body and reads on.
     void add(std::string piece);
@@ -52,6 +57,8 @@ public:
     // The offset of the step that failed, and the bytes from there on (at most 32).
     std::size_t failed_at() const { return failed_at_; }
     const std::string& failure_bytes() const { return failure_bytes_; }
+    // The limit the failed step broke ("a value longer than 65536 bytes"); empty for any other failure.
+    const std::string& failure_limit() const { return failure_limit_; }
 
 private:
     enum class State { Open, Key, FirstRow, NextRow, AfterTopic, End, Failed };
@@ -74,6 +81,7 @@ private:
     std::size_t base_offset_ = 0;  // offset in the body of the bytes `run` reads
     std::size_t failed_at_ = 0;
     std::string failure_bytes_;
+    std::string failure_limit_;
     bool may_be_refusal_ = false;
     std::string carry_;  // the bytes of a step that the last piece cut short
     State state_ = State::Open;

@@ -4,6 +4,7 @@
 #include "kestrelon/runtime/loops.h"
 #include "kestrelon/runtime/topic_buffers.h"
 #include "platform/log/log.h"
+#include "platform/text/excerpt.h"
 
 namespace kestrelon::runtime {
 
@@ -99,13 +100,19 @@ Awaitable<RuntimeResult<void>> BacktestReplay::send_update(std::shared_ptr<const
 }
 
 void BacktestReplay::write_debug(std::string& out) const {
-    platform::text::DebugList list(out);
-    for (const auto& row : rows_) {
+    // A backtest holds up to millions of rows: the line shows how many and the first few, within a bound.
+    constexpr std::size_t kShownRows = 3;
+    constexpr std::size_t kShownBytes = 1024;
+    std::string shown;
+    platform::text::DebugList list(shown);
+    for (std::size_t i = 0; i < std::min(kShownRows, rows_.size()); ++i) {
         list.entry_with([&](std::string& text) {
-            platform::text::DebugTuple(text, "").field(topics_[row.topic].name).field(row.row).finish();
+            platform::text::DebugTuple(text, "").field(topics_[rows_[i].topic].name).field(rows_[i].row).finish();
         });
     }
+    if (rows_.size() > kShownRows) list.entry_with([](std::string& text) { text += "..."; });
     list.finish();
+    out += std::to_string(rows_.size()) + " rows: " + platform::text::excerpt(shown, kShownBytes);
 }
 
 Awaitable<HandlerResult> RuntimeHandler::drive_replay(std::shared_ptr<BacktestReplay> replay) {

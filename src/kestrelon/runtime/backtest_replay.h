@@ -97,7 +97,8 @@ public:
     void abandon() { abandoned_.store(true, std::memory_order_release); }
     bool abandoned() const { return abandoned_.load(std::memory_order_acquire); }
 
-    // The rows as "[Runtime] Processed backtest data: " shows them: `[("topic", {...}), ...]`.
+    // The rows as "[Runtime] Processed backtest data: " shows them: their count and the first three,
+    // `5 rows: [("topic", {...}), ("topic", {...}), ("topic", {...}), ...]`, at most about 1 KiB.
     void write_debug(std::string& out) const;
 
 private:

@@ -7,8 +7,8 @@
 #include <utility>
 #include <variant>
 
+#include "kestrelon/records/trade.h"
 #include "kestrelon/statistics/value_with_time.h"
-#include "kestrelon/trader/trade.h"
 #include "platform/text/debug.h"
 
 namespace kestrelon::runtime {
@@ -18,7 +18,7 @@ namespace copy_trade {
 struct Trade {
     std::string user_id;
     std::string copy_trade_id;
-    trader::Trade data;
+    records::Trade data;
 };
 
 struct MarketUpdate {

@@ -95,7 +95,7 @@ ReplayTopic replay_topic(const std::string& name) {
 // topics in their configured order, each topic's rows as the service sent them). The rows move out of
 // `data_map` into the replay; a topic configured twice shares them.
 std::expected<ReplayRows, RuntimeError> replay_order(HistoricalData& data_map,
-                                                     const strategy::BacktestStrategyParams& params) {
+                                                     const records::BacktestStrategyParams& params) {
     ReplayRows out;
     std::map<std::string, std::pair<std::size_t, std::size_t>> taken;  // topic -> its rows' range in out.rows
     for (const auto* topics : {&params.candle_topics, &params.datasource_topics}) {
@@ -119,8 +119,7 @@ std::expected<ReplayRows, RuntimeError> replay_order(HistoricalData& data_map,
             taken.emplace(name, std::pair{first, out.rows.size()});
         }
     }
-    if (out.rows.size() < 2) return out;
-    // The usual case (one topic, or topics whose rows already follow each other in time) needs no sorting,
+    // Every row's "start" is read, a lone row's too. The usual case (one topic, or topics whose rows already follow each other in time) needs no sorting,
     // and no second list of a million entries.
     bool in_order = true;
     std::uint64_t previous = 0;
@@ -159,7 +158,7 @@ std::expected<std::vector<utils::DataRow>, RuntimeError> rows_of(std::expected<H
 }
 
 Awaitable<std::expected<HistoricalData, RuntimeError>> fetch_backtest_data(
-    const DataLoopContext& context, const strategy::BacktestStrategyParams& params) {
+    const DataLoopContext& context, const records::BacktestStrategyParams& params) {
     HistoricalData data_map;
     const std::int64_t span = epoch_millis(params.end_date) - epoch_millis(params.start_date);
     // A topic named twice in a list asks for the same rows twice: they are downloaded once (the replay order
@@ -265,7 +264,7 @@ Awaitable<void> call_data_handler(Awaitable<HandlerResult> call, platform::async
     (void)co_await std::move(waiting);
 }
 
-Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, strategy::BacktestStrategyParams params) {
+Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records::BacktestStrategyParams params) {
     if (params.end_date <= params.start_date) co_return std::unexpected(RuntimeError(std::string(kBacktestSpanError)));
     auto fetching = fetch_backtest_data(context, params);
     auto data_map = co_await std::move(fetching);

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "kestrelon/records/strategy_params.h"
 #include "kestrelon/runtime/copy_trade_update.h"
 #include "kestrelon/runtime/market_data.h"
 #include "kestrelon/runtime/runtime_handler.h"
 #include "kestrelon/runtime/runtime_services.h"
 #include "kestrelon/runtime/topic_buffers.h"
-#include "kestrelon/strategy/params.h"
 #include "kestrelon/trader/runtime_trader.h"
 #include "platform/async/broadcast.h"
 
@@ -34,7 +34,7 @@ Awaitable<RuntimeResult<void>> order_update_loop(BroadcastReceiver<zq_core::doma
                                                  LoopFlavor flavor, bool notify_strategy,
                                                  platform::async::Duration handler_timeout = kHandlerTimeout);
 // Trades to `on_trade`.
-Awaitable<RuntimeResult<void>> trade_loop(BroadcastReceiver<trader::Trade> receiver, RuntimeHandlerHandle handler,
+Awaitable<RuntimeResult<void>> trade_loop(BroadcastReceiver<records::Trade> receiver, RuntimeHandlerHandle handler,
                                           SendStrategyRequest send, LoopFlavor flavor,
                                           platform::async::Duration handler_timeout = kHandlerTimeout);
 // Equity and available balance to `on_market_update`.
@@ -97,6 +97,6 @@ inline constexpr std::string_view kBacktestSpanError = "Backtest end_date must b
 
 // The backtest: fetches the history of every topic, replays it in time order once per permutation, and has
 // the strategy write its result.
-Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, strategy::BacktestStrategyParams params);
+Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records::BacktestStrategyParams params);
 
 }  // namespace kestrelon::runtime

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the runtime needs of the market-data service: history over HTTP for the warm-up and the backtest
-// replay, and the live stream of rows. The real service client stands behind `market_data_service()`;
-// tests give the runtime a stand-in.
+// replay, and the live stream of rows. The production services (kestrelon/services) give the real service
+// client; tests give the runtime a stand-in.
 
 #include <cstdint>
 #include <expected>
@@ -48,8 +48,5 @@ public:
     virtual Awaitable<std::expected<std::unique_ptr<MarketDataStream>, MarketDataError>> connect_stream(
         std::string api_key, std::string api_secret, std::vector<std::string> topics) = 0;
 };
-
-// The market-data service client (addresses from DATASOURCE_RESTFUL_HOST and DATASOURCE_WS_URL).
-std::shared_ptr<MarketDataSource> market_data_service();
 
 }  // namespace kestrelon::runtime

@@ -45,9 +45,89 @@ Awaitable<void> stop_fired(StopReceiver& stop) {
     (void)received;
 }
 
+// The receivers the loops of a run read.
+struct LoopReceivers {
+    BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_updates;
+    BroadcastReceiver<records::Trade> trades;
+    BroadcastReceiver<trader::MarketUpdate> market_updates;
+    BroadcastReceiver<std::vector<trader::ActiveOrder>> active_orders;
+    std::optional<BroadcastReceiver<CopyTradeUpdate>> copy_trades;  // Live runs only
+};
+
+// Builds the copy-trading server of a Live run and serves it on its own task until `stop`; the receiver of its
+// followers' updates.
+Awaitable<RuntimeResult<BroadcastReceiver<CopyTradeUpdate>>> start_copy_trading(
+    platform::async::Executor executor, const RuntimeServices& services, BroadcastReceiver<StrategyRequest> requests,
+    records::LiveStrategyParams leader, StopReceiver stop) {
+    if (!services.copy_trade_server)
+        co_return failure<BroadcastReceiver<CopyTradeUpdate>>("A Live run needs a copy-trading server");
+    auto server =
+        services.copy_trade_server(executor, std::move(requests), std::move(leader), services.exchange_trader);
+    auto subscribing = server->subscribe_copy_trade_updates();
+    auto updates = co_await std::move(subscribing);
+    platform::async::spawn(executor, server_task(std::move(stop), std::move(server)), "server task");
+    co_return updates;
+}
+
+// A backtest until its replay or one of its loops ends, or `stop` fires. A replay that delivers the trader's
+// events itself (`context.trader_events`) runs alone.
+Awaitable<RuntimeResult<void>> run_backtest(DataLoopContext context, LoopReceivers receivers,
+                                            records::BacktestStrategyParams params, StopReceiver& stop) {
+    auto stop_wait = stop_fired(stop);
+    if (context.trader_events) {
+        auto replay = backtest_replay(std::move(context), std::move(params));
+        auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(replay));
+        co_return outcome_of(outcome);
+    }
+    const RuntimeHandlerHandle handler = context.handler;
+    const SendStrategyRequest send = context.send;
+    const auto limit = context.handler_timeout;
+    auto replay = backtest_replay(std::move(context), std::move(params));
+    auto order_loop =
+        order_update_loop(std::move(receivers.order_updates), handler, send, LoopFlavor::Backtest, false, limit);
+    auto trade = trade_loop(std::move(receivers.trades), handler, send, LoopFlavor::Backtest, limit);
+    auto market = market_update_loop(std::move(receivers.market_updates), handler, send, LoopFlavor::Backtest, limit);
+    auto active = active_order_loop(std::move(receivers.active_orders), handler, send, limit);
+    auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(replay), std::move(order_loop),
+                                 std::move(trade), std::move(market), std::move(active));
+    co_return outcome_of(outcome);
+}
+
+// A live run (Live, LiveTestnet or Paper) until the market-data stream or one of the loops ends, or `stop` fires.
+Awaitable<RuntimeResult<void>> run_live(DataLoopContext context, LoopReceivers receivers,
+                                        records::LiveStrategyParams params, RuntimeMode mode, StopReceiver& stop) {
+    auto stop_wait = stop_fired(stop);
+    const RuntimeHandlerHandle handler = context.handler;
+    const SendStrategyRequest send = context.send;
+    const auto limit = context.handler_timeout;
+    std::vector<std::string> topics = params.candle_topics;
+    topics.insert(topics.end(), params.datasource_topics.begin(), params.datasource_topics.end());
+    auto data = market_data_loop(std::move(context), std::move(topics));
+    auto order_loop = order_update_loop(std::move(receivers.order_updates), handler, send, LoopFlavor::Live,
+                                        mode != RuntimeMode::Paper, limit);
+    auto trade = trade_loop(std::move(receivers.trades), handler, send, LoopFlavor::Live, limit);
+    auto market = market_update_loop(std::move(receivers.market_updates), handler, send, LoopFlavor::Live, limit);
+    auto active = active_order_loop(std::move(receivers.active_orders), handler, send, limit);
+    if (!receivers.copy_trades) {
+        // Without a copy-trading server there are no copy-trade updates to wait for.
+        auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(data), std::move(order_loop),
+                                     std::move(trade), std::move(market), std::move(active));
+        co_return outcome_of(outcome);
+    }
+    auto copy_trades = copy_trade_loop(std::move(*receivers.copy_trades), handler, send, limit);
+    auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(data), std::move(order_loop),
+                                 std::move(trade), std::move(market), std::move(active), std::move(copy_trades));
+    co_return outcome_of(outcome);
+}
+
+// The running `start` as `Runtime::interrupt` finds it: `ctrl_c` is its Ctrl-C signal while the scope lasts.
 class RunScope {
 public:
-    explicit RunScope(std::shared_ptr<detail::InterruptHub> hub) : hub(std::move(hub)) {}
+    RunScope(std::shared_ptr<detail::InterruptHub> hub, std::shared_ptr<platform::async::StopSource> ctrl_c)
+        : hub(std::move(hub)) {
+        std::lock_guard lock(this->hub->mutex);
+        this->hub->current = std::move(ctrl_c);
+    }
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;
     std::shared_ptr<detail::InterruptHub> hub;
@@ -92,11 +172,7 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
 
     // Every way out of `start` fires `run_ended`, which makes the interrupt task fire the stop signals.
     auto ctrl_c = std::make_shared<platform::async::StopSource>();
-    RunScope scope(interrupt_hub_);
-    {
-        std::lock_guard lock(interrupt_hub_->mutex);
-        interrupt_hub_->current = ctrl_c;
-    }
+    RunScope scope(interrupt_hub_, ctrl_c);
     auto executor = co_await platform::async::asio::this_coro::executor;
     platform::async::spawn(
         executor,
@@ -106,24 +182,21 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
     platform::async::spawn(executor, heartbeat_task(std::move(heartbeat_stop_rx), services_.timings.heartbeat_period),
                            "heartbeat task");
 
-    std::optional<BroadcastReceiver<CopyTradeUpdate>> copy_trade_rx;  // Live runs only
+    std::optional<BroadcastReceiver<CopyTradeUpdate>> copy_trades;  // Live runs only
     std::optional<StopReceiver> unused_server_stop;
     if (mode == RuntimeMode::Live) {
-        if (!services_.copy_trade_server) co_return failure<void>("A Live run needs a copy-trading server");
-        auto server = services_.copy_trade_server(executor, served_requests_.subscribe(), *live_params(params_),
-                                                  services_.exchange_trader);
-        auto subscribing = server->subscribe_copy_trade_updates();
-        copy_trade_rx.emplace(co_await std::move(subscribing));
-        platform::async::spawn(executor, server_task(std::move(server_stop_rx), std::move(server)), "server task");
+        auto starting = start_copy_trading(executor, services_, served_requests_.subscribe(), *live_params(params_),
+                                           std::move(server_stop_rx));
+        auto started = co_await std::move(starting);
+        if (!started) co_return std::unexpected(std::move(started.error()));
+        copy_trades.emplace(std::move(*started));
     } else {
         unused_server_stop.emplace(std::move(server_stop_rx));
     }
 
     // The loops listen from here on, so nothing published during `on_init` and the warm-up is lost.
-    auto order_updates = order_update_rx_.resubscribe();
-    auto trades = trade_rx_.resubscribe();
-    auto market_updates = market_update_rx_.resubscribe();
-    auto active_orders = active_order_rx_.resubscribe();
+    LoopReceivers receivers{order_update_rx_.resubscribe(), trade_rx_.resubscribe(), market_update_rx_.resubscribe(),
+                            active_order_rx_.resubscribe(), std::move(copy_trades)};
     // A backtest delivers its trader's events itself, in publication order, between its rows.
     std::optional<BroadcastReceiver<trader::TraderEvent>> backtest_events;
     if (backtest && in_order_rx_) backtest_events = in_order_rx_->resubscribe();
@@ -147,45 +220,13 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
                             backtest ? backtest->params.api_key : live->api_key,
                             backtest ? backtest->params.api_secret : live->api_secret};
     context.seat = seat_;
-    auto stop_wait = stop_fired(runtime_stop_rx);
-
-    const auto limit = services_.timings.handler_timeout;
-    if (backtest && backtest_events) {
-        context.trader_events = std::move(backtest_events);
-        auto replay = backtest_replay(std::move(context), backtest->params);
-        auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(replay));
-        co_return outcome_of(outcome);
-    }
     if (backtest) {
-        auto replay = backtest_replay(std::move(context), backtest->params);
-        auto order_loop =
-            order_update_loop(std::move(order_updates), handler_, send, LoopFlavor::Backtest, false, limit);
-        auto trade = trade_loop(std::move(trades), handler_, send, LoopFlavor::Backtest, limit);
-        auto market = market_update_loop(std::move(market_updates), handler_, send, LoopFlavor::Backtest, limit);
-        auto active = active_order_loop(std::move(active_orders), handler_, send, limit);
-        auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(replay), std::move(order_loop),
-                                     std::move(trade), std::move(market), std::move(active));
-        co_return outcome_of(outcome);
+        context.trader_events = std::move(backtest_events);
+        auto running = run_backtest(std::move(context), std::move(receivers), backtest->params, runtime_stop_rx);
+        co_return co_await std::move(running);
     }
-
-    std::vector<std::string> topics = live->candle_topics;
-    topics.insert(topics.end(), live->datasource_topics.begin(), live->datasource_topics.end());
-    auto data = market_data_loop(std::move(context), std::move(topics));
-    auto order_loop = order_update_loop(std::move(order_updates), handler_, send, LoopFlavor::Live,
-                                        mode != RuntimeMode::Paper, limit);
-    auto trade = trade_loop(std::move(trades), handler_, send, LoopFlavor::Live, limit);
-    auto market = market_update_loop(std::move(market_updates), handler_, send, LoopFlavor::Live, limit);
-    auto active = active_order_loop(std::move(active_orders), handler_, send, limit);
-    if (!copy_trade_rx) {
-        // Without a copy-trading server there are no copy-trade updates to wait for.
-        auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(data), std::move(order_loop),
-                                     std::move(trade), std::move(market), std::move(active));
-        co_return outcome_of(outcome);
-    }
-    auto copy_trades = copy_trade_loop(std::move(*copy_trade_rx), handler_, send, limit);
-    auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(data), std::move(order_loop),
-                                 std::move(trade), std::move(market), std::move(active), std::move(copy_trades));
-    co_return outcome_of(outcome);
+    auto running = run_live(std::move(context), std::move(receivers), *live, mode, runtime_stop_rx);
+    co_return co_await std::move(running);
 }
 
 }  // namespace kestrelon::runtime

@@ -1,10 +1,11 @@
 #pragma once
 
-// The core runtime of one run: built from its parameters and the strategy's handler table, then started.
+// The core runtime of one run: built from its parameters, the strategy's handler table and its services
+// (kestrelon::services::default_services() in production), then started.
 //
-//     auto runtime = co_await Runtime::create(std::move(params), handler);      // RuntimeResult<unique_ptr>
-//     auto result = co_await (*runtime)->start();                               // until the run ends
-//     (*runtime)->interrupt();                                                  // Ctrl-C, from any thread
+//     auto runtime = co_await Runtime::create(std::move(params), handler, services);  // RuntimeResult<unique_ptr>
+//     auto result = co_await (*runtime)->start();                                     // until the run ends
+//     (*runtime)->interrupt();                                                        // Ctrl-C, from any thread
 //
 // `create` builds the trader of the mode, subscribes to its events, builds and initialises the strategy and
 // spawns the strategy-request task, which owns the strategy from then on: the runtime reaches it only through
@@ -49,7 +50,7 @@ struct ShutdownReceiver {
 class Runtime {
 public:
     static Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> create(RuntimeParams params, RuntimeHandlerHandle handler,
-                                                                     RuntimeServices services = default_services());
+                                                                     RuntimeServices services);
 
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -75,11 +76,10 @@ public:
     BroadcastReceiver<StrategyRequest> subscribe_strategy_requests() const { return served_requests_.subscribe(); }
 
 private:
-    struct Receivers;
     Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServices services,
             std::shared_ptr<detail::ShutdownReceiver> shutdown_rx,
             BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
-            BroadcastReceiver<trader::Trade> trade_rx, BroadcastReceiver<trader::MarketUpdate> market_update_rx,
+            BroadcastReceiver<records::Trade> trade_rx, BroadcastReceiver<trader::MarketUpdate> market_update_rx,
             BroadcastReceiver<std::vector<trader::ActiveOrder>> active_order_rx,
             BroadcastSender<StrategyRequest> served_requests, std::shared_ptr<StrategySeat> seat,
             SendStrategyRequest send_strategy_request);
@@ -89,7 +89,7 @@ private:
     RuntimeServices services_;
     std::shared_ptr<detail::ShutdownReceiver> shutdown_rx_;
     BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_update_rx_;
-    BroadcastReceiver<trader::Trade> trade_rx_;
+    BroadcastReceiver<records::Trade> trade_rx_;
     BroadcastReceiver<trader::MarketUpdate> market_update_rx_;
     BroadcastReceiver<std::vector<trader::ActiveOrder>> active_order_rx_;
     BroadcastSender<StrategyRequest> served_requests_;

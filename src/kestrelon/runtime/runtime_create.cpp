@@ -4,6 +4,7 @@
 #include "kestrelon/runtime/runtime_steps.h"
 #include "kestrelon/strategy/backtest_strategy.h"
 #include "kestrelon/strategy/live_strategy.h"
+#include "kestrelon/trader/local_trader.h"
 #include "platform/async/task.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
@@ -19,6 +20,25 @@ using detail::live_params;
 using zq_core::domain::Environment;
 using zq_core::domain::ExchangeCredentials;
 
+// `services.symbol_info`, else the exchange's own source.
+trader::SymbolInfoSource symbol_info_of(const RuntimeServices& services, zq_core::domain::Exchange exchange) {
+    if (services.symbol_info) return services.symbol_info;
+    if (services.exchange_symbol_info) return services.exchange_symbol_info(exchange);
+    return [](zq_core::domain::CurrencyPair)
+               -> Awaitable<std::expected<zq_core::domain::UnifiedSymbolInfo, zq_core::domain::GeneralError>> {
+        co_return failure<zq_core::domain::UnifiedSymbolInfo>("The run's services give no symbol information");
+    };
+}
+
+// The LocalTrader of a backtest or a paper run.
+template <class Params>
+Awaitable<RuntimeResult<TraderHandle>> local_trader(Params params, trader::SymbolInfoSource symbols) {
+    auto creating = trader::LocalTrader::create(std::move(params), std::move(symbols));
+    auto created = co_await std::move(creating);
+    if (!created) co_return std::unexpected(std::move(created.error()));
+    co_return TraderHandle(std::move(*created));
+}
+
 Awaitable<RuntimeResult<TraderHandle>> build_trader(const RuntimeParams& params, const RuntimeServices& services) {
     const RuntimeMode mode = mode_of(params);
     if (const auto* backtest = std::get_if<BacktestParams>(&params)) {
@@ -27,7 +47,7 @@ Awaitable<RuntimeResult<TraderHandle>> build_trader(const RuntimeParams& params,
                             : local_trader(backtest->params, symbol_info_of(services, backtest->params.exchange));
         co_return co_await std::move(building);
     }
-    const strategy::LiveStrategyParams& live = *live_params(params);
+    const records::LiveStrategyParams& live = *live_params(params);
     if (mode == RuntimeMode::Paper) {
         auto building = services.paper_trader ? services.paper_trader(live)
                                               : local_trader(live, symbol_info_of(services, live.exchange));
@@ -75,7 +95,7 @@ Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>> default_strategy(c
         co_return made;
     }
     const auto& [notification, live] = std::visit(
-        [](const auto& p) -> std::pair<const NotificationHandle&, const strategy::LiveStrategyParams&> {
+        [](const auto& p) -> std::pair<const NotificationHandle&, const records::LiveStrategyParams&> {
             if constexpr (std::is_same_v<std::remove_cvref_t<decltype(p)>, BacktestParams>) {
                 throw std::logic_error("unreachable");
             } else {
@@ -97,7 +117,7 @@ Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>> default_strategy(c
 Runtime::Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServices services,
                  std::shared_ptr<detail::ShutdownReceiver> shutdown_rx,
                  BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
-                 BroadcastReceiver<trader::Trade> trade_rx, BroadcastReceiver<trader::MarketUpdate> market_update_rx,
+                 BroadcastReceiver<records::Trade> trade_rx, BroadcastReceiver<trader::MarketUpdate> market_update_rx,
                  BroadcastReceiver<std::vector<trader::ActiveOrder>> active_order_rx,
                  BroadcastSender<StrategyRequest> served_requests, std::shared_ptr<StrategySeat> seat,
                  SendStrategyRequest send_strategy_request)
@@ -141,7 +161,7 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
     // the four kinds as well would set the trader's tasks copying every event, on other threads, to channels
     // nobody reads. Its loops get receivers of channels that stay silent.
     auto order_updates = silent_receiver<zq_core::domain::UnifiedOrderUpdate>();
-    auto trades = silent_receiver<trader::Trade>();
+    auto trades = silent_receiver<records::Trade>();
     auto market_updates = silent_receiver<trader::MarketUpdate>();
     auto active_orders = silent_receiver<std::vector<trader::ActiveOrder>>();
     if (!in_order) {

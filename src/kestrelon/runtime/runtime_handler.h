@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "kestrelon/records/trade.h"
 #include "kestrelon/runtime/copy_trade_update.h"
 #include "kestrelon/runtime/row_window.h"
 #include "kestrelon/runtime/strategy_channel.h"
 #include "kestrelon/statistics/value_with_time.h"
 #include "kestrelon/trader/active_order.h"
-#include "kestrelon/trader/trade.h"
 #include "kestrelon/utils/data_row.h"
 #include "platform/async/executor.h"
 #include "zq_core/domain/currency_pair.h"
@@ -44,7 +44,7 @@ public:
     virtual Awaitable<HandlerResult> on_order_update(SendStrategyRequest trader,
                                                      zq_core::domain::UnifiedOrderUpdate update) = 0;
     virtual Awaitable<HandlerResult> on_backtest_complete(SendStrategyRequest trader) = 0;
-    virtual Awaitable<HandlerResult> on_trade(SendStrategyRequest trader, trader::Trade trade) = 0;
+    virtual Awaitable<HandlerResult> on_trade(SendStrategyRequest trader, records::Trade trade) = 0;
     virtual Awaitable<HandlerResult> on_market_update(SendStrategyRequest trader, statistics::ValueWithTime equity,
                                                       statistics::ValueWithTime available_balance) = 0;
     virtual Awaitable<HandlerResult> on_copy_trade_update(SendStrategyRequest trader, CopyTradeUpdate update) = 0;

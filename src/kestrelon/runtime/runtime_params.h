@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "kestrelon/strategy/params.h"
+#include "kestrelon/records/strategy_params.h"
 #include "zq_core/domain/exchange.h"
 
 namespace kestrelon::strategy {
@@ -23,19 +23,19 @@ using NotificationHandle = strategy::NotificationHandle;
 
 struct BacktestParams {
     NotificationHandle notification;
-    strategy::BacktestStrategyParams params;
+    records::BacktestStrategyParams params;
 };
 
 struct PaperParams {
     NotificationHandle notification;
-    strategy::LiveStrategyParams params;
+    records::LiveStrategyParams params;
 };
 
 struct LiveParams {
     NotificationHandle notification;
     std::string secret_id;     // empty when the configuration had none
     std::string access_token;  // empty when the configuration had none
-    strategy::LiveStrategyParams params;
+    records::LiveStrategyParams params;
 };
 
 struct LiveTestnetParams : LiveParams {};

@@ -2,7 +2,7 @@
 
 // What a runtime is built from besides its parameters and handlers: the constructors of its traders and
 // strategy, the credential lookup, the market-data service, the copy-trading server and the durations of its
-// waits. `default_services()` gives the production ones; tests replace any of them.
+// waits. `kestrelon::services::default_services()` gives the production ones; tests replace any of them.
 
 #include <chrono>
 #include <expected>
@@ -55,13 +55,13 @@ struct RuntimeTimings {
 
 // Makes the exchange trader of an account from its credentials and the run's parameters.
 using ExchangeTraderService = std::function<Awaitable<RuntimeResult<TraderHandle>>(zq_core::domain::ExchangeCredentials,
-                                                                                   strategy::LiveStrategyParams)>;
+                                                                                   records::LiveStrategyParams)>;
 
 struct RuntimeServices {
     // The local trader of a backtest. Empty: the LocalTrader over `symbol_info`.
-    std::function<Awaitable<RuntimeResult<TraderHandle>>(strategy::BacktestStrategyParams)> backtest_trader;
+    std::function<Awaitable<RuntimeResult<TraderHandle>>(records::BacktestStrategyParams)> backtest_trader;
     // The local trader of a paper run, from the live parameters. Empty: the LocalTrader over `symbol_info`.
-    std::function<Awaitable<RuntimeResult<TraderHandle>>(strategy::LiveStrategyParams)> paper_trader;
+    std::function<Awaitable<RuntimeResult<TraderHandle>>(records::LiveStrategyParams)> paper_trader;
     // The exchange trader of a live or testnet run.
     ExchangeTraderService exchange_trader;
     // The account's credentials from the management service: (secret id, access token, exchange, environment).
@@ -74,39 +74,20 @@ struct RuntimeServices {
     // The copy-trading server of a Live run, given the run's executor, its receiver of the strategy requests the
     // run serves, the leader's parameters and the run's `exchange_trader` (the followers' traders come from it).
     std::function<std::shared_ptr<CopyTradeServer>(platform::async::Executor, BroadcastReceiver<StrategyRequest>,
-                                                   strategy::LiveStrategyParams, ExchangeTraderService)>
+                                                   records::LiveStrategyParams, ExchangeTraderService)>
         copy_trade_server;
     std::shared_ptr<MarketDataSource> market_data;
-    // The trading rules of the symbols the default local trader simulates. Empty: asked from the run's
-    // exchange (mainnet, public data) through the unified exchange client, see `exchange_symbol_info`.
+    // The trading rules of the symbols the default local trader simulates. Empty: `exchange_symbol_info` of the
+    // run's exchange.
     trader::SymbolInfoSource symbol_info;
+    // The trading rules of an exchange's symbols as the exchange itself gives them (production: its public
+    // instrument list, asked once per source).
+    std::function<trader::SymbolInfoSource(zq_core::domain::Exchange)> exchange_symbol_info;
     RuntimeTimings timings;
 };
 
 // The strategy a run makes when its services name none: BacktestStrategy or LiveStrategy after the mode.
 Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>> default_strategy(const RuntimeParams& params,
                                                                                TraderHandle trader);
-
-// The production services: the local trader (over the exchange's own symbol information), the exchange trader
-// of live runs (with a cache of 1000 entries per run), the management service's credential lookup and the
-// market-data service client, and the copy-trading server of Live runs (its settings read from the process
-// environment when it starts; its followers' credentials from the management service with each caller's token,
-// their traders from the run's `exchange_trader`).
-RuntimeServices default_services();
-
-// The trading rules of `exchange`'s symbols as its public instrument list gives them (no keys needed). The
-// source keeps one cache, so the instrument list is fetched once however many symbols are asked.
-trader::SymbolInfoSource exchange_symbol_info(
-    zq_core::domain::Exchange exchange,
-    zq_core::domain::Environment environment = zq_core::domain::Environment::Mainnet);
-
-// `services.symbol_info`, or the exchange's own source when it is empty.
-trader::SymbolInfoSource symbol_info_of(const RuntimeServices& services, zq_core::domain::Exchange exchange);
-
-// The LocalTrader of a backtest or a paper run.
-Awaitable<RuntimeResult<TraderHandle>> local_trader(strategy::BacktestStrategyParams params,
-                                                    trader::SymbolInfoSource symbols);
-Awaitable<RuntimeResult<TraderHandle>> local_trader(strategy::LiveStrategyParams params,
-                                                    trader::SymbolInfoSource symbols);
 
 }  // namespace kestrelon::runtime

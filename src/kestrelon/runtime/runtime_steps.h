@@ -18,9 +18,9 @@ RuntimeResult<T> failure(std::string text) {
     return std::unexpected(RuntimeError(std::move(text)));
 }
 
-inline const strategy::LiveStrategyParams* live_params(const RuntimeParams& params) {
+inline const records::LiveStrategyParams* live_params(const RuntimeParams& params) {
     return std::visit(
-        [](const auto& p) -> const strategy::LiveStrategyParams* {
+        [](const auto& p) -> const records::LiveStrategyParams* {
             if constexpr (std::is_same_v<std::remove_cvref_t<decltype(p)>, BacktestParams>) {
                 return nullptr;
             } else {

@@ -51,7 +51,7 @@ void log_trader_event(const trader::TraderEvent& event, LoopFlavor flavor) {
             if constexpr (std::is_same_v<Event, zq_core::domain::UnifiedOrderUpdate>) {
                 if (flavor == LoopFlavor::Backtest)
                     KN_LOG_INFO(log_target, "Received order update: {}", debug_arg(value));
-            } else if constexpr (std::is_same_v<Event, trader::Trade>) {
+            } else if constexpr (std::is_same_v<Event, records::Trade>) {
                 if (flavor == LoopFlavor::Backtest) {
                     KN_LOG_INFO(log_target, "Received trade {}", debug_arg(value));
                 } else {
@@ -83,7 +83,7 @@ Awaitable<HandlerResult> call_event_handler(RuntimeHandler& handler, const SendS
         [&]<class Event>(Event& value) -> Awaitable<HandlerResult> {
             if constexpr (std::is_same_v<Event, zq_core::domain::UnifiedOrderUpdate>) {
                 return handler.on_order_update(send, std::move(value));
-            } else if constexpr (std::is_same_v<Event, trader::Trade>) {
+            } else if constexpr (std::is_same_v<Event, records::Trade>) {
                 return handler.on_trade(send, std::move(value));
             } else if constexpr (std::is_same_v<Event, trader::MarketUpdate>) {
                 return handler.on_market_update(send, value.first, value.second);
@@ -117,7 +117,7 @@ Awaitable<RuntimeResult<void>> order_update_loop(BroadcastReceiver<zq_core::doma
     }
 }
 
-Awaitable<RuntimeResult<void>> trade_loop(BroadcastReceiver<trader::Trade> receiver, RuntimeHandlerHandle handler,
+Awaitable<RuntimeResult<void>> trade_loop(BroadcastReceiver<records::Trade> receiver, RuntimeHandlerHandle handler,
                                           SendStrategyRequest send, LoopFlavor flavor,
                                           platform::async::Duration handler_timeout) {
     for (;;) {

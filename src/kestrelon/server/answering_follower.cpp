@@ -11,7 +11,7 @@ constexpr std::size_t kChannelCapacity = 16;
 
 AnsweringFollower::AnsweringFollower(std::function<void()> on_dispatch)
     : on_dispatch_(std::move(on_dispatch)),
-      trades_(platform::async::broadcast<trader::Trade>(kChannelCapacity).first),
+      trades_(platform::async::broadcast<records::Trade>(kChannelCapacity).first),
       market_updates_(platform::async::broadcast<trader::MarketUpdate>(kChannelCapacity).first),
       order_updates_(platform::async::broadcast<zq_core::domain::UnifiedOrderUpdate>(kChannelCapacity).first) {}
 
@@ -26,7 +26,7 @@ Awaitable<FollowerResult<void>> AnsweringFollower::handle_order_update(zq_core::
 
 Awaitable<FollowerResult<double>> AnsweringFollower::equity() { co_return 1000.0; }
 
-Awaitable<FollowerResult<BroadcastReceiver<trader::Trade>>> AnsweringFollower::subscribe_trades() {
+Awaitable<FollowerResult<BroadcastReceiver<records::Trade>>> AnsweringFollower::subscribe_trades() {
     co_return trades_.subscribe();
 }
 

@@ -20,7 +20,7 @@ public:
     Awaitable<FollowerResult<double>> equity() override;
     void record_drawdown(double) override {}
     [[nodiscard]] double drawdown() const override { return 0; }
-    Awaitable<FollowerResult<BroadcastReceiver<trader::Trade>>> subscribe_trades() override;
+    Awaitable<FollowerResult<BroadcastReceiver<records::Trade>>> subscribe_trades() override;
     Awaitable<FollowerResult<BroadcastReceiver<trader::MarketUpdate>>> subscribe_market_updates() override;
     Awaitable<FollowerResult<BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>> subscribe_order_updates()
         override;
@@ -33,7 +33,7 @@ public:
 
 private:
     std::function<void()> on_dispatch_;
-    platform::async::BroadcastSender<trader::Trade> trades_;
+    platform::async::BroadcastSender<records::Trade> trades_;
     platform::async::BroadcastSender<trader::MarketUpdate> market_updates_;
     platform::async::BroadcastSender<zq_core::domain::UnifiedOrderUpdate> order_updates_;
 };

@@ -215,6 +215,8 @@ std::expected<Claims, std::string> decode(std::string_view token, EVP_PKEY* key,
     const auto alg = header->root().find("alg");
     if (!alg || !alg.is_string()) return std::unexpected("InvalidToken");
     if (alg.as_string() != "RS256") return std::unexpected("InvalidAlgorithm");
+    // A token naming extensions its recipient must understand: this check understands none.
+    if (header->root().find("crit")) return std::unexpected("UnsupportedCriticalHeader");
     if (!verify_rs256(key, token.substr(0, second_dot), *signature)) return std::unexpected("InvalidSignature");
 
     auto payload = json::parse(*payload_text);
@@ -223,6 +225,10 @@ std::expected<Claims, std::string> decode(std::string_view token, EVP_PKEY* key,
     if (!claims) return std::unexpected("JSON error: " + claims.error().display());
     if (static_cast<std::int64_t>(std::min<std::uint64_t>(claims->exp, INT64_MAX)) < now - kLeewaySeconds) {
         return std::unexpected("ExpiredSignature");
+    }
+    // Issued later than now (beyond the clocks' leeway): not a token the provider has issued yet.
+    if (claims->iat > static_cast<std::uint64_t>(std::max<std::int64_t>(now + kLeewaySeconds, 0))) {
+        return std::unexpected("ImmatureSignature: issued in the future");
     }
     if (payload->root().is_object()) {
         if (const auto nbf = payload->root().find("nbf")) {
@@ -297,6 +303,11 @@ std::optional<User> bearer_checker(std::string_view token, const EnvironmentRead
     }
     if (!has_scope_word(claims->scope, "openid")) {
         KN_LOG_DEBUG(log_target, "Token does not have the `openid` scope");
+        return std::nullopt;
+    }
+    // The subject is the follower's identity: an empty one would be everybody's.
+    if (claims->sub.empty()) {
+        KN_LOG_DEBUG(log_target, "Token has an empty subject");
         return std::nullopt;
     }
     KN_LOG_DEBUG(log_target, "Exiting `bearer_checker`");

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "kestrelon/records/trade.h"
 #include "kestrelon/runtime/strategy_request.h"
-#include "kestrelon/trader/trade.h"
 #include "kestrelon/trader/trader_events.h"
 #include "platform/async/broadcast.h"
 #include "platform/async/executor.h"
@@ -54,7 +54,7 @@ public:
     // The latest drawdown sample; 0 before the first.
     [[nodiscard]] virtual double drawdown() const = 0;
 
-    virtual Awaitable<FollowerResult<BroadcastReceiver<trader::Trade>>> subscribe_trades() = 0;
+    virtual Awaitable<FollowerResult<BroadcastReceiver<records::Trade>>> subscribe_trades() = 0;
     virtual Awaitable<FollowerResult<BroadcastReceiver<trader::MarketUpdate>>> subscribe_market_updates() = 0;
     virtual Awaitable<FollowerResult<BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>>
     subscribe_order_updates() = 0;

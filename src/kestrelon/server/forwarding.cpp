@@ -74,7 +74,7 @@ Awaitable<void> until_removed(platform::async::StopToken stop, Awaitable<void> l
 }  // namespace
 
 void start_forwarding(platform::async::Executor ex, const std::shared_ptr<FollowerEntry>& entry,
-                      BroadcastReceiver<trader::Trade> trades, BroadcastReceiver<trader::MarketUpdate> market_updates,
+                      BroadcastReceiver<records::Trade> trades, BroadcastReceiver<trader::MarketUpdate> market_updates,
                       BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_updates,
                       const BroadcastSender<runtime::CopyTradeUpdate>& copy_trades) {
     const std::string user_id = entry->user.id;
@@ -82,7 +82,7 @@ void start_forwarding(platform::async::Executor ex, const std::shared_ptr<Follow
     auto trade_events =
         relay(entry, std::move(trades), copy_trades, "Internal opened trades channel has ended abruptly: ",
               "Unable to send to opened trades internal copy trade update listeners: ",
-              [user_id, copy_trade_id](trader::Trade trade) -> runtime::CopyTradeUpdate {
+              [user_id, copy_trade_id](records::Trade trade) -> runtime::CopyTradeUpdate {
                   return runtime::copy_trade::Trade{user_id, copy_trade_id, std::move(trade)};
               });
     auto market_events =

@@ -16,7 +16,7 @@
 namespace kestrelon::server {
 
 void start_forwarding(platform::async::Executor ex, const std::shared_ptr<FollowerEntry>& entry,
-                      BroadcastReceiver<trader::Trade> trades, BroadcastReceiver<trader::MarketUpdate> market_updates,
+                      BroadcastReceiver<records::Trade> trades, BroadcastReceiver<trader::MarketUpdate> market_updates,
                       BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_updates,
                       const platform::async::BroadcastSender<runtime::CopyTradeUpdate>& copy_trades);
 

@@ -49,7 +49,7 @@ struct NewFollower {
     std::shared_ptr<Follower> follower;
     Params params;
     std::string copy_trade_id;
-    BroadcastReceiver<trader::Trade> trades;
+    BroadcastReceiver<records::Trade> trades;
     BroadcastReceiver<trader::MarketUpdate> market_updates;
     BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_updates;
 };

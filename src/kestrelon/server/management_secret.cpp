@@ -1,9 +1,20 @@
 #include "kestrelon/server/management_secret.h"
 
 #include "kestrelon/trader/management.h"
+#include "platform/log/log.h"
 #include "platform/text/utf8.h"
 
 namespace kestrelon::server {
+
+namespace {
+
+constexpr std::string_view log_target = "kestrelon::server";
+
+// The management service failed or answered what does not read: the follower cannot be made through no fault
+// of the caller's.
+constexpr std::uint16_t kBadGateway = 502;
+
+}  // namespace
 
 Awaitable<std::expected<zq_core::domain::ExchangeCredentials, FollowerFailure>> management_credentials(
     EnvironmentReader environment, zqapi_management::ClientOptions options, User user, std::string secret_id) {
@@ -13,16 +24,23 @@ Awaitable<std::expected<zq_core::domain::ExchangeCredentials, FollowerFailure>> 
     }
     auto client =
         co_await zqapi_management::ManagementClient::connect(std::move(*address), std::nullopt, user.token, options);
-    if (!client) co_return std::unexpected(FollowerFailure{500, "Failed to connect to management"});
+    if (!client) {
+        KN_LOG_WARN(log_target, "Failed to connect to management: {}", client.error().display());
+        co_return std::unexpected(FollowerFailure{kBadGateway, "Failed to connect to management"});
+    }
     auto secrets = co_await client->secret_service().get_secrets_by_user();
     if (!secrets) {
-        co_return std::unexpected(
-            FollowerFailure{404, "Failed to get secrets for user " + user.email + ": " + secrets.error().display()});
+        // The caller gets the status in short; the whole of it (details, metadata) is for the operator.
+        KN_LOG_WARN(log_target, "Failed to get secrets for user {}: {}", user.email, secrets.error().display());
+        co_return std::unexpected(FollowerFailure{
+            kBadGateway, "Failed to get secrets for user " + user.email + ": " + secrets.error().summary()});
     }
     for (const auto& secret : *secrets) {
         if (!secret.secret_id || *secret.secret_id != secret_id) continue;
         auto credentials = trader::exchange_credentials_from_secrets({secret});
-        if (!credentials || credentials->empty()) {
+        // Its text names the secret and what does not read, never the data.
+        if (!credentials) co_return std::unexpected(FollowerFailure{kBadGateway, credentials.error().message()});
+        if (credentials->empty()) {
             co_return std::unexpected(
                 FollowerFailure{400, "Secret with id " + secret_id + " holds no exchange credentials"});
         }

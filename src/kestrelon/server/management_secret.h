@@ -2,7 +2,8 @@
 
 // The follower's exchange credentials from the management service at MANAGEMENT_API_URL, looked up with the
 // caller's own token (read on every creation). The token and the secret's values reach no answer and no log
-// line; the service's failures reach the answer in their redacted display.
+// line. The service's failures reach the caller as 502 in short (the status code's name and the head of its
+// message) and the operator's log whole.
 
 #include <expected>
 #include <functional>
@@ -14,9 +15,11 @@
 
 namespace kestrelon::server {
 
-// 500 "'MANAGEMENT_API_URL' environment variable must be defined", 500 "Failed to connect to management",
-// 404 "Failed to get secrets for user <email>: <status>", 404 "Secret with id <id> not found for user <email>",
-// 400 "Secret with id <id> holds no exchange credentials".
+// 500 "'MANAGEMENT_API_URL' environment variable must be defined", 502 "Failed to connect to management",
+// 502 "Failed to get secrets for user <email>: <code>: <message>" (an answer that does not decode: "Internal:
+// failed to decode Protobuf message: ..."), 404 "Secret with id <id> not found for user <email>",
+// 502 "Secret <id> holds no readable exchange credentials: <what does not read>",
+// 400 "Secret with id <id> holds no exchange credentials" (not an exchange secret).
 Awaitable<std::expected<zq_core::domain::ExchangeCredentials, FollowerFailure>> management_credentials(
     EnvironmentReader environment, zqapi_management::ClientOptions options, User user, std::string secret_id);
 

@@ -79,7 +79,8 @@ Value openapi_document(const std::string& host) {
     Value create = operation("create-follower", Object{{"200", response(kText, typed("string"))},
                                                        {"400", error_response()},
                                                        {"404", error_response()},
-                                                       {"500", error_response()}});
+                                                       {"500", error_response()},
+                                                       {"502", error_response()}});
     create.if_object()->emplace("requestBody",
                                 Object{{"content", content(kJson, ref("CreateFollowerRequest"))}, {"required", true}});
     Value remove =

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "kestrelon/records/strategy_params.h"
 #include "kestrelon/server/auth.h"
 #include "kestrelon/server/hub.h"
 #include "kestrelon/server/routes/follower/create.h"
-#include "kestrelon/strategy/params.h"
 #include "platform/net/http_server/router.h"
 
 namespace kestrelon::server {
@@ -19,7 +19,7 @@ namespace kestrelon::server {
 struct ServerContext {
     std::shared_ptr<Hub> hub;
     FollowerServices services;
-    strategy::LiveStrategyParams leader;
+    records::LiveStrategyParams leader;
     EnvironmentReader environment;
     std::string host;  // for the licence URL of the document
 };

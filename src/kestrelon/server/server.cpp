@@ -16,6 +16,8 @@ constexpr std::string_view kCertVariable = "KESTRELON_SERVER_TLS_CERT";
 constexpr std::string_view kKeyVariable = "KESTRELON_SERVER_TLS_KEY";
 constexpr std::string_view kMaxFollowersVariable = "KESTRELON_MAX_FOLLOWERS";
 constexpr std::string_view kEquityIntervalVariable = "KESTRELON_EQUITY_SAMPLE_SECONDS";
+constexpr std::string_view kMaxConnectionsVariable = "KESTRELON_SERVER_MAX_CONNECTIONS";
+constexpr std::string_view kMaxPerAddressVariable = "KESTRELON_SERVER_MAX_CONNECTIONS_PER_ADDRESS";
 
 template <class N>
 std::optional<N> number(std::string_view text) {
@@ -60,6 +62,15 @@ std::expected<ServerSettings, std::string> server_settings(const EnvironmentRead
             return std::unexpected("'" + std::string(kEquityIntervalVariable) + "' must be a whole number of seconds");
         settings.equity_interval = std::chrono::seconds(*seconds);
     }
+    for (const auto& [variable, limit] :
+         {std::pair{kMaxConnectionsVariable, &settings.limits.max_connections},
+          std::pair{kMaxPerAddressVariable, &settings.limits.max_connections_per_address}}) {
+        auto text = environment(variable);
+        if (!text) continue;
+        auto max = number<std::size_t>(*text);
+        if (!max || *max == 0) return std::unexpected("'" + std::string(variable) + "' must be a whole number above 0");
+        *limit = *max;
+    }
     auto cert = environment(kCertVariable);
     auto key = environment(kKeyVariable);
     if (cert && key) {
@@ -83,7 +94,7 @@ std::expected<platform::net::http_server::HttpServer, std::string> bind_server(
 }
 
 CopyTradingServer::CopyTradingServer(platform::async::Executor ex, BroadcastReceiver<runtime::StrategyRequest> requests,
-                                     strategy::LiveStrategyParams leader, FollowerServices services,
+                                     records::LiveStrategyParams leader, FollowerServices services,
                                      EnvironmentReader environment)
     : ex_(ex),
       leader_(std::move(leader)),

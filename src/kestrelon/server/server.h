@@ -9,6 +9,10 @@
 //   KESTRELON_MAX_FOLLOWERS    default 100
 //   KESTRELON_EQUITY_SAMPLE_SECONDS
 //                              the least time between two readings of a follower's equity; default 60
+//   KESTRELON_SERVER_MAX_CONNECTIONS
+//                              the connections served at once; default 256
+//   KESTRELON_SERVER_MAX_CONNECTIONS_PER_ADDRESS
+//                              the connections one peer address may hold; default 32 (raise it behind a proxy)
 
 #include <chrono>
 #include <expected>
@@ -43,7 +47,7 @@ std::expected<platform::net::http_server::HttpServer, std::string> bind_server(
 class CopyTradingServer final : public runtime::CopyTradeServer {
 public:
     CopyTradingServer(platform::async::Executor ex, BroadcastReceiver<runtime::StrategyRequest> requests,
-                      strategy::LiveStrategyParams leader, FollowerServices services, EnvironmentReader environment);
+                      records::LiveStrategyParams leader, FollowerServices services, EnvironmentReader environment);
 
     Awaitable<BroadcastReceiver<runtime::CopyTradeUpdate>> subscribe_copy_trade_updates() override;
     Awaitable<runtime::RuntimeResult<void>> start_server() override;
@@ -51,7 +55,7 @@ public:
 
 private:
     platform::async::Executor ex_;
-    strategy::LiveStrategyParams leader_;
+    records::LiveStrategyParams leader_;
     FollowerServices services_;
     EnvironmentReader environment_;
     std::shared_ptr<Hub> hub_;

@@ -4,6 +4,7 @@
 
 #include "kestrelon/runtime/strategy_channel.h"
 #include "kestrelon/strategy/live_strategy.h"
+#include "kestrelon/trader/settlement_coin.h"
 #include "ri_vevizidav/client/rest_client_factory.h"
 #include "zq_core/domain/cache.h"
 
@@ -19,11 +20,6 @@ FollowerResult<T> text_error(const E& error) {
 }
 
 }  // namespace
-
-std::string settlement_coin(zq_core::domain::Exchange exchange, const zq_core::domain::CurrencyPair& symbol) {
-    const std::string_view written = zq_core::domain::exchange_written(exchange);
-    return written.ends_with("inverse") ? symbol.base : symbol.quote;
-}
 
 TradingFollower::TradingFollower(std::unique_ptr<strategy::Strategy> strategy, runtime::TraderHandle trader,
                                  std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> account,
@@ -64,7 +60,7 @@ void TradingFollower::record_drawdown(double fraction) {
 
 double TradingFollower::drawdown() const { return drawdown_.load(); }
 
-Awaitable<FollowerResult<BroadcastReceiver<trader::Trade>>> TradingFollower::subscribe_trades() {
+Awaitable<FollowerResult<BroadcastReceiver<records::Trade>>> TradingFollower::subscribe_trades() {
     auto subscribed = co_await trader_->subscribe_trade();
     if (!subscribed) co_return std::unexpected(subscribed.error().to_string());
     co_return std::move(*subscribed);
@@ -135,8 +131,8 @@ Awaitable<FollowerResult<void>> TradingFollower::close_position(OpenPosition pos
 }
 
 Awaitable<std::expected<std::shared_ptr<Follower>, FollowerFailure>> build_trading_follower(
-    TraderFactory exchange_trader, zq_core::domain::ExchangeCredentials credentials,
-    strategy::LiveStrategyParams params, Params settings) {
+    TraderFactory exchange_trader, zq_core::domain::ExchangeCredentials credentials, records::LiveStrategyParams params,
+    Params settings) {
     const zq_core::domain::Exchange exchange = params.exchange;
     const bool hedge_mode = params.hedge_mode;
     auto trader = co_await exchange_trader(credentials, params);
@@ -160,7 +156,7 @@ Awaitable<std::expected<std::shared_ptr<Follower>, FollowerFailure>> build_tradi
     std::shared_ptr<Follower> follower = std::make_shared<TradingFollower>(
         std::move(*strategy), std::move(*trader),
         std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient>(std::move(*client)),
-        settlement_coin(exchange, symbol), std::move(balance_params), hedge_mode);
+        trader::settlement_coin(exchange, symbol), std::move(balance_params), hedge_mode);
     co_return follower;
 }
 

@@ -32,7 +32,7 @@ public:
     Awaitable<FollowerResult<double>> equity() override;
     void record_drawdown(double fraction) override;
     [[nodiscard]] double drawdown() const override;
-    Awaitable<FollowerResult<BroadcastReceiver<trader::Trade>>> subscribe_trades() override;
+    Awaitable<FollowerResult<BroadcastReceiver<records::Trade>>> subscribe_trades() override;
     Awaitable<FollowerResult<BroadcastReceiver<trader::MarketUpdate>>> subscribe_market_updates() override;
     Awaitable<FollowerResult<BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>> subscribe_order_updates()
         override;
@@ -54,18 +54,15 @@ private:
     std::atomic<double> drawdown_{0.0};
 };
 
-// The settlement coin of a follower's market: the base coin for inverse markets, the quote otherwise.
-std::string settlement_coin(zq_core::domain::Exchange exchange, const zq_core::domain::CurrencyPair& symbol);
-
 // How a follower's trader is made: the run's exchange-trader service.
 using TraderFactory = std::function<Awaitable<runtime::RuntimeResult<runtime::TraderHandle>>(
-    zq_core::domain::ExchangeCredentials, strategy::LiveStrategyParams)>;
+    zq_core::domain::ExchangeCredentials, records::LiveStrategyParams)>;
 
 // The production follower: its trader from `exchange_trader`, a LiveStrategy over it (initialised), and its
 // account through the unified REST client of its credentials. Failures answer 404 with "Failed to create a
 // trader: " or "Failed to create a strategy: " and the error's text.
 Awaitable<std::expected<std::shared_ptr<Follower>, FollowerFailure>> build_trading_follower(
-    TraderFactory exchange_trader, zq_core::domain::ExchangeCredentials credentials,
-    strategy::LiveStrategyParams params, Params settings);
+    TraderFactory exchange_trader, zq_core::domain::ExchangeCredentials credentials, records::LiveStrategyParams params,
+    Params settings);
 
 }  // namespace kestrelon::server

@@ -17,7 +17,7 @@ namespace kestrelon::statistics {
 
 namespace {
 
-std::string millis_text(platform::text::UtcTime time) { return std::to_string(trader::unix_millis(time)); }
+std::string millis_text(platform::text::UtcTime time) { return std::to_string(records::unix_millis(time)); }
 
 // The text the file system gives for an error number: "Permission denied (os error 13)".
 GeneralError os_error(int error) {

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kestrelon/trader/trade.h"
+#include "kestrelon/records/trade.h"
 #include "platform/json/json.h"
 #include "platform/text/datetime.h"
 #include "zq_core/domain/currency_pair.h"
@@ -27,7 +27,7 @@ inline constexpr std::string_view performance_version = "1.0.1alpha";
 inline constexpr std::string_view performance_file_name = "performance.json";
 
 using IntervalsByPair = std::unordered_map<CurrencyPair, std::vector<Interval>>;
-using TradesByPair = std::unordered_map<CurrencyPair, std::vector<trader::Trade>>;
+using TradesByPair = std::unordered_map<CurrencyPair, std::vector<records::Trade>>;
 
 struct Performance {
     std::string id;                     // the permutation's identifier

@@ -158,8 +158,9 @@ Answer<double> BacktestStrategy::get_current_price(const CurrencyPair& symbol) {
     const auto& market = trader_->state().market;
     const auto found = market.find(symbol);
     if (found == market.end()) {
-        KN_LOG_ERROR(log_target, "{}", unknown_symbol_price);
-        return Answer<double>{0.0, std::string(unknown_symbol_price)};
+        std::string failure = common::unknown_price_failure(unknown_symbol_price, symbol);
+        KN_LOG_ERROR(log_target, "{}", failure);
+        return Answer<double>{0.0, std::move(failure)};
     }
     return Answer<double>{found->second.last_price, std::nullopt};
 }

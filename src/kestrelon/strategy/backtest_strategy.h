@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "kestrelon/strategy/params.h"
+#include "kestrelon/records/strategy_params.h"
 #include "kestrelon/strategy/strategy.h"
 
 namespace kestrelon::strategy {
+
+using records::BacktestStrategyParams;
 
 class BacktestStrategy final : public Strategy {
 public:

@@ -136,12 +136,17 @@ Awaitable<StrategyResult<OrderResponse>> stop_order(Strategy& strategy, OrderPar
     co_return co_await strategy.trader_mut().place_order(std::move(*request));
 }
 
+std::string unknown_price_failure(std::string_view text, const CurrencyPair& symbol) {
+    return std::string(text) + " (" + platform::text::display(symbol) + ")";
+}
+
 Answer<double> get_current_price(const Strategy& strategy, const CurrencyPair& symbol) {
     const auto& market = strategy.trader().state().market;
     const auto found = market.find(symbol);
     if (found == market.end()) {
-        KN_LOG_ERROR(log_target, "{}", unknown_market_symbol);
-        return Answer<double>{0.0, std::string(unknown_market_symbol)};
+        std::string failure = unknown_price_failure(unknown_market_symbol, symbol);
+        KN_LOG_ERROR(log_target, "{}", failure);
+        return Answer<double>{0.0, std::move(failure)};
     }
     return Answer<double>{found->second.last_price, std::nullopt};
 }

@@ -24,6 +24,9 @@ inline constexpr std::string_view no_position_to_close =
     "Attempted call to strategy.close() with no position to close.";
 inline constexpr std::string_view unknown_market_symbol = "initialized in startup";
 
+// The failure of a price lookup for a symbol the run does not trade: `text` naming the symbol, "<text> (ETH/USDT)".
+std::string unknown_price_failure(std::string_view text, const CurrencyPair& symbol);
+
 // A price as an extra-parameter value: shortest round-trip digits, never an exponent, no fraction when whole
 // (100.0 gives "100", 0.5 gives "0.5").
 std::string price_text(double value);

@@ -6,10 +6,12 @@
 
 #include <memory>
 
-#include "kestrelon/strategy/params.h"
+#include "kestrelon/records/strategy_params.h"
 #include "kestrelon/strategy/strategy.h"
 
 namespace kestrelon::strategy {
+
+using records::LiveStrategyParams;
 
 class LiveStrategy final : public Strategy {
 public:

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "bybit/ws/client/private_client.h"
+#include "kestrelon/trader/linear_account.h"
+#include "kestrelon/trader/order_stream.h"
 #include "ri_vevizidav/bybit/linear/rest/client.h"
 #include "ri_vevizidav/client/listener_factory.h"
 
@@ -38,7 +40,12 @@ class BybitOrderStream final : public OrderStream {
 public:
     explicit BybitOrderStream(std::unique_ptr<bybit::ws::client::ReconnectingStream> stream)
         : stream_(std::move(stream)) {}
-    Awaitable<bybit::ws::client::Item> next() override { co_return co_await stream_->next(); }
+    Awaitable<OrderStreamEvent> next() override {
+        const std::uint64_t connections = stream_->connections();
+        auto pulling = stream_->next();
+        bybit::ws::client::Item item = co_await std::move(pulling);
+        co_return OrderStreamEvent{std::move(item), stream_->connections() != connections};
+    }
 
 private:
     std::unique_ptr<bybit::ws::client::ReconnectingStream> stream_;
@@ -94,12 +101,12 @@ ExchangeAccess exchange_access(AccessSettings settings) {
         if (!created) co_return std::unexpected(std::move(created.error()));
         co_return SharedRestClient(std::move(*created));
     };
-    access.linear_account = [linear = settings.rest.bybit_linear](
+    access.linear_account = [bybit = settings.rest.bybit](
                                 ExchangeCredentials credentials,
                                 SharedCache cache) -> Awaitable<AccessResult<std::shared_ptr<const LinearAccount>>> {
         auto creating = ri_vevizidav::bybit::linear::rest::Client::create(
             credentials.api_key(), credentials.api_secret(), credentials.environment(), std::nullopt, std::nullopt,
-            std::move(cache), linear);
+            std::move(cache), bybit);
         auto created = co_await std::move(creating);
         if (!created) co_return std::unexpected(std::move(created.error()));
         co_return std::make_shared<const BybitLinearAccount>(std::move(*created));

@@ -1,8 +1,9 @@
 #pragma once
 
 // How the exchange trader reaches its account: the unified REST client, the Bybit linear account calls of the
-// position-mode check, the private order stream and the private position and wallet listeners. `exchange_access`
-// gives the production ones; tests replace any of them with stand-ins.
+// position-mode check (linear_account.h), the private order stream (order_stream.h) and the private position and
+// wallet listeners. `exchange_access` gives the production ones; tests replace any of them with stand-ins. No
+// exchange's header is included here: the Bybit seams are only named.
 
 #include <chrono>
 #include <expected>
@@ -12,12 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "bybit/ws/client/connection.h"
-#include "bybit/ws/models/message.h"
 #include "platform/async/executor.h"
 #include "platform/async/queue.h"
-#include "ri_vevizidav/bybit/models/account.h"
-#include "ri_vevizidav/bybit/models/position.h"
 #include "ri_vevizidav/client/rest_client_factory.h"
 #include "ri_vevizidav/client/unified_rest_client.h"
 #include "zq_core/domain/cache.h"
@@ -25,31 +22,19 @@
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/unified_account.h"
 
+namespace bybit::ws::models {
+enum class Topic;  // a Bybit private topic (bybit/ws/models/message.h)
+}  // namespace bybit::ws::models
+
 namespace kestrelon::trader {
+
+class LinearAccount;  // linear_account.h
+class OrderStream;    // order_stream.h
 
 template <class T>
 using AccessResult = std::expected<T, zq_core::domain::GeneralError>;
 
 using SharedRestClient = std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient>;
-
-// The two calls of a Bybit linear account that tell its position mode and whether it is a unified account.
-class LinearAccount {
-public:
-    virtual ~LinearAccount() = default;
-    virtual platform::async::Awaitable<AccessResult<ri_vevizidav::bybit::models::AccountInfoResult>> get_account_info()
-        const = 0;
-    // `params` holds "symbol".
-    virtual platform::async::Awaitable<AccessResult<std::vector<ri_vevizidav::bybit::models::PositionInfo>>>
-    get_position_info(zq_core::domain::ExtraParams params) const = 0;
-};
-
-// An account's private order stream: endless, reconnecting by itself. An empty item is a control frame, an
-// unreadable frame or a completed reconnection.
-class OrderStream {
-public:
-    virtual ~OrderStream() = default;
-    virtual platform::async::Awaitable<bybit::ws::client::Item> next() = 0;
-};
 
 using PositionBatch = std::vector<zq_core::domain::UnifiedPosition>;
 using WalletBatch = std::vector<zq_core::domain::UnifiedBalance>;
@@ -74,7 +59,8 @@ struct ExchangeAccess {
     std::function<platform::async::Awaitable<AccessResult<std::shared_ptr<const LinearAccount>>>(
         zq_core::domain::ExchangeCredentials, zq_core::domain::SharedCache)>
         linear_account;
-    // (topic, testnet, credentials): the stream after its first connection, or why it could not connect.
+    // (topic, testnet, credentials): the stream once its first connection is subscribed, or why it is not (the
+    // exchange's refusal among the reasons).
     std::function<platform::async::Awaitable<AccessResult<std::unique_ptr<OrderStream>>>(
         bybit::ws::models::Topic, bool, zq_core::domain::ExchangeCredentials)>
         order_stream;

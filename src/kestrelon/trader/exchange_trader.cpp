@@ -9,8 +9,12 @@
 
 #include "kestrelon/trader/common.h"
 #include "kestrelon/trader/event_forwarding.h"
+#include "kestrelon/trader/order_ledger.h"
+#include "kestrelon/trader/order_reconciliation.h"
+#include "kestrelon/trader/order_stream.h"
 #include "kestrelon/trader/order_update_conversion.h"
 #include "kestrelon/trader/position_mode.h"
+#include "kestrelon/trader/settlement_coin.h"
 #include "kestrelon/utils/log_error.h"
 #include "platform/async/mutex.h"
 #include "platform/async/task.h"
@@ -111,12 +115,29 @@ TraderResult<std::string> broker_code() {
     return code;
 }
 
-// Converts the account's order records and publishes them on the trader's channel, as long as the trader lives.
+// Converts the account's order records and publishes each change once on the trader's channel, as long as the
+// trader lives; after the stream was down, what REST tells of the orders it knew as unfinished comes first.
 Awaitable<void> run_order_stream(std::unique_ptr<OrderStream> stream, BroadcastSender<UnifiedOrderUpdate> tx,
-                                 SymbolInfoByName by_name, SymbolInfoByPair by_pair) {
+                                 SymbolInfoByName by_name, SymbolInfoByPair by_pair, SharedRestClient rest,
+                                 std::shared_ptr<OrderLedger> ledger) {
+    const auto deliver = [&tx, &ledger](UnifiedOrderUpdate update) {
+        if (!ledger->admit(update)) {
+            KN_LOG_DEBUG(log_target, "Order update of order {} skipped: it repeats the last one",
+                         update.exchange_order_id);
+            return;
+        }
+        if (auto sent = tx.send(std::move(update)); !sent) {
+            KN_LOG_ERROR(log_target, "Failed to forward order to order_update channel: {}", sent.error().display());
+        }
+    };
     for (;;) {
         auto pulling = stream->next();
-        bybit::ws::client::Item item = co_await std::move(pulling);
+        OrderStreamEvent event = co_await std::move(pulling);
+        if (event.resumed) {
+            auto reconciling = reconcile_orders(rest, ledger, deliver);
+            co_await std::move(reconciling);
+        }
+        const bybit::ws::client::Item& item = event.item;
         if (!item) continue;
         if (const auto* operation = std::get_if<bybit::ws::models::Operation>(&*item)) {
             if (!std::holds_alternative<bybit::ws::models::Heartbeat>(*operation)) {
@@ -135,9 +156,7 @@ Awaitable<void> run_order_stream(std::unique_ptr<OrderStream> stream, BroadcastS
                             update.error().message());
                 continue;
             }
-            if (auto sent = tx.send(std::move(*update)); !sent) {
-                KN_LOG_ERROR(log_target, "Failed to forward order to order_update channel: {}", sent.error().display());
-            }
+            deliver(std::move(*update));
         }
     }
 }
@@ -169,6 +188,8 @@ struct ExchangeTrader::Inner {
     platform::async::TaskHandle position_check_task;
     platform::async::AsyncMutex stream_lock;  // one private order stream, opened by the first subscription
     platform::async::TaskHandle stream_task;
+    // The orders of the account as the stream and the placements tell them, shared with the stream task.
+    std::shared_ptr<OrderLedger> ledger = std::make_shared<OrderLedger>();
 
     template <class T>
     BroadcastReceiver<T> subscribe(const BroadcastSender<T>& source, ForwardTexts texts, std::string name) {
@@ -341,22 +362,28 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::place_order(OrderRequest 
     (*request.extra_params)["Referer"] = std::move(*code);
 
     if (stop) {
-        auto placing = rest_->place_order(request);
-        auto placed_answer = co_await std::move(placing);
-        auto placed = utils::log_error(std::move(placed_answer));
-        if (!placed) co_return std::unexpected(rest_error(placed.error()));
-        co_return std::move(*placed);
+        auto placing = send_order(std::move(request));
+        auto placed = co_await std::move(placing);
+        co_return utils::log_error(std::move(placed));
     }
     const std::string balance = platform::text::float_display(state_.available_balances.back().value);
     const auto entry_time = market->second.current_time;
     KN_LOG_INFO(log_target, "[PLACE_ORDER] available_balance: {}, {}", balance, platform::text::debug_arg(request));
-    auto placing = rest_->place_order(request);
-    auto placed_answer = co_await std::move(placing);
-    auto placed = utils::log_error(std::move(placed_answer));
-    if (!placed) co_return std::unexpected(rest_error(placed.error()));
+    auto placing = send_order(request);
+    auto answer = co_await std::move(placing);
+    auto placed = utils::log_error(std::move(answer));
+    if (!placed) co_return placed;
     KN_LOG_DEBUG(log_target, "[PLACE_ORDER] place order response: {}", platform::text::debug_arg(*placed));
     const Trade opened{request.quantity, request.side, request.price, entry_time, TradeType::Open};
     KN_LOG_INFO(log_target, "[PLACED ORDER] available_balance: {}, {}", balance, platform::text::debug_arg(opened));
+    co_return std::move(*placed);
+}
+
+Awaitable<TraderResult<OrderResponse>> ExchangeTrader::send_order(OrderRequest request) {
+    auto placing = rest_->place_order(request);
+    auto placed = co_await std::move(placing);
+    if (!placed) co_return std::unexpected(rest_error(placed.error()));
+    inner_->ledger->placed(as_placed(request, *placed, state_.exchange));
     co_return std::move(*placed);
 }
 
@@ -398,9 +425,11 @@ Awaitable<TraderResult<BroadcastReceiver<UnifiedOrderUpdate>>> ExchangeTrader::s
         auto connected = co_await std::move(connecting);
         if (!connected) co_return std::unexpected(std::move(connected.error()));
         KN_LOG_INFO(log_target, "Subscribed to {}'s private order updates", account_text(credential_));
+        inner_->ledger->start();
         inner_->stream_task = platform::async::spawn_owned(
             inner_->executor,
-            run_order_stream(std::move(*connected), inner_->order_updates, std::move(by_name), state_.symbol_info),
+            run_order_stream(std::move(*connected), inner_->order_updates, std::move(by_name), state_.symbol_info,
+                             rest_, inner_->ledger),
             "exchange trader order stream");
     } else {
         KN_LOG_INFO(log_target, "Subscribed to {}'s private order updates", account_text(credential_));
@@ -527,11 +556,7 @@ Awaitable<TraderResult<zq_core::domain::UnifiedBalance>> fetch_balance(SharedRes
                                                                        bool is_unified_account, CurrencyPair symbol) {
     const bool inverse = zq_core::domain::is_inverse(exchange);
     const bool spot = zq_core::domain::is_spot(exchange);
-    if (inverse == (spot || zq_core::domain::is_linear(exchange))) {
-        co_return std::unexpected(GeneralError("Invalid exchange " + platform::text::display(exchange) +
-                                               " (cannot be inverse and spot/linear at the same time)"));
-    }
-    const std::string coin = inverse ? symbol.base : symbol.quote;
+    const std::string coin = settlement_coin(exchange, symbol);
     std::optional<ExtraParams> params;
     switch (exchange) {
         case Exchange::BybitSpot:

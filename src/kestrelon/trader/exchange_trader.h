@@ -71,8 +71,11 @@ public:
     Awaitable<TraderResult<zq_core::domain::OrderResponse>> cancel_order(
         zq_core::domain::CancelOrderRequest request) override;
 
-    // The first call opens the account's private order stream (Bybit spot, linear, inverse and option only);
-    // every call gets a receiver of the updates converted from then on.
+    // The first call opens the account's private order stream (Bybit spot, linear, inverse and option only) and
+    // returns once the exchange has confirmed its login and subscription (its refusal is the error); every call
+    // gets a receiver of the updates converted from then on. Each change of an order is published once: a push
+    // the exchange sends again is skipped. After the stream was down, the orders known as unfinished are looked up
+    // over REST first (order_reconciliation.h).
     Awaitable<TraderResult<platform::async::BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>>
     subscribe_order_update() override;
     Awaitable<TraderResult<platform::async::BroadcastReceiver<Trade>>> subscribe_trade() override;
@@ -93,7 +96,10 @@ public:
     // itself is not published again.
     Awaitable<TraderResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;
 
-    // Direct account access (the Python `Trader`): passed to the REST client; a failure is logged and returned.
+    // Direct account access (the Python `Trader`). The order as given, sent once and kept in mind for the order
+    // stream (see subscribe_order_update); a failure is returned unlogged.
+    Awaitable<TraderResult<zq_core::domain::OrderResponse>> send_order(OrderRequest request);
+    // Passed to the REST client; a failure is logged and returned.
     Awaitable<TraderResult<void>> cancel_all_orders(CurrencyPair symbol,
                                                     std::optional<zq_core::domain::ExtraParams> extra_params);
     Awaitable<TraderResult<std::vector<zq_core::domain::UnifiedGetOrder>>> get_open_orders(
@@ -124,10 +130,9 @@ private:
     bool is_unified_account_ = false;
 };
 
-// The balance of the coin an order of `symbol` on `exchange` is paid in: the quote for spot and linear
-// markets, the base for inverse ones (any other market fails with "Invalid exchange <exchange> (cannot be
-// inverse and spot/linear at the same time)"). Bybit accounts are asked with "account_type" UNIFIED (a
-// unified account, not inverse), CONTRACT or SPOT (a classic spot account). Fails with "Failed to fetch <coin>
+// The balance of the coin an order of `symbol` on `exchange` is paid in (settlement_coin.h), for every market.
+// Bybit's spot, spot-margin, linear, inverse and option accounts are asked with "account_type" UNIFIED (a
+// unified account, not inverse), SPOT (a classic spot account) or CONTRACT. Fails with "Failed to fetch <coin>
 // balance" when the answer holds no balance of the coin.
 Awaitable<TraderResult<zq_core::domain::UnifiedBalance>> fetch_balance(SharedRestClient rest,
                                                                        zq_core::domain::Exchange exchange,

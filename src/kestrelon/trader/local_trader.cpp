@@ -116,14 +116,114 @@ namespace {
 
 std::string client_order_id_debug(const std::string& id) { return platform::text::debug(ClientOrderId(id)); }
 
-TraderResult<double> parse_extra(const zq_core::domain::ExtraParams& extra, const char* key,
-                                 std::optional<double>& out) {
+// Whether the client order id is already booked for the symbol: in its order pool or waiting in its stop-order
+// table.
+bool is_booked(const OrderPool& pool, const StopOrderTable& stops, const std::string& id) {
+    const bool waiting = std::any_of(stops.begin(), stops.end(), [&](const auto& key) {
+        return std::any_of(key.second.begin(), key.second.end(),
+                           [&](const auto& stop) { return stop.first.value == id; });
+    });
+    return waiting || pool.contains(id);
+}
+
+// Cuts the order's quantity and price to the symbol's precision. What the cut leaves must still be an order: a
+// quantity (or the limit price of a priced order) below the symbol's step is refused, not booked as an order of
+// nothing.
+TraderResult<void> cut_to_steps(OrderRequest& request, const zq_core::domain::UnifiedSymbolInfo& info) {
+    auto quantity = zq_core::utils::truncate_to_precision(request.quantity, info.quantity_precision);
+    if (!quantity) return std::unexpected(quantity.error());
+    auto price = zq_core::utils::truncate_to_precision(request.price, info.price_precision);
+    if (!price) return std::unexpected(price.error());
+    if (!(*quantity > 0.0)) {
+        return std::unexpected(
+            failure(fmt::format("Order quantity {} is below the quantity step of {} ({} decimals)", request.quantity,
+                                platform::text::display(request.currency_pair), info.quantity_precision)));
+    }
+    const bool priced =
+        request.order_type.kind == OrderTypeKind::Limit || request.order_type.kind == OrderTypeKind::StopLimit;
+    if (priced && !(*price > 0.0)) {
+        return std::unexpected(
+            failure(fmt::format("Order price {} is below the price step of {} ({} decimals)", request.price,
+                                platform::text::display(request.currency_pair), info.price_precision)));
+    }
+    request.quantity = *quantity;
+    request.price = *price;
+    return {};
+}
+
+// The prices an order to the local trader carries in its extra parameters: "market_price", what a market order
+// fills at instead of the last price, and "stop_price", which keeps the order in the stop-order table until it is
+// reached.
+struct PriceHints {
+    std::optional<double> market_price;
+    std::optional<double> stop_price;
+};
+
+TraderResult<std::optional<double>> read_hint(const zq_core::domain::ExtraParams& extra, const char* key) {
     const auto found = extra.find(key);
-    if (found == extra.end()) return 0.0;
+    if (found == extra.end()) return std::nullopt;
     auto value = zq_core::utils::parse_float_text(found->second);
     if (!value) return std::unexpected(failure(value.error()));
-    out = *value;
     return *value;
+}
+
+TraderResult<PriceHints> read_price_hints(const OrderRequest& request) {
+    if (!request.extra_params) return std::unexpected(failure("`extra_params` must be provided to place_order call"));
+    auto market_price = read_hint(*request.extra_params, "market_price");
+    if (!market_price) return std::unexpected(market_price.error());
+    auto stop_price = read_hint(*request.extra_params, "stop_price");
+    if (!stop_price) return std::unexpected(stop_price.error());
+    return PriceHints{*market_price, *stop_price};
+}
+
+// The price the order stands at: its own limit price, or for a market order `market_price` cut to the symbol's
+// precision. The local trader takes limit and market orders and their stop forms only.
+TraderResult<double> standing_price(const OrderRequest& request, double market_price, std::uint32_t precision) {
+    switch (request.order_type.kind) {
+        case OrderTypeKind::Limit:
+        case OrderTypeKind::StopLimit: return request.price;
+        case OrderTypeKind::Market:
+        case OrderTypeKind::StopMarket: {
+            auto cut = zq_core::utils::truncate_to_precision(market_price, precision);
+            if (!cut) return std::unexpected(cut.error());
+            return *cut;
+        }
+        default:
+            return std::unexpected(failure("The local trader does not take " +
+                                           zq_core::domain::to_string(request.order_type) + " orders"));
+    }
+}
+
+// The update that books a new order: Created, nothing filled, standing at `price`, stamped with the candle's time.
+UnifiedOrderUpdate created_update(const OrderRequest& request, const ExchangeOrderId& exchange_order_id, double price,
+                                  UtcTime now, zq_core::domain::Exchange exchange) {
+    UnifiedOrderUpdate update = request_update(request, exchange);
+    update.exchange_order_id = exchange_order_id.value;
+    update.order_time = now;
+    update.updated_time = now;
+    update.filled_size = 0.0;
+    update.remain_size = request.quantity;
+    update.price = price;
+    update.is_hedge_mode = request.hedge_mode;
+    return update;
+}
+
+// Puts the order in the stop-order table under `key` and books it. An order the booking refused leaves the
+// table again, so it never triggers later; a failure after the order was booked is logged and the order stays.
+TraderResult<void> book_stop_order(ExecutionContext& context, StopOrderTable& stops, const OrderPool& pool, StopKey key,
+                                   const OrderRequest& request, UnifiedOrderUpdate update) {
+    const std::string id = request.client_order_id->value;
+    stops[key].emplace_back(*request.client_order_id, request);
+    auto handled = trader::handle_order_update(context, std::move(update));
+    if (!handled && !pool.contains(id)) {
+        for (auto entry = stops.begin(); entry != stops.end();) {
+            std::erase_if(entry->second, [&](const auto& stop) { return stop.first.value == id; });
+            entry = entry->second.empty() ? stops.erase(entry) : std::next(entry);
+        }
+        return std::unexpected(handled.error());
+    }
+    if (!handled) KN_LOG_ERROR(log_target, "[PLACE_ORDER] {}", handled.error().message());
+    return {};
 }
 
 }  // namespace
@@ -156,7 +256,7 @@ LocalTrader::LocalTrader(std::unique_ptr<Channels> channels, TraderState state, 
 
 LocalTrader::~LocalTrader() = default;
 
-Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTrader::create(strategy::BacktestStrategyParams params,
+Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTrader::create(records::BacktestStrategyParams params,
                                                                           SymbolInfoSource symbols,
                                                                           LocalTraderOptions options) {
     Setup setup{params.exchange,
@@ -172,8 +272,8 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTrader::create(strate
     co_return built;
 }
 
-Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTrader::create(strategy::LiveStrategyParams,
-                                                                          SymbolInfoSource, LocalTraderOptions) {
+Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTrader::create(records::LiveStrategyParams, SymbolInfoSource,
+                                                                          LocalTraderOptions) {
     co_return std::unexpected(failure("Backtest must have start_date"));
 }
 
@@ -228,7 +328,7 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
         channels->active_order_due.emplace(data_period(setup.active_order_interval, options.active_order_period));
     } else {
         const auto period = options.active_order_period.value_or(std::chrono::minutes(
-            std::clamp<std::uint64_t>(setup.active_order_interval, 1, strategy::kLongestActiveOrderInterval)));
+            std::clamp<std::uint64_t>(setup.active_order_interval, 1, records::kLongestActiveOrderInterval)));
         channels->active_order_task = platform::async::spawn_owned(
             executor, publish_active_orders(period, state.active_orders, channels->active_orders, log_target),
             "local trader active orders");
@@ -290,101 +390,30 @@ TraderResult<OrderResponse> LocalTrader::place_order_now(OrderRequest request) {
     const ExchangeOrderId exchange_order_id(platform::text::Uuid::new_v4().to_string());
     if (!request.client_order_id) request.client_order_id = ClientOrderId::generate(state_.bot_id, state_.exchange);
     const std::string id = request.client_order_id->value;
-    const bool in_stop_table = std::any_of(stops->second.begin(), stops->second.end(), [&](const auto& key) {
-        return std::any_of(key.second.begin(), key.second.end(),
-                           [&](const auto& stop) { return stop.first.value == id; });
-    });
-    if (pool->second.contains(id) || in_stop_table) {
+    if (is_booked(pool->second, stops->second, id)) {
         return std::unexpected(failure("Order with " + client_order_id_debug(id) + " is already in the order pool"));
     }
-
-    auto quantity = zq_core::utils::truncate_to_precision(request.quantity, info->second.quantity_precision);
-    if (!quantity) return std::unexpected(quantity.error());
-    auto price = zq_core::utils::truncate_to_precision(request.price, info->second.price_precision);
-    if (!price) return std::unexpected(price.error());
-    // What the cut leaves must still be an order: a quantity (or a limit price) below the symbol's step is
-    // refused, not booked as an order of nothing.
-    if (!(*quantity > 0.0)) {
-        return std::unexpected(
-            failure(fmt::format("Order quantity {} is below the quantity step of {} ({} decimals)", request.quantity,
-                                platform::text::display(symbol), info->second.quantity_precision)));
-    }
-    const bool priced =
-        request.order_type.kind == OrderTypeKind::Limit || request.order_type.kind == OrderTypeKind::StopLimit;
-    if (priced && !(*price > 0.0)) {
-        return std::unexpected(
-            failure(fmt::format("Order price {} is below the price step of {} ({} decimals)", request.price,
-                                platform::text::display(symbol), info->second.price_precision)));
-    }
-    request.quantity = *quantity;
-    request.price = *price;
-
-    if (!request.extra_params) return std::unexpected(failure("`extra_params` must be provided to place_order call"));
-    std::optional<double> market_price;
-    std::optional<double> stop_price;
-    if (auto parsed = parse_extra(*request.extra_params, "market_price", market_price); !parsed) {
-        return std::unexpected(parsed.error());
-    }
-    if (auto parsed = parse_extra(*request.extra_params, "stop_price", stop_price); !parsed) {
-        return std::unexpected(parsed.error());
-    }
+    if (auto cut = cut_to_steps(request, info->second); !cut) return std::unexpected(cut.error());
+    const auto hints = read_price_hints(request);
+    if (!hints) return std::unexpected(hints.error());
 
     const OrderResponse response{state_.exchange, exchange_order_id, *request.client_order_id, platform::json::Value()};
-
-    double standing = 0.0;
-    switch (request.order_type.kind) {
-        case OrderTypeKind::Limit:
-        case OrderTypeKind::StopLimit: standing = request.price; break;
-        case OrderTypeKind::Market:
-        case OrderTypeKind::StopMarket: {
-            auto cut = zq_core::utils::truncate_to_precision(market_price.value_or(market->second.last_price),
-                                                             info->second.price_precision);
-            if (!cut) return std::unexpected(cut.error());
-            standing = *cut;
-            break;
-        }
-        default:
-            return std::unexpected(failure("The local trader does not take " +
-                                           zq_core::domain::to_string(request.order_type) + " orders"));
-    }
+    const auto standing =
+        standing_price(request, hints->market_price.value_or(market->second.last_price), info->second.price_precision);
+    if (!standing) return std::unexpected(standing.error());
     if (state_.available_balances.empty()) {
         return std::unexpected(
             failure("No last available_balance found, maybe `place_order` was called before `init`?"));
     }
     const double balance = state_.available_balances.back().value;
-
-    UnifiedOrderUpdate update;
-    update.symbol = symbol;
-    update.order_type = request.order_type;
-    update.side = request.side;
-    update.time_in_force = request.time_in_force;
-    update.exchange_order_id = exchange_order_id.value;
-    update.client_order_id = id;
-    update.order_time = market->second.current_time;
-    update.updated_time = market->second.current_time;
-    update.size = request.quantity;
-    update.filled_size = 0.0;
-    update.remain_size = request.quantity;
-    update.price = standing;
-    update.status = zq_core::domain::OrderStatus::Created;
-    update.exchange = state_.exchange;
-    update.is_reduce_only = request.reduce_only;
-    update.is_hedge_mode = request.hedge_mode;
+    UnifiedOrderUpdate update =
+        created_update(request, exchange_order_id, *standing, market->second.current_time, state_.exchange);
 
     ExecutionContext context{*local_state(), channels_->order_updates, channels_->trades};
-    if (stop_price) {
-        auto& waiting = stops->second[StopKey{standing, *stop_price}];
-        waiting.emplace_back(*request.client_order_id, request);
-        auto handled = trader::handle_order_update(context, std::move(update));
-        if (!handled && !pool->second.contains(id)) {
-            // Not booked: the stop order must not trigger later.
-            for (auto key = stops->second.begin(); key != stops->second.end();) {
-                std::erase_if(key->second, [&](const auto& stop) { return stop.first.value == id; });
-                key = key->second.empty() ? stops->second.erase(key) : std::next(key);
-            }
-            return std::unexpected(handled.error());
-        }
-        if (!handled) KN_LOG_ERROR(log_target, "[PLACE_ORDER] {}", handled.error().message());
+    if (hints->stop_price) {
+        auto booked = book_stop_order(context, stops->second, pool->second, StopKey{*standing, *hints->stop_price},
+                                      request, std::move(update));
+        if (!booked) return std::unexpected(booked.error());
         return response;
     }
 
@@ -393,7 +422,7 @@ TraderResult<OrderResponse> LocalTrader::place_order_now(OrderRequest request) {
     if (auto handled = trader::handle_order_update(context, std::move(update)); !handled) {
         return std::unexpected(handled.error());
     }
-    const Trade opened{request.quantity, request.side, standing, market->second.current_time, TradeType::Open};
+    const Trade opened{request.quantity, request.side, *standing, market->second.current_time, TradeType::Open};
     KN_LOG_INFO(log_target, "[OPEN_TRADE] available_balance: {}, {}", platform::text::float_display(balance),
                 platform::text::debug_arg(opened));
     return response;

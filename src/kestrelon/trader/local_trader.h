@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "kestrelon/records/strategy_params.h"
 #include "kestrelon/statistics/performance.h"
-#include "kestrelon/strategy/params.h"
 #include "kestrelon/trader/order.h"
 #include "kestrelon/trader/order_pool.h"
 #include "kestrelon/trader/runtime_trader.h"
@@ -53,12 +53,12 @@ public:
     // data at the start date, an empty history, order pool and stop-order table and the symbol information
     // `symbols` gives; the initial capital as the first balance point; the first performance record. Its
     // active-order lists follow the candles' time (`ActiveOrderClock`).
-    static Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> create(strategy::BacktestStrategyParams params,
+    static Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> create(records::BacktestStrategyParams params,
                                                                         SymbolInfoSource symbols,
                                                                         LocalTraderOptions options = {});
 
     // The parameters of a live run carry no dates: fails with "Backtest must have start_date".
-    static Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> create(strategy::LiveStrategyParams params,
+    static Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> create(records::LiveStrategyParams params,
                                                                         SymbolInfoSource symbols,
                                                                         LocalTraderOptions options = {});
 

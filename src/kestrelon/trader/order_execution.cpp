@@ -85,21 +85,12 @@ std::vector<std::string> ids_in_booking_order(const OrderPool& pool) {
 TraderResult<void> apply_execution(ExecutionContext& context, OrderPool& pool, const Order& order, double filled,
                                    const MarketData& market) {
     const OrderRequest& params = order.params;
-    UnifiedOrderUpdate update;
-    update.symbol = params.currency_pair;
-    update.order_type = params.order_type;
-    update.side = params.side;
-    update.time_in_force = params.time_in_force;
+    UnifiedOrderUpdate update = request_update(params, context.local.state.exchange);
     update.price = params.price;
     update.order_time = order.created_at;
     update.updated_time = market.current_time;
-    update.size = params.quantity;
     update.filled_size = filled;
     update.remain_size = decimal_difference(params.quantity, filled);
-    update.client_order_id = params.client_order_id ? params.client_order_id->value : std::string();
-    update.status = zq_core::domain::OrderStatus::Created;
-    update.exchange = context.local.state.exchange;
-    update.is_reduce_only = params.reduce_only;
     update.is_hedge_mode = context.local.state.hedge_mode;
 
     if (auto done = execute_pending_orders(context.local.state, pool, update, context.trades); !done) return done;
@@ -244,6 +235,20 @@ TraderResult<bool> stop_key_triggers(const StopKey& key, const MarketData& marke
     if (std::isnan(last)) return false;
     if (total_at_least(trigger, key.price) && last >= trigger) return true;
     return total_at_least(key.price, trigger) && trigger >= last;
+}
+
+UnifiedOrderUpdate request_update(const OrderRequest& request, zq_core::domain::Exchange exchange) {
+    UnifiedOrderUpdate update;
+    update.symbol = request.currency_pair;
+    update.order_type = request.order_type;
+    update.side = request.side;
+    update.time_in_force = request.time_in_force;
+    update.size = request.quantity;
+    update.client_order_id = request.client_order_id ? request.client_order_id->value : std::string();
+    update.status = zq_core::domain::OrderStatus::Created;
+    update.exchange = exchange;
+    update.is_reduce_only = request.reduce_only;
+    return update;
 }
 
 TraderResult<void> handle_order_execution(ExecutionContext& context, const CurrencyPair& symbol) {

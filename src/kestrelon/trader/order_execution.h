@@ -25,6 +25,10 @@ TraderResult<bool> stop_key_triggers(const StopKey& key, const MarketData& marke
 
 // One pass over the symbol: triggered stop orders become market or limit orders, reached orders are filled
 // for at most the offered volume, filled orders leave the pool.
+// The Created update of an order request on `exchange`: its symbol, type, side, time in force, size, client order
+// id and reduce-only flag. The caller adds the price, the times, the fill and the position mode.
+zq_core::domain::UnifiedOrderUpdate request_update(const OrderRequest& request, zq_core::domain::Exchange exchange);
+
 TraderResult<void> handle_order_execution(ExecutionContext& context, const CurrencyPair& symbol);
 
 // Verifies, books or records, publishes and executes one order update (placement hands in the new order's).

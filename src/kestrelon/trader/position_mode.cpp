@@ -1,9 +1,11 @@
 #include "kestrelon/trader/position_mode.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "kestrelon/trader/linear_account.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
 
@@ -26,15 +28,18 @@ GeneralError no_position(const CurrencyPair& symbol) {
                         ": its position mode is unknown");
 }
 
-// The account's mode for the symbol: true for hedge; none when Bybit lists no position.
-platform::async::Awaitable<std::expected<std::optional<bool>, GeneralError>> account_hedge_mode(
+// The position index of the last record Bybit lists for the symbol; none when it lists no position.
+platform::async::Awaitable<std::expected<std::optional<std::uint8_t>, GeneralError>> last_position_index(
     const LinearAccount& account, const CurrencyPair& symbol) {
     auto asking = account.get_position_info(symbol_params(symbol));
     auto positions = co_await std::move(asking);
     if (!positions) co_return std::unexpected(std::move(positions.error()));
-    if (positions->empty()) co_return std::optional<bool>();
-    co_return std::optional<bool>(positions->back().position_index != 0);
+    if (positions->empty()) co_return std::optional<std::uint8_t>();
+    co_return std::optional<std::uint8_t>(positions->back().position_index);
 }
+
+// The two sides of a hedge-mode position; the later check lets any other non-zero index pass.
+bool is_hedge_side(std::uint8_t position_index) { return position_index == 1 || position_index == 2; }
 
 }  // namespace
 
@@ -48,12 +53,13 @@ platform::async::Awaitable<std::expected<bool, GeneralError>> is_unified_account
 platform::async::Awaitable<std::expected<void, GeneralError>> check_position_mode(const LinearAccount& account,
                                                                                   CurrencyPair symbol,
                                                                                   bool hedge_mode) {
-    auto asking = account_hedge_mode(account, symbol);
-    auto mode = co_await std::move(asking);
-    if (!mode) co_return std::unexpected(std::move(mode.error()));
-    if (!*mode) co_return std::unexpected(no_position(symbol));
-    if (!**mode && hedge_mode) co_return std::unexpected(GeneralError("Contradicting . (Currently in One-Way mode.)"));
-    if (**mode && !hedge_mode) {
+    auto asking = last_position_index(account, symbol);
+    auto index = co_await std::move(asking);
+    if (!index) co_return std::unexpected(std::move(index.error()));
+    if (!*index) co_return std::unexpected(no_position(symbol));
+    const bool one_way = **index == 0;
+    if (one_way && hedge_mode) co_return std::unexpected(GeneralError("Contradicting . (Currently in One-Way mode.)"));
+    if (!one_way && !hedge_mode) {
         co_return std::unexpected(
             GeneralError("User's account Position Mode is contradicting. (Currently in Hedge mode.)"));
     }
@@ -65,23 +71,23 @@ platform::async::Awaitable<void> verify_position_modes(std::shared_ptr<const Lin
                                                        std::chrono::milliseconds delay) {
     co_await platform::async::sleep(delay);
     for (const CurrencyPair& symbol : symbols) {
-        auto asking = account_hedge_mode(*account, symbol);
-        auto mode = co_await std::move(asking);
-        if (!mode) {
-            KN_LOG_WARN(log_target, "Failed to verify User's account's real-time mode: {}", mode.error().message());
+        auto asking = last_position_index(*account, symbol);
+        auto index = co_await std::move(asking);
+        if (!index) {
+            KN_LOG_WARN(log_target, "Failed to verify User's account's real-time mode: {}", index.error().message());
             continue;
         }
-        if (!*mode) {
+        if (!*index) {
             KN_LOG_WARN(log_target, "Failed to verify User's account's real-time mode: {}",
                         no_position(symbol).message());
             continue;
         }
-        if (!**mode && hedge_mode) {
+        if (**index == 0 && hedge_mode) {
             KN_LOG_ERROR(log_target,
                          "Contradicting account position modes. Assigned mode: 'Hedge', Account mode: 'One-Way'");
             co_return;
         }
-        if (**mode && !hedge_mode) {
+        if (is_hedge_side(**index) && !hedge_mode) {
             KN_LOG_ERROR(log_target,
                          "Contradicting account position modes. Assigned mode: 'One Way', Account mode: 'Hedge'");
             co_return;

@@ -2,7 +2,8 @@
 
 // Whether a Bybit linear account trades in the position mode its run expects (one-way or hedge), and whether
 // it is a unified trading account. The mode of a symbol is the last position record Bybit lists for it:
-// position index 0 is one-way, any other hedge. Log target "kestrelon::trader::exchange_trader".
+// position index 0 is one-way, any other hedge at construction; the later check knows hedge mode only by its
+// two sides, 1 and 2, and lets any other index pass. Log target "kestrelon::trader::exchange_trader".
 
 #include <chrono>
 #include <expected>
@@ -27,8 +28,9 @@ platform::async::Awaitable<std::expected<void, zq_core::domain::GeneralError>> c
     const LinearAccount& account, zq_core::domain::CurrencyPair symbol, bool hedge_mode);
 
 // The later check of a running trader: after `delay`, each symbol once, in order. A failed request is logged at
-// WARN and the next symbol checked; a contradiction is logged at ERROR ("Contradicting account position
-// modes. Assigned mode: ...") and ends the check; a symbol without positions is skipped with a WARN.
+// WARN and the next symbol checked; a contradiction (index 0 with hedge mode expected, 1 or 2 with one-way) is
+// logged at ERROR ("Contradicting account position modes. Assigned mode: ...") and ends the check; a symbol
+// without positions is skipped with a WARN.
 platform::async::Awaitable<void> verify_position_modes(std::shared_ptr<const LinearAccount> account,
                                                        std::vector<zq_core::domain::CurrencyPair> symbols,
                                                        bool hedge_mode, std::chrono::milliseconds delay);

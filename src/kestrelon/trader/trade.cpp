@@ -103,12 +103,4 @@ std::expected<Position, GeneralError> position_from_trades(const std::vector<Tra
     return TradeHistory(trades).position(hedge);
 }
 
-std::int64_t unix_millis(UtcTime time) {
-    return std::chrono::floor<std::chrono::milliseconds>(time).time_since_epoch().count();
-}
-
-void MillisText::write(platform::json::Output& out, const UtcTime& time) {
-    out.string(std::to_string(unix_millis(time)));
-}
-
 }  // namespace kestrelon::trader

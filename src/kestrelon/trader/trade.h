@@ -1,6 +1,6 @@
 #pragma once
 
-// The trades a trader executed and the positions condensed from them.
+// The positions a trader condenses from the trades it executed, and the profit of a position leg.
 
 #include <cstdint>
 #include <expected>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/json/json.h"
+#include "kestrelon/records/trade.h"
 #include "platform/text/datetime.h"
 #include "platform/text/debug.h"
 #include "zq_core/domain/currency_pair.h"
@@ -18,22 +18,11 @@
 namespace kestrelon::trader {
 
 using platform::text::UtcTime;
+using records::Trade;
+using records::TradeType;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::GeneralError;
 using zq_core::domain::OrderSide;
-
-enum class TradeType : std::uint8_t { Open = 0, Close = 1 };
-
-// One executed trade.
-struct Trade {
-    double quantity = 0.0;  // base-currency units
-    OrderSide side = OrderSide::Buy;
-    double entry_price = 0.0;  // execution price
-    UtcTime entry_time{};
-    TradeType trade_type = TradeType::Open;  // Open adds to a position, Close reduces one
-
-    friend bool operator==(const Trade&, const Trade&) = default;
-};
 
 struct PositionData {
     double quantity = 0.0;
@@ -65,34 +54,7 @@ double calculate_pnl(double entry_price, double entry_quantity, double exit_pric
 // The position of a condensed history (see condense_trades) in the position mode `hedge`.
 std::expected<Position, GeneralError> position_from_trades(const std::vector<Trade>& trades, bool hedge);
 
-// Milliseconds since the Unix epoch of an instant, rounded toward the past.
-std::int64_t unix_millis(UtcTime time);
-
-// JSON codec writing an instant as its milliseconds since the Unix epoch in decimal digits, quoted ("1500").
-struct MillisText {
-    static void write(platform::json::Output& out, const UtcTime& time);
-};
-
 }  // namespace kestrelon::trader
-
-template <>
-struct platform::json::Describe<kestrelon::trader::TradeType> {
-    using E = kestrelon::trader::TradeType;
-    static constexpr auto description =
-        json::enumeration<E>("TradeType", json::variant(E::Open, "Open"), json::variant(E::Close, "Close"));
-};
-
-// Written into "performance.json" as {"quantity":1.0,"side":"Buy","price":100.0,"time":"1500"}; the trade
-// type is not written.
-template <>
-struct platform::json::Describe<kestrelon::trader::Trade> {
-    using T = kestrelon::trader::Trade;
-    static constexpr auto description =
-        json::record<T>("Trade", json::field(&T::quantity, "quantity"), json::field(&T::side, "side"),
-                        json::field(&T::entry_price, "entry_price", "price"),
-                        json::field(&T::entry_time, "entry_time", "time").with<kestrelon::trader::MillisText>(),
-                        json::field(&T::trade_type, "trade_type").skip_write().skip_read());
-};
 
 template <>
 struct platform::text::Debug<kestrelon::trader::PositionData> {

@@ -4,7 +4,8 @@
 // (its fields in declaration order, under their names); a described enumeration prints its name in the debug
 // form and its display text in the display form; a described variant prints `Name` for a unit alternative,
 // the record's own form for a record and `Name(payload)` for a newtype. The JSON error's display form is its
-// message followed by " at line L column C" when the position is known.
+// message followed by " at line L column C" when the position is known; its debug form is
+// Error("<message>", line: L, column: C).
 
 #include <string>
 #include <type_traits>
@@ -69,6 +70,19 @@ struct Debug<V> {
 template <>
 struct Display<platform::json::Error> {
     static void write(std::string& out, const platform::json::Error& error) { error.write_display(out); }
+};
+
+template <>
+struct Debug<platform::json::Error> {
+    static void write(std::string& out, const platform::json::Error& error) {
+        out.append("Error(");
+        write_debug(out, std::string_view(error.message()));
+        out.append(", line: ");
+        out.append(std::to_string(error.line()));
+        out.append(", column: ");
+        out.append(std::to_string(error.column()));
+        out.push_back(')');
+    }
 };
 
 }  // namespace platform::text

@@ -162,104 +162,128 @@ bool with_alternative(const D& d, std::string_view text, Fn&& fn) {
     return found;
 }
 
+// The external layout: a unit alternative as "Name", any alternative as {"Name": payload}.
 template <class V>
-Result read_variant(ValueRef value, V& out) {
+Result read_external(ValueRef value, V& out) {
     constexpr const auto& d = Describe<V>::description;
     constexpr auto names = d.names();
-    switch (d.tagging.kind) {
-        case Tagging::Kind::external: {
-            if (value.is_string()) {
-                Result r = std::unexpected(Error::unknown_variant(value.as_string(), names)
-                                               .anchor(Error::Anchor::at, value, Error::Point::end));
-                with_alternative(d, value.as_string(), [&](const auto& a) {
-                    using A = typename std::remove_cvref_t<decltype(a)>::type;
-                    if constexpr (is_unit_alternative<A>) {
-                        out = A{};
-                        r = {};
-                    } else {
-                        const char* kind = DescribedRecord<A> ? "struct variant" : "newtype variant";
-                        r = std::unexpected(
-                            Error::invalid_type(Unexpected::unit_variant(), variant_expecting(kind, d.name, a.name))
-                                .anchor(Error::Anchor::at, value, Error::Point::end));
-                    }
-                });
-                return r;
+    if (value.is_string()) {
+        Result r = std::unexpected(
+            Error::unknown_variant(value.as_string(), names).anchor(Error::Anchor::at, value, Error::Point::end));
+        with_alternative(d, value.as_string(), [&](const auto& a) {
+            using A = typename std::remove_cvref_t<decltype(a)>::type;
+            if constexpr (is_unit_alternative<A>) {
+                out = A{};
+                r = {};
+            } else {
+                const char* kind = DescribedRecord<A> ? "struct variant" : "newtype variant";
+                r = std::unexpected(
+                    Error::invalid_type(Unexpected::unit_variant(), variant_expecting(kind, d.name, a.name))
+                        .anchor(Error::Anchor::at, value, Error::Point::end));
             }
-            if (value.is_object() && value.size() >= 1) {
-                ValueRef member = *value.begin();
-                Result r = std::unexpected(Error::unknown_variant(member.key(), names)
-                                               .anchor(Error::Anchor::at, member, Error::Point::key_end));
-                with_alternative(d, member.key(), [&](const auto& a) {
-                    using A = typename std::remove_cvref_t<decltype(a)>::type;
-                    r = read_payload<V, A>(member, out, d.name, a.name);
-                });
-                if (r && value.size() > 1) return std::unexpected(enum_extra_member_error(member));
-                return r;
-            }
-            return std::unexpected(enum_kind_error(value));
-        }
-        case Tagging::Kind::internal:
-        case Tagging::Kind::adjacent: {
-            if (!value.is_object())
-                return std::unexpected(type_error(value, "internally tagged enum " + std::string(d.name)));
-            ValueRef tag = value.find(d.tagging.tag);
-            if (!tag) return std::unexpected(missing_tag_error(d.tagging.tag, value));
-            if (!tag.is_string()) return std::unexpected(type_error(tag, "variant identifier"));
-            Result r = std::unexpected(
-                Error::unknown_variant(tag.as_string(), names).anchor(Error::Anchor::at, tag, Error::Point::end));
-            with_alternative(d, tag.as_string(), [&](const auto& a) {
-                using A = typename std::remove_cvref_t<decltype(a)>::type;
-                if (d.tagging.kind == Tagging::Kind::internal) {
-                    if constexpr (is_unit_alternative<A>) {
-                        out = A{};
-                        r = {};
-                    } else if constexpr (DescribedRecord<A>) {
-                        A v{};
-                        r = read_record_object(value, v, true);
-                        if (r) out = std::move(v);
-                    } else {
-                        r = read_payload<V, A>(value, out, d.name, a.name);
-                    }
-                } else {
-                    ValueRef content = value.find(d.tagging.content);
-                    if (!content) {
-                        if constexpr (is_unit_alternative<A>) {
-                            out = A{};
-                            r = {};
-                        } else {
-                            r = std::unexpected(Error::missing_field(d.tagging.content)
-                                                    .anchor(Error::Anchor::at, value, Error::Point::end));
-                        }
-                    } else {
-                        r = read_payload<V, A>(content, out, d.name, a.name);
-                        if (!r) r = std::unexpected(in_member(std::move(r.error()), content));
-                    }
-                }
-            });
-            return r;
-        }
-        case Tagging::Kind::untagged: {
-            bool matched = false;
-            std::apply(
-                [&](const auto&... a) {
-                    (
-                        [&] {
-                            if (matched) return;
-                            using A = typename std::remove_cvref_t<decltype(a)>::type;
-                            V candidate{};
-                            if (read_payload<V, A>(value, candidate, d.name, a.name)) {
-                                out = std::move(candidate);
-                                matched = true;
-                            }
-                        }(),
-                        ...);
-                },
-                d.alternatives);
-            if (matched) return {};
-            return std::unexpected(Error::untagged_no_match(d.name));
+        });
+        return r;
+    }
+    if (value.is_object() && value.size() >= 1) {
+        ValueRef member = *value.begin();
+        Result r = std::unexpected(
+            Error::unknown_variant(member.key(), names).anchor(Error::Anchor::at, member, Error::Point::key_end));
+        with_alternative(d, member.key(), [&](const auto& a) {
+            using A = typename std::remove_cvref_t<decltype(a)>::type;
+            r = read_payload<V, A>(member, out, d.name, a.name);
+        });
+        if (r && value.size() > 1) return std::unexpected(enum_extra_member_error(member));
+        return r;
+    }
+    return std::unexpected(enum_kind_error(value));
+}
+
+// The internal layout's alternative `A`: a unit from the tag alone, a record from the object's other members.
+template <class V, class A>
+Result read_internal(ValueRef object, V& out, std::string_view alternative_name) {
+    if constexpr (is_unit_alternative<A>) {
+        out = A{};
+        return {};
+    } else if constexpr (DescribedRecord<A>) {
+        A v{};
+        Result r = read_record_object(object, v, true);
+        if (r) out = std::move(v);
+        return r;
+    } else {
+        return read_payload<V, A>(object, out, Describe<V>::description.name, alternative_name);
+    }
+}
+
+// The adjacent layout's alternative `A`: the payload under the content member, which a unit may leave out.
+template <class V, class A>
+Result read_adjacent(ValueRef object, V& out, std::string_view alternative_name) {
+    constexpr const auto& d = Describe<V>::description;
+    ValueRef content = object.find(d.tagging.content);
+    if (!content) {
+        if constexpr (is_unit_alternative<A>) {
+            out = A{};
+            return {};
+        } else {
+            return std::unexpected(
+                Error::missing_field(d.tagging.content).anchor(Error::Anchor::at, object, Error::Point::end));
         }
     }
+    Result r = read_payload<V, A>(content, out, d.name, alternative_name);
+    if (!r) r = std::unexpected(in_member(std::move(r.error()), content));
+    return r;
+}
+
+// The internal and adjacent layouts: an object whose tag member names the alternative.
+template <class V>
+Result read_tagged(ValueRef value, V& out) {
+    constexpr const auto& d = Describe<V>::description;
+    if (!value.is_object()) return std::unexpected(type_error(value, "internally tagged enum " + std::string(d.name)));
+    ValueRef tag = value.find(d.tagging.tag);
+    if (!tag) return std::unexpected(missing_tag_error(d.tagging.tag, value));
+    if (!tag.is_string()) return std::unexpected(type_error(tag, "variant identifier"));
+    Result r = std::unexpected(
+        Error::unknown_variant(tag.as_string(), d.names()).anchor(Error::Anchor::at, tag, Error::Point::end));
+    with_alternative(d, tag.as_string(), [&](const auto& a) {
+        using A = typename std::remove_cvref_t<decltype(a)>::type;
+        r = d.tagging.kind == Tagging::Kind::internal ? read_internal<V, A>(value, out, a.name)
+                                                      : read_adjacent<V, A>(value, out, a.name);
+    });
+    return r;
+}
+
+// The untagged layout: the first alternative, in order, that reads the payload.
+template <class V>
+Result read_untagged(ValueRef value, V& out) {
+    constexpr const auto& d = Describe<V>::description;
+    bool matched = false;
+    std::apply(
+        [&](const auto&... a) {
+            (
+                [&] {
+                    if (matched) return;
+                    using A = typename std::remove_cvref_t<decltype(a)>::type;
+                    V candidate{};
+                    if (read_payload<V, A>(value, candidate, d.name, a.name)) {
+                        out = std::move(candidate);
+                        matched = true;
+                    }
+                }(),
+                ...);
+        },
+        d.alternatives);
+    if (matched) return {};
     return std::unexpected(Error::untagged_no_match(d.name));
+}
+
+template <class V>
+Result read_variant(ValueRef value, V& out) {
+    switch (Describe<V>::description.tagging.kind) {
+        case Tagging::Kind::external: return read_external(value, out);
+        case Tagging::Kind::internal:
+        case Tagging::Kind::adjacent: return read_tagged(value, out);
+        case Tagging::Kind::untagged: return read_untagged(value, out);
+    }
+    return std::unexpected(Error::untagged_no_match(Describe<V>::description.name));
 }
 
 template <class A>

@@ -25,28 +25,6 @@ std::string_view api_type_name(ApiType api_type) {
     return "Spot";
 }
 
-std::string_view endpoint_kind_text(EndpointKind kind) {
-    switch (kind) {
-        case EndpointKind::WebsocketPublic: return "websocket-public";
-        case EndpointKind::WebsocketPrivate: return "websocket-private";
-        case EndpointKind::Rest: break;
-    }
-    return "rest";
-}
-
-std::string default_client_id(ApiType api_type) {
-    std::string out = "binance-";
-    out.append(market_name(api_type));
-    return out;
-}
-
-std::string default_ws_client_id(ApiType api_type, EndpointKind kind) {
-    std::string out = default_client_id(api_type);
-    out.push_back('-');
-    out.append(endpoint_kind_text(kind));
-    return out;
-}
-
 namespace {
 
 // Binance's published hosts: REST host and stream host with path, per market and environment.
@@ -84,18 +62,6 @@ std::expected<std::string_view, GeneralError> get_url(ApiType api_type, Environm
     }
     const Hosts hosts = hosts_of(api_type, testnet);
     return kind == EndpointKind::Rest ? hosts.rest : hosts.stream;
-}
-
-std::expected<std::string, GeneralError> symbol_info_cache_key(ApiType api_type, Environment environment,
-                                                               EndpointKind kind, std::string_view suffix) {
-    const auto url = get_url(api_type, environment, kind);
-    if (!url) return std::unexpected(url.error());
-    std::string key(*url);
-    key.push_back('_');
-    key.append(market_name(api_type));
-    key.push_back('_');
-    key.append(suffix);
-    return key;
 }
 
 }  // namespace ri_vevizidav::binance

@@ -12,15 +12,4 @@ std::expected<std::string, zq_core::domain::GeneralError> signed_url(std::string
     return zq_core::utils::build_signed_uri(host, path, params, key, sign, sign);
 }
 
-std::string masked_signature(std::string_view url) {
-    std::string out(url);
-    for (std::size_t at = out.find("signature="); at != std::string::npos; at = out.find("signature=", at + 1)) {
-        if (at > 0 && out[at - 1] != '?' && out[at - 1] != '&') continue;
-        const std::size_t value = at + 10;
-        const std::size_t end = out.find('&', value);
-        out.replace(value, (end == std::string::npos ? out.size() : end) - value, "***");
-    }
-    return out;
-}
-
 }  // namespace ri_vevizidav::binance

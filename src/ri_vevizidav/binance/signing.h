@@ -27,7 +27,4 @@ std::expected<std::string, zq_core::domain::GeneralError> signed_url(std::string
                                                                      const zq_core::utils::HmacSha256Key& key,
                                                                      Signing signing);
 
-// The address with the value of its "signature" parameter replaced by "***", for log lines.
-std::string masked_signature(std::string_view url);
-
 }  // namespace ri_vevizidav::binance

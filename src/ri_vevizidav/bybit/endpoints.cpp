@@ -1,8 +1,5 @@
 #include "ri_vevizidav/bybit/endpoints.h"
 
-#include "platform/net/http/endpoint_overrides.h"
-#include "zq_core/utils/uri_query_builder.h"
-
 namespace ri_vevizidav::bybit {
 
 using zq_core::domain::Environment;
@@ -40,28 +37,6 @@ std::string_view api_type_name(ApiType api_type) {
         case ApiType::OptionV5: return "OptionV5";
     }
     return "V5";
-}
-
-std::string_view endpoint_kind_text(EndpointKind kind) {
-    switch (kind) {
-        case EndpointKind::WebsocketPublic: return "websocket-public";
-        case EndpointKind::WebsocketPrivate: return "websocket-private";
-        case EndpointKind::Rest: break;
-    }
-    return "rest";
-}
-
-std::string default_client_id(ApiType api_type) {
-    std::string out = "bybit-";
-    out.append(api_type_text(api_type));
-    return out;
-}
-
-std::string default_ws_client_id(ApiType api_type, EndpointKind kind) {
-    std::string out = default_client_id(api_type);
-    out.push_back('-');
-    out.append(endpoint_kind_text(kind));
-    return out;
 }
 
 namespace {
@@ -152,31 +127,6 @@ std::expected<std::string, GeneralError> private_stream_address(ApiType api_type
     std::string address = "wss://";
     address.append(*url);
     return address;
-}
-
-std::expected<std::string, GeneralError> symbol_info_cache_key(ApiType api_type, Environment environment,
-                                                               EndpointKind kind, std::string_view suffix) {
-    std::string key = default_ws_client_id(api_type, kind);
-    const auto url = get_url(api_type, environment, kind);
-    if (!url) return std::unexpected(url.error());
-    key.push_back('_');
-    key.append(*url);
-    key.push_back('_');
-    key.append(suffix);
-    return key;
-}
-
-std::expected<std::string, GeneralError> build_url(std::string_view host, std::string_view path,
-                                                   const QueryParams* params) {
-    zq_core::utils::UriQueryBuilder builder(path);
-    if (params != nullptr) {
-        for (const auto& [name, value] : *params) builder.add_param(name, value);
-    }
-    auto url = std::move(builder).build(host, true);
-    if (!url) return std::unexpected(std::move(url.error()));
-    auto redirected = platform::net::http::apply_endpoint_overrides(*url);
-    if (!redirected) return std::unexpected(GeneralError(std::move(redirected.error())));
-    return std::move(*redirected);
 }
 
 }  // namespace ri_vevizidav::bybit

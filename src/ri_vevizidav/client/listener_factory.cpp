@@ -1,6 +1,7 @@
 #include "ri_vevizidav/client/listener_factory.h"
 
-#include "platform/text/debug.h"
+#include "ri_vevizidav/client/exchange_arms.h"
+#include "ri_vevizidav/client/factory_arm.h"
 
 namespace ri_vevizidav::client {
 
@@ -9,41 +10,23 @@ using zq_core::domain::GeneralError;
 
 namespace {
 
-// The arm of a market in a factory's table: the constructor of its listener, or the refusal.
-template <class Listener>
-struct Arm {
-    ListenerResult<Listener> (*build)(ListenerArgs) = nullptr;
-    std::string refusal;
-};
-
-template <class Listener>
-Arm<Listener> refused(std::string message) {
-    return {nullptr, std::move(message)};
-}
-
-template <class Listener>
-Arm<Listener> not_yet(Exchange exchange, std::string_view kind) {
-    return refused<Listener>(platform::text::debug(exchange) + " has no " + std::string(kind) + " listener yet");
-}
-
-Arm<UnifiedPositionListener> position_arm(Exchange exchange) {
-    using L = UnifiedPositionListener;
+Arm<ListenerArm<UnifiedPositionListener>> position_arm(Exchange exchange) {
     switch (exchange) {
         case Exchange::BybitLinear:
         case Exchange::BybitInverse:
-        case Exchange::BybitOption: return {&create_bybit_position_listener, {}};
+        case Exchange::BybitOption: return &create_bybit_position_listener;
         case Exchange::OkxLinear:
         case Exchange::OkxInverse:
-        case Exchange::OkxOption: return {&create_okx_position_listener, {}};
+        case Exchange::OkxOption: return &create_okx_position_listener;
         case Exchange::BinanceLinear:
         case Exchange::BinanceInverse:
-        case Exchange::BinanceOption: return {&create_binance_position_listener, {}};
+        case Exchange::BinanceOption: return &create_binance_position_listener;
         case Exchange::KucoinInverse:
         case Exchange::KucoinLinear:
         case Exchange::GateIoLinear:
         case Exchange::GateIoInverse:
         case Exchange::GateIoOption:
-        case Exchange::ParadigmFutureSpreadDashboard: return not_yet<L>(exchange, "position");
+        case Exchange::ParadigmFutureSpreadDashboard: return not_yet(exchange, "position listener");
         case Exchange::BinanceSpot:
         case Exchange::BybitSpot:
         case Exchange::OkxSpot:
@@ -57,29 +40,28 @@ Arm<UnifiedPositionListener> position_arm(Exchange exchange) {
         case Exchange::BitmartSpot:
         case Exchange::BitmartSpotMargin:
         case Exchange::MexcSpot:
-        case Exchange::GmexSpot: return refused<L>("Spot market does not support position listener");
-        default: return refused<L>("This exchange is has no support yet");
+        case Exchange::GmexSpot: return std::unexpected("Spot market does not support position listener");
+        default: return std::unexpected("This exchange is has no support yet");
     }
 }
 
-Arm<UnifiedWalletListener> wallet_arm(Exchange exchange) {
-    using L = UnifiedWalletListener;
+Arm<ListenerArm<UnifiedWalletListener>> wallet_arm(Exchange exchange) {
     switch (exchange) {
         case Exchange::BybitSpot:
         case Exchange::BybitLinear:
         case Exchange::BybitInverse:
-        case Exchange::BybitOption: return {&create_bybit_wallet_listener, {}};
+        case Exchange::BybitOption: return &create_bybit_wallet_listener;
         case Exchange::KucoinSpot:
-        case Exchange::GateIoLinear: return not_yet<L>(exchange, "wallet");
-        default: return refused<L>("This exchange is has no support yet");
+        case Exchange::GateIoLinear: return not_yet(exchange, "wallet listener");
+        default: return std::unexpected("This exchange is has no support yet");
     }
 }
 
 template <class Listener>
-ListenerResult<Listener> create(ListenerArgs args, Arm<Listener> (*table)(Exchange)) {
-    auto arm = table(args.credentials.exchange());
-    if (arm.build == nullptr) co_return std::unexpected(WsError(GeneralError(std::move(arm.refusal))));
-    co_return co_await arm.build(std::move(args));
+ListenerResult<Listener> create(ListenerArgs args, Arm<ListenerArm<Listener>> (*table)(Exchange)) {
+    const auto arm = table(args.credentials.exchange());
+    if (!arm) co_return std::unexpected(WsError(GeneralError(arm.error())));
+    co_return co_await (*arm)(std::move(args));
 }
 
 }  // namespace

@@ -46,23 +46,4 @@ ListenerResult<UnifiedWalletListener> create_wallet_listener(
     zq_core::client::ws::WsRetryConfig retry_config, zq_core::client::ws::WsReconnectConfig reconnect_config,
     std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config, zq_core::domain::SharedCache cache);
 
-// The arguments of a factory call, as the market arms take them.
-struct ListenerArgs {
-    zq_core::domain::ExchangeCredentials credentials;
-    std::optional<std::string> client_id;
-    zq_core::client::ws::WsRetryConfig retry_config;
-    zq_core::client::ws::WsReconnectConfig reconnect_config;
-    std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config;
-    zq_core::domain::SharedCache cache;
-};
-
-// The Bybit arms (bybit_listeners.cpp): the private client of the credentials' market.
-ListenerResult<UnifiedPositionListener> create_bybit_position_listener(ListenerArgs args);
-ListenerResult<UnifiedWalletListener> create_bybit_wallet_listener(ListenerArgs args);
-// The OKX arm (okx_listeners.cpp): the private client of the credentials' swap market.
-ListenerResult<UnifiedPositionListener> create_okx_position_listener(ListenerArgs args);
-
-// The Binance arm (binance_listeners.cpp): the user-data stream client of the credentials' derivatives market.
-ListenerResult<UnifiedPositionListener> create_binance_position_listener(ListenerArgs args);
-
 }  // namespace ri_vevizidav::client

@@ -1,9 +1,9 @@
 #include "ri_vevizidav/client/rest_client_factory.h"
 
 #include <string>
-#include <variant>
 
-#include "platform/text/debug.h"
+#include "ri_vevizidav/client/exchange_arms.h"
+#include "ri_vevizidav/client/factory_arm.h"
 
 namespace ri_vevizidav::client {
 
@@ -11,46 +11,36 @@ using zq_core::domain::Exchange;
 
 namespace {
 
-// A market client built with the account's key and environment, the client's own defaults and the cache.
-template <class Client, class Settings>
-boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_market(
-    const zq_core::domain::ExchangeCredentials& credentials, zq_core::domain::SharedCache cache, Settings settings) {
-    std::string key = credentials.api_key();
-    std::string secret = credentials.api_secret();
-    const auto environment = credentials.environment();
-    std::optional<std::string> no_client_id;
-    std::optional<std::uint64_t> no_recv_window;
-    auto client = co_await Client::create(std::move(key), std::move(secret), environment, std::move(no_client_id),
-                                          std::move(no_recv_window), std::move(cache), std::move(settings));
-    if (!client) co_return std::unexpected(std::move(client.error()));
-    co_return make_unified(std::move(*client));
-}
+// An exchange's REST arm and its field of the settings.
+struct RestBuild {
+    RestArm create;
+    zq_core::client::rest::MarketClientSettings FactorySettings::*settings;
+};
 
-// An OKX market client built with the account's key, passphrase and environment, the client's own defaults and
-// the cache.
-template <class Client, class Settings>
-boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_okx_market(
-    const zq_core::domain::ExchangeCredentials& credentials, zq_core::domain::SharedCache cache, Settings settings) {
-    const auto* record = std::get_if<zq_core::domain::ApiCredentialsWithPassphrase>(&credentials.record());
-    if (record == nullptr) co_return std::unexpected(GeneralError("OKX credentials need a passphrase"));
-    std::string key = record->api_key;
-    std::string secret = record->api_secret;
-    std::string passphrase = record->api_passphrase;
-    std::optional<std::string> no_client_id;
-    auto client = co_await Client::create(std::move(cache), std::move(key), std::move(secret), std::move(passphrase),
-                                          std::move(no_client_id), record->environment, std::move(settings));
-    if (!client) co_return std::unexpected(std::move(client.error()));
-    co_return make_unified(std::move(*client));
-}
+constexpr RestBuild bybit{&create_bybit_rest_client, &FactorySettings::bybit};
+constexpr RestBuild binance{&create_binance_rest_client, &FactorySettings::binance};
+constexpr RestBuild okx{&create_okx_rest_client, &FactorySettings::okx};
 
-bool is_okx(Exchange exchange) {
+Arm<RestBuild> rest_arm(Exchange exchange) {
     switch (exchange) {
-        case Exchange::OkxSpot:
+        case Exchange::BybitLinear:
+        case Exchange::BybitInverse:
+        case Exchange::BybitOption:
+        case Exchange::BybitSpot:
+        case Exchange::BybitSpotMargin:
+        case Exchange::BybitCopyTrade: return bybit;
+        case Exchange::BinanceLinear:
+        case Exchange::BinanceInverse:
+        case Exchange::BinanceSpot:
+        case Exchange::BinanceSpotMargin:
+        case Exchange::BinanceOption: return binance;
         case Exchange::OkxLinear:
         case Exchange::OkxInverse:
         case Exchange::OkxOption:
-        case Exchange::OkxSpotMargin: return true;
-        default: return false;
+        case Exchange::OkxSpot:
+        case Exchange::OkxSpotMargin: return okx;
+        case Exchange::BitmartSpotMargin: return std::unexpected("This exchange is has no support yet");
+        default: return not_yet(exchange, "REST client");
     }
 }
 
@@ -58,65 +48,10 @@ bool is_okx(Exchange exchange) {
 
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_rest_client(
     zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache, FactorySettings settings) {
-    if (is_okx(credentials.exchange())) {
-        if (auto supported = okx::check_environment(credentials.environment()); !supported) {
-            co_return std::unexpected(std::move(supported.error()));
-        }
-    }
-    switch (credentials.exchange()) {
-        case Exchange::BybitLinear:
-            co_return co_await create_market<bybit::linear::rest::Client>(credentials, std::move(cache),
-                                                                          std::move(settings.bybit_linear));
-        case Exchange::BybitInverse:
-            co_return co_await create_market<bybit::inverse::rest::Client>(credentials, std::move(cache),
-                                                                           std::move(settings.bybit_inverse));
-        case Exchange::BybitOption:
-            co_return co_await create_market<bybit::option::rest::Client>(credentials, std::move(cache),
-                                                                          std::move(settings.bybit_option));
-        case Exchange::BybitSpot:
-            co_return co_await create_market<bybit::spot::rest::Client>(credentials, std::move(cache),
-                                                                        std::move(settings.bybit_spot));
-        case Exchange::BybitSpotMargin:
-            co_return co_await create_market<bybit::spotmargin::rest::Client>(credentials, std::move(cache),
-                                                                              std::move(settings.bybit_spot_margin));
-        case Exchange::BybitCopyTrade:
-            co_return co_await create_market<bybit::copy_trade::rest::Client>(credentials, std::move(cache),
-                                                                              std::move(settings.bybit_copy_trade));
-        case Exchange::BinanceLinear:
-            co_return co_await create_market<binance::linear::rest::Client>(credentials, std::move(cache),
-                                                                            std::move(settings.binance_linear));
-        case Exchange::OkxLinear:
-            co_return co_await create_okx_market<okx::linear::rest::Client>(credentials, std::move(cache),
-                                                                            std::move(settings.okx_linear));
-        case Exchange::OkxInverse:
-            co_return co_await create_okx_market<okx::inverse::rest::Client>(credentials, std::move(cache),
-                                                                             std::move(settings.okx_inverse));
-        case Exchange::OkxOption:
-            co_return co_await create_okx_market<okx::option::rest::Client>(credentials, std::move(cache),
-                                                                            std::move(settings.okx_option));
-        case Exchange::OkxSpot:
-            co_return co_await create_okx_market<okx::spot::rest::Client>(credentials, std::move(cache),
-                                                                          std::move(settings.okx_spot));
-        case Exchange::OkxSpotMargin:
-            co_return co_await create_okx_market<okx::spotmargin::rest::Client>(credentials, std::move(cache),
-                                                                                std::move(settings.okx_spot_margin));
-        case Exchange::BinanceInverse:
-            co_return co_await create_market<binance::inverse::rest::Client>(credentials, std::move(cache),
-                                                                             std::move(settings.binance_inverse));
-        case Exchange::BinanceSpot:
-            co_return co_await create_market<binance::spot::rest::SpotClient>(credentials, std::move(cache),
-                                                                              std::move(settings.binance_spot));
-        case Exchange::BinanceSpotMargin:
-            co_return co_await create_market<binance::spot::rest::MarginClient>(
-                credentials, std::move(cache), std::move(settings.binance_spot_margin));
-        case Exchange::BinanceOption:
-            co_return co_await create_market<binance::option::rest::Client>(credentials, std::move(cache),
-                                                                            std::move(settings.binance_option));
-        case Exchange::BitmartSpotMargin:
-            co_return std::unexpected(GeneralError("This exchange is has no support yet"));
-        default: break;
-    }
-    co_return std::unexpected(GeneralError(platform::text::debug(credentials.exchange()) + " has no REST client yet"));
+    const auto arm = rest_arm(credentials.exchange());
+    if (!arm) co_return std::unexpected(GeneralError(arm.error()));
+    auto market_settings = std::move(settings.*(arm->settings));
+    co_return co_await arm->create(std::move(credentials), std::move(cache), std::move(market_settings));
 }
 
 boost::asio::awaitable<std::expected<zq_core::domain::UnifiedSymbolInfo, GeneralError>> get_symbol_info(

@@ -2,14 +2,17 @@
 
 // A market client behind the unified interface: each operation awaits the client's operation of the same name
 // and turns its result into the unified records (order answers through order_responses.h, open orders without
-// their raw records); the client's errors pass on wrapped in RestClientError. One adapter serves every market
-// client whose operations have the unified names and arguments.
+// their raw records); the client's errors pass on wrapped in RestClientError, those of a placement whose fate is
+// unknown naming its client order ids (order_fate.h). One adapter serves every market client whose operations have
+// the unified names and arguments; `make_unified` wraps one.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ri_vevizidav/client/order_fate.h"
 #include "ri_vevizidav/client/order_responses.h"
 #include "ri_vevizidav/client/unified_rest_client.h"
 
@@ -28,8 +31,9 @@ public:
     void write_debug(std::string& out) const override { platform::text::write_debug(out, client_); }
 
     RestTask<OrderResponse> place_order(zq_core::domain::OrderRequest request) const override {
+        const std::optional<zq_core::domain::ClientOrderId> id = request.client_order_id;
         auto order = co_await client_.place_order(std::move(request));
-        if (!order) co_return std::unexpected(RestClientError(std::move(order.error())));
+        if (!order) co_return std::unexpected(RestClientError(name_unknown_orders(std::move(order.error()), {&id, 1})));
         co_return to_response(*order);
     }
     RestTask<OrderResponse> replace_order(zq_core::domain::ReplaceOrderRequest request) const override {
@@ -89,8 +93,12 @@ public:
     }
     RestTask<std::vector<BatchOrderResponse>> place_batch_order(
         std::vector<zq_core::domain::OrderRequest> requests) const override {
+        std::vector<std::optional<zq_core::domain::ClientOrderId>> ids;
+        ids.reserve(requests.size());
+        for (const auto& request : requests) ids.push_back(request.client_order_id);
         auto outcomes = co_await client_.place_batch_order(std::move(requests));
-        if (!outcomes) co_return std::unexpected(RestClientError(std::move(outcomes.error())));
+        if (!outcomes)
+            co_return std::unexpected(RestClientError(name_unknown_orders(std::move(outcomes.error()), ids)));
         co_return to_responses(std::move(*outcomes));
     }
     RestTask<std::vector<BatchOrderResponse>> replace_batch_order(
@@ -109,5 +117,10 @@ public:
 private:
     Client client_;
 };
+
+template <class Client>
+std::unique_ptr<UnifiedRestClient> make_unified(Client client) {
+    return std::make_unique<UnifiedAdapter<Client>>(std::move(client));
+}
 
 }  // namespace ri_vevizidav::client

@@ -1,8 +1,5 @@
 #include "ri_vevizidav/okx/endpoints.h"
 
-#include "platform/net/http/endpoint_overrides.h"
-#include "zq_core/utils/uri_query_builder.h"
-
 namespace ri_vevizidav::okx {
 
 using zq_core::domain::Environment;
@@ -28,28 +25,6 @@ std::string_view api_type_name(ApiType api_type) {
     return "LinearContract";
 }
 
-std::string_view endpoint_kind_text(EndpointKind kind) {
-    switch (kind) {
-        case EndpointKind::WebsocketPublic: return "websocket-public";
-        case EndpointKind::WebsocketPrivate: return "websocket-private";
-        case EndpointKind::Rest: break;
-    }
-    return "rest";
-}
-
-std::string default_client_id(ApiType api_type) {
-    std::string out = "okx-";
-    out.append(api_type_text(api_type));
-    return out;
-}
-
-std::string default_ws_client_id(ApiType api_type, EndpointKind kind) {
-    std::string out = default_client_id(api_type);
-    out.push_back('-');
-    out.append(endpoint_kind_text(kind));
-    return out;
-}
-
 namespace {
 
 // Host and path of each WebSocket endpoint as constant text, so lookups allocate nothing.
@@ -71,16 +46,6 @@ std::expected<std::string_view, GeneralError> get_url(ApiType, Environment envir
         case Environment::Testnet: break;
     }
     return std::unexpected(GeneralError(std::string(testnet_refusal)));
-}
-
-std::expected<std::string, GeneralError> symbol_info_cache_key(ApiType api_type, Environment environment,
-                                                               EndpointKind kind, std::string_view suffix) {
-    const auto url = get_url(api_type, environment, kind);
-    if (!url) return std::unexpected(url.error());
-    std::string key(*url);
-    key.push_back('_');
-    key.append(suffix);
-    return key;
 }
 
 std::expected<std::string_view, GeneralError> simulated_trading_flag(Environment environment) {
@@ -108,22 +73,6 @@ std::expected<void, GeneralError> validate_client_order_id(std::string_view id) 
     return std::unexpected(
         GeneralError("ClientOrderId can only exists a combination of case-sensitive alphanumerics, all numbers, or "
                      "all letters of up to 32 characters."));
-}
-
-std::expected<std::string, GeneralError> build_url(std::string_view host, std::string_view path,
-                                                   const QueryParams* params, const QueryLists* lists) {
-    zq_core::utils::UriQueryBuilder builder(path);
-    if (params != nullptr) {
-        for (const auto& [name, value] : *params) builder.add_param(name, value);
-    }
-    if (lists != nullptr) {
-        for (const auto& [name, values] : *lists) builder.add_list_param(name, values, ',');
-    }
-    auto url = std::move(builder).build(host, true);
-    if (!url) return std::unexpected(std::move(url.error()));
-    auto redirected = platform::net::http::apply_endpoint_overrides(*url);
-    if (!redirected) return std::unexpected(GeneralError(std::move(redirected.error())));
-    return std::move(*redirected);
 }
 
 }  // namespace ri_vevizidav::okx

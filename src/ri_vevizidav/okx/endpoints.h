@@ -1,17 +1,17 @@
 #pragma once
 
-// What every OKX client needs before it talks to OKX, whatever its market: the market and endpoint kinds, the
-// host of each environment, the default client identifiers, the key of the shared instrument list, the
-// simulated-trading flag, the client-order-id rule and the request addresses.
+// What every OKX client needs before it talks to OKX, whatever its market: the market kinds, the host of each
+// environment and endpoint kind, OKX's entry in the shared endpoint helper (default client identifiers, the key
+// of the shared instrument list), the simulated-trading flag and the client-order-id rule.
 
 #include <cstdint>
 #include <expected>
-#include <map>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/text/debug.h"
+#include "zq_core/client/rest/endpoint_table.h"
+#include "zq_core/client/rest/request_address.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/general_error.h"
 
@@ -25,18 +25,22 @@ enum class ApiType : std::uint8_t {
     Option = 3,
 };
 
-enum class EndpointKind : std::uint8_t {
-    Rest = 0,
-    WebsocketPublic = 1,
-    WebsocketPrivate = 2,
-};
+// The endpoint kinds, their texts, the client ids and the cache key are the shared helper's
+// (zq_core/client/rest/endpoint_table.h); OKX's entry is at the end of this file. The request addresses are the
+// shared address builder's (zq_core/client/rest/request_address.h).
+using zq_core::client::rest::build_url;
+using zq_core::client::rest::default_client_id;
+using zq_core::client::rest::default_ws_client_id;
+using zq_core::client::rest::endpoint_kind_text;
+using zq_core::client::rest::EndpointKind;
+using zq_core::client::rest::QueryLists;
+using zq_core::client::rest::QueryParams;
+using zq_core::client::rest::symbol_info_cache_key;
 
 // "inverse_contract", "linear_contract", "spot", "option".
 std::string_view api_type_text(ApiType api_type);
 // The value's name ("LinearContract"): the debug form.
 std::string_view api_type_name(ApiType api_type);
-// "rest", "websocket-public", "websocket-private".
-std::string_view endpoint_kind_text(EndpointKind kind);
 
 // OKX's hosts. Live trading goes to the alternative hosts; demo trading uses the main REST host with the
 // simulated-trading flag, and its own WebSocket host.
@@ -47,20 +51,11 @@ inline constexpr std::string_view demo_ws_host = "wspap.okx.com";
 
 inline constexpr std::string_view testnet_refusal = "Testnet is not supported on OKX";
 
-// "okx-" + the market's text (okx-linear_contract).
-std::string default_client_id(ApiType api_type);
-// default_client_id + "-" + the endpoint kind's text (okx-linear_contract-websocket-private).
-std::string default_ws_client_id(ApiType api_type, EndpointKind kind);
-
 // The endpoint table, the same for every market: a bare host for Rest; host, ":8443" and path (with
 // "?brokerId=9999" for demo trading) for the WebSocket kinds. Testnet has no WebSocket endpoint.
 std::expected<std::string_view, zq_core::domain::GeneralError> get_url(ApiType api_type,
                                                                        zq_core::domain::Environment environment,
                                                                        EndpointKind kind);
-
-// get_url + "_" + suffix: where the clients of one host share their instrument list in the cache.
-std::expected<std::string, zq_core::domain::GeneralError> symbol_info_cache_key(
-    ApiType api_type, zq_core::domain::Environment environment, EndpointKind kind, std::string_view suffix);
 
 // The "x-simulated-trading" value: "0" for Mainnet, "1" for Demo; Testnet is refused.
 std::expected<std::string_view, zq_core::domain::GeneralError> simulated_trading_flag(
@@ -72,23 +67,23 @@ std::expected<void, zq_core::domain::GeneralError> check_environment(zq_core::do
 // 1 to 32 ASCII letters and digits; anything else fails with OKX's rule text.
 std::expected<void, zq_core::domain::GeneralError> validate_client_order_id(std::string_view id);
 
-using QueryParams = std::map<std::string, std::string>;
-// Parameters that carry a list in one value, each item encoded and joined by a literal "," (ccy=BTC,ETH).
-using QueryLists = std::map<std::string, std::vector<std::string>>;
-
-// "https://" + host + path, then "?" and the parameters in ascending name order when there are any (the lists
-// after the single values). Names and values are percent-encoded by the core query builder, so the query signed
-// is the query sent and caller text cannot add parameters. The address passes through the process's endpoint
-// overrides. Fails for a host or path that do not form an address.
-std::expected<std::string, zq_core::domain::GeneralError> build_url(std::string_view host, std::string_view path,
-                                                                    const QueryParams* params = nullptr,
-                                                                    const QueryLists* lists = nullptr);
-
 }  // namespace ri_vevizidav::okx
 
 template <>
 struct platform::text::Debug<ri_vevizidav::okx::ApiType> {
     static void write(std::string& out, ri_vevizidav::okx::ApiType value) {
         out.append(ri_vevizidav::okx::api_type_name(value));
+    }
+};
+
+// Client ids "okx-<API text>" (okx-linear_contract); instrument lists cached under get_url + "_" + suffix, where
+// the clients of one host share them (aws.okx.com_symbol_info).
+template <>
+struct zq_core::client::rest::EndpointTable<ri_vevizidav::okx::ApiType> {
+    static constexpr std::string_view exchange = "okx";
+    static constexpr CacheKeyPart cache_key[] = {CacheKeyPart::Host};
+    static std::string_view api_text(ri_vevizidav::okx::ApiType api) { return ri_vevizidav::okx::api_type_text(api); }
+    static HostLookup url(ri_vevizidav::okx::ApiType api, domain::Environment environment, EndpointKind kind) {
+        return ri_vevizidav::okx::get_url(api, environment, kind);
     }
 };

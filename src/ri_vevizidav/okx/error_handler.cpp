@@ -59,11 +59,17 @@ std::optional<ExchangeError> entry_error(const std::optional<std::string>& code,
     return error_for_code(*value, msg);
 }
 
+std::string reader_error_text(const platform::json::Error& error) {
+    platform::json::Error cut(platform::text::excerpt(error.message()));
+    cut.with_position(error.line(), error.column());
+    return platform::text::debug(cut);
+}
+
 std::optional<ExchangeError> error_from_body(std::string_view content) {
     auto body = platform::json::from_str<ErrorBody>(content);
     if (!body) {
         std::string message = "Unable to parse response.content: ";
-        message.append(platform::text::excerpt(body.error().display()));
+        message.append(reader_error_text(body.error()));
         message.push_back('\n');
         message.append(platform::text::excerpt(content));
         return ExchangeError::parsing_error(std::move(message));

@@ -34,9 +34,13 @@ std::optional<zq_core::domain::ExchangeError> error_for_code(std::int64_t code, 
 // that is not an integer text is an Unknown error with the message (an unreadable verdict is never a success).
 std::optional<zq_core::domain::ExchangeError> entry_error(const std::optional<std::string>& code, std::string_view msg);
 
+// An answer's reading error as OKX's error texts quote it: its debug form, Error("<message>", line: L,
+// column: C), the message cut as platform::text::excerpt cuts (a reader may quote a value of the answer).
+std::string reader_error_text(const platform::json::Error& error);
+
 // The verdict on one answer body: none for code 0, and for codes 1 and 2 whose data items carry "sCode"; the
-// code's error otherwise; ParsingError "Unable to parse response.content: " + the reader's error + "\n" + the
-// body when it does not read as an error body.
+// code's error otherwise; ParsingError "Unable to parse response.content: " + reader_error_text + "\n" + the
+// body (cut as platform::text::excerpt cuts) when it does not read as an error body.
 std::optional<zq_core::domain::ExchangeError> error_from_body(std::string_view content);
 
 struct ErrorHook {

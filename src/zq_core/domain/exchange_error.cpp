@@ -8,9 +8,10 @@
 namespace zq_core::domain {
 namespace {
 
-constexpr std::array<std::string_view, 12> kKindNames{
+constexpr std::array<std::string_view, 13> kKindNames{
     "Unknown",           "Timeout",      "Send",           "RateLimit",    "OrderNotFound",      "OrderCompleted",
     "InsufficientFunds", "InvalidOrder", "Authentication", "ParsingError", "ServiceUnavailable", "UnviableParameter",
+    "MaybeSent",
 };
 
 void write_code(std::string& out, const std::optional<std::int64_t>& code) {

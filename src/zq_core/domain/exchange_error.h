@@ -27,6 +27,9 @@ enum class ExchangeErrorKind : std::uint8_t {
     ParsingError = 9,
     ServiceUnavailable = 10,
     UnviableParameter = 11,
+    // A request that may not be repeated (an order) may have reached the exchange, and no answer tells what became
+    // of it: the caller asks the exchange (the order's client id) instead of sending it again.
+    MaybeSent = 12,
 };
 
 std::string_view exchange_error_kind_name(ExchangeErrorKind kind);
@@ -78,6 +81,9 @@ struct ExchangeError {
     }
     static ExchangeError timeout(std::string message) {
         return ExchangeError{ExchangeErrorKind::Timeout, std::move(message), std::nullopt};
+    }
+    static ExchangeError maybe_sent(std::string message) {
+        return ExchangeError{ExchangeErrorKind::MaybeSent, std::move(message), std::nullopt};
     }
     static ExchangeError rate_limit(std::optional<ExchangeErrorType::RetryAfter> retry_after) {
         return ExchangeError{ExchangeErrorType::rate_limit(retry_after), std::string{}, std::nullopt};

@@ -40,6 +40,12 @@ public:
         return out;
     }
 
+    // This error with `cause` as its first cause, in place of any it had.
+    GeneralError caused_by(GeneralError cause) && {
+        source_ = std::make_shared<const GeneralError>(std::move(cause));
+        return std::move(*this);
+    }
+
     // The display form: the outermost message only.
     const std::string& message() const { return message_; }
     const std::string& to_string() const { return message_; }

@@ -1,7 +1,5 @@
 #include "zq_core/utils/time.h"
 
-#include <array>
-#include <charconv>
 #include <chrono>
 #include <limits>
 
@@ -28,22 +26,6 @@ std::uint64_t unsigned_since_epoch() {
     return static_cast<std::uint64_t>(count);
 }
 
-std::expected<std::int64_t, domain::GeneralError> parse_millis(std::string_view text) {
-    std::string_view digits = text;
-    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-    std::int64_t value = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    // from_chars takes a leading "-" itself; a second sign ("+-5") or anything after the digits is refused.
-    const bool bad_sign = text.size() != digits.size() && !digits.empty() && digits.front() == '-';
-    if (ec != std::errc{} || end != digits.data() + digits.size() || bad_sign) {
-        return std::unexpected(domain::GeneralError(fmt::format("Invalid delivery date timestamp: {}", text)));
-    }
-    return value;
-}
-
-constexpr std::array<std::string_view, 12> month_abbreviations = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                                                  "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-
 }  // namespace
 
 std::uint64_t now_secs() { return unsigned_since_epoch<std::chrono::seconds>(); }
@@ -68,34 +50,6 @@ std::expected<DateTime, domain::GeneralError> datetime_from_millis(std::int64_t 
         return std::unexpected(domain::GeneralError(fmt::format("Timestamp out of range: {}", millis)));
     }
     return DateTime(std::chrono::nanoseconds(millis * per_milli));
-}
-
-std::expected<std::string, domain::GeneralError> get_delivery_date(std::string_view millis_text,
-                                                                   domain::Exchange exchange) {
-    using domain::Exchange;
-    if (exchange != Exchange::BinanceOption && exchange != Exchange::OkxOption && exchange != Exchange::BybitOption &&
-        exchange != Exchange::GateIoOption) {
-        KN_LOG_WARN(log_target, "Only option need delivery date");
-        return std::string("NOTIMPLEMENTED");
-    }
-    const auto millis = parse_millis(millis_text);
-    if (!millis) return std::unexpected(millis.error());
-    const auto time = datetime_from_millis(*millis);
-    if (!time) return std::unexpected(time.error());
-
-    const std::chrono::year_month_day date{std::chrono::floor<std::chrono::days>(*time)};
-    const int year = static_cast<int>(date.year());
-    const unsigned month = static_cast<unsigned>(date.month());
-    const unsigned day = static_cast<unsigned>(date.day());
-    const int short_year = ((year % 100) + 100) % 100;
-    switch (exchange) {
-        case Exchange::BybitOption:
-            // "%e%b%y" in upper case: the day padded with a blank ( 5APR24).
-            return fmt::format("{:>2}{}{:02}", day, month_abbreviations[month - 1], short_year);
-        case Exchange::GateIoOption: return fmt::format("{:04}{:02}{:02}", year, month, day);
-        default:  // BinanceOption, OkxOption: "%y%m%d"
-            return fmt::format("{:02}{:02}{:02}", short_year, month, day);
-    }
 }
 
 }  // namespace zq_core::utils

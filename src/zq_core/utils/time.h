@@ -1,14 +1,13 @@
 #pragma once
-// Current-time stamps in the units exchanges ask for, date-times from exchange millisecond timestamps, and the
-// delivery-date text of option instruments. All times are UTC, read from the system's wall clock on every call.
+// Current-time stamps in the units exchanges ask for and date-times from exchange millisecond timestamps. All
+// times are UTC, read from the system's wall clock on every call. (The delivery-date text of option instruments,
+// which differs by exchange, is zq_core/domain/delivery_date.h.)
 
 #include <cstdint>
 #include <expected>
 #include <string>
-#include <string_view>
 
 #include "platform/text/datetime.h"
-#include "zq_core/domain/exchange.h"
 #include "zq_core/domain/general_error.h"
 
 namespace zq_core::utils {
@@ -28,12 +27,5 @@ std::string now_rfc3339_millis();
 // The UTC instant `millis` milliseconds after the epoch (before it when negative). Fails for counts outside the
 // range of DateTime (years 1677 to 2262).
 std::expected<DateTime, domain::GeneralError> datetime_from_millis(std::int64_t millis);
-
-// The delivery date of an option from its millisecond timestamp text (optional sign, decimal digits):
-// BinanceOption and OkxOption "240329", BybitOption " 5APR24"/"29MAR24" (day padded with a blank, upper case),
-// GateIoOption "20240329". Any other exchange logs the warning "Only option need delivery date" and gives
-// "NOTIMPLEMENTED". Fails for a text that is not a whole decimal number or a timestamp out of range.
-std::expected<std::string, domain::GeneralError> get_delivery_date(std::string_view millis_text,
-                                                                   domain::Exchange exchange);
 
 }  // namespace zq_core::utils

@@ -1,6 +1,6 @@
-// The private stream against the loopback Bybit stand-in: login and subscription first on every connection,
-// pushes in order and exactly once across a reconnection, refused attempts with growing waits, silence,
-// refused logins, pings, and secrets kept out of the log.
+// The private stream against the loopback Bybit stand-in: login and subscription first on every connection, and
+// confirmed before it counts, pushes in order and exactly once across a reconnection, refused attempts with growing
+// waits, silence, refused or unanswered logins and subscriptions, pings, and secrets kept out of the log.
 
 #include <algorithm>
 #include <thread>
@@ -219,11 +219,11 @@ TEST(BybitPrivateStream, ASilentConnectionIsReplaced) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), R"({"op":"ping"})"), texts.end());
 }
 
-TEST(BybitPrivateStream, RefusedLoginIsLoggedAndHandedOutAndPingsAreAnswered) {
+TEST(BybitPrivateStream, ConnectedOnlyOnceBybitHasAnsweredTheLoginAndTheSubscriptionAndPingsAreAnswered) {
     platform::log::ScopedCapture capture;
     BybitPrivateStandIn stand_in(test_ca(), key, secret);
-    stand_in.plan(
-        {.refuse_login = true, .after_subscription = {BybitWsAction::send(platform::net::ws::Message::ping("abc"))}});
+    stand_in.plan({.subscription_reply_delay = 300ms,
+                   .after_subscription = {BybitWsAction::send(platform::net::ws::Message::ping("abc"))}});
     ClientOptions options = quick_options();
     options.heartbeat_interval = 50ms;
 
@@ -231,6 +231,11 @@ TEST(BybitPrivateStream, RefusedLoginIsLoggedAndHandedOutAndPingsAreAnswered) {
     with_stream(
         stand_in,
         [&](ReconnectingStream& stream) -> asio::awaitable<void> {
+            // The late answer had been sent when the connection was handed out.
+            const auto journal = stand_in.journal(0);
+            EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [](const support::BybitWsFrame& frame) {
+                return !frame.from_client && frame.message.payload.find(R"("op":"subscribe")") != std::string::npos;
+            }));
             for (int i = 0; i < 3; ++i) items.push_back(co_await stream.next());
             // The heartbeat's pings keep the client sending (and Bybit answering), so the pongs reach the journal.
             const auto pongs = [&] {
@@ -243,16 +248,12 @@ TEST(BybitPrivateStream, RefusedLoginIsLoggedAndHandedOutAndPingsAreAnswered) {
         },
         options);
 
+    // The answers are still handed out, first.
     ASSERT_EQ(items.size(), 3u);
-    ASSERT_TRUE(items[0]);
-    const auto& login = std::get<models::Authentication>(std::get<models::Operation>(*items[0]));
-    EXPECT_FALSE(login.success);
-    EXPECT_EQ(login.ret_msg, "Request not authorized");
-    EXPECT_TRUE(items[1]);   // the subscription's reply
+    ASSERT_TRUE(items[0] && items[1]);
+    EXPECT_TRUE(std::get<models::Authentication>(std::get<models::Operation>(*items[0])).success);
+    EXPECT_TRUE(std::get<models::Subscription>(std::get<models::Operation>(*items[1])).success);
     EXPECT_FALSE(items[2]);  // the ping
-    EXPECT_TRUE(capture->logged({.level = Level::Error,
-                                 .target = "bybit::ws::client",
-                                 .message = "Login refused by Bybit: Request not authorized"}));
     EXPECT_TRUE(capture->logged({.level = Level::Debug, .message = "Received PING frame: abc"}));
     std::vector<std::string> pongs;
     for (const auto& frame : stand_in.journal(0))
@@ -260,6 +261,62 @@ TEST(BybitPrivateStream, RefusedLoginIsLoggedAndHandedOutAndPingsAreAnswered) {
     // The WebSocket layer's echo and the stream's own empty pong.
     EXPECT_NE(std::find(pongs.begin(), pongs.end(), "abc"), pongs.end());
     EXPECT_NE(std::find(pongs.begin(), pongs.end(), ""), pongs.end());
+}
+
+TEST(BybitPrivateStream, ARefusedOrUnansweredLoginOrSubscriptionFailsTheFirstConnectionWithBybitsText) {
+    struct Case {
+        BybitWsPlan plan;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {{.refuse_login = true}, "Login refused by Bybit: Request not authorized"},
+        {{.refuse_subscription = true}, "Subscription refused by Bybit: Request not authorized"},
+        {{.subscription_reply_delay = 3s}, "No answer to the login and subscription within 300ms"},
+    };
+    for (const auto& [plan, error] : cases) {
+        platform::log::ScopedCapture capture;
+        BybitPrivateStandIn stand_in(test_ca(), key, secret);
+        stand_in.plan(plan);
+        ClientOptions options = quick_options();
+        options.connect_timeout = 300ms;
+        support::run_coroutine([&]() -> asio::awaitable<void> {
+            PrivateClient client;
+            auto connecting = client.connect_to(stand_in.url(), {models::Topic::OrderLinear}, options);
+            auto stream = co_await std::move(connecting);
+            if (stream) {
+                ADD_FAILURE() << "connected: " << error;
+                co_return;
+            }
+            EXPECT_EQ(stream.error().display(), error);
+        });
+        EXPECT_FALSE(capture->logged({.contains = secret}));
+    }
+}
+
+TEST(BybitPrivateStream, ARefusedReconnectionIsRetriedAndCountsOnlyOnceConfirmed) {
+    platform::log::ScopedCapture capture;
+    BybitPrivateStandIn stand_in(test_ca(), key, secret);
+    stand_in.plan({.after_subscription = {BybitWsAction::drop()}});
+    stand_in.plan({.refuse_login = true});
+    stand_in.plan({.refuse_subscription = true});
+
+    with_stream(stand_in, [&](ReconnectingStream& stream) -> asio::awaitable<void> {
+        EXPECT_EQ(stream.connections(), 1u);
+        for (;;) {
+            Item item = co_await stream.next();
+            if (!item) break;  // the reconnection
+        }
+        EXPECT_EQ(stream.connections(), 2u);
+    });
+
+    EXPECT_EQ(stand_in.connections(), 4u);
+    EXPECT_TRUE(capture->logged({.level = Level::Error,
+                                 .target = reconnect_target,
+                                 .message = "Failed to reconnect: Login refused by Bybit: Request not authorized"}));
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Error,
+                         .target = reconnect_target,
+                         .message = "Failed to reconnect: Subscription refused by Bybit: Request not authorized"}));
 }
 
 TEST(BybitPrivateStream, FirstConnectionFailureGoesToTheCaller) {

@@ -91,7 +91,7 @@ struct BinanceStandIn::State {
     std::string api_secret;
     std::map<std::string, std::string> bodies;
     std::set<std::string> public_routes;
-    std::map<std::string, std::deque<std::pair<unsigned, std::string>>> failures;
+    std::map<std::string, std::deque<ScriptedResponse>> failures;
     std::size_t bad_signatures = 0;
     // Listen-key routes and the keys handed out so far (a new one per call).
     std::set<std::string> listen_key_routes;
@@ -116,9 +116,9 @@ struct BinanceStandIn::State {
         const std::string route = request.method + " " + request.target.substr(0, request.target.find('?'));
         auto failure = failures.find(route);
         if (failure != failures.end() && !failure->second.empty()) {
-            auto [status, body] = std::move(failure->second.front());
+            ScriptedResponse response = std::move(failure->second.front());
             failure->second.pop_front();
-            return json_answer(status, std::move(body));
+            return response;
         }
         if (listen_key_routes.contains(route)) {
             // API key header, no query and no body: answered with a new key each time.
@@ -288,7 +288,16 @@ void BinanceStandIn::set_public(std::string route) {
 
 void BinanceStandIn::fail_once(std::string route, unsigned status, std::string body) {
     std::lock_guard lock(state_->mutex);
-    state_->failures[std::move(route)].emplace_back(status, std::move(body));
+    state_->failures[std::move(route)].push_back(json_answer(status, std::move(body)));
+}
+
+void BinanceStandIn::fault_next(std::string path, AnswerFault fault) { server_->fault_next(std::move(path), fault); }
+
+void BinanceStandIn::drop_once(std::string route) {
+    ScriptedResponse dropped;
+    dropped.close_without_answer = true;
+    std::lock_guard lock(state_->mutex);
+    state_->failures[std::move(route)].push_back(std::move(dropped));
 }
 
 std::vector<RecordedRequest> BinanceStandIn::requests(std::string_view path) const {

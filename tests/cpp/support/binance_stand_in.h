@@ -58,6 +58,10 @@ public:
     std::vector<std::string> listen_keys() const;
     // The next request on the route gets this status and body instead.
     void fail_once(std::string route, unsigned status, std::string body);
+    // The next request on the route is read, then its connection closed without an answer.
+    void drop_once(std::string route);
+    // The next request on `path` (any method) is acted on as usual, then its answer goes wrong on the way back.
+    void fault_next(std::string path, AnswerFault fault);
 
     // The requests on `path` (every request when empty), in arrival order.
     std::vector<RecordedRequest> requests(std::string_view path = {}) const;

@@ -644,6 +644,8 @@ void BybitStandIn::set_account_result(std::string api_key, std::string path, std
     state_->account_results[{std::move(api_key), std::move(path)}] = std::move(result_json);
 }
 
+void BybitStandIn::fault_next(std::string path, AnswerFault fault) { server_->fault_next(std::move(path), fault); }
+
 void BybitStandIn::fail_next(std::string path, BybitFailure failure) {
     std::lock_guard lock(state_->mutex);
     state_->failures[std::move(path)].push_back(std::move(failure));

@@ -86,6 +86,8 @@ public:
     void set_account_result(std::string api_key, std::string path, std::string result_json);
     // The next request on `path` gets this answer.
     void fail_next(std::string path, BybitFailure failure);
+    // The next request on `path` is acted on as usual, then its answer goes wrong on the way back.
+    void fault_next(std::string path, AnswerFault fault);
     // Batch entries whose "symbol" is this one are refused in "retExtInfo" (code 10001).
     void refuse_batch_symbol(std::string symbol);
     // Open orders placed directly (as if made elsewhere): `count` limit orders of `symbol`.

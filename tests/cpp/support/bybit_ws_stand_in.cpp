@@ -7,6 +7,8 @@
 #include <thread>
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "platform/async/queue.h"
 #include "platform/json/json.h"
@@ -59,6 +61,7 @@ struct BybitPrivateStandIn::State {
     };
     mutable std::mutex mutex;
     std::deque<BybitWsPlan> plans;
+    BybitWsPlan default_plan;
     std::vector<Connection> connections;
     std::size_t bad_logins = 0;
 
@@ -99,6 +102,8 @@ struct BybitPrivateStandIn::State {
             if (!plans.empty()) {
                 plan = std::move(plans.front());
                 plans.pop_front();
+            } else {
+                plan = default_plan;
             }
         }
         const std::string conn_id = "stand-in-" + std::to_string(id);
@@ -144,6 +149,8 @@ struct BybitPrivateStandIn::State {
                         if (const auto* text = topic.if_string()) connections[id].topics.push_back(*text);
                     }
                 }
+                if (plan.subscription_reply_delay > std::chrono::milliseconds::zero())
+                    (void)actions.send(BybitWsAction::wait(plan.subscription_reply_delay));
                 (void)actions.send(BybitWsAction::push(reply("subscribe", !plan.refuse_subscription, conn_id)));
                 for (auto& action : plan.after_subscription) (void)actions.send(std::move(action));
                 plan.after_subscription.clear();
@@ -175,6 +182,11 @@ struct BybitPrivateStandIn::State {
                     co_await session.send(std::move(action->message));
                     co_return;
                 case BybitWsAction::Kind::Silence: silent = true; break;
+                case BybitWsAction::Kind::Pause: {
+                    asio::steady_timer timer(co_await asio::this_coro::executor, action->pause);
+                    co_await timer.async_wait(asio::use_awaitable);
+                    break;
+                }
             }
         }
     }
@@ -195,6 +207,11 @@ std::string BybitPrivateStandIn::url() const { return state_->server->url("/v5/p
 void BybitPrivateStandIn::plan(BybitWsPlan plan) {
     std::lock_guard lock(state_->mutex);
     state_->plans.push_back(std::move(plan));
+}
+
+void BybitPrivateStandIn::default_plan(BybitWsPlan plan) {
+    std::lock_guard lock(state_->mutex);
+    state_->default_plan = std::move(plan);
 }
 
 void BybitPrivateStandIn::add_account(std::string api_key, std::string api_secret) {
@@ -221,6 +238,15 @@ bool BybitPrivateStandIn::act(BybitWsAction action) {
     std::lock_guard lock(state_->mutex);
     if (state_->connections.empty() || !state_->connections.back().actions) return false;
     return state_->connections.back().actions->send(std::move(action)).has_value();
+}
+
+std::size_t BybitPrivateStandIn::act_on(std::string_view api_key, const BybitWsAction& action) {
+    std::lock_guard lock(state_->mutex);
+    std::size_t reached = 0;
+    for (auto& connection : state_->connections) {
+        if (connection.actions && connection.account == api_key && connection.actions->send(action)) ++reached;
+    }
+    return reached;
 }
 
 void BybitPrivateStandIn::refuse_upgrades(unsigned status, std::string body) {

@@ -6,9 +6,9 @@
 // against the accounts (API key and secret; the constructor's and any added) with its own HMAC-SHA256 of
 // "GET/realtime" + expires (expires a JSON integer or string, not in the past) and
 // answered with success true or false; "subscribe", "unsubscribe" and "ping" are answered too ("pong" with the time). What each
-// connection does beyond that follows its plan (the next plan queued, or the default: accept everything): refuse
-// the login or the subscription, leave pings unanswered, and after the subscription push messages, drop the
-// TCP connection, close with a code or go silent. The live connection can be driven from the test as well.
+// connection does beyond that follows its plan (the next plan queued, or the default plan: at first, accept
+// everything): refuse the login or the subscription, answer the subscription late, leave pings unanswered, and
+// after the subscription push messages, drop the TCP connection, close with a code or go silent. The live connection can be driven from the test as well.
 // Upgrades can be refused with a status and body. Every frame is journaled per connection, in order (the client's
 // pings and pongs when its next frame arrives).
 
@@ -28,9 +28,10 @@ namespace support {
 
 // One thing the stand-in does on a connection.
 struct BybitWsAction {
-    enum class Kind { Send, Drop, Close, Silence };
+    enum class Kind { Send, Drop, Close, Silence, Pause };
     Kind kind = Kind::Send;
     platform::net::ws::Message message;  // Send: the frame; Close: the close code and reason
+    std::chrono::milliseconds pause{0};  // Pause: how long the writing waits before the next action
 
     static BybitWsAction push(std::string text) {
         return {Kind::Send, platform::net::ws::Message::text(std::move(text))};
@@ -43,11 +44,13 @@ struct BybitWsAction {
     }
     // Sends nothing more and answers nothing, with the connection left open.
     static BybitWsAction silence() { return {Kind::Silence, {}}; }
+    static BybitWsAction wait(std::chrono::milliseconds pause) { return {Kind::Pause, {}, pause}; }
 };
 
 struct BybitWsPlan {
     bool refuse_login = false;  // answer the login with success false even when it is right
     bool refuse_subscription = false;
+    std::chrono::milliseconds subscription_reply_delay{0};  // how long the subscription's answer is held back
     bool answer_pings = true;
     std::vector<BybitWsAction> after_subscription;
 };
@@ -70,8 +73,12 @@ public:
 
     // The plan of the next connection that has none yet (plans are taken in order).
     void plan(BybitWsPlan plan);
+    // The plan of every connection for which none is queued.
+    void default_plan(BybitWsPlan plan);
     // Acts on the latest connection; false when there is none open.
     bool act(BybitWsAction action);
+    // Acts on every open connection logged in with `api_key`; how many it reached.
+    std::size_t act_on(std::string_view api_key, const BybitWsAction& action);
     bool push(std::string text) { return act(BybitWsAction::push(std::move(text))); }
     // Another account whose key and secret log in.
     void add_account(std::string api_key, std::string api_secret);

@@ -30,6 +30,7 @@ struct HttpsStandIn::State {
     std::deque<ScriptedResponse> queued;
     std::function<ScriptedResponse(const RecordedRequest&)> responder;
     std::vector<RecordedRequest> requests;
+    std::map<std::string, std::deque<AnswerFault>> faults;  // by path
     std::size_t accepted = 0;
     std::size_t dropped = 0;
     std::size_t handshake_failures = 0;
@@ -53,6 +54,12 @@ struct HttpsStandIn::State {
             queued.pop_front();
         } else if (responder) {
             response = responder(requests.back());
+        }
+        const auto& target = requests.back().target;
+        if (auto fault = faults.find(target.substr(0, target.find('?')));
+            fault != faults.end() && !fault->second.empty()) {
+            response = with_fault(std::move(response), fault->second.front());
+            fault->second.pop_front();
         }
         changed.notify_all();
         return response;
@@ -221,6 +228,27 @@ asio::awaitable<void> accept_loop(HttpsStandIn::State* state) {
 
 }  // namespace
 
+ScriptedResponse with_fault(ScriptedResponse answer, AnswerFault fault) {
+    const auto page = [](unsigned status, const std::string& title) {
+        return ScriptedResponse{
+            .status = status,
+            .headers = {{"Content-Type", "text/html"}},
+            .body = "<html><head><title>" + title + "</title></head><body><h1>" + title + "</h1></body></html>"};
+    };
+    switch (fault) {
+        case AnswerFault::Drop: answer.close_without_answer = true; break;
+        case AnswerFault::Late: answer.delay_before_head = std::chrono::minutes(1); break;
+        case AnswerFault::BadGateway: return page(502, "502 Bad Gateway");
+        case AnswerFault::NotJson: return page(200, "Just a moment...");
+        case AnswerFault::Truncated:
+            answer.headers.emplace_back("Content-Length", std::to_string(answer.body.size()));
+            answer.body.resize(answer.body.size() / 2);
+            answer.close_after_answer = true;
+            break;
+    }
+    return answer;
+}
+
 HttpsStandIn::HttpsStandIn(const TestCa& ca) { start(ca.issue_server_certificate()); }
 
 HttpsStandIn::HttpsStandIn(const ServerCertificate& certificate) { start(certificate); }
@@ -261,6 +289,11 @@ void HttpsStandIn::enqueue(ScriptedResponse response) {
 void HttpsStandIn::set_responder(std::function<ScriptedResponse(const RecordedRequest&)> responder) {
     std::lock_guard lock(state_->mutex);
     state_->responder = std::move(responder);
+}
+
+void HttpsStandIn::fault_next(std::string path, AnswerFault fault) {
+    std::lock_guard lock(state_->mutex);
+    state_->faults[std::move(path)].push_back(fault);
 }
 
 void HttpsStandIn::release_body_part() {

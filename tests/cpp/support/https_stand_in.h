@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,6 +41,18 @@ struct ScriptedResponse {
     std::size_t body_parts = 1;
 };
 
+// How an answer goes wrong on its way back, after the server has acted on the request.
+enum class AnswerFault : std::uint8_t {
+    Drop,        // the connection is closed without an answer
+    Late,        // no answer until the client gives up (or a minute)
+    BadGateway,  // a proxy's 502 page instead of the answer
+    Truncated,   // the head announces the whole body; half of it comes, then the connection is closed
+    NotJson,     // a proxy's page with status 200 instead of the answer
+};
+
+// The answer as it leaves under `fault`.
+ScriptedResponse with_fault(ScriptedResponse answer, AnswerFault fault);
+
 struct RecordedRequest {
     std::string method;
     std::string target;
@@ -68,6 +81,9 @@ public:
     // Responses are taken in order; with none queued, the responder answers (by default 200, empty body).
     void enqueue(ScriptedResponse response);
     void set_responder(std::function<ScriptedResponse(const RecordedRequest&)> responder);
+    // The next request on `path` (its target before any "?") is answered as usual, but the answer goes wrong
+    // on its way back.
+    void fault_next(std::string path, AnswerFault fault);
     // Lets one more held body part go (see ScriptedResponse::body_parts); callable from any thread, also before
     // the part is due.
     void release_body_part();

@@ -377,6 +377,8 @@ OkxStandIn::~OkxStandIn() = default;
 std::string OkxStandIn::origin() const { return server_->origin(); }
 std::string OkxStandIn::host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
 
+void OkxStandIn::fault_next(std::string path, AnswerFault fault) { server_->fault_next(std::move(path), fault); }
+
 void OkxStandIn::fail_next(std::string path, OkxFailure failure) {
     std::lock_guard lock(state_->mutex);
     state_->failures[std::move(path)].push_back(std::move(failure));

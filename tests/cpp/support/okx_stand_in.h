@@ -50,6 +50,8 @@ public:
 
     // The next request on `path` gets this answer.
     void fail_next(std::string path, OkxFailure failure);
+    // The next request on `path` is acted on as usual, then its answer goes wrong on the way back.
+    void fault_next(std::string path, AnswerFault fault);
     // Orders for this instrument are refused per entry (sCode 51008), in single and batch answers.
     void refuse_instrument(std::string inst_id);
 

@@ -6,17 +6,24 @@
 // reach only the stream connections logged in with its key.
 //
 //     bybit_stand_ins --api-key KEY --api-secret SECRET [--account-key KEY2 --account-secret SECRET2 ...]
-//                     [--fill-price 27000]
+//                     [--fill-price 27000] [--subscription-delay-ms N] [--refuse-login] [--repeat-pushes]
+//
+// The stream's faults: every subscription answered N ms late, every login refused, every order message pushed twice.
 //
 // Prints one JSON line {"rest": "https://127.0.0.1:P", "stream": "wss://127.0.0.1:Q/v5/private", "ca": "<pem>"},
 // then "order <api key> <message>" for each order message it publishes, and serves until its standard input
 // closes. A line "equity <api key> <amount>" on its standard input makes that account's USDT equity (wallet and
 // margin balance) the amount; "ok" answers it. A line "count <api key> <path>" is answered "count <n>": the
-// requests that account has made on the path.
+// requests that account has made on the path. A line "drop <api key>" drops that account's stream connections and
+// refuses every new one (503) until a line "accept"; "ok" answers both. A line "fault <path>
+// <drop|late|bad-gateway|truncated|not-json>" makes the next request on the path be served as usual and its answer
+// go wrong on the way back; "ok" answers it.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,10 +38,21 @@ int main(int argc, char** argv) {
     std::string api_key = "stand-in-key";
     std::string api_secret = "stand-in-secret";
     std::string fill_price = "27000";
+    support::BybitWsPlan stream_plan;
+    bool repeat_pushes = false;
     std::vector<std::string> account_keys;
     std::vector<std::string> account_secrets;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
         const std::string_view name(argv[i]);
+        if (name == "--refuse-login" || name == "--repeat-pushes") {
+            (name == "--refuse-login" ? stream_plan.refuse_login : repeat_pushes) = true;
+            --i;  // a flag: no value
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "%s needs a value\n", argv[i]);
+            return 2;
+        }
         if (name == "--api-key") {
             api_key = argv[i + 1];
         } else if (name == "--api-secret") {
@@ -45,6 +63,8 @@ int main(int argc, char** argv) {
             account_secrets.emplace_back(argv[i + 1]);
         } else if (name == "--fill-price") {
             fill_price = argv[i + 1];
+        } else if (name == "--subscription-delay-ms") {
+            stream_plan.subscription_reply_delay = std::chrono::milliseconds(std::stoll(argv[i + 1]));
         } else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;
@@ -62,6 +82,7 @@ int main(int argc, char** argv) {
     }
     support::TestCa ca;
     support::BybitPrivateStandIn stream(ca, api_key, api_secret);
+    stream.default_plan(stream_plan);
     support::BybitStandIn rest(ca, api_key, api_secret);
     for (std::size_t i = 0; i < account_keys.size(); ++i) {
         stream.add_account(account_keys[i], account_secrets[i]);
@@ -73,6 +94,7 @@ int main(int argc, char** argv) {
             std::printf("order %s %s\n", account.c_str(), message.c_str());
             std::fflush(stdout);
             stream.publish("order", message, account);
+            if (repeat_pushes) stream.publish("order", message, account);
             if (!fill) return;
             stream.publish("position", *position, account);
             stream.publish("wallet", *wallet, account);
@@ -81,6 +103,10 @@ int main(int argc, char** argv) {
     std::printf("{\"rest\": \"%s\", \"stream\": \"%s\", \"ca\": \"%s\"}\n", rest.origin().c_str(), stream.url().c_str(),
                 ca.ca_file().c_str());
     std::fflush(stdout);
+    const auto answer_ok = [] {
+        std::printf("ok\n");
+        std::fflush(stdout);
+    };
     std::string line;
     while (std::getline(std::cin, line)) {
         char key[256] = {};
@@ -92,6 +118,30 @@ int main(int argc, char** argv) {
             });
             std::printf("count %zu\n", static_cast<std::size_t>(count));
             std::fflush(stdout);
+            continue;
+        }
+        if (std::sscanf(line.c_str(), "drop %255s", key) == 1) {
+            stream.refuse_upgrades(503, "maintenance");
+            stream.act_on(key, support::BybitWsAction::drop());
+            answer_ok();
+            continue;
+        }
+        if (line == "accept") {
+            stream.accept_upgrades();
+            answer_ok();
+            continue;
+        }
+        if (std::sscanf(line.c_str(), "fault %255s %63s", key, amount) == 2) {
+            static const std::map<std::string, support::AnswerFault> faults{
+                {"drop", support::AnswerFault::Drop},
+                {"late", support::AnswerFault::Late},
+                {"bad-gateway", support::AnswerFault::BadGateway},
+                {"truncated", support::AnswerFault::Truncated},
+                {"not-json", support::AnswerFault::NotJson}};
+            const auto fault = faults.find(amount);
+            if (fault == faults.end()) continue;  // never answered: the caller's wait fails naming the fault
+            rest.fault_next(key, fault->second);
+            answer_ok();
             continue;
         }
         if (std::sscanf(line.c_str(), "equity %255s %63s", key, amount) != 2) continue;
@@ -108,8 +158,7 @@ int main(int argc, char** argv) {
                 R"(","borrowAmount":"","availableToBorrow":"","accruedInterest":"0","totalOrderIM":"0",)"
                 R"("totalPositionIM":"0","totalPositionMM":"0","unrealisedPnl":"0","cumRealisedPnl":"0","bonus":"0",)"
                 R"("locked":"0","marginCollateral":true,"collateralSwitch":true}]}]})");
-        std::printf("ok\n");
-        std::fflush(stdout);
+        answer_ok();
     }
     return 0;
 }

@@ -13,20 +13,17 @@ import socket
 import subprocess
 import sys
 import textwrap
-import threading
 import time
 
-import kestrelon
+import live_stand_ins
 import pytest
+from live_stand_ins import wait_for
 
 KEY = "live-api-key"
 SECRET = "planted-live-secret-6d1f"
 PASSPHRASE = "planted-passphrase-0b7e"
 TOKEN = "planted-access-token-92aa"
 SECRET_ID = "s-live"
-BUILD_DIR = os.path.dirname(os.path.dirname(os.path.abspath(kestrelon.__file__)))
-STAND_INS = os.path.join(BUILD_DIR, "tests", "cpp", "bybit_stand_ins")
-MANAGEMENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fakes", "management.py")
 LIMIT = 90  # seconds for a whole session; each takes a few
 
 
@@ -36,56 +33,8 @@ def published_orders(lines):
             (line.split(" ", 2)[1:] for line in list(lines) if line.startswith("order "))]
 
 
-def wait_for(predicate, what, limit=LIMIT):
-    deadline = time.monotonic() + limit
-    while not predicate():
-        assert time.monotonic() < deadline, f"timed out waiting for {what}"
-        time.sleep(0.05)
-
-
-@contextlib.contextmanager
-def bybit_stand_ins(key=KEY, secret=SECRET, accounts=()):
-    """The stand-ins of the account `key` and of the (key, secret) `accounts`. While the block runs, "lines" fills
-    with what they print and "set_equity"(key, amount) sets an account's equity; once it ends, "orders" holds the
-    order messages they published and "accounts" the API key of each."""
-    more = [arg for account_key, account_secret in accounts
-            for arg in ("--account-key", account_key, "--account-secret", account_secret)]
-    process = subprocess.Popen([STAND_INS, "--api-key", key, "--api-secret", secret, *more, "--fill-price", "27000.5"],
-                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    lines = []
-    reader = threading.Thread(target=lambda: lines.extend(line.rstrip("\n") for line in process.stdout), daemon=True)
-    try:
-        line = process.stdout.readline()
-        assert line, "the Bybit stand-ins did not start"
-        info = json.loads(line)
-        info["lines"] = lines
-        reader.start()
-
-        def set_equity(account, amount):
-            answered = lines.count("ok")
-            process.stdin.write(f"equity {account} {amount}\n")
-            process.stdin.flush()
-            wait_for(lambda: lines.count("ok") > answered, "the equity to be set")
-
-        def count(account, path):
-            """The requests `account` has made on `path` so far."""
-            answered = len([line for line in lines if line.startswith("count ")])
-            process.stdin.write(f"count {account} {path}\n")
-            process.stdin.flush()
-            wait_for(lambda: len([line for line in lines if line.startswith("count ")]) > answered, "a count")
-            return int([line for line in lines if line.startswith("count ")][answered].split()[1])
-
-        info["set_equity"] = set_equity
-        info["count"] = count
-        yield info
-    finally:
-        process.stdin.close()
-        process.wait(timeout=30)
-        if reader.is_alive():
-            reader.join(timeout=30)
-    published = [line.split(" ", 2)[1:] for line in lines if line.startswith("order ")]
-    info["orders"] = [json.loads(message) for _, message in published]
-    info["accounts"] = [account for account, _ in published]
+def bybit_stand_ins(key=KEY, secret=SECRET, accounts=(), stream_faults=()):
+    return live_stand_ins.bybit_stand_ins(key, secret, accounts, fill_price="27000.5", stream_faults=stream_faults)
 
 
 @contextlib.contextmanager
@@ -100,15 +49,8 @@ def management_stand_in(tmp_path, token=TOKEN, path=None):
                        "environment": "demo"}}}]
         path = tmp_path / "secrets.json"
         path.write_text(json.dumps(secrets))
-    process = subprocess.Popen([sys.executable, MANAGEMENT, "--port", "0", "--token", token, "--secrets", str(path)],
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    try:
-        match = re.search(r"listening: (\S+)", process.stdout.readline())
-        assert match, "the management stand-in did not start"
-        yield match.group(1)
-    finally:
-        process.terminate()
-        process.wait(timeout=60)
+    with live_stand_ins.management_stand_in(path, token) as url:
+        yield url
 
 
 def session_environment(stand_ins, bybit, network="-testnet"):
@@ -171,8 +113,8 @@ LIVE_RUN = PRELUDE + textwrap.dedent("""
 """)
 
 
-def run_live(stand_ins, tmp_path, keys, extra_env, while_trading=lambda: None):
-    with bybit_stand_ins() as bybit:
+def run_live(stand_ins, tmp_path, keys, extra_env, while_trading=lambda: None, stream_faults=()):
+    with bybit_stand_ins(stream_faults=stream_faults) as bybit:
         env = {**session_environment(stand_ins, bybit), **extra_env}
         script = tmp_path / "live_run.py"
         script.write_text(LIVE_RUN)
@@ -206,6 +148,7 @@ def check_live_run(returncode, lines, err):
     assert 'order update "filled" 27000.5 0.01' in lines, lines
     assert "trade 0.01 27000.5" in lines, lines
     assert len([line for line in lines if line.startswith("trade ")]) == 1, lines  # booked once
+    assert len([line for line in lines if line.startswith('order update "filled"')]) == 1, lines
     assert "Subscribed to bybit_linear(testnet)'s private order updates" in err
     assert "Received SIGINT, shutting down..." in err
     for planted in (SECRET, PASSPHRASE, TOKEN):
@@ -219,6 +162,15 @@ def test_live_testnet_run_from_a_keys_file(stand_ins, tmp_path):
                                  "environment": "testnet"}]))
     keys.chmod(0o600)
     check_live_run(*run_live(stand_ins, tmp_path, str(keys), {}))
+
+
+def test_live_testnet_run_subscribed_late_delivers_a_push_sent_twice_once(stand_ins, tmp_path):
+    keys = tmp_path / "keys.json"
+    keys.write_text(json.dumps([{"exchange": "bybit_linear", "api_key": KEY, "api_secret": SECRET,
+                                 "environment": "testnet"}]))
+    keys.chmod(0o600)
+    faults = ["--repeat-pushes", "--subscription-delay-ms", "1500"]
+    check_live_run(*run_live(stand_ins, tmp_path, str(keys), {}, stream_faults=faults))
 
 
 def test_live_testnet_run_through_the_management_service(stand_ins, tmp_path):
@@ -246,7 +198,7 @@ TRADER_SESSION = PRELUDE + textwrap.dedent("""
                                False, extra_params={"leverage": 5})
         except TypeError as error:
             print("typed:", error, flush=True)
-        trader.subscribe_order_update()
+        await trader.subscribe_order_update()
         placed = await trader.place_order(BTC, m.OrderSide.Buy, m.OrderType.Limit, m.TimeInForce.GTC, 0.01, 26000.0,
                                           False, False, False)
         print("placed", placed.client_order_id != "", placed.exchange_order_id, flush=True)
@@ -263,8 +215,8 @@ TRADER_SESSION = PRELUDE + textwrap.dedent("""
         cancelled = await trader.cancel_order(BTC, client_order_id=placed.client_order_id)
         update = await asyncio.wait_for(trader.listen_order_update(), 30)
         print("cancelled", cancelled.exchange_order_id == placed.exchange_order_id, update.status, flush=True)
-        trader.subscribe_position_update()
-        trader.subscribe_wallet_update()
+        await trader.subscribe_position_update()
+        await trader.subscribe_wallet_update()
         market = await trader.place_order(BTC, m.OrderSide.Sell, m.OrderType.Market, m.TimeInForce.IOC, 0.02, 0.0,
                                           False, False, False, client_order_id="mine-1")
         statuses = [str((await asyncio.wait_for(trader.listen_order_update(), 30)).status) for _ in range(2)]
@@ -279,14 +231,27 @@ TRADER_SESSION = PRELUDE + textwrap.dedent("""
 """)
 
 
-def test_trader_session(stand_ins, tmp_path):
-    with bybit_stand_ins() as bybit, management_stand_in(tmp_path) as url:
-        env = {**session_environment(stand_ins, bybit), "MANAGEMENT_API_URL": url, "SECRET_ID": SECRET_ID,
-               "ACCESS_TOKEN": TOKEN}
+def trader_environment(stand_ins, bybit, management_url):
+    """A `Trader` session's environment: Bybit's testnet on the stand-ins, the leader's secret in the management
+    stand-in."""
+    return {**session_environment(stand_ins, bybit), "MANAGEMENT_API_URL": management_url, "SECRET_ID": SECRET_ID,
+            "ACCESS_TOKEN": TOKEN}
+
+
+def run_trader_session(stand_ins, tmp_path, text, stream_faults=(), prepare=lambda bybit: None):
+    """Runs the session script `text` to its end against fresh stand-ins, handed to `prepare` first; its completed
+    process."""
+    with bybit_stand_ins(stream_faults=stream_faults) as bybit, management_stand_in(tmp_path) as url:
+        prepare(bybit)
         script = tmp_path / "trader_session.py"
-        script.write_text(TRADER_SESSION)
-        done = subprocess.run([sys.executable, str(script)], cwd=tmp_path, env=env, capture_output=True, text=True,
+        script.write_text(text)
+        env = trader_environment(stand_ins, bybit, url)
+        return subprocess.run([sys.executable, str(script)], cwd=tmp_path, env=env, capture_output=True, text=True,
                               timeout=LIMIT)
+
+
+def test_trader_session(stand_ins, tmp_path):
+    done = run_trader_session(stand_ins, tmp_path, TRADER_SESSION)
     out, err = done.stdout.splitlines(), done.stderr
     assert done.returncode == 0, err[-4000:]
     assert out[0] == ("direct: call the 'connect' static method to initialise this class, the constructor is not "
@@ -311,6 +276,110 @@ def test_trader_session(stand_ins, tmp_path):
     for planted in (SECRET, PASSPHRASE, TOKEN):
         assert planted not in err
     assert "Fatal Python error" not in err
+
+
+# A `Trader` whose subscription Bybit answers late or refuses. The loop goes on meanwhile; an order placed once the
+# awaited subscription is done comes back as an update; so does one placed by a Trader that does not await its
+# subscription (the order waits for it).
+SUBSCRIBING = PRELUDE + textwrap.dedent("""
+    import time
+    BTC = m.Symbol("BTC", "USDT")
+    async def ticking(ticks):
+        while True:
+            ticks.append(time.monotonic())
+            await asyncio.sleep(0.05)
+    async def connect():
+        return await Trader.connect(os.environ["SECRET_ID"], os.environ["ACCESS_TOKEN"], m.Exchange.BybitLinear,
+                                    m.Environment.Testnet, False)
+    async def place_and_listen(trader):
+        placed = await trader.place_order(BTC, m.OrderSide.Buy, m.OrderType.Limit, m.TimeInForce.GTC, 0.01, 26000.0,
+                                          False, False, False)
+        update = await asyncio.wait_for(trader.listen_order_update(), 30)
+        return update.status, update.client_order_id == placed.client_order_id
+    async def main():
+        ticks = []
+        ticker = asyncio.get_running_loop().create_task(ticking(ticks))
+        trader = await connect()
+        begun = time.monotonic()
+        try:
+            await trader.subscribe_order_update()
+        except Exception as error:
+            print("refused:", error, flush=True)
+            return
+        print("subscribed after the answer", time.monotonic() - begun >= 1.4, flush=True)
+        print("the loop ran meanwhile", len([t for t in ticks if t > begun]) >= 5, flush=True)
+        print("awaited", *await place_and_listen(trader), flush=True)
+        unawaited = await connect()
+        unawaited.subscribe_order_update()
+        print("not awaited", *await place_and_listen(unawaited), flush=True)
+        ticker.cancel()
+    asyncio.run(main())
+""")
+
+
+@pytest.mark.parametrize("faults, expected", [
+    (["--subscription-delay-ms", "1500"], ["subscribed after the answer True", "the loop ran meanwhile True",
+                                           'awaited "created" True', 'not awaited "created" True']),
+    (["--refuse-login"], ["refused: Failed to subscribe to order update: Login refused by Bybit: Request not "
+                          "authorized"]),
+], ids=["late", "refused"])
+def test_trader_subscription_is_made_once_bybit_has_confirmed_it(stand_ins, tmp_path, faults, expected):
+    done = run_trader_session(stand_ins, tmp_path, SUBSCRIBING, faults)
+    assert done.returncode == 0, done.stderr[-4000:]
+    assert done.stdout.splitlines() == expected, done.stderr[-4000:]
+    assert SECRET not in done.stderr
+
+
+# A `Trader` whose stream is dropped, and refused for a while, when a market order fills: the fill's pushes reach
+# nobody, and once the stream is subscribed again the order is looked up over REST and named at WARN.
+LOST_FILL = PRELUDE + textwrap.dedent("""
+    import pathlib
+    BTC = m.Symbol("BTC", "USDT")
+    async def until(name):
+        while not pathlib.Path(name).exists():
+            await asyncio.sleep(0.05)
+    async def main():
+        trader = await Trader.connect(os.environ["SECRET_ID"], os.environ["ACCESS_TOKEN"], m.Exchange.BybitLinear,
+                                      m.Environment.Testnet, False)
+        await trader.subscribe_order_update()
+        print("subscribed", flush=True)
+        await until("dropped")
+        await trader.place_order(BTC, m.OrderSide.Buy, m.OrderType.Market, m.TimeInForce.IOC, 0.01, 0.0, False, False,
+                                 False, client_order_id="lost-1")
+        print("placed", flush=True)
+        await until("done")
+    asyncio.run(main())
+""")
+
+
+def test_trader_names_a_fill_lost_while_its_stream_was_down(stand_ins, tmp_path):
+    log = tmp_path / "session.log"
+    with bybit_stand_ins() as bybit, management_stand_in(tmp_path) as url, open(log, "w") as errors:
+        script = tmp_path / "lost_fill.py"
+        script.write_text(LOST_FILL)
+        process = subprocess.Popen([sys.executable, str(script)], cwd=tmp_path,
+                                   env=trader_environment(stand_ins, bybit, url), text=True, stdout=subprocess.PIPE,
+                                   stderr=errors)
+        try:
+            assert process.stdout.readline().strip() == "subscribed", log.read_text()[-4000:]
+            bybit["drop_stream"](KEY)
+            (tmp_path / "dropped").write_text("")
+            assert process.stdout.readline().strip() == "placed", log.read_text()[-4000:]
+            bybit["accept_stream"]()
+            wait_for(lambda: "(client order id lost-1) of BTC/USDT ended while the order stream was down" in
+                     log.read_text(), "the WARN naming the lost order")
+            (tmp_path / "done").write_text("")
+            assert process.wait(timeout=LIMIT) == 0, log.read_text()[-4000:]
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+    err = log.read_text()
+    named = [line for line in err.splitlines() if "lost-1" in line and "ended while" in line]
+    assert len(named) == 1 and named[0].startswith("WARNING kestrelon.trader.exchange_trader The order "), err[-4000:]
+    assert "whether and at what price it filled cannot be learned over REST (the account's BTC/USDT position now: " \
+        in named[0], named
+    assert SECRET not in err
 
 
 def free_port():

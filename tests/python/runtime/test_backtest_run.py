@@ -145,6 +145,7 @@ async def test_strategy_trader_operations_and_their_failures(stand_ins, run_dir)
             "open": trader.open(BTC, m.OrderSide.Buy, 1.0),  # no price before the first candle
             "cancel": trader.cancel("unknown", BTC),
             "unlisted": trader.open(m.Symbol("NOPE", "USDT"), m.OrderSide.Buy, 1.0),
+            "untraded price": trader.get_current_price(m.Symbol("NOPE", "USDT")),
         }
         for name, call in calls.items():
             try:
@@ -171,6 +172,9 @@ async def test_strategy_trader_operations_and_their_failures(stand_ins, run_dir)
                          ("cancel", "Failed cancel order: ")):
         kind, text = results[name]
         assert kind is Exception and text.startswith(prefix), (name, text)
+    # A symbol the run does not trade has no price (never 0.0, which an order could use).
+    assert results["untraded price"] == (Exception, "Failed getting current price: [Runtime: CurrentPrice] Failed "
+                                         "to retreve market data due to unrecgonized symbol (NOPE/USDT)")
     assert results["kept_balance"] == 1000.0
 
 

@@ -179,6 +179,31 @@ async def test_connections_over_the_cap_are_refused(server):
     await ping(base)
 
 
+async def test_one_address_with_300_idle_or_slow_connections_leaves_room_for_another():
+    port, stop = _testing.start_copy_trading_server(ENVIRONMENT)  # the default limits
+    held = []
+    try:
+        for index in range(300):
+            reader, writer = await asyncio.wait_for(asyncio.open_connection("127.0.0.1", port), 30)
+            held.append(writer)
+            if index < 150:  # idle: kept alive after one answer (or refused at the address's bound)
+                writer.write(b"GET /ping HTTP/1.1\r\nHost: x\r\n\r\n")
+                await asyncio.wait_for(reader.readuntil(b"PONG"), 30)
+            else:  # slow: a head that never ends
+                writer.write(b"GET /ping HTTP/1.1\r\nHost: x\r\n")
+            await writer.drain()
+        reader, writer = await asyncio.wait_for(
+            asyncio.open_connection("127.0.0.1", port, local_addr=("127.0.0.2", 0)), 30)
+        writer.write(b"GET /ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+        answer = await asyncio.wait_for(reader.read(), 30)
+        writer.close()
+        assert answer.startswith(b"HTTP/1.1 200") and answer.endswith(b"PONG")
+    finally:
+        for writer in held:
+            writer.close()
+        stop()
+
+
 def _other_local_address() -> str | None:
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
         try:

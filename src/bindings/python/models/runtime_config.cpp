@@ -87,15 +87,15 @@ std::optional<std::string> check_run_values(const RuntimeConfig& config) {
     if (config.initial_capital && !(std::isfinite(*config.initial_capital) && *config.initial_capital > 0.0)) {
         return fmt::format("`initial_capital` must be a finite number above zero, got {}", *config.initial_capital);
     }
-    if (config.active_order_interval > kestrelon::strategy::kLongestActiveOrderInterval) {
+    if (config.active_order_interval > kestrelon::records::kLongestActiveOrderInterval) {
         return fmt::format("`active_order_interval` must be at most {} minutes (100 years), got {}",
-                           kestrelon::strategy::kLongestActiveOrderInterval, config.active_order_interval);
+                           kestrelon::records::kLongestActiveOrderInterval, config.active_order_interval);
     }
     return std::nullopt;
 }
 
-kestrelon::strategy::LiveStrategyParams live_params(RuntimeConfig& config) {
-    kestrelon::strategy::LiveStrategyParams params;
+kestrelon::records::LiveStrategyParams live_params(RuntimeConfig& config) {
+    kestrelon::records::LiveStrategyParams params;
     params.exchange = to_core(config.exchange);
     params.hedge_mode = config.hedge_mode;
     params.datasource_topics = std::move(config.datasource_topics);

@@ -49,7 +49,7 @@ models::Position to_position(const kestrelon::trader::Position& position) {
                             {position.short_.quantity, position.short_.avg_price}};
 }
 
-Converted<models::OpenedTrade> to_opened_trade(const kestrelon::trader::Trade& trade) {
+Converted<models::OpenedTrade> to_opened_trade(const kestrelon::records::Trade& trade) {
     auto side = models::from_core(trade.side);
     if (!side) return std::unexpected(side.error());
     return models::OpenedTrade{trade.quantity, *side, trade.entry_price, models::UtcTime::from_core(trade.entry_time)};

@@ -27,7 +27,7 @@ models::Symbol to_symbol(const zq_core::domain::CurrencyPair& pair);
 Converted<models::OrderResponse> to_order_response(const zq_core::domain::OrderResponse& response);
 Converted<models::OrderUpdate> to_order_update(const zq_core::domain::UnifiedOrderUpdate& update);
 models::Position to_position(const kestrelon::trader::Position& position);
-Converted<models::OpenedTrade> to_opened_trade(const kestrelon::trader::Trade& trade);
+Converted<models::OpenedTrade> to_opened_trade(const kestrelon::records::Trade& trade);
 models::FloatWithTime to_float_with_time(const kestrelon::statistics::ValueWithTime& value);
 Converted<models::CopyTradeUpdate> to_copy_trade_update(const kestrelon::runtime::CopyTradeUpdate& update);
 Converted<models::ActiveOrder> to_active_order(const kestrelon::trader::ActiveOrder& order);

@@ -55,7 +55,7 @@ nb::tuple event_arguments(const kestrelon::trader::TraderEvent& event) {
         []<class Event>(const Event& value) -> nb::tuple {
             if constexpr (std::is_same_v<Event, zq_core::domain::UnifiedOrderUpdate>) {
                 return nb::make_tuple(nb::cast(converted(to_order_update(value))));
-            } else if constexpr (std::is_same_v<Event, kestrelon::trader::Trade>) {
+            } else if constexpr (std::is_same_v<Event, kestrelon::records::Trade>) {
                 return nb::make_tuple(nb::cast(converted(to_opened_trade(value))));
             } else if constexpr (std::is_same_v<Event, kestrelon::trader::MarketUpdate>) {
                 return nb::make_tuple(nb::cast(to_float_with_time(value.first)),
@@ -154,7 +154,7 @@ Awaitable<HandlerResult> PythonRuntimeHandler::on_backtest_complete(SendStrategy
     return call("on_backtest_complete", std::move(trader), [] { return nb::object(nb::tuple()); });
 }
 
-Awaitable<HandlerResult> PythonRuntimeHandler::on_trade(SendStrategyRequest trader, kestrelon::trader::Trade trade) {
+Awaitable<HandlerResult> PythonRuntimeHandler::on_trade(SendStrategyRequest trader, kestrelon::records::Trade trade) {
     return call("on_trade", std::move(trader),
                 [event = kestrelon::trader::TraderEvent(trade)] { return nb::object(event_arguments(event)); });
 }

@@ -44,7 +44,7 @@ public:
     Awaitable<HandlerResult> on_order_update(SendStrategyRequest trader,
                                              zq_core::domain::UnifiedOrderUpdate update) override;
     Awaitable<HandlerResult> on_backtest_complete(SendStrategyRequest trader) override;
-    Awaitable<HandlerResult> on_trade(SendStrategyRequest trader, kestrelon::trader::Trade trade) override;
+    Awaitable<HandlerResult> on_trade(SendStrategyRequest trader, kestrelon::records::Trade trade) override;
     Awaitable<HandlerResult> on_market_update(SendStrategyRequest trader, kestrelon::statistics::ValueWithTime equity,
                                               kestrelon::statistics::ValueWithTime available_balance) override;
     Awaitable<HandlerResult> on_copy_trade_update(SendStrategyRequest trader,

@@ -186,8 +186,11 @@ nb::object get_current_available_balance(const StrategyTraderState& self, nb::ar
 nb::object get_current_price(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
     BoundArguments bound = support::bind_arguments(kPrice, args, kwargs);
     req::GetCurrentPrice request{Uuid::new_v4(), models::to_core(symbol_argument(bound, 0))};
-    return send_request(self, std::move(request), "Failed getting current price: ", [](Answer answer) {
+    const std::string prefix = "Failed getting current price: ";
+    return send_request(self, std::move(request), prefix, [prefix](Answer answer) {
         auto& response = expect_response<resp::GetCurrentPrice>(answer, "");
+        // A symbol the run does not trade has no price: 0.0 is what an order could use, so it is never returned.
+        if (response.failure) support::raise_exception(prefix + *response.failure);
         return nb::object(nb::float_(response.response));
     });
 }

@@ -42,7 +42,7 @@ server::FollowerServices nowhere_services() {
                                                              zq_core::domain::Environment::Mainnet, "key", "secret");
     };
     services.build =
-        [](zq_core::domain::ExchangeCredentials, kestrelon::strategy::LiveStrategyParams,
+        [](zq_core::domain::ExchangeCredentials, kestrelon::records::LiveStrategyParams,
            server::Params) -> Awaitable<std::expected<std::shared_ptr<server::Follower>, server::FollowerFailure>> {
         co_return std::make_shared<server::AnsweringFollower>();
     };

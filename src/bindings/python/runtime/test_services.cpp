@@ -8,6 +8,8 @@
 
 #include <fmt/core.h>
 
+#include "kestrelon/services/default_services.h"
+
 namespace bindings::python::runtime {
 
 namespace {
@@ -131,7 +133,7 @@ private:
 }  // namespace
 
 kestrelon::runtime::RuntimeServices services_for_connect() {
-    auto services = kestrelon::runtime::default_services();
+    auto services = kestrelon::services::default_services();
     std::optional<TestServiceSettings> settings;
     {
         std::lock_guard lock(settings_mutex);

@@ -1,8 +1,10 @@
 // `Trader`: one exchange account from Python, outside any run. `connect` fetches the account's credentials from
 // the management service and builds an exchange trader for them; the order and query methods return awaitables
-// that hold their own reference to that trader. The three subscribe methods block until the subscription is
-// made (the interpreter lock released meanwhile) and keep its receiver; each listen method awaits the next
-// update of its kind from that receiver, one call at a time, so updates queue from the subscription on.
+// that hold their own reference to that trader. The three subscribe methods return awaitables too, done once the
+// subscription is made (for orders: once the exchange has confirmed it), which keep its receiver; an order placed
+// while a subscription is in progress goes out once it is done, so the order's updates reach it. Each listen
+// method awaits the next update of its kind from the stored receiver, one call at a time, so updates queue from
+// the subscription on.
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,7 +14,6 @@
 #include <nanobind/stl/string.h>
 
 #include "bindings/python/bridge/awaitable.h"
-#include "bindings/python/bridge/python_gate.h"
 #include "bindings/python/models/enum_classes.h"
 #include "bindings/python/models/order_params_conversion.h"
 #include "bindings/python/runtime/conversions.h"
@@ -25,8 +26,7 @@
 #include "kestrelon/trader/exchange_trader.h"
 #include "kestrelon/trader/management.h"
 #include "platform/async/mutex.h"
-#include "platform/async/runtime.h"
-#include "platform/async/task.h"
+#include "platform/async/stop.h"
 #include "platform/text/display.h"
 
 namespace bindings::python::trader {
@@ -55,11 +55,18 @@ using OrderReceiver = platform::async::BroadcastReceiver<UnifiedOrderUpdate>;
 using PositionReceiver = platform::async::QueueReceiver<kestrelon::trader::PositionBatch>;
 using WalletReceiver = platform::async::QueueReceiver<kestrelon::trader::WalletBatch>;
 
-struct TraderObject {
-    std::shared_ptr<ExchangeTrader> trader;
+// What the subscriptions of a `Trader` leave: the stored receivers (each set on the loop's thread, the interpreter
+// lock held, when its subscription is done) and a signal per subscription in progress, fired once it is done.
+struct Subscriptions {
     SharedReceiver<OrderReceiver> order_updates;
     SharedReceiver<PositionReceiver> position_updates;
     SharedReceiver<WalletReceiver> wallet_updates;
+    std::vector<platform::async::StopToken> in_progress;
+};
+
+struct TraderObject {
+    std::shared_ptr<ExchangeTrader> trader;
+    std::shared_ptr<Subscriptions> subscriptions = std::make_shared<Subscriptions>();
 };
 
 template <class T>
@@ -100,12 +107,12 @@ const Signature kOpenPositions{"Trader.get_open_positions",
                                0,
                                {KN_MODELS "Symbol | None", "dict[str, str] | None"},
                                KN_AWAITABLE("list[" KN_MODELS "ExchangePosition]")};
-const Signature kSubscribeOrders{"Trader.subscribe_order_update", {}, 0, {}, "None"};
+const Signature kSubscribeOrders{"Trader.subscribe_order_update", {}, 0, {}, KN_AWAITABLE("None")};
 const Signature kListenOrders{"Trader.listen_order_update", {}, 0, {}, KN_AWAITABLE(KN_MODELS "OrderUpdate")};
-const Signature kSubscribePositions{"Trader.subscribe_position_update", {}, 0, {}, "None"};
+const Signature kSubscribePositions{"Trader.subscribe_position_update", {}, 0, {}, KN_AWAITABLE("None")};
 const Signature kListenPositions{
     "Trader.listen_position_update", {}, 0, {}, KN_AWAITABLE("list[" KN_MODELS "ExchangePosition]")};
-const Signature kSubscribeWallets{"Trader.subscribe_wallet_update", {}, 0, {}, "None"};
+const Signature kSubscribeWallets{"Trader.subscribe_wallet_update", {}, 0, {}, KN_AWAITABLE("None")};
 const Signature kListenWallets{"Trader.listen_wallet_update", {}, 0, {}, KN_AWAITABLE("list[" KN_MODELS "Balance]")};
 #undef KN_AWAITABLE
 #undef KN_MODELS
@@ -170,7 +177,7 @@ Awaitable<Outcome<std::shared_ptr<ExchangeTrader>>> connect_trader(std::string s
                                                          environment, std::move(api_url));
     auto credentials = co_await std::move(asking);
     if (!credentials) co_return std::unexpected(prefix + credentials.error().message());
-    kestrelon::strategy::LiveStrategyParams params;
+    kestrelon::records::LiveStrategyParams params;
     params.exchange = exchange;
     params.hedge_mode = hedge_mode;
     params.active_order_interval = 0;  // a Trader gets no active-order lists
@@ -196,19 +203,22 @@ nb::object connect(nb::args args, nb::kwargs kwargs) {
                        std::move(api_url)),
         [](Outcome<std::shared_ptr<ExchangeTrader>> outcome) -> nb::object {
             if (!outcome) support::raise_exception(outcome.error());
-            return nb::cast(TraderObject{std::move(*outcome), nullptr, nullptr, nullptr});
+            return nb::cast(TraderObject{std::move(*outcome)});
         },
         "connect trader");
 }
 
 // ---- orders ----
 
-// The REST client's answer; the trader is held until the call ends.
+// The exchange's answer, once the subscriptions in progress at the call are done; the trader is held until the
+// call ends.
 Awaitable<Outcome<zq_core::domain::OrderResponse>> place(std::shared_ptr<ExchangeTrader> trader,
-                                                         zq_core::domain::OrderRequest request) {
-    auto placing = trader->rest()->place_order(std::move(request));
+                                                         zq_core::domain::OrderRequest request,
+                                                         std::vector<platform::async::StopToken> subscriptions) {
+    for (const auto& subscription : subscriptions) co_await subscription.wait();
+    auto placing = trader->send_order(std::move(request));
     auto placed = co_await std::move(placing);
-    if (!placed) co_return std::unexpected(placed.error().to_string());
+    if (!placed) co_return std::unexpected(placed.error().message());
     co_return std::move(*placed);
 }
 
@@ -242,7 +252,10 @@ nb::object place_order(const TraderObject& self, nb::args args, nb::kwargs kwarg
     request.client_order_id = client_order_id ? zq_core::domain::ClientOrderId(std::move(*client_order_id))
                                               : self.trader->new_client_order_id();
     request.extra_params = optional_params(bound, 10);
-    return bridge::to_python_awaitable(place(self.trader, std::move(request)), &order_response, "trader place order");
+    auto& in_progress = self.subscriptions->in_progress;
+    std::erase_if(in_progress, [](const platform::async::StopToken& done) { return done.stop_requested(); });
+    return bridge::to_python_awaitable(place(self.trader, std::move(request), in_progress), &order_response,
+                                       "trader place order");
 }
 
 nb::object cancel_order(const TraderObject& self, nb::args args, nb::kwargs kwargs) {
@@ -333,31 +346,6 @@ nb::object get_open_positions(const TraderObject& self, nb::args args, nb::kwarg
 
 // ---- subscriptions ----
 
-// Runs the subscription to its end on the shared runtime, the interpreter lock released (the subscription logs
-// through the log bridge, which takes it); the wait is bounded by the subscription's own time-outs.
-template <class T>
-T subscribe_blocking(Awaitable<T> work) {
-    auto future = platform::async::spawn_future(platform::async::runtime().executor(), std::move(work));
-    std::optional<T> result;
-    std::exception_ptr failure;
-    {
-        bridge::UnlockedPython unlocked;
-        try {
-            result.emplace(future.get());
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& error) {
-            support::raise_exception(error.what());
-        }
-    }
-    return std::move(*result);
-}
-
 template <class Receiver>
 Awaitable<kestrelon::trader::TraderResult<Receiver>> subscribed(
     std::shared_ptr<ExchangeTrader> trader,
@@ -366,26 +354,42 @@ Awaitable<kestrelon::trader::TraderResult<Receiver>> subscribed(
     co_return co_await std::move(subscribing);
 }
 
+// The subscription as an awaitable: on success the receiver replaces the stored one, on failure the awaitable
+// raises `prefix` and the error's text and the stored receiver stays. Orders placed meanwhile wait until it is done,
+// however it ends (cancelled included).
 template <class Receiver>
-void subscribe_kind(std::shared_ptr<ExchangeTrader> trader,
-                    Awaitable<kestrelon::trader::TraderResult<Receiver>> (ExchangeTrader::*subscribe)(),
-                    const char* prefix, SharedReceiver<Receiver>& field) {
-    auto receiver = subscribe_blocking(subscribed<Receiver>(std::move(trader), subscribe));
-    if (!receiver) support::raise_exception(prefix + receiver.error().message());
-    field = std::make_shared<Guarded<Receiver>>(std::move(*receiver));
+nb::object subscribe_kind(TraderObject& self,
+                          Awaitable<kestrelon::trader::TraderResult<Receiver>> (ExchangeTrader::*subscribe)(),
+                          std::string prefix, SharedReceiver<Receiver> Subscriptions::*field, const char* name) {
+    auto [source, done] = platform::async::stop_signal();
+    self.subscriptions->in_progress.push_back(std::move(done));
+    auto finished = std::make_shared<platform::async::StopSource>(std::move(source));
+    return bridge::to_python_awaitable(
+        subscribed<Receiver>(self.trader, subscribe),
+        [subscriptions = self.subscriptions, field, prefix = std::move(prefix),
+         finished](kestrelon::trader::TraderResult<Receiver> receiver) -> nb::object {
+            if (receiver) (*subscriptions).*field = std::make_shared<Guarded<Receiver>>(std::move(*receiver));
+            finished->fire();
+            if (!receiver) support::raise_exception(prefix + receiver.error().message());
+            return nb::none();
+        },
+        name);
 }
 
-void subscribe_order_update(TraderObject& self) {
-    subscribe_kind(self.trader, &ExchangeTrader::subscribe_order_update,
-                   "Failed to subscribe to order update: ", self.order_updates);
+nb::object subscribe_order_update(TraderObject& self) {
+    return subscribe_kind(self, &ExchangeTrader::subscribe_order_update,
+                          "Failed to subscribe to order update: ", &Subscriptions::order_updates,
+                          "trader subscribe order update");
 }
-void subscribe_position_update(TraderObject& self) {
-    subscribe_kind(self.trader, &ExchangeTrader::subscribe_position_update,
-                   "Failed to subscribe to position update: ", self.position_updates);
+nb::object subscribe_position_update(TraderObject& self) {
+    return subscribe_kind(self, &ExchangeTrader::subscribe_position_update,
+                          "Failed to subscribe to position update: ", &Subscriptions::position_updates,
+                          "trader subscribe position update");
 }
-void subscribe_wallet_update(TraderObject& self) {
-    subscribe_kind(self.trader, &ExchangeTrader::subscribe_wallet_update,
-                   "Failed to subscribe to wallet update: ", self.wallet_updates);
+nb::object subscribe_wallet_update(TraderObject& self) {
+    return subscribe_kind(self, &ExchangeTrader::subscribe_wallet_update,
+                          "Failed to subscribe to wallet update: ", &Subscriptions::wallet_updates,
+                          "trader subscribe wallet update");
 }
 
 // The next item of the stored receiver, after the listen calls before it.
@@ -399,12 +403,13 @@ Awaitable<Outcome<Item>> next_of(SharedReceiver<Receiver> guarded, std::string f
 }
 
 nb::object listen_order_update(const TraderObject& self) {
-    if (!self.order_updates) {
+    if (!self.subscriptions->order_updates) {
         support::raise_exception(
             "Have not subscribed to order update yet, make sure to call `subscribe_order_update` first");
     }
     return bridge::to_python_awaitable(
-        next_of<OrderReceiver, UnifiedOrderUpdate>(self.order_updates, "Failed to receive order update: ", true),
+        next_of<OrderReceiver, UnifiedOrderUpdate>(self.subscriptions->order_updates,
+                                                   "Failed to receive order update: ", true),
         [](Outcome<UnifiedOrderUpdate> outcome) -> nb::object {
             if (!outcome) support::raise_exception(outcome.error());
             return converted(runtime::to_order_update(*outcome));
@@ -413,12 +418,12 @@ nb::object listen_order_update(const TraderObject& self) {
 }
 
 nb::object listen_position_update(const TraderObject& self) {
-    if (!self.position_updates) {
+    if (!self.subscriptions->position_updates) {
         support::raise_exception(
             "Have not subscribed to position update yet, make sure to call `subscribe_position_update` first");
     }
     return bridge::to_python_awaitable(
-        next_of<PositionReceiver, kestrelon::trader::PositionBatch>(self.position_updates,
+        next_of<PositionReceiver, kestrelon::trader::PositionBatch>(self.subscriptions->position_updates,
                                                                     "Failed to receive position update", false),
         [](Outcome<kestrelon::trader::PositionBatch> outcome) -> nb::object {
             if (!outcome) support::raise_exception(outcome.error());
@@ -428,13 +433,13 @@ nb::object listen_position_update(const TraderObject& self) {
 }
 
 nb::object listen_wallet_update(const TraderObject& self) {
-    if (!self.wallet_updates) {
+    if (!self.subscriptions->wallet_updates) {
         support::raise_exception(
             "Have not subscribed to wallet update yet, make sure to call `subscribe_wallet_update` first");
     }
     return bridge::to_python_awaitable(
-        next_of<WalletReceiver, kestrelon::trader::WalletBatch>(self.wallet_updates, "Failed to receive wallet update",
-                                                                false),
+        next_of<WalletReceiver, kestrelon::trader::WalletBatch>(self.subscriptions->wallet_updates,
+                                                                "Failed to receive wallet update", false),
         [](Outcome<kestrelon::trader::WalletBatch> outcome) -> nb::object {
             if (!outcome) support::raise_exception(outcome.error());
             return converted_list(*outcome, &runtime::to_balance);

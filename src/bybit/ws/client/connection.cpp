@@ -1,5 +1,7 @@
 #include "bybit/ws/client/connection.h"
 
+#include <algorithm>
+
 #include "bybit/ws/client/connection_task.h"
 
 #include "platform/async/run_on.h"
@@ -57,6 +59,11 @@ Item ReceiveStream::parsed(std::string_view payload) {
 }
 
 async::Awaitable<std::optional<Item>> ReceiveStream::next() {
+    if (!held_.empty()) {
+        Item item = std::move(held_.front());
+        held_.pop_front();
+        co_return item;
+    }
     if (over_) co_return std::nullopt;
     std::expected<ws::Message, ws::WsError> received = std::unexpected(ws::WsError(ws::WsErrorKind::already_closed));
     if (stall_limit_ > std::chrono::milliseconds::zero()) {
@@ -114,6 +121,40 @@ async::Awaitable<std::optional<Item>> ReceiveStream::next() {
     co_return Item{};
 }
 
+async::Awaitable<std::expected<void, ClientError>> ReceiveStream::confirm(std::chrono::milliseconds limit) {
+    const auto deadline = async::Clock::now() + limit;
+    bool logged_in = false;
+    bool subscribed = false;
+    std::deque<Item> pulled;
+    while (!logged_in || !subscribed) {
+        const auto left = std::max<async::Duration>(deadline - async::Clock::now(), async::Duration::zero());
+        auto pulling = next();
+        auto timed = co_await async::timeout(left, std::move(pulling));
+        if (!timed) co_return std::unexpected(ClientError::unconfirmed(platform::text::duration_debug(limit)));
+        if (!*timed) {
+            co_return std::unexpected(
+                ClientError::connection_closed("before Bybit answered the login and the subscription"));
+        }
+        Item item = std::move(**timed);
+        if (item) {
+            if (const auto* operation = std::get_if<models::Operation>(&*item)) {
+                if (const auto* login = std::get_if<models::Authentication>(operation)) {
+                    if (!login->success) co_return std::unexpected(ClientError::login_refused(login->ret_msg));
+                    logged_in = true;
+                } else if (const auto* subscription = std::get_if<models::Subscription>(operation)) {
+                    if (!subscription->success) {
+                        co_return std::unexpected(ClientError::subscription_refused(subscription->ret_msg));
+                    }
+                    subscribed = true;
+                }
+            }
+            pulled.push_back(std::move(item));
+        }
+    }
+    held_ = std::move(pulled);
+    co_return std::expected<void, ClientError>{};
+}
+
 async::Awaitable<std::expected<Connection, ClientError>> open_connection(std::string url, OnConnect on_connect,
                                                                          ClientOptions settings) {
     const std::string shown = url;
@@ -169,8 +210,13 @@ async::Awaitable<std::expected<Connection, ClientError>> connect_authenticated(s
             co_return std::unexpected(ClientError::send_ws_message(sent.error().display()));
         co_return std::expected<void, ClientError>{};
     };
+    const std::chrono::milliseconds limit = settings.connect_timeout;
     auto opening = open_connection(std::move(url), std::move(on_connect), std::move(settings));
-    co_return co_await std::move(opening);
+    auto opened = co_await std::move(opening);
+    if (!opened) co_return opened;
+    auto confirming = opened->stream->confirm(limit);
+    if (auto confirmed = co_await std::move(confirming); !confirmed) co_return std::unexpected(confirmed.error());
+    co_return opened;
 }
 
 }  // namespace bybit::ws::client

@@ -7,11 +7,14 @@
 // - the outbound queue (100 messages; senders wait for room), whose first two messages are the login and the
 //   subscription, put there before the task starts;
 // - the exit signal from the receive stream to the task: fired when the stream ends, or dropped with it.
+// An authenticated connection is handed out only once Bybit has answered its login and its subscription with
+// success; what arrived until then is handed out first.
 //
 // The receive stream ends (nothing more to pull) when the peer closes, the socket fails, nothing has arrived for
 // the stall limit, or the task is gone. It never reports an error: the cause is logged (target
 // `bybit::ws::client`).
 
+#include <deque>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -49,6 +52,11 @@ public:
     // The next item, or nothing once the connection is over; not to be pulled again after that.
     platform::async::Awaitable<std::optional<Item>> next();
 
+    // Pulls until Bybit has answered the login and the subscription with success, within `limit`; the items
+    // pulled meanwhile (the answers too) come first from `next`. Fails on a refusal (Bybit's text), on the end
+    // of the connection and on the limit.
+    platform::async::Awaitable<std::expected<void, ClientError>> confirm(std::chrono::milliseconds limit);
+
 private:
     std::optional<Item> end();
     Item parsed(std::string_view payload);
@@ -59,6 +67,7 @@ private:
     std::chrono::milliseconds stall_limit_;
     int skipped_ = 0;  // frames whose content did not read, on this connection
     bool over_ = false;
+    std::deque<Item> held_;  // pulled by `confirm`, not yet handed out
 };
 
 struct Connection {
@@ -75,7 +84,8 @@ platform::async::Awaitable<std::expected<Connection, ClientError>> open_connecti
                                                                                    OnConnect on_connect,
                                                                                    ClientOptions settings);
 
-// open_connection with a hook that queues a fresh login (expiring 10 s from now) and the subscription.
+// open_connection with a hook that queues a fresh login (expiring 10 s from now) and the subscription; the
+// connection once Bybit has confirmed both (within the connect limit), else why not.
 platform::async::Awaitable<std::expected<Connection, ClientError>> connect_authenticated(
     std::string url, std::shared_ptr<const Login> login, std::vector<std::string> topics, ClientOptions settings);
 

@@ -66,6 +66,7 @@ async::Awaitable<Item> ReconnectingStream::next() {
     Connection connection = co_await std::move(reconnecting);
     stream_ = std::move(connection.stream);
     sender_.emplace(std::move(connection.sender));
+    ++connections_;
     KN_LOG_WARN(log_target, "Reconnected to {}...", url_);
     co_return Item{};
 }

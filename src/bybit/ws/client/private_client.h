@@ -11,12 +11,15 @@
 //     }
 //
 // Each connection logs in ("GET/realtime" + expires, signed with the secret), subscribes to the topics, pings
-// every heartbeat period and is replaced when it ends: closed, failed, or silent for the stall limit. The pull
-// that finds the connection over reconnects (fresh login, same topics), retrying with waits of 1, 2, 4 ... s up
-// to 60 s, back to 1 s after a success, and then yields one empty item. A refused login or subscription is
-// logged at ERROR with Bybit's ret_msg and handed out like any other reply. Only the first connection can fail
-// towards the caller. Reconnection events use the target `bybit::ws::client::private`.
+// every heartbeat period and is replaced when it ends: closed, failed, or silent for the stall limit. A connection
+// counts only once Bybit has answered its login and its subscription with success (within the connect limit);
+// the answers are still handed out. The pull that finds the connection over reconnects (fresh login, same
+// topics), retrying with waits of 1, 2, 4 ... s up to 60 s, back to 1 s after a success, and then yields one
+// empty item; a refused login or subscription (logged at ERROR with Bybit's ret_msg) is a failed attempt. Only
+// the first connection can fail towards the caller, with Bybit's refusal among the reasons. Reconnection events
+// use the target `bybit::ws::client::private`.
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>
@@ -40,6 +43,8 @@ public:
     platform::async::Awaitable<Item> next();
 
     const std::string& url() const { return url_; }
+    // Connections made so far, the first one included: a pull after which it has grown was a reconnection.
+    std::uint64_t connections() const { return connections_; }
 
 private:
     friend class PrivateClient;
@@ -55,6 +60,7 @@ private:
     std::unique_ptr<ReceiveStream> stream_;
     std::optional<Outbound> sender_;
     platform::async::Backoff backoff_;
+    std::uint64_t connections_ = 1;
 };
 
 class PrivateClient {

@@ -162,8 +162,10 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 // is resending it on its own: after a reused keep-alive connection ended before any answer byte ("Connection
 // died, retrying a fresh connect"), or to replay it after an interim refusal (417, authentication). The first
 // request may have been carried out, so only a request that may be repeated goes out again.
+// A sender that has already given up on the request (its gate withdrawn) keeps it from going out at all.
 int before_each_send(void* user, char*, char*, int, int) {
     auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->gate && !transfer->gate->open()) return CURL_PREREQFUNC_ABORT;
     ++transfer->sends;
     if (transfer->sends == 1 || transfer->resendable) return CURL_PREREQFUNC_OK;
     transfer->resend_refused = true;
@@ -197,6 +199,7 @@ std::expected<std::shared_ptr<Transfer>, HttpError> prepare(Request& request, co
     transfer->request_body = std::move(request.body);
     transfer->body_stall_limit = options.body_stall_limit;
     transfer->resendable = may_resend(request);
+    transfer->gate = std::move(request.gate);
     transfer->easy = curl_easy_init();
     if (transfer->easy == nullptr)
         return std::unexpected(HttpError(HttpErrorKind::Connect, transfer->url, "out of memory"));

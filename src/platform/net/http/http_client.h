@@ -11,7 +11,8 @@
 // default) is resent, any other fails with a Request error, its outcome unknown.
 //
 // Cancelling an awaiting `send` (for example by racing it against a timer with `||`) removes the transfer
-// at once and closes its connection.
+// at once and closes its connection. Whether the request had started to go out by then is told by its gate
+// (Request::gate, send_gate.h), opened just before its bytes leave; a gate withdrawn first keeps it unsent.
 
 #include <boost/asio/awaitable.hpp>
 #include <expected>

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/net/http/masked_url.h"
+
 namespace platform::net::http {
 
 // Start of the cause of a BodyTimeout from the body stall limit; the silence's length follows.
@@ -31,10 +33,12 @@ std::string_view kind_name(HttpErrorKind kind);
 
 class HttpError {
 public:
-    HttpError(HttpErrorKind kind, std::string url, std::string source)
-        : kind_(kind), url_(std::move(url)), source_(std::move(source)) {}
+    // The URL is kept with its signature masked (masked_url.h): error texts travel further than log lines.
+    HttpError(HttpErrorKind kind, std::string_view url, std::string source)
+        : kind_(kind), url_(masked_signature(url)), source_(std::move(source)) {}
 
     HttpErrorKind kind() const { return kind_; }
+    // The request's URL, its signature masked.
     const std::string& url() const { return url_; }
     // The underlying cause in words (the TLS or socket failure, the refused header ...).
     const std::string& source() const { return source_; }

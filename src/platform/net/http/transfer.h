@@ -16,6 +16,7 @@
 
 #include "platform/net/http/header.h"
 #include "platform/net/http/http_error.h"
+#include "platform/net/http/send_gate.h"
 
 namespace platform::net::http::detail {
 
@@ -37,6 +38,8 @@ struct Transfer {
     std::optional<std::chrono::milliseconds> body_stall_limit;
     // Whether libcurl may send the request again after it may have reached the peer.
     bool resendable = false;
+    // The request's gate (Request::gate), opened before each send; may be empty.
+    std::shared_ptr<SendGate> gate;
 
     // Touched by the transport thread only.
     // Times libcurl was about to send the request; from the second on it is resending it.

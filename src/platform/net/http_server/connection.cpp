@@ -135,12 +135,18 @@ Awaitable<bool> next_request_begins(Stream& stream, beast::flat_buffer& buffer, 
     co_return true;
 }
 
+// `id` is the connection's entry in the server's table: idle between requests, so it may be closed to make room
+// then; from the first byte of a request on, the request's own deadlines bound it.
 template <class Stream>
-Awaitable<void> serve_requests(const HttpServer::Impl& server, Stream& stream) {
+Awaitable<void> serve_requests(HttpServer::Impl& server, std::uint64_t id, Stream& stream) {
     const ServerLimits& limits = server.limits;
     beast::flat_buffer buffer;
     for (bool first = true;; first = false) {
-        if (!first && !co_await next_request_begins(stream, buffer, limits.idle_timeout)) co_return;
+        if (!first) {
+            server.connections.idle(id);
+            if (!co_await next_request_begins(stream, buffer, limits.idle_timeout)) co_return;
+            server.connections.busy(id);
+        }
 
         http::request_parser<http::string_body> parser;
         parser.header_limit(static_cast<std::uint32_t>(limits.max_head_bytes));
@@ -191,24 +197,19 @@ Awaitable<void> serve_requests(const HttpServer::Impl& server, Stream& stream) {
     }
 }
 
-struct ConnectionCount {
-    explicit ConnectionCount(HttpServer::Impl& server) : server_(server) {}
-    ~ConnectionCount() { server_.connections.fetch_sub(1, std::memory_order_relaxed); }
-    ConnectionCount(const ConnectionCount&) = delete;
-    ConnectionCount& operator=(const ConnectionCount&) = delete;
-
-private:
-    HttpServer::Impl& server_;
-};
-
 }  // namespace
 
-Awaitable<void> serve_connection(std::shared_ptr<HttpServer::Impl> server, tcp::socket socket) {
-    ConnectionCount counted(*server);
+Awaitable<void> serve_connection(std::shared_ptr<HttpServer::Impl> server, tcp::socket socket, std::uint64_t id) {
+    // Also when the connection is closed to make room: its coroutine is then cancelled and unwinds here.
+    struct Release {
+        ConnectionTable& table;
+        std::uint64_t id;
+        ~Release() { table.release(id); }
+    } release{server->connections, id};
     try {
         if (!server->tls) {
             beast::tcp_stream stream(std::move(socket));
-            co_await serve_requests(*server, stream);
+            co_await serve_requests(*server, id, stream);
             close(stream);
             co_return;
         }
@@ -216,7 +217,7 @@ Awaitable<void> serve_connection(std::shared_ptr<HttpServer::Impl> server, tcp::
         lowest(stream).expires_after(server->limits.tls_handshake_timeout);
         auto [handshake_error] = co_await stream.async_handshake(asio::ssl::stream_base::server, kNoThrow);
         if (!handshake_error) {
-            co_await serve_requests(*server, stream);
+            co_await serve_requests(*server, id, stream);
             lowest(stream).expires_after(server->limits.write_timeout);
             co_await stream.async_shutdown(kNoThrow);
         }
@@ -230,7 +231,6 @@ Awaitable<void> serve_connection(std::shared_ptr<HttpServer::Impl> server, tcp::
 }
 
 Awaitable<void> refuse_connection(std::shared_ptr<HttpServer::Impl> server, tcp::socket socket) {
-    ConnectionCount counted(*server);
     try {
         beast::tcp_stream stream(std::move(socket));
         if (!server->tls) {

@@ -9,10 +9,14 @@
 namespace platform::net::http_server {
 
 struct ServerLimits {
-    std::size_t max_head_bytes = 8 * 1024;            // request line and headers; beyond: 431
-    std::size_t max_body_bytes = 64 * 1024;           // declared or chunked; beyond: 413
-    std::size_t max_connections = 256;                // beyond: 503 and closed
-    std::chrono::milliseconds head_timeout{10'000};   // the whole head must arrive within this
+    std::size_t max_head_bytes = 8 * 1024;   // request line and headers; beyond: 431
+    std::size_t max_body_bytes = 64 * 1024;  // declared or chunked; beyond: 413
+    // Beyond either bound a new connection first closes idle kept-alive connections (oldest first), and is
+    // answered 503 and closed when none is idle.
+    std::size_t max_connections = 256;
+    std::size_t max_connections_per_address = 32;     // connections one peer address may hold
+    std::chrono::milliseconds head_timeout{10'000};   // the whole head, from its first byte on a kept-alive
+                                                      // connection (from the accept on a new one)
     std::chrono::milliseconds body_timeout{10'000};   // the whole body must arrive within this
     std::chrono::milliseconds idle_timeout{30'000};   // a kept-alive connection waiting for its next request
     std::chrono::milliseconds write_timeout{10'000};  // every answer must be written within this

@@ -40,8 +40,9 @@ std::expected<asio::ssl::context, ServerError> tls_context(const TlsFiles& files
     return context;
 }
 
-Awaitable<void> until_server_stops(platform::async::StopToken stopping, Awaitable<void> connection) {
-    co_await platform::async::until_stopped(std::move(stopping), std::move(connection));
+// Runs the connection until it ends or `stop` fires (the server stops, or the connection is closed for room).
+Awaitable<void> until(platform::async::StopToken stop, Awaitable<void> connection) {
+    co_await platform::async::until_stopped(std::move(stop), std::move(connection));
 }
 
 }  // namespace
@@ -77,6 +78,8 @@ std::uint16_t HttpServer::port() const {
     return impl_->acceptor.local_endpoint(ec).port();
 }
 
+std::size_t HttpServer::idle_connections() const { return impl_->connections.idle_count(); }
+
 Awaitable<std::expected<void, ServerError>> HttpServer::serve() {
     // Fires when this operation ends or is dropped: every connection ends with it.
     platform::async::StopSource stopping;
@@ -99,11 +102,12 @@ Awaitable<std::expected<void, ServerError>> HttpServer::serve() {
         }
         boost::system::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        const std::size_t open = impl->connections.fetch_add(1, std::memory_order_relaxed) + 1;
-        auto connection = open > impl->limits.max_connections ? detail::refuse_connection(impl, std::move(socket))
-                                                              : detail::serve_connection(impl, std::move(socket));
-        platform::async::spawn(impl->ex, until_server_stops(stopping.token(), std::move(connection)),
-                               "http connection");
+        const auto peer = socket.remote_endpoint(ignored).address();
+        auto admission = impl->connections.admit(peer);
+        auto connection = admission ? until(std::move(admission->closed),
+                                            detail::serve_connection(impl, std::move(socket), admission->id))
+                                    : detail::refuse_connection(impl, std::move(socket));
+        platform::async::spawn(impl->ex, until(stopping.token(), std::move(connection)), "http connection");
     }
 }
 

@@ -9,11 +9,13 @@
 //     std::uint16_t port = server->port();
 //     auto ended = co_await server->serve();   // runs until cancelled or the listener fails
 //
-// A request that breaks a limit is answered when it can be (431, 413, 503) and its connection closed (a stalled
-// one is dropped without an answer); a
-// malformed request or an exception inside one connection ends that connection only. Cancelling `serve()`
+// A request that breaks a limit is answered when it can be (431, 413) and its connection closed (a stalled one
+// is dropped without an answer); a malformed request or an exception inside one connection ends that connection
+// only. At the connection cap, or at its peer address's bound, a new connection closes idle kept-alive
+// connections (oldest first) to make room, and is answered 503 and closed when none is idle. Cancelling `serve()`
 // closes the listener and ends every connection.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -60,6 +62,8 @@ public:
 
     // The port bound (the one chosen by the system when 0 was asked).
     [[nodiscard]] std::uint16_t port() const;
+    // The connections kept alive and waiting for their next request now: the ones a newcomer may close.
+    [[nodiscard]] std::size_t idle_connections() const;
 
     // Accepts and serves connections until cancelled (then: nothing) or until the listener fails (its error).
     // Called once.

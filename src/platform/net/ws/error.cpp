@@ -84,6 +84,18 @@ std::string status_with_reason(std::uint16_t status) {
     return fmt::format("{} {}", status, phrase ? phrase : "<unknown status code>");
 }
 
+std::optional<std::string_view> WsError::source() const {
+    switch (kind_) {
+        case WsErrorKind::io:
+        case WsErrorKind::tls:
+        case WsErrorKind::capacity:
+        case WsErrorKind::protocol:
+        case WsErrorKind::url:
+        case WsErrorKind::http_format: return detail_;
+        default: return std::nullopt;
+    }
+}
+
 std::string WsError::display() const {
     switch (kind_) {
         case WsErrorKind::closed_normally: return "Connection closed normally";

@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace platform::net::ws {
 
@@ -43,6 +44,10 @@ public:
     std::optional<std::uint16_t> status() const { return status_; }
     // The body of a refused handshake's answer, as received (http_response only; may be empty).
     const std::string& body() const { return body_; }
+
+    // The underlying failure in words ("Connection refused") for the kinds that wrap one (I/O, TLS, size limit,
+    // protocol, URL, HTTP format); none for the others.
+    std::optional<std::string_view> source() const;
 
     // "Connection closed normally", "IO error: Connection refused", "HTTP error: 403 Forbidden", ...
     std::string display() const;

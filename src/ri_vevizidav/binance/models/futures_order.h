@@ -74,14 +74,24 @@ struct FuturesOrderKeys {
 
 }  // namespace ri_vevizidav::binance::models
 
-// The OrderFields (models/unified_order.h) of futures order record Namespace::Record of market ExchangeValue (an
-// enumerator of zq_core::domain::Exchange): its client id, "orig_qty" as the quantity and its reduce-only flag.
-#define KN_BINANCE_FUTURES_ORDER_FIELDS(Namespace, Record, ExchangeValue)          \
-    template <>                                                                    \
-    struct ri_vevizidav::binance::models::OrderFields<Namespace::Record> {         \
-        using R = Namespace::Record;                                               \
-        static constexpr auto exchange = zq_core::domain::Exchange::ExchangeValue; \
-        static constexpr auto client_order_id = &R::client_order_id;               \
-        static constexpr auto quantity = &R::orig_qty;                             \
-        static constexpr auto reduce_only = &R::reduce_only;                       \
-    };
+namespace ri_vevizidav::binance::models {
+
+// The OrderFields (models/unified_order.h) every futures order record of market E states: its client id,
+// "orig_qty" as the quantity and its reduce-only flag.
+template <class R, zq_core::domain::Exchange E>
+struct FuturesOrderFields {
+    static constexpr auto exchange = E;
+    static constexpr auto client_order_id = &R::client_order_id;
+    static constexpr auto quantity = &R::orig_qty;
+    static constexpr auto reduce_only = &R::reduce_only;
+};
+
+}  // namespace ri_vevizidav::binance::models
+
+// The OrderFields of futures order record Namespace::Record of market ExchangeValue (an enumerator of
+// zq_core::domain::Exchange), as FuturesOrderFields states them.
+#define KN_BINANCE_FUTURES_ORDER_FIELDS(Namespace, Record, ExchangeValue)      \
+    template <>                                                                \
+    struct ri_vevizidav::binance::models::OrderFields<Namespace::Record>       \
+        : ri_vevizidav::binance::models::FuturesOrderFields<Namespace::Record, \
+                                                            zq_core::domain::Exchange::ExchangeValue> {};

@@ -13,7 +13,8 @@
 //
 // The unified order takes the order id in decimal, the client id, symbol, time in force, side, type, price
 // (present even when 0) and ordered quantity of the record, the reduce-only flag where the record has one, and
-// the record itself as `orig`. Nothing is checked or looked up; the conversion cannot fail.
+// the record itself as `orig`. A record whose fields name an `average_price` (a number) is priced by it when it
+// is not zero, by its order price otherwise. Nothing is checked or looked up; the conversion cannot fail.
 
 #include <string>
 #include <type_traits>
@@ -41,6 +42,9 @@ zq_core::domain::UnifiedOrder<Record> to_unified_order(Record record) {
     order.order_type = record.order_type;
     order.exchange = Fields::exchange;
     order.price = record.price;
+    if constexpr (requires { Fields::average_price; }) {
+        if (record.*Fields::average_price != 0.0) order.price = record.*Fields::average_price;
+    }
     order.quantity = record.*Fields::quantity;
     if constexpr (!std::is_same_v<std::remove_cv_t<decltype(Fields::reduce_only)>, std::nullptr_t>) {
         order.is_reduce_only = record.*Fields::reduce_only;

@@ -3,13 +3,14 @@
 // The operations the USD-M ("/fapi/") and COIN-M ("/dapi/") futures clients perform alike, written once over a
 // `Market` that names what differs between them:
 //
-//     Market::Client                      the market's client (url, rest_client, exchange, unified_symbol_info)
+//     Market::Client                      the market's client (connection, url, exchange, unified_symbol_info)
 //     Market::api                         the start of every path: "/fapi" or "/dapi"
 //     Market::log_target                  the client's log target
-//     Market::parse_failure(what, error)  the failure of an answer that does not read
+//     Market::reason_cut                  how the failure of an answer that does not read shows the reader's text
 //     Market::order_params(client, request), Market::replace_params(request)
 //                                         the parameters of one placement (after its checks) and of one amendment
 //     Market::unified(client, record)     the unified order of an answered record, or why the client refuses it
+//     Market::open_order_filters          the caller's extras the open-orders query passes on (none: all ignored)
 //
 // Each market's client defines its operations by calling these with its own records; request paths, parameters,
 // descriptions and log texts are those both markets send.
@@ -21,15 +22,15 @@
 #include <utility>
 #include <vector>
 
-#include <boost/asio/awaitable.hpp>
-
 #include "platform/json/json.h"
 #include "platform/log/log.h"
+#include "platform/net/http/masked_url.h"
 #include "platform/text/debug.h"
 #include "platform/text/display.h"
 #include "ri_vevizidav/binance/models/futures_account.h"
 #include "ri_vevizidav/binance/models/order_text.h"
 #include "ri_vevizidav/binance/models/symbol_table.h"
+#include "ri_vevizidav/binance/rest/operations.h"
 #include "ri_vevizidav/binance/rest/request_steps.h"
 #include "ri_vevizidav/binance/signing.h"
 #include "zq_core/client/rest/rest_response.h"
@@ -39,14 +40,8 @@
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
 #include "zq_core/domain/unified_order.h"
-#include "zq_core/utils/hmac.h"
 
 namespace ri_vevizidav::binance::futures {
-
-template <class T>
-using Result = std::expected<T, zq_core::domain::GeneralError>;
-template <class T>
-using Task = boost::asio::awaitable<Result<T>>;
 
 // The market's path of `tail` ("/v1/order" gives "/fapi/v1/order").
 template <class Market>
@@ -58,34 +53,17 @@ std::string path(std::string_view tail) {
 
 // One request on the market's client: the address of `tail` with `params` (signed or public), sent.
 template <class Market>
-Task<zq_core::client::rest::RestResponse> request(const typename Market::Client& client, Method method,
-                                                  std::string_view tail, QueryParams params, Signing signing,
-                                                  std::string_view name, std::string description) {
-    auto uri = client.url(path<Market>(tail), params, signing);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    co_return co_await binance::send(client.rest_client(), method, std::move(*uri), name, std::move(description),
-                                     Market::log_target);
+Task<RestResponse> request(const typename Market::Client& client, HttpMethod method, std::string_view tail,
+                           QueryParams params, Signing signing, std::string_view name, std::string description) {
+    const std::string full_path = path<Market>(tail);
+    co_return co_await client.connection().request(method, full_path, std::move(params), signing, name,
+                                                   std::move(description));
 }
 
 // The answer read as T, or the market's parse failure naming `what`.
 template <class Market, class T>
-Result<T> read_body(const zq_core::client::rest::RestResponse& reply, std::string_view what) {
-    auto read = platform::json::from_str<T>(reply.content);
-    if (!read) return std::unexpected(Market::parse_failure(what, read.error()));
-    return std::move(*read);
-}
-
-// The exchange information ("<api>/v1/exchangeInfo", public, with `params`) on `base_url` through `rest`, read as
-// Info: what a client loads when it is built.
-template <class Market, class Info>
-Task<Info> exchange_information(const std::string& base_url, const RestClient& rest, QueryParams params) {
-    const zq_core::utils::HmacSha256Key no_key("");
-    auto uri = signed_url(base_url, path<Market>("/v1/exchangeInfo"), params, no_key, Signing::Public);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    auto reply = co_await binance::send(rest, Method::Get, std::move(*uri), "get_symbol_info", "Get Exchange Info",
-                                        Market::log_target);
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return read_body<Market, Info>(*reply, "symbol info");
+Result<T> read_body(const RestResponse& reply, std::string_view what) {
+    return zq_core::client::rest::read_body<T>(reply, what, Market::reason_cut);
 }
 
 // With a pair: its entry (looked up by the market's symbol, BTCUSD_PERP on COIN-M) keyed by the pair without
@@ -107,21 +85,22 @@ Result<models::SymbolInfoMap> find_symbol_info(const typename Market::Client& cl
 // The unified order of an answer holding one order record.
 template <class Market, class Record>
 Result<zq_core::domain::UnifiedOrder<Record>> read_unified(const typename Market::Client& client,
-                                                           const zq_core::client::rest::RestResponse& reply) {
+                                                           const RestResponse& reply) {
     auto record = models::read_order<Record>(reply.content);
-    if (!record) return std::unexpected(Market::parse_failure("order", record.error()));
+    if (!record) return std::unexpected(parse_failure("order", record.error(), Market::reason_cut));
     return Market::unified(client, std::move(*record));
 }
 
-// Cancels the order the request names by exchange or client id; the pair is required ("Symbol is required!").
+// Cancels the order the request names by exchange or client id (operations.h).
 template <class Market, class Record>
 Task<zq_core::domain::UnifiedOrder<Record>> cancel_order(const typename Market::Client& client,
                                                          zq_core::domain::CancelOrderRequest request) {
-    if (!request.currency_pair) co_return std::unexpected(zq_core::domain::GeneralError("Symbol is required!"));
-    QueryParams params{{"symbol", request.currency_pair->to_exchange_symbol(Market::Client::exchange())}};
-    params[request.order_id.is_exchange() ? "orderId" : "origClientOrderId"] = request.order_id.to_string();
-    auto reply = co_await futures::request<Market>(client, Method::Delete, "/v1/order", std::move(params),
-                                                   Signing::Signed, "cancel_order", "Cancel order");
+    const std::string order_path = path<Market>("/v1/order");
+    const SymbolOf symbol_of = [](const zq_core::domain::CurrencyPair& pair,
+                                  const std::optional<zq_core::domain::ExtraParams>&) {
+        return Result<std::string>(pair.to_exchange_symbol(Market::Client::exchange()));
+    };
+    auto reply = co_await send_cancel(client.connection(), order_path, std::move(request), symbol_of);
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_unified<Market, Record>(client, *reply);
 }
@@ -129,23 +108,29 @@ Task<zq_core::domain::UnifiedOrder<Record>> cancel_order(const typename Market::
 template <class Market>
 Task<void> cancel_all_orders(const typename Market::Client& client, zq_core::domain::CurrencyPair symbol) {
     QueryParams params{{"symbol", symbol.to_exchange_symbol(Market::Client::exchange())}};
-    auto reply = co_await futures::request<Market>(client, Method::Delete, "/v1/allOpenOrders", std::move(params),
+    auto reply = co_await futures::request<Market>(client, HttpMethod::Delete, "/v1/allOpenOrders", std::move(params),
                                                    Signing::Signed, "cancel_all_orders", "Cancel all order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return Result<void>{};
 }
 
-// The open orders, of the pair's symbol or of every symbol; the first record the client refuses fails the whole.
+// The open orders, of the pair's symbol or of every symbol, filtered by the market's open-order filters among the
+// caller's extras; the first record the client refuses fails the whole.
 template <class Market, class Record>
 Task<std::vector<zq_core::domain::UnifiedOrder<Record>>> get_open_orders(
-    const typename Market::Client& client, std::optional<zq_core::domain::CurrencyPair> symbol) {
+    const typename Market::Client& client, std::optional<zq_core::domain::CurrencyPair> symbol,
+    std::optional<zq_core::domain::ExtraParams> extra_params) {
     QueryParams params;
     if (symbol) params["symbol"] = symbol->to_exchange_symbol(Market::Client::exchange());
-    auto reply = co_await futures::request<Market>(client, Method::Get, "/v1/openOrders", std::move(params),
+    if (extra_params) {
+        auto copied = copy_open_order_filters(params, *extra_params, Market::open_order_filters);
+        if (!copied) co_return std::unexpected(std::move(copied.error()));
+    }
+    auto reply = co_await futures::request<Market>(client, HttpMethod::Get, "/v1/openOrders", std::move(params),
                                                    Signing::Signed, "get_open_orders", "Get open orders");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto records = models::read_orders<Record>(reply->content);
-    if (!records) co_return std::unexpected(Market::parse_failure("order", records.error()));
+    if (!records) co_return std::unexpected(parse_failure("order", records.error(), Market::reason_cut));
     std::vector<zq_core::domain::UnifiedOrder<Record>> out;
     out.reserve(records->size());
     for (auto& record : *records) {
@@ -160,7 +145,7 @@ Task<std::vector<zq_core::domain::UnifiedOrder<Record>>> get_open_orders(
 template <class Market, class Account>
 Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(const typename Market::Client& client,
                                                                        std::string_view tail) {
-    auto reply = co_await futures::request<Market>(client, Method::Get, tail, QueryParams{}, Signing::Signed,
+    auto reply = co_await futures::request<Market>(client, HttpMethod::Get, tail, QueryParams{}, Signing::Signed,
                                                    "get_account_balance", "Get wallet balance");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto account = read_body<Market, Account>(*reply, "order");
@@ -173,7 +158,7 @@ template <class Market, class Answer>
 Task<Answer> premium_index(const typename Market::Client& client, zq_core::domain::CurrencyPair symbol) {
     std::string description = "Get Funding Rate for '" + platform::text::display(symbol) + "'";
     QueryParams params{{"symbol", symbol.to_exchange_symbol(Market::Client::exchange())}};
-    auto reply = co_await futures::request<Market>(client, Method::Get, "/v1/premiumIndex", std::move(params),
+    auto reply = co_await futures::request<Market>(client, HttpMethod::Get, "/v1/premiumIndex", std::move(params),
                                                    Signing::Public, "get_funding_rate", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_body<Market, Answer>(*reply, "funding rate");
@@ -182,13 +167,13 @@ Task<Answer> premium_index(const typename Market::Client& client, zq_core::domai
 // One batch request ("<api>/v1/batchOrders"): one outcome per element of the answer, an order the client refuses
 // being that entry's error (ExchangeError of kind Unknown with the refusal's message).
 template <class Market, class Record>
-Task<BatchOutcomes<Record>> send_batch(const typename Market::Client& client, Method method, QueryParams params,
+Task<BatchOutcomes<Record>> send_batch(const typename Market::Client& client, HttpMethod method, QueryParams params,
                                        std::string_view name, std::string description) {
     auto uri = client.url(path<Market>("/v1/batchOrders"), params, Signing::Signed);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
-    KN_LOG_DEBUG(Market::log_target, "after sign: {}", masked_signature(*uri));
-    auto reply = co_await binance::send(client.rest_client(), method, std::move(*uri), name, std::move(description),
-                                        Market::log_target);
+    KN_LOG_DEBUG(Market::log_target, "after sign: {}", platform::net::http::masked_signature(*uri));
+    std::string address = std::move(*uri);
+    auto reply = co_await client.connection().send(method, std::move(address), name, std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_batch_outcomes<Record>(
         *reply,
@@ -227,7 +212,7 @@ Task<BatchOutcomes<Record>> place_batch_order(const typename Market::Client& cli
     });
     if (!params) co_return std::unexpected(std::move(params.error()));
     std::string description = "Place order for " + platform::text::debug(requests);
-    co_return co_await send_batch<Market, Record>(client, Method::Post, std::move(*params), "place_batch_order",
+    co_return co_await send_batch<Market, Record>(client, HttpMethod::Post, std::move(*params), "place_batch_order",
                                                   std::move(description));
 }
 
@@ -240,7 +225,7 @@ Task<BatchOutcomes<Record>> replace_batch_order(const typename Market::Client& c
     });
     if (!params) co_return std::unexpected(std::move(params.error()));
     std::string description = "Replace batch order for " + platform::text::debug(requests);
-    co_return co_await send_batch<Market, Record>(client, Method::Put, std::move(*params), "replace_batch_order",
+    co_return co_await send_batch<Market, Record>(client, HttpMethod::Put, std::move(*params), "replace_batch_order",
                                                   std::move(description));
 }
 
@@ -251,7 +236,7 @@ Task<BatchOutcomes<Record>> cancel_batch_order(const typename Market::Client& cl
     if (requests.empty()) co_return BatchOutcomes<Record>{};
     auto params = cancel_batch_params(requests, Market::Client::exchange(), Market::log_target);
     if (!params) co_return std::unexpected(std::move(params.error()));
-    co_return co_await send_batch<Market, Record>(client, Method::Delete, std::move(*params), "cancel_batch_order",
+    co_return co_await send_batch<Market, Record>(client, HttpMethod::Delete, std::move(*params), "cancel_batch_order",
                                                   "Cancel batch order");
 }
 

@@ -1,59 +1,77 @@
 #pragma once
 
-// What a built Binance futures client holds, and never changes once built: the REST client, its host, the client
-// id, the prepared signing key, the market's own symbol records by symbol and the unified symbol table. Each
-// market's client derives from it and adds its operations; the accessors, the request address and the debug form
-// (write_client_debug) are the same for every market.
+// What every Binance market client holds: the shared market-client base (zq_core/client/rest/market_client_base.h)
+// over Binance's connection (which keeps the prepared signing key) and the market's symbol records (Binance's
+// records and their unified form, both by Binance's symbol), filled once when the client is built and never
+// changed. Each market's client derives from it and adds its operations; the accessors, the request address and
+// the debug form are the same for every market.
 
-#include <expected>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
-#include <boost/asio/awaitable.hpp>
-
-#include "ri_vevizidav/binance/models/symbol_table.h"
-#include "ri_vevizidav/binance/rest/client_setup.h"
-#include "ri_vevizidav/binance/rest/request_steps.h"
-#include "ri_vevizidav/binance/signing.h"
-#include "zq_core/domain/general_error.h"
-#include "zq_core/utils/hmac.h"
+#include "platform/text/debug.h"
+#include "ri_vevizidav/binance/rest/instruments.h"
+#include "zq_core/client/rest/market_client_base.h"
+#include "zq_core/client/rest/symbol_tables.h"
 
 namespace ri_vevizidav::binance {
 
 template <class SymbolData>
-class MarketClientState {
+class MarketClient : public zq_core::client::rest::MarketClientBase<Connection, SymbolData> {
 public:
-    using SymbolTable = std::unordered_map<std::string, SymbolData>;
-
-    const std::string& base_url() const { return base_url_; }
-    const std::string& client_id() const { return client_id_; }
-    const RestClient& rest_client() const { return rest_client_; }
-    const SymbolTable& symbol_info() const { return symbol_info_; }
-    const models::SymbolInfoMap& unified_symbol_info() const { return unified_symbol_info_; }
-
     // The request address on this client's host (see signing.h); Signed puts "timestamp" into `params`.
-    std::expected<std::string, zq_core::domain::GeneralError> url(std::string_view path, QueryParams& params,
-                                                                  Signing signing) const {
-        return signed_url(base_url_, path, params, rkey_, signing);
+    Result<std::string> url(std::string_view path, QueryParams& params, Signing signing) const {
+        return this->connection_.url(path, params, signing);
     }
 
 protected:
-    MarketClientState(ClientSetup setup, SymbolTable symbol_info, models::SymbolInfoMap unified)
-        : rest_client_(std::move(setup.rest_client)),
-          base_url_(std::move(setup.base_url)),
-          client_id_(std::move(setup.client_id)),
-          rkey_(std::move(setup.rkey)),
-          symbol_info_(std::move(symbol_info)),
-          unified_symbol_info_(std::move(unified)) {}
+    using Base = zq_core::client::rest::MarketClientBase<Connection, SymbolData>;
 
-    RestClient rest_client_;
-    std::string base_url_;
-    std::string client_id_;
-    zq_core::utils::HmacSha256Key rkey_;
-    SymbolTable symbol_info_;
-    models::SymbolInfoMap unified_symbol_info_;
+    // What every market's `create` does: open the market (instruments.h), its exchange information converted by
+    // `convert`, and build the client of it with its constructor from `OpenedMarket<Info>` (which befriends this
+    // base).
+    template <class Client, class Info, class Convert>
+    static Task<Client> open_client(const MarketRow& market, std::string api_key, std::string api_secret,
+                                    zq_core::domain::Environment environment, std::optional<std::string> client_id,
+                                    std::optional<std::uint64_t> recv_window, zq_core::domain::SharedCache cache,
+                                    ClientSettings settings, Convert convert) {
+        auto opened = co_await open_market<Info>(market, std::move(api_key), std::move(api_secret), environment,
+                                                 std::move(client_id), recv_window, std::move(cache),
+                                                 std::move(settings), std::move(convert));
+        if (!opened) co_return std::unexpected(std::move(opened.error()));
+        Client client(std::move(*opened));
+        co_return std::move(client);
+    }
+
+    // The client of an opened market whose exchange information lists its symbols in `records`.
+    template <class Info>
+    MarketClient(OpenedMarket<Info> opened, std::vector<SymbolData> Info::*records)
+        : Base(std::move(opened.connection), std::move(opened.client_id),
+               zq_core::client::rest::keyed_records(std::move(opened.instruments.information.*records),
+                                                    &SymbolData::symbol),
+               std::move(opened.instruments.unified)) {}
+
+    using Base::connection_;
+    using Base::symbol_info_;
+    using Base::unified_symbol_info_;
 };
+
+// The extra field of the Binance clients' debug form: the prepared key shows only its kind.
+struct SigningKeyField {
+    void operator()(platform::text::DebugStruct& s) const {
+        s.field_with("rkey", [](std::string& out) { out.append("HMAC_SHA256"); });
+    }
+};
+
+// Client { rest_client: .., base_url: "..", client_id: "..", rkey: HMAC_SHA256, symbol_info: {..},
+// unified_symbol_info: {..} }
+template <class Client>
+void write_client_debug(std::string& out, const Client& client) {
+    zq_core::client::rest::write_market_client_debug(out, client, SigningKeyField{});
+}
 
 }  // namespace ri_vevizidav::binance

@@ -17,43 +17,6 @@ using zq_core::domain::GeneralError;
 using zq_core::domain::OrderSide;
 using zq_core::domain::OrderTypeKind;
 
-boost::asio::awaitable<std::expected<zq_core::client::rest::RestResponse, GeneralError>> send(
-    const RestClient& rest, Method method, std::string url, std::string_view name, std::string description,
-    std::string_view log_target) {
-    std::optional<zq_core::client::rest::HeaderParams> no_extra;
-    zq_core::client::rest::RestResult reply;
-    switch (method) {
-        case Method::Get:
-            reply = co_await rest.get(std::move(url), std::nullopt, std::move(no_extra), name, std::move(description));
-            break;
-        case Method::Post:
-            reply = co_await rest.post(std::move(url), std::nullopt, std::move(no_extra), name, std::move(description));
-            break;
-        case Method::Put:
-            reply = co_await rest.put(std::move(url), std::nullopt, std::move(no_extra), name, std::move(description));
-            break;
-        case Method::Delete:
-            reply =
-                co_await rest.delete_(std::move(url), std::nullopt, std::move(no_extra), name, std::move(description));
-            break;
-    }
-    if (!reply) co_return std::unexpected(zq_core::domain::to_general_error(std::move(reply.error())));
-    if (name == "get_account_balance") {
-        KN_LOG_INFO(log_target, "Raw response from [{}]: {}", name, platform::text::display(*reply));
-    } else {
-        KN_LOG_DEBUG(log_target, "Raw response from [{}]: {}", name, platform::text::display(*reply));
-    }
-    co_return std::move(*reply);
-}
-
-GeneralError parse_failure(std::string_view what, const json::Error& error) {
-    std::string message = "Unable to parse ";
-    message.append(what);
-    message.append(": ");
-    message.append(platform::text::display(error));
-    return zq_core::domain::to_general_error(zq_core::domain::ExchangeError::parsing_error(std::move(message)));
-}
-
 std::string float_text(double value) { return platform::text::float_display(value); }
 
 std::string batch_text(const std::vector<QueryParams>& items) {
@@ -77,10 +40,10 @@ void name_amended_order(QueryParams& params, const zq_core::domain::ReplaceOrder
     }
 }
 
-std::string stop_type(const zq_core::domain::OrderType& type, OrderSide side) {
+std::string_view stop_type(const zq_core::domain::OrderType& type, OrderSide side, const StopTypeTexts& texts) {
     const bool stop = (side == OrderSide::Buy) == (type.trigger_direction == Direction::Up);
-    if (type.kind == OrderTypeKind::StopMarket) return stop ? "STOP_MARKET" : "TAKE_PROFIT_MARKET";
-    return stop ? "STOP" : "TAKE_PROFIT";
+    if (type.kind == OrderTypeKind::StopMarket) return stop ? texts.stop_market : texts.take_profit_market;
+    return stop ? texts.stop_limit : texts.take_profit_limit;
 }
 
 void add_order_type_params(QueryParams& params, const zq_core::domain::OrderRequest& request,
@@ -104,7 +67,7 @@ void add_order_type_params(QueryParams& params, const zq_core::domain::OrderRequ
             break;
         case OrderTypeKind::StopMarket:
         case OrderTypeKind::StopLimit:
-            params["type"] = stop_type(request.order_type, request.side);
+            params["type"] = stop_type(request.order_type, request.side, futures_stop_types);
             params["stopPrice"] = float_text(request.order_type.trigger_price);
             if (kind == OrderTypeKind::StopLimit) {
                 params["price"] = float_text(request.price);
@@ -165,12 +128,25 @@ std::expected<void, GeneralError> copy_open_order_filters(QueryParams& params,
     return {};
 }
 
+std::expected<void, GeneralError> refuse_protection(const zq_core::domain::OrderRequest& request,
+                                                    zq_core::domain::Exchange exchange) {
+    if (!request.extra_params) return {};
+    for (const std::string_view key : {"takeProfit", "stopLoss"}) {
+        if (request.extra_params->contains(std::string(key))) {
+            return std::unexpected(not_offered(
+                exchange, " does not support " + std::string(key) + ": the order is not placed without it"));
+        }
+    }
+    return {};
+}
+
 namespace {
 constexpr std::string_view pass_through_keys[] = {"closePosition", "activationPrice", "callbackRate",    "stopPrice",
                                                   "workingType",   "priceProtect",    "newOrderRespType"};
 }  // namespace
 
-void add_placement_extras(QueryParams& params, const zq_core::domain::OrderRequest& request) {
+std::expected<void, GeneralError> add_placement_extras(QueryParams& params,
+                                                       const zq_core::domain::OrderRequest& request) {
     if (request.extra_params) {
         for (std::string_view key : pass_through_keys) {
             const auto extra = request.extra_params->find(std::string(key));
@@ -178,10 +154,14 @@ void add_placement_extras(QueryParams& params, const zq_core::domain::OrderReque
         }
     }
     const auto close = params.find("closePosition");
-    if (close != params.end() && close->second == "true") {
-        params.erase("quantity");
-        params.erase("reduceOnly");
+    if (close == params.end() || close->second != "true") return {};
+    // Binance takes no "reduceOnly" beside a close-all stop: the caller hears of it instead of one being dropped.
+    if (params.contains("reduceOnly")) {
+        return std::unexpected(
+            GeneralError("closePosition \"true\" closes the whole position and cannot be combined with reduce_only"));
     }
+    params.erase("quantity");
+    return {};
 }
 
 std::expected<QueryParams, GeneralError> cancel_batch_params(

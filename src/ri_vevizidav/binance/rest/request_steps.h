@@ -1,8 +1,8 @@
 #pragma once
 
-// The request steps every Binance futures client shares: sending one request and logging its raw answer, reading
-// an answer, number texts, batch parameters, naming an order to amend, the stop type of a placement, the checks
-// of a cancel batch and the per-entry reading of a batch answer.
+// The request steps every Binance client shares beside its connection (connection.h): number texts, batch
+// parameters, naming an order to amend, the stop types of a placement, the checks of a cancel batch and the
+// per-entry reading of a batch answer.
 
 #include <expected>
 #include <optional>
@@ -11,15 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include <boost/asio/awaitable.hpp>
-
 #include "platform/json/json.h"
-#include "ri_vevizidav/binance/error.h"
-#include "ri_vevizidav/binance/headers_builder.h"
+#include "ri_vevizidav/binance/error_handler.h"
 #include "ri_vevizidav/binance/models/order_text.h"
 #include "ri_vevizidav/binance/models/unified_order.h"
+#include "ri_vevizidav/binance/rest/connection.h"
 #include "ri_vevizidav/binance/signing.h"
-#include "zq_core/client/rest/exchange_client.h"
 #include "zq_core/client/rest/rest_response.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/exchange_error.h"
@@ -29,30 +26,9 @@
 
 namespace ri_vevizidav::binance {
 
-using RestClient = zq_core::client::rest::ExchangeClient<ErrorHook, HeadersBuilderBinance>;
-
 // One entry of a batch answer: the order, or the error Binance reported for that entry.
 template <class Entry>
 using BatchOutcomes = std::vector<std::expected<zq_core::domain::UnifiedOrder<Entry>, zq_core::domain::ExchangeError>>;
-
-enum class Method { Get, Post, Put, Delete };
-
-// One request on `rest`: the answer, logged under `log_target` as "Raw response from [<name>]: ..." (at INFO for
-// get_account_balance, DEBUG otherwise), or the REST layer's error, wrapped.
-boost::asio::awaitable<std::expected<zq_core::client::rest::RestResponse, zq_core::domain::GeneralError>> send(
-    const RestClient& rest, Method method, std::string url, std::string_view name, std::string description,
-    std::string_view log_target);
-
-// A ParsingError "Unable to parse <what>: <reader's description>", wrapped.
-zq_core::domain::GeneralError parse_failure(std::string_view what, const platform::json::Error& error);
-
-template <class T>
-std::expected<T, zq_core::domain::GeneralError> read_body(const zq_core::client::rest::RestResponse& response,
-                                                          std::string_view what) {
-    auto read = platform::json::from_str<T>(response.content);
-    if (!read) return std::unexpected(parse_failure(what, read.error()));
-    return std::move(*read);
-}
 
 // A number sent as text: the shortest decimal that reads back to the value, never in exponent form.
 std::string float_text(double value);
@@ -64,11 +40,22 @@ std::string batch_text(const std::vector<QueryParams>& items);
 // else "orderId".
 void name_amended_order(QueryParams& params, const zq_core::domain::ReplaceOrderRequest& request);
 
-// "STOP_MARKET" / "STOP" for a buy triggered up or a sell triggered down, "TAKE_PROFIT_MARKET" / "TAKE_PROFIT"
-// otherwise (the market texts for StopMarket, the limit ones for StopLimit).
-std::string stop_type(const zq_core::domain::OrderType& type, zq_core::domain::OrderSide side);
+// A market's texts of the four stop orders: a buy triggered up or a sell triggered down is a stop, the other two
+// are take-profits; the market texts for StopMarket, the limit ones for StopLimit.
+struct StopTypeTexts {
+    std::string_view stop_market;
+    std::string_view take_profit_market;
+    std::string_view stop_limit;
+    std::string_view take_profit_limit;
+};
+inline constexpr StopTypeTexts futures_stop_types{"STOP_MARKET", "TAKE_PROFIT_MARKET", "STOP", "TAKE_PROFIT"};
+inline constexpr StopTypeTexts spot_stop_types{"STOP_LOSS", "TAKE_PROFIT", "STOP_LOSS_LIMIT", "TAKE_PROFIT_LIMIT"};
 
-// The order-type parameters of a futures placement: "type" ("MARKET", "LIMIT" or the stop type above), with
+// The text of a StopMarket or StopLimit order among `texts`.
+std::string_view stop_type(const zq_core::domain::OrderType& type, zq_core::domain::OrderSide side,
+                           const StopTypeTexts& texts);
+
+// The order-type parameters of a futures placement: "type" ("MARKET", "LIMIT" or the futures stop type), with
 // "price" for the limit kinds, "timeInForce" for a limit order (GTX when post-only, else the request's in the
 // exchange's text) and a limit-maker one (GTX), and "stopPrice" for the stops. A stop-limit order names its time
 // in force as a limit order does only where `stop_limit_time_in_force`. Other kinds add nothing.
@@ -90,16 +77,29 @@ std::expected<double, zq_core::domain::GeneralError> truncated_quantity(double q
 // `ending` ("BinanceOption does not support replace_order").
 zq_core::domain::GeneralError not_offered(zq_core::domain::Exchange exchange, std::string_view ending);
 
+// The open-orders filters a caller may give on the markets that take them.
+inline constexpr std::string_view open_order_filter_keys[] = {"orderId", "startTime", "endTime", "orderLinkId",
+                                                              "limit"};
+
 // Copies the open-orders filters among `keys` from the caller's extras; "limit", when it is one of them, must be
 // a whole number from 1 to 1000 ("Unable to parse limit value: \"<text>\", error: <reason>", "Invalid limit
 // request params input, only 1 to 1000 are valid!") and is sent as written.
 std::expected<void, zq_core::domain::GeneralError> copy_open_order_filters(
     QueryParams& params, const zq_core::domain::ExtraParams& extra_params, std::span<const std::string_view> keys);
 
+// Refuses an order whose extras carry a take-profit or stop-loss ("takeProfit", "stopLoss", as strategies give
+// them): no Binance order endpoint takes one, and an order is never placed without its protection. The text
+// names the field: "BinanceLinear does not support takeProfit: the order is not placed without it".
+std::expected<void, zq_core::domain::GeneralError> refuse_protection(const zq_core::domain::OrderRequest& request,
+                                                                     zq_core::domain::Exchange exchange);
+
 // Copies the caller's extras Binance reads on a futures placement ("closePosition", "activationPrice",
 // "callbackRate", "stopPrice", "workingType", "priceProtect", "newOrderRespType"), over what the order set. A
-// stop that closes the whole position ("closePosition" "true") names no quantity and may not be reduce-only.
-void add_placement_extras(QueryParams& params, const zq_core::domain::OrderRequest& request);
+// stop that closes the whole position ("closePosition" "true") names no quantity; one that would also go out
+// reduce-only is refused ("closePosition \"true\" closes the whole position and cannot be combined with
+// reduce_only").
+std::expected<void, zq_core::domain::GeneralError> add_placement_extras(QueryParams& params,
+                                                                        const zq_core::domain::OrderRequest& request);
 
 // The parameters of a cancel batch: "symbol" and "orderIdList" or "origClientOrderIdList". Every entry must name
 // the same pair and its order by the same kind of id, else the entry is named in the refusal. `requests` is not
@@ -116,11 +116,11 @@ std::expected<BatchOutcomes<Record>, zq_core::domain::GeneralError> read_batch_o
     const zq_core::client::rest::RestResponse& reply, Convert convert) {
     namespace json = platform::json;
     auto document = json::parse(reply.content);
-    if (!document) return std::unexpected(parse_failure("order", document.error()));
+    if (!document) return std::unexpected(parse_failure("order", document.error(), reason_cut));
     const json::ValueRef root = document->root();
     if (!root.is_array()) {
         auto not_list = json::from_str<std::vector<Record>>(reply.content);
-        return std::unexpected(parse_failure("order", not_list.error()));
+        return std::unexpected(parse_failure("order", not_list.error(), reason_cut));
     }
     BatchOutcomes<Record> out;
     out.reserve(root.size());
@@ -132,7 +132,7 @@ std::expected<BatchOutcomes<Record>, zq_core::domain::GeneralError> read_batch_o
             }
         }
         auto record = json::from_value<Record>(element);
-        if (!record) return std::unexpected(parse_failure("order", record.error()));
+        if (!record) return std::unexpected(parse_failure("order", record.error(), reason_cut));
         models::complete_order_type(*record);
         out.emplace_back(convert(std::move(*record)));
     }

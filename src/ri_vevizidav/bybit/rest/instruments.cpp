@@ -2,36 +2,13 @@
 
 #include <type_traits>
 
-#include "platform/log/log.h"
-#include "platform/text/display.h"
 #include "ri_vevizidav/bybit/models/page_cursor.h"
 #include "ri_vevizidav/bybit/models/response.h"
 #include "ri_vevizidav/bybit/rest/order_body.h"
 
 namespace ri_vevizidav::bybit::rest {
 
-namespace json = platform::json;
-
 namespace {
-
-inline constexpr std::string_view symbol_info_cache_suffix = "symbol_info";
-
-// The cached list, when the cache holds one that reads. A text that does not read is logged and counts as
-// absent, so the list is fetched again and the entry replaced instead of failing every construction.
-template <class List>
-Result<std::optional<List>> cached_instruments(const Market& market, zq_core::domain::Cache& cache,
-                                               const std::string& key) {
-    auto text = cache.get(key);
-    if (!text) return std::unexpected(std::move(text.error()));
-    if (!*text) return std::optional<List>();
-    auto read = json::from_str<List>(**text);
-    if (!read) {
-        KN_LOG_WARN(market.log_target, "Cached symbol info under {} does not read ({}); fetching it again", key,
-                    platform::text::display(read.error()));
-        return std::optional<List>();
-    }
-    return std::optional<List>(std::move(*read));
-}
 
 template <class List>
 Task<List> fetch_all(const Connection& connection) {
@@ -84,7 +61,7 @@ Result<QueryParams> instrument_query(const Market& market, const std::optional<s
             if (key == "baseCoin" || key == "cursor") {
                 params[key] = value;
             } else if (key == "limit") {
-                auto limit = check_limit(value);
+                auto limit = check_limit(market, value);
                 if (!limit) return std::unexpected(std::move(limit.error()));
                 params[key] = value;
             }
@@ -115,26 +92,13 @@ Task<List> get_symbol_info(const Connection& connection, std::optional<std::stri
 }
 
 template <class List>
-Task<Instruments<List>> load_instruments(const Connection& connection, zq_core::domain::Environment environment,
-                                         zq_core::domain::SharedCache cache) {
-    const Market& market = connection.market();
-    auto key = symbol_info_cache_key(market.api_type, environment, EndpointKind::Rest, symbol_info_cache_suffix);
-    if (!key) co_return std::unexpected(std::move(key.error()));
-    if (!cache) co_return std::unexpected(GeneralError("No cache given for the symbol info"));
-    auto cached = cached_instruments<List>(market, *cache, *key);
-    if (!cached) co_return std::unexpected(std::move(cached.error()));
-    if (*cached) {
-        auto unified = models::to_unified_symbol_info(**cached);
-        if (!unified) co_return std::unexpected(std::move(unified.error()));
-        co_return Instruments<List>{std::move(**cached), std::move(*unified)};
-    }
-    auto fetched = co_await fetch_list<List>(connection);
-    if (!fetched) co_return std::unexpected(std::move(fetched.error()));
-    auto unified = models::to_unified_symbol_info(*fetched);
-    if (!unified) co_return std::unexpected(std::move(unified.error()));
-    auto stored = cache->set(*key, json::to_string(*fetched));
-    if (!stored) co_return std::unexpected(std::move(stored.error()));
-    co_return Instruments<List>{std::move(*fetched), std::move(*unified)};
+Task<zq_core::client::rest::LoadedInstruments<List>> load_instruments(const Connection& connection,
+                                                                      zq_core::domain::Cache& cache,
+                                                                      const std::string& key) {
+    const auto convert = [](const List& list) { return models::to_unified_symbol_info(list); };
+    const auto fetch = [&connection] { return fetch_list<List>(connection); };
+    co_return co_await zq_core::client::rest::load_instruments<List>(
+        cache, key, convert, fetch, connection.market().log_target, zq_core::client::rest::UnconvertibleCache::Fails);
 }
 
 template <class List>
@@ -142,13 +106,12 @@ Task<OpenedMarket<List>> open_market(const Market& market, std::string api_key, 
                                      zq_core::domain::Environment environment, std::optional<std::string> client_id,
                                      std::optional<std::uint64_t> recv_window, zq_core::domain::SharedCache cache,
                                      ClientSettings settings) {
-    std::string id = client_id ? std::move(*client_id) : default_client_id(market.api_type);
-    auto connection = Connection::open(market, std::move(api_key), std::move(api_secret), environment, id, recv_window,
-                                       std::move(settings));
-    if (!connection) co_return std::unexpected(std::move(connection.error()));
-    auto instruments = co_await load_instruments<List>(*connection, environment, std::move(cache));
+    auto opened = open_connection(market, std::move(api_key), std::move(api_secret), environment, std::move(client_id),
+                                  recv_window, cache, std::move(settings));
+    if (!opened) co_return std::unexpected(std::move(opened.error()));
+    auto instruments = co_await load_instruments<List>(opened->connection, *cache, opened->cache_key);
     if (!instruments) co_return std::unexpected(std::move(instruments.error()));
-    co_return OpenedMarket<List>{std::move(*connection), std::move(id), std::move(*instruments)};
+    co_return OpenedMarket<List>{std::move(opened->connection), std::move(opened->client_id), std::move(*instruments)};
 }
 
 #define KN_BYBIT_INSTRUMENT_LIST(List)                                                             \
@@ -157,11 +120,11 @@ Task<OpenedMarket<List>> open_market(const Market& market, std::string api_key, 
                                               std::optional<ExtraParams>);                         \
     KN_BYBIT_LOADED_LIST(List)
 
-#define KN_BYBIT_LOADED_LIST(List)                                                                           \
-    template Task<Instruments<List>> load_instruments<List>(const Connection&, zq_core::domain::Environment, \
-                                                            zq_core::domain::SharedCache);                   \
-    template Task<OpenedMarket<List>> open_market<List>(                                                     \
-        const Market&, std::string, std::string, zq_core::domain::Environment, std::optional<std::string>,   \
+#define KN_BYBIT_LOADED_LIST(List)                                                                         \
+    template Task<zq_core::client::rest::LoadedInstruments<List>> load_instruments<List>(                  \
+        const Connection&, zq_core::domain::Cache&, const std::string&);                                   \
+    template Task<OpenedMarket<List>> open_market<List>(                                                   \
+        const Market&, std::string, std::string, zq_core::domain::Environment, std::optional<std::string>, \
         std::optional<std::uint64_t>, zq_core::domain::SharedCache, ClientSettings);
 
 KN_BYBIT_INSTRUMENT_LIST(models::GetFuturesSymbolResult)

@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "ri_vevizidav/bybit/models/instrument.h"
 #include "ri_vevizidav/bybit/models/symbol_info_conversion.h"
 #include "ri_vevizidav/bybit/rest/connection.h"
+#include "zq_core/client/rest/instrument_cache.h"
 #include "zq_core/domain/cache.h"
 
 namespace ri_vevizidav::bybit::rest {
@@ -41,36 +41,22 @@ Task<List> get_symbol_info(const Connection& connection, std::optional<std::stri
 // The copy-trading symbols ("/contract/v3/public/copytrading/symbol/list", no query, one answer).
 Task<models::CopyTradeSymbolList> get_copy_trade_symbols(const Connection& connection);
 
-// A loaded list and its unified symbol information.
+// The whole list from the cache, or from Bybit (stored in the cache once its conversion succeeded): the shared
+// instrument cache (zq_core/client/rest/instrument_cache.h), a cached list that does not convert failing.
 template <class List>
-struct Instruments {
-    List list;
-    models::SymbolInfoMap unified;
-};
-
-// Every instrument of a list under its symbol; a later entry of a symbol replaces an earlier one.
-template <class List>
-auto instrument_table(const List& list) {
-    std::unordered_map<std::string, typename decltype(List::list)::value_type> table;
-    table.reserve(list.list.size());
-    for (const auto& data : list.list) table.insert_or_assign(data.symbol, data);
-    return table;
-}
-
-// The whole list from the cache, or from Bybit (stored in the cache once its conversion succeeded).
-template <class List>
-Task<Instruments<List>> load_instruments(const Connection& connection, zq_core::domain::Environment environment,
-                                         zq_core::domain::SharedCache cache);
+Task<zq_core::client::rest::LoadedInstruments<List>> load_instruments(const Connection& connection,
+                                                                      zq_core::domain::Cache& cache,
+                                                                      const std::string& key);
 
 // What a market client is built from: its connection, its id and its instruments.
 template <class List>
 struct OpenedMarket {
     Connection connection;
     std::string client_id;
-    Instruments<List> instruments;
+    zq_core::client::rest::LoadedInstruments<List> instruments;
 };
 
-// The connection (client id `client_id` or the market's default) and the instrument list (load_instruments).
+// The connection (open_connection) and the instrument list (load_instruments).
 template <class List>
 Task<OpenedMarket<List>> open_market(const Market& market, std::string api_key, std::string api_secret,
                                      zq_core::domain::Environment environment, std::optional<std::string> client_id,

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <expected>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +15,7 @@
 #include "ri_vevizidav/bybit/error_handler.h"
 #include "ri_vevizidav/bybit/headers_builder.h"
 #include "zq_core/client/rest/exchange_client.h"
+#include "zq_core/client/rest/market_client_settings.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_request.h"
@@ -32,12 +32,8 @@ using ExtraParams = zq_core::domain::ExtraParams;
 using HeaderParams = zq_core::client::rest::HeaderParams;
 using RestClient = zq_core::client::rest::ExchangeClient<ErrorHook, HeadersBuilderBybit>;
 
-// Settings beside the account: transport limits, and a host that replaces the environment's (for mirrors and
-// tests; normally absent, with redirection done by KESTRELON_ENDPOINT_OVERRIDES).
-struct ClientSettings {
-    zq_core::client::rest::ExchangeClientSettings rest;
-    std::optional<std::string> rest_host;
-};
+// Settings beside the account: transport limits, and a host that replaces the environment's.
+using ClientSettings = zq_core::client::rest::MarketClientSettings;
 
 // How "timeInForce" is chosen.
 enum class TimeInForceRule : std::uint8_t {
@@ -71,6 +67,8 @@ struct Market {
     bool boolean_close_on_trigger;
     TextForm pair_in_errors;
     TextForm numbers_in_errors;
+    // The caller's parameter text in "Unable to parse <key> value: ..." (Debug: in double quotes).
+    TextForm params_in_errors;
     // The signer's receive window when the caller gives none.
     std::uint64_t recv_window;
     // Spot: every order borrows ("isLeverage" 1, the margin account); false: as the caller's "auto_repay" /
@@ -93,6 +91,7 @@ inline constexpr Market linear_market{
     .boolean_close_on_trigger = false,
     .pair_in_errors = TextForm::Debug,
     .numbers_in_errors = TextForm::Debug,
+    .params_in_errors = TextForm::Debug,
     .recv_window = 15000,
     .margin_trading = false,
     .spot_account = false,
@@ -111,6 +110,7 @@ inline constexpr Market inverse_market{
     .boolean_close_on_trigger = true,
     .pair_in_errors = TextForm::Plain,
     .numbers_in_errors = TextForm::Plain,
+    .params_in_errors = TextForm::Plain,
     .recv_window = 15000,
     .margin_trading = false,
     .spot_account = false,
@@ -129,6 +129,7 @@ inline constexpr Market option_market{
     .boolean_close_on_trigger = false,
     .pair_in_errors = TextForm::Debug,
     .numbers_in_errors = TextForm::Plain,
+    .params_in_errors = TextForm::Plain,
     .recv_window = 15000,
     .margin_trading = false,
     .spot_account = false,
@@ -148,6 +149,7 @@ inline constexpr Market spot_market{
     .boolean_close_on_trigger = true,
     .pair_in_errors = TextForm::Debug,
     .numbers_in_errors = TextForm::Debug,
+    .params_in_errors = TextForm::Plain,
     .recv_window = 5000,
     .margin_trading = false,
     .spot_account = true,
@@ -166,6 +168,7 @@ inline constexpr Market spot_margin_market{
     .boolean_close_on_trigger = true,
     .pair_in_errors = TextForm::Debug,
     .numbers_in_errors = TextForm::Debug,
+    .params_in_errors = TextForm::Plain,
     .recv_window = 5000,
     .margin_trading = true,
     .spot_account = true,
@@ -186,6 +189,7 @@ inline constexpr Market copy_trade_market{
     .boolean_close_on_trigger = false,
     .pair_in_errors = TextForm::Debug,
     .numbers_in_errors = TextForm::Debug,
+    .params_in_errors = TextForm::Debug,
     .recv_window = 15000,
     .margin_trading = false,
     .spot_account = false,

@@ -1,47 +1,41 @@
 #pragma once
 
-// What every Bybit market client holds: its connection, its id and its instrument list (Bybit's records and their
-// unified form, both by Bybit's symbol), filled once when the client is built and never changed.
+// What every Bybit market client holds: the shared market-client base (zq_core/client/rest/market_client_base.h)
+// over Bybit's connection and the market's instrument records (Bybit's records and their unified form, both by
+// Bybit's symbol), filled once when the client is built and never changed.
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "ri_vevizidav/bybit/rest/instruments.h"
+#include "zq_core/client/rest/market_client_base.h"
+#include "zq_core/client/rest/symbol_tables.h"
 
 namespace ri_vevizidav::bybit::rest {
 
 template <class List>
-class MarketClient {
+class MarketClient
+    : public zq_core::client::rest::MarketClientBase<Connection, typename decltype(List::list)::value_type> {
 public:
     using SymbolData = typename decltype(List::list)::value_type;
 
-    MarketClient(MarketClient&&) noexcept = default;
-    MarketClient& operator=(MarketClient&&) noexcept = default;
-
-    const std::string& base_url() const { return connection_.base_url(); }
-    const std::string& client_id() const { return client_id_; }
-    const RestClient& rest_client() const { return connection_.rest_client(); }
-    const Connection& connection() const { return connection_; }
-    const std::unordered_map<std::string, SymbolData>& symbol_info() const { return symbol_info_; }
-    const models::SymbolInfoMap& unified_symbol_info() const { return unified_symbol_info_; }
-
     // "https://" + base_url + path, then the parameters in ascending name order (percent-encoded).
     Result<std::string> url(std::string_view path, const QueryParams* params = nullptr) const {
-        return connection_.url(path, params);
+        return this->connection_.url(path, params);
     }
 
 protected:
-    explicit MarketClient(OpenedMarket<List> opened)
-        : connection_(std::move(opened.connection)),
-          client_id_(std::move(opened.client_id)),
-          symbol_info_(instrument_table(opened.instruments.list)),
-          unified_symbol_info_(std::move(opened.instruments.unified)) {}
+    using Base = zq_core::client::rest::MarketClientBase<Connection, SymbolData>;
 
-    Connection connection_;
-    std::string client_id_;
-    std::unordered_map<std::string, SymbolData> symbol_info_;
-    models::SymbolInfoMap unified_symbol_info_;
+    explicit MarketClient(OpenedMarket<List> opened)
+        : Base(
+              std::move(opened.connection), std::move(opened.client_id),
+              zq_core::client::rest::keyed_records(std::move(opened.instruments.information.list), &SymbolData::symbol),
+              std::move(opened.instruments.unified)) {}
+
+    using Base::connection_;
+    using Base::symbol_info_;
+    using Base::unified_symbol_info_;
 };
 
 }  // namespace ri_vevizidav::bybit::rest

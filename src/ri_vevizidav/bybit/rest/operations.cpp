@@ -70,17 +70,17 @@ Task<void> cancel_all_orders(const Connection& connection, std::optional<std::st
     co_return Result<void>{};
 }
 
-Result<void> put_order_filters(QueryParams& params, const ExtraParams& extra) {
+Result<void> put_order_filters(const Market& market, QueryParams& params, const ExtraParams& extra) {
     for (const auto& [key, value] : extra) {
         if (key == "baseCoin" || key == "settleCoin" || key == "orderId" || key == "orderLinkId" ||
             key == "orderFilter" || key == "cursor") {
             params[key] = value;
         } else if (key == "openOnly") {
-            auto checked = check_open_only(value);
+            auto checked = check_open_only(market, value);
             if (!checked) return std::unexpected(std::move(checked.error()));
             params[key] = value;
         } else if (key == "limit") {
-            auto checked = check_limit(value);
+            auto checked = check_limit(market, value);
             if (!checked) return std::unexpected(std::move(checked.error()));
             params[key] = value;
         }
@@ -96,7 +96,7 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(const Co
     if (extra_params) {
         const auto found = extra_params->find("limit");
         if (found != extra_params->end()) {
-            auto limit = check_limit(found->second);
+            auto limit = check_limit(connection.market(), found->second);
             if (!limit) co_return std::unexpected(std::move(limit.error()));
             page_size = *limit;
         }
@@ -112,7 +112,7 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(const Co
         QueryParams params = category_query(connection);
         if (symbol) params["symbol"] = *symbol;
         if (extra_params) {
-            auto put = put_order_filters(params, *extra_params);
+            auto put = put_order_filters(connection.market(), params, *extra_params);
             if (!put) co_return std::unexpected(std::move(put.error()));
         }
         if (cursor) params["cursor"] = *cursor;

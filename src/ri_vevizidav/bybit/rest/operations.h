@@ -49,7 +49,7 @@ Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_ope
     bool follow_pages);
 
 // The order-query filters of the extra parameters ("openOnly" and "limit" checked).
-Result<void> put_order_filters(QueryParams& params, const ExtraParams& extra);
+Result<void> put_order_filters(const Market& market, QueryParams& params, const ExtraParams& extra);
 
 // "/v5/position/list" ("baseCoin", "settleCoin", "limit", "cursor" of the extra parameters sent as given), each
 // position converted with `symbols`.

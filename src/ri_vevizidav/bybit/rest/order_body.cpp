@@ -14,27 +14,32 @@ using zq_core::domain::OrderRequest;
 using zq_core::domain::OrderSide;
 using zq_core::domain::OrderTypeKind;
 
-Result<std::uint8_t> read_u8_param(std::string_view key, std::string_view value) {
-    auto number = zq_core::utils::parse_u64_text(value);
-    std::string failure;
-    if (!number) {
-        failure = number.error();
-    } else if (*number > 255) {
-        failure = "number too large to fit in target type";
-    } else {
-        return static_cast<std::uint8_t>(*number);
-    }
+GeneralError unreadable_param(const Market& market, std::string_view key, std::string_view value,
+                              std::string_view reason) {
     std::string message = "Unable to parse ";
     message.append(key);
     message.append(" value: ");
-    platform::text::write_str_debug(message, value);
+    if (market.params_in_errors == TextForm::Debug) {
+        platform::text::write_str_debug(message, value);
+    } else {
+        message.append(value);
+    }
     message.append(", error: ");
-    message.append(failure);
-    return std::unexpected(GeneralError(std::move(message)));
+    message.append(reason);
+    return GeneralError(std::move(message));
 }
 
-Result<std::uint8_t> check_limit(std::string_view value) {
-    auto limit = read_u8_param("limit", value);
+Result<std::uint8_t> read_u8_param(const Market& market, std::string_view key, std::string_view value) {
+    auto number = zq_core::utils::parse_u64_text(value);
+    if (!number) return std::unexpected(unreadable_param(market, key, value, number.error()));
+    if (*number > 255) {
+        return std::unexpected(unreadable_param(market, key, value, "number too large to fit in target type"));
+    }
+    return static_cast<std::uint8_t>(*number);
+}
+
+Result<std::uint8_t> check_limit(const Market& market, std::string_view value) {
+    auto limit = read_u8_param(market, "limit", value);
     if (!limit) return limit;
     if (*limit < 1 || *limit > 50) {
         return std::unexpected(GeneralError("Invalid limit request params input, must within 1 to 50!"));
@@ -42,8 +47,8 @@ Result<std::uint8_t> check_limit(std::string_view value) {
     return limit;
 }
 
-Result<std::uint8_t> check_open_only(std::string_view value) {
-    auto open_only = read_u8_param("openOnly", value);
+Result<std::uint8_t> check_open_only(const Market& market, std::string_view value) {
+    auto open_only = read_u8_param(market, "openOnly", value);
     if (!open_only) return open_only;
     if (*open_only > 2) {
         return std::unexpected(GeneralError("Invalid openOnly request params input, only 0,1,2 are valid!"));
@@ -103,18 +108,16 @@ Result<void> put_order_extra(const Market& market, json::Value::Object& body, co
     using zq_core::utils::parse_bool_text;
     using zq_core::utils::parse_float_text;
     auto failure = [&](const std::string& error) {
-        std::string message = "Unable to parse " + key + " value: ";
-        platform::text::write_str_debug(message, value);
-        message.append(", error: ");
-        message.append(error);
-        return std::unexpected(GeneralError(std::move(message)));
+        return std::unexpected(unreadable_param(market, key, value, error));
     };
     if (key == "triggerDirection") {
-        auto direction = read_u8_param(key, value);
+        auto direction = read_u8_param(market, key, value);
         if (!direction) return std::unexpected(std::move(direction.error()));
         if (*direction != 1 && *direction != 2) {
-            return std::unexpected(GeneralError("Unable to parse triggerDirection value: " +
-                                                std::to_string(*direction) + ", error: \"value must be 1 or 2\""));
+            std::string reason = "value must be 1 or 2";
+            if (market.params_in_errors == TextForm::Debug) reason = platform::text::debug(reason);
+            return std::unexpected(GeneralError(
+                "Unable to parse triggerDirection value: " + std::to_string(*direction) + ", error: " + reason));
         }
         body[key] = json::Value(static_cast<std::uint64_t>(*direction));
     } else if (key == "takeProfit" || key == "stopLoss") {

@@ -17,13 +17,16 @@
 
 namespace ri_vevizidav::bybit::rest {
 
-// The caller's text read as an unsigned 8-bit number ("+" allowed): fails with "Unable to parse <key> value: "
-// + the quoted text + ", error: " + the reader's description.
-Result<std::uint8_t> read_u8_param(std::string_view key, std::string_view value);
+// "Unable to parse <key> value: " + the caller's text (in the market's form) + ", error: " + `reason`.
+GeneralError unreadable_param(const Market& market, std::string_view key, std::string_view value,
+                              std::string_view reason);
+// The caller's text read as an unsigned 8-bit number ("+" allowed), else unreadable_param with the reader's
+// description.
+Result<std::uint8_t> read_u8_param(const Market& market, std::string_view key, std::string_view value);
 // "limit": a number from 1 to 50.
-Result<std::uint8_t> check_limit(std::string_view value);
+Result<std::uint8_t> check_limit(const Market& market, std::string_view value);
 // "openOnly": 0, 1 or 2.
-Result<std::uint8_t> check_open_only(std::string_view value);
+Result<std::uint8_t> check_open_only(const Market& market, std::string_view value);
 
 // The order quantity bounds of an instrument.
 struct LotBounds {

@@ -2,7 +2,6 @@
 
 #include "platform/json/read.h"
 #include "platform/log/log.h"
-#include "platform/net/http/endpoint_overrides.h"
 #include "ri_vevizidav/bybit/models/operation.h"
 #include "ri_vevizidav/bybit/ws/stream_messages.h"
 #include "zq_core/utils/time.h"
@@ -22,7 +21,7 @@ MessageBuilderBybit::MessageBuilderBybit(std::string api_key, std::string_view a
       clock_(clock ? std::move(clock) : MillisClock(&zq_core::utils::now_millis)) {}
 
 platform::async::Awaitable<std::expected<std::string, std::string>> MessageBuilderBybit::build_url() const {
-    co_return platform::net::http::apply_endpoint_overrides(url_);
+    co_return url_;
 }
 
 Message MessageBuilderBybit::build_auth_message() const {

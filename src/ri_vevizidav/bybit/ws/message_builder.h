@@ -26,8 +26,9 @@ using MillisClock = std::function<std::uint64_t()>;
 
 class MessageBuilderBybit final : public zq_core::client::ws::WsMessageBuilder {
 public:
-    // `url`: the stream address ("wss://stream.bybit.com/v5/private"), passed through the endpoint overrides at
-    // every opening. `log_target`: the market's module, under which subscriptions are logged.
+    // `url`: the stream address ("wss://stream.bybit.com/v5/private"), which the stream connection redirects
+    // through the endpoint overrides at every opening. `log_target`: the market's module, under which
+    // subscriptions are logged.
     MessageBuilderBybit(std::string api_key, std::string_view api_secret, std::string url, std::string log_target,
                         MillisClock clock = {});
 

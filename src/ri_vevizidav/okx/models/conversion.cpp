@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/text/debug.h"
+#include "zq_core/client/rest/symbol_tables.h"
 #include "zq_core/utils/decimal.h"
 #include "zq_core/utils/precision.h"
 #include "zq_core/utils/time.h"
@@ -18,7 +19,9 @@ using zq_core::domain::OrderType;
 using zq_core::domain::TimeInForce;
 using zq_core::domain::UnifiedOrder;
 
-InstrumentTable instrument_table(const std::vector<SymbolInfoResult>& list) { return keyed_by_instrument_id(list); }
+InstrumentTable instrument_table(const std::vector<SymbolInfoResult>& list) {
+    return zq_core::client::rest::keyed_records(list, &SymbolInfoResult::instrument_id);
+}
 
 std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const std::vector<SymbolInfoResult>& list,
                                                                   Exchange exchange) {

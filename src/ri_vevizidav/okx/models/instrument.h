@@ -4,7 +4,6 @@
 // the numbers are read from text or numbers and written as text, so the list kept in the cache reads back.
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/json/json.h"
@@ -44,15 +43,6 @@ struct SymbolInfoResult {
 
     friend bool operator==(const SymbolInfoResult&, const SymbolInfoResult&) = default;
 };
-
-// Every record under its instrument id (a later record replaces an earlier one).
-template <class Record>
-std::unordered_map<std::string, Record> keyed_by_instrument_id(const std::vector<Record>& list) {
-    std::unordered_map<std::string, Record> table;
-    table.reserve(list.size());
-    for (const auto& record : list) table.insert_or_assign(record.instrument_id, record);
-    return table;
-}
 
 }  // namespace ri_vevizidav::okx::models
 

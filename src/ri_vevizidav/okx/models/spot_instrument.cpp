@@ -1,6 +1,7 @@
 #include "ri_vevizidav/okx/models/spot_instrument.h"
 
 #include "platform/text/debug.h"
+#include "zq_core/client/rest/symbol_tables.h"
 #include "zq_core/utils/precision.h"
 
 namespace ri_vevizidav::okx::models::spot {
@@ -8,7 +9,9 @@ namespace ri_vevizidav::okx::models::spot {
 using zq_core::domain::Exchange;
 using zq_core::domain::GeneralError;
 
-InstrumentTable instrument_table(const std::vector<SymbolInfoResult>& list) { return keyed_by_instrument_id(list); }
+InstrumentTable instrument_table(const std::vector<SymbolInfoResult>& list) {
+    return zq_core::client::rest::keyed_records(list, &SymbolInfoResult::instrument_id);
+}
 
 std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const std::vector<SymbolInfoResult>& list,
                                                                   Exchange exchange) {

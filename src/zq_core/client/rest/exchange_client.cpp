@@ -9,6 +9,7 @@
 #include "platform/net/http/endpoint_overrides.h"
 #include "platform/net/http/header.h"
 #include "platform/net/http/http_client.h"
+#include "platform/net/http/send_gate.h"
 #include "platform/text/debug.h"
 #include "platform/text/duration.h"
 #include "platform/text/uuid.h"
@@ -40,10 +41,43 @@ std::string request_build_error_text(HttpMethod method, const Uuid& request_id) 
     return text;
 }
 
+// Whether the call's request may be sent again once it may have reached the exchange.
+bool may_repeat(const Call& call) { return call.options.idempotent.value_or(http::resendable_by_default(call.method)); }
+
+// "POST request, request_id: <id>, may have been sent: <cause>": the request may not be repeated, may have reached
+// the exchange, and nothing says what became of it.
+ExchangeError maybe_sent(HttpMethod method, const Uuid& request_id, std::string_view cause) {
+    std::string text(http::method_text(method));
+    text.append(" request, request_id: ");
+    request_id.write(text);
+    text.append(", may have been sent: ");
+    text.append(cause);
+    return ExchangeError::maybe_sent(std::move(text));
+}
+
+// Why an answer does not tell what became of the request, when it does not: a server error (a gateway or the
+// exchange failed, possibly after acting on it), or an answer the exchange's error reading cannot read. A
+// refusal (4xx) and an answer the exchange's error reading judged are the exchange's verdict.
+std::optional<std::string> unknown_fate(const RestResponse& response, const std::optional<ExchangeError>& error) {
+    if (response.status >= 500) {
+        std::string cause = "status " + std::to_string(response.status);
+        if (error) {
+            cause.append(": ");
+            cause.append(error->debug());
+        }
+        return cause;
+    }
+    if (response.status < 400 && error && error->kind() == domain::ExchangeErrorKind::ParsingError) {
+        return error->message;
+    }
+    return std::nullopt;
+}
+
 // One attempt's request: the exchange's headers (signed afresh), the URL, Connection: keep-alive, the body.
 // Fails with the builder's diagnostic text when the headers builder fails or adds a header that HTTP does
 // not allow; such a request is never sent.
-std::expected<http::Request, std::string> build_request(BuilderRef builder, const Call& call) {
+std::expected<http::Request, std::string> build_request(BuilderRef builder, const Call& call,
+                                                        const std::shared_ptr<http::SendGate>& gate) {
     RequestToSign to_sign;
     to_sign.method = call.method;
     to_sign.url = call.url;
@@ -76,19 +110,21 @@ std::expected<http::Request, std::string> build_request(BuilderRef builder, cons
     request.body = call.body;
     // The transport never sends a request a second time on its own unless the call could be repeated.
     request.resendable = call.options.idempotent;
+    request.gate = gate;
     return request;
 }
 
 boost::asio::awaitable<LoopResult> send_with_retries(http::HttpClient& client, const ErrorHandlerBase& handler,
                                                      BuilderRef builder, const ExchangeClientSettings& settings,
                                                      const Call& call, const Uuid& request_id,
-                                                     std::int64_t start_time_ns) {
-    const bool idempotent = call.options.idempotent.value_or(http::resendable_by_default(call.method));
+                                                     std::int64_t start_time_ns,
+                                                     const std::shared_ptr<http::SendGate>& gate) {
+    const bool idempotent = may_repeat(call);
     const std::string_view path = url_path(call.url);
     std::uint8_t attempts_left = std::max<std::uint8_t>(settings.max_attempts, 1);
     for (;;) {
         --attempts_left;
-        auto request = build_request(builder, call);
+        auto request = build_request(builder, call, gate);
         if (!request) {
             std::string text = request_build_error_text(call.method, request_id);
             text.append(": ");
@@ -113,8 +149,11 @@ boost::asio::awaitable<RestResult> handle_response(const ErrorHandlerBase& handl
                                                    const ExchangeClientSettings& settings, SendOutcome outcome,
                                                    HttpMethod method, std::string_view name, std::string description,
                                                    Uuid request_id, const std::int64_t& start_time_ns,
-                                                   Redaction redaction) {
+                                                   Redaction redaction, bool repeatable) {
     if (!outcome) {
+        if (!repeatable && outcome.error().may_have_been_sent()) {
+            co_return std::unexpected(maybe_sent(method, request_id, outcome.error().debug()));
+        }
         std::string message = "Unable to send ";
         message.append(http::method_text(method));
         message.append(" request, request_id: ");
@@ -131,7 +170,13 @@ boost::asio::awaitable<RestResult> handle_response(const ErrorHandlerBase& handl
     const platform::async::Duration body_timeout = settings.body_timeout;
     std::expected<std::string, http::HttpError> body = co_await response.body(body_timeout);
     if (!body) {
-        std::string message = "Unable to convert response body to bytes, request_id: ";
+        constexpr std::string_view failure = "Unable to convert response body to bytes";
+        if (!repeatable) {
+            const std::string cause = std::string(failure) + ": " + body.error().debug();
+            co_return std::unexpected(maybe_sent(method, request_id, cause));
+        }
+        std::string message(failure);
+        message.append(", request_id: ");
         request_id.write(message);
         message.append(": ");
         message.append(body.error().debug());
@@ -140,6 +185,11 @@ boost::asio::awaitable<RestResult> handle_response(const ErrorHandlerBase& handl
     if (auto invalid = platform::text::validate_utf8(*body)) {
         std::string message = "Unable to convert response content from utf8: ";
         platform::text::write_bytes_excerpt_debug(message, *body);
+        if (!repeatable) {
+            message.append(": ");
+            message.append(invalid->debug());
+            co_return std::unexpected(maybe_sent(method, request_id, message));
+        }
         message.append(", request_id: ");
         request_id.write(message);
         message.append(": ");
@@ -149,9 +199,13 @@ boost::asio::awaitable<RestResult> handle_response(const ErrorHandlerBase& handl
 
     RestResponse rest_response{status, std::move(*body), std::move(header)};
     handler.log_response(name, description, rest_response, request_id, start_time_ns, redaction);
-    if (auto error = handler.map_error_response(rest_response, description, request_id, redaction)) {
-        co_return std::unexpected(std::move(*error));
+    auto error = handler.map_error_response(rest_response, description, request_id, redaction);
+    if (!repeatable) {
+        if (auto cause = unknown_fate(rest_response, error)) {
+            co_return std::unexpected(maybe_sent(method, request_id, *cause));
+        }
     }
+    if (error) co_return std::unexpected(std::move(*error));
     co_return RestResult(std::move(rest_response));
 }
 
@@ -171,8 +225,11 @@ boost::asio::awaitable<RestResult> execute(http::HttpClient& client, const Error
     if (!redirected) co_return std::unexpected(ExchangeError::send_error(std::move(redirected.error())));
     call.url = std::move(*redirected);
 
-    // All attempts and pauses race one deadline, fixed here.
-    auto sending = send_with_retries(client, handler, builder, settings, call, request_id, start_time_ns);
+    // All attempts and pauses race one deadline, fixed here. The gate tells, once the deadline has passed,
+    // whether a request that may not be repeated had started to go out (and stops it if not).
+    const bool repeatable = may_repeat(call);
+    const auto gate = std::make_shared<http::SendGate>();
+    auto sending = send_with_retries(client, handler, builder, settings, call, request_id, start_time_ns, gate);
     const platform::async::Duration limit = settings.request_timeout;
     auto timer = platform::async::sleep(limit);
     auto raced =
@@ -180,14 +237,15 @@ boost::asio::awaitable<RestResult> execute(http::HttpClient& client, const Error
     if (raced.index() == 1) {
         std::string message = "Request timed out in ";
         platform::text::write_duration_debug(message, settings.request_timeout);
+        if (!repeatable && !gate->withdraw()) co_return std::unexpected(maybe_sent(call.method, request_id, message));
         co_return std::unexpected(ExchangeError::timeout(std::move(message)));
     }
     LoopResult sent = std::move(std::get<0>(raced));
     if (!sent) co_return std::unexpected(ExchangeError::send_error(std::move(sent.error())));
 
-    RestResult result =
-        co_await handle_response(handler, settings, std::move(*sent), call.method, call.name,
-                                 std::move(call.description), request_id, start_time_ns, call.options.redaction);
+    RestResult result = co_await handle_response(handler, settings, std::move(*sent), call.method, call.name,
+                                                 std::move(call.description), request_id, start_time_ns,
+                                                 call.options.redaction, repeatable);
     co_return result;
 }
 

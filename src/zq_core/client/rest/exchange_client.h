@@ -11,6 +11,11 @@
 //   idempotent): a retried order could be placed twice, so POST, PUT, PATCH and DELETE are retried only
 //   when the connection could not be established;
 // - all attempts and pauses race one 10-second limit ("Request timed out in 10s");
+// - a request that may not be repeated ends with a MaybeSent error ("POST request, request_id: ..., may have
+//   been sent: <cause>") when it may have reached the exchange and no answer tells what became of it: its
+//   connection ended unanswered, the limit passed after it had started to go out, the answer was a 5xx, or its
+//   body could not be read in full, was not text, or could not be read by the exchange's error reading. Only
+//   the exchange knows whether it acted on it;
 // - origins named in KESTRELON_ENDPOINT_OVERRIDES are redirected before the first attempt;
 // - the response head then goes to the response handling, whose body read has its own deadline; the
 //   response is logged, judged by the error handler and given back, or the error is.
@@ -33,8 +38,8 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "platform/json/write.h"
-#include "platform/net/http/client_options.h"
 #include "platform/text/debug.h"
+#include "zq_core/client/rest/exchange_client_settings.h"
 #include "zq_core/client/rest/exchange_error_handler.h"
 #include "zq_core/client/rest/headers_builder.h"
 #include "zq_core/client/rest/rest_response.h"
@@ -47,18 +52,6 @@ class HttpClient;
 namespace zq_core::client::rest {
 
 using RestResult = std::expected<RestResponse, domain::ExchangeError>;
-
-// Limits of every call; the defaults are the system's. Tests shorten them.
-struct ExchangeClientSettings {
-    // Settings of the HTTPS client (trusted roots, connect bound ...).
-    platform::net::http::ClientOptions http;
-    // One limit over all attempts and pauses of a call.
-    std::chrono::nanoseconds request_timeout = std::chrono::seconds(10);
-    // Limit on reading the response body, after the head has arrived.
-    std::chrono::nanoseconds body_timeout = std::chrono::seconds(10);
-    std::chrono::nanoseconds retry_pause = std::chrono::milliseconds(20);
-    std::uint8_t max_attempts = 5;
-};
 
 // Per-call marks set by the exchange operation that makes the call.
 struct CallOptions {
@@ -165,6 +158,14 @@ public:
                                                std::string description, CallOptions options = {}) const {
         return send(HttpMethod::Delete, std::move(uri), payload, std::move(extra), name, std::move(description),
                     options);
+    }
+
+    // Any of the five by its method: `request(HttpMethod::Put, ...)` is `put(...)`.
+    template <class Payload>
+    boost::asio::awaitable<RestResult> request(HttpMethod method, std::string uri, std::optional<Payload> payload,
+                                               std::optional<HeaderParams> extra, std::string_view name,
+                                               std::string description, CallOptions options = {}) const {
+        return send(method, std::move(uri), payload, std::move(extra), name, std::move(description), options);
     }
 
     // The same operations for calls without a payload: `get(uri, std::nullopt, std::nullopt, name, description)`.

@@ -1,21 +1,8 @@
 #include "zq_core/client/rest/rest_client_error.h"
 
+#include "platform/json/debug.h"
+
 namespace zq_core::client::rest {
-
-namespace {
-
-// Error("<message>", line: L, column: C), the JSON error's diagnostic form.
-void write_json_error_debug(std::string& out, const platform::json::Error& error) {
-    out.append("Error(");
-    platform::text::write_debug(out, std::string_view(error.message()));
-    out.append(", line: ");
-    out.append(std::to_string(error.line()));
-    out.append(", column: ");
-    out.append(std::to_string(error.column()));
-    out.push_back(')');
-}
-
-}  // namespace
 
 std::string RestClientError::to_string() const {
     if (const auto* general = exchange()) {
@@ -31,7 +18,7 @@ std::string RestClientError::debug() const {
         platform::text::write_debug(out, *general);
     } else {
         out.append("SerDe(");
-        write_json_error_debug(out, *serde());
+        platform::text::write_debug(out, *serde());
     }
     out.push_back(')');
     return out;

@@ -47,6 +47,27 @@ std::string Error::display() const {
     return {};
 }
 
+std::optional<domain::GeneralError> Error::source() const {
+    switch (kind_) {
+        case Kind::Websocket: return ws_error_cause(*websocket());
+        case Kind::Serialization: {
+            const auto& error = std::get<platform::json::Error>(payload_);
+            return as_cause(error, error.display());
+        }
+        case Kind::Send:
+        case Kind::Close: return domain::GeneralError("channel closed");
+        case Kind::QueueSend: return domain::GeneralError("sending on a closed channel");
+        case Kind::Receive: return domain::GeneralError("receiving on a closed channel");
+        default: return std::nullopt;
+    }
+}
+
+domain::GeneralError ws_error_cause(const platform::net::ws::WsError& error) {
+    std::optional<domain::GeneralError> underlying;
+    if (const auto text = error.source()) underlying.emplace(std::string(*text));
+    return as_cause(error, error.display(), std::move(underlying));
+}
+
 std::string Error::debug() const {
     const auto quoted = [](const std::string& text) { return platform::text::debug(text); };
     switch (kind_) {

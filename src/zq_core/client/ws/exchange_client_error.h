@@ -7,6 +7,7 @@
 //     "Topic 'position' was refused by the exchange: invalid topic"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -17,6 +18,7 @@
 #include "platform/text/debug.h"
 #include "platform/text/display.h"
 #include "zq_core/client/ws/outbound_message.h"
+#include "zq_core/domain/general_error.h"
 
 namespace zq_core::client::ws {
 
@@ -64,6 +66,10 @@ public:
 
     std::string display() const;
     std::string debug() const;
+    // The error this one comes from: the WebSocket client error of `Websocket` (with its own cause), the JSON
+    // error of `Serialization`, the channel failure of `Send`, `QueueSend`, `Close` and `Receive`; none for the
+    // others.
+    std::optional<domain::GeneralError> source() const;
 
     friend bool operator==(const WsExchangeClientError&, const WsExchangeClientError&) = default;
 
@@ -82,6 +88,18 @@ private:
     Kind kind_;
     Payload payload_;
 };
+
+// `error` as the source of another: kept whole, shown by `display`, itself caused by `further` when given.
+template <class E>
+domain::GeneralError as_cause(const E& error, std::string display,
+                              std::optional<domain::GeneralError> further = std::nullopt) {
+    auto cause = domain::GeneralError::wrap(error, std::move(display));
+    if (further) return std::move(cause).caused_by(std::move(*further));
+    return cause;
+}
+
+// A WebSocket client error as a cause, caused in turn by its underlying failure when it has one.
+domain::GeneralError ws_error_cause(const platform::net::ws::WsError& error);
 
 }  // namespace zq_core::client::ws
 

@@ -15,6 +15,20 @@ std::string WsError::to_string() const {
     return {};
 }
 
+std::optional<domain::GeneralError> WsError::source() const {
+    switch (kind_) {
+        case Kind::Websocket: return ws_error_cause(std::get<platform::net::ws::WsError>(payload_));
+        case Kind::WebsocketClient:
+            return as_cause(*client_error(), client_error()->display(), client_error()->source());
+        case Kind::Serialization: {
+            const auto& error = std::get<platform::json::Error>(payload_);
+            return as_cause(error, error.display());
+        }
+        case Kind::Unknown: return *unknown();
+        default: return std::nullopt;
+    }
+}
+
 std::string WsError::debug() const {
     std::string out;
     switch (kind_) {

@@ -7,6 +7,7 @@
 //     "Unknown: This exchange has no support yet"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -52,6 +53,10 @@ public:
 
     std::string to_string() const;
     std::string debug() const;
+    // The error this one comes from: the WebSocket client error of `Websocket`, the generic client's error of
+    // `WebsocketClient` (its chain going on to that error's own source), the JSON error of `Serialization`, the
+    // held error of `Unknown`; none for the others.
+    std::optional<domain::GeneralError> source() const;
 
 private:
     using Payload = std::variant<std::monostate, std::string, platform::net::ws::WsError, WsExchangeClientError,

@@ -34,6 +34,16 @@ DataSourceOptions quick_options() {
     return options;
 }
 
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// Long waits: only a read that waits for the rest of a body would see them.
+DataSourceOptions patient_options() {
+    DataSourceOptions options = quick_options();
+    options.stall_timeout = 30s;
+    options.body_timeout = 60s;
+    return options;
+}
+
 std::string header(const support::RecordedRequest& request, std::string_view name) {
     for (const auto& [key, value] : request.headers) {
         if (key == name) return value;
@@ -197,10 +207,7 @@ TEST(DatasourceHistory, SilentOrVanishingServerEndsInError) {
 TEST(DatasourceHistory, InvalidOrOversizedAnswersEndEarlyWithShortErrors) {
     HttpsStandIn server(test_ca());
     ScopedEnv host("DATASOURCE_RESTFUL_HOST", server.origin());
-    DataSourceOptions options = quick_options();
-    options.stall_timeout = 30s;  // only a read that waits for the rest of the body would see these
-    options.body_timeout = 60s;
-    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    const DataSourceOptions options = patient_options();
 
     // A megabyte of rows, a value that is no text, and more that never arrives.
     std::string rows = R"({"t":[)";
@@ -245,6 +252,74 @@ TEST(DatasourceHistory, InvalidOrOversizedAnswersEndEarlyWithShortErrors) {
     for (const auto* result : {&bad_value, &junk, &huge_refusal, &failing, &refusal}) {
         EXPECT_LT(result->error().message().size(), 600u) << result->error().message().substr(0, 600);
     }
+}
+
+// A value or a row beyond its limit ends the read there, naming the limit, whether the answer arrives in pieces
+// or whole; the rest of the body is never waited for.
+TEST(DatasourceHistory, AValueOrARowBeyondItsLimitEndsTheRead) {
+    HttpsStandIn server(test_ca());
+    ScopedEnv host("DATASOURCE_RESTFUL_HOST", server.origin());
+    const DataSourceOptions options = patient_options();
+    const std::string head = R"({"t":[{"start":"1","close":"2"},)";
+    const std::string row_step = std::to_string(head.size() - 1);  // the step of the next row begins at its comma
+    std::string wide_row = "{";
+    for (int i = 0; wide_row.size() <= 2 * kMiB; ++i) wide_row += "\"k" + std::to_string(i) + R"(":"1",)";
+    struct Case {
+        std::string name;
+        std::string body;
+        std::string failure;
+    };
+    const std::vector<Case> cases = {
+        {"value", head + R"({"start":"2","close":")" + std::string(3 * kMiB, '7'),
+         "a value longer than 65536 bytes at byte " + row_step},
+        {"escaped value", head + R"({"start":"2","close":"\n)" + std::string(3 * kMiB, '7'),
+         "a value longer than 65536 bytes at byte " + row_step},
+        {"key", head + R"({")" + std::string(3 * kMiB, 'k'), "a value longer than 65536 bytes at byte " + row_step},
+        {"topic", R"({")" + std::string(3 * kMiB, 't'), "a value longer than 65536 bytes at byte 1"},
+        {"row", head + wide_row, "a row longer than 1048576 bytes at byte " + row_step},
+    };
+    for (const auto& c : cases) {
+        server.enqueue(ScriptedResponse{
+            .body = c.body + "]}", .stall_after_head = true, .body_bytes_before_stall = c.body.size()});
+        auto result = data({"t"}, options);
+        ASSERT_FALSE(result.has_value()) << c.name;
+        EXPECT_TRUE(result.error().message().ends_with("): " + c.failure))
+            << c.name << ": " << result.error().message();
+        // Read whole, at once: the same limit.
+        HistoricalData rows;
+        HistoryRowsReader reader;
+        reader.add(std::string_view(c.body + "\"]}"));
+        EXPECT_FALSE(reader.finish(rows)) << c.name;
+        EXPECT_EQ(c.failure.starts_with(reader.failure_limit()) && !reader.failure_limit().empty(), true)
+            << c.name << ": " << reader.failure_limit();
+    }
+    // At the limit itself, a value is read.
+    HistoricalData rows;
+    ASSERT_TRUE(read_history_rows(R"({"t":[{"v":")" + std::string(65536, '1') + R"("}]})", rows));
+    EXPECT_EQ(rows.at("t").front().at("v").size(), 65536u);
+}
+
+// The transport's cause reaches the error text: an untrusted certificate and a refused connection read apart
+// (they read alike, "error sending request for url (...)", without it).
+TEST(DatasourceHistory, TransportFailuresKeepTheirCause) {
+    HttpsStandIn server(test_ca());
+    DataSourceOptions untrusting = quick_options();
+    untrusting.ca_file.reset();  // the system's roots, which do not hold the test CA
+    std::string refused_origin;
+    {
+        HttpsStandIn gone(test_ca());
+        refused_origin = gone.origin();
+    }
+    std::vector<std::string> messages;
+    for (const auto& [origin, options] :
+         {std::pair{server.origin(), untrusting}, std::pair{refused_origin, quick_options()}}) {
+        ScopedEnv host("DATASOURCE_RESTFUL_HOST", origin);
+        auto result = data({"t"}, options);
+        ASSERT_FALSE(result.has_value()) << origin;
+        messages.push_back(result.error().message());
+    }
+    EXPECT_NE(messages[0].find("certificate"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[1].find("Failed to connect to 127.0.0.1"), std::string::npos) << messages[1];
 }
 
 // Past an error body's size the reader keeps none of the body, only the rows read from it.

@@ -61,19 +61,18 @@ TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
     EXPECT_EQ(std::count(entries.begin(), entries.end(), "on_backtest_complete"), 2);
     EXPECT_TRUE(capture->logged({.level = Level::Info, .message = "Starting Backtest Runtime on bybit_linear..."}));
     EXPECT_TRUE(capture->logged({.level = Level::Info, .message = "[Runtime] Successfully retrieved backtest data"}));
-    // The replay's rows in order, shown once before the replay.
+    // The replay's rows in order, shown once before the replay: their count and the first few.
     const auto entry = [](const std::string& topic, const std::string& row) {
         return "(\"" + topic + "\", " + row + ")";
     };
     const auto candle_text = [](const std::string& start) {
         return R"({"close": "100", "high": "101", "low": "99", "start": ")" + start + R"(", "volume": "5"})";
     };
-    EXPECT_TRUE(capture->logged(
-        {.level = Level::Info,
-         .message = "[Runtime] Processed backtest data: [" + entry(kData, R"({"rate": "0.2", "start": "0"})") + ", " +
-                    entry(kCandles, candle_text("999")) + ", " + entry(kCandles, candle_text("1000")) + ", " +
-                    entry(kData, R"({"rate": "0.1", "start": "1000"})") + ", " + entry(kCandles, candle_text("2000")) +
-                    "]"}));
+    EXPECT_TRUE(capture->logged({.level = Level::Info,
+                                 .message = "[Runtime] Processed backtest data: 5 rows: [" +
+                                            entry(kData, R"({"rate": "0.2", "start": "0"})") + ", " +
+                                            entry(kCandles, candle_text("999")) + ", " +
+                                            entry(kCandles, candle_text("1000")) + ", ...]"}));
     // The run's end stops the heartbeat.
     EXPECT_TRUE(eventually([&] { return capture->logged({.message = "Shutting down heartbeat task..."}); }));
 }
@@ -117,11 +116,11 @@ TEST_P(BacktestEventOrder, EventsReachTheirHandlersBeforeTheNextRowInPublication
     h.configure = [trader = h.trader](FakeStrategy& s) {
         s.immediate_updates = GetParam();
         s.on_update = [trader] {
-            (void)trader->trades.send(trader::Trade{.quantity = 1.0});
+            (void)trader->trades.send(records::Trade{.quantity = 1.0});
             UnifiedOrderUpdate update;
             update.client_order_id = "filled";
             (void)trader->order_updates.send(update);
-            (void)trader->trades.send(trader::Trade{.quantity = 2.0});
+            (void)trader->trades.send(records::Trade{.quantity = 2.0});
         };
     };
     auto runtime = h.build(backtest_params());
@@ -179,15 +178,28 @@ TEST(BacktestRun, AnEmptySpanIsRefusedBeforeAnythingIsFetched) {
     EXPECT_FALSE(h.journal->contains("on_init"));
 }
 
-TEST(BacktestRun, ARowWithoutStartEndsTheReplayBeforeAnythingIsReplayed) {
-    Harness h;
-    h.market_data->candles[kCandles] = {candle("1"), {{"close", "1"}}};
-    h.market_data->data[kData] = {};
-    auto runtime = h.build(backtest_params());
-    auto result = run(runtime->start());
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message(), "Start time not present in data.");
-    EXPECT_FALSE(h.journal->contains("update:BTC/USDT@1"));
+TEST(BacktestRun, ARowWhoseStartDoesNotReadEndsTheReplayBeforeAnythingIsReplayed) {
+    struct Case {
+        std::string name;
+        std::vector<utils::DataRow> candles;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"no start", {candle("1"), {{"close", "1"}}}, "Start time not present in data."},
+        {"a start that is no number", {candle("1"), {{"start", "x"}, {"close", "1"}}}, "Received NaN time in data"},
+        {"the one row's start is no number", {{{"start", "x"}, {"close", "1"}}}, "Received NaN time in data"},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.market_data->candles[kCandles] = c.candles;
+        h.market_data->data[kData] = {};
+        auto runtime = h.build(backtest_params());
+        auto result = run(runtime->start());
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_EQ(result.error().message(), c.error) << c.name;
+        EXPECT_FALSE(h.journal->contains("update:BTC/USDT@1")) << c.name;
+        EXPECT_FALSE(h.journal->contains("on_backtest_complete")) << c.name;
+    }
 }
 
 }  // namespace

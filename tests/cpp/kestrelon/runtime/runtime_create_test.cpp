@@ -9,6 +9,7 @@
 
 #include "kestrelon/runtime/runtime.h"
 #include "kestrelon/runtime/topic_buffers.h"
+#include "kestrelon/services/default_services.h"
 #include "platform/log/capture_sink.h"
 #include "runtime_harness.h"
 
@@ -142,7 +143,7 @@ TEST(RuntimeCreate, ExchangeKeysFileChecks) {
 TEST(RuntimeCreate, LiveCredentialsComeFromTheManagementServiceByDefault) {
     ::unsetenv("MANAGEMENT_API_URL");
     Harness h;
-    auto services = default_services();
+    auto services = kestrelon::services::default_services();
     LiveParams live;
     auto made = run(Runtime::create(live, h.handler, services));
     ASSERT_FALSE(made);

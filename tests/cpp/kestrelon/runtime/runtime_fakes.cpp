@@ -12,14 +12,14 @@ RuntimeServices fake_services(std::shared_ptr<FakeTrader> trader, std::shared_pt
                               std::shared_ptr<FakeMarketData> market_data,
                               std::function<void(FakeStrategy&)> configure) {
     RuntimeServices services;
-    services.backtest_trader = [trader](strategy::BacktestStrategyParams) -> Awaitable<RuntimeResult<TraderHandle>> {
+    services.backtest_trader = [trader](records::BacktestStrategyParams) -> Awaitable<RuntimeResult<TraderHandle>> {
         co_return TraderHandle(trader);
     };
-    services.paper_trader = [trader](strategy::LiveStrategyParams) -> Awaitable<RuntimeResult<TraderHandle>> {
+    services.paper_trader = [trader](records::LiveStrategyParams) -> Awaitable<RuntimeResult<TraderHandle>> {
         co_return TraderHandle(trader);
     };
     services.exchange_trader = [trader](zq_core::domain::ExchangeCredentials,
-                                        strategy::LiveStrategyParams) -> Awaitable<RuntimeResult<TraderHandle>> {
+                                        records::LiveStrategyParams) -> Awaitable<RuntimeResult<TraderHandle>> {
         co_return TraderHandle(trader);
     };
     services.strategy = [journal, configure](

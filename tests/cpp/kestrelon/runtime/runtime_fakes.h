@@ -63,7 +63,7 @@ public:
     explicit FakeTrader(std::size_t capacity = 64)
         : in_order(platform::async::broadcast<trader::TraderEvent>(capacity).first),
           order_updates(platform::async::broadcast<UnifiedOrderUpdate>(capacity).first, in_order),
-          trades(platform::async::broadcast<trader::Trade>(capacity).first, in_order),
+          trades(platform::async::broadcast<records::Trade>(capacity).first, in_order),
           market_updates(platform::async::broadcast<trader::MarketUpdate>(capacity).first, in_order),
           active_orders(platform::async::broadcast<std::vector<trader::ActiveOrder>>(capacity).first, in_order) {}
     ~FakeTrader() override;
@@ -88,7 +88,7 @@ public:
         journal.add("subscribe_order_update");
         co_return order_updates.subscribe();
     }
-    Awaitable<trader::TraderResult<BroadcastReceiver<trader::Trade>>> subscribe_trade() override {
+    Awaitable<trader::TraderResult<BroadcastReceiver<records::Trade>>> subscribe_trade() override {
         journal.add("subscribe_trade");
         if (fail_trade_subscription) co_return std::unexpected(GeneralError("no trades today"));
         co_return trades.subscribe();
@@ -118,7 +118,7 @@ public:
     bool gives_order = true;  // offers its events in publication order, as the local trader does
     BroadcastSender<trader::TraderEvent> in_order;
     trader::EventSender<UnifiedOrderUpdate> order_updates;
-    trader::EventSender<trader::Trade> trades;
+    trader::EventSender<records::Trade> trades;
     trader::EventSender<trader::MarketUpdate> market_updates;
     trader::EventSender<std::vector<trader::ActiveOrder>> active_orders;
 
@@ -272,7 +272,7 @@ public:
         }
         co_return HandlerResult{};
     }
-    Awaitable<HandlerResult> on_trade(SendStrategyRequest, trader::Trade trade) override {
+    Awaitable<HandlerResult> on_trade(SendStrategyRequest, records::Trade trade) override {
         if (trade_delay > 0ms) co_await platform::async::sleep(trade_delay);
         journal_->add("on_trade:" + std::to_string(trade.quantity));
         if (trade_error) co_return std::unexpected(GeneralError(*trade_error));

@@ -19,8 +19,8 @@ TEST(TraderLoops, ReceiveFailuresEndTheRunWithTheirText) {
     {
         // A receiver that missed 3 trades.
         platform::log::ScopedCapture capture;
-        auto [tx, rx] = platform::async::broadcast<trader::Trade>(2);
-        for (int i = 0; i < 5; ++i) (void)tx.send(trader::Trade{});
+        auto [tx, rx] = platform::async::broadcast<records::Trade>(2);
+        for (int i = 0; i < 5; ++i) (void)tx.send(records::Trade{});
         auto handler = std::make_shared<FakeHandler>(std::make_shared<Journal>());
         auto result = run(trade_loop(std::move(rx), handler, nullptr, LoopFlavor::Live));
         ASSERT_FALSE(result);
@@ -54,7 +54,7 @@ TEST(TraderLoops, EventsPublishedDuringOnInitReachTheHandlers) {
     auto runtime = h.build(backtest_params());
     auto running = start_in_background(*runtime);
     ASSERT_TRUE(eventually([&] { return h.journal->contains("on_init"); }));
-    (void)h.trader->trades.send(trader::Trade{2.0});
+    (void)h.trader->trades.send(records::Trade{2.0});
     auto result = running.get();
     ASSERT_FALSE(result);  // the handler's error ends the run unchanged
     EXPECT_EQ(result.error().message(), *h.handler->trade_error);
@@ -95,8 +95,8 @@ TEST(CopyTradeLoop, HandlerErrorsAreLoggedAndAClosedChannelIdlesTheLoop) {
     auto handler = std::make_shared<FakeHandler>(journal);
     handler->copy_trade_error = "raised";
     auto [tx, rx] = platform::async::broadcast<CopyTradeUpdate>(8);
-    (void)tx.send(copy_trade::Trade{"U", "C", trader::Trade{}});
-    (void)tx.send(copy_trade::Trade{"U", "C", trader::Trade{}});
+    (void)tx.send(copy_trade::Trade{"U", "C", records::Trade{}});
+    (void)tx.send(copy_trade::Trade{"U", "C", records::Trade{}});
     { auto gone = std::move(tx); }
     // The server's end does not end the run: the loop logs it and idles (cut short here after a while).
     auto loop = [](BroadcastReceiver<CopyTradeUpdate> rx, RuntimeHandlerHandle handler) -> Awaitable<bool> {
@@ -120,7 +120,7 @@ TEST(CopyTradeLoop, ALagIsLoggedAndTheLoopGoesOn) {
     auto journal = std::make_shared<Journal>();
     auto handler = std::make_shared<FakeHandler>(journal);
     auto [tx, rx] = platform::async::broadcast<CopyTradeUpdate>(2);
-    for (int i = 0; i < 5; ++i) (void)tx.send(copy_trade::Trade{"U" + std::to_string(i), "C", trader::Trade{}});
+    for (int i = 0; i < 5; ++i) (void)tx.send(copy_trade::Trade{"U" + std::to_string(i), "C", records::Trade{}});
     auto loop = [](BroadcastReceiver<CopyTradeUpdate> rx, RuntimeHandlerHandle handler) -> Awaitable<bool> {
         auto running = copy_trade_loop(std::move(rx), handler, nullptr);
         auto limited = co_await platform::async::timeout(300ms, std::move(running));

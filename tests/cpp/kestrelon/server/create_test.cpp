@@ -36,6 +36,16 @@ server::CreateFollowerRequest request(double stop_loss = 0.2, double capital = 1
     return r;
 }
 
+server::CreateFollowerRequest request_with_symbol(std::string base, std::string quote) {
+    auto r = request();
+    r.parameters.symbol = {std::move(base), std::move(quote)};
+    return r;
+}
+
+const std::string kStopLossRange = "Invalid parameters: copyStopLoss must be greater than 0 and at most 1";
+const std::string kControlInSymbol = "Invalid parameters: symbol must not hold control characters";
+const std::string kCreated = "Follower with user id u and email u@example.com was successfully created.";
+
 struct Script {
     std::optional<FollowerFailure> credentials_failure;
     Environment environment = Environment::Mainnet;
@@ -57,12 +67,12 @@ TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Case> cases = {
-        {"stop loss 0", request(0), {}, 400, "Invalid parameters: copyStopLoss must be a finite number greater than 0"},
-        {"stop loss NaN",
-         request(nan),
-         {},
-         400,
-         "Invalid parameters: copyStopLoss must be a finite number greater than 0"},
+        {"stop loss 0", request(0), {}, 400, kStopLossRange},
+        {"stop loss NaN", request(nan), {}, 400, kStopLossRange},
+        {"stop loss above 1", request(1.5), {}, 400, kStopLossRange},
+        {"stop loss 1", request(1), {}, 200, kCreated},
+        {"symbol with a line feed", request_with_symbol("BTC\n", "USDT"), {}, 400, kControlInSymbol},
+        {"symbol with a C1 control", request_with_symbol("BTC", "US\u0085DT"), {}, 400, kControlInSymbol},
         {"capital negative",
          request(0.2, -1),
          {},
@@ -94,7 +104,7 @@ TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
          500,
          "Unable to subscribe to market update channel: market refused"},
         {"too slow", request(), {.never_builds = true}, 500, "Timed out creating the follower"},
-        {"created", request(), {}, 200, "Follower with user id u and email u@example.com was successfully created."},
+        {"created", request(), {}, 200, kCreated},
     };
     for (const auto& c : cases) {
         platform::log::ScopedCapture capture;
@@ -108,7 +118,7 @@ TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
             if (script.credentials_failure) co_return std::unexpected(*script.credentials_failure);
             co_return ExchangeCredentials::make(script.exchange, script.environment, "key", "planted-secret");
         };
-        services.build = [&events, script](ExchangeCredentials, strategy::LiveStrategyParams params, server::Params)
+        services.build = [&events, script](ExchangeCredentials, records::LiveStrategyParams params, server::Params)
             -> Awaitable<std::expected<std::shared_ptr<server::Follower>, FollowerFailure>> {
             EXPECT_EQ(params.exchange, Exchange::BybitLinear);
             EXPECT_EQ(params.api_secret, "none");
@@ -121,7 +131,7 @@ TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
         const User caller{"u", "u@example.com", "planted-token"};
         auto created = platform::async::spawn_future(
                            runtime.executor(),
-                           server::create_follower(hub, services, strategy::LiveStrategyParams{}, caller, c.body))
+                           server::create_follower(hub, services, records::LiveStrategyParams{}, caller, c.body))
                            .get();
         const std::size_t size = platform::async::spawn_future(runtime.executor(), hub->size()).get();
         if (c.status == 200) {
@@ -149,7 +159,7 @@ TEST(DeleteFollower, RemovesOnceAndAnswers404After) {
         co_return ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "k", "s");
     };
     services.build =
-        [&events](ExchangeCredentials, strategy::LiveStrategyParams,
+        [&events](ExchangeCredentials, records::LiveStrategyParams,
                   server::Params) -> Awaitable<std::expected<std::shared_ptr<server::Follower>, FollowerFailure>> {
         co_return std::make_shared<FakeFollower>(events);
     };

@@ -3,7 +3,7 @@
 namespace test_hub {
 
 FakeFollower::FakeFollower(Events& events, std::size_t channel_capacity)
-    : trades(platform::async::broadcast<trader::Trade>(channel_capacity).first),
+    : trades(platform::async::broadcast<records::Trade>(channel_capacity).first),
       market_updates(platform::async::broadcast<trader::MarketUpdate>(channel_capacity).first),
       order_updates(platform::async::broadcast<zq_core::domain::UnifiedOrderUpdate>(channel_capacity).first),
       events_(events) {}
@@ -52,7 +52,7 @@ Awaitable<server::FollowerResult<double>> FakeFollower::equity() {
     co_return *value;
 }
 
-Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<trader::Trade>>> FakeFollower::subscribe_trades() {
+Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<records::Trade>>> FakeFollower::subscribe_trades() {
     if (failing_subscription == "trades") co_return std::unexpected(std::string("trades refused"));
     co_return trades.subscribe();
 }

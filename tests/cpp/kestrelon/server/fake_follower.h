@@ -49,7 +49,7 @@ public:
     Awaitable<server::FollowerResult<double>> equity() override;
     void record_drawdown(double fraction) override { drawdown_.store(fraction); }
     double drawdown() const override { return drawdown_.load(); }
-    Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<trader::Trade>>> subscribe_trades() override;
+    Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<records::Trade>>> subscribe_trades() override;
     Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<trader::MarketUpdate>>>
     subscribe_market_updates() override;
     Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>>
@@ -72,7 +72,7 @@ public:
     std::optional<std::string> failing_subscription;  // "trades", "market", "orders"
 
     // Feeding its channels.
-    platform::async::BroadcastSender<trader::Trade> trades;
+    platform::async::BroadcastSender<records::Trade> trades;
     platform::async::BroadcastSender<trader::MarketUpdate> market_updates;
     platform::async::BroadcastSender<zq_core::domain::UnifiedOrderUpdate> order_updates;
 

@@ -296,7 +296,7 @@ TEST_F(HubTest, ForwardsEventsGoesOnAfterALagAndEndsWithTheChannel) {
     auto adding = [](std::shared_ptr<Hub> hub, std::shared_ptr<FakeFollower> follower) -> Awaitable<bool> {
         auto reservation = co_await hub->reserve(user("f"));
         auto trades = *co_await follower->subscribe_trades();
-        for (int i = 1; i <= 5; ++i) follower->trades.send(trader::Trade{static_cast<double>(i)});
+        for (int i = 1; i <= 5; ++i) follower->trades.send(records::Trade{static_cast<double>(i)});
         auto market_updates = co_await follower->subscribe_market_updates();
         auto order_updates = co_await follower->subscribe_order_updates();
         server::NewFollower joining{user("f"),
@@ -321,7 +321,7 @@ TEST_F(HubTest, ForwardsEventsGoesOnAfterALagAndEndsWithTheChannel) {
     EXPECT_EQ(quantities, (std::vector<double>{4, 5}));
     EXPECT_TRUE(capture.sink().logged({.level = platform::log::Level::Error,
                                        .message = "Internal opened trades channel has ended abruptly: Lagged(3)"}));
-    follower->trades.send(trader::Trade{6.0});
+    follower->trades.send(records::Trade{6.0});
     auto later = run(copy_trades.recv());
     ASSERT_TRUE(later);
     EXPECT_EQ(std::get<runtime::copy_trade::Trade>(*later).data.quantity, 6.0);

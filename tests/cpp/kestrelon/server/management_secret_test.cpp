@@ -26,6 +26,8 @@ const std::string kSecrets = R"([
   {"id": "note", "values": {"type": "note", "data": {"exchange": "bybit_linear", "api_key": "k",
       "api_secret": "planted-api-secret-beef", "environment": "mainnet"}}},
   {"id": "s1", "values": {"type": "exchange", "data": {"exchange": "bybit_linear", "api_key": "the-key",
+      "api_secret": "planted-api-secret-beef", "environment": "mainnet"}}},
+  {"id": "broken", "values": {"type": "exchange", "data": {"exchange": "bybit_linear", "api_key": 7.5,
       "api_secret": "planted-api-secret-beef", "environment": "mainnet"}}}
 ])";
 
@@ -34,6 +36,10 @@ TEST(ManagementCredentials, AnswersEachOutcomeWithoutSecrets) {
     support::TempFile secrets(kSecrets);
     support::ManagementStandIn stand_in(kToken, {"--secrets", secrets.path});
     ASSERT_FALSE(stand_in.url.empty()) << "the management stand-in did not start";
+    support::ManagementStandIn undecodable(kToken, {"--fault", "undecodable"});
+    ASSERT_FALSE(undecodable.url.empty()) << "the undecodable management stand-in did not start";
+    support::ManagementStandIn refusing(kToken, {"--fault", "refuse"});
+    ASSERT_FALSE(refusing.url.empty()) << "the refusing management stand-in did not start";
 
     struct Case {
         std::string name;
@@ -47,13 +53,16 @@ TEST(ManagementCredentials, AnswersEachOutcomeWithoutSecrets) {
     const std::vector<Case> cases = {
         {"found", stand_in.url, token, "s1", 0, "the-key"},
         {"address unset", std::nullopt, token, "s1", 500, "'MANAGEMENT_API_URL' environment variable must be defined"},
-        {"another token", stand_in.url, "wrong", "s1", 404,
-         "Failed to get secrets for user u@example.com: status: Unauthenticated, message: \"invalid token\", details: "
-         "[], "
-         "metadata: {}"},
+        {"another token", stand_in.url, "wrong", "s1", 502,
+         "Failed to get secrets for user u@example.com: Unauthenticated: invalid token"},
         {"unknown id", stand_in.url, token, "S1", 404, "Secret with id S1 not found for user u@example.com"},
         {"not an exchange secret", stand_in.url, token, "note", 400,
          "Secret with id note holds no exchange credentials"},
+        {"unreadable data", stand_in.url, token, "broken", 502,
+         "Secret broken holds no readable exchange credentials: invalid type: floating point, expected a string"},
+        {"an answer that does not decode", undecodable.url, token, "s1", 502,
+         "Failed to get secrets for user u@example.com: Internal: failed to decode Protobuf message: "},
+        {"no service", refusing.url, token, "s1", 502, "Failed to connect to management"},
     };
     zqapi_management::ClientOptions options;
     options.connect_timeout = 5s;
@@ -78,7 +87,7 @@ TEST(ManagementCredentials, AnswersEachOutcomeWithoutSecrets) {
         } else {
             ASSERT_FALSE(*result) << c.name;
             EXPECT_EQ(result->error().status, c.status) << c.name;
-            EXPECT_EQ(result->error().message, c.message) << c.name;
+            EXPECT_TRUE(result->error().message.starts_with(c.message)) << c.name << ": " << result->error().message;
             EXPECT_EQ(result->error().message.find(kToken), std::string::npos) << c.name;
         }
     }

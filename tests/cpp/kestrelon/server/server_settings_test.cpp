@@ -74,6 +74,21 @@ TEST(ServerSettings, LoopbackByDefaultAndTlsEverywhereElse) {
     }
 }
 
+TEST(ServerSettings, ConnectionLimitsDefaultAndOverride) {
+    auto defaults = kestrelon::server::server_settings(reader({}));
+    ASSERT_TRUE(defaults) << defaults.error();
+    EXPECT_EQ(defaults->limits.max_connections, 256u);
+    EXPECT_EQ(defaults->limits.max_connections_per_address, 32u);
+    auto raised = kestrelon::server::server_settings(reader(
+        {{"KESTRELON_SERVER_MAX_CONNECTIONS", "1024"}, {"KESTRELON_SERVER_MAX_CONNECTIONS_PER_ADDRESS", "512"}}));
+    ASSERT_TRUE(raised) << raised.error();
+    EXPECT_EQ(raised->limits.max_connections, 1024u);
+    EXPECT_EQ(raised->limits.max_connections_per_address, 512u);
+    auto zero = kestrelon::server::server_settings(reader({{"KESTRELON_SERVER_MAX_CONNECTIONS_PER_ADDRESS", "0"}}));
+    ASSERT_FALSE(zero);
+    EXPECT_EQ(zero.error(), "'KESTRELON_SERVER_MAX_CONNECTIONS_PER_ADDRESS' must be a whole number above 0");
+}
+
 TEST(CopyTradingServer, ABindFailureIsLoggedAndEndsOnlyTheServer) {
     platform::log::ScopedCapture capture;
     platform::async::Runtime runtime(2);

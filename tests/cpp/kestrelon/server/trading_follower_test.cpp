@@ -7,8 +7,9 @@
 #include <optional>
 
 #include "kestrelon/server/trading_follower.h"
+#include "ri_vevizidav/bybit/client_fixture.h"
 #include "ri_vevizidav/bybit/linear/rest/client.h"
-#include "ri_vevizidav/client/rest_client_factory.h"
+#include "ri_vevizidav/client/unified_adapter.h"
 #include "support/bybit_stand_in.h"
 #include "support/run_coroutine.h"
 #include "support/test_ca.h"
@@ -29,19 +30,13 @@ T run(platform::async::Awaitable<T> operation) {
 class TradingFollowerAccount : public ::testing::Test {
 protected:
     void SetUp() override {
-        ri_vevizidav::bybit::linear::rest::ClientSettings settings;
-        settings.rest.http.ca_file = ca.ca_file();
-        settings.rest.request_timeout = std::chrono::seconds(5);
-        settings.rest.retry_pause = std::chrono::milliseconds(1);
-        settings.rest_host = bybit.host();
         auto client = run(ri_vevizidav::bybit::linear::rest::Client::create(
             "test-key", "test-secret", Environment::Mainnet, std::nullopt, std::nullopt, new_string_cache(100),
-            settings));
+            stand_in_settings(ca, bybit)));
         ASSERT_TRUE(client) << client.error().message();
-        follower = std::make_unique<TradingFollower>(
-            nullptr, nullptr, ri_vevizidav::client::make_unified(std::move(*client)),
-            kestrelon::server::settlement_coin(Exchange::BybitLinear, CurrencyPair("BTC", "USDT")),
-            ExtraParams{{"account_type", "UNIFIED"}}, false);
+        follower =
+            std::make_unique<TradingFollower>(nullptr, nullptr, ri_vevizidav::client::make_unified(std::move(*client)),
+                                              "USDT", ExtraParams{{"account_type", "UNIFIED"}}, false);
     }
 
     support::TestCa ca;
@@ -55,7 +50,6 @@ TEST_F(TradingFollowerAccount, ReadsTheEquityOfTheSettlementCoin) {
     EXPECT_EQ(*equity, 100.0);
     EXPECT_EQ(bybit.requests("/v5/account/wallet-balance")[0].target,
               "/v5/account/wallet-balance?accountType=UNIFIED&coin=USDT");
-    EXPECT_EQ(kestrelon::server::settlement_coin(Exchange::BybitInverse, CurrencyPair("BTC", "USD")), "BTC");
 }
 
 TEST_F(TradingFollowerAccount, CancelsTheListedOrdersAndClosesThePositionsReduceOnly) {
@@ -86,7 +80,7 @@ TEST_F(TradingFollowerAccount, CancelsTheListedOrdersAndClosesThePositionsReduce
 namespace {
 
 TEST(BuildTradingFollower, ATraderThatCannotBeMadeAnswers404) {
-    kestrelon::server::TraderFactory refusing = [](ExchangeCredentials, kestrelon::strategy::LiveStrategyParams)
+    kestrelon::server::TraderFactory refusing = [](ExchangeCredentials, kestrelon::records::LiveStrategyParams)
         -> platform::async::Awaitable<kestrelon::runtime::RuntimeResult<kestrelon::runtime::TraderHandle>> {
         co_return std::unexpected(GeneralError("the account is in hedge mode"));
     };

@@ -53,8 +53,8 @@ TEST(PerformanceTest, NumbersAndTextsTakeTheirJsonForms) {
     record.params = "é\n";
     record.initial_capital = 1e16;
     record.trades[CurrencyPair{"BTC", "USDT"}] = {
-        trader::Trade{0.00001, OrderSide::Sell, 0.5, UtcTime{-1ms}, trader::TradeType::Close},
-        trader::Trade{1.5e-7, OrderSide::Buy, std::numeric_limits<double>::quiet_NaN(), UtcTime{123ms}, {}},
+        records::Trade{0.00001, OrderSide::Sell, 0.5, UtcTime{-1ms}, records::TradeType::Close},
+        records::Trade{1.5e-7, OrderSide::Buy, std::numeric_limits<double>::quiet_NaN(), UtcTime{123ms}, {}},
     };
     record.start_time = "0";
     record.end_time = "1";

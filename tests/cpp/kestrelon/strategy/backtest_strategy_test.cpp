@@ -165,7 +165,8 @@ TEST_F(BacktestStrategyTest, UnknownSymbolsGiveADefinedAnswerAndTheFailure) {
     const auto price = strategy->get_current_price(eth);
     EXPECT_EQ(price.value, 0.0);
     ASSERT_FALSE(price.ok());
-    EXPECT_EQ(*price.failure, "[Runtime: CurrentPrice] Failed to retreve market data due to unrecgonized symbol");
+    EXPECT_EQ(*price.failure,
+              "[Runtime: CurrentPrice] Failed to retreve market data due to unrecgonized symbol (ETH/USDT)");
 
     const auto position = strategy->position(eth);
     EXPECT_EQ(position.value, trader::Position{});

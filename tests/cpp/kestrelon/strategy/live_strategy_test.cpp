@@ -68,7 +68,7 @@ TEST(LiveStrategyTest, PositionAndBalanceComeFromTheTrader) {
     auto trader = std::make_shared<FakeTrader>(false);
     const CurrencyPair btc{"BTC", "USDT"};
     trader->add_symbol(btc, 50.0);
-    trader->state_mut().trades[btc].push_back({0.5, OrderSide::Sell, 48.0, {}, trader::TradeType::Open});
+    trader->state_mut().trades[btc].push_back({0.5, OrderSide::Sell, 48.0, {}, records::TradeType::Open});
     trader->state_mut().available_balances.push_back({123.0, {}});
     auto strategy = LiveStrategy::new_with_notification(trader, nullptr, live_params());
 

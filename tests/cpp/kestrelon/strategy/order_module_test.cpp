@@ -158,10 +158,10 @@ TEST_F(OrderModuleTest, OrdersForASymbolWithoutMarketDataFailInsteadOfAborting) 
 
     const auto price = common::get_current_price(*strategy, eth);
     EXPECT_EQ(price.value, 0.0);
-    EXPECT_EQ(price.failure, std::optional<std::string>(common::unknown_market_symbol));
+    EXPECT_EQ(price.failure, std::optional<std::string>("initialized in startup (ETH/USDT)"));
     EXPECT_EQ(capture->count({.level = Level::Error,
                               .target = "kestrelon::strategy::common",
-                              .message = std::string(common::unknown_market_symbol)}),
+                              .message = "initialized in startup (ETH/USDT)"}),
               1u);
     EXPECT_EQ(common::get_current_price(*strategy, btc).value, 100.0);
 }
@@ -250,10 +250,10 @@ TEST_F(OrderModuleTest, CancelSendsTheIdAsAClientOrderIdAndReturnsTheTradersErro
 
 class CloseTest : public OrderModuleTest {
 protected:
-    void add_trade(OrderSide side, double quantity, double price, trader::TradeType type = trader::TradeType::Open) {
+    void add_trade(OrderSide side, double quantity, double price, records::TradeType type = records::TradeType::Open) {
         auto& trades = trader->state_mut().trades[btc];
-        trades.push_back(trader::Trade{quantity, side, price,
-                                       platform::text::UtcTime{std::chrono::seconds(trades.size() + 1)}, type});
+        trades.push_back(records::Trade{quantity, side, price,
+                                        platform::text::UtcTime{std::chrono::seconds(trades.size() + 1)}, type});
     }
     std::size_t no_position_events() {
         return capture->count({.level = Level::Error,

@@ -51,8 +51,8 @@ public:
         const std::string id = "order-" + std::to_string(placed.size());
         if (fill_market_orders && request.order_type.kind == zq_core::domain::OrderTypeKind::Market) {
             state_.trades[request.currency_pair].push_back(
-                trader::Trade{request.quantity, request.side, request.price, fill_time,
-                              request.reduce_only ? trader::TradeType::Close : trader::TradeType::Open});
+                records::Trade{request.quantity, request.side, request.price, fill_time,
+                               request.reduce_only ? records::TradeType::Close : records::TradeType::Open});
             fill_time += std::chrono::minutes(1);
         } else {
             const auto stage =
@@ -83,7 +83,7 @@ public:
         override {
         co_return order_updates_.subscribe();
     }
-    trader::Awaitable<TraderResult<platform::async::BroadcastReceiver<trader::Trade>>> subscribe_trade() override {
+    trader::Awaitable<TraderResult<platform::async::BroadcastReceiver<records::Trade>>> subscribe_trade() override {
         co_return trades_tx_.subscribe();
     }
     trader::Awaitable<TraderResult<platform::async::BroadcastReceiver<trader::MarketUpdate>>> subscribe_market_update()
@@ -137,7 +137,7 @@ private:
     trader::StopOrders stops_;
     platform::async::BroadcastSender<UnifiedOrderUpdate> order_updates_ =
         platform::async::broadcast<UnifiedOrderUpdate>(16).first;
-    platform::async::BroadcastSender<trader::Trade> trades_tx_ = platform::async::broadcast<trader::Trade>(16).first;
+    platform::async::BroadcastSender<records::Trade> trades_tx_ = platform::async::broadcast<records::Trade>(16).first;
     platform::async::BroadcastSender<trader::MarketUpdate> market_tx_ =
         platform::async::broadcast<trader::MarketUpdate>(16).first;
     platform::async::BroadcastSender<std::vector<trader::ActiveOrder>> active_tx_ =

@@ -1,7 +1,8 @@
 #pragma once
 
 // Stand-ins for what the exchange trader reaches its account through: a unified REST client that records
-// every call, the Bybit linear account calls, a private order stream fed by the test, and position and wallet
+// every call (open orders and positions as the test sets them), the Bybit linear account calls, a private order
+// stream fed by the test (its frames and its resumptions), and position and wallet
 // listeners. They share one record of what was asked (`AccountFakes`), which outlives the trader.
 
 #include <atomic>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "kestrelon/trader/exchange_access.h"
+#include "kestrelon/trader/linear_account.h"
+#include "kestrelon/trader/order_stream.h"
 #include "platform/async/queue.h"
 #include "platform/async/time.h"
 
@@ -38,6 +41,9 @@ struct AccountFakes {
     std::vector<std::pair<std::optional<std::vector<std::string>>, std::optional<ExtraParams>>> balance_asks;
     std::vector<zq_core::domain::UnifiedBalance> balances;
     std::size_t symbol_info_asks = 0;
+    std::vector<zq_core::domain::UnifiedGetOrder> open_orders = std::vector<zq_core::domain::UnifiedGetOrder>(2);
+    std::vector<zq_core::domain::UnifiedPosition> positions_held = std::vector<zq_core::domain::UnifiedPosition>(1);
+    std::vector<std::optional<CurrencyPair>> open_order_asks;
     // The Bybit linear account.
     std::uint8_t unified_margin_status = 1;
     std::map<std::string, std::vector<std::uint8_t>> position_indexes;  // by symbol text: the listed records
@@ -51,7 +57,7 @@ struct AccountFakes {
     std::vector<std::string> position_asks;
     std::size_t linear_accounts = 0;
     // The private stream: what the test pushes, the connections made, and whether the last stream is gone.
-    std::optional<platform::async::UnboundedSender<bybit::ws::client::Item>> push;
+    std::optional<platform::async::UnboundedSender<kestrelon::trader::OrderStreamEvent>> push;
     std::vector<std::pair<bybit::ws::models::Topic, bool>> connections;
     std::optional<GeneralError> refuse_stream;
     std::atomic<int> streams_alive{0};
@@ -103,17 +109,20 @@ public:
             co_return std::unexpected(RestClientError(*refused));
         co_return std::expected<void, RestClientError>{};
     }
-    RestTask<std::vector<zq_core::domain::UnifiedGetOrder>> get_open_orders(std::optional<CurrencyPair>,
+    RestTask<std::vector<zq_core::domain::UnifiedGetOrder>> get_open_orders(std::optional<CurrencyPair> symbol,
                                                                             std::optional<ExtraParams>) const override {
         if (auto refused = fakes_->take(fakes_->refuse_next_request))
             co_return std::unexpected(RestClientError(*refused));
-        co_return std::vector<zq_core::domain::UnifiedGetOrder>(2);
+        std::lock_guard lock(fakes_->mutex);
+        fakes_->open_order_asks.push_back(symbol);
+        co_return fakes_->open_orders;
     }
     RestTask<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
         std::optional<CurrencyPair>, std::optional<ExtraParams>) const override {
         if (auto refused = fakes_->take(fakes_->refuse_next_request))
             co_return std::unexpected(RestClientError(*refused));
-        co_return std::vector<zq_core::domain::UnifiedPosition>(1);
+        std::lock_guard lock(fakes_->mutex);
+        co_return fakes_->positions_held;
     }
     RestTask<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
         std::optional<std::vector<std::string>> coins, std::optional<ExtraParams> params) const override {
@@ -198,22 +207,23 @@ private:
 
 class FakeOrderStream final : public kestrelon::trader::OrderStream {
 public:
-    FakeOrderStream(std::shared_ptr<AccountFakes> fakes, platform::async::QueueReceiver<bybit::ws::client::Item> items)
+    FakeOrderStream(std::shared_ptr<AccountFakes> fakes,
+                    platform::async::QueueReceiver<kestrelon::trader::OrderStreamEvent> items)
         : fakes_(std::move(fakes)), items_(std::move(items)) {
         ++fakes_->streams_alive;
     }
     ~FakeOrderStream() override { --fakes_->streams_alive; }
 
-    platform::async::Awaitable<bybit::ws::client::Item> next() override {
+    platform::async::Awaitable<kestrelon::trader::OrderStreamEvent> next() override {
         auto item = co_await items_.recv();
         if (item) co_return std::move(*item);
         co_await platform::async::sleep(std::chrono::hours(1));  // the real stream never ends
-        co_return bybit::ws::client::Item{};
+        co_return kestrelon::trader::OrderStreamEvent{};
     }
 
 private:
     std::shared_ptr<AccountFakes> fakes_;
-    platform::async::QueueReceiver<bybit::ws::client::Item> items_;
+    platform::async::QueueReceiver<kestrelon::trader::OrderStreamEvent> items_;
 };
 
 template <class Batch>
@@ -258,7 +268,7 @@ inline kestrelon::trader::ExchangeAccess fake_access(const std::shared_ptr<Accou
         std::lock_guard lock(fakes->mutex);
         if (fakes->refuse_stream) co_return std::unexpected(*fakes->refuse_stream);
         fakes->connections.emplace_back(topic, testnet);
-        auto [tx, rx] = platform::async::unbounded_queue<bybit::ws::client::Item>();
+        auto [tx, rx] = platform::async::unbounded_queue<OrderStreamEvent>();
         fakes->push = tx;
         co_return std::make_unique<FakeOrderStream>(fakes, std::move(rx));
     };

@@ -121,7 +121,23 @@ protected:
         message.data = std::move(orders);
         bybit::ws::client::Item item(bybit::ws::models::Message(bybit::ws::models::Response(std::move(message))));
         ASSERT_TRUE(fakes->push.has_value());
-        ASSERT_TRUE(fakes->push->send(std::move(item)).has_value());
+        ASSERT_TRUE(fakes->push->send(OrderStreamEvent{std::move(item), false}).has_value());
+    }
+
+    // The stream was down and is subscribed again.
+    void resume() {
+        ASSERT_TRUE(fakes->push.has_value());
+        ASSERT_TRUE(fakes->push->send(OrderStreamEvent{{}, true}).has_value());
+    }
+
+    // A record of order `id` (client order id "client-<id>") in `status` with `filled` of 0.5 filled.
+    static bybit::ws::models::Order order_in(std::string id, bybit::ws::models::OrderStatus status, double filled = 0) {
+        bybit::ws::models::Order order = order_record("BTCUSDT");
+        order.orderId = id;
+        order.orderLinkId = "client-" + id;
+        order.orderStatus = status;
+        order.cumExecQty = filled;
+        return order;
     }
 
     std::shared_ptr<AccountFakes> fakes = std::make_shared<AccountFakes>();
@@ -380,38 +396,51 @@ TEST_F(ExchangeTraderTest, BalanceIsAskedInTheMarketsSettlementCoin) {
     struct Case {
         Exchange exchange;
         bool unified;
+        CurrencyPair symbol;
         std::string coin;
         std::optional<std::string> account_type;
     };
+    const CurrencyPair btc_usdt("BTC", "USDT");
+    const CurrencyPair btc_usd("BTC", "USD");
+    const CurrencyPair btc_usdc("BTC", "USDC");
     const Case cases[] = {
-        {Exchange::BybitLinear, true, "USDT", "UNIFIED"},  {Exchange::BybitLinear, false, "USDT", "CONTRACT"},
-        {Exchange::BybitInverse, true, "BTC", "CONTRACT"}, {Exchange::BybitSpot, false, "USDT", "SPOT"},
-        {Exchange::BybitSpot, true, "USDT", "UNIFIED"},    {Exchange::BinanceLinear, false, "USDT", std::nullopt},
+        {Exchange::BybitLinear, true, btc_usdt, "USDT", "UNIFIED"},
+        {Exchange::BybitLinear, false, btc_usdt, "USDT", "CONTRACT"},
+        {Exchange::BybitInverse, true, btc_usd, "BTC", "CONTRACT"},
+        {Exchange::BybitSpot, false, btc_usdt, "USDT", "SPOT"},
+        {Exchange::BybitSpot, true, btc_usdt, "USDT", "UNIFIED"},
+        {Exchange::BybitSpotMargin, false, btc_usdt, "USDT", "CONTRACT"},
+        {Exchange::BybitSpotMargin, true, btc_usdt, "USDT", "UNIFIED"},
+        {Exchange::BybitOption, false, btc_usdc, "USDC", "CONTRACT"},
+        {Exchange::BybitOption, true, btc_usdc, "USDC", "UNIFIED"},
+        {Exchange::BybitCopyTrade, false, btc_usdt, "USDT", std::nullopt},
+        {Exchange::BinanceLinear, false, btc_usdt, "USDT", std::nullopt},
+        {Exchange::BinanceInverse, false, btc_usd, "BTC", std::nullopt},
+        {Exchange::BinanceOption, false, btc_usdt, "USDT", std::nullopt},
+        {Exchange::OkxSpotMargin, false, btc_usdt, "USDT", std::nullopt},
+        {Exchange::OkxOption, false, btc_usd, "BTC", std::nullopt},  // settled in the underlying's coin
     };
     for (const Case& c : cases) {
+        const std::string name = platform::text::debug(c.exchange);
         fakes->balance_asks.clear();
         fakes->balances = {zq_core::domain::UnifiedBalance{c.exchange, "OTHER", 1, 1},
                            zq_core::domain::UnifiedBalance{c.exchange, c.coin, 90, 80}};
         auto client = std::make_shared<const testing::FakeRestClient>(fakes);
-        auto balance = run(fetch_balance(client, c.exchange, c.unified, CurrencyPair("BTC", "USDT")));
-        ASSERT_TRUE(balance.has_value()) << balance.error().message();
-        EXPECT_EQ(balance->available_balance, 80);
-        ASSERT_EQ(fakes->balance_asks.size(), 1U);
-        EXPECT_EQ(fakes->balance_asks[0].first, std::vector<std::string>{c.coin});
+        auto balance = run(fetch_balance(client, c.exchange, c.unified, c.symbol));
+        ASSERT_TRUE(balance.has_value()) << name << ": " << balance.error().message();
+        EXPECT_EQ(balance->available_balance, 80) << name;
+        ASSERT_EQ(fakes->balance_asks.size(), 1U) << name;
+        EXPECT_EQ(fakes->balance_asks[0].first, std::vector<std::string>{c.coin}) << name;
         if (c.account_type)
-            EXPECT_EQ(fakes->balance_asks[0].second->at("account_type"), *c.account_type);
+            EXPECT_EQ(fakes->balance_asks[0].second->at("account_type"), *c.account_type) << name;
         else
-            EXPECT_FALSE(fakes->balance_asks[0].second.has_value());
+            EXPECT_FALSE(fakes->balance_asks[0].second.has_value()) << name;
     }
     auto client = std::make_shared<const testing::FakeRestClient>(fakes);
     fakes->balances.clear();
     auto missing = run(fetch_balance(client, Exchange::BybitLinear, true, CurrencyPair("BTC", "USDT")));
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().message(), "Failed to fetch USDT balance");
-    auto option = run(fetch_balance(client, Exchange::BybitOption, true, CurrencyPair("BTC", "USDT")));
-    ASSERT_FALSE(option.has_value());
-    EXPECT_EQ(option.error().message(),
-              "Invalid exchange bybit_option (cannot be inverse and spot/linear at the same time)");
 
     // The trader asks with its own credential's exchange: an inverse account holds its base coin.
     fakes->symbols.emplace("BTCUSD", info("BTC", "USD", 0, 1));
@@ -488,6 +517,108 @@ TEST_F(ExchangeTraderTest, OneStreamServesEverySubscriptionOnce) {
         EXPECT_FALSE(rx.try_recv().has_value());  // each update once
     }
     EXPECT_TRUE(capture->logged({.level = Level::Warn, .contains = "ex-unconvertible"}));
+}
+
+TEST_F(ExchangeTraderTest, APushSentAgainIsDeliveredOnceAndBooksItsFillOnce) {
+    using bybit::ws::models::OrderStatus;
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    auto updates = run(trader->subscribe_order_update());
+    auto trades = run(trader->subscribe_trade());
+    ASSERT_TRUE(updates && trades);
+
+    auto amended = order_in("ex-1", OrderStatus::New);
+    amended.price = 27100;
+    // Each record twice, in one push and across pushes; an amendment (same status, new price) is news.
+    push({order_in("ex-1", OrderStatus::New), order_in("ex-1", OrderStatus::New)});
+    push({amended, amended, order_in("ex-1", OrderStatus::PartiallyFilled, 0.2)});
+    push({order_in("ex-1", OrderStatus::PartiallyFilled, 0.2), order_in("ex-1", OrderStatus::Filled, 0.5)});
+    push({order_in("ex-1", OrderStatus::Filled, 0.5)});
+    push({order_in("ex-2", OrderStatus::New)});  // a marker: everything before it has been handled
+
+    // The live run books every update it receives.
+    std::vector<std::pair<zq_core::domain::OrderStatus, double>> received;
+    for (;;) {
+        auto update = next_of(*updates);
+        ASSERT_TRUE(update.has_value());
+        if (update->exchange_order_id == "ex-2") break;
+        received.emplace_back(update->status, update->price);
+        (void)run(trader->handle_order_update(*update));
+    }
+    using S = zq_core::domain::OrderStatus;
+    EXPECT_EQ(received,
+              (std::vector<std::pair<S, double>>{
+                  {S::Created, 27000}, {S::Created, 27100}, {S::PartiallyFilled, 27000}, {S::Filled, 27000}}));
+    EXPECT_EQ(trader->state().trades.at(CurrencyPair("BTC", "USDT")).size(), 2U);  // one per fill
+    EXPECT_TRUE(next_of(*trades).has_value());
+    EXPECT_TRUE(next_of(*trades).has_value());
+    EXPECT_FALSE(trades->try_recv().has_value());
+}
+
+TEST_F(ExchangeTraderTest, AfterTheStreamWasDownOrdersAreCheckedOverRestAndWhatCannotBeLearnedIsNamed) {
+    using bybit::ws::models::OrderStatus;
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    auto updates = run(trader->subscribe_order_update());
+    ASSERT_TRUE(updates.has_value());
+
+    // Four orders placed (ex-1 .. ex-4): ex-1 reported and still open, ex-2 never reported (its push was lost) and
+    // open, ex-3 reported and gone while the stream was down, ex-4 reported filled.
+    for (int i = 0; i < 4; ++i) {
+        OrderRequest request;
+        request.currency_pair = CurrencyPair("BTC", "USDT");
+        request.order_type = OrderType::limit();
+        request.quantity = 0.5;
+        request.price = 26000;
+        request.client_order_id = zq_core::domain::ClientOrderId("client-ex-" + std::to_string(i + 1));
+        ASSERT_TRUE(run(trader->place_order(request)).has_value());
+    }
+    push({order_in("ex-1", OrderStatus::New), order_in("ex-3", OrderStatus::New),
+          order_in("ex-4", OrderStatus::Filled, 0.5)});
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(next_of(*updates).has_value());
+    fakes->open_orders.assign(2, {});
+    fakes->open_orders[0].exchange_order_id = zq_core::domain::ExchangeOrderId("ex-1");
+    fakes->open_orders[1].exchange_order_id = zq_core::domain::ExchangeOrderId("ex-2");
+    fakes->positions_held.assign(1, {});
+    fakes->positions_held[0].quantity = 0.5;
+    fakes->positions_held[0].entry_price = 27000.5;
+    fakes->positions_held[0].position_side = zq_core::domain::PositionSide::OneWayLong;
+
+    resume();
+    auto announced = next_of(*updates);
+    ASSERT_TRUE(announced.has_value());
+    EXPECT_EQ(announced->exchange_order_id, "ex-2");
+    EXPECT_EQ(announced->client_order_id, "client-ex-2");
+    EXPECT_EQ(announced->status, zq_core::domain::OrderStatus::Created);
+    EXPECT_EQ(announced->size, 0.5);
+    EXPECT_EQ(announced->price, 26000);
+    EXPECT_TRUE(capture->logged(
+        {.level = Level::Warn,
+         .message = "The order ex-3 (client order id client-ex-3) of BTC/USDT ended while the order stream was down: "
+                    "whether and at what price it filled cannot be learned over REST (the account's BTC/USDT "
+                    "position now: OneWayLong 0.5 at 27000.5)"}))
+        << capture->dump();
+    EXPECT_EQ(fakes->open_order_asks, (std::vector<std::optional<CurrencyPair>>{CurrencyPair("BTC", "USDT")}));
+
+    // A late push of the announced order in that very state is no news; the gone order's own push is.
+    auto late = order_in("ex-2", OrderStatus::New);
+    late.price = 26000;
+    push({late, order_in("ex-3", OrderStatus::Filled, 0.5)});
+    auto next = next_of(*updates);
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->exchange_order_id, "ex-3");
+    EXPECT_EQ(next->status, zq_core::domain::OrderStatus::Filled);
+
+    // Open orders that cannot be read: a WARN names the orders whose updates may be missing.
+    fakes->refuse_next_request = GeneralError("open orders unavailable");
+    resume();
+    EXPECT_TRUE(eventually([&] {
+        return capture->logged(
+                   {.level = Level::Warn, .contains = "open orders unavailable): the updates of order ex-"}) &&
+               capture->logged({.level = Level::Warn,
+                                .contains = "The open orders of BTC/USDT could not be read after the order stream "
+                                            "was down ("});
+    })) << capture->dump();
 }
 
 TEST_F(ExchangeTraderTest, OrderStreamOnlyForBybitMarkets) {
@@ -643,25 +774,32 @@ TEST_F(ExchangeTraderTest, NoTaskOutlivesItsTrader) {
     EXPECT_EQ(closed.error().kind, platform::async::RecvError::Kind::Closed);
 }
 
-TEST_F(ExchangeTraderTest, LaterPositionCheckReportsAContradictionAndSkipsFailures) {
+TEST_F(ExchangeTraderTest, LaterPositionCheckReportsAContradictionAndSkipsFailuresAndOtherIndexes) {
     ExchangeTraderOptions options;
     options.position_check_delay = 20ms;
+    fakes->symbols.emplace("SOLUSDT", info("SOL", "USDT", 1, 2));
     {
         // Construction asks once per symbol; the later check finds the account changed.
         std::lock_guard lock(fakes->mutex);
-        fakes->position_indexes["ETHUSDT"] = {0};
-        fakes->asks_before_later = 2;
+        fakes->position_indexes["SOLUSDT"] = {0};
+        fakes->asks_before_later = 3;
         fakes->later_refuse_positions.emplace("BTCUSDT", GeneralError("position list unavailable"));
-        fakes->later_position_indexes["ETHUSDT"] = {2};
+        fakes->later_position_indexes["ETHUSDT"] = {3};  // neither side of a hedge-mode position: passes
+        fakes->later_position_indexes["SOLUSDT"] = {2};
     }
-    auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear", "candles-1m-ETH/USDT-bybit_linear"}),
+    auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear", "candles-1m-ETH/USDT-bybit_linear",
+                                     "candles-1m-SOL/USDT-bybit_linear"}),
                         Exchange::BybitLinear, options);
     ASSERT_TRUE(trader);
-    ASSERT_TRUE(eventually([&] {
-        return capture->logged({.level = Level::Error,
-                                .message = "Contradicting account position modes. Assigned mode: 'One Way', Account "
-                                           "mode: 'Hedge'"});
-    })) << capture->dump();
+    const platform::log::EventQuery contradiction{
+        .level = Level::Error,
+        .message = "Contradicting account position modes. Assigned mode: 'One Way', Account mode: 'Hedge'"};
+    ASSERT_TRUE(eventually([&] { return capture->logged(contradiction); })) << capture->dump();
+    EXPECT_EQ(capture->count(contradiction), 1U);
+    {
+        std::lock_guard lock(fakes->mutex);
+        EXPECT_EQ(fakes->position_asks.back(), "SOLUSDT");  // the check went on past ETHUSDT
+    }
     EXPECT_TRUE(
         capture->logged({.level = Level::Warn,
                          .message = "Failed to verify User's account's real-time mode: position list unavailable"}));

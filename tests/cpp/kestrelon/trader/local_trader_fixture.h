@@ -36,8 +36,8 @@ inline zq_core::domain::UnifiedSymbolInfo btc_info() {
     return info;
 }
 
-inline strategy::BacktestStrategyParams backtest_params(double capital = 1000.0) {
-    strategy::BacktestStrategyParams params;
+inline records::BacktestStrategyParams backtest_params(double capital = 1000.0) {
+    records::BacktestStrategyParams params;
     params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
     params.start_date = start;
     params.end_date = start + 24h;

@@ -32,7 +32,7 @@ TEST_F(Orders, ConstructionFailures) {
     ASSERT_FALSE(unknown.has_value());
     EXPECT_EQ(unknown.error().message(), "Failed to find symbol info for 'BTC/USDT'");
 
-    auto live = run(LocalTrader::create(strategy::LiveStrategyParams{}, symbol_info_from_table({})));
+    auto live = run(LocalTrader::create(records::LiveStrategyParams{}, symbol_info_from_table({})));
     ASSERT_FALSE(live.has_value());
     EXPECT_EQ(live.error().message(), "Backtest must have start_date");
 }

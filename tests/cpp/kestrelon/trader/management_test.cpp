@@ -259,6 +259,10 @@ TEST_F(ManagementLookup, ServiceFaultsEndWithAnErrorWithinTheDeadline) {
         {"refuse", "Failed connecting to management api: transport error"},
         {"status:UNAVAILABLE",
          "Failed to fetch secrets from management api: status: Unavailable, message: \"configured fault\""},
+        // Said so, rather than read as an answer without secrets ("Secret ... was not registered").
+        {"undecodable",
+         "Failed to fetch secrets from management api: status: Internal, message: \"failed to decode Protobuf "
+         "message: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);

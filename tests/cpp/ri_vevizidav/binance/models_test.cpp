@@ -4,7 +4,7 @@
 
 #include "platform/json/json.h"
 #include "ri_vevizidav/binance/endpoints.h"
-#include "ri_vevizidav/binance/error.h"
+#include "ri_vevizidav/binance/error_handler.h"
 #include "ri_vevizidav/binance/linear/models/account.h"
 #include "ri_vevizidav/binance/linear/models/order.h"
 #include "ri_vevizidav/binance/linear/models/symbol_rules.h"

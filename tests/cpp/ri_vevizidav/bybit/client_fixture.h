@@ -12,8 +12,15 @@
 #include "ri_vevizidav/bybit/rest/market.h"
 #include "support/bybit_stand_in.h"
 #include "support/run_coroutine.h"
+#include "support/stand_in_settings.h"
 #include "support/test_ca.h"
 #include "zq_core/domain/cache.h"
+
+// The settings of a Bybit market client that sends to `bybit` and trusts `ca`; a short timeout and retry pause.
+inline ri_vevizidav::bybit::rest::ClientSettings stand_in_settings(const support::TestCa& ca,
+                                                                   const support::BybitStandIn& bybit) {
+    return support::stand_in_settings(ca, bybit.host());
+}
 
 template <class Client>
 class BybitClientTest : public ::testing::Test {
@@ -22,14 +29,7 @@ protected:
     support::BybitStandIn bybit{ca, "test-key", "test-secret"};
     zq_core::domain::SharedCache cache = zq_core::domain::new_string_cache(100);
 
-    ri_vevizidav::bybit::rest::ClientSettings settings() const {
-        ri_vevizidav::bybit::rest::ClientSettings s;
-        s.rest.http.ca_file = ca.ca_file();
-        s.rest.request_timeout = std::chrono::seconds(5);
-        s.rest.retry_pause = std::chrono::milliseconds(1);
-        s.rest_host = bybit.host();
-        return s;
-    }
+    ri_vevizidav::bybit::rest::ClientSettings settings() const { return stand_in_settings(ca, bybit); }
 
     ri_vevizidav::bybit::rest::Result<Client> build(
         zq_core::domain::Environment environment = zq_core::domain::Environment::Mainnet) {
@@ -44,10 +44,7 @@ protected:
 
     template <class F>
     static auto run(F&& f) {
-        using T = typename decltype(f())::value_type;
-        std::optional<T> out;
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> { out.emplace(co_await f()); });
-        return std::move(*out);
+        return support::run_to_result(std::forward<F>(f));
     }
 
     std::string header_of(const support::RecordedRequest& request, const std::string& name) const {

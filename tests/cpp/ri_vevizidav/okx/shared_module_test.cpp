@@ -9,7 +9,7 @@
 #include "ri_vevizidav/okx/headers_builder.h"
 #include "ri_vevizidav/okx/models/conversion.h"
 #include "ri_vevizidav/okx/models/response.h"
-#include "ri_vevizidav/okx/order_entry.h"
+#include "ri_vevizidav/okx/rest/order_entry.h"
 #include "support/fixtures.h"
 #include "support/okx_stand_in.h"
 
@@ -146,7 +146,7 @@ TEST(OkxErrorHook, JudgesEveryAnswerByItsCode) {
         std::string body;
         std::optional<ExchangeErrorKind> kind;  // none: no error
         std::optional<std::int64_t> code;
-        std::string message;
+        std::string message;  // for a body that does not read: the reader's error in its debug form
     };
     const std::vector<Case> cases = {
         {R"({"code":"0","msg":"","data":[]})", std::nullopt, std::nullopt, ""},
@@ -168,9 +168,12 @@ TEST(OkxErrorHook, JudgesEveryAnswerByItsCode) {
         {R"({"code":"2","msg":"partial","data":[{"sCode":"0"},{"sCode":"51008"}]})", std::nullopt, std::nullopt, ""},
         {R"({"code":"1","msg":"failed","data":[]})", ExchangeErrorKind::Unknown, 1, "failed"},
         {R"({"code":"2","msg":"failed","data":[{"ordId":"1"}]})", ExchangeErrorKind::Unknown, 2, "failed"},
-        {R"({"code":"1"})", ExchangeErrorKind::ParsingError, std::nullopt, ""},
-        {"", ExchangeErrorKind::ParsingError, std::nullopt, ""},
-        {"<html><body>502 Bad Gateway</body></html>", ExchangeErrorKind::ParsingError, std::nullopt, ""},
+        {R"({"code":"1"})", ExchangeErrorKind::ParsingError, std::nullopt,
+         R"(Error("missing field `msg`", line: 1, column: 12))"},
+        {"", ExchangeErrorKind::ParsingError, std::nullopt,
+         R"(Error("EOF while parsing a value", line: 1, column: 0))"},
+        {"<html><body>502 Bad Gateway</body></html>", ExchangeErrorKind::ParsingError, std::nullopt,
+         R"(Error("expected value", line: 1, column: 1))"},
     };
     for (const auto& c : cases) {
         const auto error = okx::error_from_body(c.body);
@@ -179,12 +182,17 @@ TEST(OkxErrorHook, JudgesEveryAnswerByItsCode) {
         EXPECT_EQ(error->kind(), *c.kind) << c.body;
         EXPECT_EQ(error->code, c.code) << c.body;
         if (*c.kind == ExchangeErrorKind::ParsingError) {
-            EXPECT_TRUE(error->message.starts_with("Unable to parse response.content: ")) << error->message;
-            EXPECT_TRUE(error->message.ends_with("\n" + c.body)) << error->message;
+            EXPECT_EQ(error->message, "Unable to parse response.content: " + c.message + "\n" + c.body);
         } else {
             EXPECT_EQ(error->message, c.message) << c.body;
         }
     }
+    // A long body is quoted by its head only.
+    const std::string page = "<html>" + std::string(1000, 'x');
+    const auto unreadable = okx::error_from_body(page);
+    ASSERT_TRUE(unreadable);
+    EXPECT_EQ(unreadable->message, "Unable to parse response.content: Error(\"expected value\", line: 1, column: 1)\n" +
+                                       page.substr(0, 256) + " ... (750 more bytes)");
 }
 
 okx::models::SymbolInfoResult instrument(double contract_value, double multiplier, double min_size, double max_limit,
@@ -270,6 +278,7 @@ TEST(OkxOrderEntry, EntryFieldsPositionSideAndTriggerChecks) {
         std::string key, value;
         bool accepted;
     };
+    // A strategy's take-profit and stop-loss ("takeProfit", "stopLoss") go out as OKX's trigger prices, checked alike.
     const std::vector<Trigger> triggers = {
         {OrderSide::Buy, 100, "takeProfitPrice", "110", true},  {OrderSide::Sell, 100, "takeProfitPrice", "110", false},
         {OrderSide::Buy, 100, "takeProfitPrice", "100", true},  {OrderSide::Sell, 100, "takeProfitPrice", "100", true},
@@ -277,6 +286,8 @@ TEST(OkxOrderEntry, EntryFieldsPositionSideAndTriggerChecks) {
         {OrderSide::Sell, 100, "stopLossPrice", "101", true},   {OrderSide::Buy, 100, "stopLossPrice", "99", true},
         {OrderSide::Buy, 1.0, "stopLossPrice", "500", true},    {OrderSide::Buy, -1.0, "takeProfitPrice", "1", true},
         {OrderSide::Buy, 0.5, "takeProfitPrice", "abc", false}, {OrderSide::Buy, 1.0, "stopLossPrice", "abc", false},
+        {OrderSide::Buy, 100, "takeProfit", "110", true},       {OrderSide::Sell, 100, "takeProfit", "110", false},
+        {OrderSide::Buy, 100, "stopLoss", "99", true},          {OrderSide::Buy, 100, "stopLoss", "101", false},
     };
     for (const auto& t : triggers) {
         const std::string got = entry([&](OrderRequest& r) {
@@ -284,7 +295,7 @@ TEST(OkxOrderEntry, EntryFieldsPositionSideAndTriggerChecks) {
             r.price = t.price;
             r.extra_params = ExtraParams{{t.key, t.value}};
         });
-        const std::string short_key = t.key == "takeProfitPrice" ? "tp" : "sl";
+        const std::string short_key = t.key.starts_with("takeProfit") ? "tp" : "sl";
         if (t.accepted) {
             EXPECT_NE(got.find("\"" + short_key + "TriggerPx\":\"" + t.value + "\""), std::string::npos) << got;
             EXPECT_NE(got.find("\"" + short_key + "OrdPx\":\"" + t.value + "\""), std::string::npos) << got;
@@ -292,6 +303,19 @@ TEST(OkxOrderEntry, EntryFieldsPositionSideAndTriggerChecks) {
             EXPECT_EQ(got, "The " + short_key + " price is invalid: " + t.value);
         }
     }
+    // A market order priced 0 (a live strategy's) has no price to check against; a limit order at 0 has.
+    const auto priced_zero = [&](OrderType type) {
+        return entry([&](OrderRequest& r) {
+            r.order_type = type;
+            r.side = OrderSide::Sell;
+            r.price = 0;
+            r.extra_params = ExtraParams{{"takeProfit", "90"}, {"stopLoss", "105"}};
+        });
+    };
+    EXPECT_EQ(priced_zero(OrderType::market()),
+              R"({"instId":"BTC-USDT-SWAP","ordType":"market","side":"sell","slOrdPx":"105","slTriggerPx":"105",)"
+              R"("sz":"5","tdMode":"cross","tpOrdPx":"90","tpTriggerPx":"90"})");
+    EXPECT_EQ(priced_zero(OrderType::limit()), "The tp price is invalid: 90");
 }
 
 TEST(OkxModels, EnvelopeRecordsAndConversionsFromRecordedBodies) {

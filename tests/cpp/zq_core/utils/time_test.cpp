@@ -1,19 +1,14 @@
 #include "zq_core/utils/time.h"
 
 #include <chrono>
+#include <limits>
 
 #include <gtest/gtest.h>
-
-#include "platform/log/capture_sink.h"
 
 namespace zq_core::utils {
 namespace {
 
-using domain::Exchange;
-using platform::log::Level;
-
 constexpr std::int64_t march_29_2024_millis = 1711670400000;  // 2024-03-29T00:00:00Z
-constexpr std::int64_t april_5_2024_millis = 1712275200000;   // 2024-04-05T00:00:00Z
 
 TEST(TimeNow, UnitsAgreeWithEachOtherAndTheClock) {
     const auto before =
@@ -49,47 +44,6 @@ TEST(DatetimeFromMillis, EpochNegativeAndRange) {
     EXPECT_TRUE(datetime_from_millis(9'223'372'036'854).has_value());
     EXPECT_FALSE(datetime_from_millis(9'223'372'036'855).has_value());
     EXPECT_FALSE(datetime_from_millis(std::numeric_limits<std::int64_t>::min()).has_value());
-}
-
-TEST(GetDeliveryDate, FormatsPerOptionExchange) {
-    struct Case {
-        std::string millis;
-        Exchange exchange;
-        const char* expected;
-    };
-    const std::string march = std::to_string(march_29_2024_millis);
-    const std::string day_before = std::to_string(march_29_2024_millis - 1);
-    const std::string april = std::to_string(april_5_2024_millis);
-    const Case cases[] = {
-        {march, Exchange::BinanceOption, "240329"},       {march, Exchange::OkxOption, "240329"},
-        {march, Exchange::BybitOption, "29MAR24"},        {march, Exchange::GateIoOption, "20240329"},
-        {day_before, Exchange::BinanceOption, "240328"},  {day_before, Exchange::BybitOption, "28MAR24"},
-        {day_before, Exchange::GateIoOption, "20240328"}, {april, Exchange::BybitOption, " 5APR24"},
-        {"+" + april, Exchange::BybitOption, " 5APR24"},  {"-86400000", Exchange::OkxOption, "691231"},
-    };
-    for (const auto& c : cases) {
-        const auto date = get_delivery_date(c.millis, c.exchange);
-        ASSERT_TRUE(date.has_value()) << c.millis;
-        EXPECT_EQ(*date, c.expected) << c.millis;
-    }
-}
-
-TEST(GetDeliveryDate, RefusesTextThatIsNotAWholeNumber) {
-    for (const char* bad : {"", "+", "-", "1711670400000.0", " 1711670400000", "1711670400000 ", "+-5", "abc",
-                            "99999999999999999999", "9223372036854775807"}) {
-        const auto date = get_delivery_date(bad, Exchange::BinanceOption);
-        EXPECT_FALSE(date.has_value()) << bad;
-    }
-    EXPECT_EQ(get_delivery_date("x1", Exchange::OkxOption).error().message(), "Invalid delivery date timestamp: x1");
-}
-
-TEST(GetDeliveryDate, OtherExchangesWarnAndGiveNotImplemented) {
-    platform::log::ScopedCapture capture;
-    EXPECT_EQ(get_delivery_date(std::to_string(march_29_2024_millis), Exchange::BybitLinear).value(), "NOTIMPLEMENTED");
-    EXPECT_EQ(
-        capture.sink().count(
-            {.level = Level::Warn, .target = "zq_core::utils::time", .message = "Only option need delivery date"}),
-        1U);
 }
 
 }  // namespace

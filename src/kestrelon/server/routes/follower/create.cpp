@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/async/time.h"
+#include "platform/text/utf8.h"
 #include "zq_core/domain/environment.h"
 
 namespace kestrelon::server {
@@ -18,8 +19,31 @@ std::optional<FollowerFailure> invalid_number(std::string_view field, double val
     return bad_request("Invalid parameters: " + std::string(field) + " must be a finite number greater than 0");
 }
 
+// The stop loss is a share of the follower's equity: a drawdown of 1 is all of it.
+std::optional<FollowerFailure> invalid_stop_loss(double value) {
+    if (value > 0 && value <= 1) return std::nullopt;  // false for NaN too
+    return bad_request("Invalid parameters: copyStopLoss must be greater than 0 and at most 1");
+}
+
+// C0 controls, DEL and C1 controls.
+bool has_control_character(std::string_view text) {
+    while (!text.empty()) {
+        const auto decoded = platform::text::decode_utf8(text);
+        const char32_t c = decoded.code_point;
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) return true;
+        text.remove_prefix(decoded.length);
+    }
+    return false;
+}
+
+// The symbol reaches the follower's trader, its requests and its log lines.
+std::optional<FollowerFailure> invalid_symbol(const CurrencyPair& symbol) {
+    if (!has_control_character(symbol.base) && !has_control_character(symbol.quote)) return std::nullopt;
+    return bad_request("Invalid parameters: symbol must not hold control characters");
+}
+
 Awaitable<Outcome> build_and_register(std::shared_ptr<Hub> hub, const FollowerServices& services,
-                                      const strategy::LiveStrategyParams& leader, User user,
+                                      const records::LiveStrategyParams& leader, User user,
                                       CreateFollowerRequest request, Hub::Reservation reservation) {
     const std::string& secret_id = request.secret_id;
     auto credentials = co_await services.credentials(user, secret_id);
@@ -63,8 +87,8 @@ Awaitable<Outcome> build_and_register(std::shared_ptr<Hub> hub, const FollowerSe
 
 }  // namespace
 
-strategy::LiveStrategyParams follower_params(const strategy::LiveStrategyParams& leader, const Params& params) {
-    strategy::LiveStrategyParams follower;
+records::LiveStrategyParams follower_params(const records::LiveStrategyParams& leader, const Params& params) {
+    records::LiveStrategyParams follower;
     follower.exchange = to_core(params.exchange);
     follower.hedge_mode = leader.hedge_mode;
     follower.datasource_topics = leader.datasource_topics;
@@ -77,12 +101,11 @@ strategy::LiveStrategyParams follower_params(const strategy::LiveStrategyParams&
 }
 
 Awaitable<Outcome> create_follower(std::shared_ptr<Hub> hub, FollowerServices services,
-                                   strategy::LiveStrategyParams leader, User user, CreateFollowerRequest request) {
-    if (auto invalid = invalid_number("copyStopLoss", request.parameters.copy_stop_loss)) {
-        co_return std::unexpected(std::move(*invalid));
-    }
-    if (auto invalid = invalid_number("initialCapital", request.parameters.initial_capital)) {
-        co_return std::unexpected(std::move(*invalid));
+                                   records::LiveStrategyParams leader, User user, CreateFollowerRequest request) {
+    const Params& parameters = request.parameters;
+    for (auto invalid : {invalid_symbol(parameters.symbol), invalid_stop_loss(parameters.copy_stop_loss),
+                         invalid_number("initialCapital", parameters.initial_capital)}) {
+        if (invalid) co_return std::unexpected(std::move(*invalid));
     }
     auto reservation = co_await hub->reserve(user);
     if (!reservation) co_return std::unexpected(bad_request(std::move(reservation.error())));

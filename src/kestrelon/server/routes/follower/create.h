@@ -12,11 +12,11 @@
 #include <memory>
 #include <string>
 
+#include "kestrelon/records/strategy_params.h"
 #include "kestrelon/server/auth.h"
 #include "kestrelon/server/follower.h"
 #include "kestrelon/server/hub.h"
 #include "kestrelon/server/routes/follower/request.h"
-#include "kestrelon/strategy/params.h"
 #include "zq_core/domain/credentials.h"
 
 namespace kestrelon::server {
@@ -36,7 +36,7 @@ struct FollowerServices {
     // The follower's trader and strategy from its credentials, its strategy parameters and its settings; or the
     // answer ("Failed to create a trader: ...", "Failed to create a strategy: ...", 404).
     std::function<Awaitable<std::expected<std::shared_ptr<Follower>, FollowerFailure>>(
-        zq_core::domain::ExchangeCredentials, strategy::LiveStrategyParams, Params)>
+        zq_core::domain::ExchangeCredentials, records::LiveStrategyParams, Params)>
         build;
     std::chrono::steady_clock::duration limit = std::chrono::seconds(60);
 };
@@ -44,10 +44,10 @@ struct FollowerServices {
 // "Follower with user id <id> and email <email> was successfully created." or the refusal.
 Awaitable<std::expected<std::string, FollowerFailure>> create_follower(std::shared_ptr<Hub> hub,
                                                                        FollowerServices services,
-                                                                       strategy::LiveStrategyParams leader, User user,
+                                                                       records::LiveStrategyParams leader, User user,
                                                                        CreateFollowerRequest request);
 
 // The follower's strategy parameters: its market and order interval, the leader's mode, topics and history.
-strategy::LiveStrategyParams follower_params(const strategy::LiveStrategyParams& leader, const Params& params);
+records::LiveStrategyParams follower_params(const records::LiveStrategyParams& leader, const Params& params);
 
 }  // namespace kestrelon::server

@@ -2,7 +2,6 @@
 
 // Internal: what the listener and its connections share.
 
-#include <atomic>
 #include <cstddef>
 #include <optional>
 
@@ -10,6 +9,7 @@
 #include <boost/asio/ssl/context.hpp>
 
 #include "platform/async/executor.h"
+#include "platform/net/http_server/detail/connection_table.h"
 #include "platform/net/http_server/limits.h"
 #include "platform/net/http_server/router.h"
 #include "platform/net/http_server/server.h"
@@ -18,22 +18,27 @@ namespace platform::net::http_server {
 
 struct HttpServer::Impl {
     Impl(platform::async::Executor executor, Router routes, ServerLimits connection_limits)
-        : ex(executor), router(std::move(routes)), limits(connection_limits), acceptor(executor) {}
+        : ex(executor),
+          router(std::move(routes)),
+          limits(connection_limits),
+          acceptor(executor),
+          connections(limits.max_connections, limits.max_connections_per_address) {}
 
     platform::async::Executor ex;
     const Router router;
     const ServerLimits limits;
     std::optional<boost::asio::ssl::context> tls;
     boost::asio::ip::tcp::acceptor acceptor;
-    std::atomic<std::size_t> connections{0};
+    detail::ConnectionTable connections;
 };
 
 namespace detail {
 
-// Serves one accepted connection until it closes, breaks a limit or fails; never throws.
+// Serves the admitted connection `id` until it closes, breaks a limit or fails, and releases its place in the
+// table at the end (also when cancelled); never throws.
 platform::async::Awaitable<void> serve_connection(std::shared_ptr<HttpServer::Impl> server,
-                                                  boost::asio::ip::tcp::socket socket);
-// Answers a connection over the cap with 503 (plain TCP only) and closes it; never throws.
+                                                  boost::asio::ip::tcp::socket socket, std::uint64_t id);
+// Answers a connection for which no room could be made with 503 (plain TCP only) and closes it; never throws.
 platform::async::Awaitable<void> refuse_connection(std::shared_ptr<HttpServer::Impl> server,
                                                    boost::asio::ip::tcp::socket socket);
 

@@ -206,6 +206,12 @@ struct platform::json::Describe<ri_vevizidav::binance::inverse::models::ReplaceO
 };
 
 KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::inverse::models, CreateOrderResult, BinanceInverse)
-KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::inverse::models, GetOrderResult, BinanceInverse)
+// An open order is priced by its average fill price once it has one.
+template <>
+struct ri_vevizidav::binance::models::OrderFields<ri_vevizidav::binance::inverse::models::GetOrderResult>
+    : FuturesOrderFields<ri_vevizidav::binance::inverse::models::GetOrderResult,
+                         zq_core::domain::Exchange::BinanceInverse> {
+    static constexpr auto average_price = &ri_vevizidav::binance::inverse::models::GetOrderResult::avg_price;
+};
 KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::inverse::models, CancelOrderResult, BinanceInverse)
 KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::inverse::models, ReplaceOrderResult, BinanceInverse)

@@ -20,7 +20,7 @@ Task<std::vector<binance::models::PositionRisk>> Client::position_information(
         // Binance names the filter "marginAsset"; it refuses "margin_asset".
         params["marginAsset"] = pair_and_margin_asset->second;
     }
-    auto reply = co_await futures::request<Market>(*this, detail::Method::Get, "/v1/positionRisk", std::move(params),
+    auto reply = co_await futures::request<Market>(*this, HttpMethod::Get, "/v1/positionRisk", std::move(params),
                                                    Signing::Signed, "position_information", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return futures::read_body<Market, std::vector<binance::models::PositionRisk>>(*reply, "positions");

@@ -30,10 +30,9 @@
 #include "ri_vevizidav/binance/inverse/models/exchange_info.h"
 #include "ri_vevizidav/binance/inverse/models/order.h"
 #include "ri_vevizidav/binance/models/position_risk.h"
-#include "ri_vevizidav/binance/rest/client_setup.h"
+#include "ri_vevizidav/binance/rest/market.h"
 #include "ri_vevizidav/binance/rest/market_client.h"
 #include "ri_vevizidav/binance/rest/request_steps.h"
-#include "zq_core/client/rest/exchange_client.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
@@ -53,18 +52,17 @@ template <class T>
 using Task = boost::asio::awaitable<Result<T>>;
 
 using binance::BatchOutcomes;
-using binance::RestClient;
 using ExtraParams = zq_core::domain::ExtraParams;
 using SymbolInfoMap = binance::models::SymbolInfoMap;
 using SymbolTable = std::unordered_map<std::string, models::SymbolData>;
 
-inline constexpr ApiType api_type = ApiType::InverseContract;
-inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::Exchange::BinanceInverse;
-inline constexpr std::string_view symbol_info_cache_suffix = "symbol_info";
+inline constexpr const MarketRow& market = binance::inverse_market;
+inline constexpr zq_core::domain::Exchange exchange_value = market.exchange;
+inline constexpr std::string_view log_target = market.log_target;
 
 using binance::ClientSettings;
 
-class Client : public binance::MarketClientState<models::SymbolData> {
+class Client : public binance::MarketClient<models::SymbolData> {
 public:
     // Client id: `client_id` or "binance-inverse_contract"; receive window: `recv_window` or 5000 ms (kept, never
     // sent). The exchange information comes from `cache` when it holds a readable copy, else from the exchange,
@@ -76,7 +74,7 @@ public:
     Client(Client&&) noexcept = default;
     Client& operator=(Client&&) noexcept = default;
 
-    // base_url, client_id, rest_client, symbol_info, unified_symbol_info and url: rest/market_client.h.
+    // connection, base_url, client_id, rest_client, symbol_info, unified_symbol_info and url: rest/market_client.h.
     static constexpr zq_core::domain::Exchange exchange() { return exchange_value; }
 
     // With a pair: its entry (looked up as BTCUSD_PERP) keyed by the pair without delimiter ("BTCUSD"), or
@@ -122,12 +120,10 @@ public:
         std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 private:
-    Client(ClientSetup setup, SymbolTable symbol_info, SymbolInfoMap unified)
-        : MarketClientState(std::move(setup), std::move(symbol_info), std::move(unified)) {}
+    friend MarketClient;
+    explicit Client(OpenedMarket<models::SymbolInfoResult> opened)
+        : MarketClient(std::move(opened), &models::SymbolInfoResult::symbols) {}
 };
-
-// The exchange information ("/dapi/v1/exchangeInfo", public) on `base_url` through `client`.
-Task<models::SymbolInfoResult> get_symbol_info(const std::string& base_url, const RestClient& client);
 
 }  // namespace ri_vevizidav::binance::inverse::rest
 

@@ -21,8 +21,8 @@ Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(OrderRequest r
     std::string description = "Place order for " + platform::text::debug(request);
     auto params = detail::order_params(*this, request);
     if (!params) co_return std::unexpected(std::move(params.error()));
-    KN_LOG_INFO(detail::log_target, "Create order for {}", platform::text::debug(*params));
-    auto reply = co_await futures::request<Market>(*this, detail::Method::Post, "/v1/order", std::move(*params),
+    KN_LOG_INFO(log_target, "Create order for {}", platform::text::debug(*params));
+    auto reply = co_await futures::request<Market>(*this, HttpMethod::Post, "/v1/order", std::move(*params),
                                                    Signing::Signed, "place_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return futures::read_unified<Market, models::CreateOrderResult>(*this, *reply);
@@ -30,9 +30,8 @@ Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(OrderRequest r
 
 Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(ReplaceOrderRequest request) const {
     std::string description = "Replace order for " + platform::text::debug(request);
-    auto reply =
-        co_await futures::request<Market>(*this, detail::Method::Put, "/v1/order", detail::replace_params(request),
-                                          Signing::Signed, "replace_order", std::move(description));
+    auto reply = co_await futures::request<Market>(*this, HttpMethod::Put, "/v1/order", detail::replace_params(request),
+                                                   Signing::Signed, "replace_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return futures::read_unified<Market, models::ReplaceOrderResult>(*this, *reply);
 }
@@ -45,9 +44,9 @@ Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraPar
     return futures::cancel_all_orders<Market>(*this, std::move(symbol));
 }
 
-Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(std::optional<CurrencyPair> symbol,
-                                                                                std::optional<ExtraParams>) const {
-    return futures::get_open_orders<Market, models::GetOrderResult>(*this, std::move(symbol));
+Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
+    std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
+    return futures::get_open_orders<Market, models::GetOrderResult>(*this, std::move(symbol), std::move(extra_params));
 }
 
 Task<BatchOutcomes<models::CreateOrderResult>> Client::place_batch_order(std::vector<OrderRequest> requests) const {

@@ -7,16 +7,10 @@ namespace ri_vevizidav::binance::inverse::rest::detail {
 
 using zq_core::domain::OrderTypeKind;
 
-GeneralError parse_failure(std::string_view what, const platform::json::Error& error) {
-    std::string message = "Unable to parse ";
-    message.append(what);
-    message.append(": Error(");
-    platform::text::write_debug(message, error.message());
-    message.append(", line: " + std::to_string(error.line()) + ", column: " + std::to_string(error.column()) + ")");
-    return zq_core::domain::to_general_error(zq_core::domain::ExchangeError::parsing_error(std::move(message)));
-}
-
 Result<QueryParams> order_params(const Client& client, const zq_core::domain::OrderRequest& request) {
+    if (auto refused = binance::refuse_protection(request, exchange_value); !refused) {
+        return std::unexpected(std::move(refused.error()));
+    }
     const std::string symbol = request.currency_pair.to_exchange_symbol(exchange_value);
     const auto found = client.symbol_info().find(symbol);
     if (found == client.symbol_info().end()) {
@@ -52,7 +46,8 @@ Result<QueryParams> order_params(const Client& client, const zq_core::domain::Or
     params["quantity"] = binance::float_text(*truncated);
     if (request.reduce_only) params["reduceOnly"] = "true";
     binance::add_order_type_params(params, request, exchange_value, true);
-    binance::add_placement_extras(params, request);
+    auto extras = binance::add_placement_extras(params, request);
+    if (!extras) return std::unexpected(std::move(extras.error()));
     return params;
 }
 

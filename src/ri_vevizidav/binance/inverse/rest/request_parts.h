@@ -1,8 +1,9 @@
 #pragma once
 
-// The steps of the COIN-M client's operations: its log target, reader errors in their debug form, the checks and
-// parameter map of one order, and what this market gives the operations both futures markets share.
+// The steps of the COIN-M client's operations: the checks and parameter map of one order, and what this market
+// gives the operations both futures markets share (reader errors in their debug form among them).
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,15 +12,8 @@
 
 namespace ri_vevizidav::binance::inverse::rest::detail {
 
-inline constexpr std::string_view log_target = "ri_vevizidav::binance::inverse::rest::client";
-
-using binance::Method;
-
-// A ParsingError "Unable to parse <what>: Error(\"<message>\", line: L, column: C)", wrapped.
-GeneralError parse_failure(std::string_view what, const platform::json::Error& error);
-
 // The parameters of one placement after the checks against the symbol's limits (the failures are the messages
-// of the checks, nothing is sent).
+// of the checks, nothing is sent); a take-profit or stop-loss among the extras is refused first.
 Result<QueryParams> order_params(const Client& client, const zq_core::domain::OrderRequest& request);
 // The five parameters of one amendment.
 QueryParams replace_params(const zq_core::domain::ReplaceOrderRequest& request);
@@ -28,10 +22,12 @@ QueryParams replace_params(const zq_core::domain::ReplaceOrderRequest& request);
 struct Market {
     using Client = rest::Client;
     static constexpr std::string_view api = "/dapi";
-    static constexpr std::string_view log_target = detail::log_target;
-    static constexpr auto parse_failure = &detail::parse_failure;
+    static constexpr std::string_view log_target = rest::log_target;
+    // Reader errors in their debug form: Error("<message>", line: L, column: C).
+    static constexpr ReasonCut reason_cut = ReasonCut::WholeDebug;
     static constexpr auto order_params = &detail::order_params;
     static constexpr auto replace_params = &detail::replace_params;
+    static constexpr std::span<const std::string_view> open_order_filters = binance::open_order_filter_keys;
     // A record of a symbol the client does not know is refused (models::to_unified_order).
     template <class Record>
     static Result<zq_core::domain::UnifiedOrder<Record>> unified(const Client& client, Record record) {

@@ -14,13 +14,12 @@
 #include "platform/json/json.h"
 #include "ri_vevizidav/binance/models/filters.h"
 #include "ri_vevizidav/binance/models/rate_limits.h"
+#include "ri_vevizidav/binance/models/usdm_filters.h"
 
 namespace ri_vevizidav::binance::linear::models {
 
-using KnownFilter = std::variant<binance::models::PriceFilter, binance::models::PercentPrice, binance::models::LotSize,
-                                 binance::models::MinNotional, binance::models::MarketLotSize,
-                                 binance::models::MaxNumOrders, binance::models::MaxNumAlgoOrders>;
-using SymbolFilters = binance::models::SymbolFilter<KnownFilter>;
+using KnownFilter = binance::models::UsdmFilter;
+using SymbolFilters = binance::models::UsdmSymbolFilters;
 
 using RateLimits = binance::models::RateLimits;
 
@@ -72,26 +71,6 @@ struct SymbolInfoResult {
 };
 
 }  // namespace ri_vevizidav::binance::linear::models
-
-template <>
-struct ri_vevizidav::binance::models::KnownFilterTags<ri_vevizidav::binance::linear::models::KnownFilter> {
-    static constexpr std::array<std::string_view, 7> tags = {"PRICE_FILTER",       "PERCENT_PRICE",   "LOT_SIZE",
-                                                             "MIN_NOTIONAL",       "MARKET_LOT_SIZE", "MAX_NUM_ORDERS",
-                                                             "MAX_NUM_ALGO_ORDERS"};
-};
-
-template <>
-struct platform::json::Describe<ri_vevizidav::binance::linear::models::KnownFilter> {
-    static constexpr auto description = json::variants<ri_vevizidav::binance::linear::models::KnownFilter>(
-        "SymbolFilters", json::Tagging::internal("filterType"),
-        json::alternative<ri_vevizidav::binance::models::PriceFilter>("PRICE_FILTER"),
-        json::alternative<ri_vevizidav::binance::models::PercentPrice>("PERCENT_PRICE"),
-        json::alternative<ri_vevizidav::binance::models::LotSize>("LOT_SIZE"),
-        json::alternative<ri_vevizidav::binance::models::MinNotional>("MIN_NOTIONAL"),
-        json::alternative<ri_vevizidav::binance::models::MarketLotSize>("MARKET_LOT_SIZE"),
-        json::alternative<ri_vevizidav::binance::models::MaxNumOrders>("MAX_NUM_ORDERS"),
-        json::alternative<ri_vevizidav::binance::models::MaxNumAlgoOrders>("MAX_NUM_ALGO_ORDERS"));
-};
 
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::linear::models::AssetsData> {

@@ -27,16 +27,13 @@
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/binance/endpoints.h"
-#include "ri_vevizidav/binance/error.h"
-#include "ri_vevizidav/binance/headers_builder.h"
 #include "ri_vevizidav/binance/linear/models/account.h"
 #include "ri_vevizidav/binance/linear/models/exchange_info.h"
 #include "ri_vevizidav/binance/linear/models/order.h"
 #include "ri_vevizidav/binance/models/position_risk.h"
-#include "ri_vevizidav/binance/rest/client_setup.h"
+#include "ri_vevizidav/binance/rest/market.h"
 #include "ri_vevizidav/binance/rest/market_client.h"
 #include "ri_vevizidav/binance/rest/request_steps.h"
-#include "zq_core/client/rest/exchange_client.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
@@ -58,18 +55,17 @@ using Task = boost::asio::awaitable<Result<T>>;
 
 using ExtraParams = zq_core::domain::ExtraParams;
 using SymbolInfoMap = binance::models::SymbolInfoMap;
-using binance::RestClient;
 using SymbolTable = std::unordered_map<std::string, models::SymbolData>;
 
-inline constexpr ApiType api_type = ApiType::LinearContract;
-inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::Exchange::BinanceLinear;
-inline constexpr std::string_view symbol_info_cache_suffix = "symbol_info";
+inline constexpr const MarketRow& market = binance::linear_market;
+inline constexpr zq_core::domain::Exchange exchange_value = market.exchange;
+inline constexpr std::string_view log_target = market.log_target;
 
 using binance::ClientSettings;
 
 using binance::BatchOutcomes;
 
-class Client : public binance::MarketClientState<models::SymbolData> {
+class Client : public binance::MarketClient<models::SymbolData> {
 public:
     // Client id: `client_id` or "binance-linear_contract"; receive window: `recv_window` or 5000 ms (kept, never
     // sent). The exchange information comes from `cache` when it holds a readable copy, else from the exchange,
@@ -81,7 +77,7 @@ public:
     Client(Client&&) noexcept = default;
     Client& operator=(Client&&) noexcept = default;
 
-    // base_url, client_id, rest_client, symbol_info, unified_symbol_info and url: rest/market_client.h.
+    // connection, base_url, client_id, rest_client, symbol_info, unified_symbol_info and url: rest/market_client.h.
     static constexpr zq_core::domain::Exchange exchange() { return exchange_value; }
 
     // The pair's entry alone (keyed "BTCUSDT"), or every entry without a pair. `extra_params` is not read.
@@ -122,13 +118,10 @@ public:
         std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 private:
-    Client(ClientSetup setup, SymbolTable symbol_info, SymbolInfoMap unified)
-        : MarketClientState(std::move(setup), std::move(symbol_info), std::move(unified)) {}
+    friend MarketClient;
+    explicit Client(OpenedMarket<models::SymbolInfoResult> opened)
+        : MarketClient(std::move(opened), &models::SymbolInfoResult::symbols) {}
 };
-
-// The exchange information ("/fapi/v1/exchangeInfo", public) on `base_url` through `client`.
-Task<models::SymbolInfoResult> get_symbol_info(const std::string& base_url, const RestClient& client,
-                                               std::optional<zq_core::domain::CurrencyPair> symbol);
 
 }  // namespace ri_vevizidav::binance::linear::rest
 

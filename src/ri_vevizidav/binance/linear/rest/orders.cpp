@@ -2,6 +2,7 @@
 // markets do alike is in rest/futures_operations.h.
 
 #include "platform/log/log.h"
+#include "platform/net/http/masked_url.h"
 #include "platform/text/debug.h"
 #include "ri_vevizidav/binance/linear/rest/client.h"
 #include "ri_vevizidav/binance/linear/rest/request_parts.h"
@@ -19,13 +20,13 @@ using zq_core::domain::UnifiedOrder;
 Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(OrderRequest request) const {
     auto params = detail::order_params(*this, request);
     if (!params) co_return std::unexpected(std::move(params.error()));
-    KN_LOG_DEBUG(detail::log_target, "{}", platform::text::debug(*params));
+    KN_LOG_DEBUG(log_target, "{}", platform::text::debug(*params));
     auto uri = url("/fapi/v1/order", *params, Signing::Signed);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
-    KN_LOG_DEBUG(detail::log_target, "{}", masked_signature(*uri));
+    KN_LOG_DEBUG(log_target, "{}", platform::net::http::masked_signature(*uri));
     std::string description = "Place order for " + platform::text::debug(request);
-    auto reply =
-        co_await detail::send(*this, detail::Method::Post, std::move(*uri), "place_order", std::move(description));
+    std::string address = std::move(*uri);
+    auto reply = co_await connection_.send(HttpMethod::Post, std::move(address), "place_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return futures::read_unified<Market, models::CreateOrderResult>(*this, *reply);
 }
@@ -34,10 +35,11 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(ReplaceOrde
     QueryParams params = detail::replace_params(request);
     auto uri = url("/fapi/v1/order", params, Signing::Signed);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
-    KN_LOG_DEBUG(detail::log_target, "{}", masked_signature(*uri));
+    KN_LOG_DEBUG(log_target, "{}", platform::net::http::masked_signature(*uri));
     std::string description = "Replace order for " + platform::text::debug(request);
+    std::string address = std::move(*uri);
     auto reply =
-        co_await detail::send(*this, detail::Method::Put, std::move(*uri), "replace_order", std::move(description));
+        co_await connection_.send(HttpMethod::Put, std::move(address), "replace_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return futures::read_unified<Market, models::ReplaceOrderResult>(*this, *reply);
 }
@@ -50,9 +52,9 @@ Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraPar
     return futures::cancel_all_orders<Market>(*this, std::move(symbol));
 }
 
-Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(std::optional<CurrencyPair> symbol,
-                                                                                std::optional<ExtraParams>) const {
-    return futures::get_open_orders<Market, models::GetOrderResult>(*this, std::move(symbol));
+Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
+    std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
+    return futures::get_open_orders<Market, models::GetOrderResult>(*this, std::move(symbol), std::move(extra_params));
 }
 
 Task<BatchOutcomes<models::CreateOrderResult>> Client::place_batch_order(std::vector<OrderRequest> requests) const {

@@ -16,6 +16,9 @@ using binance::is_market;
 using binance::message_with_numbers;
 
 Result<QueryParams> order_params(const Client& client, const zq_core::domain::OrderRequest& request) {
+    if (auto refused = binance::refuse_protection(request, Client::exchange()); !refused) {
+        return std::unexpected(std::move(refused.error()));
+    }
     const std::string symbol = request.currency_pair.to_symbol();
     const auto found = client.symbol_info().find(symbol);
     if (found == client.symbol_info().end()) {
@@ -64,7 +67,8 @@ Result<QueryParams> order_params(const Client& client, const zq_core::domain::Or
     }
     params["quantity"] = float_text(*truncated);
     binance::add_order_type_params(params, request, Client::exchange(), false);
-    binance::add_placement_extras(params, request);
+    auto extras = binance::add_placement_extras(params, request);
+    if (!extras) return std::unexpected(std::move(extras.error()));
     return params;
 }
 

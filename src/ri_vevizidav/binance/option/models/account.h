@@ -6,14 +6,14 @@
 
 #include <vector>
 
-#include "ri_vevizidav/binance/linear/models/account.h"
+#include "ri_vevizidav/binance/models/usdm_account.h"
 #include "zq_core/domain/unified_account.h"
 
 namespace ri_vevizidav::binance::option::models {
 
-using GetBalanceResult = linear::models::GetBalanceResult;
-using AssetData = linear::models::AssetData;
-using PositionData = linear::models::PositionData;
+using GetBalanceResult = binance::models::UsdmAccount;
+using AssetData = binance::models::UsdmAsset;
+using PositionData = binance::models::UsdmPosition;
 
 std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(GetBalanceResult result);
 

@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "platform/json/json.h"
-#include "ri_vevizidav/binance/linear/models/exchange_info.h"
 #include "ri_vevizidav/binance/models/filters.h"
 #include "ri_vevizidav/binance/models/rate_limits.h"
+#include "ri_vevizidav/binance/models/usdm_filters.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::binance::option::models {
 
-// The filter kinds of the futures markets; other kinds are kept opaque.
-using KnownFilter = linear::models::KnownFilter;
-using SymbolFilters = linear::models::SymbolFilters;
+// The filter kinds of the USD-M futures market; other kinds are kept opaque.
+using KnownFilter = binance::models::UsdmFilter;
+using SymbolFilters = binance::models::UsdmSymbolFilters;
 using binance::models::RateLimits;
 
 struct ContractData {

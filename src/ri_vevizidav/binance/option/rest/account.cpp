@@ -12,11 +12,10 @@ Task<std::vector<models::PositionRisk>> Client::position_information(std::option
     std::string description = "Position information for '" + platform::text::debug(symbol) + "'";
     QueryParams params;
     if (symbol) params["symbol"] = *symbol;
-    auto uri = url("/eapi/v1/position", params, Signing::Signed);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    auto reply = co_await send(Method::Get, std::move(*uri), "position_information", std::move(description));
+    auto reply = co_await connection_.request(HttpMethod::Get, "/eapi/v1/position", std::move(params), Signing::Signed,
+                                              "position_information", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return read_body<std::vector<models::PositionRisk>>(*reply, "positions");
+    co_return read_body<std::vector<models::PositionRisk>>(*reply, "positions", reason_cut);
 }
 
 Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(
@@ -42,11 +41,11 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(
 Task<std::vector<zq_core::domain::UnifiedBalance>> Client::get_account_balance(std::optional<std::vector<std::string>>,
                                                                                std::optional<ExtraParams>) const {
     QueryParams params;
-    auto uri = url("/eapi/v2/account", params, Signing::Signed);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    auto reply = co_await send(Method::Get, std::move(*uri), "get_account_balance", "Get wallet balance");
+    std::string description = "Get wallet balance";
+    auto reply = co_await connection_.request(HttpMethod::Get, "/eapi/v2/account", std::move(params), Signing::Signed,
+                                              "get_account_balance", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto account = read_body<models::GetBalanceResult>(*reply, "order");
+    auto account = read_body<models::GetBalanceResult>(*reply, "order", reason_cut);
     if (!account) co_return std::unexpected(std::move(account.error()));
     co_return models::to_unified_balance(std::move(*account));
 }

@@ -4,11 +4,9 @@
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/binance/option/models/symbol_rules.h"
-#include "ri_vevizidav/binance/rest/client_setup.h"
-#include "ri_vevizidav/binance/rest/symbol_info_loader.h"
+#include "zq_core/domain/delivery_date.h"
 #include "zq_core/domain/symbol_info.h"
 #include "zq_core/utils/lenient_number.h"
-#include "zq_core/utils/time.h"
 
 namespace ri_vevizidav::binance::option::rest {
 
@@ -21,7 +19,7 @@ Result<std::string> option_symbol(std::string_view base, const std::optional<Ext
     std::string type;
     if (extra_params) {
         if (const auto it = extra_params->find("option_delivery_date"); it != extra_params->end()) {
-            auto day = zq_core::utils::get_delivery_date(it->second, exchange_value);
+            auto day = zq_core::domain::get_delivery_date(it->second, exchange_value);
             if (!day) return std::unexpected(GeneralError("option_delivery_date: " + day.error().message()));
             date = std::move(*day);
         }
@@ -48,35 +46,10 @@ Result<std::string> option_symbol(std::string_view base, const std::optional<Ext
 Task<Client> Client::create(std::string api_key, std::string api_secret, Environment environment,
                             std::optional<std::string> client_id, std::optional<std::uint64_t> recv_window,
                             zq_core::domain::SharedCache cache, ClientSettings settings) {
-    auto setup = client_setup(api_type, exchange_value, std::move(api_key), std::move(api_secret), environment,
-                              std::move(client_id), recv_window, cache, std::move(settings.rest), settings.rest_host,
-                              symbol_info_cache_suffix);
-    if (!setup) co_return std::unexpected(std::move(setup.error()));
-
-    auto fetch = [&]() { return get_symbol_info(setup->base_url, setup->rest_client); };
-    auto loaded = co_await load_symbol_info<models::SymbolInfoResult>(
-        *cache, setup->cache_key,
-        [](const models::SymbolInfoResult& info) { return models::to_unified_symbol_info(info); }, fetch, log_target);
-    if (!loaded) co_return std::unexpected(std::move(loaded.error()));
-
-    Client client(std::move(setup->rest_client), std::move(setup->base_url), std::move(setup->client_id),
-                  std::move(setup->rkey), symbol_table(loaded->information.option_symbols), std::move(loaded->unified));
-    co_return std::move(client);
-}
-
-Task<models::SymbolInfoResult> get_symbol_info(const std::string& base_url, const RestClient& client) {
-    QueryParams params;
-    const zq_core::utils::HmacSha256Key no_key("");
-    auto uri = signed_url(base_url, "/eapi/v1/exchangeInfo", params, no_key, Signing::Public);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    auto reply = co_await binance::send(client, Method::Get, std::move(*uri), "get_symbol_info", "Get Exchange Info",
-                                        log_target);
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return read_body<models::SymbolInfoResult>(*reply, "symbol info");
-}
-
-Result<std::string> Client::url(std::string_view path, QueryParams& params, Signing signing) const {
-    return signed_url(base_url_, path, params, rkey_, signing);
+    const auto convert = [](const models::SymbolInfoResult& info) { return models::to_unified_symbol_info(info); };
+    return open_client<Client, models::SymbolInfoResult>(market, std::move(api_key), std::move(api_secret), environment,
+                                                         std::move(client_id), recv_window, std::move(cache),
+                                                         std::move(settings), convert);
 }
 
 Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<CurrencyPair>& symbol,

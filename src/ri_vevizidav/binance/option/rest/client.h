@@ -37,10 +37,9 @@
 #include "ri_vevizidav/binance/option/models/exchange_info.h"
 #include "ri_vevizidav/binance/option/models/order.h"
 #include "ri_vevizidav/binance/option/models/position.h"
-#include "ri_vevizidav/binance/rest/client_setup.h"
+#include "ri_vevizidav/binance/rest/market.h"
+#include "ri_vevizidav/binance/rest/market_client.h"
 #include "ri_vevizidav/binance/rest/request_steps.h"
-#include "ri_vevizidav/binance/signing.h"
-#include "zq_core/client/rest/exchange_client.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
@@ -50,7 +49,6 @@
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
 #include "zq_core/domain/unified_order.h"
-#include "zq_core/utils/hmac.h"
 
 namespace ri_vevizidav::binance::option::rest {
 
@@ -61,22 +59,20 @@ template <class T>
 using Task = boost::asio::awaitable<Result<T>>;
 
 using binance::BatchOutcomes;
-using binance::RestClient;
 using ExtraParams = zq_core::domain::ExtraParams;
 using SymbolInfoMap = binance::models::SymbolInfoMap;
 using SymbolTable = std::unordered_map<std::string, models::SymbolData>;
 
-inline constexpr ApiType api_type = ApiType::Option;
-inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::Exchange::BinanceOption;
-inline constexpr std::string_view symbol_info_cache_suffix = "symbol_info";
-inline constexpr std::string_view log_target = "ri_vevizidav::binance::option::rest::client";
+inline constexpr const MarketRow& market = binance::option_market;
+inline constexpr zq_core::domain::Exchange exchange_value = market.exchange;
+inline constexpr std::string_view log_target = market.log_target;
 
 using binance::ClientSettings;
 
 // The option named by `base` and the extra parameters (see above): base-yymmdd-strike-C/P.
 Result<std::string> option_symbol(std::string_view base, const std::optional<ExtraParams>& extra_params);
 
-class Client {
+class Client : public binance::MarketClient<models::SymbolData> {
 public:
     // Client id: `client_id` or "binance-option"; receive window: `recv_window` or 5000 ms (kept, never sent).
     static Task<Client> create(std::string api_key, std::string api_secret, zq_core::domain::Environment environment,
@@ -86,15 +82,8 @@ public:
     Client(Client&&) noexcept = default;
     Client& operator=(Client&&) noexcept = default;
 
-    const std::string& base_url() const { return base_url_; }
-    const std::string& client_id() const { return client_id_; }
+    // connection, base_url, client_id, rest_client, symbol_info, unified_symbol_info and url: rest/market_client.h.
     static constexpr zq_core::domain::Exchange exchange() { return exchange_value; }
-    const RestClient& rest_client() const { return rest_client_; }
-    const SymbolTable& symbol_info() const { return symbol_info_; }
-    const SymbolInfoMap& unified_symbol_info() const { return unified_symbol_info_; }
-
-    // The request address on this client's host (see signing.h); Signed puts "timestamp" into `params`.
-    Result<std::string> url(std::string_view path, QueryParams& params, Signing signing) const;
 
     // With a pair: the entry of the option it names with the extra parameters, keyed by its symbol, or "Unable to
     // find symbol info for <symbol>"; without: every entry.
@@ -137,31 +126,10 @@ public:
         std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 private:
-    Client(RestClient rest_client, std::string base_url, std::string client_id, zq_core::utils::HmacSha256Key rkey,
-           SymbolTable symbol_info, SymbolInfoMap unified)
-        : rest_client_(std::move(rest_client)),
-          base_url_(std::move(base_url)),
-          client_id_(std::move(client_id)),
-          rkey_(std::move(rkey)),
-          symbol_info_(std::move(symbol_info)),
-          unified_symbol_info_(std::move(unified)) {}
-
-    boost::asio::awaitable<Result<zq_core::client::rest::RestResponse>> send(Method method, std::string url,
-                                                                             std::string_view name,
-                                                                             std::string description) const {
-        return binance::send(rest_client_, method, std::move(url), name, std::move(description), log_target);
-    }
-
-    RestClient rest_client_;
-    std::string base_url_;
-    std::string client_id_;
-    zq_core::utils::HmacSha256Key rkey_;
-    SymbolTable symbol_info_;
-    SymbolInfoMap unified_symbol_info_;
+    friend MarketClient;
+    explicit Client(OpenedMarket<models::SymbolInfoResult> opened)
+        : MarketClient(std::move(opened), &models::SymbolInfoResult::option_symbols) {}
 };
-
-// The options exchange information ("/eapi/v1/exchangeInfo", public) on `base_url` through `client`.
-Task<models::SymbolInfoResult> get_symbol_info(const std::string& base_url, const RestClient& client);
 
 }  // namespace ri_vevizidav::binance::option::rest
 

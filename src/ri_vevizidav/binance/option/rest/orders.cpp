@@ -3,6 +3,7 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/binance/option/models/symbol_rules.h"
 #include "ri_vevizidav/binance/option/rest/client.h"
+#include "ri_vevizidav/binance/rest/operations.h"
 
 namespace ri_vevizidav::binance::option::rest {
 
@@ -15,8 +16,12 @@ using zq_core::domain::UnifiedOrder;
 
 namespace {
 
-// The parameters of one placement after the checks against the option's rules (nothing is sent when one fails).
+// The parameters of one placement after the checks against the option's rules (nothing is sent when one fails);
+// a take-profit or stop-loss among the extras is refused first.
 Result<QueryParams> order_params(const SymbolTable& symbols, const OrderRequest& request) {
+    if (auto refused = refuse_protection(request, exchange_value); !refused) {
+        return std::unexpected(std::move(refused.error()));
+    }
     auto symbol = option_symbol(request.currency_pair.base, request.extra_params);
     if (!symbol) return std::unexpected(std::move(symbol.error()));
     const auto found = symbols.find(*symbol);
@@ -71,7 +76,7 @@ Result<QueryParams> order_params(const SymbolTable& symbols, const OrderRequest&
 
 template <class Record>
 Result<UnifiedOrder<Record>> read_unified(const zq_core::client::rest::RestResponse& reply) {
-    auto record = read_body<Record>(reply, "order");
+    auto record = read_body<Record>(reply, "order", reason_cut);
     if (!record) return std::unexpected(std::move(record.error()));
     return binance::models::to_unified_order(std::move(*record));
 }
@@ -84,20 +89,17 @@ Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(OrderRequest r
     auto uri = url("/eapi/v1/order", *params, Signing::Signed);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
     std::string description = "Place order for " + platform::text::debug(request);
-    auto reply = co_await send(Method::Post, std::move(*uri), "place_order", std::move(description));
+    std::string address = std::move(*uri);
+    auto reply = co_await connection_.send(HttpMethod::Post, std::move(address), "place_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_unified<models::CreateOrderResult>(*reply);
 }
 
 Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(CancelOrderRequest request) const {
-    if (!request.currency_pair) co_return std::unexpected(GeneralError("Symbol is required!"));
-    auto symbol = option_symbol(request.currency_pair->base, request.extra_params);
-    if (!symbol) co_return std::unexpected(std::move(symbol.error()));
-    QueryParams params{{"symbol", std::move(*symbol)}};
-    params[request.order_id.is_exchange() ? "orderId" : "origClientOrderId"] = request.order_id.to_string();
-    auto uri = url("/eapi/v1/order", params, Signing::Signed);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    auto reply = co_await send(Method::Delete, std::move(*uri), "cancel_order", "Cancel order");
+    const SymbolOf symbol_of = [](const CurrencyPair& pair, const std::optional<ExtraParams>& extra_params) {
+        return option_symbol(pair.base, extra_params);
+    };
+    auto reply = co_await send_cancel(connection_, "/eapi/v1/order", std::move(request), symbol_of);
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_unified<models::CancelOrderResult>(*reply);
 }
@@ -106,9 +108,9 @@ Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraPar
     auto name = option_symbol(symbol.base, extra_params);
     if (!name) co_return std::unexpected(std::move(name.error()));
     QueryParams params{{"symbol", std::move(*name)}};
-    auto uri = url("/eapi/v1/allOpenOrders", params, Signing::Signed);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    auto reply = co_await send(Method::Delete, std::move(*uri), "cancel_all_orders", "Cancel all order");
+    std::string description = "Cancel all order";
+    auto reply = co_await connection_.request(HttpMethod::Delete, "/eapi/v1/allOpenOrders", std::move(params),
+                                              Signing::Signed, "cancel_all_orders", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return Result<void>{};
 }
@@ -126,11 +128,11 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
         auto copied = copy_open_order_filters(params, *extra_params, filters);
         if (!copied) co_return std::unexpected(std::move(copied.error()));
     }
-    auto uri = url("/eapi/v1/openOrders", params, Signing::Signed);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    auto reply = co_await send(Method::Get, std::move(*uri), "get_open_orders", "Get open orders");
+    std::string description = "Get open orders";
+    auto reply = co_await connection_.request(HttpMethod::Get, "/eapi/v1/openOrders", std::move(params),
+                                              Signing::Signed, "get_open_orders", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto records = read_body<std::vector<models::GetOrderResult>>(*reply, "order");
+    auto records = read_body<std::vector<models::GetOrderResult>>(*reply, "order", reason_cut);
     if (!records) co_return std::unexpected(std::move(records.error()));
     co_return binance::models::to_unified_orders(std::move(*records));
 }

@@ -1,9 +1,5 @@
 #include "ri_vevizidav/binance/spot/rest/client.h"
 
-#include "platform/log/log.h"
-#include "platform/text/display.h"
-#include "ri_vevizidav/binance/rest/client_setup.h"
-#include "ri_vevizidav/binance/rest/symbol_info_loader.h"
 #include "ri_vevizidav/binance/spot/models/symbol_rules.h"
 
 namespace ri_vevizidav::binance::spot::rest {
@@ -16,44 +12,12 @@ Task<Client<Market>> Client<Market>::create(std::string api_key, std::string api
                                             std::optional<std::string> client_id,
                                             std::optional<std::uint64_t> recv_window,
                                             zq_core::domain::SharedCache cache, ClientSettings settings) {
-    auto setup = client_setup(api_type, Market::table.exchange, std::move(api_key), std::move(api_secret), environment,
-                              std::move(client_id), recv_window, cache, std::move(settings.rest), settings.rest_host,
-                              symbol_info_cache_suffix);
-    if (!setup) co_return std::unexpected(std::move(setup.error()));
-
-    auto convert = [](const models::SymbolInfoResult& info) {
-        return models::to_unified_symbol_info(info, Market::table.exchange);
+    const auto convert = [](const models::SymbolInfoResult& info) {
+        return models::to_unified_symbol_info(info, Market::table.row.exchange);
     };
-    auto fetch = [&]() {
-        return get_symbol_info(setup->base_url, setup->rest_client, Market::table.log_target, std::nullopt);
-    };
-    auto loaded = co_await binance::load_symbol_info<models::SymbolInfoResult>(
-        *cache, setup->cache_key, std::move(convert), std::move(fetch), Market::table.log_target);
-    if (!loaded) co_return std::unexpected(std::move(loaded.error()));
-
-    Client client(std::move(setup->rest_client), std::move(setup->base_url), std::move(setup->client_id),
-                  std::move(setup->rkey), symbol_table(loaded->information.symbols), std::move(loaded->unified));
-    co_return std::move(client);
-}
-
-Task<models::SymbolInfoResult> get_symbol_info(const std::string& base_url, const RestClient& client,
-                                               std::string_view log_target, std::optional<CurrencyPair> symbol) {
-    QueryParams params;
-    if (symbol) params["symbol"] = symbol->to_symbol();
-    const zq_core::utils::HmacSha256Key no_key("");
-    auto uri = signed_url(base_url, "/api/v3/exchangeInfo", params, no_key, Signing::Public);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    std::string address = std::move(*uri);
-    std::string description = "Get Exchange Info";
-    auto reply = co_await binance::send(client, Method::Get, std::move(address), "get_symbol_info",
-                                        std::move(description), log_target);
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return read_body<models::SymbolInfoResult>(*reply, "symbol info");
-}
-
-template <class Market>
-Result<std::string> Client<Market>::url(std::string_view path, QueryParams& params, Signing signing) const {
-    return signed_url(base_url_, path, params, rkey_, signing);
+    return open_client<Client, models::SymbolInfoResult>(Market::table.row, std::move(api_key), std::move(api_secret),
+                                                         environment, std::move(client_id), recv_window,
+                                                         std::move(cache), std::move(settings), convert);
 }
 
 template <class Market>

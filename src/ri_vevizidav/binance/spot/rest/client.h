@@ -28,12 +28,10 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/binance/endpoints.h"
 #include "ri_vevizidav/binance/models/symbol_table.h"
-#include "ri_vevizidav/binance/rest/client_setup.h"
+#include "ri_vevizidav/binance/rest/market_client.h"
 #include "ri_vevizidav/binance/rest/request_steps.h"
-#include "ri_vevizidav/binance/signing.h"
 #include "ri_vevizidav/binance/spot/models/exchange_info.h"
 #include "ri_vevizidav/binance/spot/rest/market.h"
-#include "zq_core/client/rest/exchange_client.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
@@ -43,7 +41,6 @@
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
 #include "zq_core/domain/unified_order.h"
-#include "zq_core/utils/hmac.h"
 
 namespace ri_vevizidav::binance::spot::rest {
 
@@ -56,19 +53,14 @@ using Task = boost::asio::awaitable<Result<T>>;
 using ExtraParams = zq_core::domain::ExtraParams;
 using SymbolInfoMap = binance::models::SymbolInfoMap;
 using SymbolTable = std::unordered_map<std::string, models::SymbolData>;
-using binance::RestClient;
-
-inline constexpr ApiType api_type = ApiType::Spot;
-inline constexpr std::string_view symbol_info_cache_suffix = "symbol_info";
 
 using binance::ClientSettings;
 
 // One entry of a batch answer (batches are not offered on these markets).
-template <class Entry>
-using BatchOutcomes = std::vector<std::expected<zq_core::domain::UnifiedOrder<Entry>, zq_core::domain::ExchangeError>>;
+using binance::BatchOutcomes;
 
 template <class Market>
-class Client {
+class Client : public binance::MarketClient<models::SymbolData> {
 public:
     using CreateOrderResult = typename Market::CreateOrderResult;
     using CancelOrderResult = typename Market::CancelOrderResult;
@@ -83,15 +75,8 @@ public:
     Client(Client&&) noexcept = default;
     Client& operator=(Client&&) noexcept = default;
 
-    const std::string& base_url() const { return base_url_; }
-    const std::string& client_id() const { return client_id_; }
-    static constexpr zq_core::domain::Exchange exchange() { return Market::table.exchange; }
-    const RestClient& rest_client() const { return rest_client_; }
-    const SymbolTable& symbol_info() const { return symbol_info_; }
-    const SymbolInfoMap& unified_symbol_info() const { return unified_symbol_info_; }
-
-    // The request address on this client's host (see signing.h); Signed puts "timestamp" into `params`.
-    Result<std::string> url(std::string_view path, QueryParams& params, Signing signing) const;
+    // connection, base_url, client_id, rest_client, symbol_info, unified_symbol_info and url: rest/market_client.h.
+    static constexpr zq_core::domain::Exchange exchange() { return Market::table.row.exchange; }
 
     // The pair's entry alone (keyed "BTCUSDT"), or every entry without a pair. `extra_params` is not read.
     Result<SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
@@ -125,28 +110,9 @@ public:
         std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 private:
-    Client(RestClient rest_client, std::string base_url, std::string client_id, zq_core::utils::HmacSha256Key rkey,
-           SymbolTable symbol_info, SymbolInfoMap unified)
-        : rest_client_(std::move(rest_client)),
-          base_url_(std::move(base_url)),
-          client_id_(std::move(client_id)),
-          rkey_(std::move(rkey)),
-          symbol_info_(std::move(symbol_info)),
-          unified_symbol_info_(std::move(unified)) {}
-
-    boost::asio::awaitable<Result<zq_core::client::rest::RestResponse>> send(Method method, std::string url,
-                                                                             std::string_view name,
-                                                                             std::string description) const {
-        return binance::send(rest_client_, method, std::move(url), name, std::move(description),
-                             Market::table.log_target);
-    }
-
-    RestClient rest_client_;
-    std::string base_url_;
-    std::string client_id_;
-    zq_core::utils::HmacSha256Key rkey_;
-    SymbolTable symbol_info_;
-    SymbolInfoMap unified_symbol_info_;
+    friend MarketClient;
+    explicit Client(OpenedMarket<models::SymbolInfoResult> opened)
+        : MarketClient(std::move(opened), &models::SymbolInfoResult::symbols) {}
 };
 
 using SpotClient = Client<SpotMarket>;
@@ -154,11 +120,6 @@ using MarginClient = Client<MarginMarket>;
 
 extern template class Client<SpotMarket>;
 extern template class Client<MarginMarket>;
-
-// The spot exchange information ("/api/v3/exchangeInfo", public) on `base_url` through `client`.
-Task<models::SymbolInfoResult> get_symbol_info(const std::string& base_url, const RestClient& client,
-                                               std::string_view log_target,
-                                               std::optional<zq_core::domain::CurrencyPair> symbol);
 
 }  // namespace ri_vevizidav::binance::spot::rest
 

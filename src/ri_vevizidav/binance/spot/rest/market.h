@@ -12,14 +12,14 @@
 #include <span>
 #include <string_view>
 
+#include "ri_vevizidav/binance/rest/market.h"
 #include "ri_vevizidav/binance/spot/models/order.h"
 #include "zq_core/domain/exchange.h"
 
 namespace ri_vevizidav::binance::spot::rest {
 
 struct MarketTable {
-    zq_core::domain::Exchange exchange;
-    std::string_view log_target;
+    MarketRow row;                      // rest/market.h
     std::string_view order_path;        // POST and DELETE one order
     std::string_view open_orders_path;  // GET the open orders, DELETE all of a symbol
     // The extra parameters a placement passes on, under their own names.
@@ -38,21 +38,15 @@ inline constexpr std::array<std::string_view, 7> margin_order_extras = {
     "icebergQty",    "newOrderRespType"};
 
 struct SpotMarket {
-    static constexpr MarketTable table{zq_core::domain::Exchange::BinanceSpot,
-                                       "ri_vevizidav::binance::spot::rest::client",
-                                       "/api/v3/order",
-                                       "/api/v3/openOrders",
-                                       spot_order_extras,
-                                       "",
-                                       true};
+    static constexpr MarketTable table{
+        binance::spot_market, "/api/v3/order", "/api/v3/openOrders", spot_order_extras, "", true};
     using CreateOrderResult = models::CreateOrderResult;
     using CancelOrderResult = models::CancelOrderResult;
     using GetOrderResult = models::GetOrderResult;
 };
 
 struct MarginMarket {
-    static constexpr MarketTable table{zq_core::domain::Exchange::BinanceSpotMargin,
-                                       "ri_vevizidav::binance::spotmargin::rest::client",
+    static constexpr MarketTable table{binance::margin_market,
                                        "/sapi/v1/margin/order",
                                        "/sapi/v1/margin/openOrders",
                                        margin_order_extras,

@@ -8,7 +8,6 @@
 
 namespace ri_vevizidav::binance::spot::rest {
 
-using zq_core::domain::Direction;
 using zq_core::domain::OrderSide;
 using zq_core::domain::OrderTypeKind;
 using zq_core::domain::TimeInForce;
@@ -16,14 +15,6 @@ using zq_core::domain::TimeInForce;
 namespace {
 
 std::string text_of(double value) { return platform::text::float_display(value); }
-
-// STOP_LOSS for a buy triggered up or a sell triggered down, TAKE_PROFIT otherwise; "_LIMIT" for StopLimit.
-std::string stop_type(const zq_core::domain::OrderType& type, OrderSide side) {
-    const bool stop = (side == OrderSide::Buy) == (type.trigger_direction == Direction::Up);
-    std::string out = stop ? "STOP_LOSS" : "TAKE_PROFIT";
-    if (type.kind == OrderTypeKind::StopLimit) out.append("_LIMIT");
-    return out;
-}
 
 GeneralError invalid_quantity(double quantity, double min_qty, double max_qty) {
     std::string message = "The quantity is invalid: ";
@@ -39,6 +30,9 @@ GeneralError invalid_quantity(double quantity, double min_qty, double max_qty) {
 
 Result<QueryParams> order_params(const SymbolTable& symbols, const zq_core::domain::OrderRequest& request,
                                  const MarketTable& market) {
+    if (auto refused = refuse_protection(request, market.row.exchange); !refused) {
+        return std::unexpected(std::move(refused.error()));
+    }
     const std::string symbol = request.currency_pair.to_symbol();
     const auto found = symbols.find(symbol);
     if (found == symbols.end()) {
@@ -71,7 +65,7 @@ Result<QueryParams> order_params(const SymbolTable& symbols, const zq_core::doma
     QueryParams params;
     if (request.client_order_id) params["newClientOrderId"] = request.client_order_id->value;
     params["symbol"] = symbol;
-    params["side"] = zq_core::domain::to_exchange_string(request.side, market.exchange);
+    params["side"] = zq_core::domain::to_exchange_string(request.side, market.row.exchange);
     params["quantity"] = text_of(*truncated);
     const bool post_only =
         kind == OrderTypeKind::LimitMaker ||
@@ -85,7 +79,7 @@ Result<QueryParams> order_params(const SymbolTable& symbols, const zq_core::doma
         if (kind == OrderTypeKind::Limit) {
             params["type"] = "LIMIT";
         } else {
-            params["type"] = stop_type(request.order_type, request.side);
+            params["type"] = stop_type(request.order_type, request.side, spot_stop_types);
             params["stopPrice"] = text_of(request.order_type.trigger_price);
         }
         if (kind != OrderTypeKind::StopMarket) {
@@ -113,8 +107,7 @@ Result<QueryParams> order_params(const SymbolTable& symbols, const zq_core::doma
 }
 
 Result<void> add_open_order_filters(QueryParams& params, const ExtraParams& extra_params) {
-    static constexpr std::string_view keys[] = {"orderId", "startTime", "endTime", "orderLinkId", "limit"};
-    return copy_open_order_filters(params, extra_params, keys);
+    return copy_open_order_filters(params, extra_params, open_order_filter_keys);
 }
 
 }  // namespace ri_vevizidav::binance::spot::rest

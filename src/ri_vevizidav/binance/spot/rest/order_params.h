@@ -2,6 +2,7 @@
 
 // The query parameters of one placement, after the checks against the symbol's rules (the failures are the
 // messages of the checks; nothing is sent):
+// - a take-profit or stop-loss among the extras is refused (refuse_protection): Binance takes none with an order;
 // - the pair must be a listed symbol, with MARKET_LOT_SIZE, PRICE_FILTER, LOT_SIZE and NOTIONAL filters;
 // - the quantity lies within LOT_SIZE (and MARKET_LOT_SIZE for market orders), and quantity × price reaches the
 //   NOTIONAL minimum;

@@ -1,7 +1,9 @@
 // Placing and cancelling orders, cancelling all of a symbol, and the open orders.
 
 #include "platform/log/log.h"
+#include "platform/net/http/masked_url.h"
 #include "platform/text/debug.h"
+#include "ri_vevizidav/binance/rest/operations.h"
 #include "ri_vevizidav/binance/spot/rest/client.h"
 #include "ri_vevizidav/binance/spot/rest/order_params.h"
 
@@ -17,7 +19,7 @@ namespace {
 template <class Record>
 Result<UnifiedOrder<Record>> read_unified(const zq_core::client::rest::RestResponse& reply) {
     auto record = binance::models::read_order<Record>(reply.content);
-    if (!record) return std::unexpected(parse_failure("order", record.error()));
+    if (!record) return std::unexpected(parse_failure("order", record.error(), reason_cut));
     return binance::models::to_unified_order(std::move(*record));
 }
 
@@ -35,22 +37,20 @@ Task<UnifiedOrder<typename Market::CreateOrderResult>> Client<Market>::place_ord
     if (!params) co_return std::unexpected(std::move(params.error()));
     auto uri = url(Market::table.order_path, *params, Signing::Signed);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
-    KN_LOG_DEBUG(Market::table.log_target, "{}", masked_signature(*uri));
+    KN_LOG_DEBUG(Market::table.row.log_target, "{}", platform::net::http::masked_signature(*uri));
     std::string description = "Place order for " + platform::text::debug(request);
-    auto reply = co_await send(Method::Post, std::move(*uri), "place_order", std::move(description));
+    std::string address = std::move(*uri);
+    auto reply = co_await connection_.send(HttpMethod::Post, std::move(address), "place_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_unified<CreateOrderResult>(*reply);
 }
 
 template <class Market>
 Task<UnifiedOrder<typename Market::CancelOrderResult>> Client<Market>::cancel_order(CancelOrderRequest request) const {
-    if (!request.currency_pair) co_return std::unexpected(GeneralError("Symbol is required!"));
-    QueryParams params{{"symbol", request.currency_pair->to_symbol()}};
-    params[request.order_id.is_exchange() ? "orderId" : "origClientOrderId"] = request.order_id.to_string();
-    auto uri = url(Market::table.order_path, params, Signing::Signed);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    std::string description = "Cancel order";
-    auto reply = co_await send(Method::Delete, std::move(*uri), "cancel_order", std::move(description));
+    const SymbolOf symbol_of = [](const CurrencyPair& pair, const std::optional<ExtraParams>&) {
+        return Result<std::string>(pair.to_symbol());
+    };
+    auto reply = co_await send_cancel(connection_, Market::table.order_path, std::move(request), symbol_of);
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_unified<CancelOrderResult>(*reply);
 }
@@ -58,10 +58,9 @@ Task<UnifiedOrder<typename Market::CancelOrderResult>> Client<Market>::cancel_or
 template <class Market>
 Task<void> Client<Market>::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraParams>) const {
     QueryParams params{{"symbol", symbol.to_symbol()}};
-    auto uri = url(Market::table.open_orders_path, params, Signing::Signed);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
     std::string description = "Cancel all order";
-    auto reply = co_await send(Method::Delete, std::move(*uri), "cancel_all_orders", std::move(description));
+    auto reply = co_await connection_.request(HttpMethod::Delete, Market::table.open_orders_path, std::move(params),
+                                              Signing::Signed, "cancel_all_orders", std::move(description));
     if (!reply && !nothing_open(reply.error())) co_return std::unexpected(std::move(reply.error()));
     co_return Result<void>{};
 }
@@ -75,13 +74,12 @@ Task<std::vector<UnifiedOrder<typename Market::GetOrderResult>>> Client<Market>:
         auto added = add_open_order_filters(params, *extra_params);
         if (!added) co_return std::unexpected(std::move(added.error()));
     }
-    auto uri = url(Market::table.open_orders_path, params, Signing::Signed);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
     std::string description = "Get open orders";
-    auto reply = co_await send(Method::Get, std::move(*uri), "get_open_orders", std::move(description));
+    auto reply = co_await connection_.request(HttpMethod::Get, Market::table.open_orders_path, std::move(params),
+                                              Signing::Signed, "get_open_orders", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto records = binance::models::read_orders<GetOrderResult>(reply->content);
-    if (!records) co_return std::unexpected(parse_failure("order", records.error()));
+    if (!records) co_return std::unexpected(parse_failure("order", records.error(), reason_cut));
     co_return binance::models::to_unified_orders(std::move(*records));
 }
 

@@ -2,7 +2,7 @@
 
 #include "platform/json/read.h"
 #include "platform/log/log.h"
-#include "ri_vevizidav/binance/error.h"
+#include "ri_vevizidav/binance/error_handler.h"
 #include "ri_vevizidav/binance/headers_builder.h"
 
 namespace ri_vevizidav::binance::ws::private_ {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/text/debug.h"
-#include "ri_vevizidav/binance/rest/request_steps.h"
+#include "ri_vevizidav/binance/rest/connection.h"
 #include "ri_vevizidav/binance/ws/private/market.h"
 #include "zq_core/client/rest/exchange_client.h"
 #include "zq_core/client/ws/message_builder.h"

@@ -53,11 +53,7 @@ Result<std::string> price_param(const std::string& key, const std::string& value
     } else {
         return kit::float_text(*number);
     }
-    std::string message = "Unable to parse " + key + " value: ";
-    platform::text::write_str_debug(message, value);
-    message.append(", error: ");
-    message.append(failure);
-    return std::unexpected(GeneralError(std::move(message)));
+    return std::unexpected(kit::unreadable_param(kit::copy_trade_market, key, value, failure));
 }
 
 // A placement checked and built up to its quantity: the members, the caller's "Referer", whether the caller set

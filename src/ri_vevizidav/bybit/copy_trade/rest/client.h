@@ -111,6 +111,6 @@ private:
 template <>
 struct platform::text::Debug<ri_vevizidav::bybit::copy_trade::rest::Client> {
     static void write(std::string& out, const ri_vevizidav::bybit::copy_trade::rest::Client& c) {
-        ri_vevizidav::bybit::rest::write_client_debug(out, c);
+        zq_core::client::rest::write_market_client_debug(out, c);
     }
 };

@@ -114,5 +114,5 @@ Task<BatchOutcomes<models::ReplaceBatchOrderResult>> Client::replace_batch_order
 
 void platform::text::Debug<ri_vevizidav::bybit::inverse::rest::Client>::write(
     std::string& out, const ri_vevizidav::bybit::inverse::rest::Client& c) {
-    ri_vevizidav::bybit::rest::write_client_debug(out, c);
+    zq_core::client::rest::write_market_client_debug(out, c);
 }

@@ -42,5 +42,5 @@ Task<zq_core::domain::UnifiedOrderBookSnapshot> Client::get_order_book_snapshot(
 
 void platform::text::Debug<ri_vevizidav::bybit::linear::rest::Client>::write(
     std::string& out, const ri_vevizidav::bybit::linear::rest::Client& c) {
-    ri_vevizidav::bybit::rest::write_client_debug(out, c);
+    zq_core::client::rest::write_market_client_debug(out, c);
 }

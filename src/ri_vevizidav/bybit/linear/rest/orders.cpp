@@ -63,7 +63,7 @@ Task<UnifiedOrder<models::GetOrderResult>> Client::get_order(GetOrderRequest req
     QueryParams params{{"category", "linear"}, {"symbol", request.currency_pair->to_symbol()}};
     params[request.order_id.is_exchange() ? "orderId" : "orderLinkId"] = request.order_id.to_string();
     if (request.extra_params) {
-        auto put = kit::put_order_filters(params, *request.extra_params);
+        auto put = kit::put_order_filters(connection_.market(), params, *request.extra_params);
         if (!put) co_return std::unexpected(std::move(put.error()));
     }
     auto reply = co_await connection_.get("/v5/order/realtime", &params, "get_order", "Get order");

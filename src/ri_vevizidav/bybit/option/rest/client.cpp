@@ -221,5 +221,5 @@ Task<zq_core::domain::UnifiedFundingRate> Client::get_funding_rate(CurrencyPair)
 
 void platform::text::Debug<ri_vevizidav::bybit::option::rest::Client>::write(
     std::string& out, const ri_vevizidav::bybit::option::rest::Client& c) {
-    ri_vevizidav::bybit::rest::write_client_debug(out, c);
+    zq_core::client::rest::write_market_client_debug(out, c);
 }

@@ -119,6 +119,6 @@ Task<models::GetSpotSymbolResult> get_symbol_info(const bybit::rest::Connection&
 template <const ri_vevizidav::bybit::rest::Market& M>
 struct platform::text::Debug<ri_vevizidav::bybit::spot::rest::SpotMarketClient<M>> {
     static void write(std::string& out, const ri_vevizidav::bybit::spot::rest::SpotMarketClient<M>& c) {
-        ri_vevizidav::bybit::rest::write_client_debug(out, c);
+        zq_core::client::rest::write_market_client_debug(out, c);
     }
 };

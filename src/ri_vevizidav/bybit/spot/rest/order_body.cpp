@@ -87,13 +87,7 @@ Result<void> put_extra(const bybit::rest::Market& market, SpotOrder& order, cons
     }
     if ((key == "auto_repay" || key == "auto_borrow") && !market.margin_trading) {
         auto flag = zq_core::utils::parse_bool_text(value);
-        if (!flag) {
-            std::string message = "Unable to parse isLeverage value: ";
-            platform::text::write_str_debug(message, value);
-            message.append(", error: ");
-            message.append(flag.error());
-            return std::unexpected(GeneralError(std::move(message)));
-        }
+        if (!flag) return std::unexpected(bybit::rest::unreadable_param(market, "isLeverage", value, flag.error()));
         order.body["isLeverage"] = json::Value(std::uint64_t{*flag ? 1U : 0U});
         return {};
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The REST client of OKX's inverse perpetual swaps (coin-margined, BTC-USD-SWAP): the OKX swap client
-// (okx/swap/client.h) with the inverse market's settings. Quantities are counted in the contract-value currency
+// (okx/rest/swap_client.h) with the inverse market's settings. Quantities are counted in the contract-value currency
 // (250 with a contract value of 100 USD is 2 contracts). It shares the swap instrument list with the linear client
 // of the same host through the cache, converting it by its own rule. Placement takes limit and market orders only,
 // in whole contracts, client order ids of 1 to 32 letters and digits, and "reduceOnly" as the text "true"; single
@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "ri_vevizidav/okx/swap/client.h"
+#include "ri_vevizidav/okx/rest/swap_client.h"
 
 namespace ri_vevizidav::okx::inverse::rest {
 
@@ -48,6 +48,6 @@ inline constexpr swap::SwapMarket inverse_swap_market{
 };
 
 // Client id: `client_id` or "okx-inverse_contract".
-using Client = swap::MarketClient<inverse_swap_market>;
+using Client = swap::SwapMarketClient<inverse_swap_market>;
 
 }  // namespace ri_vevizidav::okx::inverse::rest

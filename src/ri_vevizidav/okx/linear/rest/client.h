@@ -1,6 +1,6 @@
 #pragma once
 
-// The REST client of OKX's linear perpetual swaps (USDT-margined): the OKX swap client (okx/swap/client.h) with
+// The REST client of OKX's linear perpetual swaps (USDT-margined): the OKX swap client (okx/rest/swap_client.h) with
 // the linear market's settings. It loads the swap instrument list once, when it is built (through the shared
 // cache, which the inverse-swap client of the same host shares), checks orders against it, and offers placing,
 // amending and cancelling orders (single and in batches), open orders, account balance and funding rates.
@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "ri_vevizidav/okx/swap/client.h"
+#include "ri_vevizidav/okx/rest/swap_client.h"
 
 namespace ri_vevizidav::okx::linear::rest {
 
@@ -40,6 +40,6 @@ inline constexpr swap::SwapMarket linear_swap_market{
 };
 
 // Client id: `client_id` or "okx-linear_contract".
-using Client = swap::MarketClient<linear_swap_market>;
+using Client = swap::SwapMarketClient<linear_swap_market>;
 
 }  // namespace ri_vevizidav::okx::linear::rest

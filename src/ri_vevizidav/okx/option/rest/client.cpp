@@ -9,8 +9,13 @@ using zq_core::domain::Environment;
 
 namespace {
 
-constexpr MarketSetup market{api_type,  exchange_value, "OPTION", symbol_info_cache_suffix, instrument_families,
-                             log_target};
+constexpr MarketSetup market{.api_type = api_type,
+                             .exchange = exchange_value,
+                             .inst_type = "OPTION",
+                             .cache_suffix = symbol_info_cache_suffix,
+                             .families = instrument_families,
+                             .target = log_target,
+                             .logs_instrument_address = true};
 
 }  // namespace
 
@@ -19,11 +24,10 @@ Task<Client> Client::create(zq_core::domain::SharedCache cache, std::string api_
                             ClientSettings settings) {
     AccountSetup account{std::move(api_key),   std::move(api_secret), std::move(api_passphrase),
                          std::move(client_id), environment,           std::move(settings)};
-    auto opened = co_await open_market<models::SymbolInfoResult>(market, std::move(cache), std::move(account));
+    auto opened = co_await open_market<models::SymbolInfoResult>(market, &models::to_unified_option_symbol_info,
+                                                                 std::move(cache), std::move(account));
     if (!opened) co_return std::unexpected(std::move(opened.error()));
-    auto unified = models::to_unified_option_symbol_info(opened->instruments, exchange_value);
-    if (!unified) co_return std::unexpected(std::move(unified.error()));
-    Client client(std::move(*opened), environment, std::move(*unified));
+    Client client(std::move(*opened));
     co_return std::move(client);
 }
 

@@ -25,10 +25,9 @@
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/okx/option/rest/instrument_name.h"
-#include "ri_vevizidav/okx/client_base.h"
-#include "ri_vevizidav/okx/order_entry.h"
-#include "ri_vevizidav/okx/order_operations.h"
-#include "ri_vevizidav/okx/rest_support.h"
+#include "ri_vevizidav/okx/rest/market_client.h"
+#include "ri_vevizidav/okx/rest/order_entry.h"
+#include "ri_vevizidav/okx/rest/operations.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
@@ -68,10 +67,10 @@ using okx::ClientSettings;
 
 using okx::BatchOutcomes;
 
-// The client base (okx/client_base.h) over the option list: finding symbol info (the option the pair and the
+// The market client (okx/rest/market_client.h) over the option list: finding symbol info (the option the pair and the
 // extra parameters name), cancelling (sent for any option they name, listed or not), placing batches, the balance
 // and the refused positions and order book are its own.
-class Client : public ClientBase<models::SymbolInfoResult> {
+class Client : public MarketClient<models::SymbolInfoResult> {
 public:
     // Builds the signer and the REST connection, then loads the option instruments from `cache` (or from OKX, one
     // family after the other, storing the merged list in `cache` once both have answered). Client id: `client_id`
@@ -105,8 +104,7 @@ public:
         std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 private:
-    Client(OpenedMarket<models::SymbolInfoResult> opened, zq_core::domain::Environment env, SymbolInfoMap unified)
-        : ClientBase(std::move(opened), env, std::move(unified), option_policy, log_target) {}
+    explicit Client(OpenedMarket<models::SymbolInfoResult> opened) : MarketClient(std::move(opened), option_policy) {}
 };
 
 }  // namespace ri_vevizidav::okx::option::rest

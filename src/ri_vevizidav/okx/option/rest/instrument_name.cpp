@@ -1,6 +1,6 @@
 #include "ri_vevizidav/okx/option/rest/instrument_name.h"
 
-#include "zq_core/utils/time.h"
+#include "zq_core/domain/delivery_date.h"
 
 namespace ri_vevizidav::okx::option::rest {
 
@@ -33,7 +33,7 @@ Result<std::string> option_instrument_id(const zq_core::domain::CurrencyPair& pa
                                          const std::optional<zq_core::domain::ExtraParams>& extra_params) {
     std::string day;
     if (const std::string* millis = find_param(extra_params, "option_delivery_date")) {
-        auto date = zq_core::utils::get_delivery_date(*millis, zq_core::domain::Exchange::OkxOption);
+        auto date = zq_core::domain::get_delivery_date(*millis, zq_core::domain::Exchange::OkxOption);
         if (!date) return std::unexpected(GeneralError("Invalid delivery date timestamp: " + *millis));
         day = std::move(*date);
     }

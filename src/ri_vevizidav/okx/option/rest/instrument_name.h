@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "ri_vevizidav/okx/rest_support.h"
+#include "ri_vevizidav/okx/rest/order_entry.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/order_request.h"
 

@@ -12,7 +12,7 @@ using zq_core::domain::UnifiedOrder;
 
 Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(OrderRequest request) const {
     auto id = option_instrument_id(request.currency_pair, request.extra_params);
-    auto order = co_await okx::place_order(route(), symbol_info_, option_policy, std::move(request));
+    auto order = co_await okx::place_order(connection_, symbol_info_, option_policy, std::move(request));
     if (!order) co_return std::unexpected(std::move(order.error()));
     // The order was named, so its id formed.
     if (id) order->symbol = std::move(*id);
@@ -20,18 +20,18 @@ Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(OrderRequest r
 }
 
 Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(ReplaceOrderRequest request) const {
-    co_return co_await okx::replace_order(route(), symbol_info_, option_policy, std::move(request));
+    co_return co_await okx::replace_order(connection_, symbol_info_, option_policy, std::move(request));
 }
 
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
-    co_return co_await okx::get_open_orders(route(), option_policy, OpenOrderQuery{.inst_type = "OPTION"},
+    co_return co_await okx::get_open_orders(connection_, option_policy, OpenOrderQuery{.inst_type = "OPTION"},
                                             std::move(symbol), std::move(extra_params));
 }
 
 Task<BatchOutcomes<models::ReplaceBatchOrderResult>> Client::replace_batch_order(
     std::vector<ReplaceOrderRequest> requests) const {
-    co_return co_await okx::replace_batch_order(route(), symbol_info_, option_policy, std::move(requests));
+    co_return co_await okx::replace_batch_order(connection_, symbol_info_, option_policy, std::move(requests));
 }
 
 }  // namespace ri_vevizidav::okx::option::rest

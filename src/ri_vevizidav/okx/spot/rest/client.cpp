@@ -23,11 +23,10 @@ Task<SpotMarketClient<M>> SpotMarketClient<M>::create(zq_core::domain::SharedCac
     AccountSetup account{std::move(api_key),   std::move(api_secret), std::move(api_passphrase),
                          std::move(client_id), environment,           std::move(settings)};
     // Both maps come from this one list, so the lookups offer exactly the instruments orders are checked against.
-    auto opened = co_await open_market<models::spot::SymbolInfoResult>(setup, std::move(cache), std::move(account));
+    auto opened = co_await open_market<models::spot::SymbolInfoResult>(setup, &models::spot::to_unified_symbol_info,
+                                                                       std::move(cache), std::move(account));
     if (!opened) co_return std::unexpected(std::move(opened.error()));
-    auto unified = models::spot::to_unified_symbol_info(opened->instruments, exchange());
-    if (!unified) co_return std::unexpected(std::move(unified.error()));
-    SpotMarketClient client(std::move(*opened), environment, std::move(*unified));
+    SpotMarketClient client(std::move(*opened));
     co_return std::move(client);
 }
 
@@ -36,7 +35,7 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> SpotMarketClient<M>::get
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     const OpenOrderQuery query{.inst_type = "SPOT",
                                .limit_refusal = "Invalid limit request params input, must within 1 to 50!"};
-    return okx::get_open_orders(route(), M.policy, query, std::move(symbol), std::move(extra_params));
+    return okx::get_open_orders(this->connection_, M.policy, query, std::move(symbol), std::move(extra_params));
 }
 
 template <const Market& M>

@@ -22,7 +22,7 @@
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/okx/models/spot_instrument.h"
-#include "ri_vevizidav/okx/client_base.h"
+#include "ri_vevizidav/okx/rest/market_client.h"
 #include "ri_vevizidav/okx/spot/rest/market.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
@@ -45,11 +45,11 @@ using okx::BatchOutcomes;
 using okx::ClientSettings;
 using ExtraParams = zq_core::domain::ExtraParams;
 
-// The client base (okx/client_base.h) over the SPOT list: finding symbol info (keyed "BTC-USDT"; `extra_params`
+// The market client (okx/rest/market_client.h) over the SPOT list: finding symbol info (keyed "BTC-USDT"; `extra_params`
 // is not read), placing (checked by the market's policy, order_entry.h) and cancelling orders (by "ordId" or
 // "clOrdId" with "instId", in the body only), batches of both, the balance and the refused order book are its own.
 template <const Market& M>
-class SpotMarketClient : public ClientBase<models::spot::SymbolInfoResult> {
+class SpotMarketClient : public MarketClient<models::spot::SymbolInfoResult> {
 public:
     // Builds the signer and the REST connection, then loads the SPOT instruments from `cache` (or from OKX,
     // storing them in `cache`). Client id: `client_id` or "okx-spot".
@@ -78,9 +78,8 @@ public:
         std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 private:
-    SpotMarketClient(OpenedMarket<models::spot::SymbolInfoResult> opened, zq_core::domain::Environment env,
-                     SymbolInfoMap unified)
-        : ClientBase(std::move(opened), env, std::move(unified), M.policy, M.log_target) {}
+    explicit SpotMarketClient(OpenedMarket<models::spot::SymbolInfoResult> opened)
+        : MarketClient(std::move(opened), M.policy) {}
 };
 
 extern template class SpotMarketClient<spot_market>;

@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "ri_vevizidav/okx/order_entry.h"
+#include "ri_vevizidav/okx/rest/order_entry.h"
 #include "zq_core/domain/exchange.h"
 
 namespace ri_vevizidav::okx::spot::rest {

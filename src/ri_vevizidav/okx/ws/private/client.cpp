@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ri_vevizidav/okx/message_builder.h"
+#include "ri_vevizidav/okx/ws/private/message_builder.h"
 
 namespace ri_vevizidav::okx::ws::private_ {
 

@@ -13,7 +13,7 @@
 
 #include "ri_vevizidav/okx/endpoints.h"
 #include "ri_vevizidav/okx/models/conversion.h"
-#include "ri_vevizidav/okx/ws_position_conversion.h"
+#include "ri_vevizidav/okx/models/ws_position_conversion.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/exchange.h"

@@ -23,7 +23,7 @@
 
 #include "platform/async/queue.h"
 #include "ri_vevizidav/okx/ws/private/client.h"
-#include "ri_vevizidav/okx/ws_models.h"
+#include "ri_vevizidav/okx/models/ws_models.h"
 
 namespace ri_vevizidav::okx::ws::private_ {
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <poll.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -18,6 +21,7 @@
 #include "platform/async/task.h"
 #include "platform/log/capture_sink.h"
 #include "platform/net/http_server/server.h"
+#include "support/poll_until.h"
 
 namespace {
 
@@ -54,6 +58,11 @@ public:
     }
 
     [[nodiscard]] std::uint16_t port() const { return port_; }
+    // Waits until the server counts `count` idle connections (it marks one idle just after writing its answer).
+    void await_idle(std::size_t count) const {
+        ASSERT_TRUE(support::poll_until([&] { return server_->idle_connections() == count; }, std::chrono::seconds(60)))
+            << server_->idle_connections() << " idle connections, " << count << " expected";
+    }
 
 private:
     platform::async::Runtime runtime_;
@@ -65,7 +74,10 @@ private:
 // A blocking client connection (the server's own timeouts bound every wait).
 class Client {
 public:
-    explicit Client(std::uint16_t port) : socket_(io_) {
+    // Connects from `from`: loopback has many addresses, each a peer of its own to the server.
+    explicit Client(std::uint16_t port, const std::string& from = "127.0.0.1") : socket_(io_) {
+        socket_.open(tcp::v4());
+        socket_.bind(tcp::endpoint(asio::ip::make_address(from), 0));
         socket_.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     }
 
@@ -97,6 +109,10 @@ public:
 
 private:
     bool read_more() {
+        // A read gives up after a minute, so a connection the server wrongly keeps open fails the test instead of
+        // hanging it.
+        pollfd readable{socket_.native_handle(), POLLIN, 0};
+        if (::poll(&readable, 1, 60'000) != 1) return false;
         char chunk[4096];
         boost::system::error_code ec;
         const std::size_t n = socket_.read_some(asio::buffer(chunk), ec);
@@ -123,12 +139,27 @@ std::string body_of(const std::string& response) {
     return at == std::string::npos ? "" : response.substr(at + 4);
 }
 
-void expect_ping(std::uint16_t port) {
-    Client client(port);
+void expect_ping(std::uint16_t port, const std::string& from = "127.0.0.1") {
+    Client client(port, from);
     client.send(get("/ping"));
     const std::string response = client.response();
-    EXPECT_EQ(status_of(response), 200);
-    EXPECT_EQ(body_of(response), "PONG");
+    EXPECT_EQ(status_of(response), 200) << "from " << from;
+    EXPECT_EQ(body_of(response), "PONG") << "from " << from;
+}
+
+// A connection kept alive after one answered request: idle.
+std::unique_ptr<Client> idle_client(std::uint16_t port, const std::string& from) {
+    auto client = std::make_unique<Client>(port, from);
+    client->send(get("/ping"));
+    EXPECT_EQ(status_of(client->response()), 200) << "from " << from;
+    return client;
+}
+
+// A connection that sent part of a head and nothing more: busy until its head deadline.
+std::unique_ptr<Client> slow_head_client(std::uint16_t port, const std::string& from) {
+    auto client = std::make_unique<Client>(port, from);
+    client->send("GET /ping HTTP/1.1\r\nHost: x\r\n");
+    return client;
 }
 
 TEST(HttpServer, RoutesExactPathsBeforePrefixesAndAnswersUnclaimedPaths404) {
@@ -222,16 +253,14 @@ TEST(HttpServer, AFailingHandlerEndsItsConnectionOnly) {
     expect_ping(server.port());
 }
 
-TEST(HttpServer, ConnectionsOverTheCapAreRefusedUntilOneCloses) {
+TEST(HttpServer, BusyConnectionsOverTheCapAreRefusedUntilOneCloses) {
     ServerLimits limits;
     limits.max_connections = 2;
+    limits.head_timeout = std::chrono::minutes(10);
     RunningServer server(limits);
-    auto first = std::make_unique<Client>(server.port());
-    Client second(server.port());
-    first->send(get("/ping"));
-    second.send(get("/ping"));
-    EXPECT_EQ(status_of(first->response()), 200);
-    EXPECT_EQ(status_of(second.response()), 200);
+    // Busy connections (reading a head) are never closed to make room.
+    auto first = slow_head_client(server.port(), "127.0.0.1");
+    auto second = slow_head_client(server.port(), "127.0.0.2");
     {
         Client third(server.port());
         EXPECT_EQ(status_of(third.response()), 503);
@@ -248,6 +277,46 @@ TEST(HttpServer, ConnectionsOverTheCapAreRefusedUntilOneCloses) {
         ASSERT_LT(attempt, 3000) << "the closed connection was never released";
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+TEST(HttpServer, AtACapIdleConnectionsCloseOldestFirst) {
+    ServerLimits limits;
+    limits.max_connections = 4;
+    limits.max_connections_per_address = 2;
+    limits.idle_timeout = std::chrono::minutes(10);  // only making room closes an idle connection here
+    RunningServer server(limits);
+    // Idle in this order: a1 and a2 from one address, b1 and b2 from another.
+    auto a1 = idle_client(server.port(), "127.0.0.2");
+    server.await_idle(1);
+    auto a2 = idle_client(server.port(), "127.0.0.2");
+    server.await_idle(2);
+    auto b1 = idle_client(server.port(), "127.0.0.3");
+    server.await_idle(3);
+    auto b2 = idle_client(server.port(), "127.0.0.3");
+    server.await_idle(4);
+
+    // Full: each newcomer closes the oldest idle connection.
+    auto c0 = idle_client(server.port(), "127.0.0.4");
+    EXPECT_TRUE(a1->closed());
+    auto c1 = slow_head_client(server.port(), "127.0.0.4");
+    EXPECT_TRUE(a2->closed());
+    // A peer at its own bound closes its own oldest idle connection, not another peer's.
+    auto b3 = slow_head_client(server.port(), "127.0.0.3");
+    EXPECT_TRUE(b1->closed());
+    b2->send(get("/ping"));
+    EXPECT_EQ(status_of(b2->response()), 200);
+}
+
+TEST(HttpServer, OneAddressWithThreeHundredIdleOrSlowConnectionsLeavesRoomForAnother) {
+    RunningServer server;  // the production limits: 256 connections, 32 per address
+    std::vector<std::unique_ptr<Client>> held;
+    for (int i = 0; i < 150; ++i) held.push_back(idle_client(server.port(), "127.0.0.1"));
+    server.await_idle(32);  // the address's bound: each newcomer closed its oldest idle connection
+    for (int i = 0; i < 150; ++i) held.push_back(slow_head_client(server.port(), "127.0.0.1"));
+    expect_ping(server.port(), "127.0.0.2");
+    // The address itself is refused now: it holds its bound of slow heads.
+    Client refused(server.port(), "127.0.0.1");
+    EXPECT_EQ(status_of(refused.response()), 503);
 }
 
 TEST(HttpServer, ABusyPortFailsToBindWithTheAddressInTheMessage) {

@@ -5,27 +5,31 @@
 namespace platform::net::ws {
 namespace {
 
-TEST(WsError, DisplayTextsAndDisconnectKinds) {
+TEST(WsError, DisplayTextsSourcesAndDisconnectKinds) {
     struct Case {
         WsError error;
         const char* display;
+        std::optional<std::string_view> source;  // the underlying failure
         bool disconnect;
     };
     const Case cases[] = {
-        {WsError(WsErrorKind::closed_normally), "Connection closed normally", true},
-        {WsError(WsErrorKind::already_closed), "Trying to work with closed connection", true},
-        {WsError(WsErrorKind::io, "Connection refused"), "IO error: Connection refused", true},
-        {WsError(WsErrorKind::tls, "certificate verify failed"), "TLS error: certificate verify failed", true},
-        {WsError(WsErrorKind::capacity, "message too big"), "Space limit exceeded: message too big", false},
-        {WsError(WsErrorKind::protocol, "bad opcode"), "WebSocket protocol error: bad opcode", true},
-        {WsError(WsErrorKind::send_queue_full), "Send queue is full", false},
-        {WsError(WsErrorKind::utf8), "UTF-8 encoding error", false},
-        {WsError(WsErrorKind::url, "empty host"), "URL error: empty host", false},
-        {WsError::http_response(403, "denied"), "HTTP error: 403 Forbidden", false},
-        {WsError(WsErrorKind::http_format, "bad version"), "HTTP format error: bad version", false},
+        {WsError(WsErrorKind::closed_normally), "Connection closed normally", std::nullopt, true},
+        {WsError(WsErrorKind::already_closed), "Trying to work with closed connection", std::nullopt, true},
+        {WsError(WsErrorKind::io, "Connection refused"), "IO error: Connection refused", "Connection refused", true},
+        {WsError(WsErrorKind::tls, "certificate verify failed"), "TLS error: certificate verify failed",
+         "certificate verify failed", true},
+        {WsError(WsErrorKind::capacity, "message too big"), "Space limit exceeded: message too big", "message too big",
+         false},
+        {WsError(WsErrorKind::protocol, "bad opcode"), "WebSocket protocol error: bad opcode", "bad opcode", true},
+        {WsError(WsErrorKind::send_queue_full), "Send queue is full", std::nullopt, false},
+        {WsError(WsErrorKind::utf8), "UTF-8 encoding error", std::nullopt, false},
+        {WsError(WsErrorKind::url, "empty host"), "URL error: empty host", "empty host", false},
+        {WsError::http_response(403, "denied"), "HTTP error: 403 Forbidden", std::nullopt, false},
+        {WsError(WsErrorKind::http_format, "bad version"), "HTTP format error: bad version", "bad version", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.error.display(), c.display);
+        EXPECT_EQ(c.error.source(), c.source) << c.display;
         EXPECT_EQ(c.error.is_disconnect(), c.disconnect) << c.display;
     }
 }

@@ -129,11 +129,11 @@ TEST_F(InverseClientTest, RefusedRequestsSendNothing) {
         {limit_buy(0.5), "The quantity is invalid: 0.5, quantity must be within: 1, and: 1000000"},
         {maker, "Invalid order type: LimitMaker"},
         {with_extra({{"triggerDirection", "3"}}),
-         R"(Unable to parse triggerDirection value: 3, error: "value must be 1 or 2")"},
+         R"(Unable to parse triggerDirection value: 3, error: value must be 1 or 2)"},
         {with_extra({{"triggerDirection", "-1"}}),
-         R"(Unable to parse triggerDirection value: "-1", error: invalid digit found in string)"},
+         R"(Unable to parse triggerDirection value: -1, error: invalid digit found in string)"},
         {with_extra({{"closeOnTrigger", "True"}}),
-         R"(Unable to parse closeOnTrigger value: "True", error: provided string was not `true` or `false`)"},
+         R"(Unable to parse closeOnTrigger value: True, error: provided string was not `true` or `false`)"},
     };
     for (const auto& [request, message] : orders) {
         auto placed = run([&] { return client->place_order(request); });
@@ -143,7 +143,7 @@ TEST_F(InverseClientTest, RefusedRequestsSendNothing) {
     const std::vector<std::pair<ExtraParams, std::string>> queries = {
         {{{"limit", "51"}}, "Invalid limit request params input, must within 1 to 50!"},
         {{{"openOnly", "3"}}, "Invalid openOnly request params input, only 0,1,2 are valid!"},
-        {{{"limit", "300"}}, R"(Unable to parse limit value: "300", error: number too large to fit in target type)"},
+        {{{"limit", "300"}}, R"(Unable to parse limit value: 300, error: number too large to fit in target type)"},
     };
     for (const auto& [extra, message] : queries) {
         auto orders = run([&] { return client->get_open_orders(std::nullopt, extra); });

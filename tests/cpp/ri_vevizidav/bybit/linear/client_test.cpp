@@ -167,7 +167,7 @@ TEST_F(LinearClientTest, ExchangeErrorsKeepTheirClass) {
         {{.ret_code = 10016, .ret_msg = "server error"}, ExchangeErrorKind::Unknown},
         {{.ret_code = 10006, .ret_msg = "Too many visits!", .headers = {{"X-Bapi-Limit-Reset-Timestamp", "1"}}},
          ExchangeErrorKind::RateLimit},
-        {{.status = 503}, ExchangeErrorKind::ServiceUnavailable},
+        {{.status = 503}, ExchangeErrorKind::MaybeSent},  // a server error does not say what became of the order
         {{.raw_body = std::string(R"({"retCode":0,"retMsg":"OK","result":{}})")}, ExchangeErrorKind::ParsingError},
     };
     for (const auto& c : cases) {

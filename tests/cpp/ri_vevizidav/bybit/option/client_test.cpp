@@ -168,9 +168,9 @@ TEST_F(OptionClientTest, RefusedRequestsSendNothing) {
         {with([](OrderRequest& r) { r.order_type = OrderType::limit_maker(); }), "Invalid order type: LimitMaker"},
         {with([](OrderRequest& r) { (*r.extra_params)["option_type"] = "straddle"; }), "invalid option type: straddle"},
         {with([](OrderRequest& r) { (*r.extra_params)["triggerDirection"] = "256"; }),
-         R"(Unable to parse triggerDirection value: "256", error: number too large to fit in target type)"},
+         R"(Unable to parse triggerDirection value: 256, error: number too large to fit in target type)"},
         {with([](OrderRequest& r) { (*r.extra_params)["mmp"] = "yes"; }),
-         R"(Unable to parse mmp value: "yes", error: provided string was not `true` or `false`)"},
+         R"(Unable to parse mmp value: yes, error: provided string was not `true` or `false`)"},
     };
     for (const auto& [request, message] : cases) {
         auto placed = run([&] { return client->place_order(request); });

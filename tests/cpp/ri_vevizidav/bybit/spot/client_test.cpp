@@ -164,11 +164,11 @@ TEST_F(SpotClientTest, RefusalsSendNothing) {
         {with([](OrderRequest& r) {
              r.extra_params = ExtraParams{{"auto_repay", "TRUE"}};
          }),
-         R"(Unable to parse isLeverage value: "TRUE", error: provided string was not `true` or `false`)"},
+         R"(Unable to parse isLeverage value: TRUE, error: provided string was not `true` or `false`)"},
         {with([](OrderRequest& r) {
              r.extra_params = ExtraParams{{"triggerDirection", "3"}};
          }),
-         R"(Unable to parse triggerDirection value: 3, error: "value must be 1 or 2")"},
+         R"(Unable to parse triggerDirection value: 3, error: value must be 1 or 2)"},
     };
     for (const auto& [request, message] : orders) {
         auto placed = run([&] { return client->place_order(request); });
@@ -190,7 +190,7 @@ TEST_F(SpotClientTest, RefusalsSendNothing) {
         {replace({}, 0.5), "new_client_order_id is required!"},
         {replace({{"new_client_order_id", "n1"}}, 500), "The quantity is invalid: 500.0" + bounds},
         {replace({{"new_client_order_id", "n1"}, {"mmp", "yes"}}, 0.5),
-         R"(Unable to parse mmp value: "yes", error: provided string was not `true` or `false`)"},
+         R"(Unable to parse mmp value: yes, error: provided string was not `true` or `false`)"},
     };
     for (const auto& [request, message] : replacements) {
         auto replaced = run([&] { return client->replace_order(request); });

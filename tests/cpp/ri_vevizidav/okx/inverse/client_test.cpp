@@ -7,11 +7,9 @@
 
 #include "platform/json/json.h"
 #include "platform/text/debug.h"
+#include "ri_vevizidav/okx/client_fixture.h"
 #include "ri_vevizidav/okx/linear/rest/client.h"
 #include "support/fixtures.h"
-#include "support/okx_stand_in.h"
-#include "support/run_coroutine.h"
-#include "support/test_ca.h"
 
 namespace {
 
@@ -253,47 +251,14 @@ TEST(OkxInverseModels, AcknowledgementsInOkxsFormAndTheirWrittenForm) {
         std::string::npos);
 }
 
-class OkxInverseClientTest : public ::testing::Test {
+class OkxInverseClientTest : public OkxClientTest<Client> {
 protected:
-    support::TestCa ca;
-    support::OkxStandIn okx{ca, "test-key", "planted-secret", "planted-passphrase"};
-    SharedCache cache = new_string_cache(100);
-
-    ClientSettings settings() const {
-        ClientSettings s;
-        s.rest.http.ca_file = ca.ca_file();
-        s.rest.request_timeout = std::chrono::seconds(5);
-        s.rest.body_timeout = std::chrono::seconds(5);
-        s.rest.retry_pause = std::chrono::milliseconds(1);
-        s.rest_host = okx.host();
-        return s;
-    }
-
-    Result<Client> build() {
-        Result<Client> out = std::unexpected(GeneralError("not run"));
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> {
-            out = co_await Client::create(cache, "test-key", "planted-secret", "planted-passphrase", std::nullopt,
-                                          Environment::Mainnet, settings());
-        });
-        return out;
-    }
-
-    template <class F>
-    auto run(F&& f) {
-        using T = typename decltype(f())::value_type;
-        std::optional<T> out;
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> { out.emplace(co_await f()); });
-        return std::move(*out);
-    }
-
     static OrderRequest limit_buy(double qty, std::string base = "BTC", std::string id = "inv1") {
         OrderRequest r = order(OrderType::limit(), qty);
         r.currency_pair = CurrencyPair(std::move(base), "USD");
         r.client_order_id = ClientOrderId(std::move(id));
         return r;
     }
-
-    static const ExchangeError* exchange_error(const GeneralError& e) { return e.get_if<ExchangeError>(); }
 };
 
 // One SWAP list serves both markets: the second client reads it from the cache and converts it by its own rule.

@@ -5,9 +5,7 @@
 #include "platform/json/json.h"
 #include "platform/log/capture_sink.h"
 #include "platform/text/debug.h"
-#include "support/okx_stand_in.h"
-#include "support/run_coroutine.h"
-#include "support/test_ca.h"
+#include "ri_vevizidav/okx/client_fixture.h"
 
 namespace {
 
@@ -16,39 +14,8 @@ using namespace zq_core::domain;
 namespace json = platform::json;
 using support::OkxFailure;
 
-class OkxLinearClientTest : public ::testing::Test {
+class OkxLinearClientTest : public OkxClientTest<Client> {
 protected:
-    support::TestCa ca;
-    support::OkxStandIn okx{ca, "test-key", "planted-secret", "planted-passphrase"};
-    SharedCache cache = new_string_cache(100);
-
-    ClientSettings settings() const {
-        ClientSettings s;
-        s.rest.http.ca_file = ca.ca_file();
-        s.rest.request_timeout = std::chrono::seconds(5);
-        s.rest.body_timeout = std::chrono::seconds(5);
-        s.rest.retry_pause = std::chrono::milliseconds(1);
-        s.rest_host = okx.host();
-        return s;
-    }
-
-    Result<Client> build(Environment environment = Environment::Mainnet) {
-        Result<Client> out = std::unexpected(GeneralError("not run"));
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> {
-            out = co_await Client::create(cache, "test-key", "planted-secret", "planted-passphrase", std::nullopt,
-                                          environment, settings());
-        });
-        return out;
-    }
-
-    template <class F>
-    auto run(F&& f) {
-        using T = typename decltype(f())::value_type;
-        std::optional<T> out;
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> { out.emplace(co_await f()); });
-        return std::move(*out);
-    }
-
     static OrderRequest limit_buy(double qty, std::string pair_base = "BTC") {
         OrderRequest r;
         r.currency_pair = CurrencyPair(std::move(pair_base), "USDT");
@@ -58,8 +25,6 @@ protected:
         r.client_order_id = ClientOrderId("my1");
         return r;
     }
-
-    static const ExchangeError* exchange_error(const GeneralError& e) { return e.get_if<ExchangeError>(); }
 };
 
 TEST_F(OkxLinearClientTest, LoadsSwapInstrumentsOnceThroughTheCacheAndRefusesTestnet) {
@@ -264,11 +229,13 @@ TEST_F(OkxLinearClientTest, ScriptedFailuresBecomeErrorsNeverCrashesOrHangs) {
          ExchangeErrorKind::Authentication,
          ""},
         {{.status = 429, .raw_body = ""}, ExchangeErrorKind::RateLimit, ""},
-        {{.status = 503, .raw_body = "busy"}, ExchangeErrorKind::ServiceUnavailable, "busy"},
-        {{.raw_body = "<html>gateway</html>"}, ExchangeErrorKind::ParsingError, "Unable to parse response.content: "},
-        {{.raw_body = ""}, ExchangeErrorKind::ParsingError, "Unable to parse response.content: "},
+        // Answers that do not say what became of the order.
+        {{.status = 503, .raw_body = "busy"}, ExchangeErrorKind::MaybeSent, "POST request, request_id: "},
+        {{.raw_body = "<html>gateway</html>"}, ExchangeErrorKind::MaybeSent, "POST request, request_id: "},
+        {{.raw_body = ""}, ExchangeErrorKind::MaybeSent, "POST request, request_id: "},
         {{.code = 0, .data_json = "[]"}, ExchangeErrorKind::ParsingError, "Unable to parse order: "},
-        {{.stall = true}, ExchangeErrorKind::Timeout, ""},
+        {{.code = 0, .data_json = "{}"}, ExchangeErrorKind::ParsingError, R"(Unable to parse order: Error(")"},
+        {{.stall = true}, ExchangeErrorKind::MaybeSent, "POST request, request_id: "},
     };
     for (const auto& c : cases) {
         okx.fail_next("/api/v5/trade/order", c.failure);

@@ -5,9 +5,7 @@
 #include "platform/json/json.h"
 #include "platform/log/capture_sink.h"
 #include "platform/text/debug.h"
-#include "support/okx_stand_in.h"
-#include "support/run_coroutine.h"
-#include "support/test_ca.h"
+#include "ri_vevizidav/okx/client_fixture.h"
 
 namespace {
 
@@ -18,38 +16,12 @@ using support::OkxFailure;
 
 constexpr std::string_view instruments_path = "/api/v5/public/instruments";
 
-class OkxOptionClientTest : public ::testing::Test {
+class OkxOptionClientTest : public OkxClientTest<Client> {
 protected:
-    support::TestCa ca;
-    support::OkxStandIn okx{ca, "test-key", "planted-secret", "planted-passphrase"};
-    SharedCache cache = new_string_cache(100);
     const std::string cache_key = "aws.okx.com_option_symbol_info";
 
-    ClientSettings settings() const {
-        ClientSettings s;
-        s.rest.http.ca_file = ca.ca_file();
-        s.rest.request_timeout = std::chrono::seconds(5);
-        s.rest.body_timeout = std::chrono::seconds(5);
-        s.rest.retry_pause = std::chrono::milliseconds(1);
-        s.rest_host = okx.host();
-        return s;
-    }
-
     Result<Client> build(std::optional<std::string> client_id = std::nullopt) {
-        Result<Client> out = std::unexpected(GeneralError("not run"));
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> {
-            out = co_await Client::create(cache, "test-key", "planted-secret", "planted-passphrase", client_id,
-                                          Environment::Mainnet, settings());
-        });
-        return out;
-    }
-
-    template <class F>
-    auto run(F&& f) {
-        using T = typename decltype(f())::value_type;
-        std::optional<T> out;
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> { out.emplace(co_await f()); });
-        return std::move(*out);
+        return OkxClientTest::build(Environment::Mainnet, std::move(client_id));
     }
 
     static ExtraParams call_params() {
@@ -73,18 +45,26 @@ protected:
         for (const auto& r : okx.requests(instruments_path)) out.push_back(r.target);
         return out;
     }
-
-    static const ExchangeError* exchange_error(const GeneralError& e) { return e.get_if<ExchangeError>(); }
 };
 
 TEST_F(OkxOptionClientTest, LoadsBothFamiliesInOrderAndKeepsTheMergedListInTheCache) {
+    platform::log::ScopedCapture capture;
     auto first = build();
     ASSERT_TRUE(first) << first.error().message();
     EXPECT_EQ(first->client_id(), "okx-option");
-    EXPECT_EQ(instrument_targets(), (std::vector<std::string>{
-                                        "/api/v5/public/instruments?instFamily=BTC-USD&instType=OPTION",
-                                        "/api/v5/public/instruments?instFamily=ETH-USD&instType=OPTION",
-                                    }));
+    const std::vector<std::string> targets = {
+        "/api/v5/public/instruments?instFamily=BTC-USD&instType=OPTION",
+        "/api/v5/public/instruments?instFamily=ETH-USD&instType=OPTION",
+    };
+    EXPECT_EQ(instrument_targets(), targets);
+    // Each request's full address is logged at INFO before it goes out.
+    std::vector<std::string> logged;
+    for (const auto& event : capture.sink().matching(
+             {.level = platform::log::Level::Info, .target = "ri_vevizidav::okx::option::rest::client"})) {
+        if (event.message.starts_with("Base url: ")) logged.push_back(event.message);
+    }
+    EXPECT_EQ(logged, (std::vector<std::string>{"Base url: " + okx.origin() + targets[0],
+                                                "Base url: " + okx.origin() + targets[1]}));
     EXPECT_EQ(okx.bad_signatures(), 0u);
     EXPECT_EQ(first->unified_symbol_info().size(), 3u);
     EXPECT_EQ(first->symbol_info().size(), 3u);

@@ -125,6 +125,17 @@ TEST(OkxOptionOrders, ContractCountsSizeLimitsAndTheMarketBuyAmount) {
     EXPECT_EQ(
         entry([](OrderRequest& r) { r.price = 0.4; }),
         "The quantity is invalid: 2.0, in market order the quantity multiply market price must be more than: 1.0");
+    // Its contract count meets the instrument's limits as every order's does, whatever the amount.
+    EXPECT_EQ(entry([](OrderRequest& r) {
+                  r.quantity = 0.5;
+                  r.price = 100;
+              }),
+              "The quantity is invalid: 0.5, one contract value is: 1.0, so quantity must be greater than: 1.0");
+    EXPECT_EQ(entry([](OrderRequest& r) {
+                  r.quantity = 6000;
+                  r.price = 1;
+              }),
+              "The quantity is invalid: 6000.0, one contract value is: 1.0, so quantity must be greater than: 1.0");
     // A market sell sends the count; hedge mode sends no position side; "tradeMode" replaces the trade mode and
     // the option parameters never reach the body.
     EXPECT_EQ(entry([](OrderRequest& r) {

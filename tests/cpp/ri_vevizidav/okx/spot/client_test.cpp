@@ -5,11 +5,9 @@
 
 #include "platform/log/capture_sink.h"
 #include "platform/text/debug.h"
+#include "ri_vevizidav/okx/client_fixture.h"
 #include "ri_vevizidav/okx/spot/rest/client.h"
 #include "ri_vevizidav/okx/spotmargin/rest/client.h"
-#include "support/okx_stand_in.h"
-#include "support/run_coroutine.h"
-#include "support/test_ca.h"
 
 namespace {
 
@@ -19,41 +17,11 @@ using SpotClient = okx::spot::rest::Client;
 using MarginClient = okx::spotmargin::rest::Client;
 using support::OkxFailure;
 
-class OkxSpotClientTest : public ::testing::Test {
+class OkxSpotClientTest : public OkxClientTest<SpotClient> {
 protected:
-    support::TestCa ca;
-    support::OkxStandIn stand_in{ca, "test-key", "planted-secret", "planted-passphrase"};
-    SharedCache cache = new_string_cache(100);
+    support::OkxStandIn& stand_in = okx;
     const std::string key = *okx::symbol_info_cache_key(okx::ApiType::Spot, Environment::Mainnet,
                                                         okx::EndpointKind::Rest, "spot_symbol_info");
-
-    okx::spot::rest::ClientSettings settings() const {
-        okx::spot::rest::ClientSettings s;
-        s.rest.http.ca_file = ca.ca_file();
-        s.rest.request_timeout = std::chrono::seconds(5);
-        s.rest.body_timeout = std::chrono::seconds(5);
-        s.rest.retry_pause = std::chrono::milliseconds(1);
-        s.rest_host = stand_in.host();
-        return s;
-    }
-
-    template <class Client>
-    okx::Result<Client> build(Environment environment = Environment::Mainnet) {
-        okx::Result<Client> out = std::unexpected(GeneralError("not run"));
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> {
-            out = co_await Client::create(cache, "test-key", "planted-secret", "planted-passphrase", std::nullopt,
-                                          environment, settings());
-        });
-        return out;
-    }
-
-    template <class F>
-    auto run(F&& f) {
-        using T = typename decltype(f())::value_type;
-        std::optional<T> out;
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> { out.emplace(co_await f()); });
-        return std::move(*out);
-    }
 
     std::size_t instrument_requests() const { return stand_in.requests("/api/v5/public/instruments").size(); }
 };

@@ -122,20 +122,27 @@ TEST(OkxSpotOrderPolicy, SpotAndSpotMarginEntriesSideBySide) {
          R"({"instId":"BTC-USDT","ordType":"limitmaker","side":"buy","sz":"0.1234","tdMode":"cash"})",
          R"({"ccy":"USDT","instId":"BTC-USDT","ordType":"limitmaker","quickMgnType":"auto_borrow","side":"buy",)"
          R"("sz":"0.1234","tdMode":"cross"})"},
-        {"extras in key order; borrowing extras are spot margin's",
+        {"extras in key order; borrowing extras are spot margin's; a strategy's stop-loss as OKX's",
          [](OrderRequest& r) {
              r.extra_params = ExtraParams{{"takeProfitPrice", "31000"},
                                           {"auto_repay", "auto_repay"},
                                           {"auto_borrow", "auto_borrow"},
                                           {"ccy", "USDC"},
                                           {"unknown", "x"},
-                                          {"banAmend", "true"}};
+                                          {"banAmend", "true"},
+                                          {"stopLoss", "29000"}};
          },
          R"({"banAmend":"true","ccy":"USDC","instId":"BTC-USDT","ordType":"limit","px":"30000.5","side":"buy",)"
-         R"("sz":"0.1234","tdMode":"cash","tpOrdPx":"31000","tpTriggerPx":"31000"})",
+         R"("slOrdPx":"29000","slTriggerPx":"29000","sz":"0.1234","tdMode":"cash","tpOrdPx":"31000",)"
+         R"("tpTriggerPx":"31000"})",
          R"({"banAmend":"true","ccy":"USDC","instId":"BTC-USDT","ordType":"limit","px":"30000.5",)"
-         R"("quickMgnType":"auto_repay","side":"buy","sz":"0.1234","tdMode":"cross","tpOrdPx":"31000",)"
-         R"("tpTriggerPx":"31000"})"},
+         R"("quickMgnType":"auto_repay","side":"buy","slOrdPx":"29000","slTriggerPx":"29000","sz":"0.1234",)"
+         R"("tdMode":"cross","tpOrdPx":"31000","tpTriggerPx":"31000"})"},
+        {"a stop-loss above a buy's price would fire at the fill",
+         [](OrderRequest& r) {
+             r.extra_params = ExtraParams{{"stopLossPrice", "31000"}};
+         },
+         "error: The sl price is invalid: 31000", "error: The sl price is invalid: 31000"},
         {"an extra tgtCcy replaces base_ccy",
          [](OrderRequest& r) {
              r.order_type = OrderType::market();

@@ -32,12 +32,13 @@ const support::TestCa& test_ca() {
     return ca;
 }
 
-// Passes every body but {"error": ...}.
+// Passes every body but {"error": ...} and a page ("<...", which it cannot read).
 struct TestHook {
     static std::optional<ExchangeError> handle(const ErrorHandlerBase&, const RestResponse& response) {
         if (response.content.starts_with("{\"error\"")) {
             return ExchangeError::make(ExchangeErrorKind::InvalidOrder, "rejected", 170130);
         }
+        if (response.content.starts_with("<")) return ExchangeError::parsing_error("unreadable page");
         return std::nullopt;
     }
 };
@@ -361,7 +362,7 @@ TEST(ExchangeClient, RequestsThatMayHaveBeenSentAreRetriedOnlyWhenIdempotent) {
         EXPECT_EQ(server.requests().size(), c.expected_requests);
         if (c.expected_requests == 1) {
             ASSERT_FALSE(result.has_value());
-            EXPECT_EQ(result.error().kind(), ExchangeErrorKind::Send);
+            EXPECT_EQ(result.error().kind(), ExchangeErrorKind::MaybeSent);
             EXPECT_EQ(capture.sink().count({.level = Level::Warn, .target = std::string(client_target)}), 0u);
         } else {
             ASSERT_TRUE(result.has_value()) << result.error().debug();
@@ -371,7 +372,7 @@ TEST(ExchangeClient, RequestsThatMayHaveBeenSentAreRetriedOnlyWhenIdempotent) {
 }
 
 // An order request that went out on a reused keep-alive connection, which then ended without an answer, is
-// never sent a second time underneath: the call ends as possibly sent. A GET is sent again and succeeds.
+// never sent a second time underneath: the call ends as "may have been sent". A GET is sent again and succeeds.
 TEST(ExchangeClient, ARequestLostOnAReusedConnectionIsSentAgainOnlyForGet) {
     for (const HttpMethod method :
          {HttpMethod::Post, HttpMethod::Put, HttpMethod::Patch, HttpMethod::Delete, HttpMethod::Get}) {
@@ -413,11 +414,10 @@ TEST(ExchangeClient, ARequestLostOnAReusedConnectionIsSentAgainOnlyForGet) {
         }
         EXPECT_EQ(sent, 1u);
         ASSERT_FALSE(result.has_value());
-        EXPECT_EQ(result.error().kind(), ExchangeErrorKind::Send);
-        EXPECT_TRUE(
-            result.error().message.starts_with("Unable to send " + std::string(text) + " request, request_id: "))
+        EXPECT_EQ(result.error().kind(), ExchangeErrorKind::MaybeSent);
+        EXPECT_TRUE(result.error().message.starts_with(std::string(text) + " request, request_id: "))
             << result.error().message;
-        EXPECT_NE(result.error().message.find("HttpError { kind: Request"), std::string::npos);
+        EXPECT_NE(result.error().message.find(", may have been sent: HttpError { kind: Request"), std::string::npos);
         EXPECT_EQ(capture.sink().count({.level = Level::Warn, .target = std::string(client_target)}), 0u);
     }
 }
@@ -453,6 +453,84 @@ TEST(ExchangeClient, HeadAndBodyAreEachBoundedByADeadline) {
         EXPECT_EQ(result.error().kind(), ExchangeErrorKind::ParsingError);
         EXPECT_TRUE(result.error().message.starts_with("Unable to convert response body to bytes, request_id: "));
         EXPECT_NE(result.error().message.find("BodyTimeout"), std::string::npos) << result.error().message;
+    }
+}
+
+// The deadline of an order request: before the request left (here its TLS handshake is never answered) it is a
+// timeout and the request never goes out; after, the request may have been sent.
+TEST(ExchangeClient, AnOrderRequestsDeadlineSaysWhetherTheRequestHadLeft) {
+    auto settings = fast_settings();
+    settings.request_timeout = 300ms;
+    {
+        boost::asio::io_context io;  // never run: connections wait in the backlog, unanswered
+        boost::asio::ip::tcp::acceptor silent(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+        auto client = make_client({}, settings);
+        RestResult result;
+        support::run_coroutine([&]() -> boost::asio::awaitable<void> {
+            const std::string url = "https://127.0.0.1:" + std::to_string(silent.local_endpoint().port()) + "/order";
+            result = co_await client->post(url, std::nullopt, std::nullopt, "place_order", "");
+        });
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error(), ExchangeError::timeout("Request timed out in 300ms"));
+    }
+    {
+        HttpsStandIn server(test_ca());
+        server.enqueue({.body = "{}", .delay_before_head = std::chrono::minutes(1)});
+        settings.request_timeout = 2s;  // long enough for the request to leave on a busy machine
+        auto client = make_client({}, settings);
+        RestResult result;
+        support::run_coroutine([&]() -> boost::asio::awaitable<void> {
+            result = co_await client->post(server.origin() + "/order", std::nullopt, std::nullopt, "place_order", "");
+        });
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().kind(), ExchangeErrorKind::MaybeSent);
+        EXPECT_TRUE(result.error().message.starts_with("POST request, request_id: ")) << result.error().message;
+        EXPECT_TRUE(result.error().message.ends_with(", may have been sent: Request timed out in 2s"));
+        EXPECT_EQ(server.requests().size(), 1u);
+    }
+}
+
+// An answer to an order request that does not tell what became of it: a server error, or a body that cannot be
+// read. The exchange's verdicts stay what they are.
+TEST(ExchangeClient, AnOrderAnswerThatDoesNotTellTheOrdersFateMayHaveBeenSent) {
+    struct Case {
+        ScriptedResponse reply;
+        std::optional<std::string> cause;  // of "may have been sent"; none: the verdict below
+        ExchangeErrorKind verdict = ExchangeErrorKind::Unknown;
+    };
+    const Case cases[] = {
+        {{.status = 503, .body = "maintenance"},
+         "status 503: ExchangeError { error_type: ServiceUnavailable, message: \"maintenance\", code: None }"},
+        {{.status = 500, .body = "{}"}, "status 500"},
+        {{.body = "<html>"}, "unreadable page"},
+        {{.body = "{\"partial\":true}", .stall_after_head = true, .body_bytes_before_stall = 4},
+         "Unable to convert response body to bytes: HttpError { kind: BodyTimeout"},
+        {{.body = std::string("{\"a\":\"\xFF\"}")}, "Unable to convert response content from utf8: "},
+        {{.body = "{\"error\":1}"}, std::nullopt, ExchangeErrorKind::InvalidOrder},
+        {{.status = 401, .body = "bad key"}, std::nullopt, ExchangeErrorKind::Authentication},
+        {{.status = 403, .body = "<html>"}, std::nullopt, ExchangeErrorKind::ParsingError},
+        {{.status = 429, .body = ""}, std::nullopt, ExchangeErrorKind::RateLimit},
+    };
+    auto settings = fast_settings();
+    settings.body_timeout = 100ms;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply.body);
+        HttpsStandIn server(test_ca());
+        server.enqueue(c.reply);
+        auto client = make_client({}, settings);
+        RestResult result;
+        support::run_coroutine([&]() -> boost::asio::awaitable<void> {
+            result = co_await client->post(server.origin() + "/order", std::nullopt, std::nullopt, "place_order", "");
+        });
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(server.requests().size(), 1u);
+        if (!c.cause) {
+            EXPECT_EQ(result.error().kind(), c.verdict) << result.error().debug();
+            continue;
+        }
+        EXPECT_EQ(result.error().kind(), ExchangeErrorKind::MaybeSent);
+        EXPECT_NE(result.error().message.find(", may have been sent: " + *c.cause), std::string::npos)
+            << result.error().message;
     }
 }
 

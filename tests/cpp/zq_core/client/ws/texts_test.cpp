@@ -58,6 +58,53 @@ TEST(WsClientTexts, ErrorDisplaysAndDebugForms) {
     }
 }
 
+// The messages along an error's chain of sources, outermost first.
+template <class E>
+std::vector<std::string> source_chain(const E& error) {
+    std::vector<std::string> out;
+    const auto source = error.source();
+    for (const domain::GeneralError* e = source ? &*source : nullptr; e != nullptr; e = e->source()) {
+        out.push_back(e->message());
+    }
+    return out;
+}
+
+TEST(WsClientTexts, ErrorSourcesDownToThePlatformFailure) {
+    const platform::net::ws::WsError refused(WsErrorKind::io, "Connection refused");
+    using Chain = std::vector<std::string>;
+    const std::vector<std::pair<Chain, Chain>> cases = {
+        {source_chain(Error(refused)), {"IO error: Connection refused", "Connection refused"}},
+        {source_chain(Error::serialization(platform::json::Error("expected value"))), {"expected value"}},
+        {source_chain(Error::send(Message::text("m"))), {"channel closed"}},
+        {source_chain(Error::queue_send(WsOutboundMessage::subscription(Message::text("sub:a")))),
+         {"sending on a closed channel"}},
+        {source_chain(Error::close()), {"channel closed"}},
+        {source_chain(Error::receive()), {"receiving on a closed channel"}},
+        {source_chain(Error::initial_connection("wss://x:443")), {}},
+        {source_chain(Error::subscription_timeout("10s", "position")), {}},
+        {source_chain(Error::topic_not_found("a")), {}},
+        {source_chain(Error::end_of_stream()), {}},
+        {source_chain(WsError(refused)), {"IO error: Connection refused", "Connection refused"}},
+        {source_chain(WsError(Error(refused))),
+         {"Websocket error: IO error: Connection refused", "IO error: Connection refused", "Connection refused"}},
+        {source_chain(WsError(Error::end_of_stream())), {"Websocket stream had ended"}},
+        {source_chain(WsError::serialization(platform::json::Error("bad"))), {"bad"}},
+        {source_chain(WsError::invalid_message()), {}},
+        {source_chain(WsError::invalid_params("p")), {}},
+        {source_chain(WsError(domain::GeneralError("no support yet"))), {"no support yet"}},
+    };
+    for (const auto& [actual, expected] : cases) EXPECT_EQ(actual, expected);
+
+    // The sources keep the errors themselves, not only their texts.
+    const auto wrapped = WsError(Error(refused)).source();
+    ASSERT_TRUE(wrapped);
+    ASSERT_NE(wrapped->get_if<Error>(), nullptr);
+    EXPECT_EQ(wrapped->get_if<Error>()->kind(), Error::Kind::Websocket);
+    const auto* platform_error = wrapped->source()->get_if<platform::net::ws::WsError>();
+    ASSERT_NE(platform_error, nullptr);
+    EXPECT_EQ(*platform_error, refused);
+}
+
 TEST(WsClientTexts, MessagesAsTheLogsShowThem) {
     const std::string not_utf8 = "\xFF\xFE\xFD";
     struct Case {

@@ -1,0 +1,152 @@
+#include "kestrelon/services/default_services.h"
+
+#include "kestrelon/datasource/client.h"
+#include "kestrelon/datasource/history.h"
+#include "kestrelon/server/management_secret.h"
+#include "kestrelon/server/server.h"
+#include "kestrelon/server/trading_follower.h"
+#include "kestrelon/trader/exchange_trader.h"
+#include "kestrelon/trader/management.h"
+#include "ri_vevizidav/client/rest_client_factory.h"
+#include "zq_core/domain/cache.h"
+
+namespace kestrelon::services {
+
+using platform::async::Awaitable;
+using platform::async::BroadcastReceiver;
+using runtime::CopyTradeServer;
+using runtime::ExchangeTraderService;
+using runtime::HistoricalData;
+using runtime::MarketDataError;
+using runtime::MarketDataItem;
+using runtime::MarketDataSource;
+using runtime::MarketDataStream;
+using runtime::RuntimeResult;
+using runtime::StrategyRequest;
+using runtime::TraderHandle;
+
+namespace {
+
+// Entries of the cache a live run's exchange trader shares with its clients.
+constexpr std::size_t kRunCacheCapacity = 1000;
+
+// Entries of a symbol-information source's cache: one instrument list per market it is asked about.
+constexpr std::size_t kSymbolInfoCacheCapacity = 16;
+
+class ServiceStream final : public MarketDataStream {
+public:
+    explicit ServiceStream(datasource::DataStream stream) : stream_(std::move(stream)) {}
+    Awaitable<MarketDataItem> next() override { co_return co_await stream_.next(); }
+
+private:
+    datasource::DataStream stream_;
+};
+
+// One history client for the service's whole life: every history request of a run shares its connection.
+class MarketDataService final : public MarketDataSource {
+public:
+    Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_candles(
+        std::vector<std::string> topics, std::uint64_t count, std::optional<platform::text::UtcTime> start,
+        std::string api_key, std::string api_secret) override {
+        auto fetching = history_.fetch_historical_candles(std::move(topics), count, start, std::move(api_key),
+                                                          std::move(api_secret));
+        co_return co_await std::move(fetching);
+    }
+
+    Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_data(std::vector<std::string> topics,
+                                                                                    std::string api_key,
+                                                                                    std::string api_secret) override {
+        auto fetching = history_.fetch_historical_data(std::move(topics), std::move(api_key), std::move(api_secret));
+        co_return co_await std::move(fetching);
+    }
+
+    Awaitable<std::expected<std::unique_ptr<MarketDataStream>, MarketDataError>> connect_stream(
+        std::string api_key, std::string api_secret, std::vector<std::string> topics) override {
+        datasource::DataSourceClient client;
+        auto connecting = client.connect_stream(std::move(api_key), std::move(api_secret), std::move(topics));
+        auto connected = co_await std::move(connecting);
+        if (!connected) {
+            const std::string text = connected.error().display();
+            co_return std::unexpected(MarketDataError::wrap(std::move(connected.error()), text));
+        }
+        std::unique_ptr<MarketDataStream> stream = std::make_unique<ServiceStream>(std::move(*connected));
+        co_return stream;
+    }
+
+private:
+    datasource::HistoryClient history_;
+};
+
+// The symbol's trading rules through a keyless client of the unified factory (the client keeps the exchange's
+// instrument list in `cache`, so only the first lookup asks the exchange). A symbol the client does not know
+// fails with the client's own error; an answer without the symbol's entry with "Failed to find symbol info".
+Awaitable<std::expected<zq_core::domain::UnifiedSymbolInfo, zq_core::domain::GeneralError>> ask_symbol_info(
+    zq_core::domain::Exchange exchange, zq_core::domain::Environment environment, zq_core::domain::SharedCache cache,
+    zq_core::domain::CurrencyPair symbol) {
+    auto credentials = zq_core::domain::ExchangeCredentials::make(exchange, environment);
+    auto creating = ri_vevizidav::client::create_rest_client(std::move(credentials), std::move(cache));
+    auto client = co_await std::move(creating);
+    if (!client) co_return std::unexpected(std::move(client.error()));
+    std::optional<zq_core::domain::CurrencyPair> asked(symbol);
+    std::optional<ri_vevizidav::client::ExtraParams> no_params;
+    auto listing = (*client)->find_symbol_info(std::move(asked), std::move(no_params));
+    auto listed = co_await std::move(listing);
+    if (!listed) co_return std::unexpected(listed.error().source());
+    co_return trader::find_symbol_info(*listed, symbol, exchange);
+}
+
+// The trading rules of `exchange`'s symbols as its public instrument list gives them (mainnet, no keys needed).
+// The source keeps one cache, so the instrument list is fetched once however many symbols are asked.
+trader::SymbolInfoSource exchange_symbol_info(zq_core::domain::Exchange exchange) {
+    const auto environment = zq_core::domain::Environment::Mainnet;
+    auto cache = zq_core::domain::new_string_cache(kSymbolInfoCacheCapacity);
+    // Not a coroutine itself: the lookup gets its own copies, whatever becomes of this callable.
+    return [exchange, environment, cache](zq_core::domain::CurrencyPair symbol) {
+        return ask_symbol_info(exchange, environment, cache, std::move(symbol));
+    };
+}
+
+}  // namespace
+
+runtime::RuntimeServices default_services() {
+    runtime::RuntimeServices services;
+    services.exchange_symbol_info = exchange_symbol_info;
+    services.exchange_trader = [](zq_core::domain::ExchangeCredentials credentials,
+                                  records::LiveStrategyParams params) -> Awaitable<RuntimeResult<TraderHandle>> {
+        // The run's own cache: the account's clients keep the markets' instrument lists in it.
+        std::optional<zq_core::domain::SharedCache> cache(zq_core::domain::new_string_cache(kRunCacheCapacity));
+        auto creating = trader::ExchangeTrader::create(std::move(credentials), std::move(cache), std::move(params));
+        auto created = co_await std::move(creating);
+        if (!created) co_return std::unexpected(std::move(created.error()));
+        co_return TraderHandle(std::move(*created));
+    };
+    services.exchange_secret =
+        [](std::string secret_id, std::string access_token, zq_core::domain::Exchange exchange,
+           zq_core::domain::Environment environment) -> Awaitable<RuntimeResult<zq_core::domain::ExchangeCredentials>> {
+        std::optional<std::string> no_address;
+        auto asking = trader::get_exchange_secret(std::move(secret_id), std::move(access_token), exchange, environment,
+                                                  std::move(no_address));
+        co_return co_await std::move(asking);
+    };
+    services.market_data = std::make_shared<MarketDataService>();
+    services.copy_trade_server = [](platform::async::Executor ex, BroadcastReceiver<StrategyRequest> requests,
+                                    records::LiveStrategyParams leader,
+                                    ExchangeTraderService traders) -> std::shared_ptr<CopyTradeServer> {
+        auto environment = server::process_environment();
+        server::FollowerServices followers;
+        followers.credentials = [environment](const server::User& user, std::string secret_id) {
+            return server::management_credentials(environment, zqapi_management::ClientOptions{}, user,
+                                                  std::move(secret_id));
+        };
+        followers.build = [traders](zq_core::domain::ExchangeCredentials credentials,
+                                    records::LiveStrategyParams params, server::Params settings) {
+            return server::build_trading_follower(traders, std::move(credentials), std::move(params),
+                                                  std::move(settings));
+        };
+        return std::make_shared<server::CopyTradingServer>(ex, std::move(requests), std::move(leader),
+                                                           std::move(followers), std::move(environment));
+    };
+    return services;
+}
+
+}  // namespace kestrelon::services

@@ -1,0 +1,112 @@
+#include "kestrelon/trader/order_ledger.h"
+
+#include <chrono>
+#include <utility>
+
+namespace kestrelon::trader {
+
+using zq_core::domain::OrderStatus;
+using zq_core::domain::UnifiedOrderUpdate;
+
+namespace {
+
+// The exchange's id, which every report and placement answer carries; the client's id otherwise.
+const std::string& key_of(const UnifiedOrderUpdate& order) {
+    return order.exchange_order_id.empty() ? order.client_order_id : order.exchange_order_id;
+}
+
+bool same_state(const UnifiedOrderUpdate& a, const UnifiedOrderUpdate& b) {
+    return a.symbol == b.symbol && a.status == b.status && a.filled_size == b.filled_size && a.size == b.size &&
+           a.price == b.price;
+}
+
+}  // namespace
+
+bool is_finished(OrderStatus status) {
+    switch (status) {
+        case OrderStatus::Filled:
+        case OrderStatus::Cancelled:
+        case OrderStatus::PartiallyFilledCancelled:
+        case OrderStatus::Rejected:
+        case OrderStatus::Deactivated: return true;
+        default: return false;
+    }
+}
+
+void OrderLedger::start() {
+    std::lock_guard lock(mutex_);
+    started_ = true;
+}
+
+void OrderLedger::record(const std::string& key, KnownOrder order) {
+    const bool finished = is_finished(order.last.status);
+    Entry& entry = orders_[key];
+    const bool newly_finished = finished && !entry.finished;
+    entry = Entry{std::move(order), finished};
+    if (!newly_finished) return;
+    finished_.push_back(key);
+    while (finished_.size() > finished_kept_) {
+        // A key may have come back unfinished (the exchange reopened it); only a finished entry goes.
+        const auto oldest = orders_.find(finished_.front());
+        if (oldest != orders_.end() && oldest->second.finished) orders_.erase(oldest);
+        finished_.pop_front();
+    }
+}
+
+bool OrderLedger::admit(const UnifiedOrderUpdate& update) {
+    const std::string& key = key_of(update);
+    std::lock_guard lock(mutex_);
+    if (const auto known = orders_.find(key);
+        known != orders_.end() && known->second.order.reported && same_state(known->second.order.last, update)) {
+        return false;
+    }
+    record(key, KnownOrder{update, true});
+    return true;
+}
+
+void OrderLedger::placed(UnifiedOrderUpdate as_placed) {
+    const std::string key = key_of(as_placed);
+    std::lock_guard lock(mutex_);
+    if (!started_ || key.empty() || orders_.contains(key)) return;
+    record(key, KnownOrder{std::move(as_placed), false});
+}
+
+std::vector<KnownOrder> OrderLedger::unfinished() const {
+    std::lock_guard lock(mutex_);
+    std::vector<KnownOrder> out;
+    for (const auto& [key, entry] : orders_) {
+        if (!entry.finished) out.push_back(entry.order);
+    }
+    return out;
+}
+
+void OrderLedger::forget(const UnifiedOrderUpdate& order) {
+    std::lock_guard lock(mutex_);
+    orders_.erase(key_of(order));
+}
+
+UnifiedOrderUpdate as_placed(const zq_core::domain::OrderRequest& request,
+                             const zq_core::domain::OrderResponse& response, zq_core::domain::Exchange exchange) {
+    const auto now = std::chrono::time_point_cast<zq_core::domain::UtcTime::duration>(std::chrono::system_clock::now());
+    UnifiedOrderUpdate order;
+    order.symbol = request.currency_pair;
+    order.order_type = request.order_type;
+    order.side = request.side;
+    order.time_in_force = request.time_in_force;
+    order.exchange_order_id = response.exchange_order_id.value;
+    order.order_time = now;
+    order.updated_time = now;
+    order.size = request.quantity;
+    order.remain_size = request.quantity;
+    order.price = request.price;
+    order.client_order_id = response.client_order_id.value.empty() && request.client_order_id
+                                ? request.client_order_id->value
+                                : response.client_order_id.value;
+    order.status = OrderStatus::Created;
+    order.exchange = exchange;
+    order.is_reduce_only = request.reduce_only;
+    order.is_hedge_mode = request.hedge_mode;
+    return order;
+}
+
+}  // namespace kestrelon::trader

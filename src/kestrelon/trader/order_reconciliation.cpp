@@ -1,0 +1,102 @@
+#include "kestrelon/trader/order_reconciliation.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/log/log.h"
+#include "platform/text/display.h"
+#include "platform/text/float.h"
+
+namespace kestrelon::trader {
+
+namespace {
+
+constexpr std::string_view log_target = "kestrelon::trader::exchange_trader";
+
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::UnifiedGetOrder;
+using zq_core::domain::UnifiedOrderUpdate;
+
+bool listed(const std::vector<UnifiedGetOrder>& open, const UnifiedOrderUpdate& order) {
+    return std::ranges::any_of(open, [&](const UnifiedGetOrder& entry) {
+        return order.exchange_order_id.empty() ? entry.client_order_id.value == order.client_order_id
+                                               : entry.exchange_order_id.value == order.exchange_order_id;
+    });
+}
+
+// "order ex-2 (client order id c-2)"
+std::string order_text(const UnifiedOrderUpdate& order) {
+    return "order " + order.exchange_order_id + " (client order id " + order.client_order_id + ")";
+}
+
+// "OneWayLong 0.02 at 27000.5", "no position", or why it is not known.
+platform::async::Awaitable<std::string> position_text(const ri_vevizidav::client::UnifiedRestClient& rest,
+                                                      CurrencyPair symbol) {
+    std::optional<CurrencyPair> asked(std::move(symbol));
+    std::optional<zq_core::domain::ExtraParams> no_params;
+    auto asking = rest.get_open_positions(std::move(asked), std::move(no_params));
+    auto positions = co_await std::move(asking);
+    if (!positions) co_return "unknown (" + positions.error().to_string() + ")";
+    std::string out;
+    for (const auto& position : *positions) {
+        if (position.quantity == 0) continue;
+        if (!out.empty()) out += ", ";
+        out += std::string(zq_core::domain::name(position.position_side)) + " " +
+               platform::text::float_display(position.quantity) + " at " +
+               platform::text::float_display(position.entry_price);
+    }
+    co_return out.empty() ? std::string("no position") : out;
+}
+
+}  // namespace
+
+platform::async::Awaitable<void> reconcile_orders(std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest,
+                                                  std::shared_ptr<OrderLedger> ledger,
+                                                  std::function<void(UnifiedOrderUpdate)> deliver) {
+    std::vector<KnownOrder> unfinished = ledger->unfinished();
+    KN_LOG_INFO(log_target, "The order stream is subscribed again: {} unfinished orders are checked over REST",
+                unfinished.size());
+    std::map<CurrencyPair, std::vector<KnownOrder>> by_symbol;
+    for (KnownOrder& order : unfinished) by_symbol[order.last.symbol].push_back(std::move(order));
+    for (auto& [symbol, orders] : by_symbol) {
+        const std::string symbol_text = platform::text::display(symbol);
+        std::optional<CurrencyPair> asked(symbol);
+        std::optional<zq_core::domain::ExtraParams> no_params;
+        auto asking = rest->get_open_orders(std::move(asked), std::move(no_params));
+        auto open = co_await std::move(asking);
+        if (!open) {
+            std::string names;
+            for (const KnownOrder& order : orders) names += (names.empty() ? "" : ", ") + order_text(order.last);
+            KN_LOG_WARN(log_target,
+                        "The open orders of {} could not be read after the order stream was down ({}): the updates "
+                        "of {} from that time may be missing",
+                        symbol_text, open.error().to_string(), names);
+            continue;
+        }
+        std::optional<std::string> position;
+        for (KnownOrder& order : orders) {
+            if (listed(*open, order.last)) {
+                if (order.reported) continue;  // open as last reported: nothing REST can add
+                order.last.updated_time =
+                    std::chrono::time_point_cast<zq_core::domain::UtcTime::duration>(std::chrono::system_clock::now());
+                deliver(std::move(order.last));
+                continue;
+            }
+            if (!position) {
+                auto asking_position = position_text(*rest, symbol);
+                position = co_await std::move(asking_position);
+            }
+            KN_LOG_WARN(log_target,
+                        "The {} of {} ended while the order stream was down: whether and at what price it filled "
+                        "cannot be learned over REST (the account's {} position now: {})",
+                        order_text(order.last), symbol_text, symbol_text, *position);
+            ledger->forget(order.last);
+        }
+    }
+}
+
+}  // namespace kestrelon::trader

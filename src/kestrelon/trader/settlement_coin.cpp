@@ -1,0 +1,23 @@
+#include "kestrelon/trader/settlement_coin.h"
+
+#include <algorithm>
+#include <array>
+
+namespace kestrelon::trader {
+
+namespace {
+
+using zq_core::domain::Exchange;
+
+// The markets besides the inverse ones whose contracts settle in the base coin.
+constexpr std::array kSettledInBase{Exchange::OkxOption};
+
+}  // namespace
+
+std::string settlement_coin(Exchange exchange, const zq_core::domain::CurrencyPair& symbol) {
+    const bool in_base =
+        zq_core::domain::is_inverse(exchange) || std::ranges::find(kSettledInBase, exchange) != kSettledInBase.end();
+    return in_base ? symbol.base : symbol.quote;
+}
+
+}  // namespace kestrelon::trader

@@ -1,0 +1,39 @@
+#pragma once
+
+// The Binance markets as rows of data: what names each market to its construction (its API type for the host,
+// the default client id and the cache key; its Exchange value; the log target of its client and raw answers; the
+// address of its exchange information), and the settings a market client is built with beside the account.
+// The spot and margin markets share the spot API and its exchange information (spot/rest/market.h says what else
+// sets them apart).
+
+#include <string_view>
+
+#include "ri_vevizidav/binance/endpoints.h"
+#include "zq_core/client/rest/market_client_settings.h"
+#include "zq_core/domain/exchange.h"
+
+namespace ri_vevizidav::binance {
+
+// The limits of the REST client and a host replacing the environment's (zq_core/client/rest/
+// market_client_settings.h); the factory and the tests set them.
+using ClientSettings = zq_core::client::rest::MarketClientSettings;
+
+struct MarketRow {
+    ApiType api_type;
+    zq_core::domain::Exchange exchange;
+    std::string_view log_target;
+    std::string_view exchange_info_path;  // public, no parameters
+};
+
+inline constexpr MarketRow linear_market{ApiType::LinearContract, zq_core::domain::Exchange::BinanceLinear,
+                                         "ri_vevizidav::binance::linear::rest::client", "/fapi/v1/exchangeInfo"};
+inline constexpr MarketRow inverse_market{ApiType::InverseContract, zq_core::domain::Exchange::BinanceInverse,
+                                          "ri_vevizidav::binance::inverse::rest::client", "/dapi/v1/exchangeInfo"};
+inline constexpr MarketRow spot_market{ApiType::Spot, zq_core::domain::Exchange::BinanceSpot,
+                                       "ri_vevizidav::binance::spot::rest::client", "/api/v3/exchangeInfo"};
+inline constexpr MarketRow margin_market{ApiType::Spot, zq_core::domain::Exchange::BinanceSpotMargin,
+                                         "ri_vevizidav::binance::spotmargin::rest::client", "/api/v3/exchangeInfo"};
+inline constexpr MarketRow option_market{ApiType::Option, zq_core::domain::Exchange::BinanceOption,
+                                         "ri_vevizidav::binance::option::rest::client", "/eapi/v1/exchangeInfo"};
+
+}  // namespace ri_vevizidav::binance

@@ -1,0 +1,43 @@
+#include "ri_vevizidav/binance/rest/operations.h"
+
+#include "platform/text/display.h"
+#include "ri_vevizidav/binance/models/order_book.h"
+
+namespace ri_vevizidav::binance {
+
+using zq_core::domain::GeneralError;
+
+Task<RestResponse> send_cancel(const Connection& connection, std::string_view path,
+                               zq_core::domain::CancelOrderRequest request, SymbolOf symbol_of) {
+    if (!request.currency_pair) co_return std::unexpected(GeneralError("Symbol is required!"));
+    auto symbol = symbol_of(*request.currency_pair, request.extra_params);
+    if (!symbol) co_return std::unexpected(std::move(symbol.error()));
+    QueryParams params{{"symbol", std::move(*symbol)}};
+    params[request.order_id.is_exchange() ? "orderId" : "origClientOrderId"] = request.order_id.to_string();
+    std::string description = "Cancel order";
+    co_return co_await connection.request(HttpMethod::Delete, path, std::move(params), Signing::Signed, "cancel_order",
+                                          std::move(description));
+}
+
+Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
+    const Connection& connection, std::string_view path, zq_core::domain::Exchange exchange,
+    const models::SymbolInfoMap& symbols, std::optional<zq_core::domain::CurrencyPair> symbol,
+    std::optional<zq_core::domain::ExtraParams> extra_params) {
+    if (!symbol) co_return std::unexpected(GeneralError("Symbol is required!"));
+    std::string description = "Order book for '" + platform::text::display(*symbol) + "'";
+    const std::string exchange_symbol = symbol->to_exchange_symbol(exchange);
+    QueryParams params{{"symbol", exchange_symbol}, {"limit", std::string(default_order_book_depth)}};
+    if (extra_params) {
+        const auto limit = extra_params->find("limit");
+        if (limit != extra_params->end()) params["limit"] = limit->second;
+    }
+    auto reply = co_await connection.request(HttpMethod::Get, path, std::move(params), Signing::Public,
+                                             "get_order_book_snapshot", std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto book = read_body<models::OrderBookSnapshot>(*reply, "order book", reason_cut);
+    if (!book) co_return std::unexpected(std::move(book.error()));
+    book->symbol = exchange_symbol;
+    co_return models::into_unified(*book, symbols, exchange);
+}
+
+}  // namespace ri_vevizidav::binance

@@ -1,0 +1,83 @@
+// The Bybit arms (exchange_arms.h): the market clients behind the unified interface, the private clients behind
+// the listener interfaces. The only unit of the factories that includes Bybit's headers.
+
+#include "ri_vevizidav/bybit/copy_trade/rest/client.h"
+#include "ri_vevizidav/bybit/inverse/rest/client.h"
+#include "ri_vevizidav/bybit/linear/rest/client.h"
+#include "ri_vevizidav/bybit/option/rest/client.h"
+#include "ri_vevizidav/bybit/spot/rest/client.h"
+#include "ri_vevizidav/bybit/spotmargin/rest/client.h"
+#include "ri_vevizidav/bybit/ws/private/unified_listener.h"
+#include "ri_vevizidav/client/exchange_arms.h"
+#include "ri_vevizidav/client/listener_adapter.h"
+#include "ri_vevizidav/client/market_arm.h"
+
+namespace ri_vevizidav::client {
+
+namespace {
+
+namespace bybit_private = bybit::ws::private_;
+
+using BybitPositionListener = PositionListenerAdapter<bybit_private::Client, &bybit_private::start_position_stream>;
+using BybitWalletListener = WalletListenerAdapter<bybit_private::Client, &bybit_private::start_wallet_stream>;
+
+const bybit_private::PrivateMarket* market_of(zq_core::domain::Exchange exchange) {
+    switch (exchange) {
+        case zq_core::domain::Exchange::BybitSpot: return &bybit_private::spot_private;
+        case zq_core::domain::Exchange::BybitLinear: return &bybit_private::linear_private;
+        case zq_core::domain::Exchange::BybitInverse: return &bybit_private::inverse_private;
+        case zq_core::domain::Exchange::BybitOption: return &bybit_private::option_private;
+        default: return nullptr;
+    }
+}
+
+RestArm market_client(zq_core::domain::Exchange exchange) {
+    using zq_core::domain::Exchange;
+    switch (exchange) {
+        case Exchange::BybitLinear: return &create_with_key<bybit::linear::rest::Client>;
+        case Exchange::BybitInverse: return &create_with_key<bybit::inverse::rest::Client>;
+        case Exchange::BybitOption: return &create_with_key<bybit::option::rest::Client>;
+        case Exchange::BybitSpot: return &create_with_key<bybit::spot::rest::Client>;
+        case Exchange::BybitSpotMargin: return &create_with_key<bybit::spotmargin::rest::Client>;
+        case Exchange::BybitCopyTrade: return &create_with_key<bybit::copy_trade::rest::Client>;
+        default: return nullptr;
+    }
+}
+
+template <class Listener, class Interface>
+ListenerResult<Interface> create(ListenerArgs args) {
+    const auto* market = market_of(args.credentials.exchange());
+    if (market == nullptr) {
+        co_return std::unexpected(WsError(zq_core::domain::GeneralError(
+            platform::text::debug(args.credentials.exchange()) + " has no Bybit private stream")));
+    }
+    bybit_private::StreamSettings settings{
+        args.retry_config, std::move(args.reconnect_config), std::move(args.heartbeat_config), {}};
+    auto key = args.credentials.api_key();
+    auto secret = args.credentials.api_secret();
+    const auto environment = args.credentials.environment();
+    auto client =
+        co_await bybit_private::Client::create(*market, std::move(settings), std::move(key), std::move(secret),
+                                               std::move(args.client_id), environment, std::move(args.cache));
+    if (!client) co_return std::unexpected(std::move(client.error()));
+    co_return std::make_unique<Listener>(std::move(*client));
+}
+
+}  // namespace
+
+RestResult create_bybit_rest_client(zq_core::domain::ExchangeCredentials credentials,
+                                    zq_core::domain::SharedCache cache,
+                                    zq_core::client::rest::MarketClientSettings settings) {
+    const RestArm create = market_client(credentials.exchange());
+    return create_market(create, "Bybit", std::move(credentials), std::move(cache), std::move(settings));
+}
+
+ListenerResult<UnifiedPositionListener> create_bybit_position_listener(ListenerArgs args) {
+    return create<BybitPositionListener, UnifiedPositionListener>(std::move(args));
+}
+
+ListenerResult<UnifiedWalletListener> create_bybit_wallet_listener(ListenerArgs args) {
+    return create<BybitWalletListener, UnifiedWalletListener>(std::move(args));
+}
+
+}  // namespace ri_vevizidav::client

@@ -1,0 +1,51 @@
+#pragma once
+
+// What the REST arms of the exchange units share (exchange_arms.h): the construction of a market client from the
+// account alone, behind the unified interface, and the call of a market's arm. Included only by the exchange
+// units, each of which instantiates these for its own clients.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/text/debug.h"
+#include "ri_vevizidav/client/exchange_arms.h"
+#include "ri_vevizidav/client/unified_adapter.h"
+
+namespace ri_vevizidav::client {
+
+// The arm of a market client whose `create` takes the key, secret, environment, client id, receive window, cache
+// and the exchange's settings (`Settings`, of the kit's shape): built with the account's key and environment, the
+// client's own defaults and the cache.
+template <class Client, class Settings = zq_core::client::rest::MarketClientSettings>
+RestResult create_with_key(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
+                           zq_core::client::rest::MarketClientSettings settings) {
+    std::string key = credentials.api_key();
+    std::string secret = credentials.api_secret();
+    const auto environment = credentials.environment();
+    std::optional<std::string> no_client_id;
+    std::optional<std::uint64_t> no_recv_window;
+    Settings client_settings{std::move(settings.rest), std::move(settings.rest_host)};
+    auto client = co_await Client::create(std::move(key), std::move(secret), environment, std::move(no_client_id),
+                                          std::move(no_recv_window), std::move(cache), std::move(client_settings));
+    if (!client) co_return std::unexpected(std::move(client.error()));
+    co_return make_unified(std::move(*client));
+}
+
+// An exchange's REST arm: the arm of the credentials' market from the exchange's own table (`create`; none for a
+// market the exchange unit does not serve, "<Market> has no <exchange> REST client").
+inline RestResult create_market(RestArm create, std::string_view exchange,
+                                zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
+                                zq_core::client::rest::MarketClientSettings settings) {
+    if (create == nullptr) {
+        co_return std::unexpected(GeneralError(platform::text::debug(credentials.exchange()) + " has no " +
+                                               std::string(exchange) + " REST client"));
+    }
+    co_return co_await create(std::move(credentials), std::move(cache), std::move(settings));
+}
+
+}  // namespace ri_vevizidav::client

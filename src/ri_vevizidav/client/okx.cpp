@@ -1,0 +1,93 @@
+// The OKX arms (exchange_arms.h): the market clients behind the unified interface, the private clients behind the
+// position listener interface. The only unit of the factories that includes OKX's headers.
+
+#include "ri_vevizidav/client/exchange_arms.h"
+#include "ri_vevizidav/client/listener_adapter.h"
+#include "ri_vevizidav/client/market_arm.h"
+#include "ri_vevizidav/okx/inverse/rest/client.h"
+#include "ri_vevizidav/okx/linear/rest/client.h"
+#include "ri_vevizidav/okx/option/rest/client.h"
+#include "ri_vevizidav/okx/spot/rest/client.h"
+#include "ri_vevizidav/okx/spotmargin/rest/client.h"
+#include "ri_vevizidav/okx/ws/private/unified_position_listener.h"
+
+namespace ri_vevizidav::client {
+
+namespace {
+
+namespace okx_private = okx::ws::private_;
+
+using OkxPositionListener = PositionListenerAdapter<okx_private::Client, &okx_private::start_position_stream>;
+
+const okx_private::PrivateMarket* market_of(zq_core::domain::Exchange exchange) {
+    switch (exchange) {
+        case zq_core::domain::Exchange::OkxLinear: return &okx_private::linear_private;
+        case zq_core::domain::Exchange::OkxInverse: return &okx_private::inverse_private;
+        case zq_core::domain::Exchange::OkxOption: return &okx_private::option_private;
+        default: return nullptr;
+    }
+}
+
+// The arm of an OKX market client: Testnet refused first, then the account's key, passphrase and environment, the
+// client's own defaults and the cache.
+template <class Client>
+RestResult create_with_passphrase(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
+                                  zq_core::client::rest::MarketClientSettings settings) {
+    if (auto supported = okx::check_environment(credentials.environment()); !supported) {
+        co_return std::unexpected(std::move(supported.error()));
+    }
+    const auto* record = std::get_if<zq_core::domain::ApiCredentialsWithPassphrase>(&credentials.record());
+    if (record == nullptr) co_return std::unexpected(GeneralError("OKX credentials need a passphrase"));
+    std::string key = record->api_key;
+    std::string secret = record->api_secret;
+    std::string passphrase = record->api_passphrase;
+    std::optional<std::string> no_client_id;
+    okx::ClientSettings client_settings{std::move(settings.rest), std::move(settings.rest_host)};
+    auto client = co_await Client::create(std::move(cache), std::move(key), std::move(secret), std::move(passphrase),
+                                          std::move(no_client_id), record->environment, std::move(client_settings));
+    if (!client) co_return std::unexpected(std::move(client.error()));
+    co_return make_unified(std::move(*client));
+}
+
+RestArm market_client(zq_core::domain::Exchange exchange) {
+    using zq_core::domain::Exchange;
+    switch (exchange) {
+        case Exchange::OkxLinear: return &create_with_passphrase<okx::linear::rest::Client>;
+        case Exchange::OkxInverse: return &create_with_passphrase<okx::inverse::rest::Client>;
+        case Exchange::OkxOption: return &create_with_passphrase<okx::option::rest::Client>;
+        case Exchange::OkxSpot: return &create_with_passphrase<okx::spot::rest::Client>;
+        case Exchange::OkxSpotMargin: return &create_with_passphrase<okx::spotmargin::rest::Client>;
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+RestResult create_okx_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
+                                  zq_core::client::rest::MarketClientSettings settings) {
+    const RestArm create = market_client(credentials.exchange());
+    return create_market(create, "OKX", std::move(credentials), std::move(cache), std::move(settings));
+}
+
+ListenerResult<UnifiedPositionListener> create_okx_position_listener(ListenerArgs args) {
+    const auto* market = market_of(args.credentials.exchange());
+    if (market == nullptr) {
+        co_return std::unexpected(WsError(zq_core::domain::GeneralError(
+            platform::text::debug(args.credentials.exchange()) + " has no OKX private stream")));
+    }
+    okx_private::StreamSettings settings{
+        args.retry_config, std::move(args.reconnect_config), std::move(args.heartbeat_config), {}};
+    auto key = args.credentials.api_key();
+    auto secret = args.credentials.api_secret();
+    const auto* with_passphrase =
+        std::get_if<zq_core::domain::ApiCredentialsWithPassphrase>(&args.credentials.record());
+    auto passphrase = with_passphrase != nullptr ? with_passphrase->api_passphrase : std::string();
+    const auto environment = args.credentials.environment();
+    auto client = co_await okx_private::Client::create(*market, std::move(settings), std::move(key), std::move(secret),
+                                                       std::move(passphrase), std::move(args.client_id), environment,
+                                                       std::move(args.cache));
+    if (!client) co_return std::unexpected(std::move(client.error()));
+    co_return std::make_unique<OkxPositionListener>(std::move(*client));
+}
+
+}  // namespace ri_vevizidav::client

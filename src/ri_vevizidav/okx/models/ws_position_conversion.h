@@ -1,0 +1,33 @@
+#pragma once
+
+// A position of OKX's private stream as the unified position, by the rules of its market:
+//
+// - Swaps: quantity = "pos" × the instrument's contract value (`quanto_multiplier`), the unit swap orders are placed
+//   in, signed like "pos"; the symbol information's pair.
+// - Options: quantity = |"availPos"| ÷ 10^quantity_precision; the pair's quote extended with the expiry, strike and
+//   kind (USD-240628-60000-C) when the instrument is an option; an initial margin of quantity × entry ÷ leverage when
+//   OKX sends none.
+//
+// Numbers OKX leaves empty count as 0 (leverage as 1.0). Side: "net" by the sign of the quantity text, "long" and
+// "short" as hedge sides, anything else Closed when the quantity is 0 and refused otherwise. Failures, in this
+// order: "Cannot find symbol info for <instId> in exchange <okx_linear>", "invalid position side: <posSide>",
+// "invalid trade mode: <mgnMode>". An update time beyond the date range is left out.
+
+#include <cstdint>
+#include <expected>
+
+#include "ri_vevizidav/okx/models/conversion.h"
+#include "ri_vevizidav/okx/models/ws_models.h"
+#include "zq_core/domain/exchange.h"
+#include "zq_core/domain/general_error.h"
+#include "zq_core/domain/unified_account.h"
+
+namespace ri_vevizidav::okx::ws_models {
+
+enum class PositionRules : std::uint8_t { Swap, Option };
+
+std::expected<zq_core::domain::UnifiedPosition, zq_core::domain::GeneralError> to_unified_position(
+    const Position& position, zq_core::domain::Exchange exchange, const models::SymbolInfoMap& symbols,
+    PositionRules rules);
+
+}  // namespace ri_vevizidav::okx::ws_models

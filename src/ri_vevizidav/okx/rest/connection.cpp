@@ -1,0 +1,44 @@
+#include "ri_vevizidav/okx/rest/connection.h"
+
+#include "zq_core/client/rest/market_opening.h"
+
+template class zq_core::client::rest::MarketConnection<ri_vevizidav::okx::RestClient>;
+
+namespace ri_vevizidav::okx {
+
+using zq_core::client::rest::HeaderParams;
+using zq_core::client::rest::HttpMethod;
+
+Task<RestResponse> Connection::get(std::string address, std::string_view name, std::string description) const {
+    std::optional<platform::json::Value> no_payload;
+    std::optional<HeaderParams> extra(environment_params(environment_));
+    co_return co_await send(HttpMethod::Get, std::move(address), std::move(no_payload), std::move(extra), name,
+                            std::move(description));
+}
+
+Task<RestResponse> Connection::post(std::string address, platform::json::Value body, std::string_view name,
+                                    std::string description) const {
+    std::optional<platform::json::Value> payload(std::move(body));
+    std::optional<HeaderParams> extra(environment_params(environment_));
+    co_return co_await send(HttpMethod::Post, std::move(address), std::move(payload), std::move(extra), name,
+                            std::move(description));
+}
+
+Result<OpenedConnection> open_connection(const MarketSetup& market, const zq_core::domain::SharedCache& cache,
+                                         AccountSetup account) {
+    if (auto supported = check_environment(account.environment); !supported) {
+        return std::unexpected(std::move(supported.error()));
+    }
+    const zq_core::client::rest::MarketEndpoint<ApiType> endpoint{
+        market.api_type, market.exchange, market.cache_suffix, {.target = market.target}};
+    HeadersBuilderOkx builder(market.api_type, std::move(account.api_key), std::move(account.api_secret),
+                              std::move(account.api_passphrase));
+    auto opened =
+        zq_core::client::rest::open_connection<RestClient>(endpoint, account.environment, std::move(account.client_id),
+                                                           cache, std::move(builder), std::move(account.settings));
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    return OpenedConnection{Connection(account.environment, std::move(opened->connection)),
+                            std::move(opened->client_id), std::move(opened->cache_key)};
+}
+
+}  // namespace ri_vevizidav::okx

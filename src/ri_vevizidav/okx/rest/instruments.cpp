@@ -1,0 +1,85 @@
+#include "ri_vevizidav/okx/rest/instruments.h"
+
+#include <iterator>
+
+#include "platform/log/log.h"
+#include "ri_vevizidav/okx/rest/requests.h"
+
+namespace ri_vevizidav::okx {
+
+namespace {
+
+// Every family's list, one request after the other, as one envelope.
+template <class Record>
+Task<models::Response<Record>> fetch_list(const Connection& connection, const MarketSetup& market) {
+    std::string_view first_family;
+    if (!market.families.empty()) first_family = market.families.front();
+    auto fetched = co_await get_symbol_info<Record>(connection, market, first_family);
+    if (!fetched) co_return std::unexpected(std::move(fetched.error()));
+    for (std::size_t i = 1; i < market.families.size(); ++i) {
+        auto more = co_await get_symbol_info<Record>(connection, market, market.families[i]);
+        if (!more) co_return std::unexpected(std::move(more.error()));
+        fetched->result.insert(fetched->result.end(), std::make_move_iterator(more->result.begin()),
+                               std::make_move_iterator(more->result.end()));
+    }
+    co_return std::move(*fetched);
+}
+
+}  // namespace
+
+template <class Record>
+Task<models::Response<Record>> get_symbol_info(const Connection& connection, const MarketSetup& market,
+                                               std::string_view inst_family) {
+    QueryParams params{{"instType", std::string(market.inst_type)}};
+    if (!inst_family.empty()) params.emplace("instFamily", std::string(inst_family));
+    auto uri = connection.url("/api/v5/public/instruments", &params);
+    if (!uri) co_return std::unexpected(std::move(uri.error()));
+    std::string address = std::move(*uri);
+    if (market.logs_instrument_address) {
+        KN_LOG_INFO(market.target, "Base url: {}", address);
+    }
+    std::string description = "Get Symbol Info";
+    auto reply = co_await connection.get(std::move(address), "get_symbol_info", std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    co_return read_answer<Record>(*reply, "Unable to parse symbol info result: ");
+}
+
+template <class Record>
+Task<LoadedInstruments<Record>> load_instruments(const Connection& connection, const MarketSetup& market,
+                                                 UnifiedConversion<Record> convert, zq_core::domain::Cache& cache,
+                                                 const std::string& key) {
+    const auto to_unified = [convert, exchange = market.exchange](const models::Response<Record>& list) {
+        return convert(list.result, exchange);
+    };
+    const auto fetch = [&connection, &market] { return fetch_list<Record>(connection, market); };
+    co_return co_await zq_core::client::rest::load_instruments<models::Response<Record>>(
+        cache, key, to_unified, fetch, market.target, zq_core::client::rest::UnconvertibleCache::Fails);
+}
+
+template <class Record>
+Task<OpenedMarket<Record>> open_market(const MarketSetup& market, UnifiedConversion<Record> convert,
+                                       zq_core::domain::SharedCache cache, AccountSetup account) {
+    auto opened = open_connection(market, cache, std::move(account));
+    if (!opened) co_return std::unexpected(std::move(opened.error()));
+    auto instruments =
+        co_await load_instruments<Record>(opened->connection, market, convert, *cache, opened->cache_key);
+    if (!instruments) co_return std::unexpected(std::move(instruments.error()));
+    co_return OpenedMarket<Record>{std::move(opened->connection), std::move(opened->client_id),
+                                   std::move(*instruments)};
+}
+
+#define KN_OKX_INSTRUMENT_LIST(Record)                                                                              \
+    template Task<models::Response<Record>> get_symbol_info<Record>(const Connection&, const MarketSetup&,          \
+                                                                    std::string_view);                              \
+    template Task<LoadedInstruments<Record>> load_instruments<Record>(const Connection&, const MarketSetup&,        \
+                                                                      UnifiedConversion<Record>,                    \
+                                                                      zq_core::domain::Cache&, const std::string&); \
+    template Task<OpenedMarket<Record>> open_market<Record>(const MarketSetup&, UnifiedConversion<Record>,          \
+                                                            zq_core::domain::SharedCache, AccountSetup);
+
+KN_OKX_INSTRUMENT_LIST(models::SymbolInfoResult)
+KN_OKX_INSTRUMENT_LIST(models::spot::SymbolInfoResult)
+
+#undef KN_OKX_INSTRUMENT_LIST
+
+}  // namespace ri_vevizidav::okx

@@ -1,0 +1,205 @@
+#pragma once
+
+// The one builder of OKX order entries, for every OKX market: a placement, an amendment or a cancellation entry,
+// checked against the market's instrument table before anything is sent. What differs between the markets is a
+// setting of `OrderPolicy` (how the instrument is named, how the size is counted, the trade mode, the reduce-only
+// form, the extra parameters taken, the client-order-id rule), never a copy of the builder.
+
+#include <cstdint>
+#include <expected>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/json/free_value.h"
+#include "ri_vevizidav/okx/models/conversion.h"
+#include "ri_vevizidav/okx/models/spot_instrument.h"
+#include "zq_core/domain/exchange.h"
+#include "zq_core/domain/general_error.h"
+#include "zq_core/domain/order_request.h"
+
+namespace ri_vevizidav::okx {
+
+using zq_core::domain::GeneralError;
+template <class T>
+using Result = std::expected<T, GeneralError>;
+
+// How an order's base quantity becomes OKX's "sz".
+enum class SizeRule : std::uint8_t {
+    // quantity ÷ contract value, truncated toward zero, then ÷ the contract multiplier when it is not 1; in
+    // decimal arithmetic from the numbers' shortest texts (0.3 ÷ 0.1 is 3 contracts).
+    Contracts,
+    // The quantity itself.
+    BaseQuantity,
+    // As Contracts, but the count is divided by the multiplier only when the contract value is not 1 (options).
+    OptionContracts,
+};
+
+// How a reduce-only order says so (outside hedge mode, where the position side does).
+enum class ReduceOnlyForm : std::uint8_t {
+    Flag,     // "reduceOnly": true
+    Text,     // "reduceOnly": "true"
+    Omitted,  // not sent
+};
+
+enum class ClientOrderIdRule : std::uint8_t {
+    Unchecked,  // sent as given; OKX judges it
+    Validated,  // 1 to 32 ASCII letters and digits, refused before sending otherwise
+};
+
+// How a placement's size and order type are checked (an amendment is always checked by order_size).
+enum class PlacementRule : std::uint8_t {
+    // As an amendment, whatever the order type.
+    AsAmendment,
+    // Whole contracts (quantity ÷ contract value, truncated toward zero; no multiplier) from the minimum size to the
+    // maximum limit size; a market order also up to the maximum market size; any other order type is refused.
+    LimitOrMarket,
+};
+
+// What an extra parameter is checked against before it is sent.
+enum class ExtraCheck : std::uint8_t { None, TakeProfit, StopLoss };
+
+// How a spot market buy is sized (spot sizes are the quantity cut to the decimals of the minimum size).
+enum class MarketBuySize : std::uint8_t {
+    AsOrdered,     // by the size rule, as any other order (the swaps)
+    BaseCurrency,  // spot: the base quantity, with "tgtCcy" "base_ccy"
+    QuoteAmount,   // spot: the quote amount: quantity × price, cut the same way
+    // Options: trunc(quantity × price) in decimal, refused below 1 ("The quantity is invalid: <quantity>, in market
+    // order the quantity multiply market price must be more than: <lot size>"), once the contract count passed
+    // the size check every order passes.
+    WholeAmount,
+};
+
+// One extra parameter a market takes: its text goes under `key` (and `second_key` when set), unchanged.
+struct ExtraKey {
+    std::string_view param;
+    std::string_view key;
+    std::string_view second_key = {};
+    ExtraCheck check = ExtraCheck::None;
+};
+
+// The instrument id of an order on markets whose ids are not the pair's exchange symbol (options, named from the
+// pair and the order's extra parameters); fails for parameters that do not form one.
+using InstrumentNamer = Result<std::string> (*)(const zq_core::domain::CurrencyPair& pair,
+                                                const std::optional<zq_core::domain::ExtraParams>& extra_params);
+
+struct OrderPolicy {
+    zq_core::domain::Exchange exchange;
+    std::string_view trade_mode;  // "tdMode"
+    SizeRule size_rule;           // the swap entries'; a spot entry is sized by spot_order_size and `market_buy`
+    ReduceOnlyForm reduce_only;
+    ClientOrderIdRule client_order_id;
+    std::span<const ExtraKey> extras;  // the only extra parameters taken; any other is ignored
+    PlacementRule placement = PlacementRule::AsAmendment;
+    InstrumentNamer instrument_namer = nullptr;           // none: the pair's exchange symbol
+    MarketBuySize market_buy = MarketBuySize::AsOrdered;  // how a market buy's "sz" is counted
+    bool position_side = true;                            // "posSide" in hedge mode
+    bool currency_from_side = false;                      // "ccy": the quote currency for a buy, the base for a sell
+    std::string_view quick_margin_type = {};              // "quickMgnType" of every order, when set
+    models::ReportRules report = {};                      // how placed and open orders are reported
+};
+
+// The extra parameters of every market's placements, one table whose stretches the markets take: the linear swaps
+// the trigger prices and types, "tgtCcy", "banAmend" and "quickMgnType"; the inverse swaps also the margin currency
+// ("ccy"); the options also the trade mode; the spot markets the trigger prices and types, "tgtCcy", "banAmend" and
+// "ccy", spot margin also its borrowing ("auto_borrow", "auto_repay", both into "quickMgnType"). The take-profit and
+// stop-loss a strategy gives ("takeProfit", "stopLoss") go out as OKX's own trigger prices, as "takeProfitPrice" and
+// "stopLossPrice" do, so that no order is placed without them.
+inline constexpr ExtraKey order_extras[] = {
+    {"tradeMode", "tdMode"},  // replaces the policy's trade mode
+    {"quickMgnType", "quickMgnType"},
+    {"takeProfitPrice", "tpTriggerPx", "tpOrdPx", ExtraCheck::TakeProfit},
+    {"stopLossPrice", "slTriggerPx", "slOrdPx", ExtraCheck::StopLoss},
+    {"takeProfit", "tpTriggerPx", "tpOrdPx", ExtraCheck::TakeProfit},
+    {"stopLoss", "slTriggerPx", "slOrdPx", ExtraCheck::StopLoss},
+    {"takeProfitTriggerType", "tpTriggerPxType"},
+    {"stopLossTriggerType", "slTriggerPxType"},
+    {"tgtCcy", "tgtCcy"},
+    {"banAmend", "banAmend"},
+    {"ccy", "ccy"},
+    {"auto_borrow", "quickMgnType"},
+    {"auto_repay", "quickMgnType"},
+};
+inline constexpr std::span<const ExtraKey> swap_order_extras = std::span(order_extras).subspan<1, 9>();
+inline constexpr std::span<const ExtraKey> swap_order_extras_with_ccy = std::span(order_extras).subspan<1, 10>();
+inline constexpr std::span<const ExtraKey> option_order_extras = std::span(order_extras).first<10>();
+inline constexpr std::span<const ExtraKey> spot_order_extras = std::span(order_extras).subspan<2, 9>();
+inline constexpr std::span<const ExtraKey> spot_margin_order_extras = std::span(order_extras).subspan<2>();
+
+inline constexpr OrderPolicy linear_swap_policy{
+    zq_core::domain::Exchange::OkxLinear, "cross",          SizeRule::Contracts, ReduceOnlyForm::Flag,
+    ClientOrderIdRule::Unchecked,         swap_order_extras};
+
+// The instrument id of a pair on the policy's market (BTC-USDT-SWAP for the swaps).
+std::string instrument_id(const zq_core::domain::CurrencyPair& pair, const OrderPolicy& policy);
+// The instrument id of an order: the policy's namer with the order's extra parameters, else the pair's.
+Result<std::string> instrument_id(const zq_core::domain::CurrencyPair& pair,
+                                  const std::optional<zq_core::domain::ExtraParams>& extra_params,
+                                  const OrderPolicy& policy);
+
+// "sz" of `quantity` on `instrument` by the policy's size rule, checked against the instrument's minimum size,
+// maximum limit size and maximum market size: "The quantity is invalid: <quantity>, one contract value is: <ctVal>,
+// so quantity must be greater than: <ctVal>" when outside; "The contract value is invalid: <ctVal>" (or the
+// multiplier) for a zero or non-finite step.
+Result<std::string> order_size(double quantity, const models::SymbolInfoResult& instrument, const OrderPolicy& policy);
+
+// The placement's "sz" by the policy's placement rule. LimitOrMarket refuses with "The quantity is invalid:
+// <count>, so quantity must be greater than: <min size>" outside the size limits and "The market order
+// quantity(Cont) is invalid: <count>, market order quantity must smaller than <max market size>" for a market
+// order above its limit or an order type other than limit and market.
+Result<std::string> placement_size(const zq_core::domain::OrderRequest& request,
+                                   const models::SymbolInfoResult& instrument, const OrderPolicy& policy);
+
+// The placement entry: "instId", "sz", "tdMode", "clOrdId" (when given), "px" (limit orders), "side", "posSide"
+// (hedge mode, when the policy sends it: long for an opening buy or a reducing sell, short otherwise), "ordType"
+// ("post_only" when post-only; "market", "limit", "conditional" for the stop types), the reduce-only form (outside
+// hedge mode), then the policy's extra parameters in ascending key order. Take-profit and stop-loss prices must be numbers ("The tp
+// price is invalid: <text>", "The sl price is invalid: <text>") on the right side of the order's price (a
+// take-profit may equal it, a stop-loss may not), unchecked at a price of 1.0 or -1.0 and on a market order
+// priced 0 (a live market order carries no price).
+Result<platform::json::Value::Object> order_entry(const models::InstrumentTable& instruments,
+                                                  const zq_core::domain::OrderRequest& request,
+                                                  const OrderPolicy& policy);
+
+// "sz" of a spot order: the quantity must lie within the minimum size and the maximum limit size ("The quantity
+// is invalid: <quantity>, quantity must be within: <minSz>, and: <maxLmtSz>") and is cut toward zero to the
+// decimals of the minimum size; a market buy must be worth at least 1 in the quote currency ("The quantity is
+// invalid: <quantity>, in market order the quantity multiply market price must be more than 1.0") and is sized by
+// the policy's market-buy rule. Numbers are written in their shortest form (1, 0.0001).
+Result<std::string> spot_order_size(const zq_core::domain::OrderRequest& request,
+                                    const models::spot::SymbolInfoResult& instrument, const OrderPolicy& policy);
+
+// The spot placement entry: as the swap one with the size of spot_order_size, then the policy's fixed members
+// ("ccy" from the side, "quickMgnType", "tgtCcy" "base_ccy" of a market buy sized in base currency), which the
+// extra parameters may replace.
+Result<platform::json::Value::Object> order_entry(const models::spot::InstrumentTable& instruments,
+                                                  const zq_core::domain::OrderRequest& request,
+                                                  const OrderPolicy& policy);
+
+// The amendment entry: "instId", "newSz", "clOrdId" or "ordId", "newPx".
+Result<platform::json::Value::Object> amend_entry(const models::InstrumentTable& instruments,
+                                                  const zq_core::domain::ReplaceOrderRequest& request,
+                                                  const OrderPolicy& policy);
+
+// The cancellation entry: "clOrdId" or "ordId", and "instId"; "Currency pair is required" without a pair.
+Result<platform::json::Value::Object> cancel_entry(const zq_core::domain::CancelOrderRequest& request,
+                                                   const OrderPolicy& policy);
+
+// The entries of a batch, each built by `build` (order_entry, amend_entry or cancel_entry); the first request that
+// fails ends the batch with its error.
+template <class Request, class Build>
+Result<platform::json::Value::Array> batch_entries(const std::vector<Request>& requests, Build build) {
+    platform::json::Value::Array entries;
+    entries.reserve(requests.size());
+    for (const auto& request : requests) {
+        auto entry = build(request);
+        if (!entry) return std::unexpected(std::move(entry.error()));
+        entries.emplace_back(std::move(*entry));
+    }
+    return entries;
+}
+
+}  // namespace ri_vevizidav::okx

@@ -1,0 +1,70 @@
+#pragma once
+
+// How a market client gets its instrument list when it is built, for every exchange: from the shared cache when
+// it holds text that reads (zq_core/utils/cached_record.h: text that does not read is logged and fetched again),
+// else from the exchange; the fetched list is stored, under the key the construction path made
+// (market_opening.h), only once its conversion to the unified table passed, so a list that does not convert never
+// reaches the cache. A cached list that reads but does not convert fails the construction, or, where the
+// exchange decided so (`UnconvertibleCache::FetchedAgain`, Binance), is logged, fetched again and replaced.
+//
+//     auto loaded = co_await load_instruments<models::InstrumentList>(
+//         *cache, opened->cache_key, &models::to_unified_symbol_info,
+//         [&] { return fetch_list(connection); }, log_target, UnconvertibleCache::Fails);
+//     // loaded->information, loaded->unified
+//
+// `Info` is what the cache holds: Bybit's and Binance's list records, OKX's answer envelope (models::Response of
+// the market's record), whose `fetch` walks the instrument families one after the other and whose `convert` reads
+// its entries. The exchange instantiates it once per list type, in the unit that fetches the list.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "platform/json/write.h"
+#include "platform/log/log.h"
+#include "zq_core/client/rest/symbol_tables.h"
+#include "zq_core/domain/cache.h"
+#include "zq_core/domain/general_error.h"
+#include "zq_core/utils/cached_record.h"
+
+namespace zq_core::client::rest {
+
+enum class UnconvertibleCache : std::uint8_t {
+    Fails,         // the conversion's error fails the construction
+    FetchedAgain,  // "Cached symbol info under <key> does not convert (<error>); fetching it again" (WARN)
+};
+
+template <class Info>
+struct LoadedInstruments {
+    Info information;
+    UnifiedSymbolTable unified;
+};
+
+// `convert(const Info&)` gives the unified table or an error; `fetch()` is awaited for the exchange's list.
+template <class Info, class Convert, class Fetch>
+boost::asio::awaitable<std::expected<LoadedInstruments<Info>, domain::GeneralError>> load_instruments(
+    domain::Cache& cache, const std::string& key, Convert convert, Fetch fetch, std::string_view log_target,
+    UnconvertibleCache unconvertible) {
+    auto cached = utils::cached_record<Info>(cache, key, log_target);
+    if (!cached) co_return std::unexpected(std::move(cached.error()));
+    if (*cached) {
+        auto converted = convert(**cached);
+        if (converted) co_return LoadedInstruments<Info>{std::move(**cached), std::move(*converted)};
+        if (unconvertible == UnconvertibleCache::Fails) co_return std::unexpected(std::move(converted.error()));
+        KN_LOG_WARN(log_target, "Cached symbol info under {} does not convert ({}); fetching it again", key,
+                    converted.error().message());
+    }
+    auto fetched = co_await fetch();
+    if (!fetched) co_return std::unexpected(std::move(fetched.error()));
+    auto converted = convert(*fetched);
+    if (!converted) co_return std::unexpected(std::move(converted.error()));
+    auto stored = cache.set(key, platform::json::to_string(*fetched));
+    if (!stored) co_return std::unexpected(std::move(stored.error()));
+    co_return LoadedInstruments<Info>{std::move(*fetched), std::move(*converted)};
+}
+
+}  // namespace zq_core::client::rest

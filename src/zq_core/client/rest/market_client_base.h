@@ -1,0 +1,75 @@
+#pragma once
+
+// What every exchange market client holds, filled once by its construction and never changed: its connection
+// (market_connection.h, or the exchange's connection derived from it: REST client and host), its client id and its
+// two instrument tables (symbol_tables.h), with their accessors and the clients' debug form. Each market's client
+// derives from it, with its constructor protected, and adds its operations.
+//
+//     class Client : public MarketClientBase<Connection, models::InstrumentInfo> { ... };
+//     Client client(std::move(opened->connection), std::move(opened->client_id),
+//                   keyed_records(std::move(loaded->information.list), &models::InstrumentInfo::symbol),
+//                   std::move(loaded->unified));
+//
+// A built client may serve any number of operations at once; it must outlive its calls.
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/text/debug.h"
+#include "platform/text/debug_containers.h"
+#include "zq_core/client/rest/symbol_tables.h"
+
+namespace zq_core::client::rest {
+
+template <class Connection, class SymbolData>
+class MarketClientBase {
+public:
+    using SymbolTable = std::unordered_map<std::string, SymbolData>;
+
+    MarketClientBase(MarketClientBase&&) noexcept = default;
+    MarketClientBase& operator=(MarketClientBase&&) noexcept = default;
+
+    const Connection& connection() const { return connection_; }
+    const auto& rest_client() const { return connection_.rest_client(); }
+    // The REST host (no scheme).
+    const std::string& base_url() const { return connection_.base_url(); }
+    const std::string& client_id() const { return client_id_; }
+    // The exchange's instrument records, by the exchange's instrument name.
+    const SymbolTable& symbol_info() const { return symbol_info_; }
+    const UnifiedSymbolTable& unified_symbol_info() const { return unified_symbol_info_; }
+
+protected:
+    MarketClientBase(Connection connection, std::string client_id, SymbolTable symbol_info,
+                     UnifiedSymbolTable unified_symbol_info)
+        : connection_(std::move(connection)),
+          client_id_(std::move(client_id)),
+          symbol_info_(std::move(symbol_info)),
+          unified_symbol_info_(std::move(unified_symbol_info)) {}
+
+    Connection connection_;
+    std::string client_id_;
+    SymbolTable symbol_info_;
+    UnifiedSymbolTable unified_symbol_info_;
+};
+
+// Fields an exchange shows of its clients beside the common ones: nothing.
+struct NoExtraFields {
+    void operator()(platform::text::DebugStruct&) const {}
+};
+
+// The debug form of a market client: Client { rest_client: .., base_url: "..", client_id: "..", <the exchange's
+// fields>, symbol_info: {..}, unified_symbol_info: {..} }. `extra(DebugStruct&)` adds the exchange's fields
+// (Binance: `rkey: HMAC_SHA256`; OKX: `env: Mainnet`).
+template <class Client, class ExtraFields = NoExtraFields>
+void write_market_client_debug(std::string& out, const Client& client, ExtraFields extra = {}) {
+    platform::text::DebugStruct s(out, "Client");
+    s.field("rest_client", client.rest_client())
+        .field("base_url", client.base_url())
+        .field("client_id", client.client_id());
+    extra(s);
+    s.field("symbol_info", client.symbol_info()).field("unified_symbol_info", client.unified_symbol_info());
+    s.finish();
+}
+
+}  // namespace zq_core::client::rest

@@ -1,0 +1,88 @@
+#pragma once
+
+// The one construction path of every exchange market client, before it loads its instruments:
+//
+// 1. a malformed KESTRELON_ENDPOINT_OVERRIDES refuses the client (it would send the requests to the real
+//    exchange), with the setting's error;
+// 2. the endpoint table's REST host of the environment; an environment the exchange does not serve is refused
+//    with the table's text, even when the settings name a host;
+// 3. the instrument list's cache key (endpoint_table.h: the exchange's key form and the market's suffix);
+// 4. no cache: "No cache given for the symbol info";
+// 5. the client id: the given one, or the market's default (endpoint_table.h);
+// 6. the error handler (`ExchangeErrorHandler(false, client_id, exchange)`), the headers builder the exchange
+//    made, the REST client, and the host: the settings' `rest_host` when given, else the table's.
+//
+// Each check refuses before anything is sent. An exchange that refuses more (OKX: Testnet, whose REST host
+// exists) checks that first; one that keeps secret material beside its builder (Binance: the query-signing key)
+// makes it before, as it makes the builder.
+//
+//     const MarketEndpoint<ApiType> endpoint{ApiType::LinearV5, Exchange::BybitLinear, "symbol_info",
+//                                            {.target = log_target}};
+//     auto opened = open_connection<RestClient>(endpoint, environment, client_id, cache, std::move(builder),
+//                                               std::move(settings));
+//     // opened->connection (market_connection.h), opened->client_id, opened->cache_key
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "zq_core/client/rest/endpoint_table.h"
+#include "zq_core/client/rest/market_client_settings.h"
+#include "zq_core/client/rest/market_connection.h"
+#include "zq_core/domain/cache.h"
+#include "zq_core/domain/environment.h"
+#include "zq_core/domain/exchange.h"
+#include "zq_core/domain/general_error.h"
+
+namespace zq_core::client::rest {
+
+// What names one market to the construction path.
+template <class Api>
+struct MarketEndpoint {
+    Api api_type;
+    domain::Exchange exchange;      // for the error handler
+    std::string_view cache_suffix;  // the instrument list's cache key ends in it
+    RawResponseLog raw_log;
+};
+
+template <class Rest>
+struct OpenedConnection {
+    MarketConnection<Rest> connection;
+    std::string client_id;
+    std::string cache_key;
+};
+
+namespace detail {
+
+// Steps 1 to 5, in their order, on the looked-up host and key.
+struct ConnectionPlan {
+    std::string base_url;
+    std::string client_id;
+    std::string cache_key;
+};
+std::expected<ConnectionPlan, domain::GeneralError> plan_connection(
+    const HostLookup& host, std::expected<std::string, domain::GeneralError> cache_key,
+    const domain::SharedCache& cache, std::optional<std::string> client_id, std::string default_id,
+    std::optional<std::string> rest_host);
+
+}  // namespace detail
+
+template <class Rest, HasEndpointTable Api>
+std::expected<OpenedConnection<Rest>, domain::GeneralError> open_connection(
+    const MarketEndpoint<Api>& market, domain::Environment environment, std::optional<std::string> client_id,
+    const domain::SharedCache& cache, typename Rest::headers_builder_type builder, MarketClientSettings settings) {
+    auto plan = detail::plan_connection(
+        EndpointTable<Api>::url(market.api_type, environment, EndpointKind::Rest),
+        symbol_info_cache_key(market.api_type, environment, EndpointKind::Rest, market.cache_suffix), cache,
+        std::move(client_id), default_client_id(market.api_type), std::move(settings.rest_host));
+    if (!plan) return std::unexpected(std::move(plan.error()));
+    typename Rest::error_handler_type handler(false, plan->client_id, market.exchange);
+    Rest rest_client(std::move(handler), std::move(builder), std::move(settings.rest));
+    return OpenedConnection<Rest>{
+        MarketConnection<Rest>(std::move(rest_client), std::move(plan->base_url), market.raw_log),
+        std::move(plan->client_id), std::move(plan->cache_key)};
+}
+
+}  // namespace zq_core::client::rest

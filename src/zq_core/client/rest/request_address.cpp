@@ -1,0 +1,19 @@
+#include "zq_core/client/rest/request_address.h"
+
+#include "zq_core/utils/uri_query_builder.h"
+
+namespace zq_core::client::rest {
+
+std::expected<std::string, domain::GeneralError> build_url(std::string_view host, std::string_view path,
+                                                           const QueryParams* params, const QueryLists* lists) {
+    utils::UriQueryBuilder builder(path);
+    if (params != nullptr) {
+        for (const auto& [name, value] : *params) builder.add_param(name, value);
+    }
+    if (lists != nullptr) {
+        for (const auto& [name, values] : *lists) builder.add_list_param(name, values, ',');
+    }
+    return std::move(builder).build(host, true);
+}
+
+}  // namespace zq_core::client::rest

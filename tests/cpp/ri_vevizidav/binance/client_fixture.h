@@ -1,0 +1,75 @@
+#pragma once
+
+// What the Binance REST client tests share: a stand-in on loopback with the test account, a string cache, client
+// settings that reach the stand-in (short timeout and retry pause), building a market client on them, awaiting
+// one operation, and the query of a recorded request by name. Each market's test derives a fixture from it and
+// serves its market's recorded bodies in SetUp.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "ri_vevizidav/binance/rest/market.h"
+#include "support/binance_stand_in.h"
+#include "support/run_coroutine.h"
+#include "support/test_ca.h"
+#include "zq_core/domain/cache.h"
+#include "zq_core/domain/environment.h"
+#include "zq_core/domain/general_error.h"
+
+namespace support {
+
+// The parameters of a recorded request's query, by name.
+inline std::map<std::string, std::string> query_map(const RecordedRequest& request) {
+    std::map<std::string, std::string> out;
+    for (auto& [key, value] : query_parameters(request.target)) out[key] = value;
+    return out;
+}
+
+template <class Client>
+class BinanceClientFixture : public ::testing::Test {
+protected:
+    TestCa ca;
+    BinanceStandIn binance{ca, "test-key", "test-secret-value"};
+    zq_core::domain::SharedCache cache = zq_core::domain::new_string_cache(100);
+
+    ri_vevizidav::binance::ClientSettings settings() const {
+        ri_vevizidav::binance::ClientSettings s;
+        s.rest.http.ca_file = ca.ca_file();
+        s.rest.request_timeout = std::chrono::seconds(5);
+        s.rest.retry_pause = std::chrono::milliseconds(1);
+        s.rest_host = binance.host();
+        return s;
+    }
+
+    // A client of market C built against the stand-in with the test key and `secret`.
+    template <class C = Client>
+    std::expected<C, zq_core::domain::GeneralError> build(
+        zq_core::domain::Environment environment = zq_core::domain::Environment::Mainnet,
+        std::string secret = "test-secret-value") {
+        std::expected<C, zq_core::domain::GeneralError> out = std::unexpected(zq_core::domain::GeneralError("not run"));
+        run_coroutine([&]() -> boost::asio::awaitable<void> {
+            out = co_await C::create("test-key", secret, environment, std::nullopt, std::nullopt, cache, settings());
+        });
+        return out;
+    }
+
+    // The result of awaiting f().
+    template <class F>
+    auto run(F&& f) {
+        using T = typename decltype(f())::value_type;
+        std::optional<T> out;
+        run_coroutine([&]() -> boost::asio::awaitable<void> { out.emplace(co_await f()); });
+        return std::move(*out);
+    }
+};
+
+}  // namespace support

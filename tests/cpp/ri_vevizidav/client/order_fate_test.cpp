@@ -1,0 +1,172 @@
+// An order whose request may have reached the exchange without an answer that says what became of it fails, on
+// every exchange, as "may have been sent" naming its client order id: never as a send, timeout or parsing error a
+// strategy would retry on. The exchange gets the request once, and the order is found by that id.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ri_vevizidav/client/rest_client_factory.h"
+#include "support/run_coroutine.h"
+#include "stand_ins.h"
+
+namespace {
+
+using namespace ri_vevizidav::client;
+using namespace zq_core::domain;
+using support::AnswerFault;
+using support::run_to_result;
+using support::RecordedRequest;
+
+// One exchange's stand-in and an order its market takes.
+struct Venue {
+    ExchangeCredentials credentials;
+    std::string order_path;
+    OrderRequest order;
+    std::function<void(std::string, AnswerFault)> fault_next;
+    std::function<std::vector<RecordedRequest>()> requests;
+    bool keeps_orders;  // its open orders follow the orders placed
+};
+
+OrderRequest limit_order(CurrencyPair pair, double quantity) {
+    OrderRequest order;
+    order.currency_pair = std::move(pair);
+    order.order_type = OrderType::limit();
+    order.quantity = quantity;
+    order.price = 30000;
+    return order;
+}
+
+std::vector<Venue> venues() {
+    auto& s = shared();
+    EXPECT_TRUE(s.binance.serve_recorded_usdm_bodies());
+    return {
+        {ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "factory-key", "factory-secret"),
+         "/v5/order/create", limit_order(CurrencyPair("BTC", "USDT"), 0.5),
+         [&s](std::string path, AnswerFault fault) { s.bybit.fault_next(std::move(path), fault); },
+         [&s] { return s.bybit.requests(); }, true},
+        {ExchangeCredentials::make(Exchange::BinanceLinear, Environment::Mainnet, "factory-key", "factory-secret"),
+         "/fapi/v1/order", limit_order(CurrencyPair("BTC", "USDT"), 0.5),
+         [&s](std::string path, AnswerFault fault) { s.binance.fault_next(std::move(path), fault); },
+         [&s] { return s.binance.requests(); }, false},
+        {ExchangeCredentials::make(Exchange::OkxLinear, Environment::Mainnet, "okx-key", "okx-secret",
+                                   "okx-passphrase"),
+         "/api/v5/trade/order", limit_order(CurrencyPair("BTC", "USDT"), 0.05),
+         [&s](std::string path, AnswerFault fault) { s.okx.fault_next(std::move(path), fault); },
+         [&s] { return s.okx.requests(); }, true},
+    };
+}
+
+// A deadline the late answer outlasts, long enough for the order to go out on a busy machine.
+FactorySettings short_deadlines() {
+    FactorySettings settings;
+    settings.bybit.rest.request_timeout = std::chrono::seconds(2);
+    settings.binance.rest.request_timeout = std::chrono::seconds(2);
+    settings.okx.rest.request_timeout = std::chrono::seconds(2);
+    return settings;
+}
+
+bool used_before(const std::vector<RecordedRequest>& requests, std::size_t upto, std::size_t connection) {
+    for (std::size_t i = 0; i < upto; ++i) {
+        if (requests[i].connection == connection) return true;
+    }
+    return false;
+}
+
+TEST(OrderFate, AnOrderWhoseAnswerIsLostMayHaveBeenSentAndNamesItsClientOrderId) {
+    struct Case {
+        const char* what;
+        AnswerFault fault;
+        bool fresh_connection;
+    };
+    const Case cases[] = {
+        {"dropped unanswered on a reused connection", AnswerFault::Drop, false},
+        {"dropped unanswered on a fresh connection", AnswerFault::Drop, true},
+        {"answered after the deadline", AnswerFault::Late, false},
+        {"answered 502 by a gateway", AnswerFault::BadGateway, false},
+        {"answered with a truncated body", AnswerFault::Truncated, false},
+        {"answered with a page that is not JSON", AnswerFault::NotJson, false},
+    };
+    int next_id = 0;
+    for (Venue& venue : venues()) {
+        SCOPED_TRACE(platform::text::debug(venue.credentials.exchange()));
+        // Built once on this cache, a client of the venue loads nothing more: its first request opens a connection.
+        auto cache = new_string_cache(100);
+        auto warm = run_to_result([&] { return create_rest_client(venue.credentials, cache, short_deadlines()); });
+        ASSERT_TRUE(warm) << warm.error().message();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::unique_ptr<UnifiedRestClient> fresh;
+            if (c.fresh_connection) {
+                auto built =
+                    run_to_result([&] { return create_rest_client(venue.credentials, cache, short_deadlines()); });
+                ASSERT_TRUE(built) << built.error().message();
+                fresh = std::move(*built);
+            } else {
+                // An answered request leaves a connection in the pool for the order.
+                ASSERT_TRUE(
+                    run_to_result([&] { return (*warm)->get_open_orders(venue.order.currency_pair, std::nullopt); }));
+            }
+            const UnifiedRestClient& client = fresh ? *fresh : **warm;
+            const std::size_t before = venue.requests().size();
+            OrderRequest order = venue.order;
+            const std::string id = "fate-" + std::to_string(++next_id);
+            order.client_order_id = ClientOrderId(id);
+            venue.fault_next(venue.order_path, c.fault);
+
+            auto placed = run_to_result([&] { return client.place_order(order); });
+
+            ASSERT_FALSE(placed.has_value());
+            const GeneralError* general = placed.error().exchange();
+            ASSERT_NE(general, nullptr) << placed.error().to_string();
+            const ExchangeError* error = general->get_if<ExchangeError>();
+            ASSERT_NE(error, nullptr) << placed.error().to_string();
+            EXPECT_EQ(error->kind(), ExchangeErrorKind::MaybeSent) << error->to_string();
+            EXPECT_TRUE(error->message.starts_with("Order with client order id \"" + id + "\": ")) << error->message;
+            EXPECT_NE(error->message.find("may have been sent: "), std::string::npos) << error->message;
+            EXPECT_TRUE(placed.error().to_string().starts_with(
+                "An error occurred while calling the exchange's rest API: Type: MaybeSent Message: Order with "));
+
+            const auto requests = venue.requests();
+            ASSERT_EQ(requests.size(), before + 1);  // the order, once, and nothing else
+            EXPECT_TRUE(requests.back().target.starts_with(venue.order_path)) << requests.back().target;
+            EXPECT_EQ(used_before(requests, before, requests.back().connection), !c.fresh_connection);
+            if (venue.keeps_orders) {
+                auto open =
+                    run_to_result([&] { return client.get_open_orders(venue.order.currency_pair, std::nullopt); });
+                ASSERT_TRUE(open) << open.error().to_string();
+                const bool found =
+                    std::ranges::any_of(*open, [&](const UnifiedGetOrder& o) { return o.client_order_id.value == id; });
+                EXPECT_TRUE(found) << "the order is found by its client order id";
+            }
+        }
+    }
+}
+
+// A batch whose answer is lost names every order it held.
+TEST(OrderFate, ABatchWhoseAnswerIsLostNamesEachOrder) {
+    auto& bybit = shared().bybit;
+    auto credentials =
+        ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "factory-key", "factory-secret");
+    auto client = run_to_result([&] { return create_rest_client(credentials, new_string_cache(100)); });
+    ASSERT_TRUE(client) << client.error().message();
+    OrderRequest first = limit_order(CurrencyPair("BTC", "USDT"), 0.5);
+    first.client_order_id = ClientOrderId("batch-1");
+    OrderRequest second = first;
+    second.client_order_id.reset();
+    bybit.fault_next("/v5/order/create-batch", AnswerFault::Drop);
+
+    auto placed = run_to_result([&] { return (*client)->place_batch_order({first, second}); });
+
+    ASSERT_FALSE(placed.has_value());
+    EXPECT_TRUE(placed.error().to_string().starts_with(
+        "An error occurred while calling the exchange's rest API: Type: MaybeSent Message: Orders with client order "
+        "ids \"batch-1\", none: POST request, request_id: "))
+        << placed.error().to_string();
+    EXPECT_EQ(bybit.requests("/v5/order/create-batch").size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// The market-client kit on a made-up venue: what no exchange test covers yet (the key forms of every exchange,
+// the construction path's checks and their order, the raw-answer log levels, the uncut parse-failure text and
+// both policies for a cached list that does not convert).
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/log/capture_sink.h"
+#include "support/run_coroutine.h"
+#include "zq_core/client/rest/endpoint_table.h"
+#include "zq_core/client/rest/instrument_cache.h"
+#include "zq_core/client/rest/market_opening.h"
+
+namespace venue {
+
+// One made-up venue, named three times over so that each key form has an API type of its own.
+enum class IdHostApi : std::uint8_t { Linear };
+enum class HostTextApi : std::uint8_t { Linear };
+enum class HostApi : std::uint8_t { Linear };
+
+}  // namespace venue
+
+namespace {
+
+using namespace zq_core::client::rest;
+using zq_core::domain::Environment;
+using zq_core::domain::GeneralError;
+
+struct VenueHosts {
+    static constexpr std::string_view exchange = "venue";
+    static std::string_view api_text(auto) { return "linear"; }
+    static HostLookup url(auto, Environment environment, EndpointKind kind) {
+        if (environment == Environment::Demo) return std::unexpected(GeneralError("Demo is not served by venue"));
+        return kind == EndpointKind::Rest ? "api.venue.test" : "stream.venue.test/ws";
+    }
+};
+
+}  // namespace
+
+template <>
+struct zq_core::client::rest::EndpointTable<venue::IdHostApi> : VenueHosts {
+    static constexpr CacheKeyPart cache_key[] = {CacheKeyPart::EndpointClientId, CacheKeyPart::Host};
+};
+template <>
+struct zq_core::client::rest::EndpointTable<venue::HostTextApi> : VenueHosts {
+    static constexpr CacheKeyPart cache_key[] = {CacheKeyPart::Host, CacheKeyPart::ApiText};
+};
+template <>
+struct zq_core::client::rest::EndpointTable<venue::HostApi> : VenueHosts {
+    static constexpr CacheKeyPart cache_key[] = {CacheKeyPart::Host};
+};
+
+namespace {
+
+using platform::log::Level;
+using platform::log::ScopedCapture;
+
+TEST(EndpointTable, NamesClientsAndCacheKeysInEachExchangesForm) {
+    EXPECT_EQ(default_client_id(venue::HostApi::Linear), "venue-linear");
+    EXPECT_EQ(default_ws_client_id(venue::HostApi::Linear, EndpointKind::WebsocketPrivate),
+              "venue-linear-websocket-private");
+    EXPECT_EQ(platform::text::debug(EndpointKind::WebsocketPublic), "WebsocketPublic");
+
+    // The forms of Bybit, Binance and OKX.
+    EXPECT_EQ(symbol_info_cache_key(venue::IdHostApi::Linear, Environment::Mainnet, EndpointKind::Rest, "symbol_info"),
+              "venue-linear-rest_api.venue.test_symbol_info");
+    EXPECT_EQ(
+        symbol_info_cache_key(venue::HostTextApi::Linear, Environment::Mainnet, EndpointKind::Rest, "symbol_info"),
+        "api.venue.test_linear_symbol_info");
+    EXPECT_EQ(symbol_info_cache_key(venue::HostApi::Linear, Environment::Mainnet, EndpointKind::Rest, "spot_info"),
+              "api.venue.test_spot_info");
+    const auto refused = symbol_info_cache_key(venue::HostApi::Linear, Environment::Demo, EndpointKind::Rest, "x");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "Demo is not served by venue");
+}
+
+struct SignsNothing {
+    void build_headers(HeaderList&, const RequestToSign&) const {}
+};
+using VenueRest = ExchangeClient<NoErrorBodyHook, SignsNothing>;
+
+const MarketEndpoint<venue::HostApi> venue_endpoint{
+    venue::HostApi::Linear, zq_core::domain::Exchange::BybitLinear, "symbol_info", {.target = "venue::rest"}};
+
+std::expected<OpenedConnection<VenueRest>, GeneralError> open(Environment environment,
+                                                              std::optional<std::string> client_id,
+                                                              const zq_core::domain::SharedCache& cache,
+                                                              std::optional<std::string> rest_host) {
+    MarketClientSettings settings;
+    settings.rest_host = std::move(rest_host);
+    return open_connection<VenueRest>(venue_endpoint, environment, std::move(client_id), cache, SignsNothing{},
+                                      std::move(settings));
+}
+
+TEST(MarketOpening, TakesTheHostIdAndKeyOrRefusesBeforeAnythingIsSent) {
+    const auto cache = zq_core::domain::new_string_cache(4);
+    auto defaults = open(Environment::Mainnet, std::nullopt, cache, std::nullopt);
+    ASSERT_TRUE(defaults) << defaults.error().message();
+    EXPECT_EQ(defaults->connection.base_url(), "api.venue.test");
+    EXPECT_EQ(defaults->client_id, "venue-linear");
+    EXPECT_EQ(defaults->cache_key, "api.venue.test_symbol_info");
+    EXPECT_EQ(defaults->connection.rest_client().error_handler().exchange_account_id(), "venue-linear");
+
+    auto given = open(Environment::Mainnet, "acct-7", cache, "127.0.0.1:8443");
+    ASSERT_TRUE(given);
+    EXPECT_EQ(given->connection.base_url(), "127.0.0.1:8443");
+    EXPECT_EQ(given->client_id, "acct-7");
+    EXPECT_EQ(given->cache_key, "api.venue.test_symbol_info");  // the environment's, whatever the host
+
+    // An unserved environment is refused even when the settings name a host; the table's refusal comes first.
+    auto demo = open(Environment::Demo, std::nullopt, nullptr, "127.0.0.1:8443");
+    ASSERT_FALSE(demo);
+    EXPECT_EQ(demo.error().message(), "Demo is not served by venue");
+    auto no_cache = open(Environment::Mainnet, std::nullopt, nullptr, std::nullopt);
+    ASSERT_FALSE(no_cache);
+    EXPECT_EQ(no_cache.error().message(), "No cache given for the symbol info");
+}
+
+// In a child process: a malformed override setting refuses every market built on the kit, before its host is
+// looked up (the well-formed entry points at a closed loopback port, so nothing could leave the host).
+TEST(MarketOpeningDeathTest, AMalformedEndpointOverrideRefusesTheMarket) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("KESTRELON_ENDPOINT_OVERRIDES", "https://api.venue.test=https://127.0.0.1:9,api.venue.test=x", 1);
+            auto opened = open(Environment::Demo, std::nullopt, zq_core::domain::new_string_cache(1), std::nullopt);
+            std::fprintf(stderr, "%s\n", opened ? "built" : opened.error().message().c_str());
+            std::_Exit(opened ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "KESTRELON_ENDPOINT_OVERRIDES holds a malformed entry: `api.venue.test=x`");
+}
+
+TEST(RequestStep, LogsRawAnswersAtTheMarketsLevelAndWrapsFailures) {
+    static constexpr std::string_view loud[] = {"get_account_balance"};
+    const RawResponseLog log{.target = "venue::rest", .at_info = loud};
+    ScopedCapture capture;
+    auto balance = answer_of(RestResponse{200, R"({"ok":1})", {}}, log, "get_account_balance");
+    auto orders = answer_of(RestResponse{200, "[]", {}}, log, "get_open_orders");
+    ASSERT_TRUE(balance && orders);
+    EXPECT_EQ(balance->content, R"({"ok":1})");
+    EXPECT_TRUE(capture.sink().logged({.level = Level::Info,
+                                       .target = "venue::rest",
+                                       .contains = R"(Raw response from [get_account_balance]: status: 200)"}));
+    EXPECT_TRUE(capture.sink().logged(
+        {.level = Level::Debug, .target = "venue::rest", .contains = "Raw response from [get_open_orders]"}));
+
+    auto failed = answer_of(std::unexpected(zq_core::domain::ExchangeError::timeout("Request timed out in 10s")), log,
+                            "get_open_orders");
+    ASSERT_FALSE(failed);
+    const auto* error = failed.error().get_if<zq_core::domain::ExchangeError>();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->kind(), zq_core::domain::ExchangeErrorKind::Timeout);
+    EXPECT_EQ(capture.sink().count({.contains = "Raw response from"}), 2u);
+}
+
+TEST(RequestStep, CutsTheReadersDescriptionUnlessTheExchangeKeepsItWhole) {
+    const RestResponse long_text{200, "\"" + std::string(600, 'x') + "\"", {}};
+    auto cut = read_body<int>(long_text, "order");
+    auto whole = read_body<int>(long_text, "order", ReasonCut::Whole);
+    ASSERT_FALSE(cut);
+    ASSERT_FALSE(whole);
+    EXPECT_NE(cut.error().message().find("Unable to parse order: invalid type: string \"xxx"), std::string::npos);
+    EXPECT_NE(cut.error().message().find(" more bytes)"), std::string::npos) << cut.error().message();
+    EXPECT_LT(cut.error().message().size(), 400u);
+    EXPECT_NE(whole.error().message().find(std::string(600, 'x')), std::string::npos);
+    EXPECT_EQ(whole.error().message().find(" more bytes)"), std::string::npos);
+}
+
+// A list of names; "bad" does not convert.
+using Names = std::vector<std::string>;
+std::expected<UnifiedSymbolTable, GeneralError> convert_names(const Names& names) {
+    UnifiedSymbolTable table;
+    for (const auto& name : names) {
+        if (name == "bad") return std::unexpected(GeneralError("bad does not convert"));
+        table[name] = zq_core::domain::UnifiedSymbolInfo{};
+    }
+    return table;
+}
+
+TEST(InstrumentCache, StoresOnlyConvertedListsAndTreatsACachedFailureAsTheExchangeDecided) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> cached;
+        Names fetched;
+        UnconvertibleCache policy;
+        std::optional<std::string> error;  // none: loaded
+        std::size_t fetches;
+        std::string stored;
+        bool warned;
+    };
+    const std::vector<Case> cases = {
+        {"cached list", R"(["a"])", {"b"}, UnconvertibleCache::Fails, std::nullopt, 0, R"(["a"])", false},
+        {"cached failure fails",
+         R"(["bad"])",
+         {"b"},
+         UnconvertibleCache::Fails,
+         "bad does not convert",
+         0,
+         R"(["bad"])",
+         false},
+        {"cached failure fetched again",
+         R"(["bad"])",
+         {"b"},
+         UnconvertibleCache::FetchedAgain,
+         std::nullopt,
+         1,
+         R"(["b"])",
+         true},
+        {"fetched failure not stored",
+         std::nullopt,
+         {"bad"},
+         UnconvertibleCache::FetchedAgain,
+         "bad does not convert",
+         1,
+         "",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto cache = zq_core::domain::new_string_cache(4);
+        if (c.cached) ASSERT_TRUE(cache->set("key", *c.cached));
+        std::size_t fetches = 0;
+        auto fetch = [&]() -> boost::asio::awaitable<std::expected<Names, GeneralError>> {
+            ++fetches;
+            co_return c.fetched;
+        };
+        ScopedCapture capture;
+        std::optional<std::expected<LoadedInstruments<Names>, GeneralError>> loaded;
+        const std::string key = "key";
+        support::run_coroutine([&]() -> boost::asio::awaitable<void> {
+            loaded = co_await load_instruments<Names>(*cache, key, &convert_names, fetch, "venue::rest", c.policy);
+        });
+        ASSERT_TRUE(loaded);
+        if (c.error) {
+            ASSERT_FALSE(*loaded);
+            EXPECT_EQ(loaded->error().message(), *c.error);
+        } else {
+            ASSERT_TRUE(*loaded) << loaded->error().message();
+            EXPECT_EQ((*loaded)->unified.size(), (*loaded)->information.size());
+        }
+        EXPECT_EQ(fetches, c.fetches);
+        EXPECT_EQ(cache->get("key")->value_or(""), c.stored);
+        EXPECT_EQ(capture.sink().logged(
+                      {.level = Level::Warn,
+                       .contains = "Cached symbol info under key does not convert (bad does not convert); fetching"}),
+                  c.warned);
+    }
+}
+
+}  // namespace

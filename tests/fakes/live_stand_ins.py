@@ -1,0 +1,115 @@
+"""The stand-ins of a live session, each a process of its own: the Bybit stand-ins of the build (signed v5 REST API
+and private stream on loopback TLS, joined so that each order placed comes back as order messages) and the
+management stand-in (management.py). Used by the live end-to-end tests and the trader benchmark.
+
+    with bybit_stand_ins("key", "secret") as bybit, management_stand_in(secrets_path, "token") as url:
+        ...  # bybit["rest"], bybit["stream"], bybit["ca"]; the management service at `url`
+
+Both read what their process prints for as long as it runs, so a process that prints a line per order never
+blocks on a full pipe.
+"""
+
+from __future__ import annotations
+
+import contextlib
+import json
+import os
+import re
+import subprocess
+import sys
+import threading
+import time
+
+MANAGEMENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "management.py")
+LIMIT = 90  # seconds: the longest wait for anything a stand-in is asked
+
+
+def wait_for(predicate, what, limit=LIMIT):
+    deadline = time.monotonic() + limit
+    while not predicate():
+        assert time.monotonic() < deadline, f"timed out waiting for {what}"
+        time.sleep(0.05)
+
+
+def launcher():
+    """The Bybit stand-ins' executable of the build whose kestrelon module is imported."""
+    import kestrelon
+
+    build = os.path.dirname(os.path.dirname(os.path.abspath(kestrelon.__file__)))
+    path = os.path.join(build, "tests", "cpp", "bybit_stand_ins")
+    if not os.path.exists(path):
+        raise FileNotFoundError(f"no Bybit stand-ins beside the kestrelon module: {path}")
+    return path
+
+
+@contextlib.contextmanager
+def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=()):
+    """The stand-ins of the account `key` and of the (key, secret) `accounts`; `stream_faults` are the private
+    stream's fault options of bybit_stand_ins ("--refuse-login", ...). While the block runs, "lines" fills with what
+    they print, "set_equity"(key, amount) sets an account's equity, "drop_stream"(key) drops the account's stream
+    connections and refuses new ones until "accept_stream"(), and "fault"(path, kind) makes the answer to the next
+    request on the path go wrong ("drop", "late", "bad-gateway", "truncated", "not-json") after the request was
+    served; once it ends, "orders" holds the order messages they published and "accounts" the API key of each."""
+    more = [arg for account_key, account_secret in accounts
+            for arg in ("--account-key", account_key, "--account-secret", account_secret)]
+    if fill_price is not None:
+        more += ["--fill-price", fill_price]
+    more += list(stream_faults)
+    process = subprocess.Popen([launcher(), "--api-key", key, "--api-secret", secret, *more],
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    lines = []
+    reader = threading.Thread(target=lambda: lines.extend(line.rstrip("\n") for line in process.stdout), daemon=True)
+    try:
+        line = process.stdout.readline()
+        assert line, "the Bybit stand-ins did not start"
+        info = json.loads(line)
+        info["lines"] = lines
+        reader.start()
+
+        def command(line, what):
+            answered = lines.count("ok")
+            process.stdin.write(line + "\n")
+            process.stdin.flush()
+            wait_for(lambda: lines.count("ok") > answered, what)
+
+        def set_equity(account, amount):
+            command(f"equity {account} {amount}", "the equity to be set")
+
+        def count(account, path):
+            """The requests `account` has made on `path` so far."""
+            answered = len([line for line in lines if line.startswith("count ")])
+            process.stdin.write(f"count {account} {path}\n")
+            process.stdin.flush()
+            wait_for(lambda: len([line for line in lines if line.startswith("count ")]) > answered, "a count")
+            return int([line for line in lines if line.startswith("count ")][answered].split()[1])
+
+        info["set_equity"] = set_equity
+        info["drop_stream"] = lambda account: command(f"drop {account}", "the stream to be dropped")
+        info["accept_stream"] = lambda: command("accept", "the stream to be accepted again")
+        info["fault"] = lambda path, kind: command(f"fault {path} {kind}", "the fault to be set")
+        info["count"] = count
+        yield info
+    finally:
+        process.stdin.close()
+        process.wait(timeout=30)
+        if reader.is_alive():
+            reader.join(timeout=30)
+    published = [line.split(" ", 2)[1:] for line in lines if line.startswith("order ")]
+    info["orders"] = [json.loads(message) for _, message in published]
+    info["accounts"] = [account for account, _ in published]
+
+
+@contextlib.contextmanager
+def management_stand_in(secrets_path, token, *extra):
+    """The management stand-in serving the secrets of the JSON file `secrets_path` to `token` (`extra`: more
+    options of management.py); its address."""
+    process = subprocess.Popen([sys.executable, MANAGEMENT, "--port", "0", "--token", token, "--secrets",
+                                str(secrets_path), *extra], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               text=True)
+    try:
+        match = re.search(r"listening: (\S+)", process.stdout.readline())
+        assert match, "the management stand-in did not start"
+        yield match.group(1)
+    finally:
+        process.terminate()
+        process.wait(timeout=60)

@@ -1,0 +1,45 @@
+"""An order whose answer is lost on its way back raises "may have been sent", naming its client order id, never a
+send, timeout or parsing error a strategy would retry on; the order reached the exchange once and is found by that id
+among the open orders. A `Trader` session in a child interpreter against the Bybit stand-ins, which serve the order
+and then spoil its answer."""
+
+import textwrap
+
+import pytest
+from test_live_session import PRELUDE, run_trader_session
+
+SESSION = PRELUDE + textwrap.dedent("""
+    BTC = m.Symbol("BTC", "USDT")
+    async def main():
+        trader = await Trader.connect(os.environ["SECRET_ID"], os.environ["ACCESS_TOKEN"], m.Exchange.BybitLinear,
+                                      m.Environment.Testnet, False)
+        try:
+            await trader.place_order(BTC, m.OrderSide.Buy, m.OrderType.Limit, m.TimeInForce.GTC, 0.01, 26000.0, False,
+                                     False, False, client_order_id="fate-1")
+            print("placed", flush=True)
+        except Exception as error:
+            print("raised:", error, flush=True)
+        orders = await trader.get_open_orders(BTC)
+        print("open", [order.client_order_id for order in orders], flush=True)
+    asyncio.run(main())
+""")
+
+
+@pytest.mark.parametrize("fault", ["drop", "bad-gateway", "truncated"])
+def test_an_order_whose_answer_is_lost_may_have_been_sent(stand_ins, tmp_path, fault):
+    used = {}
+
+    def spoil_the_order_answer(bybit):
+        bybit["fault"]("/v5/order/create", fault)
+        used.update(bybit=bybit)
+
+    done = run_trader_session(stand_ins, tmp_path, SESSION, prepare=spoil_the_order_answer)
+    out = done.stdout.splitlines()
+    assert done.returncode == 0, done.stderr[-4000:]
+    assert out[0].startswith("raised: An error occurred while calling the exchange's rest API: Type: MaybeSent "
+                             'Message: Order with client order id "fate-1": POST request, request_id: '), out
+    assert ", may have been sent: " in out[0], out
+    assert out[1] == "open ['fate-1']", out
+    # The stand-ins publish each order they take once, as New.
+    placed = [o["data"][0] for o in used["bybit"]["orders"] if o["data"][0]["orderLinkId"] == "fate-1"]
+    assert [o["orderStatus"] for o in placed] == ["New"]
