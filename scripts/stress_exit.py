@@ -26,6 +26,7 @@ from pathlib import Path
 
 RUN_TIMEOUT_SECONDS = 600
 EXCERPT_LINES = 25
+FAILURE_LINES = 6
 
 
 @dataclass
@@ -81,7 +82,12 @@ def run_once(program: Program, index: int, lock: threading.Lock) -> None:
             return
         output.seek(0)
         lines = output.read().decode(errors="replace").splitlines()
-    excerpt = "\n".join("    " + line for line in lines[-EXCERPT_LINES:])
+    # The first assertion that failed, if any (a test's later output can push it out of the tail), then the tail.
+    first_failure = next((i for i, line in enumerate(lines) if line.endswith(": Failure")), None)
+    shown = lines[-EXCERPT_LINES:]
+    if first_failure is not None and first_failure < len(lines) - EXCERPT_LINES:
+        shown = lines[first_failure:first_failure + FAILURE_LINES] + ["..."] + shown
+    excerpt = "\n".join("    " + line for line in shown)
     with lock:
         program.failures.append(test)
         print(f"FAILED {program.path.name} {test} (run {index + 1}): {status}\n{excerpt}", flush=True)
