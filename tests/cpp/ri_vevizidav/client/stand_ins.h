@@ -1,7 +1,8 @@
 #pragma once
 
 // The stand-ins of the factory tests, one set for the whole binary: the process reads KESTRELON_ENDPOINT_OVERRIDES
-// once, so it is set before any client is built, and the clients reach the stand-ins only through it.
+// once, so it is set before any client is built, and the clients reach the stand-ins only through it. The set is
+// built by the first test that needs it and ends with the test program, before the statics are destroyed.
 
 #include <cstdlib>
 #include <string>
@@ -13,6 +14,7 @@
 #include "support/okx_stand_in.h"
 #include "support/okx_ws_stand_in.h"
 #include "support/test_ca.h"
+#include "support/test_main.h"
 
 struct Shared {
     support::TestCa ca;
@@ -39,6 +41,7 @@ struct Shared {
 };
 
 inline Shared& shared() {
-    static Shared instance;
-    return instance;
+    static Shared* const instance = new Shared();
+    [[maybe_unused]] static const bool ended = support::at_test_program_end([] { delete instance; });
+    return *instance;
 }
