@@ -197,11 +197,10 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
     auto send = std::make_shared<const StrategyRequestSender>(std::move(channels.request_tx),
                                                               services.timings.strategy_response_timeout, seat);
     auto shutdown = std::make_shared<detail::ShutdownReceiver>(std::move(shutdown_rx));
-    std::unique_ptr<Runtime> runtime(new Runtime(std::move(params), std::move(handler), std::move(services),
-                                                 std::move(shutdown), order_updates->subscription(),
-                                                 trades->subscription(), market_updates->subscription(),
-                                                 active_orders->subscription(),
-                                                 std::move(served_requests), std::move(seat), std::move(send)));
+    std::unique_ptr<Runtime> runtime(
+        new Runtime(std::move(params), std::move(handler), std::move(services), std::move(shutdown),
+                    order_updates->subscription(), trades->subscription(), market_updates->subscription(),
+                    active_orders->subscription(), std::move(served_requests), std::move(seat), std::move(send)));
     runtime->in_order_rx_ = std::move(in_order);
     co_return runtime;
 }

@@ -61,8 +61,8 @@ void log_trader_event(const trader::MarketUpdate& update, LoopFlavor flavor) {
     if (flavor == LoopFlavor::Backtest) {
         KN_LOG_INFO(log_target, "Received market update: {} & {}", debug_arg(update.first), debug_arg(update.second));
     } else {
-        KN_LOG_INFO(log_target, "Received market update: {}(equity) and {}(available_balance)",
-                    debug_arg(update.first), debug_arg(update.second));
+        KN_LOG_INFO(log_target, "Received market update: {}(equity) and {}(available_balance)", debug_arg(update.first),
+                    debug_arg(update.second));
     }
 }
 

@@ -71,7 +71,8 @@ Awaitable<void> until_removed(platform::async::StopToken stop, Awaitable<void> l
 }  // namespace
 
 void start_forwarding(platform::async::Executor ex, const std::shared_ptr<FollowerEntry>& entry,
-                      trader::EventReceiver<records::Trade> trades, trader::EventReceiver<trader::MarketUpdate> market_updates,
+                      trader::EventReceiver<records::Trade> trades,
+                      trader::EventReceiver<trader::MarketUpdate> market_updates,
                       trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate> order_updates,
                       const BroadcastSender<runtime::CopyTradeUpdate>& copy_trades) {
     const std::string user_id = entry->user.id;

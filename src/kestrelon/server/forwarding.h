@@ -16,7 +16,8 @@
 namespace kestrelon::server {
 
 void start_forwarding(platform::async::Executor ex, const std::shared_ptr<FollowerEntry>& entry,
-                      trader::EventReceiver<records::Trade> trades, trader::EventReceiver<trader::MarketUpdate> market_updates,
+                      trader::EventReceiver<records::Trade> trades,
+                      trader::EventReceiver<trader::MarketUpdate> market_updates,
                       trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate> order_updates,
                       const platform::async::BroadcastSender<runtime::CopyTradeUpdate>& copy_trades);
 

@@ -420,7 +420,9 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
     co_return std::move(receiver);
 }
 
-Awaitable<TraderResult<EventReceiver<Trade>>> ExchangeTrader::subscribe_trade() { co_return inner_->trades.subscribe(); }
+Awaitable<TraderResult<EventReceiver<Trade>>> ExchangeTrader::subscribe_trade() {
+    co_return inner_->trades.subscribe();
+}
 
 Awaitable<TraderResult<EventReceiver<MarketUpdate>>> ExchangeTrader::subscribe_market_update() {
     co_return inner_->market_updates.subscribe();

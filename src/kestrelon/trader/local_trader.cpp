@@ -297,9 +297,14 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
     const Executor executor = co_await boost::asio::this_coro::executor;
     const std::size_t capacity = options.channel_capacity;
     auto in_order = platform::async::broadcast<TraderEvent>(capacity).first;
-    auto channels = std::make_unique<LocalTrader::Channels>(LocalTrader::Channels{
-        in_order, EventSender<UnifiedOrderUpdate>(capacity, in_order), EventSender<Trade>(capacity, in_order),
-        EventChannel<MarketUpdate>(capacity), EventSender<std::vector<ActiveOrder>>(capacity, in_order), {}, {}});
+    auto channels = std::make_unique<LocalTrader::Channels>(
+        LocalTrader::Channels{in_order,
+                              EventSender<UnifiedOrderUpdate>(capacity, in_order),
+                              EventSender<Trade>(capacity, in_order),
+                              EventChannel<MarketUpdate>(capacity),
+                              EventSender<std::vector<ActiveOrder>>(capacity, in_order),
+                              {},
+                              {}});
     if (options.active_order_clock.value_or(ActiveOrderClock::Data) == ActiveOrderClock::Data) {
         channels->active_order_due.emplace(data_period(setup.active_order_interval, options.active_order_period));
     } else {
@@ -438,7 +443,9 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> LocalTrader::subscrib
     co_return channels_->order_updates.subscribe();
 }
 
-Awaitable<TraderResult<EventReceiver<Trade>>> LocalTrader::subscribe_trade() { co_return channels_->trades.subscribe(); }
+Awaitable<TraderResult<EventReceiver<Trade>>> LocalTrader::subscribe_trade() {
+    co_return channels_->trades.subscribe();
+}
 
 Awaitable<TraderResult<EventReceiver<MarketUpdate>>> LocalTrader::subscribe_market_update() {
     co_return channels_->market_updates.subscribe();

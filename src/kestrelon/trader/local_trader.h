@@ -82,13 +82,11 @@ public:
     TraderResult<zq_core::domain::OrderResponse> place_order_now(OrderRequest request) override;
     TraderResult<zq_core::domain::OrderResponse> cancel_order_now(zq_core::domain::CancelOrderRequest request) override;
 
-    Awaitable<TraderResult<EventReceiver<zq_core::domain::UnifiedOrderUpdate>>>
-    subscribe_order_update() override;
+    Awaitable<TraderResult<EventReceiver<zq_core::domain::UnifiedOrderUpdate>>> subscribe_order_update() override;
     Awaitable<TraderResult<EventReceiver<Trade>>> subscribe_trade() override;
     // The local trader publishes no market updates: the receiver stays silent.
     Awaitable<TraderResult<EventReceiver<MarketUpdate>>> subscribe_market_update() override;
-    Awaitable<TraderResult<EventReceiver<std::vector<ActiveOrder>>>>
-    subscribe_active_order_interval() override;
+    Awaitable<TraderResult<EventReceiver<std::vector<ActiveOrder>>>> subscribe_active_order_interval() override;
     std::optional<platform::async::BroadcastReceiver<TraderEvent>> subscribe_in_order() override;
 
     // The latest balance point's value, whatever the symbol.

@@ -216,7 +216,7 @@ public:
 
     std::chrono::milliseconds update_delay{0};
     bool immediate_updates = false;
-    std::function<void()> on_update;  // after each update, e.g. to publish a fill
+    std::function<void()> on_update;                                        // after each update, e.g. to publish a fill
     std::function<void(const UnifiedOrderUpdate&)> on_handle_order_update;  // e.g. to book the fill's trade
     bool fail_update = false;
     std::optional<std::string> performance_error;

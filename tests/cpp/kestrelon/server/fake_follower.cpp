@@ -3,10 +3,7 @@
 namespace test_hub {
 
 FakeFollower::FakeFollower(Events& events, std::size_t channel_capacity)
-    : trades(channel_capacity),
-      market_updates(channel_capacity),
-      order_updates(channel_capacity),
-      events_(events) {}
+    : trades(channel_capacity), market_updates(channel_capacity), order_updates(channel_capacity), events_(events) {}
 
 void FakeFollower::hold_dispatches() {
     held_ = std::make_unique<std::pair<platform::async::StopSource, platform::async::StopToken>>(

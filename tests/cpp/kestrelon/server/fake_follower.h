@@ -50,8 +50,7 @@ public:
     void record_drawdown(double fraction) override { drawdown_.store(fraction); }
     double drawdown() const override { return drawdown_.load(); }
     Awaitable<server::FollowerResult<trader::EventReceiver<records::Trade>>> subscribe_trades() override;
-    Awaitable<server::FollowerResult<trader::EventReceiver<trader::MarketUpdate>>>
-    subscribe_market_updates() override;
+    Awaitable<server::FollowerResult<trader::EventReceiver<trader::MarketUpdate>>> subscribe_market_updates() override;
     Awaitable<server::FollowerResult<trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate>>>
     subscribe_order_updates() override;
     Awaitable<server::FollowerResult<std::vector<server::OpenOrder>>> open_orders(

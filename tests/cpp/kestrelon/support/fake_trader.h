@@ -79,15 +79,13 @@ public:
         co_return cancel_order_now(std::move(request));
     }
 
-    trader::Awaitable<TraderResult<trader::EventReceiver<UnifiedOrderUpdate>>> subscribe_order_update()
-        override {
+    trader::Awaitable<TraderResult<trader::EventReceiver<UnifiedOrderUpdate>>> subscribe_order_update() override {
         co_return order_updates_.subscribe();
     }
     trader::Awaitable<TraderResult<trader::EventReceiver<records::Trade>>> subscribe_trade() override {
         co_return trades_tx_.subscribe();
     }
-    trader::Awaitable<TraderResult<trader::EventReceiver<trader::MarketUpdate>>> subscribe_market_update()
-        override {
+    trader::Awaitable<TraderResult<trader::EventReceiver<trader::MarketUpdate>>> subscribe_market_update() override {
         co_return market_tx_.subscribe();
     }
     trader::Awaitable<TraderResult<trader::EventReceiver<std::vector<trader::ActiveOrder>>>>
