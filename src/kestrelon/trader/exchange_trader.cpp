@@ -104,14 +104,17 @@ TraderResult<std::string> broker_code() {
     return code;
 }
 
-// Publishes the update on the trader's channel unless it repeats the order's last one; waits while the channel
-// holds its capacity of updates, so a subscriber that falls behind slows the stream and loses nothing.
+// Publishes the update on the trader's channel unless it repeats the order's last one; waits while a subscriber
+// has the channel's capacity of updates to take, so one that falls behind slows the stream and loses nothing.
 Awaitable<void> deliver(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledger, UnifiedOrderUpdate update) {
     if (!ledger.admit(update)) {
         KN_LOG_DEBUG(log_target, "Order update of order {} skipped: it repeats the last one", update.exchange_order_id);
         co_return;
     }
-    co_await tx.wait_and_send(std::move(update));
+    auto sending = tx.wait_and_send(std::move(update));
+    if (auto sent = co_await std::move(sending); !sent) {
+        KN_LOG_ERROR(log_target, "Failed to forward order to order_update channel: {}", sent.error().display());
+    }
 }
 
 // Converts the account's order records and publishes each change once on the trader's channel, as long as the

@@ -100,11 +100,14 @@ public:
         return *pushed;
     }
 
-    // Publishes once fewer than `capacity` events are held; with no subscriber the value goes to nobody at once.
-    platform::async::Awaitable<void> wait_and_send(T value) {
-        if (tx_->receiver_count() == 0) co_return;
+    // Publishes once fewer than `capacity` events are held; fails at once, with the value, when there is no
+    // subscriber.
+    platform::async::Awaitable<std::expected<void, platform::async::SendError<T>>> wait_and_send(T value) {
+        if (tx_->receiver_count() == 0) co_return std::unexpected(platform::async::SendError<T>{std::move(value)});
         auto sending = tx_->send(std::move(value));
-        (void)co_await std::move(sending);  // fails only once no receiver is left, which the trader's own prevents
+        auto sent = co_await std::move(sending);  // fails only once no receiver of any kind is left: never here
+        if (!sent) co_return std::unexpected(platform::async::SendError<T>{std::move(sent.error().value)});
+        co_return std::expected<void, platform::async::SendError<T>>{};
     }
 
 private:

@@ -114,7 +114,9 @@ TEST(TraderLoops, ABurstOfFillsArrivesWholeEachUpdateBeforeItsTrade) {
             UnifiedOrderUpdate fill;
             fill.client_order_id = "c" + std::to_string(i);
             fill.filled_size = i;
-            co_await updates.wait_and_send(std::move(fill));  // waits while four are held
+            auto sending = updates.wait_and_send(std::move(fill));  // waits while four are held
+            auto sent = co_await std::move(sending);
+            EXPECT_TRUE(sent.has_value());
         }
     };
     run(burst(updates));
