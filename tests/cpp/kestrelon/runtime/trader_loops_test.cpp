@@ -93,13 +93,14 @@ TEST(TraderLoops, ABurstOfFillsArrivesWholeEachUpdateBeforeItsTrade) {
         (void)trades.send(records::Trade{fill.filled_size});
     };
     auto channels = StrategyChannels::create();
-    auto send = std::make_shared<const StrategyRequestSender>(channels.request_tx, 10s);
+    auto send = std::make_shared<const StrategyRequestSender>(std::move(channels.request_tx), 10s);
     auto [shutdown_tx, shutdown_rx] = platform::async::bounded_queue<std::monostate>(1);
     const auto executor = platform::async::runtime().executor();
-    platform::async::spawn(executor,
-                           strategy_request_task(std::move(channels.request_rx),
-                                                 std::make_shared<StrategySeat>(std::move(strategy)), shutdown_tx),
-                           "strategy");
+    platform::async::spawn(
+        executor,
+        strategy_request_task(std::move(channels.request_rx), std::make_shared<StrategySeat>(std::move(strategy)),
+                              std::move(shutdown_tx)),
+        "strategy");
     auto handler = std::make_shared<FakeHandler>(journal);
     handler->order_update_delay = 2ms;
     handler->trade_delay = 1ms;
@@ -135,6 +136,14 @@ TEST(TraderLoops, ABurstOfFillsArrivesWholeEachUpdateBeforeItsTrade) {
         if (i > 1) EXPECT_LT(at("on_order_update:c" + std::to_string(i - 1)), update);
     }
     EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+
+    // Nothing of this run outlives the test: the loops end, then the strategy's task with its last sender.
+    order_loop.abort();
+    trade.abort();
+    run(order_loop.join());
+    run(trade.join());
+    send.reset();
+    EXPECT_TRUE(run(shutdown_rx.recv()).has_value());
 }
 
 TEST(CopyTradeLoop, HandlerErrorsAreLoggedAndAClosedChannelIdlesTheLoop) {
