@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """A fill pushed on the Bybit stand-in's private stream (loopback TLS) to the strategy's `on_order_update` in a
-LiveTestnet run: p50 and p99 over fills pushed 2 ms apart, each carrying the wall-clock time of its push as its client
-order id (the stand-ins' "fills" command). The run reads its candles from the market-data stand-in and its
-credentials from a keys file.
+LiveTestnet run, and to `listen_order_update` of a `Trader`: p50 and p99 over fills pushed 2 ms apart, each carrying
+the wall-clock time of its push as its client order id (the stand-ins' "fills" command). The run reads its candles
+from the market-data stand-in and its credentials from a keys file; the `Trader` its credentials from the
+management stand-in. The difference between the two is the run's own share: its order-update loop and the
+HandleOrderUpdate request the strategy gets first.
 
     PYTHONPATH=build/python python3 bench/python/bench_fill.py [--fills 2000]
 
 Needs the stand-ins launcher of a build with the test support (build*/tests/cpp/bybit_stand_ins beside the module,
-or the one KESTRELON_BYBIT_STAND_INS names). Prints one JSON object: fill_to_on_order_update_us {p50, p99}, fills.
+or the one KESTRELON_BYBIT_STAND_INS names) and grpcio-tools for the management stand-in. Prints one JSON object:
+fill_to_on_order_update_us {p50, p99}, fill_to_listen_order_update_us {p50, p99}, fills.
 """
 
 import argparse
@@ -25,8 +28,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "fakes"))
 import live_stand_ins  # noqa: E402
 import stand_ins  # noqa: E402
 
-KEY, SECRET = "bench-key", "bench-secret"
-LIMIT = 120  # seconds for the whole run
+KEY, SECRET, TOKEN = "bench-key", "bench-secret", "bench-token"
+LIMIT = 120  # seconds for each wait
 
 RUN = textwrap.dedent("""
     import asyncio, json, sys, time
@@ -59,9 +62,60 @@ RUN = textwrap.dedent("""
 """)
 
 
+TRADER = textwrap.dedent("""
+    import asyncio, sys, time
+    from kestrelon import models as m
+    from kestrelon.trader import Trader
+
+    async def main():
+        trader = await Trader.connect("s", sys.argv[1], m.Exchange.BybitLinear, m.Environment.Testnet, False)
+        await trader.subscribe_order_update()
+        print("connected", flush=True)
+        while True:
+            update = await trader.listen_order_update()
+            if update.client_order_id.isdigit():
+                print((time.time_ns() - int(update.client_order_id)) / 1000, flush=True)
+    try:
+        asyncio.run(main())
+    except KeyboardInterrupt:
+        pass
+""")
+
+
 def percentiles(samples):
     samples = sorted(samples)
     return {"p50": round(samples[len(samples) // 2], 1), "p99": round(samples[int(len(samples) * 0.99)], 1)}
+
+
+def latencies(bybit, folder, script, args, env, fills):
+    """Runs `script` with `args` until it prints "connected", then pushes fills until one reaches it (those pushed
+    before it listened went to nobody), then `fills` more: the latency it printed of each."""
+    path = os.path.join(folder, "child.py")
+    with open(path, "w") as f:
+        f.write(script)
+    process = subprocess.Popen([sys.executable, path, *args], env=env, text=True, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL)
+    lines = []
+    reader = threading.Thread(target=lambda: lines.extend(line.strip() for line in process.stdout), daemon=True)
+    reader.start()
+    try:
+        live_stand_ins.wait_for(lambda: "connected" in lines, "the session to connect", LIMIT)
+        for _ in range(LIMIT * 10):
+            bybit["fills"](KEY, 1)
+            if len(lines) > 1:
+                break
+        live_stand_ins.wait_for(lambda: len(lines) > 1, "the session to listen", LIMIT)
+        start = len(lines)
+        bybit["fills"](KEY, fills)
+        live_stand_ins.wait_for(lambda: len(lines) >= start + fills, "every fill to arrive", LIMIT)
+        return [float(line) for line in lines[start:start + fills]]
+    finally:
+        process.send_signal(signal.SIGINT)
+        try:
+            process.wait(timeout=LIMIT)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
 
 
 def measure(fills):
@@ -73,38 +127,19 @@ def measure(fills):
             json.dump([{"exchange": "bybit_linear", "api_key": KEY, "api_secret": SECRET,
                         "environment": "testnet"}], f)
         os.chmod(keys, 0o600)
-        script = os.path.join(folder, "run.py")
-        with open(script, "w") as f:
-            f.write(RUN)
+        secrets = os.path.join(folder, "secrets.json")
+        with open(secrets, "w") as f:
+            json.dump([{"id": "s", "values": {"type": "exchange", "data": {
+                "exchange": "bybit_linear", "api_key": KEY, "api_secret": SECRET, "environment": "testnet"}}}], f)
         stream_origin = bybit["stream"].split("/v5/")[0]
         env = {**os.environ, **market.environment, "SSL_CERT_FILE": bybit["ca"],
                "KESTRELON_ENDPOINT_OVERRIDES": f"https://api-testnet.bybit.com={bybit['rest']},"
                                                f"wss://stream-testnet.bybit.com={stream_origin}"}
-        process = subprocess.Popen([sys.executable, script, keys], env=env, text=True, stdout=subprocess.PIPE,
-                                   stderr=subprocess.DEVNULL)
-        lines = []
-        reader = threading.Thread(target=lambda: lines.extend(line.strip() for line in process.stdout), daemon=True)
-        reader.start()
-        try:
-            live_stand_ins.wait_for(lambda: "connected" in lines, "the run to connect", LIMIT)
-            # Once its loops listen, a fill reaches the strategy; those pushed before went to nobody.
-            for _ in range(LIMIT * 10):
-                bybit["fills"](KEY, 1)
-                if len(lines) > 1:
-                    break
-            live_stand_ins.wait_for(lambda: len(lines) > 1, "the run's loops to listen", LIMIT)
-            start = len(lines)
-            bybit["fills"](KEY, fills)
-            live_stand_ins.wait_for(lambda: len(lines) >= start + fills, "every fill to reach the strategy", LIMIT)
-            latencies = [float(line) for line in lines[start:start + fills]]
-        finally:
-            process.send_signal(signal.SIGINT)
-            try:
-                process.wait(timeout=LIMIT)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-    return {"fill_to_on_order_update_us": percentiles(latencies), "fills": fills}
+        run = latencies(bybit, folder, RUN, [keys], env, fills)
+        with live_stand_ins.management_stand_in(secrets, TOKEN) as url:
+            session = latencies(bybit, folder, TRADER, [TOKEN], {**env, "MANAGEMENT_API_URL": url}, fills)
+    return {"fill_to_on_order_update_us": percentiles(run), "fill_to_listen_order_update_us": percentiles(session),
+            "fills": fills}
 
 
 def main():
