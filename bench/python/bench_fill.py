@@ -32,7 +32,7 @@ KEY, SECRET, TOKEN = "bench-key", "bench-secret", "bench-token"
 LIMIT = 120  # seconds for each wait
 
 RUN = textwrap.dedent("""
-    import asyncio, json, sys, time
+    import asyncio, contextlib, sys, time
     from kestrelon import models as m, runtime
 
     class Strategy:
@@ -51,23 +51,21 @@ RUN = textwrap.dedent("""
                              ["candles-1m-BTC/USDT-bybit_linear"], False, 1, api_key="key", api_secret="secret",
                              exchange_keys=sys.argv[1], data_count=3)
 
-    async def main():
-        rt = await runtime.Runtime.connect(config, Strategy())
+    async def run():
+        connected = await runtime.Runtime.connect(config, Strategy())
         print("connected", flush=True)
-        await rt.start()
-    try:
-        asyncio.run(main())
-    except KeyboardInterrupt:
-        pass
+        await connected.start()
+    with contextlib.suppress(KeyboardInterrupt):
+        asyncio.run(run())
 """)
 
 
 TRADER = textwrap.dedent("""
-    import asyncio, sys, time
+    import asyncio, contextlib, sys, time
     from kestrelon import models as m
     from kestrelon.trader import Trader
 
-    async def main():
+    async def listen():
         trader = await Trader.connect("s", sys.argv[1], m.Exchange.BybitLinear, m.Environment.Testnet, False)
         await trader.subscribe_order_update()
         print("connected", flush=True)
@@ -75,10 +73,8 @@ TRADER = textwrap.dedent("""
             update = await trader.listen_order_update()
             if update.client_order_id.isdigit():
                 print((time.time_ns() - int(update.client_order_id)) / 1000, flush=True)
-    try:
-        asyncio.run(main())
-    except KeyboardInterrupt:
-        pass
+    with contextlib.suppress(KeyboardInterrupt):
+        asyncio.run(listen())
 """)
 
 
