@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """A fill pushed on the Bybit stand-in's private stream (loopback TLS) to the strategy's `on_order_update` in a
-LiveTestnet run, and to `listen_order_update` of a `Trader`: p50 and p99 over fills pushed 2 ms apart, each carrying
-the wall-clock time of its push as its client order id (the stand-ins' "fills" command). The run reads its candles
+LiveTestnet run, and to `listen_order_update` of a `Trader`: p50 and p99 over fills pushed one at a time, each
+carrying the wall-clock time of its push as its client order id (the stand-ins' "fills" command). The run reads its candles
 from the market-data stand-in and its credentials from a keys file; the `Trader` its credentials from the
 management stand-in. The difference between the two is the run's own share: its order-update loop and the
 HandleOrderUpdate request the strategy gets first.
 
-    PYTHONPATH=build/python python3 bench/python/bench_fill.py [--fills 2000]
+    PYTHONPATH=build/python python3 bench/python/bench_fill.py [--fills 1000]
 
 Needs the stand-ins launcher of a build with the test support (build*/tests/cpp/bybit_stand_ins beside the module,
 or the one KESTRELON_BYBIT_STAND_INS names) and grpcio-tools for the management stand-in. Prints one JSON object:
@@ -85,7 +85,8 @@ def percentiles(samples):
 
 def latencies(bybit, folder, script, args, env, fills):
     """Runs `script` with `args` until it prints "connected", then pushes fills until one reaches it (those pushed
-    before it listened went to nobody), then `fills` more: the latency it printed of each."""
+    before it listened went to nobody), then `fills` more, each once the one before has arrived: the latency it
+    printed of each."""
     path = os.path.join(folder, "child.py")
     with open(path, "w") as f:
         f.write(script)
@@ -102,8 +103,9 @@ def latencies(bybit, folder, script, args, env, fills):
                 break
         live_stand_ins.wait_for(lambda: len(lines) > 1, "the session to listen", LIMIT)
         start = len(lines)
-        bybit["fills"](KEY, fills)
-        live_stand_ins.wait_for(lambda: len(lines) >= start + fills, "every fill to arrive", LIMIT)
+        for i in range(1, fills + 1):  # one at a time: the time each takes, not a queue behind the one before
+            bybit["fills"](KEY, 1)
+            live_stand_ins.wait_for(lambda: len(lines) >= start + i, "the fill to arrive", LIMIT)
         return [float(line) for line in lines[start:start + fills]]
     finally:
         process.send_signal(signal.SIGINT)
@@ -140,7 +142,7 @@ def measure(fills):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--fills", type=int, default=2000)
+    parser.add_argument("--fills", type=int, default=1000)
     args = parser.parse_args()
     print(json.dumps(measure(args.fills)))
 
