@@ -40,7 +40,7 @@ struct Session {
     ri_vevizidav::client::FactorySettings settings;
     std::shared_ptr<ExchangeTrader> trader;
     std::optional<ri_vevizidav::bybit::linear::rest::Client> bare;
-    std::optional<platform::async::BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>> updates;
+    std::optional<kestrelon::trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate>> updates;
 
     Session() {
         rest.report_orders([this](std::string message) { stream.push(std::move(message)); });

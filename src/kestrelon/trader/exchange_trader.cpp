@@ -8,7 +8,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "kestrelon/trader/common.h"
-#include "kestrelon/trader/event_forwarding.h"
+#include "kestrelon/trader/active_order_publisher.h"
 #include "kestrelon/trader/order_ledger.h"
 #include "kestrelon/trader/order_reconciliation.h"
 #include "kestrelon/trader/order_stream.h"
@@ -31,8 +31,6 @@ namespace {
 constexpr std::string_view log_target = "kestrelon::trader::exchange_trader";
 constexpr std::size_t kOwnCacheCapacity = 1000;
 
-using platform::async::BroadcastReceiver;
-using platform::async::BroadcastSender;
 using platform::async::Executor;
 using platform::async::QueueReceiver;
 using zq_core::domain::CancelOrderRequest;
@@ -44,15 +42,6 @@ using zq_core::domain::GeneralError;
 using zq_core::domain::OrderResponse;
 using zq_core::domain::OrderTypeKind;
 using zq_core::domain::UnifiedOrderUpdate;
-
-constexpr ForwardTexts order_update_texts{"Failed to receive order update from ExchangeTrader: ",
-                                          "Failed to forward order update to client's order update channel: "};
-constexpr ForwardTexts trade_texts{"Failed to received opened trade from ExchangeTrader: ",
-                                   "Failed to forward opened trade to client's opened trade channel: ", ","};
-constexpr ForwardTexts market_update_texts{"Failed to receive market updates from ExchangeTrader: ",
-                                           "Failed to forward market updates to client's closed trade channel: "};
-constexpr ForwardTexts active_order_texts{"Failed to receive active order intervals from ExchangeTrader: ",
-                                          "Failed to forward market updates to client's closed treade channel: "};
 
 TraderError rest_error(const ri_vevizidav::client::RestClientError& error) {
     return GeneralError::wrap(error, error.to_string());
@@ -115,27 +104,31 @@ TraderResult<std::string> broker_code() {
     return code;
 }
 
+// Publishes the update on the trader's channel unless it repeats the order's last one; waits while a subscriber
+// has the channel's capacity of updates to take, so one that falls behind slows the stream and loses nothing.
+Awaitable<void> deliver(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledger, UnifiedOrderUpdate update) {
+    if (!ledger.admit(update)) {
+        KN_LOG_DEBUG(log_target, "Order update of order {} skipped: it repeats the last one", update.exchange_order_id);
+        co_return;
+    }
+    auto sending = tx.wait_and_send(std::move(update));
+    if (auto sent = co_await std::move(sending); !sent) {
+        KN_LOG_ERROR(log_target, "Failed to forward order to order_update channel: {}", sent.error().display());
+    }
+}
+
 // Converts the account's order records and publishes each change once on the trader's channel, as long as the
 // trader lives; after the stream was down, what REST tells of the orders it knew as unfinished comes first.
-Awaitable<void> run_order_stream(std::unique_ptr<OrderStream> stream, BroadcastSender<UnifiedOrderUpdate> tx,
+Awaitable<void> run_order_stream(std::unique_ptr<OrderStream> stream, EventChannel<UnifiedOrderUpdate> tx,
                                  SymbolInfoByName by_name, SymbolInfoByPair by_pair, SharedRestClient rest,
                                  std::shared_ptr<OrderLedger> ledger) {
-    const auto deliver = [&tx, &ledger](UnifiedOrderUpdate update) {
-        if (!ledger->admit(update)) {
-            KN_LOG_DEBUG(log_target, "Order update of order {} skipped: it repeats the last one",
-                         update.exchange_order_id);
-            return;
-        }
-        if (auto sent = tx.send(std::move(update)); !sent) {
-            KN_LOG_ERROR(log_target, "Failed to forward order to order_update channel: {}", sent.error().display());
-        }
-    };
     for (;;) {
         auto pulling = stream->next();
         OrderStreamEvent event = co_await std::move(pulling);
         if (event.resumed) {
-            auto reconciling = reconcile_orders(rest, ledger, deliver);
-            co_await std::move(reconciling);
+            auto reconciling = reconcile_orders(rest, ledger);
+            auto announced = co_await std::move(reconciling);
+            for (auto& update : announced) co_await deliver(tx, *ledger, std::move(update));
         }
         const bybit::ws::client::Item& item = event.item;
         if (!item) continue;
@@ -156,7 +149,7 @@ Awaitable<void> run_order_stream(std::unique_ptr<OrderStream> stream, BroadcastS
                             update.error().message());
                 continue;
             }
-            deliver(std::move(*update));
+            co_await deliver(tx, *ledger, std::move(*update));
         }
     }
 }
@@ -168,33 +161,26 @@ struct ExchangeTrader::Inner {
         : executor(std::move(executor)),
           access(std::move(access)),
           cache(std::move(cache)),
-          capacity(capacity),
-          order_updates(platform::async::broadcast<UnifiedOrderUpdate>(capacity).first),
-          trades(platform::async::broadcast<Trade>(capacity).first),
-          market_updates(platform::async::broadcast<MarketUpdate>(capacity).first),
-          active_orders(platform::async::broadcast<std::vector<ActiveOrder>>(capacity).first) {}
+          order_updates(capacity),
+          trades(capacity),
+          market_updates(capacity),
+          active_orders(capacity) {}
 
     Executor executor;
     ExchangeAccess access;
     zq_core::domain::SharedCache cache;
-    std::size_t capacity;
-    // The trader's channels: their senders live here and in the trader's own tasks, so the forwarding task of a
-    // subscription ends when the trader goes.
-    BroadcastSender<UnifiedOrderUpdate> order_updates;
-    BroadcastSender<Trade> trades;
-    BroadcastSender<MarketUpdate> market_updates;
-    BroadcastSender<std::vector<ActiveOrder>> active_orders;
+    // The trader's channels, which every subscriber reads directly: their senders live here and in the trader's
+    // own tasks, so a subscriber's receiver closes when the trader goes.
+    EventChannel<UnifiedOrderUpdate> order_updates;
+    EventChannel<Trade> trades;
+    EventChannel<MarketUpdate> market_updates;
+    EventChannel<std::vector<ActiveOrder>> active_orders;
     platform::async::TaskHandle active_order_task;
     platform::async::TaskHandle position_check_task;
     platform::async::AsyncMutex stream_lock;  // one private order stream, opened by the first subscription
     platform::async::TaskHandle stream_task;
     // The orders of the account as the stream and the placements tell them, shared with the stream task.
     std::shared_ptr<OrderLedger> ledger = std::make_shared<OrderLedger>();
-
-    template <class T>
-    BroadcastReceiver<T> subscribe(const BroadcastSender<T>& source, ForwardTexts texts, std::string name) {
-        return subscribe_forwarded<T>(executor, source.subscribe(), capacity, texts, log_target, std::move(name));
-    }
 };
 
 struct ExchangeTraderBuilder {
@@ -396,7 +382,7 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::cancel_order(CancelOrderR
                             std::move(cancelled->client_order_id), platform::json::Value()};
 }
 
-Awaitable<TraderResult<BroadcastReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subscribe_order_update() {
+Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subscribe_order_update() {
     const auto topic = order_topic(credential_.exchange());
     if (!topic) {
         co_return std::unexpected(
@@ -434,20 +420,19 @@ Awaitable<TraderResult<BroadcastReceiver<UnifiedOrderUpdate>>> ExchangeTrader::s
     } else {
         KN_LOG_INFO(log_target, "Subscribed to {}'s private order updates", account_text(credential_));
     }
-    co_return subscribe_forwarded<UnifiedOrderUpdate>(inner_->executor, std::move(receiver), inner_->capacity,
-                                                      order_update_texts, log_target, "exchange trader order updates");
+    co_return std::move(receiver);
 }
 
-Awaitable<TraderResult<BroadcastReceiver<Trade>>> ExchangeTrader::subscribe_trade() {
-    co_return inner_->subscribe(inner_->trades, trade_texts, "exchange trader trades");
+Awaitable<TraderResult<EventReceiver<Trade>>> ExchangeTrader::subscribe_trade() {
+    co_return inner_->trades.subscribe();
 }
 
-Awaitable<TraderResult<BroadcastReceiver<MarketUpdate>>> ExchangeTrader::subscribe_market_update() {
-    co_return inner_->subscribe(inner_->market_updates, market_update_texts, "exchange trader market updates");
+Awaitable<TraderResult<EventReceiver<MarketUpdate>>> ExchangeTrader::subscribe_market_update() {
+    co_return inner_->market_updates.subscribe();
 }
 
-Awaitable<TraderResult<BroadcastReceiver<std::vector<ActiveOrder>>>> ExchangeTrader::subscribe_active_order_interval() {
-    co_return inner_->subscribe(inner_->active_orders, active_order_texts, "exchange trader active orders");
+Awaitable<TraderResult<EventReceiver<std::vector<ActiveOrder>>>> ExchangeTrader::subscribe_active_order_interval() {
+    co_return inner_->active_orders.subscribe();
 }
 
 Awaitable<TraderResult<double>> ExchangeTrader::get_current_available_balance(CurrencyPair symbol) {

@@ -62,7 +62,7 @@ bool eventually(const std::function<bool()>& done) {
 }
 
 template <class T>
-auto next_of(platform::async::BroadcastReceiver<T>& rx) {
+auto next_of(EventReceiver<T>& rx) {
     auto got = run(platform::async::timeout(10s, rx.recv()));
     EXPECT_TRUE(got.has_value()) << "nothing arrived within 10 s";
     return got.value_or(
@@ -487,7 +487,7 @@ TEST_F(ExchangeTraderTest, HandledUpdateBooksItsTradeOnceAndIsNotPublishedAgain)
 TEST_F(ExchangeTraderTest, OneStreamServesEverySubscriptionOnce) {
     auto trader = built();
     ASSERT_TRUE(trader);
-    std::vector<platform::async::BroadcastReceiver<UnifiedOrderUpdate>> receivers;
+    std::vector<EventReceiver<UnifiedOrderUpdate>> receivers;
     for (int i = 0; i < 3; ++i) {
         auto rx = run(trader->subscribe_order_update());
         ASSERT_TRUE(rx.has_value()) << rx.error().message();
@@ -638,7 +638,7 @@ TEST_F(ExchangeTraderTest, OrderStreamOnlyForBybitMarkets) {
     EXPECT_EQ(rx.error().message(), "Connection rejected: denied");
 }
 
-TEST_F(ExchangeTraderTest, ForwardingGoesOnAfterALagAndEndsWithItsSubscriber) {
+TEST_F(ExchangeTraderTest, ASubscriberThatFallsBehindSlowsTheStreamAndLosesNothing) {
     ExchangeTraderOptions options;
     options.channel_capacity = 2;
     auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear"}), Exchange::BybitLinear, options);
@@ -646,41 +646,28 @@ TEST_F(ExchangeTraderTest, ForwardingGoesOnAfterALagAndEndsWithItsSubscriber) {
     auto slow = run(trader->subscribe_order_update());
     auto dropped = run(trader->subscribe_order_update());
     ASSERT_TRUE(slow && dropped);
-    dropped = std::unexpected(GeneralError("dropped"));
+    dropped = std::unexpected(GeneralError("dropped"));  // a subscriber that is gone holds nothing up
 
     std::vector<bybit::ws::models::Order> burst;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 7; ++i) {
         burst.push_back(order_record("BTCUSDT"));
         burst.back().orderId = "burst-" + std::to_string(i);
     }
     push(burst);
-    ASSERT_TRUE(eventually([&] {
-        return capture->logged(
-            {.level = Level::Error,
-             .message = "Failed to forward order update to client's order update channel: channel closed"});
-    }));
-    // The slow subscriber gets the newest updates, then keeps receiving.
-    bool lagged = false;
-    std::string last;
-    while (last != "burst-4") {
+    // The stream stops at the channel's capacity until the subscriber takes its updates, then goes on.
+    ASSERT_TRUE(eventually([&] { return slow->len() == 2; }));
+    for (int i = 0; i < 7; ++i) {
         auto next = next_of(*slow);
-        if (!next) {
-            ASSERT_EQ(next.error().kind, platform::async::RecvError::Kind::Lagged);
-            lagged = true;
-            continue;
-        }
-        last = next->exchange_order_id;
+        ASSERT_TRUE(next.has_value());
+        EXPECT_EQ(next->exchange_order_id, "burst-" + std::to_string(i));
     }
-    // The lag shows at the subscriber's channel or, when the forwarding task fell behind first, in its WARN line.
-    EXPECT_TRUE(lagged || capture->logged({.level = Level::Warn,
-                                           .contains = "Failed to receive order update from ExchangeTrader: channel "
-                                                       "lagged by "}));
     auto after = order_record("BTCUSDT");
     after.orderId = "after";
     push({after});
     auto next = next_of(*slow);
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(next->exchange_order_id, "after");
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
 }
 
 // ---- the direct account operations and listeners ----
