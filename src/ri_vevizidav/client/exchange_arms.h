@@ -45,12 +45,14 @@ struct ListenerArgs {
 template <class Listener>
 using ListenerArm = ListenerResult<Listener> (*)(ListenerArgs args);
 
-// Bybit (bybit.cpp): every market's REST client; the private client of spot, linear, inverse and option.
+// Bybit (bybit.cpp): every market's REST client; the private client of spot, linear, inverse and option, and their
+// order stream.
 RestResult create_bybit_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                     zq_core::domain::SharedCache cache,
                                     zq_core::client::rest::MarketClientSettings settings);
 ListenerResult<UnifiedPositionListener> create_bybit_position_listener(ListenerArgs args);
 ListenerResult<UnifiedWalletListener> create_bybit_wallet_listener(ListenerArgs args);
+ListenerResult<UnifiedOrderUpdateListener> create_bybit_order_update_listener(ListenerArgs args);
 
 // Binance (binance.cpp): every market's REST client; the user-data stream client of the derivatives markets.
 RestResult create_binance_rest_client(zq_core::domain::ExchangeCredentials credentials,

@@ -52,7 +52,7 @@ SharedFn<void()> login_routine(std::string id, platform::async::UnboundedSender<
                          "\"SendError(..)\"");
         }
         for (auto& entry : subscriptions->snapshot()) {
-            if (login.send(WsOutboundMessage::subscription(builder->build_subscribe_message(entry)))) {
+            if (login.send(WsOutboundMessage::subscription(builder->build_subscribe_message(entry), entry))) {
                 KN_LOG_INFO(log_target, "[{}] (establish) Sent a subscription message: {}", id,
                             platform::text::debug(entry));
             } else {

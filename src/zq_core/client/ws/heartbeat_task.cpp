@@ -22,7 +22,7 @@ platform::async::Awaitable<void> beat_loop(const std::string& id,
         co_await beats.tick();
         // An outage or a suspended process must not pile beats up, nor flood the exchange on return.
         if (!previous.expired()) continue;
-        if (!outbound.send(WsOutboundMessage::heartbeat(Message::ping()))) {
+        if (builder.heartbeat_ping_frame() && !outbound.send(WsOutboundMessage::heartbeat(Message::ping()))) {
             KN_LOG_ERROR(log_target, "sending on a closed channel");
             co_return;
         }

@@ -30,8 +30,8 @@ platform::async::Awaitable<void> writer_task(std::string client_id, std::shared_
                                              std::shared_ptr<const WsMessageBuilder> builder,
                                              platform::async::StopToken close, std::shared_ptr<const void> alive);
 
-// Queues an empty Ping frame and the builder's ping message every interval; skips a beat while the previous
-// one is still queued, and ends when the queue refuses.
+// Queues an empty Ping frame (unless the builder sends none) and the builder's ping message every interval; skips
+// a beat while the previous one is still queued, and ends when the queue refuses.
 platform::async::Awaitable<void> heartbeat_task(std::string client_id,
                                                 platform::async::UnboundedSender<WsOutboundMessage> outbound,
                                                 std::shared_ptr<const WsMessageBuilder> builder, HeartbeatConfig config,

@@ -8,7 +8,7 @@
 //                                           Environment::Mainnet, cache);
 //     auto positions = co_await start_position_stream(*client);      // lists of unified positions
 //
-// Built in this order: the address (Demo has none: refused before anything connects), the connection, then the
+// `rules`: the listeners' stream or the order stream's (message_builder.h). Built in this order: the address (Demo has none: refused before anything connects), the connection, then the
 // symbol information through the market's REST client. A failure after connecting releases the connection. The
 // client keeps neither the secret nor the REST client.
 
@@ -18,6 +18,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "ri_vevizidav/bybit/ws/message_builder.h"
 #include "ri_vevizidav/bybit/ws/private/market.h"
 #include "zq_core/client/ws/client_config.h"
 #include "zq_core/client/ws/private_client.h"
@@ -40,7 +41,8 @@ public:
                                                                          std::string api_secret,
                                                                          std::optional<std::string> client_id,
                                                                          zq_core::domain::Environment environment,
-                                                                         zq_core::domain::SharedCache cache);
+                                                                         zq_core::domain::SharedCache cache,
+                                                                         StreamRules rules = listener_rules);
 
 private:
     explicit Client(PrivateClient opened) : PrivateClient(std::move(opened)) {}
