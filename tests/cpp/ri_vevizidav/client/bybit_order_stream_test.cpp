@@ -1,175 +1,162 @@
-// The private stream against the loopback Bybit stand-in: login and subscription first on every connection, and
-// confirmed before it counts, pushes in order and exactly once across a reconnection, refused attempts with growing
-// waits, silence, refused or unanswered logins and subscriptions, pings, and secrets kept out of the log.
+// Bybit's order stream through the listener factory, against the loopback stand-ins: login and subscription first on
+// every connection and answered before it counts, the updates in order and the resumption marked after a drop or a
+// close, refused attempts with growing waits, refused or unanswered logins and subscriptions, silence, records that
+// do not convert or read, pings, and secrets kept out of the log.
 
 #include <algorithm>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "bybit/ws/client/private_client.h"
-#include "platform/json/json.h"
+#include "platform/async/runtime.h"
 #include "platform/log/capture_sink.h"
-#include "support/bybit_stand_in.h"
-#include "support/bybit_ws_stand_in.h"
+#include "ri_vevizidav/client/listener_factory.h"
+#include "stand_ins.h"
 #include "support/fixtures.h"
-#include "support/run_coroutine.h"
-#include "support/test_ca.h"
+#include "support/run_on_pool.h"
 
-namespace bybit::ws::client {
 namespace {
 
-namespace asio = boost::asio;
-namespace json = platform::json;
 using namespace std::chrono_literals;
+using namespace ri_vevizidav::client;
+using namespace zq_core::domain;
 using platform::log::Level;
-using support::BybitPrivateStandIn;
 using support::BybitWsAction;
 using support::BybitWsPlan;
+using zq_core::client::ws::ReconnectDelays;
+using zq_core::client::ws::SharedFn;
 
-constexpr const char* key = "the-key";
-constexpr const char* secret = "planted-secret-7f3a";
+constexpr const char* secret = "factory-secret";
 constexpr const char* reconnect_target = "bybit::ws::client::private";
+constexpr const char* subscription = R"({"args":["order.linear"],"op":"subscribe"})";
 
-const support::TestCa& test_ca() {
-    static const support::TestCa ca;
-    return ca;
-}
-
-ClientOptions quick_options() {
-    ClientOptions options;
-    options.api_key = key;
-    options.api_secret = secret;
-    options.ca_file = test_ca().ca_file();
-    options.connect_timeout = 5s;
-    options.first_retry_wait = 10ms;
-    options.max_retry_wait = 40ms;
-    return options;
-}
-
-// An order push whose id is `id` (the recorded push, relabelled).
-std::string order_push(const std::string& recorded, int id) {
+// An order push of BTCUSDT whose order id is `id` (the recorded push, made linear).
+std::string order_push(const std::string& recorded, const std::string& id, const std::string& symbol = "BTCUSDT") {
     std::string text = recorded;
-    const std::string from = R"("id": "5923240c6880ab-c59f-420b-9adb-3639adc9dd90")";
-    text.replace(text.find(from), from.size(), R"("id": ")" + std::to_string(id) + "\"");
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+    };
+    replace(R"("symbol": "ETH-30DEC22-1400-C")", R"("symbol": ")" + symbol + "\"");
+    replace(R"("orderId": "5cf98598-39a7-459e-97bf-76ca765ee020")", R"("orderId": ")" + id + "\"");
+    replace(R"("category": "option")", R"("category": "linear")");
     return text;
 }
 
-// Runs `body` with a stream connected to the stand-in.
-void with_stream(BybitPrivateStandIn& stand_in, const std::function<asio::awaitable<void>(ReconnectingStream&)>& body,
-                 ClientOptions options = quick_options(),
-                 std::vector<models::Topic> topics = {models::Topic::OrderLinear}) {
-    support::run_coroutine([&]() -> asio::awaitable<void> {
-        PrivateClient client;
-        auto connecting = client.connect_to(stand_in.url(), std::move(topics), std::move(options));
-        auto stream = co_await std::move(connecting);
-        if (!stream) {
-            ADD_FAILURE() << stream.error().display();
-            co_return;
-        }
-        co_await body(**stream);
-    });
-}
+class BybitOrderStreamTest : public ::testing::Test {
+protected:
+    BybitOrderStreamTest() : stream(shared().bybit_stream) {}
+    ~BybitOrderStreamTest() override { stream.accept_upgrades(); }
 
-// Pulls until `count` order pushes have come out; their ids in order. Empty items and replies are counted.
-struct Pulled {
-    std::vector<std::string> push_ids;
-    std::size_t empty = 0;
-    std::vector<models::Operation> operations;
+    template <class T>
+    T run(platform::async::Awaitable<T> task) {
+        return support::run_on_pool(pool, std::move(task), 20s);
+    }
+
+    // The order stream of a linear account with quick reconnections: at once, then 10, 20, 40, 40 ... ms.
+    std::expected<OrderUpdateReceiver, GeneralError> open(
+        std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat = std::nullopt) {
+        zq_core::client::ws::WsReconnectConfig reconnect;
+        reconnect.retry_delays = SharedFn<ReconnectDelays()>([] { return ReconnectDelays{0ms, 10ms}; });
+        reconnect.stop_after_first_failure = true;
+        reconnect.max_delay = 40ms;
+        auto credentials = ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "factory-key", secret);
+        auto listener = run(create_order_update_listener(std::move(credentials), std::nullopt, retry,
+                                                         std::move(reconnect), std::move(heartbeat), cache));
+        if (!listener) return std::unexpected(listener.error().unknown() ? *listener.error().unknown()
+                                                                         : GeneralError(listener.error().to_string()));
+        return run((*listener)->unified_order_update_listener());
+    }
+
+    UnifiedOrderUpdates next(OrderUpdateReceiver& receiver) {
+        auto item = run(receiver.recv());
+        EXPECT_TRUE(item.has_value()) << "the order stream has ended";
+        return item.value_or(UnifiedOrderUpdates{});
+    }
+
+    // The text frames the client sent on one connection.
+    std::vector<std::string> client_texts(std::size_t connection) const {
+        std::vector<std::string> texts;
+        for (const auto& frame : stream.journal(connection)) {
+            if (frame.from_client && frame.message.kind == platform::net::ws::MessageKind::text)
+                texts.push_back(frame.message.payload);
+        }
+        return texts;
+    }
+
+    std::size_t first_connection() const { return stream.connections(); }
+
+    support::BybitPrivateStandIn& stream;
+    platform::log::ScopedCapture capture;
+    zq_core::client::ws::WsRetryConfig retry{{1, 1h}, 5s};
+    SharedCache cache = new_string_cache(100);
+    platform::async::Runtime pool{2};
 };
 
-asio::awaitable<void> pull_pushes(ReconnectingStream& stream, Pulled& pulled, std::size_t count) {
-    while (pulled.push_ids.size() < count) {
-        Item item = co_await stream.next();
-        if (!item) {
-            ++pulled.empty;
-            continue;
-        }
-        if (const auto* operation = std::get_if<models::Operation>(&*item)) {
-            pulled.operations.push_back(*operation);
-        } else if (const auto* push = std::get_if<models::OrderPush>(&std::get<models::Response>(*item))) {
-            pulled.push_ids.push_back(push->id);
-        }
-    }
-}
-
-std::vector<std::string> client_texts(const BybitPrivateStandIn& stand_in, std::size_t connection) {
-    std::vector<std::string> texts;
-    for (const auto& frame : stand_in.journal(connection))
-        if (frame.from_client && frame.message.kind == platform::net::ws::MessageKind::text)
-            texts.push_back(frame.message.payload);
-    return texts;
-}
-
-TEST(BybitPrivateStream, LogsInSubscribesAndReconnectsAfterADropWithEveryPushOnce) {
+TEST_F(BybitOrderStreamTest, ResumesAfterADropOrACloseWithOneLoginAndOneSubscriptionEach) {
     KN_LOAD_FIXTURE(recorded, "bybit/v5/ws/private/order.push.json");
-    platform::log::ScopedCapture capture;
-    BybitPrivateStandIn stand_in(test_ca(), key, secret);
-    stand_in.plan({.after_subscription = {BybitWsAction::push(order_push(*recorded, 1)),
-                                          BybitWsAction::push(order_push(*recorded, 2)), BybitWsAction::drop()}});
-    stand_in.plan(
-        {.after_subscription = {BybitWsAction::push(order_push(*recorded, 3)), BybitWsAction::close(1000, "bye")}});
-    stand_in.plan({.after_subscription = {BybitWsAction::push(order_push(*recorded, 4))}});
+    const std::size_t first = first_connection();
+    stream.plan({.after_subscription = {BybitWsAction::push(order_push(*recorded, "o-1")), BybitWsAction::drop()}});
+    stream.plan({.after_subscription = {BybitWsAction::push(order_push(*recorded, "o-2")),
+                                        BybitWsAction::close(1000, "bye")}});
+    stream.plan({.after_subscription = {BybitWsAction::push(order_push(*recorded, "o-3"))}});
+    auto updates = open();
+    ASSERT_TRUE(updates.has_value()) << updates.error().message();
 
-    Pulled pulled;
-    with_stream(stand_in,
-                [&](ReconnectingStream& stream) -> asio::awaitable<void> { co_await pull_pushes(stream, pulled, 4); },
-                quick_options(), {models::Topic::OrderLinear, models::Topic::ExecutionLinear});
+    std::vector<std::string> seen;
+    while (seen.size() < 5) {
+        auto batch = next(*updates);
+        if (batch.resumed) {
+            EXPECT_TRUE(batch.updates.empty());
+            seen.emplace_back("resumed");
+        }
+        for (const auto& update : batch.updates) {
+            EXPECT_EQ(update.symbol, CurrencyPair("BTC", "USDT"));
+            EXPECT_EQ(update.status, OrderStatus::Filled);
+            seen.push_back(update.exchange_order_id);
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"o-1", "resumed", "o-2", "resumed", "o-3"}));
 
-    EXPECT_EQ(pulled.push_ids, (std::vector<std::string>{"1", "2", "3", "4"}));
-    EXPECT_EQ(pulled.empty, 2u);  // one per reconnection
-    ASSERT_EQ(stand_in.connections(), 3u);
-    EXPECT_EQ(stand_in.bad_logins(), 0u);
+    ASSERT_EQ(stream.connections(), first + 3);
+    EXPECT_EQ(stream.bad_logins(), 0u);
     std::vector<std::string> logins;
-    for (std::size_t c = 0; c < 3; ++c) {
-        const auto texts = client_texts(stand_in, c);
+    for (std::size_t c = first; c < first + 3; ++c) {
+        const auto texts = client_texts(c);
         ASSERT_GE(texts.size(), 2u);
-        EXPECT_TRUE(texts[0].starts_with(R"({"args":["the-key",)")) << texts[0];
-        EXPECT_EQ(texts[1], R"({"args":["order.linear","execution.linear"],"op":"subscribe"})");
+        // The login first, with Bybit's number form of the expiry, then the subscription; each once.
+        EXPECT_TRUE(texts[0].starts_with(R"({"args":["factory-key",1)")) << texts[0];
+        EXPECT_EQ(texts[1], subscription);
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                [](const std::string& t) { return t.find(R"("op":"auth")") != std::string::npos; }),
+                  1);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), subscription), 1);
         logins.push_back(texts[0]);
     }
-    EXPECT_NE(logins[0], logins[1]);  // a fresh expiry and signature each time, or the same millisecond at best
-    EXPECT_EQ(
-        capture->count(
-            {.level = Level::Warn, .target = reconnect_target, .message = "Reconnecting to " + stand_in.url() + "..."}),
-        2u);
-    EXPECT_EQ(capture->count({.level = Level::Warn,
-                              .target = "bybit::ws::client",
-                              .message = "Connection closed (received CLOSE frame): bye (1000)"}),
-              1u);
+    EXPECT_NE(logins[0], logins[2]);  // a fresh expiry and signature each time
+    const std::string address = stream.url();
+    EXPECT_EQ(capture->count({.level = Level::Warn, .target = reconnect_target, .message = "Reconnecting to " + address + "..."}),
+              2u);
+    EXPECT_EQ(capture->count({.level = Level::Warn, .target = reconnect_target, .message = "Reconnected to " + address + "..."}),
+              2u);
     EXPECT_FALSE(capture->logged({.contains = secret})) << capture->dump();
-    for (const auto& login : logins) {
-        const auto parsed = json::from_str<json::Value>(login);
-        ASSERT_TRUE(parsed);
-        const std::string signature = *(*parsed->find("args")->if_array())[2].if_string();
-        EXPECT_FALSE(capture->logged({.contains = signature}));
-    }
 }
 
-TEST(BybitPrivateStream, RefusedAttemptsWaitLongerUpToTheCapAndStartAgainAfterASuccess) {
-    platform::log::ScopedCapture capture;
-    BybitPrivateStandIn stand_in(test_ca(), key, secret);
+TEST_F(BybitOrderStreamTest, RefusedAttemptsWaitLongerUpToTheCapAndStartAgainAfterASuccess) {
+    auto updates = open();
+    ASSERT_TRUE(updates.has_value()) << updates.error().message();
     const auto failures = [&] { return capture->count({.level = Level::Error, .target = reconnect_target}); };
-
-    with_stream(stand_in, [&](ReconnectingStream& stream) -> asio::awaitable<void> {
-        for (int round = 0; round < 2; ++round) {
-            EXPECT_TRUE(
-                stand_in.wait_until([&](const BybitPrivateStandIn& s) { return s.connections() == round + 1u; }));
-            stand_in.refuse_upgrades(503, "maintenance");
-            EXPECT_TRUE(stand_in.act(BybitWsAction::close(1001, "going")));
-            const std::size_t enough = failures() + 5;
-            std::thread opener([&] {
-                EXPECT_TRUE(stand_in.wait_until([&](const auto&) { return failures() >= enough; }));
-                stand_in.accept_upgrades();
-            });
-            // Replies of the connection, then the one empty item of the reconnection.
-            for (;;) {
-                Item item = co_await stream.next();
-                if (!item) break;
-            }
-            opener.join();
-        }
-    });
+    for (int round = 0; round < 2; ++round) {
+        stream.refuse_upgrades(503, "maintenance");
+        ASSERT_TRUE(stream.act(BybitWsAction::close(1001, "going")));
+        const std::size_t enough = failures() + 5;
+        std::thread opener([&] {
+            EXPECT_TRUE(stream.wait_until([&](const auto&) { return failures() >= enough; }));
+            stream.accept_upgrades();
+        });
+        EXPECT_TRUE(next(*updates).resumed);
+        opener.join();
+    }
 
     EXPECT_TRUE(capture->logged({.level = Level::Error,
                                  .target = reconnect_target,
@@ -187,83 +174,30 @@ TEST(BybitPrivateStream, RefusedAttemptsWaitLongerUpToTheCapAndStartAgainAfterAS
     ASSERT_NE(second_round, waits.end());
     ASSERT_GE(waits.end() - second_round, 5);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), second_round));
-    EXPECT_TRUE(stand_in.wait_until([](const BybitPrivateStandIn& s) { return s.connections() == 3u; }));
 }
 
-TEST(BybitPrivateStream, ASilentConnectionIsReplaced) {
-    platform::log::ScopedCapture capture;
-    BybitPrivateStandIn stand_in(test_ca(), key, secret);
-    stand_in.plan({.answer_pings = false, .after_subscription = {BybitWsAction::silence()}});
-    ClientOptions options = quick_options();
-    options.heartbeat_interval = 100ms;
-    options.stall_limit = 500ms;
+TEST_F(BybitOrderStreamTest, ARefusedReconnectionIsRetriedAndCountsOnlyOnceSubscribed) {
+    const std::size_t first = first_connection();
+    stream.plan({.after_subscription = {BybitWsAction::drop()}});
+    stream.plan({.refuse_login = true});
+    stream.plan({.refuse_subscription = true});
+    auto updates = open();
+    ASSERT_TRUE(updates.has_value()) << updates.error().message();
+    EXPECT_TRUE(next(*updates).resumed);
 
-    with_stream(
-        stand_in,
-        [&](ReconnectingStream& stream) -> asio::awaitable<void> {
-            for (;;) {
-                Item item = co_await stream.next();
-                if (!item) break;
-            }
-        },
-        options);
-
-    // The stand-in counts the new connection on its own thread, maybe after the client already has it.
-    EXPECT_TRUE(stand_in.wait_until([](const BybitPrivateStandIn& s) { return s.connections() >= 2; }));
-    EXPECT_EQ(stand_in.connections(), 2u);
-    EXPECT_TRUE(capture->logged({.level = Level::Warn,
-                                 .target = "bybit::ws::client",
-                                 .message = "Connection stalled: nothing received for 500ms"}))
-        << capture->dump();
-    const auto texts = client_texts(stand_in, 0);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), R"({"op":"ping"})"), texts.end());
+    EXPECT_EQ(stream.connections(), first + 4);
+    EXPECT_TRUE(capture->logged({.level = Level::Error,
+                                 .target = reconnect_target,
+                                 .message = "Failed to reconnect: Login refused by Bybit: Request not authorized"}));
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Error,
+                         .target = reconnect_target,
+                         .message = "Failed to reconnect: Subscription refused by Bybit: Request not authorized"}));
+    EXPECT_TRUE(capture->logged(
+        {.level = Level::Error, .target = "bybit::ws::client", .message = "Login refused by Bybit: Request not authorized"}));
 }
 
-TEST(BybitPrivateStream, ConnectedOnlyOnceBybitHasAnsweredTheLoginAndTheSubscriptionAndPingsAreAnswered) {
-    platform::log::ScopedCapture capture;
-    BybitPrivateStandIn stand_in(test_ca(), key, secret);
-    stand_in.plan({.subscription_reply_delay = 300ms,
-                   .after_subscription = {BybitWsAction::send(platform::net::ws::Message::ping("abc"))}});
-    ClientOptions options = quick_options();
-    options.heartbeat_interval = 50ms;
-
-    std::vector<Item> items;
-    with_stream(
-        stand_in,
-        [&](ReconnectingStream& stream) -> asio::awaitable<void> {
-            // The late answer had been sent when the connection was handed out.
-            const auto journal = stand_in.journal(0);
-            EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [](const support::BybitWsFrame& frame) {
-                return !frame.from_client && frame.message.payload.find(R"("op":"subscribe")") != std::string::npos;
-            }));
-            for (int i = 0; i < 3; ++i) items.push_back(co_await stream.next());
-            // The heartbeat's pings keep the client sending (and Bybit answering), so the pongs reach the journal.
-            const auto pongs = [&] {
-                std::size_t count = 0;
-                for (const auto& frame : stand_in.journal(0))
-                    count += frame.message.kind == platform::net::ws::MessageKind::pong ? 1 : 0;
-                return count;
-            };
-            for (int pulls = 0; pulls < 200 && pongs() < 2; ++pulls) (void)co_await stream.next();
-        },
-        options);
-
-    // The answers are still handed out, first.
-    ASSERT_EQ(items.size(), 3u);
-    ASSERT_TRUE(items[0] && items[1]);
-    EXPECT_TRUE(std::get<models::Authentication>(std::get<models::Operation>(*items[0])).success);
-    EXPECT_TRUE(std::get<models::Subscription>(std::get<models::Operation>(*items[1])).success);
-    EXPECT_FALSE(items[2]);  // the ping
-    EXPECT_TRUE(capture->logged({.level = Level::Debug, .message = "Received PING frame: abc"}));
-    std::vector<std::string> pongs;
-    for (const auto& frame : stand_in.journal(0))
-        if (frame.message.kind == platform::net::ws::MessageKind::pong) pongs.push_back(frame.message.payload);
-    // The WebSocket layer's echo and the stream's own empty pong.
-    EXPECT_NE(std::find(pongs.begin(), pongs.end(), "abc"), pongs.end());
-    EXPECT_NE(std::find(pongs.begin(), pongs.end(), ""), pongs.end());
-}
-
-TEST(BybitPrivateStream, ARefusedOrUnansweredLoginOrSubscriptionFailsTheFirstConnectionWithBybitsText) {
+TEST_F(BybitOrderStreamTest, ARefusedOrUnansweredFirstConnectionFailsWithBybitsText) {
     struct Case {
         BybitWsPlan plan;
         std::string error;
@@ -273,68 +207,72 @@ TEST(BybitPrivateStream, ARefusedOrUnansweredLoginOrSubscriptionFailsTheFirstCon
         {{.refuse_subscription = true}, "Subscription refused by Bybit: Request not authorized"},
         {{.subscription_reply_delay = 3s}, "No answer to the login and subscription within 300ms"},
     };
+    retry.timeout = 300ms;
     for (const auto& [plan, error] : cases) {
-        platform::log::ScopedCapture capture;
-        BybitPrivateStandIn stand_in(test_ca(), key, secret);
-        stand_in.plan(plan);
-        ClientOptions options = quick_options();
-        options.connect_timeout = 300ms;
-        support::run_coroutine([&]() -> asio::awaitable<void> {
-            PrivateClient client;
-            auto connecting = client.connect_to(stand_in.url(), {models::Topic::OrderLinear}, options);
-            auto stream = co_await std::move(connecting);
-            if (stream) {
-                ADD_FAILURE() << "connected: " << error;
-                co_return;
-            }
-            EXPECT_EQ(stream.error().display(), error);
-        });
-        EXPECT_FALSE(capture->logged({.contains = secret}));
+        stream.plan(plan);
+        auto updates = open();
+        ASSERT_FALSE(updates.has_value()) << error;
+        EXPECT_EQ(updates.error().message(), error);
     }
+    stream.refuse_upgrades(401, "");
+    auto updates = open();
+    ASSERT_FALSE(updates.has_value());
+    EXPECT_EQ(updates.error().message(), "Connection rejected: Unknown reason");
+    EXPECT_FALSE(capture->logged({.contains = secret}));
 }
 
-TEST(BybitPrivateStream, ARefusedReconnectionIsRetriedAndCountsOnlyOnceConfirmed) {
-    platform::log::ScopedCapture capture;
-    BybitPrivateStandIn stand_in(test_ca(), key, secret);
-    stand_in.plan({.after_subscription = {BybitWsAction::drop()}});
-    stand_in.plan({.refuse_login = true});
-    stand_in.plan({.refuse_subscription = true});
+TEST_F(BybitOrderStreamTest, ASilentConnectionIsReplacedAndPingsAreTheTextPingAlone) {
+    const std::size_t first = first_connection();
+    stream.plan({.answer_pings = false, .after_subscription = {BybitWsAction::silence()}});
+    zq_core::client::ws::HeartbeatConfig heartbeat;
+    heartbeat.interval = 100ms;  // silent for three intervals: replaced
+    auto updates = open(heartbeat);
+    ASSERT_TRUE(updates.has_value()) << updates.error().message();
+    EXPECT_TRUE(next(*updates).resumed);
 
-    with_stream(stand_in, [&](ReconnectingStream& stream) -> asio::awaitable<void> {
-        EXPECT_EQ(stream.connections(), 1u);
-        for (;;) {
-            Item item = co_await stream.next();
-            if (!item) break;  // the reconnection
-        }
-        EXPECT_EQ(stream.connections(), 2u);
-    });
-
-    EXPECT_EQ(stand_in.connections(), 4u);
-    EXPECT_TRUE(capture->logged({.level = Level::Error,
-                                 .target = reconnect_target,
-                                 .message = "Failed to reconnect: Login refused by Bybit: Request not authorized"}));
-    EXPECT_TRUE(
-        capture->logged({.level = Level::Error,
-                         .target = reconnect_target,
-                         .message = "Failed to reconnect: Subscription refused by Bybit: Request not authorized"}));
+    EXPECT_TRUE(capture->logged({.level = Level::Warn, .contains = "Nothing received on the websocket stream for 300ms"}))
+        << capture->dump();
+    const auto texts = client_texts(first);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), R"({"op":"ping"})"), texts.end());
+    const auto journal = stream.journal(first);
+    EXPECT_FALSE(std::any_of(journal.begin(), journal.end(), [](const support::BybitWsFrame& frame) {
+        return frame.from_client && frame.message.kind == platform::net::ws::MessageKind::ping;
+    }));
 }
 
-TEST(BybitPrivateStream, FirstConnectionFailureGoesToTheCaller) {
-    BybitPrivateStandIn stand_in(test_ca(), key, secret);
-    stand_in.refuse_upgrades(401, "");
-    support::run_coroutine([&]() -> asio::awaitable<void> {
-        PrivateClient client;
-        auto connecting = client.connect_to(stand_in.url(), {models::Topic::OrderSpot}, quick_options());
-        auto stream = co_await std::move(connecting);
-        if (stream) {
-            ADD_FAILURE() << "connected";
-            co_return;
-        }
-        EXPECT_EQ(stream.error().kind(), ClientError::Kind::ConnectRejected);
-        EXPECT_EQ(stream.error().status(), 401);
-        EXPECT_EQ(stream.error().display(), "Connection rejected: Unknown reason");
-    });
+TEST_F(BybitOrderStreamTest, RecordsThatDoNotConvertOrReadAreSkippedAndPingsAreAnswered) {
+    KN_LOAD_FIXTURE(recorded, "bybit/v5/ws/private/order.push.json");
+    const std::size_t first = first_connection();
+    stream.plan({.after_subscription = {
+                     BybitWsAction::push(R"({"topic":"order","id":"1"})"),
+                     BybitWsAction::send(platform::net::ws::Message::ping("abc")),
+                     BybitWsAction::push(order_push(*recorded, "ex-unconvertible", "XRPUSDC")),
+                     BybitWsAction::push(order_push(*recorded, "o-1")),
+                 }});
+    zq_core::client::ws::HeartbeatConfig heartbeat;
+    heartbeat.interval = 50ms;  // keeps the client sending, so that its pongs reach the journal
+    auto updates = open(heartbeat);
+    ASSERT_TRUE(updates.has_value()) << updates.error().message();
+    const auto batch = next(*updates);
+    ASSERT_EQ(batch.updates.size(), 1u);
+    EXPECT_EQ(batch.updates[0].exchange_order_id, "o-1");
+
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .contains = "Order update of order ex-unconvertible skipped: no symbol information "
+                                             "for XRPUSDC"}));
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .target = "bybit::ws::client",
+                                 .message = "Failed to deserialize message (skipped 1): data did not match any "
+                                            "variant of untagged enum Message"}));
+    EXPECT_TRUE(capture->logged({.level = Level::Warn, .target = "bybit::ws::client", .contains = "Message not read: "}));
+    // The WebSocket layer's echo and the stream's own empty pong.
+    EXPECT_TRUE(stream.wait_until([&](const support::BybitPrivateStandIn& s) {
+        std::vector<std::string> pongs;
+        for (const auto& frame : s.journal(first))
+            if (frame.message.kind == platform::net::ws::MessageKind::pong) pongs.push_back(frame.message.payload);
+        return std::find(pongs.begin(), pongs.end(), "abc") != pongs.end() &&
+               std::find(pongs.begin(), pongs.end(), "") != pongs.end();
+    }));
 }
 
 }  // namespace
-}  // namespace bybit::ws::client
