@@ -50,9 +50,9 @@ struct Session {
         kestrelon::trader::AccessSettings access{settings};
         // The order stream (and its symbol list) through the endpoint overrides, which the process reads once.
         const std::string address = stream.url();  // wss://127.0.0.1:<port>/v5/private
-        const std::string overrides = "https://api-testnet.bybit.com=" + rest.origin() +
-                                      ",wss://stream-testnet.bybit.com=" +
-                                      address.substr(0, address.size() - std::string("/v5/private").size());
+        const std::string overrides =
+            "https://api-testnet.bybit.com=" + rest.origin() +
+            ",wss://stream-testnet.bybit.com=" + address.substr(0, address.size() - std::string("/v5/private").size());
         ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
         ::setenv("KESTRELON_ENDPOINT_OVERRIDES", overrides.c_str(), 1);
         kestrelon::strategy::LiveStrategyParams params;

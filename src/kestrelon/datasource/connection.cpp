@@ -23,13 +23,14 @@ using Received = std::expected<ws::Message, ws::WsError>;
 
 async::Awaitable<std::optional<Received>> Connection::receive() {
     async::StallWatch watch{stall_limit_, [this](async::Clock::time_point deadline) -> async::Awaitable<void> {
-        KN_LOG_DEBUG(log_target, "Nothing received for {}; sending ping",
-                     platform::text::duration_debug(stall_limit_ / 2));
-        // A failed ping needs no handling here: the read reports the connection's failure.
-        auto pinging = writer_.ping();
-        (void)co_await async::timeout(std::max(deadline - async::Clock::now(), async::Duration::zero()),
-                                      std::move(pinging));
-    }};
+                                KN_LOG_DEBUG(log_target, "Nothing received for {}; sending ping",
+                                             platform::text::duration_debug(stall_limit_ / 2));
+                                // A failed ping needs no handling here: the read reports the connection's failure.
+                                auto pinging = writer_.ping();
+                                (void)co_await async::timeout(
+                                    std::max(deadline - async::Clock::now(), async::Duration::zero()),
+                                    std::move(pinging));
+                            }};
     auto reading = watch.read([this] { return reader_.next(); });
     co_return co_await std::move(reading);
 }

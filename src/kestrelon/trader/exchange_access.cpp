@@ -66,8 +66,9 @@ zq_core::client::ws::WsRetryConfig order_retry() {
 }
 zq_core::client::ws::WsReconnectConfig order_reconnect() {
     auto config = zq_core::client::ws::default_reconnect_options();
-    config.retry_delays = zq_core::client::ws::SharedFn<zq_core::client::ws::ReconnectDelays()>(
-        [] { return zq_core::client::ws::ReconnectDelays{std::chrono::seconds(0), std::chrono::seconds(1)}; });
+    config.retry_delays = zq_core::client::ws::SharedFn<zq_core::client::ws::ReconnectDelays()>([] {
+        return zq_core::client::ws::ReconnectDelays{std::chrono::seconds(0), std::chrono::seconds(1)};
+    });
     config.stop_after_first_failure = true;
     config.max_delay = std::chrono::seconds(60);
     return config;

@@ -21,8 +21,7 @@ namespace bybit_private = bybit::ws::private_;
 
 using BybitPositionListener = PositionListenerAdapter<bybit_private::Client, &bybit_private::start_position_stream>;
 using BybitWalletListener = WalletListenerAdapter<bybit_private::Client, &bybit_private::start_wallet_stream>;
-using BybitOrderListener =
-    OrderUpdateListenerAdapter<bybit_private::Client, &bybit_private::start_order_update_stream>;
+using BybitOrderListener = OrderUpdateListenerAdapter<bybit_private::Client, &bybit_private::start_order_update_stream>;
 
 // How long an order stream's opening may take, its login and subscription answered included.
 constexpr std::chrono::seconds order_stream_connect_limit{10};
@@ -98,8 +97,8 @@ ListenerResult<UnifiedWalletListener> create_bybit_wallet_listener(ListenerArgs 
 ListenerResult<UnifiedOrderUpdateListener> create_bybit_order_update_listener(ListenerArgs args) {
     platform::net::ws::ConnectOptions limits;
     limits.connect_timeout = order_stream_connect_limit;
-    return create<BybitOrderListener, UnifiedOrderUpdateListener, &bybit_private::open_order_stream>(
-        std::move(args), std::move(limits));
+    return create<BybitOrderListener, UnifiedOrderUpdateListener, &bybit_private::open_order_stream>(std::move(args),
+                                                                                                     std::move(limits));
 }
 
 }  // namespace ri_vevizidav::client

@@ -99,10 +99,10 @@ ListenerResult<UnifiedOrderUpdateListener> create_order_update_listener(
     zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id,
     zq_core::client::ws::WsRetryConfig retry_config, zq_core::client::ws::WsReconnectConfig reconnect_config,
     std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config, zq_core::domain::SharedCache cache) {
-    return create<UnifiedOrderUpdateListener>({std::move(credentials), std::move(client_id), retry_config,
-                                               std::move(reconnect_config), std::move(heartbeat_config),
-                                               std::move(cache)},
-                                              &order_arm);
+    return create<UnifiedOrderUpdateListener>(
+        {std::move(credentials), std::move(client_id), retry_config, std::move(reconnect_config),
+         std::move(heartbeat_config), std::move(cache)},
+        &order_arm);
 }
 
 bool has_order_update_listener(Exchange exchange) { return order_arm(exchange).has_value(); }

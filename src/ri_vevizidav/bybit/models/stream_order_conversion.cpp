@@ -47,10 +47,10 @@ std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update
     if (*exchange == Exchange::BybitOption) {
         if (!info->option_info) return std::unexpected(GeneralError("no option data for " + order.symbol));
         const auto& option = *info->option_info;
-        update.symbol = zq_core::domain::CurrencyPair(
-            info->symbol.base, option_delivery_date(option.delivery_time) + "-" +
-                                   platform::text::float_display(option.price) + "-" +
-                                   option_type_letter(option.option_type));
+        update.symbol =
+            zq_core::domain::CurrencyPair(info->symbol.base, option_delivery_date(option.delivery_time) + "-" +
+                                                                 platform::text::float_display(option.price) + "-" +
+                                                                 option_type_letter(option.option_type));
     } else {
         update.symbol = info->symbol;
     }

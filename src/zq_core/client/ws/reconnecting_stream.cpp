@@ -84,7 +84,8 @@ Awaitable<std::expected<void, WsError>> ReconnectingStream::answer(const Connect
         if (!received) {
             KN_LOG_ERROR(log_target, "[{}] No answer to the {} within {}", args_.client_id, what,
                          platform::text::duration_debug(args_.options.connect_timeout));
-            co_return std::unexpected(WsError(platform::net::ws::WsErrorKind::io, "No answer to the " + std::string(what)));
+            co_return std::unexpected(
+                WsError(platform::net::ws::WsErrorKind::io, "No answer to the " + std::string(what)));
         }
         if (!*received) co_return std::unexpected(std::move(received->error()));
         const auto verdict = login ? args_.builder->confirms_login(**received)
@@ -150,10 +151,10 @@ Awaitable<bool> ReconnectingStream::reconnect(std::uint64_t generation) {
     const auto delays = policy_.retry_delays();
     // Once the schedule is used up: keep trying, ever more patiently, until the client closes.
     const std::chrono::nanoseconds last = delays.empty() ? std::chrono::milliseconds(100) : delays.back();
-    platform::async::Backoff patience(std::min<std::chrono::nanoseconds>(
-                                          std::max<std::chrono::nanoseconds>(last * 2, last + std::chrono::milliseconds(1)),
-                                          policy_.max_delay),
-                                      policy_.max_delay);
+    platform::async::Backoff patience(
+        std::min<std::chrono::nanoseconds>(
+            std::max<std::chrono::nanoseconds>(last * 2, last + std::chrono::milliseconds(1)), policy_.max_delay),
+        policy_.max_delay);
     std::chrono::nanoseconds pause = delays.empty() ? patience.next_wait() : delays.front();
     for (std::size_t attempts = 1;; ++attempts) {
         co_await platform::async::sleep(pause);

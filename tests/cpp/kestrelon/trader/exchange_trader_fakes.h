@@ -221,8 +221,9 @@ public:
         // Counts down once the trader has dropped the receiver (the queue's sender then sees it closed).
         platform::async::spawn(
             platform::async::runtime().executor(),
-            [](std::shared_ptr<AccountFakes> fakes, platform::async::UnboundedSender<kestrelon::trader::OrderBatch>
-                                                        sender) -> platform::async::Awaitable<void> {
+            [](std::shared_ptr<AccountFakes> fakes,
+               platform::async::UnboundedSender<kestrelon::trader::OrderBatch> sender)
+                -> platform::async::Awaitable<void> {
                 co_await sender.closed();
                 --fakes->streams_alive;
             }(fakes_, *fakes_->push),

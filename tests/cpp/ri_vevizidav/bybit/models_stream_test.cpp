@@ -183,8 +183,9 @@ TEST(BybitStreamMessages, Envelope) {
         }
     }
     // An Operation that also carries a push's members is an Operation.
-    auto both = parse_stream_message(R"({"op":"subscribe","success":true,"ret_msg":"","conn_id":"c","topic":"order","id":"1",)"
-                              R"("creationTime":1,"data":[]})");
+    auto both =
+        parse_stream_message(R"({"op":"subscribe","success":true,"ret_msg":"","conn_id":"c","topic":"order","id":"1",)"
+                             R"("creationTime":1,"data":[]})");
     ASSERT_TRUE(both);
     EXPECT_TRUE(std::holds_alternative<Operation>(*both));
 }

@@ -99,7 +99,8 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
              EXPECT_EQ(u.client_order_id, "client-7");
          }},
         {"average price zero", [](StreamOrder& o) { o.avgPrice = 0; }, [](const U& u) { EXPECT_EQ(u.price, 26000); }},
-        {"average price", [](StreamOrder& o) { o.avgPrice = 25000.5; }, [](const U& u) { EXPECT_EQ(u.price, 25000.5); }},
+        {"average price", [](StreamOrder& o) { o.avgPrice = 25000.5; },
+         [](const U& u) { EXPECT_EQ(u.price, 25000.5); }},
         {"inverse by its own name",
          [](StreamOrder& o) {
              o.category = "inverse";
@@ -138,7 +139,8 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
          },
          [](const U& u) { EXPECT_EQ(u.size, 2); }},
         {"hedge position", [](StreamOrder& o) { o.positionIdx = 2; }, [](const U& u) { EXPECT_TRUE(u.is_hedge_mode); }},
-        {"partially filled cancelled", [](StreamOrder& o) { o.orderStatus = StreamOrderStatus::PartiallyFilledCancelled; },
+        {"partially filled cancelled",
+         [](StreamOrder& o) { o.orderStatus = StreamOrderStatus::PartiallyFilledCancelled; },
          [](const U& u) { EXPECT_EQ(u.status, OrderStatus::PartiallyFilledCancelled); }},
         {"no update time", [](StreamOrder& o) { o.updatedTime.reset(); },
          [](const U& u) {
@@ -157,7 +159,7 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
 
 TEST(OrderUpdateConversion, UnconvertibleRecordsSayWhy) {
     const SymbolInfoMap by_name{{"BTCUSDT", info(CurrencyPair("BTC", "USDT"))},
-                                   {"ETH-1", info(CurrencyPair("ETH", "X"))}};
+                                {"ETH-1", info(CurrencyPair("ETH", "X"))}};
     const std::pair<std::function<void(StreamOrder&)>, std::string> cases[] = {
         {[](StreamOrder& o) { o.symbol = "XRPUSDC"; }, "no symbol information for XRPUSDC"},
         {[](StreamOrder& o) { o.orderType = "UNKNOWN"; }, "order type UNKNOWN"},

@@ -59,11 +59,13 @@ protected:
         reconnect.retry_delays = SharedFn<ReconnectDelays()>([] { return ReconnectDelays{0ms, 10ms}; });
         reconnect.stop_after_first_failure = true;
         reconnect.max_delay = 40ms;
-        auto credentials = ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "factory-key", secret);
+        auto credentials =
+            ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "factory-key", secret);
         auto listener = run(create_order_update_listener(std::move(credentials), std::nullopt, retry,
                                                          std::move(reconnect), std::move(heartbeat), cache));
-        if (!listener) return std::unexpected(listener.error().unknown() ? *listener.error().unknown()
-                                                                         : GeneralError(listener.error().to_string()));
+        if (!listener)
+            return std::unexpected(listener.error().unknown() ? *listener.error().unknown()
+                                                              : GeneralError(listener.error().to_string()));
         return run((*listener)->unified_order_update_listener());
     }
 
@@ -96,8 +98,8 @@ TEST_F(BybitOrderStreamTest, ResumesAfterADropOrACloseWithOneLoginAndOneSubscrip
     KN_LOAD_FIXTURE(recorded, "bybit/v5/ws/private/order.push.json");
     const std::size_t first = first_connection();
     stream.plan({.after_subscription = {BybitWsAction::push(order_push(*recorded, "o-1")), BybitWsAction::drop()}});
-    stream.plan({.after_subscription = {BybitWsAction::push(order_push(*recorded, "o-2")),
-                                        BybitWsAction::close(1000, "bye")}});
+    stream.plan(
+        {.after_subscription = {BybitWsAction::push(order_push(*recorded, "o-2")), BybitWsAction::close(1000, "bye")}});
     stream.plan({.after_subscription = {BybitWsAction::push(order_push(*recorded, "o-3"))}});
     auto updates = open();
     ASSERT_TRUE(updates.has_value()) << updates.error().message();
@@ -135,9 +137,11 @@ TEST_F(BybitOrderStreamTest, ResumesAfterADropOrACloseWithOneLoginAndOneSubscrip
     }
     EXPECT_NE(logins[0], logins[2]);  // a fresh expiry and signature each time
     const std::string address = stream.url();
-    EXPECT_EQ(capture->count({.level = Level::Warn, .target = reconnect_target, .message = "Reconnecting to " + address + "..."}),
+    EXPECT_EQ(capture->count(
+                  {.level = Level::Warn, .target = reconnect_target, .message = "Reconnecting to " + address + "..."}),
               2u);
-    EXPECT_EQ(capture->count({.level = Level::Warn, .target = reconnect_target, .message = "Reconnected to " + address + "..."}),
+    EXPECT_EQ(capture->count(
+                  {.level = Level::Warn, .target = reconnect_target, .message = "Reconnected to " + address + "..."}),
               2u);
     EXPECT_FALSE(capture->logged({.contains = secret})) << capture->dump();
 }
@@ -193,8 +197,9 @@ TEST_F(BybitOrderStreamTest, ARefusedReconnectionIsRetriedAndCountsOnlyOnceSubsc
         capture->logged({.level = Level::Error,
                          .target = reconnect_target,
                          .message = "Failed to reconnect: Subscription refused by Bybit: Request not authorized"}));
-    EXPECT_TRUE(capture->logged(
-        {.level = Level::Error, .target = "bybit::ws::client", .message = "Login refused by Bybit: Request not authorized"}));
+    EXPECT_TRUE(capture->logged({.level = Level::Error,
+                                 .target = "bybit::ws::client",
+                                 .message = "Login refused by Bybit: Request not authorized"}));
 }
 
 TEST_F(BybitOrderStreamTest, ARefusedOrUnansweredFirstConnectionFailsWithBybitsText) {
@@ -230,7 +235,8 @@ TEST_F(BybitOrderStreamTest, ASilentConnectionIsReplacedAndPingsAreTheTextPingAl
     ASSERT_TRUE(updates.has_value()) << updates.error().message();
     EXPECT_TRUE(next(*updates).resumed);
 
-    EXPECT_TRUE(capture->logged({.level = Level::Warn, .contains = "Nothing received on the websocket stream for 300ms"}))
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Warn, .contains = "Nothing received on the websocket stream for 300ms"}))
         << capture->dump();
     const auto texts = client_texts(first);
     EXPECT_NE(std::find(texts.begin(), texts.end(), R"({"op":"ping"})"), texts.end());
@@ -264,7 +270,8 @@ TEST_F(BybitOrderStreamTest, RecordsThatDoNotConvertOrReadAreSkippedAndPingsAreA
                                  .target = "bybit::ws::client",
                                  .message = "Failed to deserialize message (skipped 1): data did not match any "
                                             "variant of untagged enum Message"}));
-    EXPECT_TRUE(capture->logged({.level = Level::Warn, .target = "bybit::ws::client", .contains = "Message not read: "}));
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Warn, .target = "bybit::ws::client", .contains = "Message not read: "}));
     // The WebSocket layer's echo and the stream's own empty pong.
     EXPECT_TRUE(stream.wait_until([&](const support::BybitPrivateStandIn& s) {
         std::vector<std::string> pongs;

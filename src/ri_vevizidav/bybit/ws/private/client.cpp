@@ -6,13 +6,10 @@
 
 namespace ri_vevizidav::bybit::ws::private_ {
 
-boost::asio::awaitable<std::expected<Client, WsError>> Client::create(const PrivateMarket& market,
-                                                                      StreamSettings settings, std::string api_key,
-                                                                      std::string api_secret,
-                                                                      std::optional<std::string> client_id,
-                                                                      zq_core::domain::Environment environment,
-                                                                      zq_core::domain::SharedCache cache,
-                                                                      StreamRules rules) {
+boost::asio::awaitable<std::expected<Client, WsError>> Client::create(
+    const PrivateMarket& market, StreamSettings settings, std::string api_key, std::string api_secret,
+    std::optional<std::string> client_id, zq_core::domain::Environment environment, zq_core::domain::SharedCache cache,
+    StreamRules rules) {
     auto endpoint = private_stream_address(market.api_type, environment);
     if (!endpoint) co_return std::unexpected(WsError(std::move(endpoint.error())));
     std::string id =

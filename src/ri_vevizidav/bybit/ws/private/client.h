@@ -36,13 +36,10 @@ class Client : public zq_core::client::ws::PrivateClient<PrivateMarket> {
 public:
     // Client id: `client_id`, or the market's default ("bybit-linear_v5-websocket-private"). Fails with
     // `Unknown` for Demo or a failed symbol load, `WebsocketClient` when the first connection fails.
-    static boost::asio::awaitable<std::expected<Client, WsError>> create(const PrivateMarket& market,
-                                                                         StreamSettings settings, std::string api_key,
-                                                                         std::string api_secret,
-                                                                         std::optional<std::string> client_id,
-                                                                         zq_core::domain::Environment environment,
-                                                                         zq_core::domain::SharedCache cache,
-                                                                         StreamRules rules = listener_rules);
+    static boost::asio::awaitable<std::expected<Client, WsError>> create(
+        const PrivateMarket& market, StreamSettings settings, std::string api_key, std::string api_secret,
+        std::optional<std::string> client_id, zq_core::domain::Environment environment,
+        zq_core::domain::SharedCache cache, StreamRules rules = listener_rules);
 
 private:
     explicit Client(PrivateClient opened) : PrivateClient(std::move(opened)) {}

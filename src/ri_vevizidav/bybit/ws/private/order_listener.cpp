@@ -140,7 +140,7 @@ private:
     std::string_view target_;
     std::string shown_;
     std::shared_ptr<const models::SymbolInfoMap> symbols_;
-    int skipped_ = 0;                 // frames that did not read
+    int skipped_ = 0;                // frames that did not read
     std::size_t subscriptions_ = 0;  // confirmations of the order topic seen
 };
 
@@ -167,7 +167,10 @@ OrderUpdateStream start_order_update_stream(const Client& client) {
     const zq_core::domain::SubscriptionMessage entry{std::string(client.market().order_topic), {}, {}};
     auto listening = zq_core::client::ws::listen_topic<UnifiedOrderUpdates>(
         client.ws_client(),
-        {client.client_id(), client.market().order_listener_target, "order", {entry},
+        {client.client_id(),
+         client.market().order_listener_target,
+         "order",
+         {entry},
          [reader](const net::Message& message) { return reader->read(message); }},
         channel_capacity);
     auto listened = co_await std::move(listening);

@@ -35,17 +35,14 @@
 
 namespace ri_vevizidav::bybit::ws::private_ {
 
-using OrderUpdateStream = boost::asio::awaitable<std::expected<
-    platform::async::QueueReceiver<zq_core::domain::UnifiedOrderUpdates>, zq_core::domain::GeneralError>>;
+using OrderUpdateStream = boost::asio::awaitable<
+    std::expected<platform::async::QueueReceiver<zq_core::domain::UnifiedOrderUpdates>, zq_core::domain::GeneralError>>;
 
 // The client of the account's order stream (Client::create with the order stream's rules), its reconnections
 // logged. Fails with the text of `order_stream_error` as `Unknown`.
-boost::asio::awaitable<std::expected<Client, WsError>> open_order_stream(const PrivateMarket& market,
-                                                                         StreamSettings settings, std::string api_key,
-                                                                         std::string api_secret,
-                                                                         std::optional<std::string> client_id,
-                                                                         zq_core::domain::Environment environment,
-                                                                         zq_core::domain::SharedCache cache);
+boost::asio::awaitable<std::expected<Client, WsError>> open_order_stream(
+    const PrivateMarket& market, StreamSettings settings, std::string api_key, std::string api_secret,
+    std::optional<std::string> client_id, zq_core::domain::Environment environment, zq_core::domain::SharedCache cache);
 
 // Subscribes the market's order topic on the client and starts its listener (topic_listener.h: the channel holds
 // at most `channel_capacity` items; dropping the receiver releases the topic). Fails with the text of

@@ -40,8 +40,9 @@ TEST(MessageBuilderBybit, LoginIsSignedAtTheClockPlusTenSecondsAndThePingStandsI
 }
 
 TEST(MessageBuilderBybit, TheOrderStreamWritesTheExpiryAsANumberAndAwaitsBybitsAnswers) {
-    const MessageBuilderBybit orders("builder-key", secret, "wss://stream.bybit.com/v5/private", target,
-                                     [] { return 1700000000000ULL; }, order_stream_rules);
+    const MessageBuilderBybit orders(
+        "builder-key", secret, "wss://stream.bybit.com/v5/private", target, [] { return 1700000000000ULL; },
+        order_stream_rules);
     const auto signature = support::hmac_sha256_hex(secret, "GET/realtime1700000010000");
     EXPECT_EQ(orders.build_auth_message(),
               Message::text(R"({"args":["builder-key",1700000010000,")" + signature + R"("],"op":"auth"})"));
