@@ -87,7 +87,7 @@ std::string shown_address(const std::string& endpoint) {
 // Reads the order stream's frames into unified updates; one per listener, called by its task alone.
 class OrderReader {
 public:
-    OrderReader(const Client& client)
+    explicit OrderReader(const Client& client)
         : client_id_(client.client_id()),
           target_(client.market().order_listener_target),
           shown_(shown_address(client.endpoint())),
