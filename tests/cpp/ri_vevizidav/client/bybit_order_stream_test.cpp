@@ -75,15 +75,7 @@ protected:
         return item.value_or(UnifiedOrderUpdates{});
     }
 
-    // The text frames the client sent on one connection.
-    std::vector<std::string> client_texts(std::size_t connection) const {
-        std::vector<std::string> texts;
-        for (const auto& frame : stream.journal(connection)) {
-            if (frame.from_client && frame.message.kind == platform::net::ws::MessageKind::text)
-                texts.push_back(frame.message.payload);
-        }
-        return texts;
-    }
+    std::vector<std::string> client_texts(std::size_t connection) const { return ::client_texts(stream, connection); }
 
     std::size_t first_connection() const { return stream.connections(); }
 
