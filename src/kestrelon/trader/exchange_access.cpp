@@ -74,16 +74,17 @@ zq_core::client::ws::WsReconnectConfig order_reconnect() {
     return config;
 }
 
-template <class Batch, class Listener, auto Start, class Create>
-ListenerFactory<Batch> factory_listener(Create create, zq_core::client::ws::WsRetryConfig retry,
-                                        zq_core::client::ws::WsReconnectConfig reconnect) {
+// `Extra`: what the factory's caller passes after the cache (the order stream's context).
+template <class Batch, class Listener, auto Start, class... Extra, class Create>
+ListenerFactory<Batch, Extra...> factory_listener(Create create, zq_core::client::ws::WsRetryConfig retry,
+                                                  zq_core::client::ws::WsReconnectConfig reconnect) {
     return [create, retry, reconnect](
-               ExchangeCredentials credentials,
-               SharedCache cache) -> Awaitable<AccessResult<std::unique_ptr<UpdateListener<Batch>>>> {
+               ExchangeCredentials credentials, SharedCache cache,
+               Extra... extra) -> Awaitable<AccessResult<std::unique_ptr<UpdateListener<Batch>>>> {
         std::optional<std::string> default_client_id;
         std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat(listener_heartbeat());
         auto creating = create(std::move(credentials), std::move(default_client_id), retry, reconnect,
-                               std::move(heartbeat), std::move(cache));
+                               std::move(heartbeat), std::move(cache), std::move(extra)...);
         auto created = co_await std::move(creating);
         if (!created) {
             // A failure the listener tells in its own words is passed on as it is.
@@ -118,9 +119,10 @@ ExchangeAccess exchange_access(AccessSettings settings) {
     using ri_vevizidav::client::UnifiedOrderUpdateListener;
     using ri_vevizidav::client::UnifiedPositionListener;
     using ri_vevizidav::client::UnifiedWalletListener;
-    access.order_listener = factory_listener<OrderBatch, UnifiedOrderUpdateListener,
-                                             &UnifiedOrderUpdateListener::unified_order_update_listener>(
-        &ri_vevizidav::client::create_order_update_listener, order_retry(), order_reconnect());
+    access.order_listener =
+        factory_listener<OrderBatch, UnifiedOrderUpdateListener,
+                         &UnifiedOrderUpdateListener::unified_order_update_listener, zq_core::domain::OrderStreamContext>(
+            &ri_vevizidav::client::create_order_update_listener, order_retry(), order_reconnect());
     access.position_listener =
         factory_listener<PositionBatch, UnifiedPositionListener, &UnifiedPositionListener::unified_position_listener>(
             &ri_vevizidav::client::create_position_listener, listener_retry(),

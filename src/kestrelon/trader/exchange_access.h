@@ -20,6 +20,7 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/credentials.h"
 #include "zq_core/domain/general_error.h"
+#include "zq_core/domain/order_stream_context.h"
 #include "zq_core/domain/unified_account.h"
 #include "zq_core/domain/unified_order.h"
 
@@ -47,9 +48,10 @@ public:
     virtual platform::async::Awaitable<AccessResult<platform::async::QueueReceiver<Batch>>> start() = 0;
 };
 
-template <class Batch>
+// (credentials, cache, what the kind takes besides: the order stream's context).
+template <class Batch, class... Extra>
 using ListenerFactory = std::function<platform::async::Awaitable<AccessResult<std::unique_ptr<UpdateListener<Batch>>>>(
-    zq_core::domain::ExchangeCredentials, zq_core::domain::SharedCache)>;
+    zq_core::domain::ExchangeCredentials, zq_core::domain::SharedCache, Extra...)>;
 
 struct ExchangeAccess {
     std::function<platform::async::Awaitable<AccessResult<SharedRestClient>>(zq_core::domain::ExchangeCredentials,
@@ -59,8 +61,8 @@ struct ExchangeAccess {
         zq_core::domain::ExchangeCredentials, zq_core::domain::SharedCache)>
         linear_account;
     // The account's order stream, whose `start` returns once its first connection is subscribed, or fails with why
-    // not (the exchange's refusal among the reasons).
-    ListenerFactory<OrderBatch> order_listener;
+    // not (the exchange's refusal among the reasons); the context is what the trader lends its reading.
+    ListenerFactory<OrderBatch, zq_core::domain::OrderStreamContext> order_listener;
     ListenerFactory<PositionBatch> position_listener;
     ListenerFactory<WalletBatch> wallet_listener;
 };

@@ -380,7 +380,22 @@ Awaitable<TraderResult<BroadcastReceiver<UnifiedOrderUpdate>>> ExchangeTrader::s
     // Taken before the stream task starts, so that the first updates reach this subscriber too.
     auto receiver = inner_->order_updates.subscribe();
     if (!inner_->stream_task.valid()) {
-        auto making = inner_->access.order_listener(credential_, inner_->cache);
+        // The whole symbol list of the market, so that every order of the account converts; the trader's own
+        // symbols are the fallback.
+        zq_core::domain::OrderStreamContext context{std::string(log_target), std::nullopt, state_.symbol_info};
+        std::optional<CurrencyPair> every;
+        std::optional<ExtraParams> no_params;
+        auto listing = rest_->find_symbol_info(std::move(every), std::move(no_params));
+        if (auto listed = co_await std::move(listing)) {
+            context.market_symbols = std::move(*listed);
+        } else {
+            context.market_symbols.emplace();
+            KN_LOG_WARN(log_target,
+                        "The market's symbol list could not be loaded, orders of other symbols than "
+                        "the trader's are not converted: {}",
+                        listed.error().to_string());
+        }
+        auto making = inner_->access.order_listener(credential_, inner_->cache, std::move(context));
         auto listener = co_await std::move(making);
         if (!listener) co_return std::unexpected(std::move(listener.error()));
         auto starting = (*listener)->start();

@@ -21,7 +21,8 @@ namespace bybit_private = bybit::ws::private_;
 
 using BybitPositionListener = PositionListenerAdapter<bybit_private::Client, &bybit_private::start_position_stream>;
 using BybitWalletListener = WalletListenerAdapter<bybit_private::Client, &bybit_private::start_wallet_stream>;
-using BybitOrderListener = OrderUpdateListenerAdapter<bybit_private::Client, &bybit_private::start_order_update_stream>;
+using BybitOrderListener =
+    OrderUpdateListenerAdapter<bybit_private::OrderStreamClient, &bybit_private::start_order_update_stream>;
 
 // How long an order stream's opening may take, its login and subscription answered included.
 constexpr std::chrono::seconds order_stream_connect_limit{10};
@@ -49,11 +50,11 @@ RestArm market_client(zq_core::domain::Exchange exchange) {
     }
 }
 
-// The position and wallet listeners' client.
+// The position and wallet listeners' client (no order stream context).
 boost::asio::awaitable<std::expected<bybit_private::Client, WsError>> open_listener_stream(
     const bybit_private::PrivateMarket& market, bybit_private::StreamSettings settings, std::string api_key,
     std::string api_secret, std::optional<std::string> client_id, zq_core::domain::Environment environment,
-    zq_core::domain::SharedCache cache) {
+    zq_core::domain::SharedCache cache, zq_core::domain::OrderStreamContext) {
     return bybit_private::Client::create(market, std::move(settings), std::move(api_key), std::move(api_secret),
                                          std::move(client_id), environment, std::move(cache));
 }
@@ -72,7 +73,8 @@ ListenerResult<Interface> create(ListenerArgs args, platform::net::ws::ConnectOp
     auto secret = args.credentials.api_secret();
     const auto environment = args.credentials.environment();
     auto client = co_await open(*market, std::move(settings), std::move(key), std::move(secret),
-                                std::move(args.client_id), environment, std::move(args.cache));
+                                std::move(args.client_id), environment, std::move(args.cache),
+                                std::move(args.order_stream));
     if (!client) co_return std::unexpected(std::move(client.error()));
     co_return std::make_unique<Listener>(std::move(*client));
 }

@@ -20,6 +20,7 @@
 #include "zq_core/client/ws/retry_config.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/credentials.h"
+#include "zq_core/domain/order_stream_context.h"
 #include "zq_core/domain/general_error.h"
 
 namespace ri_vevizidav::client {
@@ -40,6 +41,8 @@ struct ListenerArgs {
     zq_core::client::ws::WsReconnectConfig reconnect_config;
     std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config;
     zq_core::domain::SharedCache cache;
+    // The order stream's only: what its consumer lends the reading of records.
+    zq_core::domain::OrderStreamContext order_stream;
 };
 
 template <class Listener>

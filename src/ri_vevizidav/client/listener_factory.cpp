@@ -98,10 +98,11 @@ ListenerResult<UnifiedWalletListener> create_wallet_listener(
 ListenerResult<UnifiedOrderUpdateListener> create_order_update_listener(
     zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id,
     zq_core::client::ws::WsRetryConfig retry_config, zq_core::client::ws::WsReconnectConfig reconnect_config,
-    std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config, zq_core::domain::SharedCache cache) {
+    std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config, zq_core::domain::SharedCache cache,
+    zq_core::domain::OrderStreamContext context) {
     return create<UnifiedOrderUpdateListener>(
         {std::move(credentials), std::move(client_id), retry_config, std::move(reconnect_config),
-         std::move(heartbeat_config), std::move(cache)},
+         std::move(heartbeat_config), std::move(cache), std::move(context)},
         &order_arm);
 }
 

@@ -4,17 +4,21 @@
 // absent only as the empty text), except `isLeverage`, which may be missing or null; null is refused elsewhere;
 // keys outside the list are skipped; a repeated key fails the record. Side, status and time in force are the core's
 // order vocabulary (Bybit's spot spelling "PartiallyFilledCanceled" reads as PartiallyFilledCancelled); the order
-// type is kept as Bybit's text ("Market", "Limit", "UNKNOWN"), which the conversion reads.
+// type is one of the stream's three ("Market", "Limit", "UNKNOWN"; any other text fails the record).
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "platform/json/enumeration.h"
 #include "platform/json/record.h"
 #include "zq_core/domain/order_vocabulary.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::bybit::models {
+
+// UNKNOWN is a value Bybit sends, not a fallback for names outside this list.
+enum class StreamOrderType { Market, Limit, UNKNOWN };
 
 struct StreamOrder {
     std::string category;
@@ -37,7 +41,7 @@ struct StreamOrder {
     double cumExecValue = 0;
     std::optional<double> cumExecFee;
     zq_core::domain::TimeInForce timeInForce = zq_core::domain::TimeInForce::GTC;
-    std::string orderType;
+    StreamOrderType orderType = StreamOrderType::Limit;
     std::string stopOrderType;
     std::string orderIv;
     std::optional<double> triggerPrice;
@@ -60,6 +64,13 @@ struct StreamOrder {
 };
 
 }  // namespace ri_vevizidav::bybit::models
+
+template <>
+struct platform::json::Describe<ri_vevizidav::bybit::models::StreamOrderType> {
+    using E = ri_vevizidav::bybit::models::StreamOrderType;
+    static constexpr auto description = enumeration<E>("OrderType", variant(E::Market, "Market"),
+                                                       variant(E::Limit, "Limit"), variant(E::UNKNOWN, "UNKNOWN"));
+};
 
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::StreamOrder> {

@@ -24,6 +24,16 @@ std::optional<Exchange> exchange_of_category(std::string_view category) {
     return std::nullopt;
 }
 
+const UnifiedSymbolInfo* find_info(const std::string& symbol, const SymbolInfoMap& symbols,
+                                   const SymbolInfoByPair& own_symbols) {
+    if (const auto found = symbols.find(symbol); found != symbols.end()) return &found->second;
+    const auto usdt = symbol.find("USDT");
+    if (usdt == std::string::npos) return nullptr;
+    const zq_core::domain::CurrencyPair pair(symbol.substr(0, usdt), "USDT");
+    if (const auto found = own_symbols.find(pair); found != own_symbols.end()) return &found->second;
+    return nullptr;
+}
+
 std::expected<zq_core::domain::UtcTime, GeneralError> time_of(std::uint64_t millis) {
     return zq_core::utils::datetime_from_millis(static_cast<std::int64_t>(millis));
 }
@@ -31,17 +41,17 @@ std::expected<zq_core::domain::UtcTime, GeneralError> time_of(std::uint64_t mill
 }  // namespace
 
 std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update(const StreamOrder& order,
-                                                                                 const SymbolInfoMap& symbols) {
+                                                                                 const SymbolInfoMap& symbols,
+                                                                                 const SymbolInfoByPair& own_symbols) {
     const auto exchange = exchange_of_category(order.category);
     if (!exchange) return std::unexpected(GeneralError("unknown category \"" + order.category + "\""));
-    const bool market = order.orderType == "Market";
-    if (!market && order.orderType != "Limit") return std::unexpected(GeneralError("order type " + order.orderType));
+    if (order.orderType == StreamOrderType::UNKNOWN) return std::unexpected(GeneralError("order type UNKNOWN"));
+    const bool market = order.orderType == StreamOrderType::Market;
     if (order.positionIdx > 2) {
         return std::unexpected(GeneralError("position index " + std::to_string(order.positionIdx)));
     }
-    const auto found = symbols.find(order.symbol);
-    if (found == symbols.end()) return std::unexpected(GeneralError("no symbol information for " + order.symbol));
-    const UnifiedSymbolInfo* info = &found->second;
+    const UnifiedSymbolInfo* info = find_info(order.symbol, symbols, own_symbols);
+    if (info == nullptr) return std::unexpected(GeneralError("no symbol information for " + order.symbol));
 
     zq_core::domain::UnifiedOrderUpdate update;
     if (*exchange == Exchange::BybitOption) {

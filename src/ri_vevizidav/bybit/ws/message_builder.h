@@ -15,15 +15,18 @@
 // Two streams use the builder, told apart by their rules: the position and wallet listeners' (the login's expiry
 // as a JSON string; nothing awaited; every heartbeat an empty Ping frame and the ping message) and the order
 // stream's (the expiry as a JSON number, as Bybit's own example writes it; a connection counts only once Bybit has
-// answered its login and its subscriptions; the ping message alone).
+// answered its login and its subscriptions; the ping message alone, the first one heartbeat in; its own log lines,
+// order_stream_lines.h).
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "ri_vevizidav/bybit/ws/order_stream_lines.h"
 #include "ri_vevizidav/bybit/ws/stream_messages.h"
 #include "zq_core/client/ws/message_builder.h"
+#include "zq_core/client/ws/stream_lines.h"
 #include "zq_core/utils/hmac.h"
 
 namespace ri_vevizidav::bybit::ws {
@@ -31,14 +34,17 @@ namespace ri_vevizidav::bybit::ws {
 // The current Unix time in milliseconds.
 using MillisClock = std::function<std::uint64_t()>;
 
-// How a stream of the builder logs in, counts as connected and keeps alive.
+// How a stream of the builder logs in, counts as connected, keeps alive and logs its mechanics.
 struct StreamRules {
     ExpiresForm expires;
     bool awaits_answers;  // of the login and of every re-subscription
     bool ping_frame;      // every heartbeat starts with an empty Ping frame
+    bool beat_at_start;   // the first heartbeat goes out as the stream starts, else one interval in
+    const zq_core::client::ws::StreamLines* lines;
 };
-inline constexpr StreamRules listener_rules{ExpiresForm::Text, false, true};
-inline constexpr StreamRules order_stream_rules{ExpiresForm::Number, true, false};
+inline constexpr StreamRules listener_rules{ExpiresForm::Text, false, true, true,
+                                            &zq_core::client::ws::exchange_client_lines};
+inline constexpr StreamRules order_stream_rules{ExpiresForm::Number, true, false, false, &order_stream_lines};
 
 class MessageBuilderBybit final : public zq_core::client::ws::WsMessageBuilder {
 public:
@@ -63,6 +69,8 @@ public:
     zq_core::client::ws::Confirmation confirms_login(const platform::net::ws::Message& message) const override;
     bool awaits_subscription_answers() const override { return rules_.awaits_answers; }
     bool heartbeat_ping_frame() const override { return rules_.ping_frame; }
+    bool heartbeat_at_start() const override { return rules_.beat_at_start; }
+    const zq_core::client::ws::StreamLines& log_lines() const override { return *rules_.lines; }
 
     const std::string& url() const { return url_; }
 

@@ -55,6 +55,9 @@ const char* kind_name(WsOutboundMessage::Kind kind);
 // text when it is valid UTF-8, else "Binary Data<length=N>".
 std::string message_display(const platform::net::ws::Message& message);
 
+// A Close frame as the logs show it: "<reason> (<code>)", or "No reason" without a code.
+std::string close_display(const platform::net::ws::Message& message);
+
 // What a sent heartbeat shows: "Ping frame", "Pong frame", a text's text, nothing for other kinds.
 std::string heartbeat_display(const platform::net::ws::Message& message);
 

@@ -8,6 +8,7 @@
 #include "platform/log/log.h"
 #include "platform/text/duration.h"
 #include "zq_core/client/ws/client_log.h"
+#include "zq_core/client/ws/stream_lines.h"
 
 namespace zq_core::client::ws {
 
@@ -52,9 +53,10 @@ Awaitable<std::expected<ReconnectingStream::Opened, WsError>> ReconnectingStream
     Opened opened{std::move(*connection), {}};
     auto writer = opened.connection.writer();
     while (auto item = login_.try_recv()) {
+        log_sending(args_.client_id, *item, *args_.builder);
         auto sent = co_await writer.send(item->message);
         if (!sent) {
-            log_send_failure(args_.client_id, sent.error());
+            log_send_failure(args_.client_id, sent.error(), *args_.builder);
             co_return std::unexpected(std::move(sent.error()));
         }
         log_sent(args_.client_id, *item, *args_.builder);
@@ -62,8 +64,10 @@ Awaitable<std::expected<ReconnectingStream::Opened, WsError>> ReconnectingStream
         const bool subscription = item->kind == WsOutboundMessage::Kind::Subscription;
         if ((login && args_.builder->awaits_login_answer()) ||
             (subscription && args_.builder->awaits_subscription_answers())) {
-            // Anything before the login's answer (the exchange's greeting, say) is not the stream's yet.
-            auto answered = co_await answer(opened.connection, *item, login ? nullptr : &opened.read);
+            // Anything up to the login's answer (the exchange's greeting, say) is not the stream's yet, unless the
+            // builder holds the whole connection for its answers: then all that was read goes first.
+            auto* kept = !login || args_.builder->awaits_subscription_answers() ? &opened.read : nullptr;
+            auto answered = co_await answer(opened.connection, *item, kept);
             if (!answered) co_return std::unexpected(std::move(answered.error()));
         }
     }
@@ -82,8 +86,8 @@ Awaitable<std::expected<void, WsError>> ReconnectingStream::answer(const Connect
             std::max<std::chrono::nanoseconds>(deadline - platform::async::Clock::now(), std::chrono::nanoseconds(0));
         auto received = co_await platform::async::timeout(left, reader.next());
         if (!received) {
-            KN_LOG_ERROR(log_target, "[{}] No answer to the {} within {}", args_.client_id, what,
-                         platform::text::duration_debug(args_.options.connect_timeout));
+            log_line(args_.builder->log_lines().no_answer, args_.client_id, what,
+                     platform::text::duration_debug(args_.options.connect_timeout));
             co_return std::unexpected(
                 WsError(platform::net::ws::WsErrorKind::io, "No answer to the " + std::string(what)));
         }
@@ -94,9 +98,10 @@ Awaitable<std::expected<void, WsError>> ReconnectingStream::answer(const Connect
         switch (verdict.kind) {
             case Confirmation::Kind::Confirmed: co_return std::expected<void, WsError>{};
             case Confirmation::Kind::Refused: {
+                const auto& lines = args_.builder->log_lines();
+                log_line(login ? lines.login_refused : lines.subscription_refused, args_.client_id, verdict.text);
                 const std::string text =
                     std::string(login ? login_refused_text : subscription_refused_text) + verdict.text;
-                KN_LOG_ERROR(log_target, "[{}] {}", args_.client_id, text);
                 co_return std::unexpected(WsError(platform::net::ws::WsErrorKind::protocol, text));
             }
             case Confirmation::Kind::Skipped: break;
@@ -147,6 +152,7 @@ Awaitable<bool> ReconnectingStream::reconnect(std::uint64_t generation) {
         current_.reader.reset();
         current_.writer.reset();
     }
+    log_line(args_.builder->log_lines().released, args_.client_id);
     policy_.on_disconnected();
     const auto delays = policy_.retry_delays();
     // Once the schedule is used up: keep trying, ever more patiently, until the client closes.
@@ -178,6 +184,9 @@ Awaitable<std::optional<ReconnectingStream::Item>> ReconnectingStream::next() {
             auto item = std::move(arrived_.front());
             arrived_.pop_front();
             if (WsConnection::is_receive_disconnect(item)) {
+                if (item.error().kind() != platform::net::ws::WsErrorKind::closed_normally) {
+                    log_line(args_.builder->log_lines().dropped, args_.client_id, item.error().display());
+                }
                 arrived_.clear();
                 if (!co_await reconnect(arrived_generation_)) co_return std::nullopt;
                 continue;
@@ -196,8 +205,8 @@ Awaitable<std::optional<ReconnectingStream::Item>> ReconnectingStream::next() {
         auto batch = co_await std::move(reading);
         if (!batch) {
             if (closed()) co_return std::nullopt;
-            KN_LOG_WARN(log_target, "[{}] Nothing received on the websocket stream for {}, reconnecting",
-                        args_.client_id, platform::text::duration_debug(*silence_limit_));
+            log_line(args_.builder->log_lines().stalled, args_.client_id,
+                     platform::text::duration_debug(*silence_limit_));
             if (!co_await reconnect(now->generation)) co_return std::nullopt;
             continue;
         }

@@ -10,7 +10,7 @@
 //   goes out after them. A builder that awaits the login's answer holds the re-subscriptions until it has come;
 //   a refused or unanswered login fails the opening. A builder that awaits the subscriptions' answers holds the
 //   connection until each re-subscription is confirmed (a refusal or no answer fails the opening); what was read
-//   meanwhile is read first.
+//   meanwhile, the login's answer included, is read first.
 // - A drop (the connection ends, a disconnect-kind error on either side, a server's Close frame, or, with a
 //   silence limit, nothing at all arriving for that long: the shared stall watch) starts a fresh schedule; once it
 //   is used up the stream goes on trying with doubling pauses up to `max_delay`, each failure reported to the

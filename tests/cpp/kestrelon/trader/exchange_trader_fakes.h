@@ -2,7 +2,8 @@
 
 // Stand-ins for what the exchange trader reaches its account through: a unified REST client that records
 // every call (open orders and positions as the test sets them), the Bybit linear account calls, a private order
-// stream fed by the test (its updates and its resumptions), and position and wallet listeners. They share one record of what was asked (`AccountFakes`), which outlives the trader.
+// stream fed by the test (its updates and its resumptions), and position and wallet listeners. They share one
+// record of what was asked (`AccountFakes`), which outlives the trader.
 
 #include <atomic>
 #include <map>
@@ -61,6 +62,8 @@ struct AccountFakes {
     std::optional<platform::async::UnboundedSender<kestrelon::trader::OrderBatch>> push;
     std::vector<std::pair<Exchange, zq_core::domain::Environment>> connections;
     std::optional<GeneralError> refuse_stream;
+    // What the trader lent the last order stream's reading.
+    zq_core::domain::OrderStreamContext stream_context;
     std::atomic<int> streams_alive{0};
     // The listeners.
     std::optional<GeneralError> refuse_listener;
@@ -272,11 +275,12 @@ inline kestrelon::trader::ExchangeAccess fake_access(const std::shared_ptr<Accou
         co_return std::make_shared<const FakeLinearAccount>(fakes);
     };
     access.order_listener =
-        [fakes](Credentials credentials,
-                Cache) -> platform::async::Awaitable<AccessResult<std::unique_ptr<UpdateListener<OrderBatch>>>> {
+        [fakes](Credentials credentials, Cache, zq_core::domain::OrderStreamContext context)
+        -> platform::async::Awaitable<AccessResult<std::unique_ptr<UpdateListener<OrderBatch>>>> {
         std::lock_guard lock(fakes->mutex);
         if (fakes->refuse_stream) co_return std::unexpected(*fakes->refuse_stream);
         fakes->connections.emplace_back(credentials.exchange(), credentials.environment());
+        fakes->stream_context = std::move(context);
         co_return std::make_unique<FakeOrderListener>(fakes);
     };
     access.position_listener =

@@ -495,6 +495,14 @@ TEST_F(ExchangeTraderTest, OneStreamServesEverySubscriptionOnce) {
     EXPECT_EQ(capture->count(
                   {.level = Level::Info, .message = "Subscribed to bybit_linear(testnet)'s private order updates"}),
               3U);
+    // The stream reads its records with the market's whole list, the trader's own symbols as the fallback, and
+    // logs what it skips under the trader's target.
+    const auto& context = fakes->stream_context;
+    EXPECT_EQ(context.log_target, "kestrelon::trader::exchange_trader");
+    ASSERT_TRUE(context.market_symbols.has_value());
+    EXPECT_EQ(context.market_symbols->size(), fakes->symbols.size());
+    EXPECT_TRUE(context.market_symbols->contains("ETHUSDT"));
+    EXPECT_TRUE(context.own_symbols.contains(CurrencyPair("BTC", "USDT")));
 
     push({order_record()});
     for (auto& rx : receivers) {
@@ -627,6 +635,23 @@ TEST_F(ExchangeTraderTest, OrderStreamOnlyForBybitMarkets) {
     auto rx = run(trader->subscribe_order_update());
     ASSERT_FALSE(rx.has_value());
     EXPECT_EQ(rx.error().message(), "Connection rejected: denied");
+}
+
+TEST_F(ExchangeTraderTest, AMarketListThatFailsToLoadLeavesTheTradersOwnSymbols) {
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    fakes->refuse_symbol_info = GeneralError("instruments unavailable");
+    auto rx = run(trader->subscribe_order_update());
+    ASSERT_TRUE(rx.has_value()) << rx.error().message();
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .target = "kestrelon::trader::exchange_trader",
+                                 .contains = "The market's symbol list could not be loaded, orders of other symbols "
+                                             "than the trader's are not converted: "}))
+        << capture->dump();
+    const auto& context = fakes->stream_context;
+    ASSERT_TRUE(context.market_symbols.has_value());  // given, though empty: the stream loads nothing itself
+    EXPECT_TRUE(context.market_symbols->empty());
+    EXPECT_TRUE(context.own_symbols.contains(CurrencyPair("BTC", "USDT")));
 }
 
 TEST_F(ExchangeTraderTest, ForwardingGoesOnAfterALagAndEndsWithItsSubscriber) {

@@ -58,7 +58,7 @@ TEST(BybitStreamMessages, RecordedOrderPushReadsEveryField) {
     EXPECT_EQ(o.orderId, "5cf98598-39a7-459e-97bf-76ca765ee020");
     EXPECT_EQ(o.isLeverage, std::nullopt);  // not sent for options
     EXPECT_EQ(o.side, zq_core::domain::OrderSide::Sell);
-    EXPECT_EQ(o.orderType, "Market");
+    EXPECT_EQ(o.orderType, StreamOrderType::Market);
     EXPECT_EQ(o.orderStatus, zq_core::domain::OrderStatus::Filled);
     EXPECT_EQ(o.timeInForce, zq_core::domain::TimeInForce::IOC);
     EXPECT_EQ(o.price, 72.5);
@@ -132,7 +132,8 @@ TEST(BybitStreamMessages, MutatedOrderPush) {
         {"Bybit's spot spelling", R"("orderStatus": "Filled")", R"("orderStatus": "PartiallyFilledCanceled")", true},
         {"unknown side", R"("side": "Sell")", R"("side": "Short")", false},
         {"unknown time in force", R"("timeInForce": "IOC")", R"("timeInForce": "GoodTillDate")", false},
-        {"order type kept as sent", R"("orderType": "Market")", R"("orderType": "UNKNOWN")", true},
+        {"order type UNKNOWN", R"("orderType": "Market")", R"("orderType": "UNKNOWN")", true},
+        {"unknown order type", R"("orderType": "Market")", R"("orderType": "StopLimit")", false},
         {"order type as number", R"("orderType": "Market")", R"("orderType": 1)", false},
         {"key differing by case", R"("orderId")", R"("OrderId")", false},
         {"record as text", R"("data": [)", R"("data": ["x", )", false},

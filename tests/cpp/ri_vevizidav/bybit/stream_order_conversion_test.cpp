@@ -67,8 +67,8 @@ StreamOrder record(std::string category, std::string symbol) {
     order.price = 26000;
     order.qty = 2;
     order.cumExecQty = 0.5;
-    order.orderType = "Limit";
-    order.orderStatus = StreamOrderStatus::New;
+    order.orderType = StreamOrderType::Limit;
+    order.orderStatus = OrderStatus::Created;
     order.createdTime = 1700000000000;
     order.updatedTime = 1700000001000;
     return order;
@@ -81,6 +81,7 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
         {"BTC-5JAN24-40000-P", option_info("BTC", 1704441600000, 40000, zq_core::domain::OptionType::Put)},
         {"SPOTUSDT", info(CurrencyPair("SPOT", "USDT"), 4)},
     };
+    const SymbolInfoByPair own{{CurrencyPair("SOL", "USDT"), info(CurrencyPair("SOL", "USDT"))}};
     struct Case {
         std::string name;
         std::function<void(StreamOrder&)> change;
@@ -116,11 +117,13 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
              o.symbol = "BTC-5JAN24-40000-P";
          },
          [](const U& u) { EXPECT_EQ(u.symbol, CurrencyPair("BTC", "5JAN24-40000-P")); }},
+        {"pair split at USDT", [](StreamOrder& o) { o.symbol = "SOLUSDT"; },
+         [](const U& u) { EXPECT_EQ(u.symbol, CurrencyPair("SOL", "USDT")); }},
         {"spot market buy in base units",
          [](StreamOrder& o) {
              o.category = "spot";
              o.symbol = "SPOTUSDT";
-             o.orderType = "Market";
+             o.orderType = StreamOrderType::Market;
              o.qty = 100;
              o.avgPrice = 25000;
              o.cumExecQty = 0.004;
@@ -133,14 +136,14 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
          [](StreamOrder& o) {
              o.category = "spot";
              o.symbol = "SPOTUSDT";
-             o.orderType = "Market";
-             o.side = StreamOrderSide::Sell;
+             o.orderType = StreamOrderType::Market;
+             o.side = zq_core::domain::OrderSide::Sell;
              o.avgPrice = 25000;
          },
          [](const U& u) { EXPECT_EQ(u.size, 2); }},
         {"hedge position", [](StreamOrder& o) { o.positionIdx = 2; }, [](const U& u) { EXPECT_TRUE(u.is_hedge_mode); }},
         {"partially filled cancelled",
-         [](StreamOrder& o) { o.orderStatus = StreamOrderStatus::PartiallyFilledCancelled; },
+         [](StreamOrder& o) { o.orderStatus = OrderStatus::PartiallyFilledCancelled; },
          [](const U& u) { EXPECT_EQ(u.status, OrderStatus::PartiallyFilledCancelled); }},
         {"no update time", [](StreamOrder& o) { o.updatedTime.reset(); },
          [](const U& u) {
@@ -150,7 +153,7 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
     for (const Case& c : cases) {
         StreamOrder order = record("linear", "BTCUSDT");
         c.change(order);
-        auto update = to_order_update(order, by_name);
+        auto update = to_order_update(order, by_name, own);
         ASSERT_TRUE(update.has_value()) << c.name << ": " << update.error().message();
         SCOPED_TRACE(c.name);
         c.check(*update);
@@ -162,8 +165,7 @@ TEST(OrderUpdateConversion, UnconvertibleRecordsSayWhy) {
                                 {"ETH-1", info(CurrencyPair("ETH", "X"))}};
     const std::pair<std::function<void(StreamOrder&)>, std::string> cases[] = {
         {[](StreamOrder& o) { o.symbol = "XRPUSDC"; }, "no symbol information for XRPUSDC"},
-        {[](StreamOrder& o) { o.orderType = "UNKNOWN"; }, "order type UNKNOWN"},
-        {[](StreamOrder& o) { o.orderType = "StopLimit"; }, "order type StopLimit"},
+        {[](StreamOrder& o) { o.orderType = StreamOrderType::UNKNOWN; }, "order type UNKNOWN"},
         {[](StreamOrder& o) { o.positionIdx = 3; }, "position index 3"},
         {[](StreamOrder& o) { o.category = "margin"; }, "unknown category \"margin\""},
         {[](StreamOrder& o) {
@@ -173,7 +175,7 @@ TEST(OrderUpdateConversion, UnconvertibleRecordsSayWhy) {
          "no option data for ETH-1"},
         {[](StreamOrder& o) {
              o.category = "spot";
-             o.orderType = "Market";
+             o.orderType = StreamOrderType::Market;
              o.price = 0;
          },
          "spot market buy without a price"},

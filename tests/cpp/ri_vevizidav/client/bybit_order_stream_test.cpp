@@ -10,6 +10,7 @@
 
 #include "platform/async/runtime.h"
 #include "platform/log/capture_sink.h"
+#include "platform/text/debug.h"
 #include "ri_vevizidav/client/listener_factory.h"
 #include "stand_ins.h"
 #include "support/fixtures.h"
@@ -28,6 +29,7 @@ using zq_core::client::ws::SharedFn;
 
 constexpr const char* secret = "factory-secret";
 constexpr const char* reconnect_target = "bybit::ws::client::private";
+constexpr const char* stream_target = "bybit::ws::client";
 constexpr const char* subscription = R"({"args":["order.linear"],"op":"subscribe"})";
 
 // An order push of BTCUSDT whose order id is `id` (the recorded push, made linear).
@@ -54,7 +56,7 @@ protected:
 
     // The order stream of a linear account with quick reconnections: at once, then 10, 20, 40, 40 ... ms.
     std::expected<OrderUpdateReceiver, GeneralError> open(
-        std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat = std::nullopt) {
+        std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat = std::nullopt, OrderStreamContext context = {}) {
         zq_core::client::ws::WsReconnectConfig reconnect;
         reconnect.retry_delays = SharedFn<ReconnectDelays()>([] { return ReconnectDelays{0ms, 10ms}; });
         reconnect.stop_after_first_failure = true;
@@ -62,7 +64,8 @@ protected:
         auto credentials =
             ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "factory-key", secret);
         auto listener = run(create_order_update_listener(std::move(credentials), std::nullopt, retry,
-                                                         std::move(reconnect), std::move(heartbeat), cache));
+                                                         std::move(reconnect), std::move(heartbeat), cache,
+                                                         std::move(context)));
         if (!listener)
             return std::unexpected(listener.error().unknown() ? *listener.error().unknown()
                                                               : GeneralError(listener.error().to_string()));
@@ -135,6 +138,22 @@ TEST_F(BybitOrderStreamTest, ResumesAfterADropOrACloseWithOneLoginAndOneSubscrip
     EXPECT_EQ(capture->count(
                   {.level = Level::Warn, .target = reconnect_target, .message = "Reconnected to " + address + "..."}),
               2u);
+    // The stream's own lines, as they always read.
+    EXPECT_EQ(capture->count({.level = Level::Info, .target = stream_target, .message = "Connecting to " + address + "..."}),
+              3u);
+    EXPECT_EQ(capture->count({.level = Level::Info, .target = stream_target, .message = "Connected to " + address}), 3u);
+    EXPECT_EQ(capture->count({.level = Level::Warn,
+                              .target = stream_target,
+                              .message = "Connection closed (received CLOSE frame): bye (1000)"}),
+              1u);
+    EXPECT_TRUE(capture->logged(
+        {.level = Level::Warn, .target = stream_target, .message = "Websocket sender task has been exited"}));
+    EXPECT_TRUE(capture->logged({.level = Level::Debug,
+                                 .target = stream_target,
+                                 .message = std::string("Sending websocket message: Text(") +
+                                            platform::text::debug(std::string(subscription)) + ")"}))
+        << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Info, .target = "zq_core::client::ws::exchange_client"}));
     EXPECT_FALSE(capture->logged({.contains = secret})) << capture->dump();
 }
 
@@ -227,8 +246,9 @@ TEST_F(BybitOrderStreamTest, ASilentConnectionIsReplacedAndPingsAreTheTextPingAl
     ASSERT_TRUE(updates.has_value()) << updates.error().message();
     EXPECT_TRUE(next(*updates).resumed);
 
-    EXPECT_TRUE(
-        capture->logged({.level = Level::Warn, .contains = "Nothing received on the websocket stream for 300ms"}))
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .target = stream_target,
+                                 .message = "Connection stalled: nothing received for 300ms"}))
         << capture->dump();
     const auto texts = client_texts(first);
     EXPECT_NE(std::find(texts.begin(), texts.end(), R"({"op":"ping"})"), texts.end());
@@ -246,18 +266,34 @@ TEST_F(BybitOrderStreamTest, RecordsThatDoNotConvertOrReadAreSkippedAndPingsAreA
                      BybitWsAction::send(platform::net::ws::Message::ping("abc")),
                      BybitWsAction::push(order_push(*recorded, "ex-unconvertible", "XRPUSDC")),
                      BybitWsAction::push(order_push(*recorded, "o-1")),
+                     BybitWsAction::push(order_push(*recorded, "o-sol", "SOLUSDT")),
                  }});
     zq_core::client::ws::HeartbeatConfig heartbeat;
     heartbeat.interval = 50ms;  // keeps the client sending, so that its pongs reach the journal
-    auto updates = open(heartbeat);
+    // The consumer's own symbols are the fallback of a symbol the market's list lacks; its target takes the lines.
+    UnifiedSymbolInfo sol;
+    sol.symbol = CurrencyPair("SOL", "USDT");
+    auto updates = open(heartbeat, {"test::consumer", std::nullopt, {{sol.symbol, sol}}});
     ASSERT_TRUE(updates.has_value()) << updates.error().message();
     const auto batch = next(*updates);
     ASSERT_EQ(batch.updates.size(), 1u);
     EXPECT_EQ(batch.updates[0].exchange_order_id, "o-1");
+    const auto fallback = next(*updates);
+    ASSERT_EQ(fallback.updates.size(), 1u);
+    EXPECT_EQ(fallback.updates[0].symbol, CurrencyPair("SOL", "USDT"));
 
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
-                                 .contains = "Order update of order ex-unconvertible skipped: no symbol information "
-                                             "for XRPUSDC"}));
+                                 .target = "test::consumer",
+                                 .message = "Order update of order ex-unconvertible skipped: no symbol information "
+                                            "for XRPUSDC"}));
+    for (const char* answer : {"Authentication", "Subscription"}) {
+        EXPECT_TRUE(capture->logged({.level = Level::Debug,
+                                     .target = "test::consumer",
+                                     .contains = std::string("Received operation websocket response: ") + answer}))
+            << answer;
+    }
+    EXPECT_TRUE(capture->logged(
+        {.level = Level::Debug, .target = stream_target, .message = "Received PING frame: abc"}));
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .target = "bybit::ws::client",
                                  .message = "Failed to deserialize message (skipped 1): data did not match any "

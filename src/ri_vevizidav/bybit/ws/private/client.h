@@ -8,9 +8,10 @@
 //                                           Environment::Mainnet, cache);
 //     auto positions = co_await start_position_stream(*client);      // lists of unified positions
 //
-// `rules`: the listeners' stream or the order stream's (message_builder.h). Built in this order: the address (Demo has none: refused before anything connects), the connection, then the
-// symbol information through the market's REST client. A failure after connecting releases the connection. The
-// client keeps neither the secret nor the REST client.
+// `rules`: the listeners' stream or the order stream's (message_builder.h). Built in this order: the address (Demo
+// has none: refused before anything connects), the connection, then the symbol information through the market's
+// REST client, unless the caller gives it (`market_symbols`). A failure after connecting releases the connection.
+// The client keeps neither the secret nor the REST client.
 
 #include <expected>
 #include <optional>
@@ -39,7 +40,8 @@ public:
     static boost::asio::awaitable<std::expected<Client, WsError>> create(
         const PrivateMarket& market, StreamSettings settings, std::string api_key, std::string api_secret,
         std::optional<std::string> client_id, zq_core::domain::Environment environment,
-        zq_core::domain::SharedCache cache, StreamRules rules = listener_rules);
+        zq_core::domain::SharedCache cache, StreamRules rules = listener_rules,
+        std::optional<models::SymbolInfoMap> market_symbols = std::nullopt);
 
 private:
     explicit Client(PrivateClient opened) : PrivateClient(std::move(opened)) {}

@@ -11,6 +11,7 @@
 #include "platform/text/utf8.h"
 #include "ri_vevizidav/bybit/models/stream_message.h"
 #include "ri_vevizidav/bybit/models/stream_order_conversion.h"
+#include "ri_vevizidav/bybit/ws/order_stream_lines.h"
 #include "ri_vevizidav/bybit/ws/private/topic_listener.h"
 #include "zq_core/client/ws/connection.h"
 #include "zq_core/client/ws/topic_listener.h"
@@ -19,7 +20,6 @@ namespace ri_vevizidav::bybit::ws::private_ {
 
 namespace {
 
-constexpr std::string_view stream_target = "bybit::ws::client";
 constexpr std::string_view reconnect_target = "bybit::ws::client::private";
 
 namespace net = platform::net::ws;
@@ -87,19 +87,20 @@ std::string shown_address(const std::string& endpoint) {
 // Reads the order stream's frames into unified updates; one per listener, called by its task alone.
 class OrderReader {
 public:
-    explicit OrderReader(const Client& client)
-        : client_id_(client.client_id()),
-          target_(client.market().order_listener_target),
+    explicit OrderReader(const OrderStreamClient& client)
+        : target_(client.context()->log_target.empty() ? std::string(client.market().order_listener_target)
+                                                        : client.context()->log_target),
           shown_(shown_address(client.endpoint())),
-          symbols_(client.unified_symbol_info()) {}
+          symbols_(client.unified_symbol_info()),
+          context_(client.context()) {}
 
     std::optional<UnifiedOrderUpdates> read(const net::Message& message) {
         auto parsed = models::parse_stream_message(message.payload);
         if (!parsed) {
             ++skipped_;
-            KN_LOG_WARN(stream_target, "Failed to deserialize message (skipped {}): {}", skipped_,
+            KN_LOG_WARN(order_stream_target, "Failed to deserialize message (skipped {}): {}", skipped_,
                         parsed.error().display());
-            KN_LOG_WARN(stream_target, "Message not read: {}", models::rejection_reason(message.payload));
+            KN_LOG_WARN(order_stream_target, "Message not read: {}", models::rejection_reason(message.payload));
             return std::nullopt;
         }
         if (const auto* operation = std::get_if<models::Operation>(&*parsed)) return answered(*operation);
@@ -107,10 +108,9 @@ public:
         if (orders == nullptr) return std::nullopt;
         UnifiedOrderUpdates updates;
         for (const auto& order : orders->data) {
-            auto update = models::to_order_update(order, *symbols_);
+            auto update = models::to_order_update(order, *symbols_, context_->own_symbols);
             if (!update) {
-                KN_LOG_WARN(target_, "[{}]: Order update of order {} skipped: {}", client_id_, order.orderId,
-                            update.error().message());
+                KN_LOG_WARN(target_, "Order update of order {} skipped: {}", order.orderId, update.error().message());
                 continue;
             }
             updates.updates.push_back(std::move(*update));
@@ -120,59 +120,62 @@ public:
     }
 
 private:
-    // A reply to the login, a request or a ping; a later subscription confirmed is the stream resumed.
+    // A reply to the login, a request or a ping. The login's answer opens a connection; a later subscription
+    // confirmed is the stream resumed.
     std::optional<UnifiedOrderUpdates> answered(const models::Operation& operation) {
         if (operation.refused()) {
             const bool login = std::holds_alternative<models::Authentication>(operation);
-            KN_LOG_ERROR(stream_target, "{} refused by Bybit: {}", login ? "Login" : "Request", *operation.ret_msg());
+            KN_LOG_ERROR(order_stream_target, "{} refused by Bybit: {}", login ? "Login" : "Request",
+                         *operation.ret_msg());
+        }
+        if (std::holds_alternative<models::Heartbeat>(operation)) return std::nullopt;
+        KN_LOG_DEBUG(target_, "Received operation websocket response: {}", models::operation_text(operation));
+        if (std::holds_alternative<models::Authentication>(operation)) skipped_ = 0;
+        if (operation.refused() || !std::holds_alternative<models::Subscription>(operation) || ++subscriptions_ == 1) {
             return std::nullopt;
         }
-        if (!std::holds_alternative<models::Heartbeat>(operation)) {
-            KN_LOG_DEBUG(target_, "[{}]: Received operation websocket response: {}", client_id_,
-                         models::operation_text(operation));
-        }
-        if (!std::holds_alternative<models::Subscription>(operation) || ++subscriptions_ == 1) return std::nullopt;
         KN_LOG_WARN(reconnect_target, "Reconnected to {}...", shown_);
         return UnifiedOrderUpdates{{}, true};
     }
 
-    std::string client_id_;
-    std::string_view target_;
+    std::string target_;
     std::string shown_;
     std::shared_ptr<const models::SymbolInfoMap> symbols_;
-    int skipped_ = 0;                // frames that did not read
+    std::shared_ptr<const zq_core::domain::OrderStreamContext> context_;
+    int skipped_ = 0;                // frames of the connection that did not read
     std::size_t subscriptions_ = 0;  // confirmations of the order topic seen
 };
 
 }  // namespace
 
-boost::asio::awaitable<std::expected<Client, WsError>> open_order_stream(const PrivateMarket& market,
-                                                                         StreamSettings settings, std::string api_key,
-                                                                         std::string api_secret,
-                                                                         std::optional<std::string> client_id,
-                                                                         zq_core::domain::Environment environment,
-                                                                         zq_core::domain::SharedCache cache) {
+boost::asio::awaitable<std::expected<OrderStreamClient, WsError>> open_order_stream(
+    const PrivateMarket& market, StreamSettings settings, std::string api_key, std::string api_secret,
+    std::optional<std::string> client_id, zq_core::domain::Environment environment, zq_core::domain::SharedCache cache,
+    zq_core::domain::OrderStreamContext context) {
     const auto limit = std::chrono::nanoseconds(settings.connect_options.connect_timeout);
     if (auto endpoint = private_stream_address(market.api_type, environment)) {
         settings = logging_reconnections(std::move(settings), shown_address(*endpoint));
     }
-    auto opened = co_await Client::create(market, std::move(settings), std::move(api_key), std::move(api_secret),
-                                          std::move(client_id), environment, std::move(cache), order_stream_rules);
+    auto market_symbols = std::exchange(context.market_symbols, std::nullopt);
+    auto opened =
+        co_await Client::create(market, std::move(settings), std::move(api_key), std::move(api_secret),
+                                std::move(client_id), environment, std::move(cache), order_stream_rules,
+                                std::move(market_symbols));
     if (!opened) co_return std::unexpected(WsError(GeneralError(order_stream_error(opened.error(), limit))));
-    co_return std::move(*opened);
+    co_return OrderStreamClient(std::move(*opened),
+                                std::make_shared<const zq_core::domain::OrderStreamContext>(std::move(context)));
 }
 
-OrderUpdateStream start_order_update_stream(const Client& client) {
+OrderUpdateStream start_order_update_stream(const OrderStreamClient& client) {
     auto reader = std::make_shared<OrderReader>(client);
     const zq_core::domain::SubscriptionMessage entry{std::string(client.market().order_topic), {}, {}};
-    auto listening = zq_core::client::ws::listen_topic<UnifiedOrderUpdates>(
-        client.ws_client(),
-        {client.client_id(),
-         client.market().order_listener_target,
-         "order",
-         {entry},
-         [reader](const net::Message& message) { return reader->read(message); }},
-        channel_capacity);
+    zq_core::client::ws::TopicListener<UnifiedOrderUpdates> listener{
+        client.client_id(), client.market().order_listener_target, "order", {entry},
+        [reader](const net::Message& message) { return reader->read(message); }};
+    listener.own_lines = false;
+    listener.releases = false;
+    auto listening = zq_core::client::ws::listen_topic<UnifiedOrderUpdates>(client.ws_client(), std::move(listener),
+                                                                            channel_capacity);
     auto listened = co_await std::move(listening);
     if (!listened) {
         co_return std::unexpected(
