@@ -78,21 +78,21 @@ zq_core::client::ws::WsReconnectConfig order_reconnect() {
 template <class Batch, class Listener, auto Start, class... Extra, class Create>
 ListenerFactory<Batch, Extra...> factory_listener(Create create, zq_core::client::ws::WsRetryConfig retry,
                                                   zq_core::client::ws::WsReconnectConfig reconnect) {
-    return [create, retry, reconnect](
-               ExchangeCredentials credentials, SharedCache cache,
-               Extra... extra) -> Awaitable<AccessResult<std::unique_ptr<UpdateListener<Batch>>>> {
-        std::optional<std::string> default_client_id;
-        std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat(listener_heartbeat());
-        auto creating = create(std::move(credentials), std::move(default_client_id), retry, reconnect,
-                               std::move(heartbeat), std::move(cache), std::move(extra)...);
-        auto created = co_await std::move(creating);
-        if (!created) {
-            // A failure the listener tells in its own words is passed on as it is.
-            const auto* own = created.error().unknown();
-            co_return std::unexpected(own ? *own : GeneralError(created.error().to_string()));
-        }
-        co_return std::make_unique<FactoryListener<Batch, Listener, Start>>(std::move(*created));
-    };
+    return
+        [create, retry, reconnect](ExchangeCredentials credentials, SharedCache cache,
+                                   Extra... extra) -> Awaitable<AccessResult<std::unique_ptr<UpdateListener<Batch>>>> {
+            std::optional<std::string> default_client_id;
+            std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat(listener_heartbeat());
+            auto creating = create(std::move(credentials), std::move(default_client_id), retry, reconnect,
+                                   std::move(heartbeat), std::move(cache), std::move(extra)...);
+            auto created = co_await std::move(creating);
+            if (!created) {
+                // A failure the listener tells in its own words is passed on as it is.
+                const auto* own = created.error().unknown();
+                co_return std::unexpected(own ? *own : GeneralError(created.error().to_string()));
+            }
+            co_return std::make_unique<FactoryListener<Batch, Listener, Start>>(std::move(*created));
+        };
 }
 
 }  // namespace
@@ -119,10 +119,10 @@ ExchangeAccess exchange_access(AccessSettings settings) {
     using ri_vevizidav::client::UnifiedOrderUpdateListener;
     using ri_vevizidav::client::UnifiedPositionListener;
     using ri_vevizidav::client::UnifiedWalletListener;
-    access.order_listener =
-        factory_listener<OrderBatch, UnifiedOrderUpdateListener,
-                         &UnifiedOrderUpdateListener::unified_order_update_listener, zq_core::domain::OrderStreamContext>(
-            &ri_vevizidav::client::create_order_update_listener, order_retry(), order_reconnect());
+    access.order_listener = factory_listener<OrderBatch, UnifiedOrderUpdateListener,
+                                             &UnifiedOrderUpdateListener::unified_order_update_listener,
+                                             zq_core::domain::OrderStreamContext>(
+        &ri_vevizidav::client::create_order_update_listener, order_retry(), order_reconnect());
     access.position_listener =
         factory_listener<PositionBatch, UnifiedPositionListener, &UnifiedPositionListener::unified_position_listener>(
             &ri_vevizidav::client::create_position_listener, listener_retry(),

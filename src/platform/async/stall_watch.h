@@ -35,7 +35,8 @@ struct StallWatch {
         using T = typename std::invoke_result_t<Read&>::value_type;
         if (limit <= Duration::zero()) {
             auto reading = read_once();
-            co_return std::optional<T>(co_await std::move(reading));
+            auto got = co_await std::move(reading);
+            co_return std::optional<T>(std::move(got));
         }
         const auto deadline = Clock::now() + limit;
         if (at_half) {

@@ -72,9 +72,9 @@ ListenerResult<Interface> create(ListenerArgs args, platform::net::ws::ConnectOp
     auto key = args.credentials.api_key();
     auto secret = args.credentials.api_secret();
     const auto environment = args.credentials.environment();
-    auto client = co_await open(*market, std::move(settings), std::move(key), std::move(secret),
-                                std::move(args.client_id), environment, std::move(args.cache),
-                                std::move(args.order_stream));
+    auto client =
+        co_await open(*market, std::move(settings), std::move(key), std::move(secret), std::move(args.client_id),
+                      environment, std::move(args.cache), std::move(args.order_stream));
     if (!client) co_return std::unexpected(std::move(client.error()));
     co_return std::make_unique<Listener>(std::move(*client));
 }

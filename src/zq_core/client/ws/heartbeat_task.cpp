@@ -16,7 +16,8 @@ platform::async::Awaitable<void> beat_loop(const std::string& id,
                                            const platform::async::UnboundedSender<WsOutboundMessage>& outbound,
                                            const WsMessageBuilder& builder, const HeartbeatConfig& config) {
     const auto period = std::max<std::chrono::nanoseconds>(config.interval, std::chrono::milliseconds(1));
-    const auto first = platform::async::Clock::now() + (builder.heartbeat_at_start() ? std::chrono::nanoseconds(0) : period);
+    const auto first =
+        platform::async::Clock::now() + (builder.heartbeat_at_start() ? std::chrono::nanoseconds(0) : period);
     platform::async::Interval beats(co_await boost::asio::this_coro::executor, first, period);
     std::weak_ptr<const void> previous;
     for (;;) {

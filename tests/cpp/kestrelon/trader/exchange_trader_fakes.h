@@ -274,8 +274,7 @@ inline kestrelon::trader::ExchangeAccess fake_access(const std::shared_ptr<Accou
         ++fakes->linear_accounts;
         co_return std::make_shared<const FakeLinearAccount>(fakes);
     };
-    access.order_listener =
-        [fakes](Credentials credentials, Cache, zq_core::domain::OrderStreamContext context)
+    access.order_listener = [fakes](Credentials credentials, Cache, zq_core::domain::OrderStreamContext context)
         -> platform::async::Awaitable<AccessResult<std::unique_ptr<UpdateListener<OrderBatch>>>> {
         std::lock_guard lock(fakes->mutex);
         if (fakes->refuse_stream) co_return std::unexpected(*fakes->refuse_stream);

@@ -142,8 +142,7 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
          },
          [](const U& u) { EXPECT_EQ(u.size, 2); }},
         {"hedge position", [](StreamOrder& o) { o.positionIdx = 2; }, [](const U& u) { EXPECT_TRUE(u.is_hedge_mode); }},
-        {"partially filled cancelled",
-         [](StreamOrder& o) { o.orderStatus = OrderStatus::PartiallyFilledCancelled; },
+        {"partially filled cancelled", [](StreamOrder& o) { o.orderStatus = OrderStatus::PartiallyFilledCancelled; },
          [](const U& u) { EXPECT_EQ(u.status, OrderStatus::PartiallyFilledCancelled); }},
         {"no update time", [](StreamOrder& o) { o.updatedTime.reset(); },
          [](const U& u) {

@@ -63,9 +63,9 @@ protected:
         reconnect.max_delay = 40ms;
         auto credentials =
             ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "factory-key", secret);
-        auto listener = run(create_order_update_listener(std::move(credentials), std::nullopt, retry,
-                                                         std::move(reconnect), std::move(heartbeat), cache,
-                                                         std::move(context)));
+        auto listener =
+            run(create_order_update_listener(std::move(credentials), std::nullopt, retry, std::move(reconnect),
+                                             std::move(heartbeat), cache, std::move(context)));
         if (!listener)
             return std::unexpected(listener.error().unknown() ? *listener.error().unknown()
                                                               : GeneralError(listener.error().to_string()));
@@ -139,9 +139,11 @@ TEST_F(BybitOrderStreamTest, ResumesAfterADropOrACloseWithOneLoginAndOneSubscrip
                   {.level = Level::Warn, .target = reconnect_target, .message = "Reconnected to " + address + "..."}),
               2u);
     // The stream's own lines, as they always read.
-    EXPECT_EQ(capture->count({.level = Level::Info, .target = stream_target, .message = "Connecting to " + address + "..."}),
+    EXPECT_EQ(
+        capture->count({.level = Level::Info, .target = stream_target, .message = "Connecting to " + address + "..."}),
+        3u);
+    EXPECT_EQ(capture->count({.level = Level::Info, .target = stream_target, .message = "Connected to " + address}),
               3u);
-    EXPECT_EQ(capture->count({.level = Level::Info, .target = stream_target, .message = "Connected to " + address}), 3u);
     EXPECT_EQ(capture->count({.level = Level::Warn,
                               .target = stream_target,
                               .message = "Connection closed (received CLOSE frame): bye (1000)"}),
@@ -246,9 +248,8 @@ TEST_F(BybitOrderStreamTest, ASilentConnectionIsReplacedAndPingsAreTheTextPingAl
     ASSERT_TRUE(updates.has_value()) << updates.error().message();
     EXPECT_TRUE(next(*updates).resumed);
 
-    EXPECT_TRUE(capture->logged({.level = Level::Warn,
-                                 .target = stream_target,
-                                 .message = "Connection stalled: nothing received for 300ms"}))
+    EXPECT_TRUE(capture->logged(
+        {.level = Level::Warn, .target = stream_target, .message = "Connection stalled: nothing received for 300ms"}))
         << capture->dump();
     const auto texts = client_texts(first);
     EXPECT_NE(std::find(texts.begin(), texts.end(), R"({"op":"ping"})"), texts.end());
@@ -292,8 +293,8 @@ TEST_F(BybitOrderStreamTest, RecordsThatDoNotConvertOrReadAreSkippedAndPingsAreA
                                      .contains = std::string("Received operation websocket response: ") + answer}))
             << answer;
     }
-    EXPECT_TRUE(capture->logged(
-        {.level = Level::Debug, .target = stream_target, .message = "Received PING frame: abc"}));
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Debug, .target = stream_target, .message = "Received PING frame: abc"}));
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .target = "bybit::ws::client",
                                  .message = "Failed to deserialize message (skipped 1): data did not match any "

@@ -27,9 +27,9 @@ boost::asio::awaitable<std::expected<Client, WsError>> Client::create(
     auto builder = std::make_shared<const MessageBuilderBybit>(
         api_key, api_secret, *endpoint, std::string(market.message_builder_target), MillisClock(), rules);
     auto config = std::move(settings).config(std::move(*endpoint), std::move(id), std::move(builder));
-    auto load_symbols = market_symbols ? given(std::move(*market_symbols))
-                                       : market.load_symbols(std::move(api_key), std::move(api_secret), environment,
-                                                             std::move(cache));
+    auto load_symbols =
+        market_symbols ? given(std::move(*market_symbols))
+                       : market.load_symbols(std::move(api_key), std::move(api_secret), environment, std::move(cache));
     auto opened = co_await open(market, std::move(config), std::move(load_symbols));
     if (!opened) co_return std::unexpected(std::move(opened.error()));
     co_return Client(std::move(*opened));

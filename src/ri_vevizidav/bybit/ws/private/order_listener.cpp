@@ -89,7 +89,7 @@ class OrderReader {
 public:
     explicit OrderReader(const OrderStreamClient& client)
         : target_(client.context()->log_target.empty() ? std::string(client.market().order_listener_target)
-                                                        : client.context()->log_target),
+                                                       : client.context()->log_target),
           shown_(shown_address(client.endpoint())),
           symbols_(client.unified_symbol_info()),
           context_(client.context()) {}
@@ -157,10 +157,10 @@ boost::asio::awaitable<std::expected<OrderStreamClient, WsError>> open_order_str
         settings = logging_reconnections(std::move(settings), shown_address(*endpoint));
     }
     auto market_symbols = std::exchange(context.market_symbols, std::nullopt);
-    auto opened =
-        co_await Client::create(market, std::move(settings), std::move(api_key), std::move(api_secret),
-                                std::move(client_id), environment, std::move(cache), order_stream_rules,
-                                std::move(market_symbols));
+    auto creating =
+        Client::create(market, std::move(settings), std::move(api_key), std::move(api_secret), std::move(client_id),
+                       environment, std::move(cache), order_stream_rules, std::move(market_symbols));
+    auto opened = co_await std::move(creating);
     if (!opened) co_return std::unexpected(WsError(GeneralError(order_stream_error(opened.error(), limit))));
     co_return OrderStreamClient(std::move(*opened),
                                 std::make_shared<const zq_core::domain::OrderStreamContext>(std::move(context)));
@@ -170,7 +170,10 @@ OrderUpdateStream start_order_update_stream(const OrderStreamClient& client) {
     auto reader = std::make_shared<OrderReader>(client);
     const zq_core::domain::SubscriptionMessage entry{std::string(client.market().order_topic), {}, {}};
     zq_core::client::ws::TopicListener<UnifiedOrderUpdates> listener{
-        client.client_id(), client.market().order_listener_target, "order", {entry},
+        client.client_id(),
+        client.market().order_listener_target,
+        "order",
+        {entry},
         [reader](const net::Message& message) { return reader->read(message); }};
     listener.own_lines = false;
     listener.releases = false;
