@@ -49,6 +49,8 @@ TEST(MessageBuilderBybit, TheOrderStreamWritesTheExpiryAsANumberAndAwaitsBybitsA
     EXPECT_TRUE(orders.awaits_login_answer());
     EXPECT_TRUE(orders.awaits_subscription_answers());
     EXPECT_FALSE(orders.heartbeat_ping_frame());
+    EXPECT_FALSE(orders.heartbeat_at_start());
+    EXPECT_EQ(&orders.log_lines(), &order_stream_lines);
     EXPECT_EQ(orders.confirms_login(Message::text(R"({"success":true,"ret_msg":"","op":"auth","conn_id":"c"})")),
               Confirmation::confirmed());
     EXPECT_EQ(orders.confirms_login(Message::text(R"({"success":false,"ret_msg":"denied","op":"auth","conn_id":"c"})")),
@@ -61,6 +63,8 @@ TEST(MessageBuilderBybit, TheOrderStreamWritesTheExpiryAsANumberAndAwaitsBybitsA
     EXPECT_FALSE(builder().awaits_login_answer());
     EXPECT_FALSE(builder().awaits_subscription_answers());
     EXPECT_TRUE(builder().heartbeat_ping_frame());
+    EXPECT_TRUE(builder().heartbeat_at_start());
+    EXPECT_EQ(&builder().log_lines(), &zq_core::client::ws::exchange_client_lines);
 }
 
 TEST(MessageBuilderBybit, TopicTexts) {
