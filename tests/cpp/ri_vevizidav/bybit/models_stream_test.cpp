@@ -134,6 +134,7 @@ TEST(BybitStreamMessages, MutatedOrderPush) {
         {"unknown time in force", R"("timeInForce": "IOC")", R"("timeInForce": "GoodTillDate")", false},
         {"order type UNKNOWN", R"("orderType": "Market")", R"("orderType": "UNKNOWN")", true},
         {"unknown order type", R"("orderType": "Market")", R"("orderType": "StopLimit")", false},
+        {"order type in another case", R"("orderType": "Market")", R"("orderType": "Unknown")", false},
         {"order type as number", R"("orderType": "Market")", R"("orderType": 1)", false},
         {"key differing by case", R"("orderId")", R"("OrderId")", false},
         {"record as text", R"("data": [)", R"("data": ["x", )", false},
