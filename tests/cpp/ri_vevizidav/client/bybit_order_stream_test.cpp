@@ -155,10 +155,11 @@ TEST_F(BybitOrderStreamTest, ResumesAfterADropOrACloseWithOneLoginAndOneSubscrip
                                  .message = std::string("Sending websocket message: Text(") +
                                             platform::text::debug(std::string(subscription)) + ")"}))
         << capture->dump();
-    EXPECT_EQ(capture->count({.level = Level::Debug,
-                              .target = stream_target,
-                              .message = R"(Sending websocket message: Text("{\"args\":[<withheld>],\"op\":\"auth\"}"))"}),
-              3u);
+    EXPECT_EQ(
+        capture->count({.level = Level::Debug,
+                        .target = stream_target,
+                        .message = R"(Sending websocket message: Text("{\"args\":[<withheld>],\"op\":\"auth\"}"))"}),
+        3u);
     EXPECT_FALSE(capture->logged({.level = Level::Info, .target = "zq_core::client::ws::exchange_client"}));
     EXPECT_FALSE(capture->logged({.contains = secret})) << capture->dump();
 }
