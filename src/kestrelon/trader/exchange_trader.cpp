@@ -11,11 +11,10 @@
 #include "kestrelon/trader/active_order_publisher.h"
 #include "kestrelon/trader/order_ledger.h"
 #include "kestrelon/trader/order_reconciliation.h"
-#include "kestrelon/trader/order_stream.h"
-#include "kestrelon/trader/order_update_conversion.h"
 #include "kestrelon/trader/position_mode.h"
 #include "kestrelon/trader/settlement_coin.h"
 #include "kestrelon/utils/log_error.h"
+#include "ri_vevizidav/client/listener_factory.h"
 #include "platform/async/mutex.h"
 #include "platform/async/task.h"
 #include "platform/async/time.h"
@@ -53,16 +52,8 @@ std::string account_text(const ExchangeCredentials& credential) {
            ")";
 }
 
-// The private-stream topic of the account's market.
-std::optional<bybit::ws::models::Topic> order_topic(Exchange exchange) {
-    switch (exchange) {
-        case Exchange::BybitSpot: return bybit::ws::models::Topic::OrderSpot;
-        case Exchange::BybitLinear: return bybit::ws::models::Topic::OrderLinear;
-        case Exchange::BybitInverse: return bybit::ws::models::Topic::OrderInverse;
-        case Exchange::BybitOption: return bybit::ws::models::Topic::OrderOption;
-        default: return std::nullopt;
-    }
-}
+// Whether the account's market has a private order stream (the listener factory's table).
+bool has_order_stream(Exchange exchange) { return ri_vevizidav::client::has_order_update_listener(exchange); }
 
 // The symbol of a candle topic ("candles-1m-BTC/USDT-bybit_linear").
 TraderResult<CurrencyPair> topic_symbol(const std::string& topic) {
@@ -119,38 +110,21 @@ Awaitable<void> deliver(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledge
 
 // Converts the account's order records and publishes each change once on the trader's channel, as long as the
 // trader lives; after the stream was down, what REST tells of the orders it knew as unfinished comes first.
-Awaitable<void> run_order_stream(std::unique_ptr<OrderStream> stream, EventChannel<UnifiedOrderUpdate> tx,
-                                 SymbolInfoByName by_name, SymbolInfoByPair by_pair, SharedRestClient rest,
-                                 std::shared_ptr<OrderLedger> ledger) {
+Awaitable<void> run_order_stream(QueueReceiver<OrderBatch> stream, EventChannel<UnifiedOrderUpdate> tx,
+                                 SharedRestClient rest, std::shared_ptr<OrderLedger> ledger) {
     for (;;) {
-        auto pulling = stream->next();
-        OrderStreamEvent event = co_await std::move(pulling);
-        if (event.resumed) {
+        auto pulling = stream.recv();
+        auto batch = co_await std::move(pulling);
+        if (!batch) {
+            KN_LOG_ERROR(log_target, "The private order stream has ended: {}", batch.error().display());
+            co_return;
+        }
+        if (batch->resumed) {
             auto reconciling = reconcile_orders(rest, ledger);
             auto announced = co_await std::move(reconciling);
             for (auto& update : announced) co_await deliver(tx, *ledger, std::move(update));
         }
-        const bybit::ws::client::Item& item = event.item;
-        if (!item) continue;
-        if (const auto* operation = std::get_if<bybit::ws::models::Operation>(&*item)) {
-            if (!std::holds_alternative<bybit::ws::models::Heartbeat>(*operation)) {
-                KN_LOG_DEBUG(log_target, "Received operation websocket response: {}",
-                             bybit::ws::models::operation_text(*operation));
-            }
-            continue;
-        }
-        const auto& response = std::get<bybit::ws::models::Response>(*item);
-        const auto* orders = std::get_if<bybit::ws::models::OrderPush>(&response);
-        if (orders == nullptr) continue;
-        for (const auto& order : orders->data) {
-            auto update = to_order_update(order, by_name, by_pair);
-            if (!update) {
-                KN_LOG_WARN(log_target, "Order update of order {} skipped: {}", order.orderId,
-                            update.error().message());
-                continue;
-            }
-            co_await deliver(tx, *ledger, std::move(*update));
-        }
+        for (auto& update : batch->updates) co_await deliver(tx, *ledger, std::move(update));
     }
 }
 
@@ -383,8 +357,7 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::cancel_order(CancelOrderR
 }
 
 Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subscribe_order_update() {
-    const auto topic = order_topic(credential_.exchange());
-    if (!topic) {
+    if (!has_order_stream(credential_.exchange())) {
         co_return std::unexpected(
             GeneralError(platform::text::display(credential_.exchange()) + " is not supported at the moment"));
     }
@@ -393,29 +366,31 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
     // Taken before the stream task starts, so that the first updates reach this subscriber too.
     auto receiver = inner_->order_updates.subscribe();
     if (!inner_->stream_task.valid()) {
-        // The whole symbol list of the market, so that every order of the account converts.
-        SymbolInfoByName by_name;
+        // The whole symbol list of the market, so that every order of the account converts; the trader's own
+        // symbols are the fallback.
+        zq_core::domain::OrderStreamContext context{std::string(log_target), std::nullopt, state_.symbol_info};
         std::optional<CurrencyPair> every;
         std::optional<ExtraParams> no_params;
         auto listing = rest_->find_symbol_info(std::move(every), std::move(no_params));
         if (auto listed = co_await std::move(listing)) {
-            by_name = std::move(*listed);
+            context.market_symbols = std::move(*listed);
         } else {
+            context.market_symbols.emplace();
             KN_LOG_WARN(log_target,
                         "The market's symbol list could not be loaded, orders of other symbols than "
                         "the trader's are not converted: {}",
                         listed.error().to_string());
         }
-        const bool testnet = credential_.environment() == zq_core::domain::Environment::Testnet;
-        auto connecting = inner_->access.order_stream(*topic, testnet, credential_);
-        auto connected = co_await std::move(connecting);
-        if (!connected) co_return std::unexpected(std::move(connected.error()));
+        auto making = inner_->access.order_listener(credential_, inner_->cache, std::move(context));
+        auto listener = co_await std::move(making);
+        if (!listener) co_return std::unexpected(std::move(listener.error()));
+        auto starting = (*listener)->start();
+        auto stream = co_await std::move(starting);
+        if (!stream) co_return std::unexpected(std::move(stream.error()));
         KN_LOG_INFO(log_target, "Subscribed to {}'s private order updates", account_text(credential_));
         inner_->ledger->start();
         inner_->stream_task = platform::async::spawn_owned(
-            inner_->executor,
-            run_order_stream(std::move(*connected), inner_->order_updates, std::move(by_name), state_.symbol_info,
-                             rest_, inner_->ledger),
+            inner_->executor, run_order_stream(std::move(*stream), inner_->order_updates, rest_, inner_->ledger),
             "exchange trader order stream");
     } else {
         KN_LOG_INFO(log_target, "Subscribed to {}'s private order updates", account_text(credential_));

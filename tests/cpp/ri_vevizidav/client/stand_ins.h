@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/binance_stand_in.h"
 #include "support/binance_ws_stand_in.h"
@@ -39,6 +40,16 @@ struct Shared {
         ::setenv("KESTRELON_ENDPOINT_OVERRIDES", overrides.c_str(), 1);
     }
 };
+
+// The text frames the client sent on one connection of the Bybit private-stream stand-in, in order.
+inline std::vector<std::string> client_texts(const support::BybitPrivateStandIn& stream, std::size_t connection) {
+    std::vector<std::string> texts;
+    for (const auto& frame : stream.journal(connection)) {
+        if (frame.from_client && frame.message.kind == platform::net::ws::MessageKind::text)
+            texts.push_back(frame.message.payload);
+    }
+    return texts;
+}
 
 inline Shared& shared() {
     static Shared* const instance = new Shared();

@@ -13,12 +13,13 @@ using zq_core::client::ws::Confirmation;
 using zq_core::domain::SubscriptionMessage;
 
 MessageBuilderBybit::MessageBuilderBybit(std::string api_key, std::string_view api_secret, std::string url,
-                                         std::string log_target, MillisClock clock)
+                                         std::string log_target, MillisClock clock, StreamRules rules)
     : api_key_(std::move(api_key)),
       rkey_(api_secret),
       url_(std::move(url)),
       log_target_(std::move(log_target)),
-      clock_(clock ? std::move(clock) : MillisClock(&zq_core::utils::now_millis)) {}
+      clock_(clock ? std::move(clock) : MillisClock(&zq_core::utils::now_millis)),
+      rules_(rules) {}
 
 platform::async::Awaitable<std::expected<std::string, std::string>> MessageBuilderBybit::build_url() const {
     co_return url_;
@@ -26,7 +27,7 @@ platform::async::Awaitable<std::expected<std::string, std::string>> MessageBuild
 
 Message MessageBuilderBybit::build_auth_message() const {
     if (api_key_.empty()) return ping_message();
-    return login_message(api_key_, rkey_, clock_(), ExpiresForm::Text);
+    return login_message(api_key_, rkey_, clock_(), rules_.expires);
 }
 
 Message MessageBuilderBybit::build_subscribe_message(SubscriptionMessage entry) const {
@@ -69,6 +70,10 @@ Confirmation MessageBuilderBybit::confirms_unsubscription(const SubscriptionMess
     return answer_of<models::Unsubscription>(message);
 }
 
+Confirmation MessageBuilderBybit::confirms_login(const Message& message) const {
+    return answer_of<models::Authentication>(message);
+}
+
 std::string topic_text(const SubscriptionMessage& entry) {
     std::string topic = entry.topic;
     const auto parameter = [&entry](const char* name) {
@@ -80,7 +85,9 @@ std::string topic_text(const SubscriptionMessage& entry) {
     } else if (topic == "kline" || topic == "kline_lt") {
         topic.append(".").append(parameter("interval"));
     }
-    if (topic != "position" && topic != "execution" && topic != "order" && topic != "wallet" && topic != "greeks") {
+    // The private topics go alone, also with a market after a dot ("order.linear").
+    const std::string_view kind = std::string_view(topic).substr(0, topic.find('.'));
+    if (kind != "position" && kind != "execution" && kind != "order" && kind != "wallet" && kind != "greeks") {
         topic.append(".").append(entry.currency_pair.to_symbol());
     }
     return topic;

@@ -39,6 +39,34 @@ TEST(MessageBuilderBybit, LoginIsSignedAtTheClockPlusTenSecondsAndThePingStandsI
     EXPECT_EQ(builder().build_ping_message(), Message::text(R"({"op":"ping"})"));
 }
 
+TEST(MessageBuilderBybit, TheOrderStreamWritesTheExpiryAsANumberAndAwaitsBybitsAnswers) {
+    const MessageBuilderBybit orders(
+        "builder-key", secret, "wss://stream.bybit.com/v5/private", target, [] { return 1700000000000ULL; },
+        order_stream_rules);
+    const auto signature = support::hmac_sha256_hex(secret, "GET/realtime1700000010000");
+    EXPECT_EQ(orders.build_auth_message(),
+              Message::text(R"({"args":["builder-key",1700000010000,")" + signature + R"("],"op":"auth"})"));
+    EXPECT_TRUE(orders.awaits_login_answer());
+    EXPECT_TRUE(orders.awaits_subscription_answers());
+    EXPECT_FALSE(orders.heartbeat_ping_frame());
+    EXPECT_FALSE(orders.heartbeat_at_start());
+    EXPECT_EQ(&orders.log_lines(), &order_stream_lines);
+    EXPECT_EQ(orders.confirms_login(Message::text(R"({"success":true,"ret_msg":"","op":"auth","conn_id":"c"})")),
+              Confirmation::confirmed());
+    EXPECT_EQ(orders.confirms_login(Message::text(R"({"success":false,"ret_msg":"denied","op":"auth","conn_id":"c"})")),
+              Confirmation::refused("denied"));
+    EXPECT_EQ(orders.confirms_login(Message::text(R"({"op":"pong","args":["1"],"conn_id":"c"})")),
+              Confirmation::skipped());
+    EXPECT_EQ(orders.build_subscribe_message({"order.linear", {}, {}}),
+              Message::text(R"({"args":["order.linear"],"op":"subscribe"})"));
+    // The listeners' stream awaits nothing and pings with a frame too.
+    EXPECT_FALSE(builder().awaits_login_answer());
+    EXPECT_FALSE(builder().awaits_subscription_answers());
+    EXPECT_TRUE(builder().heartbeat_ping_frame());
+    EXPECT_TRUE(builder().heartbeat_at_start());
+    EXPECT_EQ(&builder().log_lines(), &zq_core::client::ws::exchange_client_lines);
+}
+
 TEST(MessageBuilderBybit, TopicTexts) {
     struct Case {
         SubscriptionMessage entry;
@@ -50,6 +78,7 @@ TEST(MessageBuilderBybit, TopicTexts) {
         {{"wallet", {}, {}}, "wallet"},
         {{"execution", btc, {{"depth", "50"}}}, "execution"},
         {{"order", btc, {}}, "order"},
+        {{"order.linear", {}, {}}, "order.linear"},
         {{"greeks", btc, {}}, "greeks"},
         {{"orderbook", btc, {{"depth", "50"}}}, "orderbook.50.BTCUSDT"},
         {{"orderbook", btc, {{"interval", "60"}}}, "orderbook.1.BTCUSDT"},

@@ -1,10 +1,10 @@
-#include "bybit/ws/models/message.h"
+#include "ri_vevizidav/bybit/models/stream_message.h"
 
 #include "platform/json/debug.h"
 #include "platform/json/read.h"
 #include "platform/json/value.h"
 
-namespace bybit::ws::models {
+namespace ri_vevizidav::bybit::models {
 
 namespace json = platform::json;
 
@@ -18,7 +18,7 @@ std::size_t count_key(json::ValueRef object, std::string_view key) {
 
 // The document as T when it carries T's tag exactly once and reads as T.
 template <class T>
-bool read_tagged(json::ValueRef root, std::string_view tag, Message& out) {
+bool read_tagged(json::ValueRef root, std::string_view tag, StreamMessage& out) {
     if (count_key(root, tag) != 1) return false;
     auto read = json::from_value<T>(root);
     if (!read) return false;
@@ -28,35 +28,19 @@ bool read_tagged(json::ValueRef root, std::string_view tag, Message& out) {
 
 }  // namespace
 
-std::string_view as_str(Topic topic) {
-    switch (topic) {
-        case Topic::Order: return "order";
-        case Topic::OrderSpot: return "order.spot";
-        case Topic::OrderLinear: return "order.linear";
-        case Topic::OrderInverse: return "order.inverse";
-        case Topic::OrderOption: return "order.option";
-        case Topic::Execution: return "execution";
-        case Topic::ExecutionSpot: return "execution.spot";
-        case Topic::ExecutionLinear: return "execution.linear";
-        case Topic::ExecutionInverse: return "execution.inverse";
-        case Topic::ExecutionOption: return "execution.option";
-    }
-    return "order";
-}
-
-std::expected<Message, json::Error> parse_message(std::string_view payload) {
+std::expected<StreamMessage, json::Error> parse_stream_message(std::string_view payload) {
     auto document = json::parse(payload);
     if (!document) return std::unexpected(std::move(document.error()));
     const json::ValueRef root = document->root();
-    Message message;
+    StreamMessage message;
     if (root.is_object() &&
-        (read_tagged<Operation>(root, "op", message) || read_tagged<Response>(root, "topic", message))) {
+        (read_tagged<Operation>(root, "op", message) || read_tagged<StreamPush>(root, "topic", message))) {
         return message;
     }
     return std::unexpected(json::Error::untagged_no_match("Message"));
 }
 
-// Why a document that carries a tag is no Operation or Response: the record reader's own text (member and
+// Why a document that carries a tag is no Operation or push: the record reader's own text (member and
 // value), for diagnosing a value the exchange has started to send.
 std::string rejection_reason(std::string_view payload) {
     auto document = json::parse(payload);
@@ -68,7 +52,7 @@ std::string rejection_reason(std::string_view payload) {
         if (!read) return read.error().display();
     }
     if (count_key(root, "topic") == 1) {
-        auto read = json::from_document<Response>(*document);
+        auto read = json::from_document<StreamPush>(*document);
         if (!read) return read.error().display();
     }
     return "neither one \"op\" nor one \"topic\" key";
@@ -76,4 +60,4 @@ std::string rejection_reason(std::string_view payload) {
 
 std::string operation_text(const Operation& operation) { return platform::text::debug(operation); }
 
-}  // namespace bybit::ws::models
+}  // namespace ri_vevizidav::bybit::models

@@ -2,19 +2,25 @@
 
 // One order as an order push of the private stream reports it. Every key is required (an optional number is
 // absent only as the empty text), except `isLeverage`, which may be missing or null; null is refused elsewhere;
-// keys outside the list are skipped; a repeated key fails the record.
+// keys outside the list are skipped; a repeated key fails the record. Side, status and time in force are the core's
+// order vocabulary (Bybit's spot spelling "PartiallyFilledCanceled" reads as PartiallyFilledCancelled); the order
+// type is one of the stream's three ("Market", "Limit", "UNKNOWN"; any other text fails the record).
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "bybit/de/from_str.h"
-#include "bybit/ws/models/enums.h"
+#include "platform/json/enumeration.h"
 #include "platform/json/record.h"
+#include "zq_core/domain/order_vocabulary.h"
+#include "zq_core/utils/lenient_number.h"
 
-namespace bybit::ws::models {
+namespace ri_vevizidav::bybit::models {
 
-struct Order {
+// UNKNOWN is a value Bybit sends, not a fallback for names outside this list.
+enum class StreamOrderType { Market, Limit, UNKNOWN };
+
+struct StreamOrder {
     std::string category;
     std::string orderId;
     std::string orderLinkId;
@@ -23,9 +29,9 @@ struct Order {
     std::string symbol;
     double price = 0;
     double qty = 0;
-    OrderSide side = OrderSide::Buy;
+    zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Buy;
     std::uint8_t positionIdx = 0;
-    OrderStatus orderStatus = OrderStatus::Created;
+    zq_core::domain::OrderStatus orderStatus = zq_core::domain::OrderStatus::Created;
     std::string cancelType;
     std::string rejectReason;
     std::optional<double> avgPrice;
@@ -34,8 +40,8 @@ struct Order {
     double cumExecQty = 0;
     double cumExecValue = 0;
     std::optional<double> cumExecFee;
-    TimeInForce timeInForce = TimeInForce::GTC;
-    OrderType orderType = OrderType::Market;
+    zq_core::domain::TimeInForce timeInForce = zq_core::domain::TimeInForce::GTC;
+    StreamOrderType orderType = StreamOrderType::Limit;
     std::string stopOrderType;
     std::string orderIv;
     std::optional<double> triggerPrice;
@@ -54,16 +60,23 @@ struct Order {
     std::uint64_t createdTime = 0;
     std::optional<std::uint64_t> updatedTime;
 
-    friend bool operator==(const Order&, const Order&) = default;
+    friend bool operator==(const StreamOrder&, const StreamOrder&) = default;
 };
 
-}  // namespace bybit::ws::models
+}  // namespace ri_vevizidav::bybit::models
 
 template <>
-struct platform::json::Describe<bybit::ws::models::Order> {
-    using O = bybit::ws::models::Order;
-    using FromStr = bybit::de::FromStr;
-    using Opt = bybit::de::OptionalFromStr;
+struct platform::json::Describe<ri_vevizidav::bybit::models::StreamOrderType> {
+    using E = ri_vevizidav::bybit::models::StreamOrderType;
+    static constexpr auto description = enumeration<E>("OrderType", variant(E::Market, "Market"),
+                                                       variant(E::Limit, "Limit"), variant(E::UNKNOWN, "UNKNOWN"));
+};
+
+template <>
+struct platform::json::Describe<ri_vevizidav::bybit::models::StreamOrder> {
+    using O = ri_vevizidav::bybit::models::StreamOrder;
+    using FromStr = zq_core::utils::FromStr;
+    using Opt = zq_core::utils::OptionalFromStr;
     static constexpr auto description = record<O>(
         "Order", field(&O::category, "category"), field(&O::orderId, "orderId"), field(&O::orderLinkId, "orderLinkId"),
         field(&O::isLeverage, "isLeverage"), field(&O::blockTradeId, "blockTradeId"), field(&O::symbol, "symbol"),

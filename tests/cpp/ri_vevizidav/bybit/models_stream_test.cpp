@@ -1,20 +1,15 @@
-// The private stream's frames: the recorded replies and pushes read into the right variants and values; one
-// recorded push mutated key by key; the envelope's cases; the texts the client sends.
+// The order stream's frames: the recorded replies and pushes read into the right variants and values; one recorded
+// push mutated key by key; the envelope's cases.
 
 #include <gtest/gtest.h>
 
-#include "bybit/ws/client/client_options.h"
-#include "bybit/ws/client/messages.h"
-#include "bybit/ws/client/url.h"
-#include "bybit/ws/models/message.h"
 #include "platform/json/json.h"
-#include "support/bybit_stand_in.h"
+#include "ri_vevizidav/bybit/models/stream_message.h"
 #include "support/fixtures.h"
 
-namespace bybit::ws {
+namespace ri_vevizidav::bybit::models {
 namespace {
 
-using namespace models;
 namespace json = platform::json;
 
 constexpr const char* no_match = "data did not match any variant of untagged enum Message";
@@ -31,15 +26,15 @@ TEST(BybitStreamMessages, RecordedRepliesReadIntoOperations) {
     KN_LOAD_FIXTURE(subscribe, "bybit/v5/ws/private/subscribe.response.json");
     KN_LOAD_FIXTURE(pong, "bybit/v5/ws/private/pong.response.json");
 
-    auto read_auth = parse_message(*auth);
+    auto read_auth = parse_stream_message(*auth);
     ASSERT_TRUE(read_auth) << read_auth.error().display();
-    EXPECT_EQ(*read_auth, Message(Operation(Authentication{true, "", "cejreaspqfh3sjdnldmg-p"})));
-    auto read_subscribe = parse_message(*subscribe);
+    EXPECT_EQ(*read_auth, StreamMessage(Operation(Authentication{true, "", "cejreaspqfh3sjdnldmg-p"})));
+    auto read_subscribe = parse_stream_message(*subscribe);
     ASSERT_TRUE(read_subscribe);
-    EXPECT_EQ(*read_subscribe, Message(Operation(Subscription{true, "", "cejreassvfrsfvb9v1a0-2m"})));
-    auto read_pong = parse_message(*pong);
+    EXPECT_EQ(*read_subscribe, StreamMessage(Operation(Subscription{true, "", "cejreassvfrsfvb9v1a0-2m"})));
+    auto read_pong = parse_stream_message(*pong);
     ASSERT_TRUE(read_pong);
-    EXPECT_EQ(*read_pong, Message(Operation(Heartbeat{{"1675418560633"}, "cfcb4ocsvfriu23r3er0-1b"})));
+    EXPECT_EQ(*read_pong, StreamMessage(Operation(Heartbeat{{"1675418560633"}, "cfcb4ocsvfriu23r3er0-1b"})));
 
     EXPECT_EQ(operation_text(Operation(Authentication{false, "denied \"x\"", "c1"})),
               R"(Authentication { success: false, ret_msg: "denied \"x\"", conn_id: "c1" })");
@@ -48,24 +43,24 @@ TEST(BybitStreamMessages, RecordedRepliesReadIntoOperations) {
 
 TEST(BybitStreamMessages, RecordedOrderPushReadsEveryField) {
     KN_LOAD_FIXTURE(push, "bybit/v5/ws/private/order.push.json");
-    auto message = parse_message(*push);
+    auto message = parse_stream_message(*push);
     ASSERT_TRUE(message) << message.error().display() << "\n" << rejection_reason(*push);
-    const auto* response = std::get_if<Response>(&*message);
+    const auto* response = std::get_if<StreamPush>(&*message);
     ASSERT_NE(response, nullptr);
     const auto* orders = std::get_if<OrderPush>(response);
     ASSERT_NE(orders, nullptr);
     EXPECT_EQ(orders->id, "5923240c6880ab-c59f-420b-9adb-3639adc9dd90");
     EXPECT_EQ(orders->creationTime, 1672364262474u);
     ASSERT_EQ(orders->data.size(), 1u);
-    const Order& o = orders->data[0];
+    const StreamOrder& o = orders->data[0];
     EXPECT_EQ(o.category, "option");
     EXPECT_EQ(o.symbol, "ETH-30DEC22-1400-C");
     EXPECT_EQ(o.orderId, "5cf98598-39a7-459e-97bf-76ca765ee020");
     EXPECT_EQ(o.isLeverage, std::nullopt);  // not sent for options
-    EXPECT_EQ(o.side, OrderSide::Sell);
-    EXPECT_EQ(o.orderType, OrderType::Market);
-    EXPECT_EQ(o.orderStatus, OrderStatus::Filled);
-    EXPECT_EQ(o.timeInForce, TimeInForce::IOC);
+    EXPECT_EQ(o.side, zq_core::domain::OrderSide::Sell);
+    EXPECT_EQ(o.orderType, StreamOrderType::Market);
+    EXPECT_EQ(o.orderStatus, zq_core::domain::OrderStatus::Filled);
+    EXPECT_EQ(o.timeInForce, zq_core::domain::TimeInForce::IOC);
     EXPECT_EQ(o.price, 72.5);
     EXPECT_EQ(o.qty, 1);
     EXPECT_EQ(o.avgPrice, std::optional<double>(75));
@@ -82,13 +77,13 @@ TEST(BybitStreamMessages, RecordedOrderPushReadsEveryField) {
 
 TEST(BybitStreamMessages, RecordedExecutionPushReadsEveryField) {
     KN_LOAD_FIXTURE(push, "bybit/v5/ws/private/execution.push.json");
-    auto message = parse_message(*push);
+    auto message = parse_stream_message(*push);
     ASSERT_TRUE(message) << message.error().display() << "\n" << rejection_reason(*push);
-    const auto* executions = std::get_if<ExecutionPush>(&std::get<Response>(*message));
+    const auto* executions = std::get_if<ExecutionPush>(&std::get<StreamPush>(*message));
     ASSERT_NE(executions, nullptr);
     EXPECT_EQ(executions->creationTime, 1746270400355u);
     ASSERT_EQ(executions->data.size(), 1u);
-    const Execution& e = executions->data[0];
+    const StreamExecution& e = executions->data[0];
     EXPECT_EQ(e.symbol, "BTCUSDT");
     EXPECT_EQ(e.execFee, 26.3725275);
     EXPECT_EQ(e.execPrice, 95900.1);
@@ -135,6 +130,12 @@ TEST(BybitStreamMessages, MutatedOrderPush) {
         {"empty optional time", R"("updatedTime": "1672364262457")", R"("updatedTime": "")", true},
         {"unknown status", R"("orderStatus": "Filled")", R"("orderStatus": "Expired")", false},
         {"Bybit's spot spelling", R"("orderStatus": "Filled")", R"("orderStatus": "PartiallyFilledCanceled")", true},
+        {"unknown side", R"("side": "Sell")", R"("side": "Short")", false},
+        {"unknown time in force", R"("timeInForce": "IOC")", R"("timeInForce": "GoodTillDate")", false},
+        {"order type UNKNOWN", R"("orderType": "Market")", R"("orderType": "UNKNOWN")", true},
+        {"unknown order type", R"("orderType": "Market")", R"("orderType": "StopLimit")", false},
+        {"order type in another case", R"("orderType": "Market")", R"("orderType": "Unknown")", false},
+        {"order type as number", R"("orderType": "Market")", R"("orderType": 1)", false},
         {"key differing by case", R"("orderId")", R"("OrderId")", false},
         {"record as text", R"("data": [)", R"("data": ["x", )", false},
         {"empty data", R"("data": [)", R"("data": [], "unused": [)", true},
@@ -146,7 +147,7 @@ TEST(BybitStreamMessages, MutatedOrderPush) {
     };
     for (const auto& mutation : table) {
         const std::string text = replaced(*push, mutation.from, mutation.to);
-        auto read = parse_message(text);
+        auto read = parse_stream_message(text);
         EXPECT_EQ(read.has_value(), mutation.reads) << mutation.what;
         if (!read && !mutation.reads) {
             EXPECT_EQ(read.error().display(), no_match) << mutation.what;
@@ -177,56 +178,19 @@ TEST(BybitStreamMessages, Envelope) {
         {R"({"op":"pong","args":[],"conn_id":"c"} {})", false, "trailing characters"},
     };
     for (const auto& c : table) {
-        auto read = parse_message(c.document);
+        auto read = parse_stream_message(c.document);
         EXPECT_EQ(read.has_value(), c.reads) << c.document;
         if (!read) {
             EXPECT_TRUE(read.error().display().starts_with(c.error)) << c.document << ": " << read.error().display();
         }
     }
     // An Operation that also carries a push's members is an Operation.
-    auto both = parse_message(R"({"op":"subscribe","success":true,"ret_msg":"","conn_id":"c","topic":"order","id":"1",)"
-                              R"("creationTime":1,"data":[]})");
+    auto both =
+        parse_stream_message(R"({"op":"subscribe","success":true,"ret_msg":"","conn_id":"c","topic":"order","id":"1",)"
+                             R"("creationTime":1,"data":[]})");
     ASSERT_TRUE(both);
     EXPECT_TRUE(std::holds_alternative<Operation>(*both));
 }
 
-TEST(BybitStreamMessages, LoginSubscriptionPingAndTopics) {
-    const client::Login login("the-key", "the-secret");
-    const auto auth = client::build_auth_message(login, 1662350390000);
-    const std::string expected_signature = support::hmac_sha256_hex("the-secret", "GET/realtime1662350400000");
-    EXPECT_EQ(auth.payload, R"({"args":["the-key",1662350400000,")" + expected_signature + R"("],"op":"auth"})");
-    EXPECT_EQ(client::shown_message(auth), R"(Text("{\"args\":[<withheld>],\"op\":\"auth\"}"))");
-
-    EXPECT_EQ(client::build_subscribe_message({"order.linear", "order.linear"}).payload,
-              R"({"args":["order.linear","order.linear"],"op":"subscribe"})");
-    EXPECT_EQ(client::build_subscribe_message({}).payload, R"({"args":[],"op":"subscribe"})");
-    EXPECT_EQ(client::build_ping_message().payload, R"({"op":"ping"})");
-
-    const std::vector<std::pair<Topic, const char*>> topics{
-        {Topic::Order, "order"},
-        {Topic::OrderSpot, "order.spot"},
-        {Topic::OrderLinear, "order.linear"},
-        {Topic::OrderInverse, "order.inverse"},
-        {Topic::OrderOption, "order.option"},
-        {Topic::Execution, "execution"},
-        {Topic::ExecutionSpot, "execution.spot"},
-        {Topic::ExecutionLinear, "execution.linear"},
-        {Topic::ExecutionInverse, "execution.inverse"},
-        {Topic::ExecutionOption, "execution.option"},
-    };
-    for (const auto& [topic, text] : topics) EXPECT_EQ(as_str(topic), text);
-
-    client::ClientOptions options{.api_key = "the-key", .api_secret = "planted-secret"};
-    EXPECT_EQ(platform::text::debug(options).find("planted-secret"), std::string::npos);
-}
-
-TEST(BybitStreamMessages, Address) {
-    EXPECT_EQ(*client::build_url(std::nullopt, false), "wss://stream.bybit.com/v5/private");
-    EXPECT_EQ(*client::build_url(std::nullopt, true), "wss://stream-testnet.bybit.com/v5/private");
-    EXPECT_EQ(*client::build_url(std::string("10m"), false), "wss://stream.bybit.com/v5/private?max_active_time=10m");
-    EXPECT_EQ(*client::build_url(std::string("1m&x=y"), true),
-              "wss://stream-testnet.bybit.com/v5/private?max_active_time=1m%26x%3Dy");
-}
-
 }  // namespace
-}  // namespace bybit::ws
+}  // namespace ri_vevizidav::bybit::models

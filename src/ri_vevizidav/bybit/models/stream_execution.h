@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "bybit/de/from_str.h"
 #include "platform/json/record.h"
+#include "zq_core/utils/lenient_number.h"
 
-namespace bybit::ws::models {
+namespace ri_vevizidav::bybit::models {
 
-struct Execution {
+struct StreamExecution {
     std::string category;
     std::string symbol;
     double execFee = 0;
@@ -43,16 +43,16 @@ struct Execution {
     std::optional<double> closedSize;
     std::uint64_t seq = 0;
 
-    friend bool operator==(const Execution&, const Execution&) = default;
+    friend bool operator==(const StreamExecution&, const StreamExecution&) = default;
 };
 
-}  // namespace bybit::ws::models
+}  // namespace ri_vevizidav::bybit::models
 
 template <>
-struct platform::json::Describe<bybit::ws::models::Execution> {
-    using E = bybit::ws::models::Execution;
-    using FromStr = bybit::de::FromStr;
-    using Opt = bybit::de::OptionalFromStr;
+struct platform::json::Describe<ri_vevizidav::bybit::models::StreamExecution> {
+    using E = ri_vevizidav::bybit::models::StreamExecution;
+    using FromStr = zq_core::utils::FromStr;
+    using Opt = zq_core::utils::OptionalFromStr;
     static constexpr auto description = record<E>(
         "Execution", field(&E::category, "category"), field(&E::symbol, "symbol"),
         field(&E::execFee, "execFee").with<FromStr>(), field(&E::execId, "execId"),

@@ -1,23 +1,22 @@
-// Order records of Bybit's private stream as unified order updates: each market's symbol, the price and size
+// Order records of Bybit's order stream as unified order updates: each market's symbol, the price and size
 // rules, the status and flag tables, and the records that cannot convert.
 
-#include "kestrelon/trader/order_update_conversion.h"
+#include "ri_vevizidav/bybit/models/stream_order_conversion.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "bybit/ws/models/message.h"
+#include "ri_vevizidav/bybit/models/stream_message.h"
 #include "support/fixtures.h"
 
-namespace kestrelon::trader {
+namespace ri_vevizidav::bybit::models {
 namespace {
 
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
 using zq_core::domain::OrderStatus;
 using zq_core::domain::UnifiedSymbolInfo;
-namespace ws = bybit::ws::models;
 
 UnifiedSymbolInfo info(CurrencyPair symbol, std::uint8_t quantity_precision = 3) {
     UnifiedSymbolInfo out;
@@ -36,13 +35,13 @@ UnifiedSymbolInfo option_info(std::string base, std::int64_t delivery_millis, do
 
 TEST(OrderUpdateConversion, TheRecordedOptionPushConverts) {
     KN_LOAD_FIXTURE(text, "bybit/v5/ws/private/order.push.json");
-    auto message = ws::parse_message(*text);
+    auto message = parse_stream_message(*text);
     ASSERT_TRUE(message.has_value());
-    const auto& push = std::get<ws::OrderPush>(std::get<ws::Response>(*message));
+    const auto& push = std::get<OrderPush>(std::get<StreamPush>(*message));
     ASSERT_EQ(push.data.size(), 1U);
-    const SymbolInfoByName by_name{
+    const SymbolInfoMap by_name{
         {"ETH-30DEC22-1400-C", option_info("ETH", 1672387200000, 1400, zq_core::domain::OptionType::Call)}};
-    auto update = to_order_update(push.data[0], by_name, {});
+    auto update = to_order_update(push.data[0], by_name);
     ASSERT_TRUE(update.has_value()) << update.error().message();
     EXPECT_EQ(update->symbol, CurrencyPair("ETH", "30DEC22-1400-C"));
     EXPECT_EQ(update->exchange, Exchange::BybitOption);
@@ -59,8 +58,8 @@ TEST(OrderUpdateConversion, TheRecordedOptionPushConverts) {
     EXPECT_FALSE(update->is_hedge_mode);
 }
 
-ws::Order record(std::string category, std::string symbol) {
-    ws::Order order;
+StreamOrder record(std::string category, std::string symbol) {
+    StreamOrder order;
     order.category = std::move(category);
     order.symbol = std::move(symbol);
     order.orderId = "ex-7";
@@ -68,29 +67,29 @@ ws::Order record(std::string category, std::string symbol) {
     order.price = 26000;
     order.qty = 2;
     order.cumExecQty = 0.5;
-    order.orderType = ws::OrderType::Limit;
-    order.orderStatus = ws::OrderStatus::New;
+    order.orderType = StreamOrderType::Limit;
+    order.orderStatus = OrderStatus::Created;
     order.createdTime = 1700000000000;
     order.updatedTime = 1700000001000;
     return order;
 }
 
 TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
-    const SymbolInfoByName by_name{
+    const SymbolInfoMap by_name{
         {"BTCUSDT", info(CurrencyPair("BTC", "USDT"))},
         {"BTCUSD", info(CurrencyPair("BTC", "USD"), 0)},
         {"BTC-5JAN24-40000-P", option_info("BTC", 1704441600000, 40000, zq_core::domain::OptionType::Put)},
         {"SPOTUSDT", info(CurrencyPair("SPOT", "USDT"), 4)},
     };
-    const SymbolInfoByPair by_pair{{CurrencyPair("SOL", "USDT"), info(CurrencyPair("SOL", "USDT"))}};
+    const SymbolInfoByPair own{{CurrencyPair("SOL", "USDT"), info(CurrencyPair("SOL", "USDT"))}};
     struct Case {
         std::string name;
-        std::function<void(ws::Order&)> change;
+        std::function<void(StreamOrder&)> change;
         std::function<void(const zq_core::domain::UnifiedOrderUpdate&)> check;
     };
     using U = zq_core::domain::UnifiedOrderUpdate;
     const Case cases[] = {
-        {"linear, no average price", [](ws::Order&) {},
+        {"linear, no average price", [](StreamOrder&) {},
          [](const U& u) {
              EXPECT_EQ(u.symbol, CurrencyPair("BTC", "USDT"));
              EXPECT_EQ(u.exchange, Exchange::BybitLinear);
@@ -100,10 +99,11 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
              EXPECT_EQ(u.status, OrderStatus::Created);  // New
              EXPECT_EQ(u.client_order_id, "client-7");
          }},
-        {"average price zero", [](ws::Order& o) { o.avgPrice = 0; }, [](const U& u) { EXPECT_EQ(u.price, 26000); }},
-        {"average price", [](ws::Order& o) { o.avgPrice = 25000.5; }, [](const U& u) { EXPECT_EQ(u.price, 25000.5); }},
+        {"average price zero", [](StreamOrder& o) { o.avgPrice = 0; }, [](const U& u) { EXPECT_EQ(u.price, 26000); }},
+        {"average price", [](StreamOrder& o) { o.avgPrice = 25000.5; },
+         [](const U& u) { EXPECT_EQ(u.price, 25000.5); }},
         {"inverse by its own name",
-         [](ws::Order& o) {
+         [](StreamOrder& o) {
              o.category = "inverse";
              o.symbol = "BTCUSD";
          },
@@ -112,18 +112,18 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
              EXPECT_EQ(u.exchange, Exchange::BybitInverse);
          }},
         {"option day unpadded",
-         [](ws::Order& o) {
+         [](StreamOrder& o) {
              o.category = "option";
              o.symbol = "BTC-5JAN24-40000-P";
          },
          [](const U& u) { EXPECT_EQ(u.symbol, CurrencyPair("BTC", "5JAN24-40000-P")); }},
-        {"pair split at USDT", [](ws::Order& o) { o.symbol = "SOLUSDT"; },
+        {"pair split at USDT", [](StreamOrder& o) { o.symbol = "SOLUSDT"; },
          [](const U& u) { EXPECT_EQ(u.symbol, CurrencyPair("SOL", "USDT")); }},
         {"spot market buy in base units",
-         [](ws::Order& o) {
+         [](StreamOrder& o) {
              o.category = "spot";
              o.symbol = "SPOTUSDT";
-             o.orderType = ws::OrderType::Market;
+             o.orderType = StreamOrderType::Market;
              o.qty = 100;
              o.avgPrice = 25000;
              o.cumExecQty = 0.004;
@@ -133,26 +133,26 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
              EXPECT_DOUBLE_EQ(u.remain_size, 0);
          }},
         {"spot market sell keeps its quantity",
-         [](ws::Order& o) {
+         [](StreamOrder& o) {
              o.category = "spot";
              o.symbol = "SPOTUSDT";
-             o.orderType = ws::OrderType::Market;
-             o.side = ws::OrderSide::Sell;
+             o.orderType = StreamOrderType::Market;
+             o.side = zq_core::domain::OrderSide::Sell;
              o.avgPrice = 25000;
          },
          [](const U& u) { EXPECT_EQ(u.size, 2); }},
-        {"hedge position", [](ws::Order& o) { o.positionIdx = 2; }, [](const U& u) { EXPECT_TRUE(u.is_hedge_mode); }},
-        {"partially filled cancelled", [](ws::Order& o) { o.orderStatus = ws::OrderStatus::PartiallyFilledCancelled; },
+        {"hedge position", [](StreamOrder& o) { o.positionIdx = 2; }, [](const U& u) { EXPECT_TRUE(u.is_hedge_mode); }},
+        {"partially filled cancelled", [](StreamOrder& o) { o.orderStatus = OrderStatus::PartiallyFilledCancelled; },
          [](const U& u) { EXPECT_EQ(u.status, OrderStatus::PartiallyFilledCancelled); }},
-        {"no update time", [](ws::Order& o) { o.updatedTime.reset(); },
+        {"no update time", [](StreamOrder& o) { o.updatedTime.reset(); },
          [](const U& u) {
              EXPECT_GT(u.updated_time, platform::text::UtcTime(std::chrono::milliseconds(1700000001000)));
          }},
     };
     for (const Case& c : cases) {
-        ws::Order order = record("linear", "BTCUSDT");
+        StreamOrder order = record("linear", "BTCUSDT");
         c.change(order);
-        auto update = to_order_update(order, by_name, by_pair);
+        auto update = to_order_update(order, by_name, own);
         ASSERT_TRUE(update.has_value()) << c.name << ": " << update.error().message();
         SCOPED_TRACE(c.name);
         c.check(*update);
@@ -160,33 +160,33 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
 }
 
 TEST(OrderUpdateConversion, UnconvertibleRecordsSayWhy) {
-    const SymbolInfoByName by_name{{"BTCUSDT", info(CurrencyPair("BTC", "USDT"))},
-                                   {"ETH-1", info(CurrencyPair("ETH", "X"))}};
-    const std::pair<std::function<void(ws::Order&)>, std::string> cases[] = {
-        {[](ws::Order& o) { o.symbol = "XRPUSDC"; }, "no symbol information for XRPUSDC"},
-        {[](ws::Order& o) { o.orderType = ws::OrderType::UNKNOWN; }, "order type UNKNOWN"},
-        {[](ws::Order& o) { o.positionIdx = 3; }, "position index 3"},
-        {[](ws::Order& o) { o.category = "margin"; }, "unknown category \"margin\""},
-        {[](ws::Order& o) {
+    const SymbolInfoMap by_name{{"BTCUSDT", info(CurrencyPair("BTC", "USDT"))},
+                                {"ETH-1", info(CurrencyPair("ETH", "X"))}};
+    const std::pair<std::function<void(StreamOrder&)>, std::string> cases[] = {
+        {[](StreamOrder& o) { o.symbol = "XRPUSDC"; }, "no symbol information for XRPUSDC"},
+        {[](StreamOrder& o) { o.orderType = StreamOrderType::UNKNOWN; }, "order type UNKNOWN"},
+        {[](StreamOrder& o) { o.positionIdx = 3; }, "position index 3"},
+        {[](StreamOrder& o) { o.category = "margin"; }, "unknown category \"margin\""},
+        {[](StreamOrder& o) {
              o.category = "option";
              o.symbol = "ETH-1";
          },
          "no option data for ETH-1"},
-        {[](ws::Order& o) {
+        {[](StreamOrder& o) {
              o.category = "spot";
-             o.orderType = ws::OrderType::Market;
+             o.orderType = StreamOrderType::Market;
              o.price = 0;
          },
          "spot market buy without a price"},
     };
     for (const auto& [change, text] : cases) {
-        ws::Order order = record("linear", "BTCUSDT");
+        StreamOrder order = record("linear", "BTCUSDT");
         change(order);
-        auto update = to_order_update(order, by_name, {});
+        auto update = to_order_update(order, by_name);
         ASSERT_FALSE(update.has_value()) << text;
         EXPECT_EQ(update.error().message(), text);
     }
 }
 
 }  // namespace
-}  // namespace kestrelon::trader
+}  // namespace ri_vevizidav::bybit::models
