@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/async/runtime.h"
@@ -19,9 +20,16 @@
 namespace platform::net::http {
 namespace {
 
-std::size_t threads_of_this_process() {
-    const std::filesystem::directory_iterator tasks("/proc/self/task");
-    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+// The transport threads (named "kn-http") this process still has. Counted by name: a sanitizer may run a thread
+// of its own until the very end.
+std::size_t transport_threads_left() {
+    std::size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "kn-http") ++count;
+    }
+    return count;
 }
 
 boost::asio::awaitable<void> send_and_wait(HttpClient& client, Request request) {
@@ -33,7 +41,7 @@ boost::asio::awaitable<void> send_and_wait(HttpClient& client, Request request) 
 // client runs after the transports' own exit hook.
 [[noreturn]] void exit_with_clients_open() {
     std::atexit(+[] {
-        if (threads_of_this_process() != 1) _exit(3);
+        if (transport_threads_left() != 0) _exit(3);
     });
     // A loopback listener that takes the connection and never answers.
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
