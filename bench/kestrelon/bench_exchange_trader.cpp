@@ -47,7 +47,7 @@ struct Session {
         settings.bybit.rest.http.ca_file = ca.ca_file();
         settings.bybit.rest_host = rest.host();
         kestrelon::trader::AccessSettings access{settings, stream.url(), ca.ca_file()};
-        kestrelon::strategy::LiveStrategyParams params;
+        kestrelon::records::LiveStrategyParams params;
         params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
         kestrelon::trader::ExchangeTraderOptions options;
         options.position_check_delay = std::chrono::hours(24);
@@ -170,7 +170,7 @@ void BM_ExchangeTraderOwnShare(benchmark::State& state) {
     std::vector<double> micros;
     std::size_t failures = 0;
     support::run_coroutine([&]() -> boost::asio::awaitable<void> {
-        kestrelon::strategy::LiveStrategyParams params;
+        kestrelon::records::LiveStrategyParams params;
         params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
         kestrelon::trader::ExchangeTraderOptions options;
         options.position_check_delay = std::chrono::hours(24);
