@@ -21,6 +21,10 @@ function(kn_library name)
   endif()
 endfunction()
 
+# The headers nearly every test unit parses, precompiled once per test target: GoogleTest alone took about three
+# seconds of each test unit's compile time.
+set(KN_TEST_PCH <gtest/gtest.h> <string> <vector> <optional> <memory> <functional> <chrono> <map>)
+
 # One GoogleTest executable per test directory; its sources are every .cpp below it.
 #   kn_tests(<name> DIR <dirs under tests/cpp/...> [DEPS <targets...>])
 function(kn_tests name)
@@ -36,6 +40,7 @@ function(kn_tests name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/cpp")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${name} PRIVATE ${KN_TEST_PCH})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
   # `cpp_tests` builds every test executable and nothing else (the ThreadSanitizer run uses it).
   if(NOT TARGET cpp_tests)

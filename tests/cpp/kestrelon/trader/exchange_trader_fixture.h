@@ -13,11 +13,11 @@
 #include "exchange_trader_fakes.h"
 #include "kestrelon/support/run.h"
 #include "kestrelon/trader/exchange_trader.h"
+#include "platform/async/time.h"
 #include "platform/log/capture_sink.h"
 #include "platform/text/debug.h"
 
 namespace kestrelon::trader::exchange_trader_test {
-
 
 using namespace std::chrono_literals;
 using platform::log::Level;
@@ -35,7 +35,7 @@ using zq_core::domain::UnifiedOrderUpdate;
 inline constexpr std::string_view kSecret = "planted-exchange-secret-4e1b";
 
 inline zq_core::domain::UnifiedSymbolInfo info(std::string base, std::string quote, std::uint8_t qty_precision,
-                                        std::uint8_t price_precision) {
+                                               std::uint8_t price_precision) {
     zq_core::domain::UnifiedSymbolInfo out;
     out.symbol = CurrencyPair(std::move(base), std::move(quote));
     out.quantity_precision = qty_precision;

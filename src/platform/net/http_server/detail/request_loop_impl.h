@@ -113,7 +113,7 @@ inline ServerRequest request_of(http::request<http::string_body>&& message) {
 }
 
 inline void trace(std::string_view method, std::string_view path, std::uint16_t status,
-           std::chrono::steady_clock::time_point started) {
+                  std::chrono::steady_clock::time_point started) {
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
     KN_LOG_DEBUG(log_target, "request served")
         .field_display("method", method)
