@@ -1,10 +1,6 @@
 #include "exchange_trader_fakes.h"
 
-#include <chrono>
 #include <utility>
-
-#include "kestrelon/trader/linear_account.h"
-#include "platform/async/time.h"
 
 namespace kestrelon::testing {
 
@@ -144,25 +140,33 @@ private:
     std::shared_ptr<AccountFakes> fakes_;
 };
 
-class FakeOrderStream final : public kestrelon::trader::OrderStream {
+// The order stream: its receiver counts as alive until the trader drops it.
+class FakeOrderListener final : public kestrelon::trader::UpdateListener<kestrelon::trader::OrderBatch> {
 public:
-    FakeOrderStream(std::shared_ptr<AccountFakes> fakes,
-                    platform::async::QueueReceiver<kestrelon::trader::OrderStreamEvent> items)
-        : fakes_(std::move(fakes)), items_(std::move(items)) {
-        ++fakes_->streams_alive;
-    }
-    ~FakeOrderStream() override { --fakes_->streams_alive; }
+    explicit FakeOrderListener(std::shared_ptr<AccountFakes> fakes) : fakes_(std::move(fakes)) {}
 
-    platform::async::Awaitable<kestrelon::trader::OrderStreamEvent> next() override {
-        auto item = co_await items_.recv();
-        if (item) co_return std::move(*item);
-        co_await platform::async::sleep(std::chrono::hours(1));  // the real stream never ends
-        co_return kestrelon::trader::OrderStreamEvent{};
+    platform::async::Awaitable<
+        kestrelon::trader::AccessResult<platform::async::QueueReceiver<kestrelon::trader::OrderBatch>>>
+    start() override {
+        auto [tx, rx] = platform::async::unbounded_queue<kestrelon::trader::OrderBatch>();
+        std::lock_guard lock(fakes_->mutex);
+        fakes_->push = std::move(tx);
+        ++fakes_->streams_alive;
+        // Counts down once the trader has dropped the receiver (the queue's sender then sees it closed).
+        platform::async::spawn(
+            platform::async::runtime().executor(),
+            [](std::shared_ptr<AccountFakes> fakes,
+               platform::async::UnboundedSender<kestrelon::trader::OrderBatch> sender)
+                -> platform::async::Awaitable<void> {
+                co_await sender.closed();
+                --fakes->streams_alive;
+            }(fakes_, *fakes_->push),
+            "fake order stream");
+        co_return std::move(rx);
     }
 
 private:
     std::shared_ptr<AccountFakes> fakes_;
-    platform::async::QueueReceiver<kestrelon::trader::OrderStreamEvent> items_;
 };
 
 template <class Batch>
@@ -207,15 +211,13 @@ kestrelon::trader::ExchangeAccess fake_access(const std::shared_ptr<AccountFakes
         ++fakes->linear_accounts;
         co_return std::make_shared<const FakeLinearAccount>(fakes);
     };
-    access.order_stream = [fakes](
-                              bybit::ws::models::Topic topic, bool testnet,
-                              Credentials) -> platform::async::Awaitable<AccessResult<std::unique_ptr<OrderStream>>> {
+    access.order_listener = [fakes](Credentials credentials, Cache, zq_core::domain::OrderStreamContext context)
+        -> platform::async::Awaitable<AccessResult<std::unique_ptr<UpdateListener<OrderBatch>>>> {
         std::lock_guard lock(fakes->mutex);
         if (fakes->refuse_stream) co_return std::unexpected(*fakes->refuse_stream);
-        fakes->connections.emplace_back(topic, testnet);
-        auto [tx, rx] = platform::async::unbounded_queue<OrderStreamEvent>();
-        fakes->push = tx;
-        co_return std::make_unique<FakeOrderStream>(fakes, std::move(rx));
+        fakes->connections.emplace_back(credentials.exchange(), credentials.environment());
+        fakes->stream_context = std::move(context);
+        co_return std::make_unique<FakeOrderListener>(fakes);
     };
     access.position_listener =
         [fakes](Credentials,

@@ -2,9 +2,9 @@
 
 // Stand-ins for what the exchange trader reaches its account through: a unified REST client that records
 // every call (open orders and positions as the test sets them), the Bybit linear account calls, a private order
-// stream fed by the test (its frames and its resumptions), and position and wallet
-// listeners. They share one record of what was asked (`AccountFakes`), which outlives the trader. Their code is
-// compiled once, in exchange_trader_fakes.cpp.
+// stream fed by the test (its updates and its resumptions), and position and wallet listeners. They share one
+// record of what was asked (`AccountFakes`), which outlives the trader. Their code is compiled once, in
+// exchange_trader_fakes.cpp.
 
 #include <atomic>
 #include <map>
@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "kestrelon/trader/exchange_access.h"
-#include "kestrelon/trader/order_stream.h"
+#include "kestrelon/trader/linear_account.h"
 #include "platform/async/queue.h"
+#include "platform/async/runtime.h"
+#include "platform/async/task.h"
+#include "platform/async/time.h"
 
 namespace kestrelon::testing {
 
@@ -53,10 +56,13 @@ struct AccountFakes {
     std::map<std::string, GeneralError> later_refuse_positions;
     std::vector<std::string> position_asks;
     std::size_t linear_accounts = 0;
-    // The private stream: what the test pushes, the connections made, and whether the last stream is gone.
-    std::optional<platform::async::UnboundedSender<kestrelon::trader::OrderStreamEvent>> push;
-    std::vector<std::pair<bybit::ws::models::Topic, bool>> connections;
+    // The private order stream: what the test pushes, the accounts it was opened for, and whether the last stream
+    // is gone (its receiver dropped).
+    std::optional<platform::async::UnboundedSender<kestrelon::trader::OrderBatch>> push;
+    std::vector<std::pair<Exchange, zq_core::domain::Environment>> connections;
     std::optional<GeneralError> refuse_stream;
+    // What the trader lent the last order stream's reading.
+    zq_core::domain::OrderStreamContext stream_context;
     std::atomic<int> streams_alive{0};
     // The listeners.
     std::optional<GeneralError> refuse_listener;

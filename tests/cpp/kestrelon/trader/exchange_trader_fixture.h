@@ -62,7 +62,7 @@ inline bool eventually(const std::function<bool()>& done) {
 }
 
 template <class T>
-auto next_of(platform::async::BroadcastReceiver<T>& rx) {
+auto next_of(EventReceiver<T>& rx) {
     auto got = run(platform::async::timeout(10s, rx.recv()));
     EXPECT_TRUE(got.has_value()) << "nothing arrived within 10 s";
     return got.value_or(
@@ -100,43 +100,40 @@ protected:
         return trader ? *trader : nullptr;
     }
 
-    // An order record of the private stream.
-    static bybit::ws::models::Order order_record(std::string symbol, std::string category = "linear") {
-        bybit::ws::models::Order order;
-        order.category = std::move(category);
-        order.orderId = "ex-1";
-        order.orderLinkId = "client-1";
+    // An update of order "ex-1" ("client-1") of the private stream.
+    static UnifiedOrderUpdate order_record(CurrencyPair symbol = CurrencyPair("BTC", "USDT")) {
+        UnifiedOrderUpdate order;
         order.symbol = std::move(symbol);
+        order.exchange = Exchange::BybitLinear;
+        order.exchange_order_id = "ex-1";
+        order.client_order_id = "client-1";
         order.price = 27000;
-        order.qty = 0.5;
-        order.orderType = bybit::ws::models::OrderType::Limit;
-        order.orderStatus = bybit::ws::models::OrderStatus::New;
-        order.createdTime = 1672364262444;
-        order.updatedTime = 1672364262457;
+        order.size = 0.5;
+        order.remain_size = 0.5;
+        order.order_type = OrderType::limit();
+        order.status = OrderStatus::Created;
         return order;
     }
 
-    void push(std::vector<bybit::ws::models::Order> orders) {
-        bybit::ws::models::OrderPush message;
-        message.data = std::move(orders);
-        bybit::ws::client::Item item(bybit::ws::models::Message(bybit::ws::models::Response(std::move(message))));
+    void push(std::vector<UnifiedOrderUpdate> orders) {
         ASSERT_TRUE(fakes->push.has_value());
-        ASSERT_TRUE(fakes->push->send(OrderStreamEvent{std::move(item), false}).has_value());
+        ASSERT_TRUE(fakes->push->send(OrderBatch{std::move(orders), false}).has_value());
     }
 
     // The stream was down and is subscribed again.
     void resume() {
         ASSERT_TRUE(fakes->push.has_value());
-        ASSERT_TRUE(fakes->push->send(OrderStreamEvent{{}, true}).has_value());
+        ASSERT_TRUE(fakes->push->send(OrderBatch{{}, true}).has_value());
     }
 
-    // A record of order `id` (client order id "client-<id>") in `status` with `filled` of 0.5 filled.
-    static bybit::ws::models::Order order_in(std::string id, bybit::ws::models::OrderStatus status, double filled = 0) {
-        bybit::ws::models::Order order = order_record("BTCUSDT");
-        order.orderId = id;
-        order.orderLinkId = "client-" + id;
-        order.orderStatus = status;
-        order.cumExecQty = filled;
+    // An update of order `id` (client order id "client-<id>") in `status` with `filled` of 0.5 filled.
+    static UnifiedOrderUpdate order_in(std::string id, OrderStatus status, double filled = 0) {
+        UnifiedOrderUpdate order = order_record();
+        order.exchange_order_id = id;
+        order.client_order_id = "client-" + id;
+        order.status = status;
+        order.filled_size = filled;
+        order.remain_size = 0.5 - filled;
         return order;
     }
 

@@ -39,54 +39,57 @@ TEST_F(ExchangeTraderTest, HandledUpdateBooksItsTradeOnceAndIsNotPublishedAgain)
 TEST_F(ExchangeTraderTest, OneStreamServesEverySubscriptionOnce) {
     auto trader = built();
     ASSERT_TRUE(trader);
-    std::vector<platform::async::BroadcastReceiver<UnifiedOrderUpdate>> receivers;
+    std::vector<EventReceiver<UnifiedOrderUpdate>> receivers;
     for (int i = 0; i < 3; ++i) {
         auto rx = run(trader->subscribe_order_update());
         ASSERT_TRUE(rx.has_value()) << rx.error().message();
         receivers.push_back(std::move(*rx));
     }
     ASSERT_EQ(fakes->connections.size(), 1U);
-    EXPECT_EQ(fakes->connections[0].first, bybit::ws::models::Topic::OrderLinear);
-    EXPECT_TRUE(fakes->connections[0].second);  // testnet
+    EXPECT_EQ(fakes->connections[0], std::pair(Exchange::BybitLinear, Environment::Testnet));
     EXPECT_EQ(capture->count(
                   {.level = Level::Info, .message = "Subscribed to bybit_linear(testnet)'s private order updates"}),
               3U);
+    // The stream reads its records with the market's whole list, the trader's own symbols as the fallback, and
+    // logs what it skips under the trader's target.
+    const auto& context = fakes->stream_context;
+    EXPECT_EQ(context.log_target, "kestrelon::trader::exchange_trader");
+    ASSERT_TRUE(context.market_symbols.has_value());
+    EXPECT_EQ(context.market_symbols->size(), fakes->symbols.size());
+    EXPECT_TRUE(context.market_symbols->contains("ETHUSDT"));
+    EXPECT_TRUE(context.own_symbols.contains(CurrencyPair("BTC", "USDT")));
 
-    auto unknown = order_record("XRPUSDC");
-    unknown.orderId = "ex-unconvertible";
-    push({unknown, order_record("BTCUSDT")});
+    push({order_record()});
     for (auto& rx : receivers) {
         auto update = next_of(rx);
         ASSERT_TRUE(update.has_value());
         EXPECT_EQ(update->exchange_order_id, "ex-1");
         EXPECT_EQ(update->symbol, CurrencyPair("BTC", "USDT"));
     }
-    push({order_record("ETHUSDT")});  // a symbol of the market the trader was not built with still converts
+    push({order_record(CurrencyPair("ETH", "USDT"))});  // a symbol the trader was not built with
     for (auto& rx : receivers) {
         auto update = next_of(rx);
         ASSERT_TRUE(update.has_value());
         EXPECT_EQ(update->symbol, CurrencyPair("ETH", "USDT"));
         EXPECT_FALSE(rx.try_recv().has_value());  // each update once
     }
-    EXPECT_TRUE(capture->logged({.level = Level::Warn, .contains = "ex-unconvertible"}));
 }
 
 TEST_F(ExchangeTraderTest, APushSentAgainIsDeliveredOnceAndBooksItsFillOnce) {
-    using bybit::ws::models::OrderStatus;
     auto trader = built();
     ASSERT_TRUE(trader);
     auto updates = run(trader->subscribe_order_update());
     auto trades = run(trader->subscribe_trade());
     ASSERT_TRUE(updates && trades);
 
-    auto amended = order_in("ex-1", OrderStatus::New);
+    auto amended = order_in("ex-1", OrderStatus::Created);
     amended.price = 27100;
     // Each record twice, in one push and across pushes; an amendment (same status, new price) is news.
-    push({order_in("ex-1", OrderStatus::New), order_in("ex-1", OrderStatus::New)});
+    push({order_in("ex-1", OrderStatus::Created), order_in("ex-1", OrderStatus::Created)});
     push({amended, amended, order_in("ex-1", OrderStatus::PartiallyFilled, 0.2)});
     push({order_in("ex-1", OrderStatus::PartiallyFilled, 0.2), order_in("ex-1", OrderStatus::Filled, 0.5)});
     push({order_in("ex-1", OrderStatus::Filled, 0.5)});
-    push({order_in("ex-2", OrderStatus::New)});  // a marker: everything before it has been handled
+    push({order_in("ex-2", OrderStatus::Created)});  // a marker: everything before it has been handled
 
     // The live run books every update it receives.
     std::vector<std::pair<zq_core::domain::OrderStatus, double>> received;
@@ -108,7 +111,6 @@ TEST_F(ExchangeTraderTest, APushSentAgainIsDeliveredOnceAndBooksItsFillOnce) {
 }
 
 TEST_F(ExchangeTraderTest, AfterTheStreamWasDownOrdersAreCheckedOverRestAndWhatCannotBeLearnedIsNamed) {
-    using bybit::ws::models::OrderStatus;
     auto trader = built();
     ASSERT_TRUE(trader);
     auto updates = run(trader->subscribe_order_update());
@@ -125,7 +127,7 @@ TEST_F(ExchangeTraderTest, AfterTheStreamWasDownOrdersAreCheckedOverRestAndWhatC
         request.client_order_id = zq_core::domain::ClientOrderId("client-ex-" + std::to_string(i + 1));
         ASSERT_TRUE(run(trader->place_order(request)).has_value());
     }
-    push({order_in("ex-1", OrderStatus::New), order_in("ex-3", OrderStatus::New),
+    push({order_in("ex-1", OrderStatus::Created), order_in("ex-3", OrderStatus::Created),
           order_in("ex-4", OrderStatus::Filled, 0.5)});
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(next_of(*updates).has_value());
     fakes->open_orders.assign(2, {});
@@ -153,7 +155,7 @@ TEST_F(ExchangeTraderTest, AfterTheStreamWasDownOrdersAreCheckedOverRestAndWhatC
     EXPECT_EQ(fakes->open_order_asks, (std::vector<std::optional<CurrencyPair>>{CurrencyPair("BTC", "USDT")}));
 
     // A late push of the announced order in that very state is no news; the gone order's own push is.
-    auto late = order_in("ex-2", OrderStatus::New);
+    auto late = order_in("ex-2", OrderStatus::Created);
     late.price = 26000;
     push({late, order_in("ex-3", OrderStatus::Filled, 0.5)});
     auto next = next_of(*updates);
@@ -190,7 +192,24 @@ TEST_F(ExchangeTraderTest, OrderStreamOnlyForBybitMarkets) {
     EXPECT_EQ(rx.error().message(), "Connection rejected: denied");
 }
 
-TEST_F(ExchangeTraderTest, ForwardingGoesOnAfterALagAndEndsWithItsSubscriber) {
+TEST_F(ExchangeTraderTest, AMarketListThatFailsToLoadLeavesTheTradersOwnSymbols) {
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    fakes->refuse_symbol_info = GeneralError("instruments unavailable");
+    auto rx = run(trader->subscribe_order_update());
+    ASSERT_TRUE(rx.has_value()) << rx.error().message();
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .target = "kestrelon::trader::exchange_trader",
+                                 .contains = "The market's symbol list could not be loaded, orders of other symbols "
+                                             "than the trader's are not converted: "}))
+        << capture->dump();
+    const auto& context = fakes->stream_context;
+    ASSERT_TRUE(context.market_symbols.has_value());  // given, though empty: the stream loads nothing itself
+    EXPECT_TRUE(context.market_symbols->empty());
+    EXPECT_TRUE(context.own_symbols.contains(CurrencyPair("BTC", "USDT")));
+}
+
+TEST_F(ExchangeTraderTest, ASubscriberThatFallsBehindSlowsTheStreamAndLosesNothing) {
     ExchangeTraderOptions options;
     options.channel_capacity = 2;
     auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear"}), Exchange::BybitLinear, options);
@@ -198,41 +217,28 @@ TEST_F(ExchangeTraderTest, ForwardingGoesOnAfterALagAndEndsWithItsSubscriber) {
     auto slow = run(trader->subscribe_order_update());
     auto dropped = run(trader->subscribe_order_update());
     ASSERT_TRUE(slow && dropped);
-    dropped = std::unexpected(GeneralError("dropped"));
+    dropped = std::unexpected(GeneralError("dropped"));  // a subscriber that is gone holds nothing up
 
-    std::vector<bybit::ws::models::Order> burst;
-    for (int i = 0; i < 5; ++i) {
-        burst.push_back(order_record("BTCUSDT"));
-        burst.back().orderId = "burst-" + std::to_string(i);
+    std::vector<UnifiedOrderUpdate> burst;
+    for (int i = 0; i < 7; ++i) {
+        burst.push_back(order_record());
+        burst.back().exchange_order_id = "burst-" + std::to_string(i);
     }
     push(burst);
-    ASSERT_TRUE(eventually([&] {
-        return capture->logged(
-            {.level = Level::Error,
-             .message = "Failed to forward order update to client's order update channel: channel closed"});
-    }));
-    // The slow subscriber gets the newest updates, then keeps receiving.
-    bool lagged = false;
-    std::string last;
-    while (last != "burst-4") {
+    // The stream stops at the channel's capacity until the subscriber takes its updates, then goes on.
+    ASSERT_TRUE(eventually([&] { return slow->len() == 2; }));
+    for (int i = 0; i < 7; ++i) {
         auto next = next_of(*slow);
-        if (!next) {
-            ASSERT_EQ(next.error().kind, platform::async::RecvError::Kind::Lagged);
-            lagged = true;
-            continue;
-        }
-        last = next->exchange_order_id;
+        ASSERT_TRUE(next.has_value());
+        EXPECT_EQ(next->exchange_order_id, "burst-" + std::to_string(i));
     }
-    // The lag shows at the subscriber's channel or, when the forwarding task fell behind first, in its WARN line.
-    EXPECT_TRUE(lagged || capture->logged({.level = Level::Warn,
-                                           .contains = "Failed to receive order update from ExchangeTrader: channel "
-                                                       "lagged by "}));
-    auto after = order_record("BTCUSDT");
-    after.orderId = "after";
+    auto after = order_record();
+    after.exchange_order_id = "after";
     push({after});
     auto next = next_of(*slow);
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(next->exchange_order_id, "after");
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
 }
 
 }  // namespace
