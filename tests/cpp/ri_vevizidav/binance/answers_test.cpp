@@ -8,7 +8,6 @@
 #include "platform/json/json.h"
 #include "ri_vevizidav/binance/linear/models/account.h"
 #include "ri_vevizidav/binance/linear/models/order.h"
-#include "ri_vevizidav/binance/linear/models/symbol_rules.h"
 #include "ri_vevizidav/binance/models/order_book.h"
 #include "ri_vevizidav/binance/models/position_risk.h"
 #include "support/fixtures.h"

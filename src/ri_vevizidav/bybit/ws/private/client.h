@@ -19,7 +19,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "ri_vevizidav/bybit/ws/message_builder.h"
+#include "ri_vevizidav/bybit/ws/private/message_builder.h"
 #include "ri_vevizidav/bybit/ws/private/market.h"
 #include "zq_core/client/ws/client_config.h"
 #include "zq_core/client/ws/private_client.h"
