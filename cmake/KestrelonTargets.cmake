@@ -21,6 +21,10 @@ function(kn_library name)
   endif()
 endfunction()
 
+# The headers nearly every test unit parses, precompiled once per test target: GoogleTest alone took about three
+# seconds of each test unit's compile time.
+set(KN_TEST_PCH <gtest/gtest.h> <string> <vector> <optional> <memory> <functional> <chrono> <map>)
+
 # One GoogleTest executable per test directory; its sources are every .cpp below it, its main the tests' own
 # (tests/cpp/support/test_main.h).
 # CONNECTS marks a program whose tests open connections (clients, stand-ins): its tests carry the label "connects",
@@ -39,6 +43,7 @@ function(kn_tests name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/cpp")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock test_main)
+  target_precompile_headers(${name} PRIVATE ${KN_TEST_PCH})
   set(labels ${name})
   if(ARG_CONNECTS)
     list(APPEND labels connects)

@@ -55,7 +55,7 @@ struct Session {
             ",wss://stream-testnet.bybit.com=" + address.substr(0, address.size() - std::string("/v5/private").size());
         ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
         ::setenv("KESTRELON_ENDPOINT_OVERRIDES", overrides.c_str(), 1);
-        kestrelon::strategy::LiveStrategyParams params;
+        kestrelon::records::LiveStrategyParams params;
         params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
         kestrelon::trader::ExchangeTraderOptions options;
         options.position_check_delay = std::chrono::hours(24);
@@ -178,7 +178,7 @@ void BM_ExchangeTraderOwnShare(benchmark::State& state) {
     std::vector<double> micros;
     std::size_t failures = 0;
     support::run_coroutine([&]() -> boost::asio::awaitable<void> {
-        kestrelon::strategy::LiveStrategyParams params;
+        kestrelon::records::LiveStrategyParams params;
         params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
         kestrelon::trader::ExchangeTraderOptions options;
         options.position_check_delay = std::chrono::hours(24);

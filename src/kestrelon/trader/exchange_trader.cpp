@@ -175,24 +175,22 @@ ExchangeTrader::ExchangeTrader(std::unique_ptr<Inner> inner, TraderState state, 
 
 ExchangeTrader::~ExchangeTrader() = default;
 
-Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
-    ExchangeCredentials credential, std::optional<zq_core::domain::SharedCache> given_cache,
-    strategy::LiveStrategyParams params, ExchangeAccess access, ExchangeTraderOptions options) {
-    const Executor executor = co_await boost::asio::this_coro::executor;
-    zq_core::domain::SharedCache cache =
-        given_cache ? std::move(*given_cache) : zq_core::domain::new_string_cache(kOwnCacheCapacity);
-    const Exchange exchange = credential.exchange();
+namespace {
 
-    std::shared_ptr<const LinearAccount> linear;
-    if (exchange == Exchange::BybitLinear) {
-        auto building = access.linear_account(credential, cache);
-        auto built = co_await std::move(building);
-        if (!built) co_return std::unexpected(std::move(built.error()));
-        linear = std::move(*built);
-    } else {
+// A Bybit linear account's calls of the position-mode check; none for the other markets.
+Awaitable<TraderResult<std::shared_ptr<const LinearAccount>>> open_linear_account(
+    const ExchangeAccess& access, const ExchangeCredentials& credential, const zq_core::domain::SharedCache& cache) {
+    if (credential.exchange() != Exchange::BybitLinear) {
         KN_LOG_WARN(log_target, "Exchange selected is not supported as of now, defaulting to UnifiedRestClient");
+        co_return std::shared_ptr<const LinearAccount>();
     }
+    auto building = access.linear_account(credential, cache);
+    co_return co_await std::move(building);
+}
 
+Awaitable<TraderResult<SharedRestClient>> create_rest_client(const ExchangeAccess& access,
+                                                             const ExchangeCredentials& credential,
+                                                             const zq_core::domain::SharedCache& cache) {
     auto creating = access.rest_client(credential, cache);
     auto created = co_await std::move(creating);
     if (!created) {
@@ -200,14 +198,90 @@ Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
         utils::log_error_text(error.message());
         co_return std::unexpected(std::move(error));
     }
+    co_return std::move(*created);
+}
+
+// The symbols of the run's candle topics, in their order.
+TraderResult<std::vector<CurrencyPair>> topic_symbols(const std::vector<std::string>& candle_topics) {
+    std::vector<CurrencyPair> symbols;
+    for (const std::string& topic : candle_topics) {
+        auto symbol = topic_symbol(topic);
+        if (!symbol) return std::unexpected(std::move(symbol.error()));
+        symbols.push_back(std::move(*symbol));
+    }
+    return symbols;
+}
+
+// A new trader's state: every symbol with its market data at `started` and no trades, the fixed starting balance;
+// the symbol information is added as it is loaded.
+TraderState initial_state(Exchange exchange, bool hedge_mode, const std::vector<CurrencyPair>& symbols,
+                          platform::text::UtcTime started) {
+    TraderState state;
+    state.bot_id = platform::text::Uuid::new_v4();
+    state.exchange = exchange;
+    state.hedge_mode = hedge_mode;
+    for (const CurrencyPair& symbol : symbols) {
+        if (std::ranges::find(state.symbols, symbol) == state.symbols.end()) state.symbols.push_back(symbol);
+        if (!state.market.contains(symbol)) {
+            MarketData market;
+            market.current_time = started;
+            state.market.emplace(symbol, std::move(market));
+        }
+        state.trades.try_emplace(symbol);
+    }
+    state.initial_capital.reset();
+    state.available_balances = {ValueWithTime{10000.0, started}};
+    return state;
+}
+
+// The exchange's information on one symbol.
+Awaitable<TraderResult<zq_core::domain::UnifiedSymbolInfo>> load_symbol_info(const SharedRestClient& rest,
+                                                                             const CurrencyPair& symbol,
+                                                                             Exchange exchange) {
+    const std::string symbol_text = platform::text::display(symbol);
+    std::optional<CurrencyPair> asked(symbol);
+    std::optional<ExtraParams> no_params;
+    auto listing = rest->find_symbol_info(std::move(asked), std::move(no_params));
+    auto listed = co_await std::move(listing);
+    if (!listed) {
+        co_return std::unexpected(
+            GeneralError("Failed to retrieve symbol info for " + symbol_text + ": " + listed.error().to_string()));
+    }
+    const auto* entry = entry_of(*listed, symbol, exchange);
+    if (entry == nullptr) co_return std::unexpected(GeneralError("Failed to retrieve symbol info for " + symbol_text));
+    co_return *entry;
+}
+
+// The period of the active-order list: the options' own, else the parameters' minutes (none for 0).
+std::optional<std::chrono::milliseconds> active_order_period(const ExchangeTraderOptions& options,
+                                                             const records::LiveStrategyParams& params) {
+    if (options.active_order_period) return options.active_order_period;
+    if (params.active_order_interval == 0) return std::nullopt;
+    return std::chrono::minutes(std::min(params.active_order_interval, records::kLongestActiveOrderInterval));
+}
+
+}  // namespace
+
+Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
+    ExchangeCredentials credential, std::optional<zq_core::domain::SharedCache> given_cache,
+    records::LiveStrategyParams params, ExchangeAccess access, ExchangeTraderOptions options) {
+    const Executor executor = co_await boost::asio::this_coro::executor;
+    zq_core::domain::SharedCache cache =
+        given_cache ? std::move(*given_cache) : zq_core::domain::new_string_cache(kOwnCacheCapacity);
+    const Exchange exchange = credential.exchange();
+
+    auto opening = open_linear_account(access, credential, cache);
+    auto opened = co_await std::move(opening);
+    if (!opened) co_return std::unexpected(std::move(opened.error()));
+    const std::shared_ptr<const LinearAccount> linear = std::move(*opened);
+
+    auto creating = create_rest_client(access, credential, cache);
+    auto created = co_await std::move(creating);
+    if (!created) co_return std::unexpected(std::move(created.error()));
     SharedRestClient rest = std::move(*created);
 
-    std::vector<CurrencyPair> topic_symbols;
-    for (const std::string& topic : params.candle_topics) {
-        auto symbol = topic_symbol(topic);
-        if (!symbol) co_return std::unexpected(std::move(symbol.error()));
-        topic_symbols.push_back(std::move(*symbol));
-    }
+    auto symbols = topic_symbols(params.candle_topics);
+    if (!symbols) co_return std::unexpected(std::move(symbols.error()));
 
     bool unified = false;
     if (linear) {
@@ -217,56 +291,29 @@ Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
         unified = *answered;
     }
 
-    TraderState state;
-    state.bot_id = platform::text::Uuid::new_v4();
-    state.exchange = exchange;
-    state.hedge_mode = params.hedge_mode;
     const auto started =
         std::chrono::time_point_cast<platform::text::UtcTime::duration>(std::chrono::system_clock::now());
-    for (const CurrencyPair& symbol : topic_symbols) {
-        if (std::ranges::find(state.symbols, symbol) == state.symbols.end()) state.symbols.push_back(symbol);
-        if (!state.market.contains(symbol)) {
-            MarketData market;
-            market.current_time = started;
-            state.market.emplace(symbol, std::move(market));
-        }
-        state.trades.try_emplace(symbol);
-
-        const std::string symbol_text = platform::text::display(symbol);
-        std::optional<CurrencyPair> asked(symbol);
-        std::optional<ExtraParams> no_params;
-        auto listing = rest->find_symbol_info(std::move(asked), std::move(no_params));
-        auto listed = co_await std::move(listing);
-        if (!listed) {
-            co_return std::unexpected(
-                GeneralError("Failed to retrieve symbol info for " + symbol_text + ": " + listed.error().to_string()));
-        }
-        const auto* entry = entry_of(*listed, symbol, exchange);
-        if (entry == nullptr)
-            co_return std::unexpected(GeneralError("Failed to retrieve symbol info for " + symbol_text));
-        state.symbol_info.try_emplace(symbol, *entry);
-
+    TraderState state = initial_state(exchange, params.hedge_mode, *symbols, started);
+    for (const CurrencyPair& symbol : *symbols) {
+        auto loading = load_symbol_info(rest, symbol, exchange);
+        auto loaded = co_await std::move(loading);
+        if (!loaded) co_return std::unexpected(std::move(loaded.error()));
+        state.symbol_info.try_emplace(symbol, std::move(*loaded));
         if (linear) {
             auto checking = check_position_mode(*linear, symbol, params.hedge_mode);
             auto checked = co_await std::move(checking);
             if (!checked) co_return std::unexpected(std::move(checked.error()));
         }
     }
-    state.initial_capital.reset();
-    state.available_balances = {ValueWithTime{10000.0, started}};
 
     auto inner = std::make_unique<Inner>(executor, std::move(access), std::move(cache), options.channel_capacity);
     // Nothing can fail from here on: the tasks start only now.
     if (linear) {
         inner->position_check_task = platform::async::spawn_owned(
-            executor, verify_position_modes(linear, topic_symbols, params.hedge_mode, options.position_check_delay),
+            executor, verify_position_modes(linear, *symbols, params.hedge_mode, options.position_check_delay),
             "exchange trader position-mode check");
     }
-    std::optional<std::chrono::milliseconds> period = options.active_order_period;
-    if (!period && params.active_order_interval > 0) {
-        period = std::chrono::minutes(std::min(params.active_order_interval, strategy::kLongestActiveOrderInterval));
-    }
-    if (period) {
+    if (const auto period = active_order_period(options, params)) {
         inner->active_order_task = platform::async::spawn_owned(
             executor, publish_active_orders(*period, state.active_orders, inner->active_orders, log_target),
             "exchange trader active orders");

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "kestrelon/strategy/params.h"
+#include "kestrelon/records/strategy_params.h"
 #include "kestrelon/trader/exchange_access.h"
 #include "kestrelon/trader/runtime_trader.h"
 #include "kestrelon/trader/trader_state.h"
@@ -50,7 +50,7 @@ public:
     // ...", "Failed to retrieve symbol info for BTC/USDT: ...", a position-mode contradiction, ...).
     static Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> create(
         zq_core::domain::ExchangeCredentials credential, std::optional<zq_core::domain::SharedCache> cache,
-        strategy::LiveStrategyParams params, ExchangeAccess access = exchange_access(),
+        records::LiveStrategyParams params, ExchangeAccess access = exchange_access(),
         ExchangeTraderOptions options = {});
 
     ~ExchangeTrader() override;
