@@ -34,11 +34,12 @@ inline std::map<std::string, std::string> query_map(const RecordedRequest& reque
     return out;
 }
 
-template <class Client>
+// `StandIn`: the stand-in of the venue (MEXC's takes Binance's requests too).
+template <class Client, class StandIn = BinanceStandIn>
 class BinanceClientFixture : public ::testing::Test {
 protected:
     TestCa ca;
-    BinanceStandIn binance{ca, "test-key", "test-secret-value"};
+    StandIn binance{ca, "test-key", "test-secret-value"};
     zq_core::domain::SharedCache cache = zq_core::domain::new_string_cache(100);
 
     ri_vevizidav::binance::ClientSettings settings() const {
