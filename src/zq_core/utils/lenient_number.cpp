@@ -334,15 +334,4 @@ void serialize_option_as_string(json::Output& out, const std::optional<std::uint
     }
 }
 
-json::Result TextOrInteger::read(json::ValueRef v, std::string& out) {
-    if (v.is_string()) {
-        out = std::string(v.as_string());
-    } else if (v.is_integer()) {
-        out = v.kind() == json::Kind::int64 ? std::to_string(v.as_int64()) : std::to_string(v.as_uint64());
-    } else {
-        return std::unexpected(json::Error::invalid_type(json::Unexpected::of(v), "a string or an integer"));
-    }
-    return {};
-}
-
 }  // namespace zq_core::utils

@@ -152,11 +152,6 @@ struct OptionalFromStr : detail::DefaultWrite {
     }
     { return detail::assign(deserialize_optional_from_str<T>(v), out); }
 };
-// An identifier sent as text or as a whole number, held as text (the number's decimal digits). Anything else:
-// "invalid type: ..., expected a string or an integer".
-struct TextOrInteger : detail::DefaultWrite {
-    static json::Result read(json::ValueRef v, std::string& out);
-};
 
 struct AsString : detail::DefaultRead {
     static void write(json::Output& out, double value) { serialize_as_string(out, value); }

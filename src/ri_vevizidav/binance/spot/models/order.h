@@ -237,11 +237,28 @@ constexpr auto in_form(Field field) {
     }
 }
 
+// An order id held as text, sent as text or as a whole number (its decimal digits).
+struct TextOrInteger {
+    static json::Result read(json::ValueRef value, std::string& out) {
+        if (value.is_string()) {
+            out = std::string(value.as_string());
+        } else if (value.kind() == json::Kind::int64) {
+            out = std::to_string(value.as_int64());
+        } else if (value.kind() == json::Kind::uint64) {
+            out = std::to_string(value.as_uint64());
+        } else {
+            return std::unexpected(json::Error::invalid_type(json::Unexpected::of(value), "a string or an integer"));
+        }
+        return {};
+    }
+    static void write(json::Output& out, const std::string& value) { json::Writer<std::string>::write(out, value); }
+};
+
 // The order id of a record of the venue's form: a number, or text sent as text or as a number.
 template <class T, class Form>
 constexpr auto form_order_id() {
     if constexpr (std::is_same_v<typename Form::OrderId, std::string>) {
-        return json::field(&T::order_id, "order_id").alias("orderId").template with<zq_core::utils::TextOrInteger>();
+        return json::field(&T::order_id, "order_id").alias("orderId").template with<TextOrInteger>();
     } else {
         return order_id<T>;
     }
