@@ -5,23 +5,17 @@ namespace ri_vevizidav::mexc {
 using zq_core::domain::Environment;
 using zq_core::domain::GeneralError;
 
-std::string_view market_name(ApiType api_type) {
-    switch (api_type) {
-        case ApiType::InverseContract: return "inverse_contract";
-        case ApiType::LinearContract: return "linear_contract";
-        case ApiType::Spot: return "spot";
-    }
-    return "spot";
-}
+namespace {
 
-std::string_view api_type_name(ApiType api_type) {
-    switch (api_type) {
-        case ApiType::InverseContract: return "InverseContract";
-        case ApiType::LinearContract: return "LinearContract";
-        case ApiType::Spot: return "Spot";
-    }
-    return "Spot";
-}
+// Per ApiType value, in its order.
+constexpr std::string_view market_names[] = {"inverse_contract", "linear_contract", "spot"};
+constexpr std::string_view value_names[] = {"InverseContract", "LinearContract", "Spot"};
+
+}  // namespace
+
+std::string_view market_name(ApiType api_type) { return market_names[static_cast<std::size_t>(api_type)]; }
+
+std::string_view api_type_name(ApiType api_type) { return value_names[static_cast<std::size_t>(api_type)]; }
 
 std::expected<std::string_view, GeneralError> get_url(ApiType api_type, Environment environment, EndpointKind kind) {
     switch (environment) {

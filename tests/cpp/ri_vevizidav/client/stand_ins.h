@@ -38,8 +38,7 @@ struct Shared {
             ",wss://stream.bybit.com=" + stream.substr(0, stream.size() - std::string("/v5/private").size()) +
             ",wss://fstream.binance.com=" + binance_stream.origin() +
             ",wss://dstream.binance.com=" + binance_stream.origin() +
-            ",wss://nbstream.binance.com=" + binance_stream.origin() +
-            ",https://api.mexc.com=" + mexc.origin();
+            ",wss://nbstream.binance.com=" + binance_stream.origin() + ",https://api.mexc.com=" + mexc.origin();
         ::setenv("KESTRELON_ENDPOINT_OVERRIDES", overrides.c_str(), 1);
     }
 };

@@ -15,6 +15,7 @@
 #include "ri_vevizidav/mexc/models/balance.h"
 #include "ri_vevizidav/mexc/models/order.h"
 #include "ri_vevizidav/mexc/models/order_book.h"
+#include "ri_vevizidav/mexc/models/position_risk.h"
 #include "ri_vevizidav/mexc/models/symbol_rules.h"
 #include "support/binance_stand_in.h"
 #include "support/fixtures.h"
@@ -45,15 +46,16 @@ TEST(MexcSigning, DocumentedQueryStringThroughOurSignerAndTheStandInsChecker) {
 
     // The signed address: parameters in name order, "timestamp" among them, "signature" last over the query
     // before it; caller text is one parameter whatever it holds.
-    ri_vevizidav::binance::QueryParams params{{"symbol", "BTCUSDT"}, {"side", "BUY"}, {"type", "LIMIT"},
-                                              {"newClientOrderId", "a&b=c+d é"}};
+    ri_vevizidav::binance::QueryParams params{
+        {"symbol", "BTCUSDT"}, {"side", "BUY"}, {"type", "LIMIT"}, {"newClientOrderId", "a&b=c+d é"}};
     auto url = ri_vevizidav::binance::signed_url("api.mexc.com", "/api/v3/order", params, key,
                                                  ri_vevizidav::binance::Signing::Signed);
     ASSERT_TRUE(url);
     const auto sent = support::query_parameters(*url);
     std::vector<std::string> names;
     for (const auto& [name, value] : sent) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"newClientOrderId", "side", "symbol", "timestamp", "type", "signature"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"newClientOrderId", "side", "symbol", "timestamp", "type", "signature"}));
     EXPECT_EQ(sent[0].second, "a&b=c+d é");
     const std::string query = url->substr(url->find('?') + 1);
     const auto at = query.rfind("&signature=");
@@ -70,9 +72,8 @@ TEST(MexcEndpoints, HostsIdsKeysAndRefusals) {
               get_url(ApiType::InverseContract, Environment::Mainnet, EndpointKind::WebsocketPrivate).value());
     EXPECT_EQ(symbol_info_cache_key(ApiType::Spot, Environment::Mainnet, EndpointKind::Rest, "symbol_info").value(),
               "api.mexc.com_symbol_info");
-    EXPECT_EQ(
-        symbol_info_cache_key(ApiType::LinearContract, Environment::Mainnet, EndpointKind::Rest, "symbol_info"),
-        symbol_info_cache_key(ApiType::InverseContract, Environment::Mainnet, EndpointKind::Rest, "symbol_info"));
+    EXPECT_EQ(symbol_info_cache_key(ApiType::LinearContract, Environment::Mainnet, EndpointKind::Rest, "symbol_info"),
+              symbol_info_cache_key(ApiType::InverseContract, Environment::Mainnet, EndpointKind::Rest, "symbol_info"));
     for (ApiType api : {ApiType::Spot, ApiType::LinearContract, ApiType::InverseContract}) {
         EXPECT_EQ(get_url(api, Environment::Testnet, EndpointKind::Rest).error().message(),
                   "not implemented: Testnet environment is not supported on MEXC");
@@ -107,7 +108,11 @@ TEST(MexcErrorHook, StatusAndBodyTable) {
         {400, R"({"code":-1108,"msg":"m"})", ExchangeErrorKind::InvalidOrder, -1108, "m"},
         {400, R"({"code":-2016,"msg":"m"})", ExchangeErrorKind::Unknown, -2016, "m"},
         {400, R"([-1014,"m"])", ExchangeErrorKind::Unknown, {}, R"(status 400, content: [-1014,"m"])"},
-        {502, "<html>bad gateway</html>", ExchangeErrorKind::Unknown, {}, "status 502, content: <html>bad gateway</html>"},
+        {502,
+         "<html>bad gateway</html>",
+         ExchangeErrorKind::Unknown,
+         {},
+         "status 502, content: <html>bad gateway</html>"},
     };
     for (const auto& c : cases) {
         const auto error = error_from_response(c.status, c.body);
@@ -238,6 +243,29 @@ TEST(MexcWallet, BinanceWalletBodyGivesMexcBalances) {
     EXPECT_EQ(balances.front().wallet_balance, free + locked);
     EXPECT_EQ(balances.front().available_balance, free);
     EXPECT_FALSE(balances.front().initial_margin.has_value());
+}
+
+// The futures markets read Binance's USD-M position record; the position carries the MEXC market asked for.
+TEST(MexcPositions, PositionRecordConvertsForEitherFuturesMarket) {
+    KN_LOAD_FIXTURE(risk, "binance/usdm/position/position-risk-v2.response.json");
+    auto positions = json::from_str<std::vector<PositionRisk>>(*risk);
+    ASSERT_TRUE(positions) << positions.error().display();
+    SymbolInfoMap table;
+    table["BTCUSDT"].symbol = CurrencyPair("BTC", "USDT");
+    PositionRisk held = positions->at(0);
+    held.position_amount = 2;
+    held.entry_price = 100;
+    held.leverage = "4";
+    held.margin_type = "cross";
+    for (const Exchange exchange : {Exchange::MexcLinear, Exchange::MexcInverse}) {
+        auto position = into_unified(held, exchange, table);
+        ASSERT_TRUE(position) << position.error().message();
+        EXPECT_EQ(position->exchange, exchange);
+        EXPECT_EQ(position->initial_margin, 50.0);
+        EXPECT_EQ(position->position_side, PositionSide::OneWayLong);
+    }
+    held.symbol = "ETHUSDT";
+    EXPECT_EQ(into_unified(held, Exchange::MexcLinear, table).error().message(), "Symbol ETHUSDT not found");
 }
 
 }  // namespace

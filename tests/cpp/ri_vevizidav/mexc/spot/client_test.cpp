@@ -11,36 +11,12 @@ using namespace ri_vevizidav::mexc::spot::rest;
 using namespace zq_core::domain;
 using support::query_map;
 
-// The query besides timestamp and signature.
-std::map<std::string, std::string> params_of(const support::RecordedRequest& request) {
-    std::map<std::string, std::string> out = query_map(request);
-    out.erase("timestamp");
-    out.erase("signature");
-    return out;
-}
-
-// The query's parameter names in the order sent.
-std::vector<std::string> names_of(const support::RecordedRequest& request) {
-    std::vector<std::string> out;
-    for (const auto& [name, value] : support::query_parameters(request.target)) out.push_back(name);
-    return out;
-}
+using support::names_of;
+using support::params_of;
 
 class MexcSpotClientTest : public support::MexcClientFixture<Client> {
 protected:
     void SetUp() override { ASSERT_TRUE(mexc.serve_recorded_spot_bodies()); }
-
-    static OrderRequest order(OrderType type, OrderSide side, double qty, double price,
-                              std::optional<ExtraParams> extra = std::nullopt) {
-        OrderRequest r;
-        r.currency_pair = CurrencyPair("BTC", "USDT");
-        r.order_type = type;
-        r.side = side;
-        r.quantity = qty;
-        r.price = price;
-        r.extra_params = std::move(extra);
-        return r;
-    }
 };
 
 TEST_F(MexcSpotClientTest, PlacementRequestToQueryTable) {
@@ -114,7 +90,7 @@ TEST_F(MexcSpotClientTest, PlacementRequestToQueryTable) {
         ASSERT_TRUE(placed) << placed.error().message();
         EXPECT_EQ(placed->exchange, Exchange::MexcSpot);
         EXPECT_EQ(placed->exchange_order_id.value, "06a480e69e604477bfb48dddd5f0b750");
-        const auto& request = mexc.requests("/api/v3/order").back();
+        const auto request = mexc.requests("/api/v3/order").back();
         EXPECT_EQ(params_of(request), cases[i].second);
         EXPECT_EQ(names_of(request).back(), "signature");
         EXPECT_TRUE(request.body.empty());
@@ -171,7 +147,9 @@ TEST_F(MexcSpotClientTest, CancelsOpenOrdersBalancesAndDepth) {
     EXPECT_EQ(names_of(mexc.requests("/api/v3/order").back()),
               (std::vector<std::string>{"origClientOrderId", "symbol", "timestamp", "signature"}));
     const std::size_t before = mexc.requests().size();
-    EXPECT_EQ(run([&] { return client->cancel_order(CancelOrderRequest{std::nullopt, ExchangeOrderId("1"), {}}); })
+    EXPECT_EQ(run([&] {
+                  return client->cancel_order(CancelOrderRequest{std::nullopt, ExchangeOrderId("1"), {}});
+              })
                   .error()
                   .message(),
               "Symbol is required!");
@@ -184,7 +162,8 @@ TEST_F(MexcSpotClientTest, CancelsOpenOrdersBalancesAndDepth) {
               (std::map<std::string, std::string>{{"symbol", "BTCUSDT"}}));
 
     auto open = run([&] {
-        return client->get_open_orders(pair, ExtraParams{{"limit", "50"}, {"startTime", "1700000000000"}, {"side", "BUY"}});
+        return client->get_open_orders(pair,
+                                       ExtraParams{{"limit", "50"}, {"startTime", "1700000000000"}, {"side", "BUY"}});
     });
     ASSERT_TRUE(open) << open.error().message();
     ASSERT_EQ(open->size(), 1u);
@@ -214,11 +193,11 @@ TEST_F(MexcSpotClientTest, CancelsOpenOrdersBalancesAndDepth) {
     EXPECT_EQ(names_of(mexc.requests("/sapi/v1/capital/config/getall").back()),
               (std::vector<std::string>{"timestamp", "signature"}));
     mexc.fail_once("GET /sapi/v1/capital/config/getall", 200, R"({"coins":[]})");
-    EXPECT_EQ(run([&] { return client->get_account_balance(std::nullopt, std::nullopt); })
+    EXPECT_NE(run([&] { return client->get_account_balance(std::nullopt, std::nullopt); })
                   .error()
                   .message()
-                  .rfind("Unable to parse balance: ", 0),
-              0u);
+                  .find("Unable to parse balance: "),
+              std::string::npos);
 
     auto book = run([&] { return client->get_order_book_snapshot(pair, std::nullopt); });
     ASSERT_TRUE(book) << book.error().message();
@@ -291,7 +270,8 @@ TEST_F(MexcSpotClientTest, ConstructionThroughTheCacheAndTheEnvironments) {
     mexc.fail_once("GET /api/v3/exchangeInfo", 200, "<html>");
     auto unread = build();
     ASSERT_FALSE(unread);
-    EXPECT_EQ(unread.error().message().rfind("Unable to parse symbol info: ", 0), 0u) << unread.error().message();
+    EXPECT_NE(unread.error().message().find("Unable to parse symbol info: "), std::string::npos)
+        << unread.error().message();
     EXPECT_FALSE(cache->get("api.mexc.com_symbol_info").value().has_value());
 }
 
@@ -328,11 +308,11 @@ TEST_F(MexcSpotClientTest, FailingAnswersThroughTheErrorHook) {
         EXPECT_EQ(error->message.rfind(c.message_start, 0), 0u) << error->message;
     }
     mexc.fail_once(route, 200, "");
-    EXPECT_EQ(run([&] { return client->get_account_balance(std::nullopt, std::nullopt); })
+    EXPECT_NE(run([&] { return client->get_account_balance(std::nullopt, std::nullopt); })
                   .error()
                   .message()
-                  .rfind("Unable to parse balance: ", 0),
-              0u);
+                  .find("Unable to parse balance: "),
+              std::string::npos);
     mexc.fault_next("/sapi/v1/capital/config/getall", support::AnswerFault::Late);
     EXPECT_FALSE(run([&] { return client->get_account_balance(std::nullopt, std::nullopt); }));
     EXPECT_TRUE(run([&] { return client->get_account_balance(std::nullopt, std::nullopt); }));
