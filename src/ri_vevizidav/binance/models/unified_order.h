@@ -11,10 +11,10 @@
 //         static constexpr auto reduce_only = &CreateOrderResult::reduce_only;  // nullptr: the record has none
 //     };
 //
-// The unified order takes the order id in decimal (or as the text a record holds it in), the client id, symbol, time in force, side, type, price
-// (present even when 0) and ordered quantity of the record, the reduce-only flag where the record has one, and
-// the record itself as `orig`. A record whose fields name an `average_price` (a number) is priced by it when it
-// is not zero, by its order price otherwise. Nothing is checked or looked up; the conversion cannot fail.
+// The unified order takes the order id in decimal (or as the text a record holds it in), the client id, symbol, time in
+// force, side, type, price (present even when 0) and ordered quantity of the record, the reduce-only flag where the
+// record has one, and the record itself as `orig`. A record whose fields name an `average_price` (a number) is priced
+// by it when it is not zero, by its order price otherwise. Nothing is checked or looked up; the conversion cannot fail.
 
 #include <string>
 #include <type_traits>

@@ -2,6 +2,8 @@
 // through KESTRELON_ENDPOINT_OVERRIDES), the symbol information the local trader loads, and the environments MEXC
 // does not serve.
 
+#include <algorithm>
+
 #include "market_table.h"
 #include "support/mexc_stand_in.h"
 
@@ -33,7 +35,9 @@ void walk_spot(const UnifiedRestClient& c) {
     EXPECT_EQ(placed->exchange, Exchange::MexcSpot);
     EXPECT_EQ(placed->exchange_order_id.value, "06a480e69e604477bfb48dddd5f0b750");
     EXPECT_EQ(*placed->orig.find("order_id")->if_string(), "06a480e69e604477bfb48dddd5f0b750");
-    EXPECT_EQ(support::query_map(mexc.requests("/api/v3/order").back())["quantity"], "0.5");
+    const auto sent_order = support::query_parameters(mexc.requests("/api/v3/order").back().target);
+    EXPECT_NE(std::find(sent_order.begin(), sent_order.end(), std::pair<std::string, std::string>{"quantity", "0.5"}),
+              sent_order.end());
 
     auto open = run([&] { return c.get_open_orders(pair, std::nullopt); });
     ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().to_string());

@@ -2,10 +2,10 @@
 
 // The REST client of Binance's spot market and, as its second instance, of the margin market (market.h says what
 // differs); MEXC's spot market, which takes the same requests, is a third (the member definitions are in
-// client_definitions.h for the venue's own unit to instantiate). It loads every symbol's trading rules once, when it is built (through the shared cache, one entry for
-// both markets), checks orders against them, and offers placing and cancelling orders, cancelling all of a
-// symbol, open orders, the wallet balance and the order book. Positions, amendments, funding rates and batches are
-// not offered: they fail at once with their texts.
+// client_definitions.h for the venue's own unit to instantiate). It loads every symbol's trading rules once, when it is
+// built (through the shared cache, one entry for both markets), checks orders against them, and offers placing and
+// cancelling orders, cancelling all of a symbol, open orders, the wallet balance and the order book. Positions,
+// amendments, funding rates and batches are not offered: they fail at once with their texts.
 //
 //     auto client = co_await SpotClient::create(key, secret, Environment::Mainnet, std::nullopt, std::nullopt, cache);
 //     if (!client) ...;                        // GeneralError
@@ -65,8 +65,8 @@ public:
     using CancelOrderResult = typename Market::CancelOrderResult;
     using GetOrderResult = typename Market::GetOrderResult;
 
-    // Client id: `client_id` or the venue's ("binance-spot" for both Binance markets); receive window: `recv_window` or 5000 ms (kept,
-    // never sent).
+    // Client id: `client_id` or the venue's ("binance-spot" for both Binance markets); receive window:
+    // `recv_window` or 5000 ms (kept, never sent).
     static Task<Client> create(std::string api_key, std::string api_secret, zq_core::domain::Environment environment,
                                std::optional<std::string> client_id, std::optional<std::uint64_t> recv_window,
                                zq_core::domain::SharedCache cache, ClientSettings settings = {});
