@@ -13,6 +13,7 @@
 #include "ri_vevizidav/mexc/error_handler.h"
 #include "ri_vevizidav/mexc/headers_builder.h"
 #include "ri_vevizidav/mexc/models/balance.h"
+#include "ri_vevizidav/mexc/models/futures_order.h"
 #include "ri_vevizidav/mexc/models/order.h"
 #include "ri_vevizidav/mexc/models/order_book.h"
 #include "ri_vevizidav/mexc/models/position_risk.h"
@@ -266,6 +267,27 @@ TEST(MexcPositions, PositionRecordConvertsForEitherFuturesMarket) {
     }
     held.symbol = "ETHUSDT";
     EXPECT_EQ(into_unified(held, Exchange::MexcLinear, table).error().message(), "Symbol ETHUSDT not found");
+}
+
+// The futures markets read Binance's USD-M order records; the unified order carries the MEXC market.
+TEST(MexcFuturesOrders, UsdmRecordsConvertForEitherFuturesMarket) {
+    KN_LOAD_FIXTURE(placed, "binance/usdm/order/new.response.json");
+    KN_LOAD_FIXTURE(open, "binance/usdm/order/open-orders.response.json");
+    KN_LOAD_FIXTURE(cancelled, "binance/usdm/order/cancel.response.json");
+    auto created = bm::read_order<futures::CreateOrderResult>(*placed);
+    auto listed = bm::read_orders<futures::GetOrderResult>(*open);
+    auto cancel = bm::read_order<futures::CancelOrderResult>(*cancelled);
+    ASSERT_TRUE(created && listed && !listed->empty() && cancel);
+    for (const Exchange market : {Exchange::MexcLinear, Exchange::MexcInverse}) {
+        const auto order = futures::to_unified_order(*created, market);
+        EXPECT_EQ(order.exchange, market);
+        EXPECT_EQ(order.exchange_order_id.value, "22542179");
+        EXPECT_EQ(order.quantity, 10.0);
+        EXPECT_EQ(order.is_reduce_only, false);
+        EXPECT_EQ(order.orig, *created);
+        EXPECT_EQ(futures::to_unified_order(listed->front(), market).exchange, market);
+        EXPECT_EQ(futures::to_unified_order(*cancel, market).exchange, market);
+    }
 }
 
 }  // namespace
