@@ -32,12 +32,10 @@
 
 namespace ri_vevizidav::mexc::spot::rest {
 
-inline constexpr std::array<std::string_view, 7> order_extras = {
-    "quoteOrderQty", "strategyId", "strategyType", "stopPrice", "trailingDelta", "icebergQty", "newOrderRespType"};
-
 struct SpotMarket {
     static constexpr binance::spot::rest::BasicMarketTable<ApiType> table{
-        mexc::spot_market, "/api/v3/order", "/api/v3/openOrders", order_extras, "", true, "balance"};
+        mexc::spot_market, "/api/v3/order", "/api/v3/openOrders", binance::spot::rest::spot_order_extras, "", true,
+        "balance"};
     using SymbolInfoResult = models::SymbolInfoResult;
     using SymbolData = models::SymbolData;
     using SymbolTable = std::unordered_map<std::string, SymbolData>;
