@@ -2,8 +2,8 @@
 
 namespace ri_vevizidav::binance {
 
-void HeadersBuilderBinance::build_headers(zq_core::client::rest::HeaderList& headers,
-                                          const zq_core::client::rest::RequestToSign&) const {
+void ApiKeyHeadersBuilder::build_headers(zq_core::client::rest::HeaderList& headers,
+                                         const zq_core::client::rest::RequestToSign&) const {
     headers.push_back(zq_core::client::rest::HeaderField{"Content-Type", "application/json"});
     headers.push_back(zq_core::client::rest::HeaderField{"X-MBX-APIKEY", api_key_});
 }

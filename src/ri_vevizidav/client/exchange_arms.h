@@ -68,4 +68,8 @@ RestResult create_okx_rest_client(zq_core::domain::ExchangeCredentials credentia
                                   zq_core::client::rest::MarketClientSettings settings);
 ListenerResult<UnifiedPositionListener> create_okx_position_listener(ListenerArgs args);
 
+// MEXC (mexc.cpp): the spot market's REST client.
+RestResult create_mexc_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
+                                   zq_core::client::rest::MarketClientSettings settings);
+
 }  // namespace ri_vevizidav::client

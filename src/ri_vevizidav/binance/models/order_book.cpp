@@ -21,6 +21,13 @@ platform::json::Result platform::json::Reader<ri_vevizidav::binance::models::Lev
 
 namespace ri_vevizidav::binance::models {
 
+std::vector<zq_core::domain::UnifiedOrderBookLevel> unified_levels(const std::vector<Level>& levels) {
+    std::vector<zq_core::domain::UnifiedOrderBookLevel> out;
+    out.reserve(levels.size());
+    for (const auto& level : levels) out.emplace_back(level.price, level.quantity);
+    return out;
+}
+
 std::expected<zq_core::domain::UnifiedOrderBookSnapshot, zq_core::domain::GeneralError> into_unified(
     const OrderBookSnapshot& snapshot, const SymbolInfoMap& symbol_infos, zq_core::domain::Exchange exchange) {
     const auto found = snapshot.symbol ? symbol_infos.find(*snapshot.symbol) : symbol_infos.end();
@@ -32,10 +39,8 @@ std::expected<zq_core::domain::UnifiedOrderBookSnapshot, zq_core::domain::Genera
     out.last_update_id = snapshot.last_update_id;
     out.timestamp = *time;
     out.exchange = exchange;
-    out.bids.reserve(snapshot.bids.size());
-    for (const auto& level : snapshot.bids) out.bids.emplace_back(level.price, level.quantity);
-    out.asks.reserve(snapshot.asks.size());
-    for (const auto& level : snapshot.asks) out.asks.emplace_back(level.price, level.quantity);
+    out.bids = unified_levels(snapshot.bids);
+    out.asks = unified_levels(snapshot.asks);
     return out;
 }
 

@@ -32,6 +32,9 @@ struct OrderBookSnapshot {
     std::vector<Level> asks;
 };
 
+// The levels in their unified form, in order.
+std::vector<zq_core::domain::UnifiedOrderBookLevel> unified_levels(const std::vector<Level>& levels);
+
 // The unified snapshot with the pair of the symbol's entry in `symbol_infos`, the levels in order, the last update
 // id and the transaction time. Fails with "Symbol not found" (no symbol, or none in the table) or a transaction
 // time out of range.

@@ -11,10 +11,10 @@
 //         static constexpr auto reduce_only = &CreateOrderResult::reduce_only;  // nullptr: the record has none
 //     };
 //
-// The unified order takes the order id in decimal, the client id, symbol, time in force, side, type, price
-// (present even when 0) and ordered quantity of the record, the reduce-only flag where the record has one, and
-// the record itself as `orig`. A record whose fields name an `average_price` (a number) is priced by it when it
-// is not zero, by its order price otherwise. Nothing is checked or looked up; the conversion cannot fail.
+// The unified order takes the order id in decimal (or as the text a record holds it in), the client id, symbol, time in
+// force, side, type, price (present even when 0) and ordered quantity of the record, the reduce-only flag where the
+// record has one, and the record itself as `orig`. A record whose fields name an `average_price` (a number) is priced
+// by it when it is not zero, by its order price otherwise. Nothing is checked or looked up; the conversion cannot fail.
 
 #include <string>
 #include <type_traits>
@@ -34,7 +34,11 @@ template <class Record>
 zq_core::domain::UnifiedOrder<Record> to_unified_order(Record record) {
     using Fields = OrderFields<Record>;
     zq_core::domain::UnifiedOrder<Record> order;
-    order.exchange_order_id = zq_core::domain::ExchangeOrderId(std::to_string(record.order_id));
+    if constexpr (std::is_same_v<decltype(record.order_id), std::string>) {
+        order.exchange_order_id = zq_core::domain::ExchangeOrderId(record.order_id);
+    } else {
+        order.exchange_order_id = zq_core::domain::ExchangeOrderId(std::to_string(record.order_id));
+    }
     order.client_order_id = zq_core::domain::ClientOrderId(record.*Fields::client_order_id);
     order.symbol = record.symbol;
     order.time_in_force = record.time_in_force;

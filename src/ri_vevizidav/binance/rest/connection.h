@@ -36,7 +36,8 @@
 
 namespace ri_vevizidav::binance {
 
-using RestClient = zq_core::client::rest::ExchangeClient<ErrorHook, HeadersBuilderBinance>;
+// The REST client of Binance's request form, for Binance and for the venues that take it (MEXC).
+using RestClient = zq_core::client::rest::ExchangeClient<ErrorHook, ApiKeyHeadersBuilder>;
 
 }  // namespace ri_vevizidav::binance
 
@@ -79,14 +80,47 @@ private:
     zq_core::utils::HmacSha256Key rkey_;
 };
 
+using OpenedConnection = zq_core::client::rest::OpenedConnection<Connection>;
+
+namespace detail {
+
+// The prepared signing key of `api_secret`, which is wiped.
+zq_core::utils::HmacSha256Key signing_key(std::string& api_secret);
+
+// The connection of the kit's opened one, with the signing key.
+Result<OpenedConnection> with_signing_key(
+    std::expected<zq_core::client::rest::OpenedConnection<zq_core::client::rest::MarketConnection<RestClient>>,
+                  zq_core::domain::GeneralError>
+        opened,
+    zq_core::utils::HmacSha256Key rkey);
+
+}  // namespace detail
+
+// The key suffix of every market's exchange information in the shared cache.
+inline constexpr std::string_view symbol_info_cache_suffix = "symbol_info";
+
 // A market's connection, its client id and its exchange information's cache key
 // (zq_core/client/rest/market_opening.h): the client id `client_id` or the market's default
 // ("binance-linear_contract"), the host the settings' or the environment's, the receive window `recv_window` or
 // 5000 ms (kept, never sent). The secret becomes the prepared signing key and is wiped before anything is checked.
-using OpenedConnection = zq_core::client::rest::OpenedConnection<Connection>;
-Result<OpenedConnection> open_connection(const MarketRow& market, std::string api_key, std::string api_secret,
+// The venue's headers builder is its `make_headers_builder` for the row's API type.
+template <class Api>
+Result<OpenedConnection> open_connection(const BasicMarketRow<Api>& market, std::string api_key, std::string api_secret,
                                          zq_core::domain::Environment environment, std::optional<std::string> client_id,
                                          std::optional<std::uint64_t> recv_window,
-                                         const zq_core::domain::SharedCache& cache, ClientSettings settings);
+                                         const zq_core::domain::SharedCache& cache, ClientSettings settings) {
+    auto rkey = detail::signing_key(api_secret);
+    const zq_core::client::rest::MarketEndpoint<Api> endpoint{
+        market.api_type,
+        market.exchange,
+        symbol_info_cache_suffix,
+        {.target = market.log_target, .at_info = market.loud_answers}};
+    auto builder = make_headers_builder(market.api_type, std::move(api_key),
+                                        recv_window.value_or(ApiKeyHeadersBuilder::default_recv_window));
+    return detail::with_signing_key(
+        zq_core::client::rest::open_connection<RestClient>(endpoint, environment, std::move(client_id), cache,
+                                                           std::move(builder), std::move(settings)),
+        std::move(rkey));
+}
 
 }  // namespace ri_vevizidav::binance

@@ -33,8 +33,8 @@ template <class Info>
 using OpenedMarket = zq_core::client::rest::OpenedMarket<Connection, Info>;
 
 // The connection (open_connection) and the exchange information; `convert(const Info&)` gives the unified table.
-template <class Info, class Convert>
-Task<OpenedMarket<Info>> open_market(const MarketRow& market, std::string api_key, std::string api_secret,
+template <class Info, class Api, class Convert>
+Task<OpenedMarket<Info>> open_market(const BasicMarketRow<Api>& market, std::string api_key, std::string api_secret,
                                      zq_core::domain::Environment environment, std::optional<std::string> client_id,
                                      std::optional<std::uint64_t> recv_window, zq_core::domain::SharedCache cache,
                                      ClientSettings settings, Convert convert) {

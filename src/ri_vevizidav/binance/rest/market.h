@@ -6,6 +6,7 @@
 // The spot and margin markets share the spot API and its exchange information (spot/rest/market.h says what else
 // sets them apart).
 
+#include <span>
 #include <string_view>
 
 #include "ri_vevizidav/binance/endpoints.h"
@@ -18,22 +19,37 @@ namespace ri_vevizidav::binance {
 // market_client_settings.h); the factory and the tests set them.
 using ClientSettings = zq_core::client::rest::MarketClientSettings;
 
-struct MarketRow {
-    ApiType api_type;
+// A market of Binance's request form; `Api` is its venue's API type (Binance's, or MEXC's for the venue that takes
+// the same requests), which names its hosts, default client id and cache key.
+template <class Api>
+struct BasicMarketRow {
+    Api api_type;
     zq_core::domain::Exchange exchange;
     std::string_view log_target;
     std::string_view exchange_info_path;  // public, no parameters
+    // The operation names whose raw answer is logged at INFO (empty: every raw answer at DEBUG).
+    std::span<const std::string_view> loud_answers;
 };
 
+using MarketRow = BasicMarketRow<ApiType>;
+
+// Binance logs the raw wallet answer at INFO.
+inline constexpr std::string_view binance_loud_answers[] = {"get_account_balance"};
+
 inline constexpr MarketRow linear_market{ApiType::LinearContract, zq_core::domain::Exchange::BinanceLinear,
-                                         "ri_vevizidav::binance::linear::rest::client", "/fapi/v1/exchangeInfo"};
+                                         "ri_vevizidav::binance::linear::rest::client", "/fapi/v1/exchangeInfo",
+                                         binance_loud_answers};
 inline constexpr MarketRow inverse_market{ApiType::InverseContract, zq_core::domain::Exchange::BinanceInverse,
-                                          "ri_vevizidav::binance::inverse::rest::client", "/dapi/v1/exchangeInfo"};
+                                          "ri_vevizidav::binance::inverse::rest::client", "/dapi/v1/exchangeInfo",
+                                          binance_loud_answers};
 inline constexpr MarketRow spot_market{ApiType::Spot, zq_core::domain::Exchange::BinanceSpot,
-                                       "ri_vevizidav::binance::spot::rest::client", "/api/v3/exchangeInfo"};
+                                       "ri_vevizidav::binance::spot::rest::client", "/api/v3/exchangeInfo",
+                                       binance_loud_answers};
 inline constexpr MarketRow margin_market{ApiType::Spot, zq_core::domain::Exchange::BinanceSpotMargin,
-                                         "ri_vevizidav::binance::spotmargin::rest::client", "/api/v3/exchangeInfo"};
+                                         "ri_vevizidav::binance::spotmargin::rest::client", "/api/v3/exchangeInfo",
+                                         binance_loud_answers};
 inline constexpr MarketRow option_market{ApiType::Option, zq_core::domain::Exchange::BinanceOption,
-                                         "ri_vevizidav::binance::option::rest::client", "/eapi/v1/exchangeInfo"};
+                                         "ri_vevizidav::binance::option::rest::client", "/eapi/v1/exchangeInfo",
+                                         binance_loud_answers};
 
 }  // namespace ri_vevizidav::binance

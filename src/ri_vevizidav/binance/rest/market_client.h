@@ -34,8 +34,8 @@ protected:
     // What every market's `create` does: open the market (instruments.h), its exchange information converted by
     // `convert`, and build the client of it with its constructor from `OpenedMarket<Info>` (which befriends this
     // base).
-    template <class Client, class Info, class Convert>
-    static Task<Client> open_client(const MarketRow& market, std::string api_key, std::string api_secret,
+    template <class Client, class Info, class Api, class Convert>
+    static Task<Client> open_client(const BasicMarketRow<Api>& market, std::string api_key, std::string api_secret,
                                     zq_core::domain::Environment environment, std::optional<std::string> client_id,
                                     std::optional<std::uint64_t> recv_window, zq_core::domain::SharedCache cache,
                                     ClientSettings settings, Convert convert) {

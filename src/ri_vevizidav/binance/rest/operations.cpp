@@ -19,24 +19,31 @@ Task<RestResponse> send_cancel(const Connection& connection, std::string_view pa
                                           std::move(description));
 }
 
+Task<RestResponse> send_order_book_request(const Connection& connection, std::string_view path,
+                                           zq_core::domain::Exchange exchange,
+                                           const zq_core::domain::CurrencyPair& symbol,
+                                           const std::optional<zq_core::domain::ExtraParams>& extra_params) {
+    std::string description = "Order book for '" + platform::text::display(symbol) + "'";
+    QueryParams params{{"symbol", symbol.to_exchange_symbol(exchange)},
+                       {"limit", std::string(default_order_book_depth)}};
+    if (extra_params) {
+        const auto limit = extra_params->find("limit");
+        if (limit != extra_params->end()) params["limit"] = limit->second;
+    }
+    return connection.request(HttpMethod::Get, path, std::move(params), Signing::Public, "get_order_book_snapshot",
+                              std::move(description));
+}
+
 Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
     const Connection& connection, std::string_view path, zq_core::domain::Exchange exchange,
     const models::SymbolInfoMap& symbols, std::optional<zq_core::domain::CurrencyPair> symbol,
     std::optional<zq_core::domain::ExtraParams> extra_params) {
     if (!symbol) co_return std::unexpected(GeneralError("Symbol is required!"));
-    std::string description = "Order book for '" + platform::text::display(*symbol) + "'";
-    const std::string exchange_symbol = symbol->to_exchange_symbol(exchange);
-    QueryParams params{{"symbol", exchange_symbol}, {"limit", std::string(default_order_book_depth)}};
-    if (extra_params) {
-        const auto limit = extra_params->find("limit");
-        if (limit != extra_params->end()) params["limit"] = limit->second;
-    }
-    auto reply = co_await connection.request(HttpMethod::Get, path, std::move(params), Signing::Public,
-                                             "get_order_book_snapshot", std::move(description));
+    auto reply = co_await send_order_book_request(connection, path, exchange, *symbol, extra_params);
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto book = read_body<models::OrderBookSnapshot>(*reply, "order book", reason_cut);
     if (!book) co_return std::unexpected(std::move(book.error()));
-    book->symbol = exchange_symbol;
+    book->symbol = symbol->to_exchange_symbol(exchange);
     co_return models::into_unified(*book, symbols, exchange);
 }
 

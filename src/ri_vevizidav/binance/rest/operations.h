@@ -30,8 +30,15 @@ Task<RestResponse> send_cancel(const Connection& connection, std::string_view pa
 // The depth a snapshot asks for when the caller's extras name no "limit".
 inline constexpr std::string_view default_order_book_depth = "20";
 
-// The depth snapshot of the pair ("GET <path>", public, "get_order_book_snapshot"): "symbol" in the exchange's
-// form and "limit" (the extra "limit" or the default depth). The pair is required ("Symbol is required!").
+// The depth request of the pair ("GET <path>", public, "get_order_book_snapshot", "Order book for '<pair>'"):
+// "symbol" in the exchange's form and "limit" (the extra "limit", unchecked, or the default depth). The answer,
+// for the venue to read.
+Task<RestResponse> send_order_book_request(const Connection& connection, std::string_view path,
+                                           zq_core::domain::Exchange exchange,
+                                           const zq_core::domain::CurrencyPair& symbol,
+                                           const std::optional<zq_core::domain::ExtraParams>& extra_params);
+
+// The depth snapshot of the pair (send_order_book_request). The pair is required ("Symbol is required!").
 Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
     const Connection& connection, std::string_view path, zq_core::domain::Exchange exchange,
     const models::SymbolInfoMap& symbols, std::optional<zq_core::domain::CurrencyPair> symbol,

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <boost/asio/awaitable.hpp>
 
@@ -24,6 +25,7 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/general_error.h"
+#include "zq_core/domain/order_request.h"
 
 namespace support {
 
@@ -34,11 +36,27 @@ inline std::map<std::string, std::string> query_map(const RecordedRequest& reque
     return out;
 }
 
-template <class Client>
+// `StandIn`: the stand-in of the venue (MEXC's takes Binance's requests too).
+// The query of a signed request besides "timestamp" and "signature".
+inline std::map<std::string, std::string> params_of(const RecordedRequest& request) {
+    std::map<std::string, std::string> out = query_map(request);
+    out.erase("timestamp");
+    out.erase("signature");
+    return out;
+}
+
+// The query's parameter names in the order sent.
+inline std::vector<std::string> names_of(const RecordedRequest& request) {
+    std::vector<std::string> out;
+    for (const auto& [name, value] : query_parameters(request.target)) out.push_back(name);
+    return out;
+}
+
+template <class Client, class StandIn = BinanceStandIn>
 class BinanceClientFixture : public ::testing::Test {
 protected:
     TestCa ca;
-    BinanceStandIn binance{ca, "test-key", "test-secret-value"};
+    StandIn binance{ca, "test-key", "test-secret-value"};
     zq_core::domain::SharedCache cache = zq_core::domain::new_string_cache(100);
 
     ri_vevizidav::binance::ClientSettings settings() const {
@@ -60,6 +78,20 @@ protected:
             out = co_await C::create("test-key", secret, environment, std::nullopt, std::nullopt, cache, settings());
         });
         return out;
+    }
+
+    // An order of BTC/USDT.
+    static zq_core::domain::OrderRequest order(zq_core::domain::OrderType type, zq_core::domain::OrderSide side,
+                                               double qty, double price,
+                                               std::optional<zq_core::domain::ExtraParams> extra = std::nullopt) {
+        zq_core::domain::OrderRequest r;
+        r.currency_pair = zq_core::domain::CurrencyPair("BTC", "USDT");
+        r.order_type = type;
+        r.side = side;
+        r.quantity = qty;
+        r.price = price;
+        r.extra_params = std::move(extra);
+        return r;
     }
 
     // The result of awaiting f().

@@ -8,10 +8,12 @@
 // (models/order_text.h: STOP_LOSS, TAKE_PROFIT, ..._LIMIT), so read records through `read_order`/`read_orders`,
 // which fill their triggers from "stopPrice" (absent from most answers: read as empty text, trigger 0).
 // The margin records carry "isIsolated" and lack the spot list id and working time; the margin cancel answer
-// sends its order id as text.
+// sends its order id as text. The spot records take the venue's answer form as a parameter (`BinanceSpotForm`):
+// MEXC's spot market answers with the same records, its own order ids and fewer fields.
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "platform/json/json.h"
 #include "ri_vevizidav/binance/models/order_text.h"
@@ -25,9 +27,19 @@ using zq_core::domain::OrderSide;
 using zq_core::domain::OrderType;
 using zq_core::domain::TimeInForce;
 
-struct CreateOrderResult {
+// How a venue answers with the spot records: the market its orders convert to, how its order id is held (a
+// number, or text for a venue whose ids are not numbers), and whether its answers may leave fields out (each then
+// reads as absent: empty text, zero, the type's default).
+struct BinanceSpotForm {
+    static constexpr zq_core::domain::Exchange exchange = zq_core::domain::Exchange::BinanceSpot;
+    using OrderId = std::uint64_t;
+    static constexpr bool sparse = false;
+};
+
+template <class Form>
+struct CreateOrderResultOf {
     std::string symbol;
-    std::uint64_t order_id = 0;
+    typename Form::OrderId order_id{};
     std::int32_t order_list_id = 0;
     std::string client_order_id;
     std::uint64_t transact_time = 0;
@@ -42,12 +54,13 @@ struct CreateOrderResult {
     std::uint64_t working_time = 0;
     std::string self_trade_prevention_mode;
     std::string stop_price;
-    friend bool operator==(const CreateOrderResult&, const CreateOrderResult&) = default;
+    friend bool operator==(const CreateOrderResultOf&, const CreateOrderResultOf&) = default;
 };
 
-struct GetOrderResult {
+template <class Form>
+struct GetOrderResultOf {
     std::string symbol;
-    std::uint64_t order_id = 0;
+    typename Form::OrderId order_id{};
     std::int32_t order_list_id = 0;
     std::string client_order_id;
     double price = 0.0;
@@ -66,13 +79,14 @@ struct GetOrderResult {
     std::uint64_t update_time = 0;
     bool is_working = false;
     std::string orig_quote_order_quantity;
-    friend bool operator==(const GetOrderResult&, const GetOrderResult&) = default;
+    friend bool operator==(const GetOrderResultOf&, const GetOrderResultOf&) = default;
 };
 
-struct CancelOrderResult {
+template <class Form>
+struct CancelOrderResultOf {
     std::string symbol;
     std::string orig_client_order_id;
-    std::uint64_t order_id = 0;
+    typename Form::OrderId order_id{};
     std::int32_t order_list_id = 0;
     std::string client_order_id;
     double price = 0.0;
@@ -85,8 +99,12 @@ struct CancelOrderResult {
     OrderSide side = OrderSide::Buy;
     std::string self_trade_prevention_mode;
     std::string stop_price;
-    friend bool operator==(const CancelOrderResult&, const CancelOrderResult&) = default;
+    friend bool operator==(const CancelOrderResultOf&, const CancelOrderResultOf&) = default;
 };
+
+using CreateOrderResult = CreateOrderResultOf<BinanceSpotForm>;
+using GetOrderResult = GetOrderResultOf<BinanceSpotForm>;
+using CancelOrderResult = CancelOrderResultOf<BinanceSpotForm>;
 
 }  // namespace ri_vevizidav::binance::spot::models
 
@@ -208,6 +226,43 @@ template <class T>
 constexpr auto is_working = json::field(&T::is_working, "is_working").alias("isWorking");
 template <class T>
 constexpr auto is_isolated = json::field(&T::is_isolated, "is_isolated").alias("isIsolated");
+
+// A field of a record of the venue's form: defaulted where the venue's answers may leave it out.
+template <class Form, class Field>
+constexpr auto in_form(Field field) {
+    if constexpr (Form::sparse) {
+        return field.defaulted();
+    } else {
+        return field;
+    }
+}
+
+// An order id held as text, sent as text or as a whole number (its decimal digits).
+struct TextOrInteger {
+    static json::Result read(json::ValueRef value, std::string& out) {
+        if (value.is_string()) {
+            out = std::string(value.as_string());
+        } else if (value.kind() == json::Kind::int64) {
+            out = std::to_string(value.as_int64());
+        } else if (value.kind() == json::Kind::uint64) {
+            out = std::to_string(value.as_uint64());
+        } else {
+            return std::unexpected(json::Error::invalid_type(json::Unexpected::of(value), "a string or an integer"));
+        }
+        return {};
+    }
+    static void write(json::Output& out, const std::string& value) { json::Writer<std::string>::write(out, value); }
+};
+
+// The order id of a record of the venue's form: a number, or text sent as text or as a number.
+template <class T, class Form>
+constexpr auto form_order_id() {
+    if constexpr (std::is_same_v<typename Form::OrderId, std::string>) {
+        return json::field(&T::order_id, "order_id").alias("orderId").template with<TextOrInteger>();
+    } else {
+        return order_id<T>;
+    }
+}
 }  // namespace ri_vevizidav::binance::spot::models::detail
 
 #define KN_BINANCE_SPOT_ORDER_RECORD(Record, Name, ...)                         \
@@ -216,25 +271,38 @@ constexpr auto is_isolated = json::field(&T::is_isolated, "is_isolated").alias("
         using T = Record;                                                       \
         static constexpr auto description = json::record<T>(Name, __VA_ARGS__); \
     };
+// The spot records, for every market that answers in their form.
+#define KN_BINANCE_SPOT_ORDER_RECORD_OF(Template, Name, ...)                    \
+    template <class Form>                                                       \
+    struct platform::json::Describe<Template<Form>> {                           \
+        using T = Template<Form>;                                               \
+        static constexpr auto description = json::record<T>(Name, __VA_ARGS__); \
+    };
+
 #define KN_F(name) ri_vevizidav::binance::spot::models::detail::name<T>
-KN_BINANCE_SPOT_ORDER_RECORD(ri_vevizidav::binance::spot::models::CreateOrderResult, "CreateOrderResult", KN_F(symbol),
-                             KN_F(order_id), KN_F(order_list_id), KN_F(client_order_id), KN_F(transact_time),
-                             KN_F(price), KN_F(orig_quantity), KN_F(executed_quantity),
-                             KN_F(cummulative_quote_quantity), KN_F(status), KN_F(time_in_force), KN_F(order_type),
-                             KN_F(side), KN_F(working_time), KN_F(self_trade_prevention_mode),
-                             KN_F(stop_price).defaulted())
-KN_BINANCE_SPOT_ORDER_RECORD(
-    ri_vevizidav::binance::spot::models::GetOrderResult, "GetOrderResult", KN_F(symbol), KN_F(order_id),
-    KN_F(order_list_id), KN_F(client_order_id), KN_F(price), KN_F(orig_quantity), KN_F(executed_quantity),
-    KN_F(cummulative_quote_quantity), KN_F(status), KN_F(time_in_force), KN_F(order_type), KN_F(side),
-    KN_F(working_time), KN_F(self_trade_prevention_mode), KN_F(stop_price), KN_F(iceberg_quantity), KN_F(time),
-    KN_F(update_time), KN_F(is_working),
-    json::field(&T::orig_quote_order_quantity, "orig_quote_order_quantity").alias("origQuoteOrderQty"))
-KN_BINANCE_SPOT_ORDER_RECORD(ri_vevizidav::binance::spot::models::CancelOrderResult, "CancelOrderResult", KN_F(symbol),
-                             KN_F(orig_client_order_id), KN_F(order_id), KN_F(order_list_id), KN_F(client_order_id),
-                             KN_F(price), KN_F(orig_quantity), KN_F(executed_quantity),
-                             KN_F(cummulative_quote_quantity), KN_F(status), KN_F(time_in_force), KN_F(order_type),
-                             KN_F(side), KN_F(self_trade_prevention_mode), KN_F(stop_price).defaulted())
+#define KN_G(name) ri_vevizidav::binance::spot::models::detail::in_form<Form>(KN_F(name))
+#define KN_G_ORDER_ID                                           \
+    ri_vevizidav::binance::spot::models::detail::in_form<Form>( \
+        ri_vevizidav::binance::spot::models::detail::form_order_id<T, Form>())
+KN_BINANCE_SPOT_ORDER_RECORD_OF(ri_vevizidav::binance::spot::models::CreateOrderResultOf, "CreateOrderResult",
+                                KN_G(symbol), KN_G_ORDER_ID, KN_G(order_list_id), KN_G(client_order_id),
+                                KN_G(transact_time), KN_G(price), KN_G(orig_quantity), KN_G(executed_quantity),
+                                KN_G(cummulative_quote_quantity), KN_G(status), KN_G(time_in_force), KN_G(order_type),
+                                KN_G(side), KN_G(working_time), KN_G(self_trade_prevention_mode),
+                                KN_G(stop_price).defaulted())
+KN_BINANCE_SPOT_ORDER_RECORD_OF(
+    ri_vevizidav::binance::spot::models::GetOrderResultOf, "GetOrderResult", KN_G(symbol), KN_G_ORDER_ID,
+    KN_G(order_list_id), KN_G(client_order_id), KN_G(price), KN_G(orig_quantity), KN_G(executed_quantity),
+    KN_G(cummulative_quote_quantity), KN_G(status), KN_G(time_in_force), KN_G(order_type), KN_G(side),
+    KN_G(working_time), KN_G(self_trade_prevention_mode), KN_G(stop_price), KN_G(iceberg_quantity), KN_G(time),
+    KN_G(update_time), KN_G(is_working),
+    ri_vevizidav::binance::spot::models::detail::in_form<Form>(
+        json::field(&T::orig_quote_order_quantity, "orig_quote_order_quantity").alias("origQuoteOrderQty")))
+KN_BINANCE_SPOT_ORDER_RECORD_OF(ri_vevizidav::binance::spot::models::CancelOrderResultOf, "CancelOrderResult",
+                                KN_G(symbol), KN_G(orig_client_order_id), KN_G_ORDER_ID, KN_G(order_list_id),
+                                KN_G(client_order_id), KN_G(price), KN_G(orig_quantity), KN_G(executed_quantity),
+                                KN_G(cummulative_quote_quantity), KN_G(status), KN_G(time_in_force), KN_G(order_type),
+                                KN_G(side), KN_G(self_trade_prevention_mode), KN_G(stop_price).defaulted())
 KN_BINANCE_SPOT_ORDER_RECORD(ri_vevizidav::binance::spot::models::margin::CreateOrderResult, "CreateOrderResult",
                              KN_F(symbol), KN_F(order_id), KN_F(client_order_id), KN_F(transact_time), KN_F(price),
                              KN_F(orig_quantity), KN_F(executed_quantity), KN_F(cummulative_quote_quantity),
@@ -253,7 +321,10 @@ KN_BINANCE_SPOT_ORDER_RECORD(
     KN_F(is_isolated), KN_F(client_order_id), KN_F(price), KN_F(orig_quantity), KN_F(executed_quantity),
     KN_F(cummulative_quote_quantity), KN_F(status), KN_F(time_in_force), KN_F(order_type), KN_F(side),
     KN_F(stop_price).defaulted())
+#undef KN_G_ORDER_ID
+#undef KN_G
 #undef KN_F
+#undef KN_BINANCE_SPOT_ORDER_RECORD_OF
 #undef KN_BINANCE_SPOT_ORDER_RECORD
 
 #define KN_BINANCE_SPOT_ORDER_FIELDS(Record, Market, ClientId)              \
@@ -264,13 +335,23 @@ KN_BINANCE_SPOT_ORDER_RECORD(
         static constexpr auto quantity = &Record::orig_quantity;            \
         static constexpr auto reduce_only = nullptr;                        \
     };
-KN_BINANCE_SPOT_ORDER_FIELDS(ri_vevizidav::binance::spot::models::CreateOrderResult, BinanceSpot, client_order_id)
-KN_BINANCE_SPOT_ORDER_FIELDS(ri_vevizidav::binance::spot::models::GetOrderResult, BinanceSpot, client_order_id)
-KN_BINANCE_SPOT_ORDER_FIELDS(ri_vevizidav::binance::spot::models::CancelOrderResult, BinanceSpot, orig_client_order_id)
+#define KN_BINANCE_SPOT_ORDER_FIELDS_OF(Template, ClientId)                \
+    template <class Form>                                                  \
+    struct ri_vevizidav::binance::models::OrderFields<Template<Form>> {    \
+        static constexpr auto exchange = Form::exchange;                   \
+        static constexpr auto client_order_id = &Template<Form>::ClientId; \
+        static constexpr auto quantity = &Template<Form>::orig_quantity;   \
+        static constexpr auto reduce_only = nullptr;                       \
+    };
+
+KN_BINANCE_SPOT_ORDER_FIELDS_OF(ri_vevizidav::binance::spot::models::CreateOrderResultOf, client_order_id)
+KN_BINANCE_SPOT_ORDER_FIELDS_OF(ri_vevizidav::binance::spot::models::GetOrderResultOf, client_order_id)
+KN_BINANCE_SPOT_ORDER_FIELDS_OF(ri_vevizidav::binance::spot::models::CancelOrderResultOf, orig_client_order_id)
 KN_BINANCE_SPOT_ORDER_FIELDS(ri_vevizidav::binance::spot::models::margin::CreateOrderResult, BinanceSpotMargin,
                              client_order_id)
 KN_BINANCE_SPOT_ORDER_FIELDS(ri_vevizidav::binance::spot::models::margin::GetOrderResult, BinanceSpotMargin,
                              client_order_id)
 KN_BINANCE_SPOT_ORDER_FIELDS(ri_vevizidav::binance::spot::models::margin::CancelOrderResult, BinanceSpotMargin,
                              orig_client_order_id)
+#undef KN_BINANCE_SPOT_ORDER_FIELDS_OF
 #undef KN_BINANCE_SPOT_ORDER_FIELDS

@@ -1,70 +1,29 @@
-#include "ri_vevizidav/binance/spot/rest/client.h"
+// Binance's two spot markets: the client's instances and what Binance's spot exchange information gives them.
 
+#include "ri_vevizidav/binance/spot/rest/client_definitions.h"
 #include "ri_vevizidav/binance/spot/models/symbol_rules.h"
 
 namespace ri_vevizidav::binance::spot::rest {
 
-using zq_core::domain::CurrencyPair;
-using zq_core::domain::Environment;
+namespace detail {
 
-template <class Market>
-Task<Client<Market>> Client<Market>::create(std::string api_key, std::string api_secret, Environment environment,
-                                            std::optional<std::string> client_id,
-                                            std::optional<std::uint64_t> recv_window,
-                                            zq_core::domain::SharedCache cache, ClientSettings settings) {
-    const auto convert = [](const models::SymbolInfoResult& info) {
-        return models::to_unified_symbol_info(info, Market::table.row.exchange);
-    };
-    return open_client<Client, models::SymbolInfoResult>(Market::table.row, std::move(api_key), std::move(api_secret),
-                                                         environment, std::move(client_id), recv_window,
-                                                         std::move(cache), std::move(settings), convert);
+bool nothing_open(const GeneralError& error) {
+    const auto* exchange_error = error.find<zq_core::domain::ExchangeError>();
+    return exchange_error != nullptr && exchange_error->code == -2011;
 }
 
-template <class Market>
-Result<SymbolInfoMap> Client<Market>::find_symbol_info(const std::optional<CurrencyPair>& symbol,
-                                                       const std::optional<ExtraParams>&) const {
-    if (!symbol) return unified_symbol_info_;
-    std::string key = symbol->to_symbol();
-    const auto found = unified_symbol_info_.find(key);
-    if (found == unified_symbol_info_.end()) {
-        return std::unexpected(GeneralError("Unable to find symbol info for " + key));
-    }
-    return SymbolInfoMap{{found->first, found->second}};
+}  // namespace detail
+
+std::expected<binance::models::SymbolInfoMap, GeneralError> BinanceSpotVenue::to_unified_symbol_info(
+    const SymbolInfoResult& info, zq_core::domain::Exchange exchange) {
+    return models::to_unified_symbol_info(info, exchange);
 }
 
-template <class Market>
-Task<std::vector<zq_core::domain::UnifiedPosition>> Client<Market>::get_open_positions(
-    std::optional<CurrencyPair>, std::optional<ExtraParams>) const {
-    co_return std::unexpected(GeneralError("Rest API does not support get open positions!"));
-}
-
-template <class Market>
-Task<zq_core::domain::UnifiedOrder<typename Market::CreateOrderResult>> Client<Market>::replace_order(
-    zq_core::domain::ReplaceOrderRequest) const {
-    co_return std::unexpected(binance::not_offered(exchange(), " does not support replace_order"));
-}
-
-template <class Market>
-Task<zq_core::domain::UnifiedFundingRate> Client<Market>::get_funding_rate(CurrencyPair) const {
-    co_return std::unexpected(binance::not_offered(exchange(), " has yet to implement get_funding_rate"));
-}
-
-template <class Market>
-Task<BatchOutcomes<typename Market::CreateOrderResult>> Client<Market>::place_batch_order(
-    std::vector<zq_core::domain::OrderRequest>) const {
-    co_return std::unexpected(binance::not_offered(exchange(), " has yet to implement place_batch_order"));
-}
-
-template <class Market>
-Task<BatchOutcomes<typename Market::CancelOrderResult>> Client<Market>::cancel_batch_order(
-    std::vector<zq_core::domain::CancelOrderRequest>) const {
-    co_return std::unexpected(binance::not_offered(exchange(), " has yet to implement cancel_batch_order"));
-}
-
-template <class Market>
-Task<BatchOutcomes<typename Market::CreateOrderResult>> Client<Market>::replace_batch_order(
-    std::vector<zq_core::domain::ReplaceOrderRequest>) const {
-    co_return std::unexpected(binance::not_offered(exchange(), " has yet to implement replace_batch_order"));
+Task<zq_core::domain::UnifiedOrderBookSnapshot> BinanceSpotVenue::get_order_book_snapshot(
+    const Connection& connection, zq_core::domain::Exchange exchange, const binance::models::SymbolInfoMap& symbols,
+    std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) {
+    return binance::get_order_book_snapshot(connection, "/api/v3/depth", exchange, symbols, std::move(symbol),
+                                            std::move(extra_params));
 }
 
 template class Client<SpotMarket>;

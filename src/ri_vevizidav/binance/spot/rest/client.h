@@ -1,10 +1,11 @@
 #pragma once
 
 // The REST client of Binance's spot market and, as its second instance, of the margin market (market.h says what
-// differs). It loads every symbol's trading rules once, when it is built (through the shared cache, one entry for
-// both markets), checks orders against them, and offers placing and cancelling orders, cancelling all of a
-// symbol, open orders, the wallet balance and the order book. Positions, amendments, funding rates and batches are
-// not offered: they fail at once with their texts.
+// differs); MEXC's spot market, which takes the same requests, is a third (the member definitions are in
+// client_definitions.h for the venue's own unit to instantiate). It loads every symbol's trading rules once, when it is
+// built (through the shared cache, one entry for both markets), checks orders against them, and offers placing and
+// cancelling orders, cancelling all of a symbol, open orders, the wallet balance and the order book. Positions,
+// amendments, funding rates and batches are not offered: they fail at once with their texts.
 //
 //     auto client = co_await SpotClient::create(key, secret, Environment::Mainnet, std::nullopt, std::nullopt, cache);
 //     if (!client) ...;                        // GeneralError
@@ -30,7 +31,6 @@
 #include "ri_vevizidav/binance/models/symbol_table.h"
 #include "ri_vevizidav/binance/rest/market_client.h"
 #include "ri_vevizidav/binance/rest/request_steps.h"
-#include "ri_vevizidav/binance/spot/models/exchange_info.h"
 #include "ri_vevizidav/binance/spot/rest/market.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
@@ -52,7 +52,6 @@ using Task = boost::asio::awaitable<Result<T>>;
 
 using ExtraParams = zq_core::domain::ExtraParams;
 using SymbolInfoMap = binance::models::SymbolInfoMap;
-using SymbolTable = std::unordered_map<std::string, models::SymbolData>;
 
 using binance::ClientSettings;
 
@@ -60,14 +59,14 @@ using binance::ClientSettings;
 using binance::BatchOutcomes;
 
 template <class Market>
-class Client : public binance::MarketClient<models::SymbolData> {
+class Client : public binance::MarketClient<typename Market::SymbolData> {
 public:
     using CreateOrderResult = typename Market::CreateOrderResult;
     using CancelOrderResult = typename Market::CancelOrderResult;
     using GetOrderResult = typename Market::GetOrderResult;
 
-    // Client id: `client_id` or "binance-spot" (both markets); receive window: `recv_window` or 5000 ms (kept,
-    // never sent).
+    // Client id: `client_id` or the venue's ("binance-spot" for both Binance markets); receive window:
+    // `recv_window` or 5000 ms (kept, never sent).
     static Task<Client> create(std::string api_key, std::string api_secret, zq_core::domain::Environment environment,
                                std::optional<std::string> client_id, std::optional<std::uint64_t> recv_window,
                                zq_core::domain::SharedCache cache, ClientSettings settings = {});
@@ -92,7 +91,7 @@ public:
     // The spot wallet's coins; `coins` and `extra_params` are not read.
     Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
         std::optional<std::vector<std::string>> coins, std::optional<ExtraParams> extra_params) const;
-    // Depth "limit": the extra "limit" or the market's deepest level (20). The pair is required.
+    // Depth "limit": the extra "limit" or the market's deepest level (20).
     Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 
@@ -110,9 +109,14 @@ public:
         std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 private:
-    friend MarketClient;
-    explicit Client(OpenedMarket<models::SymbolInfoResult> opened)
-        : MarketClient(std::move(opened), &models::SymbolInfoResult::symbols) {}
+    using Base = binance::MarketClient<typename Market::SymbolData>;
+    using SymbolInfoResult = typename Market::SymbolInfoResult;
+    using Base::connection_;
+    using Base::symbol_info_;
+    using Base::unified_symbol_info_;
+
+    friend Base;
+    explicit Client(OpenedMarket<SymbolInfoResult> opened) : Base(std::move(opened), &SymbolInfoResult::symbols) {}
 };
 
 using SpotClient = Client<SpotMarket>;

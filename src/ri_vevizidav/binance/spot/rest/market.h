@@ -7,19 +7,33 @@
 // Kept as Binance's own clients behave: margin orders carry "sideEffectType" "MARGIN_BUY" unless the caller's
 // extra says otherwise; the spot wallet is the balance of both markets; status 418 is Binance's IP ban on spot
 // only (the REST layer's rule for the `Exchange` value), on margin its body goes to the error hook.
+//
+// The client serves every spot market of Binance's request form: a market type names its table, its order
+// records and its venue (`BinanceSpotVenue` here; MEXC's spot market brings its own: its exchange information,
+// checks and depth record).
 
 #include <array>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
+#include "ri_vevizidav/binance/models/symbol_table.h"
+#include "ri_vevizidav/binance/rest/connection.h"
 #include "ri_vevizidav/binance/rest/market.h"
+#include "ri_vevizidav/binance/spot/models/exchange_info.h"
 #include "ri_vevizidav/binance/spot/models/order.h"
+#include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/market_data.h"
+#include "zq_core/domain/order_request.h"
 
 namespace ri_vevizidav::binance::spot::rest {
 
-struct MarketTable {
-    MarketRow row;                      // rest/market.h
+template <class Api>
+struct BasicMarketTable {
+    BasicMarketRow<Api> row;            // rest/market.h
     std::string_view order_path;        // POST and DELETE one order
     std::string_view open_orders_path;  // GET the open orders, DELETE all of a symbol
     // The extra parameters a placement passes on, under their own names.
@@ -29,6 +43,36 @@ struct MarketTable {
     // Whether the open-orders query passes on "orderId", "startTime", "endTime", "orderLinkId" and a checked
     // "limit" from the caller's extras.
     bool open_order_extras;
+    // What a balance answer that does not read is named in "Unable to parse <what>: ...".
+    std::string_view balance_subject;
+};
+
+using MarketTable = BasicMarketTable<ApiType>;
+
+// What a venue's checks of a placement settle: the symbol sent and the quantity after its step.
+struct CheckedOrder {
+    std::string symbol;
+    double quantity = 0.0;
+};
+
+// What Binance's spot exchange information gives both markets: its records, its unified table, the checks of a
+// placement against a symbol's filters, and the depth snapshot.
+struct BinanceSpotVenue {
+    using SymbolInfoResult = models::SymbolInfoResult;
+    using SymbolData = models::SymbolData;
+    using SymbolTable = std::unordered_map<std::string, SymbolData>;
+
+    static std::expected<binance::models::SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_info(
+        const SymbolInfoResult& info, zq_core::domain::Exchange exchange);
+
+    // The pair must be a listed symbol with MARKET_LOT_SIZE, PRICE_FILTER, LOT_SIZE and NOTIONAL filters; the
+    // quantity lies within LOT_SIZE (and MARKET_LOT_SIZE for market orders), quantity × price reaches the NOTIONAL
+    // minimum; the quantity is truncated to the LOT_SIZE step.
+    static Result<CheckedOrder> check_order(const SymbolTable& symbols, const zq_core::domain::OrderRequest& request);
+
+    static Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
+        const Connection& connection, zq_core::domain::Exchange exchange, const binance::models::SymbolInfoMap& symbols,
+        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params);
 };
 
 inline constexpr std::array<std::string_view, 7> spot_order_extras = {
@@ -37,21 +81,22 @@ inline constexpr std::array<std::string_view, 7> margin_order_extras = {
     "quoteOrderQty", "selfTradePreventionMode", "sideEffectType", "stopPrice", "autoRepayAtCancel",
     "icebergQty",    "newOrderRespType"};
 
-struct SpotMarket {
+struct SpotMarket : BinanceSpotVenue {
     static constexpr MarketTable table{
-        binance::spot_market, "/api/v3/order", "/api/v3/openOrders", spot_order_extras, "", true};
+        binance::spot_market, "/api/v3/order", "/api/v3/openOrders", spot_order_extras, "", true, "order"};
     using CreateOrderResult = models::CreateOrderResult;
     using CancelOrderResult = models::CancelOrderResult;
     using GetOrderResult = models::GetOrderResult;
 };
 
-struct MarginMarket {
+struct MarginMarket : BinanceSpotVenue {
     static constexpr MarketTable table{binance::margin_market,
                                        "/sapi/v1/margin/order",
                                        "/sapi/v1/margin/openOrders",
                                        margin_order_extras,
                                        "MARGIN_BUY",
-                                       false};
+                                       false,
+                                       "order"};
     using CreateOrderResult = models::margin::CreateOrderResult;
     using CancelOrderResult = models::margin::CancelOrderResult;
     using GetOrderResult = models::margin::GetOrderResult;

@@ -28,12 +28,9 @@ GeneralError invalid_quantity(double quantity, double min_qty, double max_qty) {
 
 }  // namespace
 
-Result<QueryParams> order_params(const SymbolTable& symbols, const zq_core::domain::OrderRequest& request,
-                                 const MarketTable& market) {
-    if (auto refused = refuse_protection(request, market.row.exchange); !refused) {
-        return std::unexpected(std::move(refused.error()));
-    }
-    const std::string symbol = request.currency_pair.to_symbol();
+Result<CheckedOrder> BinanceSpotVenue::check_order(const SymbolTable& symbols,
+                                                   const zq_core::domain::OrderRequest& request) {
+    std::string symbol = request.currency_pair.to_symbol();
     const auto found = symbols.find(symbol);
     if (found == symbols.end()) {
         return std::unexpected(
@@ -46,9 +43,6 @@ Result<QueryParams> order_params(const SymbolTable& symbols, const zq_core::doma
     if (!limits.notional) return std::unexpected(GeneralError("no min_notional"));
 
     const OrderTypeKind kind = request.order_type.kind;
-    if (kind == OrderTypeKind::BlockTrade || kind == OrderTypeKind::BlockTradeLimit) {
-        return std::unexpected(GeneralError("Invalid order type: " + std::string(zq_core::domain::name(kind))));
-    }
     const bool market_kind = kind == OrderTypeKind::Market || kind == OrderTypeKind::StopMarket;
     const double quantity = request.quantity;
     bool valid = quantity >= limits.lot->min_qty && quantity <= limits.lot->max_qty &&
@@ -61,12 +55,20 @@ Result<QueryParams> order_params(const SymbolTable& symbols, const zq_core::doma
     if (!precision) return std::unexpected(precision.error());
     const auto truncated = zq_core::utils::truncate_to_precision(quantity, *precision);
     if (!truncated) return std::unexpected(GeneralError("Invalid quantity: " + truncated.error().message()));
+    return CheckedOrder{std::move(symbol), *truncated};
+}
 
+Result<QueryParams> placement_params(const zq_core::domain::OrderRequest& request, CheckedOrder checked,
+                                     const PlacementRules& rules) {
+    const OrderTypeKind kind = request.order_type.kind;
+    if (kind == OrderTypeKind::BlockTrade || kind == OrderTypeKind::BlockTradeLimit) {
+        return std::unexpected(GeneralError("Invalid order type: " + std::string(zq_core::domain::name(kind))));
+    }
     QueryParams params;
     if (request.client_order_id) params["newClientOrderId"] = request.client_order_id->value;
-    params["symbol"] = symbol;
-    params["side"] = zq_core::domain::to_exchange_string(request.side, market.row.exchange);
-    params["quantity"] = text_of(*truncated);
+    params["symbol"] = std::move(checked.symbol);
+    params["side"] = zq_core::domain::to_exchange_string(request.side, rules.exchange);
+    params["quantity"] = text_of(checked.quantity);
     const bool post_only =
         kind == OrderTypeKind::LimitMaker ||
         (kind == OrderTypeKind::Limit && (request.post_only || request.time_in_force == TimeInForce::PostOnly));
@@ -87,9 +89,9 @@ Result<QueryParams> order_params(const SymbolTable& symbols, const zq_core::doma
             params["timeInForce"] = zq_core::domain::name(request.time_in_force);
         }
     }
-    if (!market.side_effect_type.empty()) params["sideEffectType"] = market.side_effect_type;
+    if (!rules.side_effect_type.empty()) params["sideEffectType"] = rules.side_effect_type;
     if (request.extra_params) {
-        for (std::string_view key : market.order_extras) {
+        for (std::string_view key : rules.order_extras) {
             const auto extra = request.extra_params->find(std::string(key));
             if (extra != request.extra_params->end()) params[std::string(key)] = extra->second;
         }
@@ -100,7 +102,7 @@ Result<QueryParams> order_params(const SymbolTable& symbols, const zq_core::doma
             GeneralError("newOrderRespType ACK is not supported: its answer lacks the fields of a placed order"));
     }
     if (params.contains("quoteOrderQty")) {
-        // Binance takes either amount on a market order, and the quote amount on no other type.
+        // The venue takes either amount on a market order, and the quote amount on no other type.
         params.erase(kind == OrderTypeKind::Market ? "quantity" : "quoteOrderQty");
     }
     return params;

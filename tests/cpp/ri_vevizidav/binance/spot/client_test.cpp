@@ -9,29 +9,11 @@ namespace {
 using namespace ri_vevizidav::binance::spot::rest;
 using namespace zq_core::domain;
 
-// The query besides timestamp and signature.
-std::map<std::string, std::string> params_of(const support::RecordedRequest& request) {
-    std::map<std::string, std::string> out = support::query_map(request);
-    out.erase("timestamp");
-    out.erase("signature");
-    return out;
-}
+using support::params_of;
 
 class BinanceSpotClientTest : public support::BinanceClientFixture<SpotClient> {
 protected:
     void SetUp() override { ASSERT_TRUE(binance.serve_recorded_spot_bodies()); }
-
-    static OrderRequest order(OrderType type, OrderSide side, double qty, double price,
-                              std::optional<ExtraParams> extra = std::nullopt) {
-        OrderRequest r;
-        r.currency_pair = CurrencyPair("BTC", "USDT");
-        r.order_type = type;
-        r.side = side;
-        r.quantity = qty;
-        r.price = price;
-        r.extra_params = std::move(extra);
-        return r;
-    }
 };
 
 struct PlacementCase {

@@ -1,0 +1,24 @@
+#pragma once
+
+// The operations the MEXC markets perform alike beside Binance's (binance/rest/operations.h: the single cancel):
+// the depth snapshot, read as MEXC's three-field record.
+
+#include <optional>
+#include <string_view>
+
+#include "ri_vevizidav/mexc/rest/connection.h"
+#include "zq_core/domain/currency_pair.h"
+#include "zq_core/domain/exchange.h"
+#include "zq_core/domain/market_data.h"
+#include "zq_core/domain/order_request.h"
+
+namespace ri_vevizidav::mexc {
+
+// The depth snapshot of the pair ("GET <path>", public, "get_order_book_snapshot", "Order book for '<pair>'"):
+// "symbol" in the exchange's form and "limit" (the extra "limit", sent unchecked, or the default depth 20). The
+// pair is required ("Symbol is required!").
+Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
+    const Connection& connection, std::string_view path, zq_core::domain::Exchange exchange,
+    std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params);
+
+}  // namespace ri_vevizidav::mexc

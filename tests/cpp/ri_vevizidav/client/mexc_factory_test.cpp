@@ -1,0 +1,107 @@
+// The factory's MEXC market: every unified operation through create_rest_client against the stand-in (reached
+// through KESTRELON_ENDPOINT_OVERRIDES), the symbol information the local trader loads, and the environments MEXC
+// does not serve.
+
+#include <algorithm>
+
+#include "market_table.h"
+#include "support/mexc_stand_in.h"
+
+namespace {
+
+using namespace ri_vevizidav::client;
+using namespace zq_core::domain;
+using factory_test::run;
+
+ExchangeCredentials account(Exchange exchange, Environment environment = Environment::Mainnet) {
+    return ExchangeCredentials::make(exchange, environment, "mexc-key", "mexc-secret");
+}
+
+void walk_spot(const UnifiedRestClient& c) {
+    auto& mexc = shared().mexc;
+    const CurrencyPair pair("BTC", "USDT");
+    auto symbols = run([&] { return c.find_symbol_info(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(symbols && symbols->size() == 2 && symbols->count("BTCUSDT") == 1);
+
+    // A market buy of 0.5 at 100 sends its base quantity.
+    OrderRequest order;
+    order.currency_pair = pair;
+    order.order_type = OrderType::market();
+    order.side = OrderSide::Buy;
+    order.quantity = 0.5;
+    order.price = 100;
+    auto placed = run([&] { return c.place_order(order); });
+    ASSERT_TRUE(placed) << placed.error().to_string();
+    EXPECT_EQ(placed->exchange, Exchange::MexcSpot);
+    EXPECT_EQ(placed->exchange_order_id.value, "06a480e69e604477bfb48dddd5f0b750");
+    EXPECT_EQ(*placed->orig.find("order_id")->if_string(), "06a480e69e604477bfb48dddd5f0b750");
+    const auto sent_order = support::query_parameters(mexc.requests("/api/v3/order").back().target);
+    EXPECT_NE(std::find(sent_order.begin(), sent_order.end(), std::pair<std::string, std::string>{"quantity", "0.5"}),
+              sent_order.end());
+
+    auto open = run([&] { return c.get_open_orders(pair, std::nullopt); });
+    ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().to_string());
+    EXPECT_EQ((*open)[0].price, 0.1);
+    EXPECT_EQ((*open)[0].quantity, 1.0);
+    CancelOrderRequest cancel{pair, ExchangeOrderId("4"), std::nullopt};
+    auto cancelled = run([&] { return c.cancel_order(cancel); });
+    ASSERT_TRUE(cancelled) << cancelled.error().to_string();
+    EXPECT_EQ(cancelled->client_order_id.value, "myOrder1");
+    EXPECT_TRUE(run([&] { return c.cancel_all_orders(CancelAllOrdersRequest{pair, std::nullopt}); }));
+    auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(balances) << balances.error().to_string();
+    EXPECT_EQ(balances->front().exchange, Exchange::MexcSpot);
+    auto book = run([&] { return c.get_order_book_snapshot(pair, std::nullopt); });
+    ASSERT_TRUE(book) << book.error().to_string();
+    EXPECT_EQ(book->exchange, Exchange::MexcSpot);
+
+    const std::size_t sent = mexc.requests().size();
+    const std::string prefix = "An error occurred while calling the exchange's rest API: ";
+    ReplaceOrderRequest amend;
+    amend.currency_pair = pair;
+    EXPECT_EQ(run([&] { return c.replace_order(amend); }).error().to_string(),
+              prefix + "MexcSpot does not support replace_order");
+    EXPECT_EQ(run([&] { return c.get_open_positions(std::nullopt, std::nullopt); }).error().to_string(),
+              prefix + "Rest API does not support get open positions!");
+    EXPECT_EQ(run([&] { return c.get_funding_rate(pair); }).error().to_string(),
+              prefix + "MexcSpot has yet to implement get_funding_rate");
+    EXPECT_EQ(run([&] { return c.place_batch_order({}); }).error().to_string(),
+              prefix + "MexcSpot has yet to implement place_batch_order");
+    EXPECT_EQ(run([&] { return c.cancel_batch_order({cancel}); }).error().to_string(),
+              prefix + "MexcSpot has yet to implement cancel_batch_order");
+    EXPECT_EQ(run([&] { return c.replace_batch_order({amend}); }).error().to_string(),
+              prefix + "MexcSpot has yet to implement replace_batch_order");
+    EXPECT_EQ(mexc.requests().size(), sent);
+    EXPECT_EQ(mexc.bad_signatures(), 0u);
+}
+
+TEST(MexcFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
+    ASSERT_TRUE(shared().mexc.serve_recorded_spot_bodies());
+    factory_test::walk_markets({{account(Exchange::MexcSpot), new_string_cache(100), "mexc-spot", {}, walk_spot}});
+}
+
+TEST(MexcFactory, SymbolInfoForTheLocalTraderAndRefusedEnvironments) {
+    auto& mexc = shared().mexc;
+    ASSERT_TRUE(mexc.serve_recorded_spot_bodies());
+    const auto cache = new_string_cache(100);
+    const auto before = mexc.requests("/api/v3/exchangeInfo").size();
+    auto info = run([&] { return get_symbol_info(Exchange::MexcSpot, CurrencyPair("BTC", "USDT"), cache); });
+    ASSERT_TRUE(info) << info.error().message();
+    EXPECT_EQ(info->min_qty, 0.0001);
+    EXPECT_EQ(info->exchange, Exchange::MexcSpot);
+    // A second client on the same cache sends nothing.
+    ASSERT_TRUE(run([&] { return create_rest_client(account(Exchange::MexcSpot), cache); }));
+    EXPECT_EQ(mexc.requests("/api/v3/exchangeInfo").size(), before + 1);
+
+    const std::size_t sent = mexc.requests().size();
+    for (const auto& [environment, text] : std::vector<std::pair<Environment, std::string>>{
+             {Environment::Testnet, "not implemented: Testnet environment is not supported on MEXC"},
+             {Environment::Demo, "not implemented: Demo environment is not supported on MEXC"}}) {
+        auto client = run([&] { return create_rest_client(account(Exchange::MexcSpot, environment), cache); });
+        ASSERT_FALSE(client);
+        EXPECT_EQ(client.error().message(), text);
+    }
+    EXPECT_EQ(mexc.requests().size(), sent);
+}
+
+}  // namespace
