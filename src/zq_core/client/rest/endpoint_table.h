@@ -23,6 +23,8 @@
 //     Bybit    {EndpointClientId, Host}  bybit-linear_v5-rest_api.bybit.com_symbol_info
 //     Binance  {Host, ApiText}           fapi.binance.com_linear_contract_symbol_info
 //     OKX      {Host}                    aws.okx.com_symbol_info
+//     Gmex     {EndpointClientId, Host}  gmex-spot-rest_api.gmex.io_symbol_info
+//     Paradigm {Host}                    api.fs.prod.paradigm.trade_strategies
 
 #include <concepts>
 #include <cstdint>

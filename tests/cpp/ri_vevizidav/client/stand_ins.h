@@ -12,8 +12,11 @@
 #include "support/binance_ws_stand_in.h"
 #include "support/bybit_stand_in.h"
 #include "support/bybit_ws_stand_in.h"
+#include "support/gmex_stand_in.h"
 #include "support/okx_stand_in.h"
 #include "support/okx_ws_stand_in.h"
+#include "support/paradigm_stand_in.h"
+#include "support/paradigm_ws_stand_in.h"
 #include "support/test_ca.h"
 #include "support/test_main.h"
 
@@ -25,6 +28,9 @@ struct Shared {
     support::BinanceUserStreamStandIn binance_stream{ca};
     support::OkxStandIn okx{ca, "okx-key", "okx-secret", "okx-passphrase"};
     support::OkxPrivateStandIn okx_stream{ca, "okx-key", "okx-secret", "okx-passphrase"};
+    support::GmexStandIn gmex{ca, "gmex-key"};
+    support::ParadigmStandIn paradigm{ca, "paradigm-key", "cGFyYWRpZ20tc2VjcmV0"};  // "paradigm-secret"
+    support::ParadigmPrivateStandIn paradigm_stream{ca, "paradigm-key"};
     Shared() {
         ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
         const std::string stream = bybit_stream.url();  // wss://127.0.0.1:<port>/v5/private
@@ -36,7 +42,9 @@ struct Shared {
             ",wss://stream.bybit.com=" + stream.substr(0, stream.size() - std::string("/v5/private").size()) +
             ",wss://fstream.binance.com=" + binance_stream.origin() +
             ",wss://dstream.binance.com=" + binance_stream.origin() +
-            ",wss://nbstream.binance.com=" + binance_stream.origin();
+            ",wss://nbstream.binance.com=" + binance_stream.origin() + ",https://api.gmex.io=" + gmex.origin() +
+            ",https://api.fs.prod.paradigm.trade=" + paradigm.origin() +
+            ",wss://ws.api.fs.prod.paradigm.trade=" + paradigm_stream.origin();
         ::setenv("KESTRELON_ENDPOINT_OVERRIDES", overrides.c_str(), 1);
     }
 };
