@@ -116,20 +116,4 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> Client::get_account_balance(s
     co_return std::unexpected(GeneralError("not implemented"));
 }
 
-Task<zq_core::domain::UnifiedFundingRate> Client::get_funding_rate(zq_core::domain::CurrencyPair) const {
-    co_return std::unexpected(not_implemented(market.exchange, "get_funding_rate"));
-}
-
-Task<BatchOutcomes> Client::place_batch_order(std::vector<zq_core::domain::OrderRequest>) const {
-    co_return std::unexpected(not_implemented(market.exchange, "place_batch_order"));
-}
-
-Task<BatchOutcomes> Client::replace_batch_order(std::vector<zq_core::domain::ReplaceOrderRequest>) const {
-    co_return std::unexpected(not_implemented(market.exchange, "replace_batch_order"));
-}
-
-Task<BatchOutcomes> Client::cancel_batch_order(std::vector<zq_core::domain::CancelOrderRequest>) const {
-    co_return std::unexpected(not_implemented(market.exchange, "cancel_batch_order"));
-}
-
 }  // namespace ri_vevizidav::paradigm::future_spread_dashboard::rest

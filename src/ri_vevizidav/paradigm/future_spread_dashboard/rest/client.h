@@ -22,6 +22,7 @@
 #include "ri_vevizidav/paradigm/models/order.h"
 #include "ri_vevizidav/paradigm/rest/market_client.h"
 #include "zq_core/client/rest/symbol_tables.h"
+#include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
@@ -38,11 +39,8 @@ inline constexpr const Market& market = future_spread_market;
 
 using ExtraParams = zq_core::domain::ExtraParams;
 using SymbolInfoMap = zq_core::client::rest::UnifiedSymbolTable;
-// The outcome of each entry of a batch (never produced: batches are not offered).
-using BatchOutcomes =
-    std::vector<std::expected<zq_core::domain::UnifiedOrder<platform::json::Value>, zq_core::domain::ExchangeError>>;
 
-class Client : public MarketClient {
+class Client : public MarketClient, public zq_core::client::rest::NoBatchesNorFundingRate<market.exchange> {
 public:
     // Loads the strategy list from `cache` (or from Paradigm, storing it in `cache`). Client id: `client_id` or
     // "paradigm-future_spread_dashboard"; receive window `recv_window` or 15000 (shown, never sent).
@@ -81,10 +79,6 @@ public:
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
     Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
         std::optional<std::vector<std::string>> coins, std::optional<ExtraParams> extra_params) const;
-    Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(zq_core::domain::CurrencyPair symbol) const;
-    Task<BatchOutcomes> place_batch_order(std::vector<zq_core::domain::OrderRequest> requests) const;
-    Task<BatchOutcomes> replace_batch_order(std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
-    Task<BatchOutcomes> cancel_batch_order(std::vector<zq_core::domain::CancelOrderRequest> requests) const;
 
 private:
     explicit Client(OpenedMarket opened) : MarketClient(std::move(opened)) {}
