@@ -1,7 +1,6 @@
 #pragma once
 
-// The request bodies of Gmex's order operations, made and checked before anything is sent, and the texts of the
-// operations Gmex does not offer.
+// The request bodies of Gmex's order operations, made and checked before anything is sent.
 //
 // A placement needs the pair among the loaded markets ("This currency pair is invalid: <pair's debug form>"). Its
 // amount is cut toward zero to the decimals of the market's minimum quantity: for a market buy it is quantity × price
@@ -11,7 +10,7 @@
 // unimplemented order type in gmex spot"), and so is a take-profit or stop-loss, which Gmex cannot take. Both price
 // keys carry the request's price; the client order id is the request's or a generated one.
 
-#include <string_view>
+#include <string>
 #include <unordered_map>
 #include <variant>
 
