@@ -53,6 +53,12 @@ using ListenerArm = ListenerResult<Listener> (*)(ListenerArgs args);
 RestResult create_bybit_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                     zq_core::domain::SharedCache cache,
                                     zq_core::client::rest::MarketClientSettings settings);
+
+// Paradigm (paradigm.cpp): the future-spread REST client; its private client, whose position stream ends at once.
+RestResult create_paradigm_rest_client(zq_core::domain::ExchangeCredentials credentials,
+                                       zq_core::domain::SharedCache cache,
+                                       zq_core::client::rest::MarketClientSettings settings);
+ListenerResult<UnifiedPositionListener> create_paradigm_position_listener(ListenerArgs args);
 ListenerResult<UnifiedPositionListener> create_bybit_position_listener(ListenerArgs args);
 ListenerResult<UnifiedWalletListener> create_bybit_wallet_listener(ListenerArgs args);
 ListenerResult<UnifiedOrderUpdateListener> create_bybit_order_update_listener(ListenerArgs args);
@@ -70,6 +76,10 @@ ListenerResult<UnifiedPositionListener> create_okx_position_listener(ListenerArg
 
 // MEXC (mexc.cpp): the spot market's REST client.
 RestResult create_mexc_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
+                                   zq_core::client::rest::MarketClientSettings settings);
+
+// Gmex (gmex.cpp): the spot REST client.
+RestResult create_gmex_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                    zq_core::client::rest::MarketClientSettings settings);
 
 }  // namespace ri_vevizidav::client

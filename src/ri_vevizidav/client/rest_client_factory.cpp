@@ -21,6 +21,8 @@ constexpr RestBuild bybit{&create_bybit_rest_client, &FactorySettings::bybit};
 constexpr RestBuild binance{&create_binance_rest_client, &FactorySettings::binance};
 constexpr RestBuild okx{&create_okx_rest_client, &FactorySettings::okx};
 constexpr RestBuild mexc{&create_mexc_rest_client, &FactorySettings::mexc};
+constexpr RestBuild gmex{&create_gmex_rest_client, &FactorySettings::gmex};
+constexpr RestBuild paradigm{&create_paradigm_rest_client, &FactorySettings::paradigm};
 
 Arm<RestBuild> rest_arm(Exchange exchange) {
     switch (exchange) {
@@ -41,6 +43,8 @@ Arm<RestBuild> rest_arm(Exchange exchange) {
         case Exchange::OkxSpot:
         case Exchange::OkxSpotMargin: return okx;
         case Exchange::MexcSpot: return mexc;
+        case Exchange::GmexSpot: return gmex;
+        case Exchange::ParadigmFutureSpreadDashboard: return paradigm;
         case Exchange::BitmartSpotMargin: return std::unexpected("This exchange is has no support yet");
         default: return not_yet(exchange, "REST client");
     }

@@ -33,6 +33,8 @@ struct FactorySettings {
     zq_core::client::rest::MarketClientSettings binance;
     zq_core::client::rest::MarketClientSettings okx;
     zq_core::client::rest::MarketClientSettings mexc;
+    zq_core::client::rest::MarketClientSettings gmex;
+    zq_core::client::rest::MarketClientSettings paradigm;
 };
 
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_rest_client(

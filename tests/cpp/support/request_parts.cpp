@@ -1,5 +1,7 @@
 #include "support/request_parts.h"
 
+#include "support/fixtures.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -30,6 +32,25 @@ std::map<std::string, std::string> query_of(std::string_view target) {
         query.remove_prefix(amp + 1);
     }
     return out;
+}
+
+std::vector<RecordedRequest> on_path(std::vector<RecordedRequest> requests, std::string_view path) {
+    if (path.empty()) return requests;
+    std::erase_if(requests, [&](const RecordedRequest& r) { return r.target.substr(0, r.target.find('?')) != path; });
+    return requests;
+}
+
+ScriptedResponse json_answer(std::string body, unsigned status) {
+    ScriptedResponse response;
+    response.status = status;
+    response.headers = {{"Content-Type", "application/json"}};
+    response.body = std::move(body);
+    return response;
+}
+
+ScriptedResponse fixture_answer(std::string_view relative) {
+    auto body = read_fixture(relative);
+    return body ? json_answer(std::move(*body)) : json_answer("fixture missing: " + std::string(relative), 500);
 }
 
 }  // namespace support

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/https_stand_in.h"
 
@@ -15,5 +16,12 @@ namespace support {
 std::string header_of(const RecordedRequest& request, std::string_view name);
 // "a=1&b=2" after the "?" of `target`, as name -> value; a pair without "=" has an empty value.
 std::map<std::string, std::string> query_of(std::string_view target);
+
+// The requests on `path` (the target's part before "?"); all of them for an empty path.
+std::vector<RecordedRequest> on_path(std::vector<RecordedRequest> requests, std::string_view path);
+
+// A JSON answer with `body`; and one with the fixture at `relative` (a 500 naming it when it cannot be read).
+ScriptedResponse json_answer(std::string body, unsigned status = 200);
+ScriptedResponse fixture_answer(std::string_view relative);
 
 }  // namespace support

@@ -128,18 +128,6 @@ std::expected<void, GeneralError> copy_open_order_filters(QueryParams& params,
     return {};
 }
 
-std::expected<void, GeneralError> refuse_protection(const zq_core::domain::OrderRequest& request,
-                                                    zq_core::domain::Exchange exchange) {
-    if (!request.extra_params) return {};
-    for (const std::string_view key : {"takeProfit", "stopLoss"}) {
-        if (request.extra_params->contains(std::string(key))) {
-            return std::unexpected(not_offered(
-                exchange, " does not support " + std::string(key) + ": the order is not placed without it"));
-        }
-    }
-    return {};
-}
-
 namespace {
 constexpr std::string_view pass_through_keys[] = {"closePosition", "activationPrice", "callbackRate",    "stopPrice",
                                                   "workingType",   "priceProtect",    "newOrderRespType"};

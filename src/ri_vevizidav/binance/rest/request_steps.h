@@ -21,6 +21,7 @@
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/exchange_error.h"
 #include "zq_core/domain/general_error.h"
+#include "zq_core/domain/order_protection.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_order.h"
 
@@ -87,11 +88,8 @@ inline constexpr std::string_view open_order_filter_keys[] = {"orderId", "startT
 std::expected<void, zq_core::domain::GeneralError> copy_open_order_filters(
     QueryParams& params, const zq_core::domain::ExtraParams& extra_params, std::span<const std::string_view> keys);
 
-// Refuses an order whose extras carry a take-profit or stop-loss ("takeProfit", "stopLoss", as strategies give
-// them): no Binance order endpoint takes one, and an order is never placed without its protection. The text
-// names the field: "BinanceLinear does not support takeProfit: the order is not placed without it".
-std::expected<void, zq_core::domain::GeneralError> refuse_protection(const zq_core::domain::OrderRequest& request,
-                                                                     zq_core::domain::Exchange exchange);
+// Refuses an order whose extras carry a take-profit or stop-loss: no Binance order endpoint takes one.
+using zq_core::domain::refuse_protection;
 
 // Copies the caller's extras Binance reads on a futures placement ("closePosition", "activationPrice",
 // "callbackRate", "stopPrice", "workingType", "priceProtect", "newOrderRespType"), over what the order set. A

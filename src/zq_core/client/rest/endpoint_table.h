@@ -24,6 +24,8 @@
 //     Binance  {Host, ApiText}           fapi.binance.com_linear_contract_symbol_info
 //     OKX      {Host}                    aws.okx.com_symbol_info
 //     MEXC     {Host}                    api.mexc.com_symbol_info (its linear and inverse futures share one)
+//     Gmex     {EndpointClientId, Host}  gmex-spot-rest_api.gmex.io_symbol_info
+//     Paradigm {Host}                    api.fs.prod.paradigm.trade_strategies
 
 #include <concepts>
 #include <cstdint>

@@ -164,4 +164,11 @@ void ErrorHandlerBase::log_response(std::string_view name, std::string_view desc
         description, request_id, now, now - start_time_ns);
 }
 
+std::optional<ExchangeError> unsuccessful_status_error(std::uint16_t status, std::string_view content) {
+    if (status >= 200 && status < 300) return std::nullopt;
+    std::string message = "status " + std::to_string(status) + ", content: ";
+    message.append(displayed_content(content));
+    return ExchangeError::make(ExchangeErrorKind::Unknown, std::move(message), std::nullopt);
+}
+
 }  // namespace zq_core::client::rest

@@ -97,6 +97,10 @@ private:
     }
 };
 
+// None for a 2xx answer; otherwise an Unknown error "status <N>, content: <content as displayed_content cuts it>":
+// what an exchange's hook answers for a status it has no error body for, so that a refusal never passes as success.
+std::optional<domain::ExchangeError> unsuccessful_status_error(std::uint16_t status, std::string_view content);
+
 // A hook that never finds an error (for exchanges whose bodies carry no error report).
 struct NoErrorBodyHook {
     static std::optional<domain::ExchangeError> handle(const ErrorHandlerBase&, const RestResponse&) {

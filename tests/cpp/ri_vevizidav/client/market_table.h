@@ -45,7 +45,11 @@ inline void walk_markets(const std::vector<MarketRow>& rows) {
         EXPECT_EQ(c.exchange(), exchange);
         if (!row.client_id.empty()) EXPECT_EQ(c.client_id(), row.client_id);
         const std::string shown = platform::text::debug(c);
-        EXPECT_EQ(shown.find(row.credentials.api_secret()), std::string::npos);
+        // A key-only account's key is its only credential: shown nowhere either.
+        const bool key_only =
+            std::holds_alternative<zq_core::domain::ApiCredentialsWithKeyOnly>(row.credentials.record());
+        const std::string secret = key_only ? row.credentials.api_key() : row.credentials.api_secret();
+        EXPECT_EQ(shown.find(secret), std::string::npos);
         if (const auto* record =
                 std::get_if<zq_core::domain::ApiCredentialsWithPassphrase>(&row.credentials.record())) {
             EXPECT_EQ(shown.find(record->api_passphrase), std::string::npos);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/binance_stand_in.h"
@@ -13,8 +14,11 @@
 #include "support/bybit_stand_in.h"
 #include "support/bybit_ws_stand_in.h"
 #include "support/mexc_stand_in.h"
+#include "support/gmex_stand_in.h"
 #include "support/okx_stand_in.h"
 #include "support/okx_ws_stand_in.h"
+#include "support/paradigm_stand_in.h"
+#include "support/paradigm_ws_stand_in.h"
 #include "support/test_ca.h"
 #include "support/test_main.h"
 
@@ -27,18 +31,32 @@ struct Shared {
     support::OkxStandIn okx{ca, "okx-key", "okx-secret", "okx-passphrase"};
     support::OkxPrivateStandIn okx_stream{ca, "okx-key", "okx-secret", "okx-passphrase"};
     support::MexcStandIn mexc{ca, "mexc-key", "mexc-secret"};
+    support::GmexStandIn gmex{ca, "gmex-key"};
+    support::ParadigmStandIn paradigm{ca, "paradigm-key", "cGFyYWRpZ20tc2VjcmV0"};  // "paradigm-secret"
+    support::ParadigmPrivateStandIn paradigm_stream{ca, "paradigm-key"};
     Shared() {
         ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
         const std::string stream = bybit_stream.url();  // wss://127.0.0.1:<port>/v5/private
-        const std::string overrides =
-            "https://api.bybit.com=" + bybit.origin() + ",https://fapi.binance.com=" + binance.origin() +
-            ",https://dapi.binance.com=" + binance.origin() + ",https://api.binance.com=" + binance.origin() +
-            ",https://eapi.binance.com=" + binance.origin() + ",https://aws.okx.com=" + okx.origin() +
-            ",wss://wsaws.okx.com:8443=" + okx_stream.origin() +
-            ",wss://stream.bybit.com=" + stream.substr(0, stream.size() - std::string("/v5/private").size()) +
-            ",wss://fstream.binance.com=" + binance_stream.origin() +
-            ",wss://dstream.binance.com=" + binance_stream.origin() +
-            ",wss://nbstream.binance.com=" + binance_stream.origin() + ",https://api.mexc.com=" + mexc.origin();
+        // One address per line, each exchange's block beside the others.
+        const std::pair<std::string, std::string> redirects[] = {
+            {"https://api.bybit.com", bybit.origin()},
+            {"wss://stream.bybit.com", stream.substr(0, stream.size() - std::string("/v5/private").size())},
+            {"https://fapi.binance.com", binance.origin()},
+            {"https://dapi.binance.com", binance.origin()},
+            {"https://api.binance.com", binance.origin()},
+            {"https://eapi.binance.com", binance.origin()},
+            {"wss://fstream.binance.com", binance_stream.origin()},
+            {"wss://dstream.binance.com", binance_stream.origin()},
+            {"wss://nbstream.binance.com", binance_stream.origin()},
+            {"https://aws.okx.com", okx.origin()},
+            {"wss://wsaws.okx.com:8443", okx_stream.origin()},
+            {"https://api.mexc.com", mexc.origin()},
+            {"https://api.gmex.io", gmex.origin()},
+            {"https://api.fs.prod.paradigm.trade", paradigm.origin()},
+            {"wss://ws.api.fs.prod.paradigm.trade", paradigm_stream.origin()},
+        };
+        std::string overrides;
+        for (const auto& [from, to] : redirects) overrides += (overrides.empty() ? "" : ",") + from + "=" + to;
         ::setenv("KESTRELON_ENDPOINT_OVERRIDES", overrides.c_str(), 1);
     }
 };

@@ -1,0 +1,174 @@
+#pragma once
+
+// Gmex's order traffic: the bodies the client writes (placement, cancellation by Gmex's order id or by the client
+// order id), written with every key in declared order, and the answers it reads: the placement and cancellation
+// envelopes ("code", "message" and "data" kept as received) and one page of open orders.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/json/free_value.h"
+#include "ri_vevizidav/gmex/models/fields.h"
+
+namespace ri_vevizidav::gmex::models {
+
+// "/api/open/exchange/storeEntrust". Prices and amounts are the texts the placement formatted.
+struct CreateOrderReq {
+    std::string trigger_price;
+    std::string entrust_price;
+    std::string amount;
+    std::string direction;  // "buy" or "sell"
+    std::string total;
+    std::string symbol;     // "BTC/USDT"
+    std::uint8_t type = 0;  // 1 limit, 2 market, 4 post-only limit
+    std::string client_order_id;
+
+    friend bool operator==(const CreateOrderReq&, const CreateOrderReq&) = default;
+};
+
+// "/api/open/exchange/cancelEntrust" by Gmex's order id.
+struct CancelOrderReq {
+    std::string entrust_id;
+    std::uint8_t entrust_type = 1;  // 1 buy, 2 sell
+    std::string symbol;
+
+    friend bool operator==(const CancelOrderReq&, const CancelOrderReq&) = default;
+};
+
+// "/api/open/exchange/cancelEntrust" by the client order id.
+struct CancelOrderReqClientOrderId {
+    std::string client_order_id;
+
+    friend bool operator==(const CancelOrderReqClientOrderId&, const CancelOrderReqClientOrderId&) = default;
+};
+
+// The answer of a placement (`Kind` Create) or a cancellation (Cancel): one shape, each naming itself.
+enum class AnswerKind : std::uint8_t { Create, Cancel };
+template <AnswerKind Kind>
+struct OrderAnswer {
+    std::uint64_t code = 0;
+    std::string message;
+    platform::json::Value data;  // as received; Gmex's order id when placing
+
+    friend bool operator==(const OrderAnswer&, const OrderAnswer&) = default;
+};
+using CreateOrderResult = OrderAnswer<AnswerKind::Create>;
+using CancelOrderResult = OrderAnswer<AnswerKind::Cancel>;
+
+// One open order ("/api/open/exchange/getCurrentEntrust").
+struct OpenOrderDataResult {
+    std::uint64_t id = 0;
+    std::string order_no;
+    std::uint64_t user_id = 0;
+    std::uint8_t entrust_type = 0;  // 1 buy, 2 sell
+    std::string symbol;
+    std::uint8_t type = 0;  // 1, 3, 4 limit; 2 market
+    double entrust_price = 0.0;
+    std::optional<double> trigger_price;
+    std::uint8_t quote_coin_id = 0;
+    std::uint64_t base_coin_id = 0;
+    double amount = 0.0;
+    double traded_amount = 0.0;
+    double money = 0.0;
+    double traded_money = 0.0;
+    std::uint8_t status = 0;
+    std::optional<std::uint64_t> hang_status;
+    std::optional<std::uint64_t> cancel_time;
+    std::string created_at;
+    std::string updated_at;
+    std::string order_type;
+    std::string handle_status;
+    std::string client_order_id;
+    std::uint8_t is_traded = 0;
+    double surplus_amount = 0.0;
+    std::string status_text;
+    std::string entrust_type_text;
+
+    friend bool operator==(const OpenOrderDataResult&, const OpenOrderDataResult&) = default;
+};
+
+struct OpenOrderData {
+    std::uint64_t current_page = 0;
+    std::vector<OpenOrderDataResult> data;
+
+    friend bool operator==(const OpenOrderData&, const OpenOrderData&) = default;
+};
+
+struct OpenOrderResult {
+    std::uint64_t code = 0;
+    std::string message;
+    OpenOrderData data;
+
+    friend bool operator==(const OpenOrderResult&, const OpenOrderResult&) = default;
+};
+
+}  // namespace ri_vevizidav::gmex::models
+
+template <>
+struct platform::json::Describe<ri_vevizidav::gmex::models::CreateOrderReq> {
+    using T = ri_vevizidav::gmex::models::CreateOrderReq;
+    static constexpr auto description = json::record<T>(
+        "CreateOrderReq", KN_GMEX_FIELD(trigger_price, "trigger_price"), KN_GMEX_FIELD(entrust_price, "entrust_price"),
+        KN_GMEX_FIELD(amount, "amount"), KN_GMEX_FIELD(direction, "direction"), KN_GMEX_FIELD(total, "total"),
+        KN_GMEX_FIELD(symbol, "symbol"), KN_GMEX_FIELD(type, "type"),
+        KN_GMEX_FIELD(client_order_id, "client_order_id"));
+};
+
+template <>
+struct platform::json::Describe<ri_vevizidav::gmex::models::CancelOrderReq> {
+    using T = ri_vevizidav::gmex::models::CancelOrderReq;
+    static constexpr auto description =
+        json::record<T>("CancelOrderReq", KN_GMEX_FIELD(entrust_id, "entrust_id"),
+                        KN_GMEX_FIELD(entrust_type, "entrust_type"), KN_GMEX_FIELD(symbol, "symbol"));
+};
+
+template <>
+struct platform::json::Describe<ri_vevizidav::gmex::models::CancelOrderReqClientOrderId> {
+    using T = ri_vevizidav::gmex::models::CancelOrderReqClientOrderId;
+    static constexpr auto description =
+        json::record<T>("CancelOrderReqClientOrderId", KN_GMEX_FIELD(client_order_id, "client_order_id"));
+};
+
+template <ri_vevizidav::gmex::models::AnswerKind Kind>
+struct platform::json::Describe<ri_vevizidav::gmex::models::OrderAnswer<Kind>> {
+    using T = ri_vevizidav::gmex::models::OrderAnswer<Kind>;
+    static constexpr auto description = json::record<T>(
+        Kind == ri_vevizidav::gmex::models::AnswerKind::Create ? "CreateOrderResult" : "CancelOrderResult",
+        KN_GMEX_FIELD(code, "code"), KN_GMEX_FIELD(message, "message"), KN_GMEX_FIELD(data, "data"));
+};
+
+template <>
+struct platform::json::Describe<ri_vevizidav::gmex::models::OpenOrderDataResult> {
+    using T = ri_vevizidav::gmex::models::OpenOrderDataResult;
+    static constexpr auto description = json::record<T>(
+        "OpenOrderDataResult", KN_GMEX_FIELD(id, "id"), KN_GMEX_FIELD(order_no, "order_no"),
+        KN_GMEX_FIELD(user_id, "user_id"), KN_GMEX_FIELD(entrust_type, "entrust_type"), KN_GMEX_FIELD(symbol, "symbol"),
+        KN_GMEX_FIELD(type, "type"), KN_GMEX_FIELD(entrust_price, "entrust_price"),
+        json::field(&T::trigger_price, "trigger_price").with<zq_core::utils::StringOrFloatOpt>().defaulted(),
+        KN_GMEX_FIELD(quote_coin_id, "quote_coin_id"), KN_GMEX_FIELD(base_coin_id, "base_coin_id"),
+        KN_GMEX_FIELD(amount, "amount"), KN_GMEX_FIELD(traded_amount, "traded_amount"), KN_GMEX_FIELD(money, "money"),
+        KN_GMEX_FIELD(traded_money, "traded_money"), KN_GMEX_FIELD(status, "status"),
+        json::field(&T::hang_status, "hang_status").with<zq_core::utils::StringOrU64Opt>().defaulted(),
+        json::field(&T::cancel_time, "cancel_time").with<zq_core::utils::StringOrU64Opt>().defaulted(),
+        KN_GMEX_FIELD(created_at, "created_at"), KN_GMEX_FIELD(updated_at, "updated_at"),
+        KN_GMEX_FIELD(order_type, "order_type"), KN_GMEX_FIELD(handle_status, "handle_status"),
+        KN_GMEX_FIELD(client_order_id, "client_order_id"), KN_GMEX_FIELD(is_traded, "is_traded"),
+        json::field(&T::surplus_amount, "surplus_amount").with<zq_core::utils::StringOrFloat>().defaulted(),
+        KN_GMEX_FIELD(status_text, "status_text"), KN_GMEX_FIELD(entrust_type_text, "entrust_type_text"));
+};
+
+template <>
+struct platform::json::Describe<ri_vevizidav::gmex::models::OpenOrderData> {
+    using T = ri_vevizidav::gmex::models::OpenOrderData;
+    static constexpr auto description =
+        json::record<T>("OpenOrderData", KN_GMEX_FIELD(current_page, "current_page"), KN_GMEX_FIELD(data, "data"));
+};
+
+template <>
+struct platform::json::Describe<ri_vevizidav::gmex::models::OpenOrderResult> {
+    using T = ri_vevizidav::gmex::models::OpenOrderResult;
+    static constexpr auto description = json::record<T>("OpenOrderResult", KN_GMEX_FIELD(code, "code"),
+                                                        KN_GMEX_FIELD(message, "message"), KN_GMEX_FIELD(data, "data"));
+};

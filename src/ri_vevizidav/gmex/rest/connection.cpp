@@ -1,0 +1,35 @@
+#include "ri_vevizidav/gmex/rest/connection.h"
+
+template class zq_core::client::rest::MarketConnection<ri_vevizidav::gmex::RestClient>;
+
+namespace ri_vevizidav::gmex {
+
+Result<OpenedConnection> open_connection(const Market& market, std::string api_key,
+                                         zq_core::domain::Environment environment, std::optional<std::string> client_id,
+                                         const zq_core::domain::SharedCache& cache, ClientSettings settings) {
+    const zq_core::client::rest::MarketEndpoint<ApiType> endpoint{
+        market.api_type, market.exchange, market.cache_suffix, {.target = market.log_target}};
+    HeadersBuilderGmex builder(std::move(api_key));
+    auto opened = zq_core::client::rest::open_connection<RestClient>(endpoint, environment, std::move(client_id), cache,
+                                                                     std::move(builder), std::move(settings));
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    return OpenedConnection{Connection(market, std::move(opened->connection)), std::move(opened->client_id),
+                            std::move(opened->cache_key)};
+}
+
+Result<std::string> Connection::url(std::string_view path, const QueryParams* params) const {
+    return build_url(base_url(), path, params);
+}
+
+Task<RestResponse> Connection::get(std::string_view path, const QueryParams* params, std::string_view name,
+                                   std::string description) const {
+    auto uri = url(path, params);
+    if (!uri) co_return std::unexpected(std::move(uri.error()));
+    std::string address = std::move(*uri);
+    std::optional<platform::json::Value> no_payload;
+    std::optional<zq_core::client::rest::HeaderParams> no_extra;
+    co_return co_await send(zq_core::client::rest::HttpMethod::Get, std::move(address), std::move(no_payload),
+                            std::move(no_extra), name, std::move(description));
+}
+
+}  // namespace ri_vevizidav::gmex

@@ -1,0 +1,57 @@
+#pragma once
+
+// The Paradigm market's signed REST connection: the shared market connection (zq_core/client/rest/market_connection.h)
+// with Paradigm's signer and error hook, and the market's row. Requests are addressed from the host, a path and the
+// query (percent-encoded, signed as sent); bodies are JSON objects, keys in ascending order.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/json/free_value.h"
+#include "ri_vevizidav/paradigm/rest/market.h"
+#include "zq_core/client/rest/market_connection.h"
+#include "zq_core/client/rest/market_opening.h"
+#include "zq_core/client/rest/rest_response.h"
+#include "zq_core/domain/cache.h"
+#include "zq_core/domain/environment.h"
+
+extern template class zq_core::client::rest::MarketConnection<ri_vevizidav::paradigm::RestClient>;
+
+namespace ri_vevizidav::paradigm {
+
+using zq_core::client::rest::HttpMethod;
+using zq_core::client::rest::read_body;
+using zq_core::client::rest::RestResponse;
+
+class Connection : public zq_core::client::rest::MarketConnection<RestClient> {
+public:
+    Connection(const Market& market, zq_core::client::rest::MarketConnection<RestClient> connection)
+        : MarketConnection(std::move(connection)), market_(&market) {}
+
+    const Market& market() const { return *market_; }
+
+    // One signed request of `path` with `params` (none: no query) and `body` (POST only); the raw answer is logged.
+    Task<RestResponse> request(HttpMethod method, std::string_view path, const QueryParams* params,
+                               std::optional<platform::json::Value> body, std::string_view name,
+                               std::string description) const;
+
+private:
+    const Market* market_;
+};
+
+// `prefix` + `id` as one path segment (percent-encoded); "." and ".." are refused as "<refusal><id>".
+Result<std::string> path_with_segment(std::string_view prefix, std::string_view id, std::string_view suffix,
+                                      std::string_view refusal);
+
+// The market's connection, its client id and its strategy list's cache key (zq_core/client/rest/market_opening.h):
+// the signer (refusing a secret that is not Base64) with `recv_window` or 15000, the client id `client_id` or
+// "paradigm-future_spread_dashboard", the host the settings' or the environment's (Demo is refused).
+using OpenedConnection = zq_core::client::rest::OpenedConnection<Connection>;
+Result<OpenedConnection> open_connection(const Market& market, std::string api_key, std::string_view api_secret,
+                                         zq_core::domain::Environment environment, std::optional<std::string> client_id,
+                                         std::optional<std::uint64_t> recv_window,
+                                         const zq_core::domain::SharedCache& cache, ClientSettings settings);
+
+}  // namespace ri_vevizidav::paradigm

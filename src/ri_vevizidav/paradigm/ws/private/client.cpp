@@ -1,0 +1,33 @@
+#include "ri_vevizidav/paradigm/ws/private/client.h"
+
+#include <memory>
+
+#include "ri_vevizidav/paradigm/ws/private/message_builder.h"
+
+namespace ri_vevizidav::paradigm::ws::private_ {
+
+namespace {
+
+// The stream needs no symbol information.
+Client::SymbolLoad no_symbols() { co_return Client::SymbolInfoMap{}; }
+
+}  // namespace
+
+boost::asio::awaitable<std::expected<Client, WsError>> Client::create(const PrivateMarket& market,
+                                                                      StreamSettings settings, std::string api_key,
+                                                                      std::optional<std::string> client_id,
+                                                                      zq_core::domain::Environment environment) {
+    auto address = stream_address(environment, api_key);
+    if (!address) co_return std::unexpected(WsError(std::move(address.error())));
+    auto shown = shown_address(environment);
+    if (!shown) co_return std::unexpected(WsError(std::move(shown.error())));
+    std::string id =
+        client_id ? std::move(*client_id) : default_ws_client_id(market.api_type, EndpointKind::WebsocketPrivate);
+    auto builder = std::make_shared<const MessageBuilderParadigm>(market, std::move(*address));
+    auto config = std::move(settings).config(std::move(*shown), std::move(id), std::move(builder));
+    auto opened = co_await open(market, std::move(config), no_symbols());
+    if (!opened) co_return std::unexpected(std::move(opened.error()));
+    co_return Client(std::move(*opened));
+}
+
+}  // namespace ri_vevizidav::paradigm::ws::private_

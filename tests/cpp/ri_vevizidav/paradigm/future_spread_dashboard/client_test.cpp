@@ -1,0 +1,216 @@
+// The Paradigm future-spread client against the stand-in: the paged strategy list and its endings, the order
+// bodies, the paths that carry ids, failed answers, and the signatures the stand-in checks itself.
+
+#include <gtest/gtest.h>
+
+#include "platform/log/capture_sink.h"
+#include "platform/text/debug.h"
+#include "ri_vevizidav/paradigm/client_fixture.h"
+
+namespace {
+
+using namespace zq_core::domain;
+
+constexpr std::string_view strategies = "/v1/fs/strategies";
+constexpr std::string_view orders = "/v1/fs/orders";
+
+TEST_F(ParadigmClientTest, TheStrategyListIsGatheredPageByPageOnceThenReadFromTheCache) {
+    platform::log::ScopedCapture capture;
+    auto client = build();
+    ASSERT_TRUE(client) << client.error().message();
+    const auto pages = paradigm.requests(strategies);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].target, strategies);
+    EXPECT_EQ(pages[1].target, std::string(strategies) + "?cursor=cursor-page-2");
+    ASSERT_EQ(client->strategies().results.size(), 3u);
+    EXPECT_EQ(client->strategies().next, std::nullopt);
+    EXPECT_EQ(client->client_id(), "paradigm-future_spread_dashboard");
+    auto symbols = client->find_symbol_info(CurrencyPair("ANY", "PAIR"));
+    ASSERT_TRUE(symbols);
+    EXPECT_EQ(symbols->size(), 2u);  // the strategy without legs is left out
+    EXPECT_TRUE(capture->logged({.level = platform::log::Level::Warn, .contains = "LEGLESS"}));
+    EXPECT_TRUE(capture->logged({.level = platform::log::Level::Info, .contains = "Strategies { prev:"}));
+
+    ASSERT_TRUE(build());
+    EXPECT_EQ(paradigm.requests(strategies).size(), 2u);
+    const std::string shown = platform::text::debug(*client);
+    EXPECT_EQ(shown.find("planted"), std::string::npos);
+    EXPECT_EQ(capture->count({.contains = "planted"}), 0u) << capture->dump();
+    EXPECT_EQ(paradigm.bad_signatures(), 0u);
+
+    EXPECT_EQ(build(Environment::Demo).error().message(),
+              "not implemented: Demo environment is not supported on Paradigm");
+    EXPECT_EQ(build(Environment::Mainnet, "not base64").error().message(),
+              "Invalid Paradigm API secret: not standard Base64");
+    EXPECT_EQ(paradigm.requests().size(), 2u);
+}
+
+TEST_F(ParadigmClientTest, TheListEndsOnAPageWithoutCursorAndARepeatingCursorFails) {
+    paradigm.set_strategy_paging(support::StrategyPaging::EmptyFirstPage);
+    auto empty = build();
+    ASSERT_TRUE(empty) << empty.error().message();
+    EXPECT_TRUE(empty->strategies().results.empty());
+    EXPECT_TRUE(empty->find_symbol_info(std::nullopt)->empty());
+    EXPECT_EQ(paradigm.requests(strategies).size(), 1u);
+
+    cache = new_string_cache(10);
+    paradigm.set_strategy_paging(support::StrategyPaging::RepeatingCursor);
+    auto repeating = build();
+    ASSERT_FALSE(repeating);
+    ASSERT_NE(exchange_error(repeating.error()), nullptr);
+    EXPECT_EQ(exchange_error(repeating.error())->kind(), ExchangeErrorKind::ParsingError);
+    EXPECT_EQ(exchange_error(repeating.error())->message, "Unable to parse strategies: the cursor again repeats");
+    EXPECT_EQ(paradigm.requests(strategies).size(), 3u);  // the first page and "again" once
+
+    paradigm.set_strategy_paging(support::StrategyPaging::TwoPages);
+    support::ScriptedResponse refused;
+    refused.status = 400;
+    refused.body = R"({"message":"bad cursor"})";
+    paradigm.fail_next(std::string(strategies), refused);
+    auto failed = build();
+    ASSERT_FALSE(failed);
+    ASSERT_NE(exchange_error(failed.error()), nullptr);
+    EXPECT_EQ(exchange_error(failed.error())->message, R"(status 400, content: {"message":"bad cursor"})");
+}
+
+TEST_F(ParadigmClientTest, PlacementAndReplacementBodiesAreSortedAndUnrounded) {
+    auto client = build();
+    ASSERT_TRUE(client) << client.error().message();
+    const auto limit = [](double quantity, double price) {
+        OrderRequest request;
+        request.order_type = OrderType::limit();
+        request.quantity = quantity;
+        request.price = price;
+        return request;
+    };
+    OrderRequest named = limit(2, 105.5);
+    named.extra_params =
+        ExtraParams{{"strategy_name", "BTC-FS-27DEC24_PERP"}, {"account_name", "desk-1"}, {"strategy_id", "ignored"}};
+    OrderRequest post_only = limit(0.0000001, 0);
+    post_only.order_type = OrderType::market();
+    post_only.side = OrderSide::Sell;
+    post_only.time_in_force = TimeInForce::PostOnly;
+    post_only.post_only = true;
+    struct Case {
+        OrderRequest request;
+        const char* body;
+    };
+    const Case cases[] = {
+        {limit(2, 105.5), R"({"amount_decimal":"2","post_only":false,"price":"105.5","side":"BUY",)"
+                          R"("time_in_force":"GOOD_TILL_CANCELED","type":"LIMIT"})"},
+        {named, R"({"account_name":"desk-1","amount_decimal":"2","post_only":false,"price":"105.5","side":"BUY",)"
+                R"("strategy_id":"S1","time_in_force":"GOOD_TILL_CANCELED","type":"LIMIT"})"},
+        {post_only, R"({"amount_decimal":"0.0000001","post_only":true,"price":"0","side":"SELL",)"
+                    R"("time_in_force":"GOOD_TILL_CANCELED","type":"MARKET"})"},
+    };
+    for (const Case& c : cases) {
+        auto placed = run([&] { return client->place_order(c.request); });
+        ASSERT_TRUE(placed) << placed.error().message();
+        EXPECT_EQ(paradigm.requests(orders).back().body, c.body);
+        EXPECT_EQ(placed->exchange_order_id.value, "O1");
+    }
+
+    ReplaceOrderRequest replace;
+    replace.order_id = ExchangeOrderId("O/1");
+    replace.quantity = 3;
+    replace.price = 99.5;
+    replace.order_type = OrderType::limit();
+    replace.extra_params = ExtraParams{{"account_name", "desk-1"}, {"strategy_name", "ignored"}};
+    auto replaced = run([&] { return client->replace_order(replace); });
+    ASSERT_TRUE(replaced) << replaced.error().message();
+    const auto sent = paradigm.requests("/v1/fs/orders/O%2F1/replace");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body, R"({"account_name":"desk-1","amount_decimal":"3","price":"99.5","type":"LIMIT"})");
+    EXPECT_EQ(replaced->client_order_id.value, "replaced-1");
+    EXPECT_EQ(paradigm.bad_signatures(), 0u);
+}
+
+TEST_F(ParadigmClientTest, RefusedRequestsSendNothing) {
+    auto client = build();
+    ASSERT_TRUE(client) << client.error().message();
+    const std::size_t sent = paradigm.requests().size();
+
+    OrderRequest unknown;
+    unknown.extra_params = ExtraParams{{"strategy_name", "NOPE"}};
+    EXPECT_EQ(run([&] { return client->place_order(unknown); }).error().message(),
+              "Unable to find strategy_id for strategy_name: NOPE");
+    OrderRequest protected_order;
+    protected_order.extra_params = ExtraParams{{"takeProfit", "110"}};
+    EXPECT_EQ(run([&] { return client->place_order(protected_order); }).error().message(),
+              "ParadigmFutureSpreadDashboard does not support takeProfit: the order is not placed without it");
+
+    ReplaceOrderRequest by_client;
+    by_client.order_id = ClientOrderId("c-1");
+    EXPECT_EQ(run([&] { return client->replace_order(by_client); }).error().message(),
+              "Client order id is not allowed! c-1");
+    ReplaceOrderRequest untyped;
+    untyped.order_id = ExchangeOrderId("O1");
+    EXPECT_EQ(run([&] { return client->replace_order(untyped); }).error().message(), "Order type is required!");
+    for (const char* id : {".", ".."}) {
+        CancelOrderRequest dots{std::nullopt, ExchangeOrderId(id), std::nullopt};
+        EXPECT_EQ(run([&] { return client->cancel_order(dots); }).error().message(),
+                  std::string("Invalid order id: ") + id);
+    }
+    CancelOrderRequest by_client_cancel{std::nullopt, ClientOrderId("c-1"), std::nullopt};
+    EXPECT_EQ(run([&] { return client->cancel_order(by_client_cancel); }).error().message(),
+              "Client order id is not allowed! c-1");
+    EXPECT_EQ(run([&] {
+                  return client->get_order_book_snapshot(std::nullopt, ExtraParams{{"strategyId", "S1"}});
+              })
+                  .error()
+                  .message(),
+              "strategy_id is required!");
+    EXPECT_EQ(run([&] {
+                  return client->get_order_book_snapshot(std::nullopt, ExtraParams{{"strategy_id", ".."}});
+              })
+                  .error()
+                  .message(),
+              "Invalid strategy id: ..");
+    EXPECT_EQ(paradigm.requests().size(), sent);
+}
+
+TEST_F(ParadigmClientTest, CancellationsOrdersAndTheBookReachTheirPaths) {
+    auto client = build();
+    ASSERT_TRUE(client) << client.error().message();
+    CancelOrderRequest cancel{CurrencyPair("BTC", "USD"), ExchangeOrderId("O 1"), ExtraParams{{"side", "buy"}}};
+    auto cancelled = run([&] { return client->cancel_order(cancel); });
+    ASSERT_TRUE(cancelled) << cancelled.error().message();
+    const auto deleted = paradigm.requests("/v1/fs/orders/O%201");
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(deleted[0].method, "DELETE");
+    EXPECT_EQ(deleted[0].body, "");
+    EXPECT_EQ(cancelled->exchange_order_id.value, "O 1");
+
+    ASSERT_TRUE(run([&] { return client->cancel_all_orders(CurrencyPair("ETH", "USD"), std::nullopt); }));
+    EXPECT_EQ(paradigm.requests(orders).back().method, "DELETE");
+
+    support::ScriptedResponse missing;
+    missing.status = 404;
+    missing.body = R"({"message":"Order not found"})";
+    paradigm.fail_next("/v1/fs/orders/O2", missing);
+    CancelOrderRequest gone{std::nullopt, ExchangeOrderId("O2"), std::nullopt};
+    auto failed = run([&] { return client->cancel_order(gone); });
+    ASSERT_FALSE(failed);
+    ASSERT_NE(exchange_error(failed.error()), nullptr);
+    EXPECT_EQ(exchange_error(failed.error())->message, R"(status 404, content: {"message":"Order not found"})");
+    paradigm.fail_next(std::string(orders), missing);
+    EXPECT_FALSE(run([&] { return client->cancel_all_orders(CurrencyPair("ETH", "USD"), std::nullopt); }));
+
+    auto open = run([&] { return client->get_open_orders(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(open) << open.error().message();
+    ASSERT_EQ(open->size(), 2u);
+    EXPECT_EQ((*open)[0].client_order_id.value, "mine-1");
+    EXPECT_EQ((*open)[1].quantity, 1.5);
+    EXPECT_EQ(paradigm.requests(orders).back().target, std::string(orders) + "?cursor=orders-page-2");
+
+    auto book = run([&] {
+        return client->get_order_book_snapshot(CurrencyPair("X", "Y"),
+                                               ExtraParams{{"strategy_id", "S1"}, {"depth", "10"}});
+    });
+    ASSERT_TRUE(book) << book.error().message();
+    EXPECT_EQ(paradigm.requests().back().target, "/v1/fs/strategies/S1/order-book");
+    EXPECT_EQ(book->symbol, CurrencyPair("NOT", "REQUIRED"));
+    EXPECT_EQ(paradigm.bad_signatures(), 0u);
+}
+
+}  // namespace

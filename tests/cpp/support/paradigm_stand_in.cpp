@@ -1,0 +1,144 @@
+#include "support/paradigm_stand_in.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "support/request_parts.h"
+
+namespace support {
+
+namespace {
+
+std::string decoded(std::string_view base64) {
+    std::string out(base64.size(), '\0');
+    const int length =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(base64.data()), static_cast<int>(base64.size()));
+    if (length < 0) return {};
+    std::size_t size = static_cast<std::size_t>(length);
+    if (base64.ends_with("==")) {
+        size -= 2;
+    } else if (base64.ends_with("=")) {
+        size -= 1;
+    }
+    out.resize(size);
+    return out;
+}
+
+}  // namespace
+
+std::string paradigm_signature(std::string_view secret_base64, std::string_view timestamp, std::string_view method,
+                               std::string_view target, std::string_view body) {
+    const std::string key = decoded(secret_base64);
+    std::string message;
+    message.append(timestamp).append("\n").append(method).append("\n").append(target).append("\n").append(body);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
+         message.size(), digest, &size);
+    unsigned char encoded[4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1];
+    const int length = EVP_EncodeBlock(encoded, digest, static_cast<int>(size));
+    return std::string(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(length));
+}
+
+struct ParadigmStandIn::State {
+    mutable std::mutex mutex;
+    std::string api_key;
+    std::string api_secret;
+    StrategyPaging paging = StrategyPaging::TwoPages;
+    std::map<std::string, std::deque<ScriptedResponse>> failures;
+    std::size_t bad_signatures = 0;
+
+    bool signed_right(const RecordedRequest& request) const {
+        const std::string timestamp = header_of(request, "Paradigm-API-Timestamp");
+        return !timestamp.empty() && header_of(request, "Authorization") == "Bearer " + api_key &&
+               header_of(request, "Paradigm-API-Signature") ==
+                   paradigm_signature(api_secret, timestamp, request.method, request.target, request.body);
+    }
+
+    ScriptedResponse strategies(const std::map<std::string, std::string>& query) const {
+        switch (paging) {
+            case StrategyPaging::EmptyFirstPage: return json_answer(R"({"prev":null,"next":null,"results":[]})");
+            case StrategyPaging::RepeatingCursor: return json_answer(R"({"prev":null,"next":"again","results":[]})");
+            case StrategyPaging::TwoPages: break;
+        }
+        const auto cursor = query.find("cursor");
+        if (cursor == query.end()) return fixture_answer("paradigm/strategies.page-1.response.json");
+        if (cursor->second == "cursor-page-2") return fixture_answer("paradigm/strategies.page-2.response.json");
+        return json_answer(R"({"message":"unknown cursor"})", 400);
+    }
+
+    ScriptedResponse answer(const RecordedRequest& request) {
+        std::lock_guard lock(mutex);
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        auto failure = failures.find(path);
+        if (failure != failures.end() && !failure->second.empty()) {
+            ScriptedResponse scripted = std::move(failure->second.front());
+            failure->second.pop_front();
+            return scripted;
+        }
+        if (!signed_right(request)) {
+            ++bad_signatures;
+            return json_answer(R"({"code":"invalid_signature","message":"Invalid signature"})", 401);
+        }
+        const auto query = query_of(request.target);
+        const bool get = request.method == "GET";
+        if (get && path == "/v1/fs/strategies") return strategies(query);
+        if (get && path == "/v1/fs/orders") {
+            const auto cursor = query.find("cursor");
+            if (cursor == query.end()) return fixture_answer("paradigm/orders.page-1.response.json");
+            return fixture_answer("paradigm/orders.page-2.response.json");
+        }
+        if (request.method == "POST" && path == "/v1/fs/orders") return fixture_answer("paradigm/order.response.json");
+        if (request.method == "POST" && path.starts_with("/v1/fs/orders/") && path.ends_with("/replace")) {
+            return fixture_answer("paradigm/replace.response.json");
+        }
+        if (request.method == "DELETE" && path.starts_with("/v1/fs/orders")) return json_answer("");
+        if (get && path.starts_with("/v1/fs/strategies/") && path.ends_with("/order-book")) {
+            return fixture_answer("paradigm/order-book.response.json");
+        }
+        return json_answer(R"({"message":"not found"})", 404);
+    }
+};
+
+ParadigmStandIn::ParadigmStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
+    : server_(std::make_unique<HttpsStandIn>(ca)), state_(std::make_shared<State>()) {
+    state_->api_key = std::move(api_key);
+    state_->api_secret = std::move(api_secret);
+    std::weak_ptr<State> weak = state_;
+    server_->set_responder([weak](const RecordedRequest& request) {
+        auto state = weak.lock();
+        if (!state) return ScriptedResponse{};
+        return state->answer(request);
+    });
+}
+
+ParadigmStandIn::~ParadigmStandIn() = default;
+
+std::string ParadigmStandIn::origin() const { return server_->origin(); }
+std::string ParadigmStandIn::host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
+
+void ParadigmStandIn::set_strategy_paging(StrategyPaging paging) {
+    std::lock_guard lock(state_->mutex);
+    state_->paging = paging;
+}
+
+void ParadigmStandIn::fail_next(std::string path, ScriptedResponse answer) {
+    std::lock_guard lock(state_->mutex);
+    state_->failures[std::move(path)].push_back(std::move(answer));
+}
+
+std::vector<RecordedRequest> ParadigmStandIn::requests(std::string_view path) const {
+    return on_path(server_->requests(), path);
+}
+
+std::size_t ParadigmStandIn::bad_signatures() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->bad_signatures;
+}
+
+}  // namespace support

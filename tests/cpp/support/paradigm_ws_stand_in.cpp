@@ -1,0 +1,126 @@
+#include "support/paradigm_ws_stand_in.h"
+
+#include <cctype>
+#include <mutex>
+
+#include "support/request_parts.h"
+#include "support/ws_server.h"
+
+namespace support {
+
+namespace asio = boost::asio;
+using platform::net::ws::MessageKind;
+
+namespace {
+
+constexpr std::string_view heartbeat = R"({"id":1,"jsonrpc":"2.0","method":"heartbeat"})";
+
+// The key as a query value: every byte outside A-Z a-z 0-9 - . _ ~ as %XX.
+std::string query_encoded(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(c);
+        } else {
+            out.push_back('%');
+            out.push_back(hex[byte >> 4]);
+            out.push_back(hex[byte & 15]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+struct ParadigmPrivateStandIn::State {
+    std::string encoded_key;
+    std::unique_ptr<WsServer> server;
+    ScriptedConnections connections;
+    mutable std::mutex mutex;
+    std::size_t refused_keys = 0;
+
+    // The key of the latest upgrade, as it came (percent-encoded).
+    std::string latest_key() const {
+        const auto handshakes = server->handshakes();
+        if (handshakes.empty()) return {};
+        const auto query = query_of(handshakes.back().target);
+        const auto key = query.find("api-key");
+        return key == query.end() ? std::string() : key->second;
+    }
+
+    asio::awaitable<void> serve(WsServerSession& session) {
+        if (latest_key() != encoded_key) {
+            {
+                std::lock_guard lock(mutex);
+                ++refused_keys;
+            }
+            session.drop();
+            co_return;
+        }
+        co_await connections.serve(session,
+                                   [this](WsServerSession& s, std::size_t id, ScriptedConnections::Actions actions) {
+                                       return read_side(s, id, std::move(actions));
+                                   });
+    }
+
+    asio::awaitable<void> read_side(WsServerSession& session, std::size_t id, ScriptedConnections::Actions actions) {
+        for (;;) {
+            auto message = co_await session.read();
+            if (!message) break;
+            connections.record(id, true, *message);
+            if (message->kind == MessageKind::close) break;
+            if (message->payload == heartbeat) {
+                (void)actions.send(StreamAction::push(R"({"id":1,"jsonrpc":"2.0","result":"ok"})"));
+            }
+        }
+    }
+};
+
+ParadigmPrivateStandIn::ParadigmPrivateStandIn(const TestCa& ca, std::string api_key)
+    : state_(std::make_shared<State>()) {
+    state_->encoded_key = query_encoded(api_key);
+    State* state = state_.get();
+    state_->server = std::make_unique<WsServer>(
+        ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
+}
+
+ParadigmPrivateStandIn::~ParadigmPrivateStandIn() { state_->server.reset(); }
+
+std::string ParadigmPrivateStandIn::origin() const {
+    auto url = state_->server->url("/");
+    return url.substr(0, url.size() - 1);
+}
+
+bool ParadigmPrivateStandIn::act(StreamAction action) { return state_->connections.act(std::move(action)); }
+
+std::size_t ParadigmPrivateStandIn::connections() const { return state_->connections.connections(); }
+
+std::vector<StreamFrame> ParadigmPrivateStandIn::journal(std::size_t connection) const {
+    return state_->connections.journal(connection);
+}
+
+std::vector<std::string> ParadigmPrivateStandIn::client_texts(std::size_t connection) const {
+    return state_->connections.client_texts(connection);
+}
+
+bool ParadigmPrivateStandIn::open(std::size_t connection) const { return state_->connections.open(connection); }
+
+std::vector<std::string> ParadigmPrivateStandIn::targets() const {
+    std::vector<std::string> out;
+    for (const auto& handshake : state_->server->handshakes()) out.push_back(handshake.target);
+    return out;
+}
+
+std::size_t ParadigmPrivateStandIn::refused_keys() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->refused_keys;
+}
+
+bool ParadigmPrivateStandIn::wait_until(const std::function<bool(const ParadigmPrivateStandIn&)>& predicate,
+                                        std::chrono::milliseconds timeout) const {
+    return ScriptedConnections::wait_until([&] { return predicate(*this); }, timeout);
+}
+
+}  // namespace support
