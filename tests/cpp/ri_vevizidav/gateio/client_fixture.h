@@ -42,6 +42,10 @@ class GateIoClientTest : public ::testing::Test {
 protected:
     support::GateIoStandIn& gate = gateio_stand_ins().gate;
     zq_core::domain::SharedCache cache = zq_core::domain::new_string_cache(100);
+    const std::size_t bad_signatures_before = gate.bad_signatures();
+
+    // Requests the stand-in refused for their signature since the test began.
+    std::size_t bad_signatures() const { return gate.bad_signatures() - bad_signatures_before; }
 
     // Settings that trust the test CA, with the environment's hosts (redirected to the stand-in).
     ri_vevizidav::gateio::ClientSettings settings() const {
