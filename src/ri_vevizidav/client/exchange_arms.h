@@ -1,7 +1,7 @@
 #pragma once
 
 // The arms of every exchange, the factories' only way to its markets. Each exchange defines its arms in one unit of
-// this folder (bybit.cpp, binance.cpp, okx.cpp, gateio.cpp), the only unit that includes that exchange's headers: its REST arm
+// this folder (bybit.cpp, binance.cpp, okx.cpp), the only unit that includes that exchange's headers: its REST arm
 // picks the market client of the credentials' market and hands it out behind UnifiedRestClient, its listener arms
 // the private stream client. An exchange added brings its unit, its block below, its field in FactorySettings
 // (rest_client_factory.h) and its rows in the tables of rest_client_factory.cpp and listener_factory.cpp.

@@ -39,12 +39,14 @@ void HeadersBuilderGateIo::build_headers_at(HeaderList& headers, const RequestTo
         KN_LOG_INFO("ri_vevizidav::gateio::headers_builder", "query_string {}",
                     platform::text::debug(std::string(request.query)));
     }
-    const std::string timestamp = std::to_string(timestamp_secs);
-    const std::string text = signed_text(platform::net::http::method_text(request.method), request.path, request.query,
-                                         request.body, timestamp);
-    headers.push_back(HeaderField{"KEY", api_key_});
-    headers.push_back(HeaderField{"SIGN", sign(text)});
-    headers.push_back(HeaderField{"Timestamp", timestamp});
+    if (!api_key_.empty()) {
+        const std::string timestamp = std::to_string(timestamp_secs);
+        const std::string text = signed_text(platform::net::http::method_text(request.method), request.path,
+                                             request.query, request.body, timestamp);
+        headers.push_back(HeaderField{"KEY", api_key_});
+        headers.push_back(HeaderField{"SIGN", sign(text)});
+        headers.push_back(HeaderField{"Timestamp", timestamp});
+    }
     headers.push_back(HeaderField{"Content-Type", "application/json"});
     headers.push_back(HeaderField{"Accept", "application/json"});
 }

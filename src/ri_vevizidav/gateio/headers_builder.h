@@ -23,7 +23,8 @@ public:
 
     HeadersBuilderGateIo(ApiType api_type, std::string api_key, std::string api_secret, std::uint64_t recv_window);
 
-    // Appends "KEY", "SIGN", "Timestamp", "Content-Type" and "Accept" for one attempt, timestamped now.
+    // Appends "KEY", "SIGN", "Timestamp", "Content-Type" and "Accept" for one attempt, timestamped now. Without an
+    // API key (public data for the local trader) only the content headers.
     void build_headers(zq_core::client::rest::HeaderList& headers,
                        const zq_core::client::rest::RequestToSign& request) const;
 

@@ -275,7 +275,7 @@ struct GateIoStandIn::State {
         }
         constexpr std::string_view futures = "/api/v4/futures/usdt";
         const bool is_public =
-            path.rfind("/api/v4/futures/usdt/contracts", 0) == 0 && header_of(request, "KEY").empty();
+            path.rfind("/api/v4/futures/usdt/contracts", 0) == 0 && header_of(request, "SIGN").empty();
         if (!is_public) {
             if (auto refusal = authentication_refusal(request, path, query)) return std::move(*refusal);
         }

@@ -51,7 +51,7 @@ models::PlacedUnifiedOrder trigger_order(const models::TriggerOrderResult& answe
     models::PlacedUnifiedOrder order;
     order.exchange_order_id = zq_core::domain::ExchangeOrderId(std::to_string(answer.id));
     order.symbol = contract_name(request.currency_pair);
-    order.time_in_force = request.time_in_force;
+    order.time_in_force = zq_core::domain::TimeInForce::IOC;  // the initial order's, as sent
     order.side = request.side;
     order.order_type = request.order_type;
     order.exchange = exchange;

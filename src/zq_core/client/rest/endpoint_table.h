@@ -23,6 +23,7 @@
 //     Bybit    {EndpointClientId, Host}  bybit-linear_v5-rest_api.bybit.com_symbol_info
 //     Binance  {Host, ApiText}           fapi.binance.com_linear_contract_symbol_info
 //     OKX      {Host}                    aws.okx.com_symbol_info
+//     Gate.io  {Host, ApiText}           fx-api.gateio.ws_linear_contract_symbol_info
 
 #include <concepts>
 #include <cstdint>

@@ -3,6 +3,7 @@
 
 #include "market_table.h"
 #include "support/gateio_stand_in.h"
+#include "support/request_parts.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ TEST(GateIoFactory, SymbolInfoComesFromTheStandInAndDemoIsRefused) {
     EXPECT_DOUBLE_EQ(info->min_qty, 0.0001);
     EXPECT_EQ(info->tick_size, 0.5);
     EXPECT_EQ(gate.requests("/api/v4/futures/usdt/contracts").size(), before + 1);
+    EXPECT_TRUE(support::header_of(gate.requests("/api/v4/futures/usdt/contracts").back(), "SIGN").empty());
     auto demo = run([&] {
         return create_rest_client(ExchangeCredentials::make(Exchange::GateIoLinear, Environment::Demo),
                                   new_string_cache(1));

@@ -157,10 +157,16 @@ TEST(GateIoSigner, SignsTheQueryAndBodyAsSentWhateverTheMethod) {
     }
 }
 
-TEST(GateIoSigner, DebugFormShowsNoSecret) {
+TEST(GateIoSigner, DebugFormShowsNoSecretAndNoKeySignsNothing) {
     const HeadersBuilderGateIo signer(ApiType::LinearContract, "the-key", "planted-secret", 5000);
     EXPECT_EQ(platform::text::debug(signer),
               "HeadersBuilderGateIo { api_type: LinearContract, api_key: \"the-key\", recv_window: 5000 }");
+    const HeadersBuilderGateIo public_data(ApiType::LinearContract, "", "", 5000);
+    HeaderList headers;
+    public_data.build_headers_at(headers, RequestToSign{.path = "/api/v4/futures/usdt/contracts"}, 1700000000);
+    ASSERT_EQ(headers.size(), 2u);
+    EXPECT_EQ(headers[0].name, "Content-Type");
+    EXPECT_EQ(headers[1].name, "Accept");
 }
 
 TEST(GateIoErrorHook, JudgesEachAnswerByItsLabel) {
