@@ -4,12 +4,6 @@ template class zq_core::client::rest::MarketConnection<ri_vevizidav::gateio::Res
 
 namespace ri_vevizidav::gateio {
 
-std::string futures_path(const FuturesMarket& market, std::string_view rest) {
-    std::string path = "/api/v4/futures/";
-    path.append(market.settle).append(rest);
-    return path;
-}
-
 Task<RestResponse> Connection::request(HttpMethod method, std::string address,
                                        std::optional<platform::json::Value> body, std::string_view name,
                                        std::string description) const {

@@ -43,16 +43,23 @@ struct FuturesMarket {
     std::string_view target;  // the client's log target
     // Stop orders go out as price-triggered orders ("/price_orders"); false: refused before sending.
     bool trigger_orders;
-    // Several orders in one request ("/batch_orders"); false: refused before sending.
+    // Several orders in one request ("/batch_orders"); false: "<Exchange> has yet to implement place_batch_order".
     bool batch_orders;
-    // Orders amended, cancelled all at once, positions listed; false: refused before sending.
+    // Orders amended ("PUT /orders/<id>"); false: "<Exchange> does not support replace_order".
     bool amendments;
+    // A contract's orders cancelled at once ("DELETE /orders"); false: "<Exchange> has yet to implement
+    // cancel_all_orders".
     bool cancel_all;
+    // Positions listed ("/positions"); false: "<exchange> API does not support get open positions yet!".
     bool positions;
 };
 
 // "/api/v4/futures/<settle>" + `rest`.
-std::string futures_path(const FuturesMarket& market, std::string_view rest);
+inline std::string futures_path(const FuturesMarket& market, std::string_view rest) {
+    std::string path = "/api/v4/futures/";
+    path.append(market.settle).append(rest);
+    return path;
+}
 
 inline constexpr FuturesMarket linear_market{
     .api_type = ApiType::LinearContract,
