@@ -73,6 +73,28 @@ TEST_F(GateIoLinearClient, BuildsFromTheContractListAndSharesItsUnifiedFormThrou
     EXPECT_EQ(gate.requests("/api/v4/futures/usdt/contracts").size(), before + 2);
 }
 
+// A cached text that does not read is replaced by the fetched list's; a key that is no header value is refused
+// before anything is sent.
+TEST_F(GateIoLinearClient, UnreadableCacheIsReplacedAndABadKeySendsNothing) {
+    const std::string key = "fx-api.gateio.ws_linear_contract_symbol_info";
+    ASSERT_TRUE(cache->set(key, "{not json"));
+    auto built = build();
+    ASSERT_TRUE(built) << built.error().message();
+    EXPECT_EQ(built->find_symbol_info(std::nullopt)->size(), 2u);
+    const auto stored = cache->get(key);
+    ASSERT_TRUE(stored && *stored);
+    EXPECT_TRUE(json::from_str<json::Value>(**stored));
+
+    const auto sent = gate.requests().size();
+    ri_vevizidav::gateio::Result<Client> bad = std::unexpected(GeneralError("not run"));
+    support::run_coroutine([&]() -> boost::asio::awaitable<void> {
+        bad = co_await Client::create("bad\nkey", "planted-secret", Environment::Mainnet, std::nullopt, std::nullopt,
+                                      cache, settings());
+    });
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(gate.requests().size(), sent);
+}
+
 TEST_F(GateIoLinearClient, EachOrderGoesOutInGateIosWords) {
     Client c = client();
     struct Row {
