@@ -24,15 +24,6 @@ using zq_core::domain::UnifiedOrder;
 
 namespace {
 
-std::string contract_name(const CurrencyPair& pair) { return pair.base + "_" + pair.quote; }
-
-// The converted order, or the conversion's error.
-template <class T>
-Result<T> converted(std::expected<T, GeneralError> order) {
-    if (!order) return std::unexpected(std::move(order.error()));
-    return std::move(*order);
-}
-
 // "/orders/<id>" with the id percent-encoded, or its refusal.
 Result<std::string> order_path(const FuturesMarket& market, const std::string& id) {
     auto segment = order_id_segment(id);
@@ -174,7 +165,7 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> replace_order(MarketView view,
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::ReplaceOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
-    co_return converted(models::to_unified_order(*record, view.market.exchange, view.symbols));
+    co_return models::to_unified_order(*record, view.market.exchange, view.symbols);
 }
 
 Task<UnifiedOrder<models::CancelOrderResult>> cancel_order(MarketView view,
@@ -190,7 +181,7 @@ Task<UnifiedOrder<models::CancelOrderResult>> cancel_order(MarketView view,
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::CancelOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
-    co_return converted(models::to_unified_order(*record, view.market.exchange, view.symbols));
+    co_return models::to_unified_order(*record, view.market.exchange, view.symbols);
 }
 
 Task<void> cancel_all_orders(MarketView view, CurrencyPair symbol,

@@ -102,7 +102,7 @@ Value trigger_order(const ContractOrder& order, const OrderRequest& request) {
 Result<ContractOrder> checked_contract_order(const models::ContractTable& contracts,
                                              const zq_core::domain::CurrencyPair& pair, OrderSide side,
                                              double quantity) {
-    std::string contract = pair.base + "_" + pair.quote;
+    std::string contract = contract_name(pair);
     const auto found = contracts.find(contract);
     if (found == contracts.end()) {
         return std::unexpected(GeneralError("This currency pair is invalid: " + platform::text::debug(pair)));

@@ -27,6 +27,9 @@
 
 namespace ri_vevizidav::gateio {
 
+// The contract a pair names: base, "_", quote, as given (BTC/USDT: BTC_USDT).
+inline std::string contract_name(const zq_core::domain::CurrencyPair& pair) { return pair.base + "_" + pair.quote; }
+
 // A checked order's contract and signed contract count.
 struct ContractOrder {
     std::string contract;
