@@ -82,4 +82,9 @@ RestResult create_mexc_rest_client(zq_core::domain::ExchangeCredentials credenti
 RestResult create_gmex_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                    zq_core::client::rest::MarketClientSettings settings);
 
+// Gate.io (gateio.cpp): the USDT-settled futures REST client.
+RestResult create_gateio_rest_client(zq_core::domain::ExchangeCredentials credentials,
+                                     zq_core::domain::SharedCache cache,
+                                     zq_core::client::rest::MarketClientSettings settings);
+
 }  // namespace ri_vevizidav::client

@@ -23,6 +23,7 @@ constexpr RestBuild okx{&create_okx_rest_client, &FactorySettings::okx};
 constexpr RestBuild mexc{&create_mexc_rest_client, &FactorySettings::mexc};
 constexpr RestBuild gmex{&create_gmex_rest_client, &FactorySettings::gmex};
 constexpr RestBuild paradigm{&create_paradigm_rest_client, &FactorySettings::paradigm};
+constexpr RestBuild gateio{&create_gateio_rest_client, &FactorySettings::gateio};
 
 Arm<RestBuild> rest_arm(Exchange exchange) {
     switch (exchange) {
@@ -45,6 +46,7 @@ Arm<RestBuild> rest_arm(Exchange exchange) {
         case Exchange::MexcSpot: return mexc;
         case Exchange::GmexSpot: return gmex;
         case Exchange::ParadigmFutureSpreadDashboard: return paradigm;
+        case Exchange::GateIoLinear: return gateio;
         case Exchange::BitmartSpotMargin: return std::unexpected("This exchange is has no support yet");
         default: return not_yet(exchange, "REST client");
     }

@@ -35,6 +35,7 @@ struct FactorySettings {
     zq_core::client::rest::MarketClientSettings mexc;
     zq_core::client::rest::MarketClientSettings gmex;
     zq_core::client::rest::MarketClientSettings paradigm;
+    zq_core::client::rest::MarketClientSettings gateio;
 };
 
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_rest_client(

@@ -1,13 +1,17 @@
 #include "zq_core/utils/hmac.h"
 
+#include <array>
+#include <string>
+
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
 namespace zq_core::utils {
 
-// An HMAC-SHA256 context initialised with the key; each signature works on a copy of it.
-struct HmacSha256Key::Prepared {
+// An HMAC context of the hash initialised with the key; each signature works on a copy of it.
+template <HmacHash Hash>
+struct HmacKey<Hash>::Prepared {
     EVP_MAC* mac = nullptr;
     EVP_MAC_CTX* ctx = nullptr;
 
@@ -16,8 +20,8 @@ struct HmacSha256Key::Prepared {
         if (mac == nullptr) return;
         ctx = EVP_MAC_CTX_new(mac);
         if (ctx == nullptr) return;
-        char digest[] = "SHA256";
-        const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+        std::string digest(Hash == HmacHash::Sha256 ? "SHA256" : "SHA512");
+        const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest.data(), 0),
                                      OSSL_PARAM_construct_end()};
         // OpenSSL refuses a null key pointer even for an empty key.
         static const unsigned char empty_key = 0;
@@ -35,9 +39,11 @@ struct HmacSha256Key::Prepared {
     Prepared& operator=(const Prepared&) = delete;
 };
 
-HmacSha256Key::HmacSha256Key(std::string_view secret) : prepared_(std::make_shared<const Prepared>(secret)) {}
+template <HmacHash Hash>
+HmacKey<Hash>::HmacKey(std::string_view secret) : prepared_(std::make_shared<const Prepared>(secret)) {}
 
-HmacSha256Key::Digest HmacSha256Key::sign(std::string_view message) const {
+template <HmacHash Hash>
+typename HmacKey<Hash>::Digest HmacKey<Hash>::sign(std::string_view message) const {
     Digest digest{};
     if (prepared_->ctx == nullptr) return digest;
     EVP_MAC_CTX* copy = EVP_MAC_CTX_dup(prepared_->ctx);
@@ -50,20 +56,36 @@ HmacSha256Key::Digest HmacSha256Key::sign(std::string_view message) const {
     return digest;
 }
 
-std::string HmacSha256Key::sign_hex(std::string_view message) const {
-    static constexpr char hex[] = "0123456789abcdef";
+template <HmacHash Hash>
+std::string HmacKey<Hash>::sign_hex(std::string_view message) const {
     const Digest digest = sign(message);
-    std::string out(digest_size * 2, '0');
-    for (std::size_t i = 0; i < digest_size; ++i) {
-        out[2 * i] = hex[digest[i] >> 4];
-        out[2 * i + 1] = hex[digest[i] & 0x0f];
+    return hex_encode(digest);
+}
+
+template <HmacHash Hash>
+std::string HmacKey<Hash>::sign_base64(std::string_view message) const {
+    const Digest digest = sign(message);
+    return base64_encode(digest);
+}
+
+template class HmacKey<HmacHash::Sha256>;
+template class HmacKey<HmacHash::Sha512>;
+
+std::string hex_encode(std::span<const unsigned char> bytes) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out(bytes.size() * 2, '0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out[2 * i] = hex[bytes[i] >> 4];
+        out[2 * i + 1] = hex[bytes[i] & 0x0f];
     }
     return out;
 }
 
-std::string HmacSha256Key::sign_base64(std::string_view message) const {
-    const Digest digest = sign(message);
-    return base64_encode(digest);
+std::string sha512_hex(std::string_view text) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_sha512(), nullptr) != 1) length = 0;
+    return hex_encode(std::span<const unsigned char>(digest.data(), length));
 }
 
 std::string base64_encode(std::span<const unsigned char> bytes) {

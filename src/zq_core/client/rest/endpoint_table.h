@@ -26,6 +26,7 @@
 //     MEXC     {Host}                    api.mexc.com_symbol_info (its linear and inverse futures share one)
 //     Gmex     {EndpointClientId, Host}  gmex-spot-rest_api.gmex.io_symbol_info
 //     Paradigm {Host}                    api.fs.prod.paradigm.trade_strategies
+//     Gate.io  {Host, ApiText}           fx-api.gateio.ws_linear_contract_symbol_info
 
 #include <concepts>
 #include <cstdint>

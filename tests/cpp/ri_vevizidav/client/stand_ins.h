@@ -15,6 +15,7 @@
 #include "support/bybit_ws_stand_in.h"
 #include "support/mexc_stand_in.h"
 #include "support/gmex_stand_in.h"
+#include "support/gateio_stand_in.h"
 #include "support/okx_stand_in.h"
 #include "support/okx_ws_stand_in.h"
 #include "support/paradigm_stand_in.h"
@@ -34,6 +35,7 @@ struct Shared {
     support::GmexStandIn gmex{ca, "gmex-key"};
     support::ParadigmStandIn paradigm{ca, "paradigm-key", "cGFyYWRpZ20tc2VjcmV0"};  // "paradigm-secret"
     support::ParadigmPrivateStandIn paradigm_stream{ca, "paradigm-key"};
+    support::GateIoStandIn gateio{ca, "gateio-key", "gateio-secret"};
     Shared() {
         ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
         const std::string stream = bybit_stream.url();  // wss://127.0.0.1:<port>/v5/private
@@ -54,6 +56,8 @@ struct Shared {
             {"https://api.gmex.io", gmex.origin()},
             {"https://api.fs.prod.paradigm.trade", paradigm.origin()},
             {"wss://ws.api.fs.prod.paradigm.trade", paradigm_stream.origin()},
+            {"https://fx-api.gateio.ws", gateio.origin()},
+            {"https://api.gateio.ws", gateio.origin()},
         };
         std::string overrides;
         for (const auto& [from, to] : redirects) overrides += (overrides.empty() ? "" : ",") + from + "=" + to;

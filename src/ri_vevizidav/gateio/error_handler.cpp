@@ -1,0 +1,62 @@
+#include "ri_vevizidav/gateio/error_handler.h"
+
+namespace ri_vevizidav::gateio {
+
+using zq_core::domain::ExchangeError;
+using zq_core::domain::ExchangeErrorKind;
+
+namespace {
+
+constexpr LabelKind futures_label_entries[] = {
+    {"INVALID_PARAM_VALUE", ExchangeErrorKind::UnviableParameter},
+    {"INVALID_PROTOCOL", ExchangeErrorKind::UnviableParameter},
+    {"INVALID_ARGUMENT", ExchangeErrorKind::UnviableParameter},
+    {"INVALID_REQUEST_BODY", ExchangeErrorKind::UnviableParameter},
+    {"MISSING_REQUIRED_PARAM", ExchangeErrorKind::UnviableParameter},
+    {"BAD_REQUEST", ExchangeErrorKind::UnviableParameter},
+    {"INVALID_CONTENT_TYPE", ExchangeErrorKind::UnviableParameter},
+    {"NOT_ACCEPTABLE", ExchangeErrorKind::UnviableParameter},
+    {"NOT_FOUND", ExchangeErrorKind::UnviableParameter},
+    {"INVALID_CREDENTIALS", ExchangeErrorKind::Authentication},
+    {"INVALID_KEY", ExchangeErrorKind::Authentication},
+    {"IP_FORBIDDEN", ExchangeErrorKind::Authentication},
+    {"READ_ONLY", ExchangeErrorKind::Authentication},
+    {"INVALID_SIGNATURE", ExchangeErrorKind::Authentication},
+    {"MISSING_REQUIRED_HEADER", ExchangeErrorKind::Authentication},
+    {"REQUEST_EXPIRED", ExchangeErrorKind::Authentication},
+    {"ACCOUNT_LOCKED", ExchangeErrorKind::Authentication},
+    {"FORBIDDEN", ExchangeErrorKind::Authentication},
+    {"INSUFFICIENT_AVAILABLE", ExchangeErrorKind::InsufficientFunds},
+    {"ORDER_NOT_FOUND", ExchangeErrorKind::InvalidOrder},
+    {"ORDER_NOT_OWNED", ExchangeErrorKind::InvalidOrder},
+    {"ORDER_FINISHED", ExchangeErrorKind::InvalidOrder},
+    {"TOO_MANY_ORDERS", ExchangeErrorKind::InvalidOrder},
+    {"SIZE_TOO_LARGE", ExchangeErrorKind::InvalidOrder},
+    {"SIZE_TOO_SMALL", ExchangeErrorKind::InvalidOrder},
+};
+
+}  // namespace
+
+const LabelTable futures_labels{futures_label_entries};
+
+ExchangeErrorKind label_kind(const LabelTable& table, std::string_view label) {
+    for (const LabelKind& entry : table.entries) {
+        if (entry.label == label) return entry.kind;
+    }
+    return ExchangeErrorKind::Unknown;
+}
+
+std::optional<ExchangeError> error_from_response(const LabelTable& table, std::uint16_t status,
+                                                 std::string_view content) {
+    auto body = platform::json::from_str<Err>(content);
+    if (body) {
+        const ExchangeErrorKind kind = label_kind(table, body->label);
+        return ExchangeError::make(kind, std::move(body->label), std::nullopt);
+    }
+    if (status >= 200 && status < 300) return std::nullopt;
+    std::string message = "status " + std::to_string(status) + ", content: ";
+    message.append(zq_core::client::rest::displayed_content(content));
+    return ExchangeError::make(ExchangeErrorKind::Unknown, std::move(message), std::nullopt);
+}
+
+}  // namespace ri_vevizidav::gateio

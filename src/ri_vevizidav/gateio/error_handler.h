@@ -1,0 +1,74 @@
+#pragma once
+
+// Gate.io's error body {"label": <text>, "message": <text>} (also read from an array of the two texts) and the one
+// error hook of every Gate.io market client, over the label table of the client's market (a setting per market;
+// `futures_labels` for the USDT- and BTC-settled futures):
+//
+// - a body that reads as `Err`, under any status the hook sees (the REST layer classifies 401, 429, 503 and 504
+//   itself), is an error of its label's kind, whose message is the label (no code); a label the table does not
+//   hold, the empty one included, is `Unknown`;
+// - any other body is no error under a 2xx status (the operation reads it) and `Unknown` "status <N>, content: " +
+//   the body as the response display shows it (cut at 1500 characters) under any other status, never a success.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/json/json.h"
+#include "zq_core/client/rest/exchange_error_handler.h"
+#include "zq_core/client/rest/rest_response.h"
+#include "zq_core/domain/exchange_error.h"
+
+namespace ri_vevizidav::gateio {
+
+struct Err {
+    std::string label;
+    std::string message;
+
+    friend bool operator==(const Err&, const Err&) = default;
+};
+
+// One label and the kind of error it stands for.
+struct LabelKind {
+    std::string_view label;
+    zq_core::domain::ExchangeErrorKind kind;
+};
+
+// A market's labels, compared exactly (letter case and blanks count).
+struct LabelTable {
+    std::span<const LabelKind> entries;
+};
+
+// The futures labels: parameter labels UnviableParameter, credential labels Authentication,
+// "INSUFFICIENT_AVAILABLE" InsufficientFunds, order labels (ORDER_NOT_FOUND and ORDER_FINISHED among them)
+// InvalidOrder.
+extern const LabelTable futures_labels;
+
+// The kind of `label` in `table`; Unknown when it holds none.
+zq_core::domain::ExchangeErrorKind label_kind(const LabelTable& table, std::string_view label);
+
+// The hook's judgement of one response (see above).
+std::optional<zq_core::domain::ExchangeError> error_from_response(const LabelTable& table, std::uint16_t status,
+                                                                  std::string_view content);
+
+template <const LabelTable& Table>
+struct ErrorHook {
+    static std::optional<zq_core::domain::ExchangeError> handle(const zq_core::client::rest::ErrorHandlerBase&,
+                                                                const zq_core::client::rest::RestResponse& response) {
+        return error_from_response(Table, response.status, response.content);
+    }
+};
+
+using FuturesErrorHook = ErrorHook<futures_labels>;
+static_assert(zq_core::client::rest::ErrorBodyHook<FuturesErrorHook>);
+
+}  // namespace ri_vevizidav::gateio
+
+template <>
+struct platform::json::Describe<ri_vevizidav::gateio::Err> {
+    using T = ri_vevizidav::gateio::Err;
+    static constexpr auto description =
+        json::record<T>("Err", json::field(&T::label, "label"), json::field(&T::message, "message"));
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+// Gate.io futures positions and the cross-margin account in unified form.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ri_vevizidav/gateio/models/balance.h"
+#include "ri_vevizidav/gateio/models/contract.h"
+#include "ri_vevizidav/gateio/models/position.h"
+#include "zq_core/domain/exchange.h"
+#include "zq_core/domain/general_error.h"
+#include "zq_core/domain/unified_account.h"
+
+namespace ri_vevizidav::gateio::models {
+
+using ContractTable = std::unordered_map<std::string, SymbolInfoResult>;
+
+// Quantity |size| times the contract's quanto multiplier, value quantity times entry price; size 0 is Closed,
+// otherwise the side follows the mode ("single": by the sign of size, "dual_long", "dual_short"; any other mode
+// fails with "Unknown position mode: <mode>"); unrealised PnL Gate.io's when sent. A contract the table lacks fails
+// with "Cannot find symbol info for <contract> in exchange <display text>", unless the position is empty: none then.
+std::expected<std::optional<zq_core::domain::UnifiedPosition>, zq_core::domain::GeneralError> to_unified_position(
+    const Position& position, zq_core::domain::Exchange exchange, const ContractTable& contracts);
+
+// One balance per currency, tagged GateIoSpot (the account lives on the spot host): wallet available plus freeze,
+// the account's initial and maintenance margins, and its available margin as margin balance.
+std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const MarginAccountBalanceResultResponse& account);
+
+}  // namespace ri_vevizidav::gateio::models

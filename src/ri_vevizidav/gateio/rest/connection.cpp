@@ -1,0 +1,31 @@
+#include "ri_vevizidav/gateio/rest/connection.h"
+
+template class zq_core::client::rest::MarketConnection<ri_vevizidav::gateio::RestClient>;
+
+namespace ri_vevizidav::gateio {
+
+Task<RestResponse> Connection::request(HttpMethod method, std::string address,
+                                       std::optional<platform::json::Value> body, std::string_view name,
+                                       std::string description) const {
+    std::optional<zq_core::client::rest::HeaderParams> no_extra;
+    co_return co_await send(method, std::move(address), std::move(body), std::move(no_extra), name,
+                            std::move(description));
+}
+
+Result<OpenedConnection> open_connection(const FuturesMarket& market, const zq_core::domain::SharedCache& cache,
+                                         AccountSetup account) {
+    const zq_core::client::rest::MarketEndpoint<ApiType> endpoint{
+        market.api_type, market.exchange, futures_cache_suffix, {.target = market.target}};
+    HeadersBuilderGateIo builder(market.api_type, std::move(account.api_key), std::move(account.api_secret),
+                                 account.recv_window.value_or(HeadersBuilderGateIo::default_recv_window));
+    auto opened =
+        zq_core::client::rest::open_connection<RestClient>(endpoint, account.environment, std::move(account.client_id),
+                                                           cache, std::move(builder), std::move(account.settings));
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    auto cross_margin_host = get_url(ApiType::Spot, account.environment, EndpointKind::Rest);
+    if (!cross_margin_host) return std::unexpected(std::move(cross_margin_host.error()));
+    return OpenedConnection{Connection(std::string(*cross_margin_host), std::move(opened->connection)),
+                            std::move(opened->client_id), std::move(opened->cache_key)};
+}
+
+}  // namespace ri_vevizidav::gateio

@@ -1,0 +1,74 @@
+#pragma once
+
+// One Gate.io market's signed REST connection: the shared market connection (REST client with Gate.io's signer and
+// error hook, the market's host, raw-answer log under the market's target; zq_core/client/rest/market_connection.h)
+// and the cross-margin host (the spot host of the environment), where the account's balances live. Every request
+// of the Gate.io futures clients goes through it; it is opened by the one construction path
+// (zq_core/client/rest/market_opening.h).
+//
+//     auto opened = open_connection(linear_market, cache, std::move(account));
+//     auto address = opened->connection.url("/api/v4/futures/usdt/orders", &params);
+//     auto reply = co_await opened->connection.request(HttpMethod::Get, std::move(*address), std::nullopt,
+//                                                      "get_open_orders", "Get all open order");
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/json/free_value.h"
+#include "ri_vevizidav/gateio/rest/market.h"
+#include "zq_core/client/rest/market_connection.h"
+#include "zq_core/client/rest/market_opening.h"
+#include "zq_core/client/rest/rest_response.h"
+#include "zq_core/domain/cache.h"
+#include "zq_core/domain/environment.h"
+
+extern template class zq_core::client::rest::MarketConnection<ri_vevizidav::gateio::RestClient>;
+
+namespace ri_vevizidav::gateio {
+
+using zq_core::client::rest::HttpMethod;
+using zq_core::client::rest::RestResponse;
+
+struct AccountSetup {
+    std::string api_key;
+    std::string api_secret;
+    std::optional<std::string> client_id;      // none: the market's default id
+    std::optional<std::uint64_t> recv_window;  // none: 5000
+    zq_core::domain::Environment environment;
+    ClientSettings settings;
+};
+
+class Connection : public zq_core::client::rest::MarketConnection<RestClient> {
+public:
+    Connection(std::string cross_margin_host, zq_core::client::rest::MarketConnection<RestClient> connection)
+        : MarketConnection(std::move(connection)), cross_margin_host_(std::move(cross_margin_host)) {}
+
+    // The spot host of the environment (no scheme), where the cross-margin account is asked for.
+    const std::string& cross_margin_host() const { return cross_margin_host_; }
+    std::string_view target() const { return raw_log().target; }
+
+    // "https://" + host + path, then the parameters percent-encoded in ascending name order.
+    Result<std::string> url(std::string_view path, const QueryParams* params = nullptr) const {
+        return build_url(base_url(), path, params);
+    }
+    Result<std::string> cross_margin_url(std::string_view path) const { return build_url(cross_margin_host_, path); }
+
+    // One signed request of `address`; `body` is sent (never with GET or DELETE, whose parameters travel in the
+    // query). The raw answer is logged.
+    Task<RestResponse> request(HttpMethod method, std::string address, std::optional<platform::json::Value> body,
+                               std::string_view name, std::string description) const;
+
+private:
+    std::string cross_margin_host_;
+};
+
+// A market's connection, its client id and its contract list's cache key: the shared construction path (a
+// malformed endpoint-override setting, Demo refused, a missing cache), the client id the account's or the market's
+// default ("gateio-linear_contract"), the receive window the account's or 5000.
+using OpenedConnection = zq_core::client::rest::OpenedConnection<Connection>;
+Result<OpenedConnection> open_connection(const FuturesMarket& market, const zq_core::domain::SharedCache& cache,
+                                         AccountSetup account);
+
+}  // namespace ri_vevizidav::gateio

@@ -1,0 +1,48 @@
+#include "ri_vevizidav/gateio/rest/instruments.h"
+
+#include "ri_vevizidav/gateio/models/contract_conversion.h"
+#include "ri_vevizidav/gateio/rest/operations.h"
+
+namespace ri_vevizidav::gateio {
+
+using zq_core::client::rest::LoadedInstruments;
+
+Task<models::SymbolInfoList> get_symbol_info(const Connection& connection, const FuturesMarket& market) {
+    auto address = connection.url(futures_path(market, "/contracts"));
+    if (!address) co_return std::unexpected(std::move(address.error()));
+    std::optional<platform::json::Value> no_body;
+    auto reply = co_await connection.request(HttpMethod::Get, std::move(*address), std::move(no_body),
+                                             "get_symbol_info", "Get Exchange Info");
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    co_return read_answer<models::SymbolInfoList>(*reply);
+}
+
+namespace {
+
+Task<LoadedInstruments<models::SymbolInfoList>> load_contracts(const Connection& connection,
+                                                               const FuturesMarket& market,
+                                                               zq_core::domain::Cache& cache, const std::string& key) {
+    auto fetched = co_await get_symbol_info(connection, market);
+    if (!fetched) co_return std::unexpected(std::move(fetched.error()));
+    const auto exchange = market.exchange;
+    const auto convert = [exchange](const models::SymbolInfoList& list) {
+        return models::to_unified_symbol_table(list, exchange);
+    };
+    const auto fresh = [&fetched]() -> Task<models::SymbolInfoList> { co_return *fetched; };
+    auto loaded = co_await zq_core::client::rest::load_instruments<models::SymbolInfoList>(
+        cache, key, convert, fresh, market.target, zq_core::client::rest::UnconvertibleCache::FetchedAgain);
+    if (!loaded) co_return std::unexpected(std::move(loaded.error()));
+    co_return LoadedInstruments<models::SymbolInfoList>{std::move(*fetched), std::move(loaded->unified)};
+}
+
+}  // namespace
+
+Task<OpenedMarket> open_market(const FuturesMarket& market, zq_core::domain::SharedCache cache, AccountSetup account) {
+    auto opened = open_connection(market, cache, std::move(account));
+    const auto load = [&market, &cache](const Connection& connection, const std::string& key) {
+        return load_contracts(connection, market, *cache, key);
+    };
+    co_return co_await zq_core::client::rest::load_market<models::SymbolInfoList>(std::move(opened), load);
+}
+
+}  // namespace ri_vevizidav::gateio

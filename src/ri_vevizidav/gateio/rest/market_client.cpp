@@ -1,0 +1,25 @@
+#include "ri_vevizidav/gateio/rest/market_client.h"
+
+namespace ri_vevizidav::gateio {
+
+MarketClient::MarketClient(const FuturesMarket& market, OpenedMarket opened)
+    : Base(std::move(opened.connection), std::move(opened.client_id),
+           zq_core::client::rest::keyed_records(std::move(opened.instruments.information),
+                                                &models::SymbolInfoResult::name),
+           std::move(opened.instruments.unified)),
+      market_(&market) {}
+
+Result<MarketClient::SymbolInfoMap> MarketClient::find_symbol_info(
+    const std::optional<zq_core::domain::CurrencyPair>& symbol, const std::optional<ExtraParams>&) const {
+    if (!symbol) return unified_symbol_info_;
+    std::string key = symbol->to_symbol('_');
+    const auto found = unified_symbol_info_.find(key);
+    if (found == unified_symbol_info_.end()) {
+        return std::unexpected(GeneralError("Unable to find symbol info for " + key));
+    }
+    SymbolInfoMap one;
+    one.emplace(found->first, found->second);
+    return one;
+}
+
+}  // namespace ri_vevizidav::gateio

@@ -1,0 +1,305 @@
+#include "ri_vevizidav/gateio/rest/operations.h"
+
+#include <limits>
+#include <utility>
+
+#include "platform/json/json.h"
+#include "platform/log/log.h"
+#include "platform/text/debug.h"
+#include "platform/text/debug_containers.h"
+#include "platform/text/display.h"
+#include "ri_vevizidav/gateio/error_handler.h"
+#include "ri_vevizidav/gateio/rest/order_body.h"
+#include "zq_core/utils/time.h"
+#include "zq_core/utils/uri_query_builder.h"
+
+namespace ri_vevizidav::gateio {
+
+using platform::json::Value;
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::ExchangeError;
+using zq_core::domain::ExchangeErrorKind;
+using zq_core::domain::OrderRequest;
+using zq_core::domain::UnifiedOrder;
+
+namespace {
+
+// "/orders/<id>" with the id percent-encoded, or its refusal.
+Result<std::string> order_path(const FuturesMarket& market, const std::string& id) {
+    auto segment = order_id_segment(id);
+    if (!segment) return std::unexpected(std::move(segment.error()));
+    return futures_path(market, "/orders/" + *segment);
+}
+
+Task<RestResponse> send(const Connection& connection, HttpMethod method, Result<std::string> address,
+                        std::optional<Value> body, std::string_view name, std::string description) {
+    if (!address) co_return std::unexpected(std::move(address.error()));
+    co_return co_await connection.request(method, std::move(*address), std::move(body), name, std::move(description));
+}
+
+models::PlacedUnifiedOrder trigger_order(const models::TriggerOrderResult& answer, const OrderRequest& request,
+                                         zq_core::domain::Exchange exchange) {
+    models::PlacedUnifiedOrder order;
+    order.exchange_order_id = zq_core::domain::ExchangeOrderId(std::to_string(answer.id));
+    order.symbol = contract_name(request.currency_pair);
+    order.time_in_force = zq_core::domain::TimeInForce::IOC;  // the initial order's, as sent
+    order.side = request.side;
+    order.order_type = request.order_type;
+    order.exchange = exchange;
+    order.price = request.price;
+    order.quantity = request.quantity;
+    order.is_reduce_only = request.reduce_only;
+    order.orig = answer;
+    return order;
+}
+
+// One entry of a batch answer: the placed order, or the error of its label (also when it does not read or convert).
+std::expected<UnifiedOrder<models::CreateOrderResult>, ExchangeError> batch_outcome(platform::json::ValueRef entry,
+                                                                                    const MarketView& view) {
+    const auto unreadable = [](const platform::json::Error& error) {
+        return ExchangeError::make(ExchangeErrorKind::ParsingError,
+                                   "Unable to parse palce batch order: " + platform::text::debug(error), std::nullopt);
+    };
+    auto verdict = platform::json::from_value<models::BatchEntryVerdict>(entry);
+    if (!verdict) return std::unexpected(unreadable(verdict.error()));
+    if (!verdict->succeeded) {
+        return std::unexpected(
+            ExchangeError::make(label_kind(futures_labels, verdict->label), verdict->label, std::nullopt));
+    }
+    auto record = platform::json::from_value<models::CreateOrderResult>(entry);
+    if (!record) return std::unexpected(unreadable(record.error()));
+    auto order = models::to_unified_order(*record, view.market.exchange, view.symbols);
+    if (!order)
+        return std::unexpected(
+            ExchangeError::make(ExchangeErrorKind::ParsingError, order.error().message(), std::nullopt));
+    return std::move(*order);
+}
+
+}  // namespace
+
+Task<models::PlacedUnifiedOrder> place_order(MarketView view, OrderRequest request) {
+    auto body = order_body(view.market, view.contracts, request);
+    if (!body) co_return std::unexpected(std::move(body.error()));
+    const bool trigger = request.order_type.is_stop();
+    if (trigger) {
+        KN_LOG_DEBUG(view.market.target, "BODY : {}", platform::json::to_string(*body));
+    }
+    std::string description = "Place order for " + platform::text::debug(request);
+    auto address = view.connection.url(futures_path(view.market, trigger ? "/price_orders" : "/orders"));
+    std::optional<Value> payload(std::move(*body));
+    auto reply = co_await send(view.connection, HttpMethod::Post, std::move(address), std::move(payload), "place_order",
+                               std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    if (trigger) {
+        KN_LOG_DEBUG(view.market.target, "Full response {}", platform::text::display(*reply));
+        auto answer = read_answer<models::TriggerOrderResult>(*reply);
+        if (!answer) co_return std::unexpected(std::move(answer.error()));
+        co_return trigger_order(*answer, request, view.market.exchange);
+    }
+    auto record = read_answer<models::CreateOrderResult>(*reply);
+    if (!record) co_return std::unexpected(std::move(record.error()));
+    auto order = models::to_unified_order(*record, view.market.exchange, view.symbols);
+    if (!order) co_return std::unexpected(std::move(order.error()));
+    models::PlacedUnifiedOrder placed;
+    placed.exchange_order_id = std::move(order->exchange_order_id);
+    placed.client_order_id = std::move(order->client_order_id);
+    placed.symbol = std::move(order->symbol);
+    placed.time_in_force = order->time_in_force;
+    placed.side = order->side;
+    placed.order_type = order->order_type;
+    placed.exchange = order->exchange;
+    placed.price = order->price;
+    placed.quantity = order->quantity;
+    placed.is_reduce_only = order->is_reduce_only;
+    placed.orig = std::move(order->orig);
+    co_return placed;
+}
+
+Task<BatchOutcomes<models::CreateOrderResult>> place_batch_order(MarketView view, std::vector<OrderRequest> requests) {
+    if (!view.market.batch_orders) {
+        co_return std::unexpected(
+            GeneralError(platform::text::debug(view.market.exchange) + " has yet to implement place_batch_order"));
+    }
+    BatchOutcomes<models::CreateOrderResult> outcomes;
+    if (requests.empty()) co_return outcomes;
+    Value::Array entries;
+    for (const OrderRequest& request : requests) {
+        if (request.order_type.is_stop()) {
+            co_return std::unexpected(
+                GeneralError(platform::text::debug(view.market.exchange) + " does not support order type " +
+                             std::string(zq_core::domain::name(request.order_type.kind)) + " in a batch"));
+        }
+        auto entry = order_body(view.market, view.contracts, request);
+        if (!entry) co_return std::unexpected(std::move(entry.error()));
+        entries.push_back(std::move(*entry));
+    }
+    std::string description = "Place batch order for " + platform::text::debug(requests);
+    auto address = view.connection.url(futures_path(view.market, "/batch_orders"));
+    std::optional<Value> payload(Value(std::move(entries)));
+    auto reply = co_await send(view.connection, HttpMethod::Post, std::move(address), std::move(payload),
+                               "place_batch_order", std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    KN_LOG_DEBUG(view.market.target, "Full response {}", platform::text::display(*reply));
+    auto listed = read_answer<std::vector<Value>>(*reply, "palce batch order");
+    if (!listed) co_return std::unexpected(std::move(listed.error()));
+    const auto document = platform::json::parse(reply->content);  // reads: it read as a list
+    for (const auto entry : document->root()) outcomes.push_back(batch_outcome(entry, view));
+    co_return outcomes;
+}
+
+Task<UnifiedOrder<models::ReplaceOrderResult>> replace_order(MarketView view,
+                                                             zq_core::domain::ReplaceOrderRequest request) {
+    if (!view.market.amendments) {
+        co_return std::unexpected(
+            GeneralError(platform::text::debug(view.market.exchange) + " does not support replace_order"));
+    }
+    auto body = amend_body(view.contracts, request);
+    if (!body) co_return std::unexpected(std::move(body.error()));
+    auto path = order_path(view.market, request.order_id.to_string());
+    if (!path) co_return std::unexpected(std::move(path.error()));
+    std::string description = "Replace order for " + platform::text::debug(request);
+    std::optional<Value> payload(std::move(*body));
+    auto address = view.connection.url(*path);
+    auto reply = co_await send(view.connection, HttpMethod::Put, std::move(address), std::move(payload),
+                               "replace_order", std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto record = read_answer<models::ReplaceOrderResult>(*reply);
+    if (!record) co_return std::unexpected(std::move(record.error()));
+    co_return models::to_unified_order(*record, view.market.exchange, view.symbols);
+}
+
+Task<UnifiedOrder<models::CancelOrderResult>> cancel_order(MarketView view,
+                                                           zq_core::domain::CancelOrderRequest request) {
+    auto path = order_path(view.market, request.order_id.to_string());
+    if (!path) co_return std::unexpected(std::move(path.error()));
+    const QueryParams params{{"settle", std::string(view.market.settle)}};
+    std::optional<Value> no_body;
+    auto address = view.connection.url(*path, &params);
+    std::string description = "Cancel order";
+    auto reply = co_await send(view.connection, HttpMethod::Delete, std::move(address), std::move(no_body),
+                               "cancel_order", std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto record = read_answer<models::CancelOrderResult>(*reply);
+    if (!record) co_return std::unexpected(std::move(record.error()));
+    co_return models::to_unified_order(*record, view.market.exchange, view.symbols);
+}
+
+Task<void> cancel_all_orders(MarketView view, CurrencyPair symbol,
+                             std::optional<zq_core::domain::ExtraParams> extra_params) {
+    if (!view.market.cancel_all) {
+        co_return std::unexpected(
+            GeneralError(platform::text::debug(view.market.exchange) + " has yet to implement cancel_all_orders"));
+    }
+    QueryParams params{{"contract", contract_name(symbol)}, {"settle", std::string(view.market.settle)}};
+    if (extra_params) {
+        if (const auto side = extra_params->find("side"); side != extra_params->end()) {
+            params.emplace("side", side->second);
+        }
+    }
+    std::optional<Value> no_body;
+    auto address = view.connection.url(futures_path(view.market, "/orders"), &params);
+    std::string description = "Cancel all order";
+    auto reply = co_await send(view.connection, HttpMethod::Delete, std::move(address), std::move(no_body),
+                               "cancel_all_orders", std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    co_return Result<void>{};
+}
+
+Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
+    MarketView view, std::optional<CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params) {
+    if (!symbol) co_return std::unexpected(GeneralError("Symbol is required!"));
+    QueryParams params{{"contract", contract_name(*symbol)}, {"status", "open"}};
+    if (extra_params) {
+        for (const std::string_view key : {"limit", "page", "offset", "last_id"}) {
+            if (const auto found = extra_params->find(std::string(key)); found != extra_params->end()) {
+                params.emplace(std::string(key), found->second);
+            }
+        }
+    }
+    std::optional<Value> no_body;
+    auto address = view.connection.url(futures_path(view.market, "/orders"), &params);
+    std::string description = "Get all open order";
+    auto reply = co_await send(view.connection, HttpMethod::Get, std::move(address), std::move(no_body),
+                               "get_open_orders", std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto records = read_answer<std::vector<models::GetOrderResult>>(*reply);
+    if (!records) co_return std::unexpected(std::move(records.error()));
+    std::vector<UnifiedOrder<models::GetOrderResult>> orders;
+    orders.reserve(records->size());
+    for (const auto& record : *records) {
+        auto order = models::to_unified_order(record, view.market.exchange, view.symbols);
+        if (!order) co_return std::unexpected(std::move(order.error()));
+        orders.push_back(std::move(*order));
+    }
+    co_return orders;
+}
+
+Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(MarketView view) {
+    if (!view.market.positions) {
+        co_return std::unexpected(GeneralError(platform::text::display(view.market.exchange) +
+                                               " API does not support get open positions yet!"));
+    }
+    std::optional<Value> no_body;
+    auto address = view.connection.url(futures_path(view.market, "/positions"));
+    std::string description = "Get open positions";
+    auto reply = co_await send(view.connection, HttpMethod::Get, std::move(address), std::move(no_body),
+                               "get_open_positions", std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto records = read_answer<models::PositionList>(*reply);
+    if (!records) co_return std::unexpected(std::move(records.error()));
+    std::vector<zq_core::domain::UnifiedPosition> positions;
+    for (const auto& record : *records) {
+        auto position = models::to_unified_position(record, view.market.exchange, view.contracts);
+        if (!position) co_return std::unexpected(std::move(position.error()));
+        if (*position) positions.push_back(std::move(**position));
+    }
+    co_return positions;
+}
+
+Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(MarketView view) {
+    std::optional<Value> no_body;
+    auto address = view.connection.cross_margin_url("/api/v4/margin/cross/accounts");
+    std::string description = "Get wallet balance";
+    auto reply = co_await send(view.connection, HttpMethod::Get, std::move(address), std::move(no_body),
+                               "get_account_balance", std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto account = read_answer<models::MarginAccountBalanceResultResponse>(*reply);
+    if (!account) co_return std::unexpected(std::move(account.error()));
+    co_return models::to_unified_balance(*account);
+}
+
+Task<models::SymbolInfoResult> get_fundingrate_info(const Connection& connection, const FuturesMarket& market,
+                                                    std::optional<CurrencyPair> symbol) {
+    std::string segment;
+    if (symbol) zq_core::utils::append_percent_encoded(segment, contract_name(*symbol));
+    std::optional<Value> no_body;
+    auto address = connection.url(futures_path(market, "/contracts/" + segment));
+    std::string description = "Get Exchange Info";
+    auto reply = co_await send(connection, HttpMethod::Get, std::move(address), std::move(no_body),
+                               "get_fundingrate_info", std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    co_return read_answer<models::SymbolInfoResult>(*reply);
+}
+
+Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(MarketView view, CurrencyPair symbol) {
+    std::optional<CurrencyPair> pair(symbol);
+    auto contract = co_await get_fundingrate_info(view.connection, view.market, std::move(pair));
+    if (!contract) co_return std::unexpected(std::move(contract.error()));
+    constexpr auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() / 1000);
+    if (contract->funding_next_apply > limit) {
+        co_return std::unexpected(
+            GeneralError("funding_next_apply out of range: " + std::to_string(contract->funding_next_apply)));
+    }
+    auto time = zq_core::utils::datetime_from_millis(static_cast<std::int64_t>(contract->funding_next_apply) * 1000);
+    if (!time) co_return std::unexpected(std::move(time.error()));
+    zq_core::domain::UnifiedFundingRate rate;
+    rate.symbol = std::move(symbol);
+    rate.funding_rate = contract->funding_rate;
+    rate.next_funding_time = *time;
+    rate.mark_price = contract->mark_price;
+    rate.index_price = contract->index_price;
+    rate.exchange = view.market.exchange;
+    co_return rate;
+}
+
+}  // namespace ri_vevizidav::gateio

@@ -1,0 +1,86 @@
+#pragma once
+
+// The operations of the Gate.io futures clients, each over one market's view (its connection, its row and its two
+// contract tables): every order checked and its body built (order_body.h) before anything is sent, then sent on the
+// connection; each answer is logged at DEBUG under the market's target ("Raw response from [<operation>]: ...")
+// and read, an answer that does not read failing with "Unable to parse order: " and the reader's error in its debug
+// form, Error("…", line: L, column: C). Parameters of GET and DELETE travel in the query, which is signed; a DELETE
+// carries no body. Order ids and contract names in paths are percent-encoded; an empty id, "." or ".." is refused.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ri_vevizidav/gateio/models/account_conversion.h"
+#include "ri_vevizidav/gateio/models/contract.h"
+#include "ri_vevizidav/gateio/models/order_conversion.h"
+#include "ri_vevizidav/gateio/rest/connection.h"
+#include "zq_core/client/rest/symbol_tables.h"
+#include "zq_core/domain/currency_pair.h"
+#include "zq_core/domain/exchange_error.h"
+#include "zq_core/domain/market_data.h"
+#include "zq_core/domain/order_request.h"
+#include "zq_core/domain/unified_account.h"
+#include "zq_core/domain/unified_order.h"
+
+namespace ri_vevizidav::gateio {
+
+// The answer's body as T, or "Unable to parse <what>: Error(\"…\", line: L, column: C)".
+template <class T>
+Result<T> read_answer(const RestResponse& reply, std::string_view what = "order") {
+    return zq_core::client::rest::read_body<T>(reply, what, zq_core::client::rest::ReasonCut::WholeDebug);
+}
+
+// What an operation reads of its client.
+struct MarketView {
+    const Connection& connection;
+    const FuturesMarket& market;
+    const models::ContractTable& contracts;
+    const zq_core::client::rest::UnifiedSymbolTable& symbols;
+};
+
+template <class Entry>
+using BatchOutcomes = std::vector<std::expected<zq_core::domain::UnifiedOrder<Entry>, zq_core::domain::ExchangeError>>;
+
+// POST "/orders", or "/price_orders" for a stop type; a trigger order is answered with its id, and its unified
+// order carries that id with the request's pair, side, type, price and quantity.
+Task<models::PlacedUnifiedOrder> place_order(MarketView view, zq_core::domain::OrderRequest request);
+
+// POST "/batch_orders": one outcome per entry of the answer, by its "succeeded" (a refused entry is its label's
+// error). Every entry is checked before anything is sent; an empty list sends nothing.
+Task<BatchOutcomes<models::CreateOrderResult>> place_batch_order(MarketView view,
+                                                                 std::vector<zq_core::domain::OrderRequest> requests);
+
+// PUT "/orders/<id>" with size and price.
+Task<zq_core::domain::UnifiedOrder<models::ReplaceOrderResult>> replace_order(
+    MarketView view, zq_core::domain::ReplaceOrderRequest request);
+
+// DELETE "/orders/<id>?settle=<settle>".
+Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(
+    MarketView view, zq_core::domain::CancelOrderRequest request);
+
+// DELETE "/orders?contract=…&settle=…" with the extra "side" when given; the answer is not read.
+Task<void> cancel_all_orders(MarketView view, zq_core::domain::CurrencyPair symbol,
+                             std::optional<zq_core::domain::ExtraParams> extra_params);
+
+// GET "/orders?contract=…&status=open" with the extras "limit", "offset", "last_id" and "page": one page, paging
+// with the caller. "Symbol is required!" without a pair.
+Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
+    MarketView view, std::optional<zq_core::domain::CurrencyPair> symbol,
+    std::optional<zq_core::domain::ExtraParams> extra_params);
+
+// GET "/positions": every position Gate.io lists (empty ones as Closed).
+Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(MarketView view);
+
+// GET "/api/v4/margin/cross/accounts" on the cross-margin host.
+Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(MarketView view);
+
+// GET "/contracts/<name>" ("/contracts/" without a pair).
+Task<models::SymbolInfoResult> get_fundingrate_info(const Connection& connection, const FuturesMarket& market,
+                                                    std::optional<zq_core::domain::CurrencyPair> symbol);
+
+// The contract's funding rate, mark and index prices and next funding time, for the requested pair.
+Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(MarketView view, zq_core::domain::CurrencyPair symbol);
+
+}  // namespace ri_vevizidav::gateio

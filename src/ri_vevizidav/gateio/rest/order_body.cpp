@@ -1,0 +1,153 @@
+#include "ri_vevizidav/gateio/rest/order_body.h"
+
+#include <cctype>
+#include <cmath>
+#include <string_view>
+
+#include "platform/text/debug.h"
+#include "platform/text/float.h"
+#include "ri_vevizidav/gateio/models/contract_conversion.h"
+#include "zq_core/utils/uri_query_builder.h"
+
+namespace ri_vevizidav::gateio {
+
+using platform::json::Value;
+using zq_core::domain::OrderRequest;
+using zq_core::domain::OrderSide;
+using zq_core::domain::OrderTypeKind;
+
+namespace {
+
+GeneralError not_offered(const FuturesMarket& market, std::string_view what) {
+    return GeneralError(platform::text::debug(market.exchange) + std::string(what));
+}
+
+Result<void> check_finite(std::string_view what, double value) {
+    if (std::isfinite(value)) return {};
+    return std::unexpected(GeneralError("The " + std::string(what) + " is invalid: " + platform::text::debug(value)));
+}
+
+std::string lower(std::string_view text) {
+    std::string out;
+    for (const char c : text) out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return out;
+}
+
+std::string time_in_force(const OrderRequest& request) {
+    if (request.order_type.kind == OrderTypeKind::Market) return "ioc";
+    if (request.post_only || request.order_type.kind == OrderTypeKind::LimitMaker) return "poc";
+    return lower(platform::text::debug(request.time_in_force));
+}
+
+bool priced(OrderTypeKind kind) { return kind == OrderTypeKind::Limit || kind == OrderTypeKind::LimitMaker; }
+
+Result<void> refuse_unsent(const FuturesMarket& market, const OrderRequest& request) {
+    const auto kind = request.order_type.kind;
+    if (kind == OrderTypeKind::BlockTrade || kind == OrderTypeKind::BlockTradeLimit ||
+        (request.order_type.is_stop() && !market.trigger_orders)) {
+        return std::unexpected(
+            not_offered(market, " does not support order type " + std::string(zq_core::domain::name(kind))));
+    }
+    if (request.extra_params) {
+        for (const std::string_view key : {"takeProfit", "stopLoss"}) {
+            if (request.extra_params->contains(std::string(key))) {
+                return std::unexpected(
+                    not_offered(market, " does not support " + std::string(key) + ": the order is not placed"));
+            }
+        }
+    }
+    if (auto ok = check_finite("quantity", request.quantity); !ok) return ok;
+    if (priced(kind) || kind == OrderTypeKind::StopLimit) {
+        if (auto ok = check_finite("price", request.price); !ok) return ok;
+    }
+    if (request.order_type.is_stop()) return check_finite("trigger price", request.order_type.trigger_price);
+    return {};
+}
+
+Value plain_order(const ContractOrder& order, const FuturesMarket& market, const OrderRequest& request) {
+    Value::Object body{
+        {"contract", Value(order.contract)},
+        {"size", Value(static_cast<double>(order.count))},
+        {"price", Value(priced(request.order_type.kind) ? request.price : 0.0)},
+        {"settle", Value(std::string(market.settle))},
+        {"tif", Value(time_in_force(request))},
+        {"reduce_only", Value(request.reduce_only)},
+    };
+    if (request.reduce_only) body.emplace("close", Value(false));
+    if (request.client_order_id) body.emplace("text", Value(request.client_order_id->to_string()));
+    return Value(std::move(body));
+}
+
+Value trigger_order(const ContractOrder& order, const OrderRequest& request) {
+    const bool limit = request.order_type.kind == OrderTypeKind::StopLimit;
+    Value::Object initial{
+        {"contract", Value(order.contract)},
+        {"price", Value(limit ? platform::text::float_display(request.price) : std::string("0"))},
+        {"size", Value(order.count)},
+        {"tif", Value("ioc")},
+    };
+    if (request.reduce_only) initial.emplace("reduce_only", Value(true));
+    const bool up = request.order_type.trigger_direction == zq_core::domain::Direction::Up;
+    Value::Object trigger{
+        {"price", Value(platform::text::float_display(request.order_type.trigger_price))},
+        {"price_type", Value(std::int64_t{2})},
+        {"rule", Value(std::int64_t{up ? 1 : 2})},
+        {"strategy_type", Value(std::int64_t{0})},
+    };
+    return Value(Value::Object{{"initial", Value(std::move(initial))}, {"trigger", Value(std::move(trigger))}});
+}
+
+}  // namespace
+
+Result<ContractOrder> checked_contract_order(const models::ContractTable& contracts,
+                                             const zq_core::domain::CurrencyPair& pair, OrderSide side,
+                                             double quantity) {
+    std::string contract = contract_name(pair);
+    const auto found = contracts.find(contract);
+    if (found == contracts.end()) {
+        return std::unexpected(GeneralError("This currency pair is invalid: " + platform::text::debug(pair)));
+    }
+    const models::SymbolInfoResult& info = found->second;
+    if (!(quantity >= info.quanto_multiplier)) {
+        return std::unexpected(
+            GeneralError("The quantity is invalid: " + platform::text::debug(quantity) +
+                         ", quantity must be greater: " + platform::text::debug(info.quanto_multiplier)));
+    }
+    auto count = models::contract_count(quantity, info.quanto_multiplier, contract);
+    if (!count) return std::unexpected(std::move(count.error()));
+    const auto n = static_cast<std::uint64_t>(*count);
+    if (n < info.order_size_min || n > info.order_size_max) {
+        return std::unexpected(
+            GeneralError("The quote amount is invalid: " + platform::text::debug(static_cast<double>(*count)) +
+                         ", quote amount must be greater: " + std::to_string(info.order_size_min)));
+    }
+    return ContractOrder{std::move(contract), side == OrderSide::Sell ? -*count : *count};
+}
+
+Result<Value> order_body(const FuturesMarket& market, const models::ContractTable& contracts,
+                         const OrderRequest& request) {
+    if (auto ok = refuse_unsent(market, request); !ok) return std::unexpected(std::move(ok.error()));
+    auto order = checked_contract_order(contracts, request.currency_pair, request.side, request.quantity);
+    if (!order) return std::unexpected(std::move(order.error()));
+    if (request.order_type.is_stop()) return trigger_order(*order, request);
+    return plain_order(*order, market, request);
+}
+
+Result<Value> amend_body(const models::ContractTable& contracts, const zq_core::domain::ReplaceOrderRequest& request) {
+    if (auto ok = check_finite("quantity", request.quantity); !ok) return std::unexpected(std::move(ok.error()));
+    if (auto ok = check_finite("price", request.price); !ok) return std::unexpected(std::move(ok.error()));
+    auto order = checked_contract_order(contracts, request.currency_pair, request.side, request.quantity);
+    if (!order) return std::unexpected(std::move(order.error()));
+    return Value(Value::Object{{"size", Value(static_cast<double>(order->count))}, {"price", Value(request.price)}});
+}
+
+Result<std::string> order_id_segment(const std::string& id) {
+    if (id.empty() || id == "." || id == "..") {
+        return std::unexpected(GeneralError("Invalid order id: " + platform::text::debug(id)));
+    }
+    std::string segment;
+    zq_core::utils::append_percent_encoded(segment, id);
+    return segment;
+}
+
+}  // namespace ri_vevizidav::gateio

@@ -1,0 +1,54 @@
+#pragma once
+
+// The bodies of Gate.io futures orders, built and checked before anything is sent:
+//
+// - the pair must name a loaded contract ("BTC_USDT"; "This currency pair is invalid: <pair>"), the quantity must
+//   reach one contract ("The quantity is invalid: <quantity>, quantity must be greater: <multiplier>"), and the
+//   contract count (contract_count) must lie within the contract's size limits ("The quote amount is invalid:
+//   <count>, quote amount must be greater: <minimum>", whichever limit was broken); sells count negative;
+// - prices and quantities that are not finite, the block-trade types ("<Exchange> does not support order type
+//   <type>") and a take-profit or stop-loss among the extras (Gate.io's futures orders have no such fields) are
+//   refused;
+// - a plain order: contract, size, price (the request's for Limit and LimitMaker, 0 otherwise), "settle", "tif"
+//   ("ioc" for Market, "poc" for LimitMaker or post-only, else the time in force's lower-case text), "reduce_only",
+//   "close" false when reduce-only, "text" the client order id;
+// - a trigger order (StopMarket, StopLimit): "initial" (contract, price "0" or the limit price, signed count, "ioc",
+//   "reduce_only" when reduce-only) and "trigger" (trigger price, price_type 2, rule 1 up / 2 down,
+//   strategy_type 0); its client order id is not sent (Gate.io's trigger text is no client id);
+// - an amendment: size and price.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/json/free_value.h"
+#include "ri_vevizidav/gateio/models/account_conversion.h"
+#include "ri_vevizidav/gateio/rest/market.h"
+#include "zq_core/domain/order_request.h"
+
+namespace ri_vevizidav::gateio {
+
+// The contract a pair names: base, "_", quote, as given (BTC/USDT: BTC_USDT).
+inline std::string contract_name(const zq_core::domain::CurrencyPair& pair) { return pair.base + "_" + pair.quote; }
+
+// A checked order's contract and signed contract count.
+struct ContractOrder {
+    std::string contract;
+    std::int64_t count = 0;
+};
+
+Result<ContractOrder> checked_contract_order(const models::ContractTable& contracts,
+                                             const zq_core::domain::CurrencyPair& pair, zq_core::domain::OrderSide side,
+                                             double quantity);
+
+// The body of a placement: a plain order, or for a stop type a trigger order (the market's row allowing).
+Result<platform::json::Value> order_body(const FuturesMarket& market, const models::ContractTable& contracts,
+                                         const zq_core::domain::OrderRequest& request);
+
+Result<platform::json::Value> amend_body(const models::ContractTable& contracts,
+                                         const zq_core::domain::ReplaceOrderRequest& request);
+
+// The path segment of an order id: refused when empty, "." or ".." ("Invalid order id: <id in debug form>");
+// percent-encoded otherwise.
+Result<std::string> order_id_segment(const std::string& id);
+
+}  // namespace ri_vevizidav::gateio

@@ -1,0 +1,136 @@
+// The factory's Gate.io markets: every unified operation of each market through create_rest_client, a row per
+// market, and the symbol information the local trader loads.
+
+#include "market_table.h"
+#include "support/gateio_stand_in.h"
+#include "support/request_parts.h"
+
+namespace {
+
+using namespace ri_vevizidav::client;
+using namespace zq_core::domain;
+using factory_test::run;
+
+ExchangeCredentials account(Exchange exchange) {
+    return ExchangeCredentials::make(exchange, Environment::Mainnet, "gateio-key", "gateio-secret");
+}
+
+const std::string prefix = "An error occurred while calling the exchange's rest API: ";
+
+TEST(GateIoFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
+    auto& gate = shared().gateio;
+    const auto bad_before = gate.bad_signatures();
+    factory_test::walk_markets({
+        {account(Exchange::GateIoLinear),
+         new_string_cache(100),
+         "gateio-linear_contract",
+         {},
+         [&](const UnifiedRestClient& c) {
+             EXPECT_EQ(run([&] { return c.base_url(); }), "fx-api.gateio.ws");
+             OrderRequest order;
+             order.currency_pair = CurrencyPair("BTC", "USDT");
+             order.order_type = OrderType::limit();
+             order.quantity = 0.0003;
+             order.price = 27000;
+             order.client_order_id = ClientOrderId("t-f1");
+             auto placed = run([&] { return c.place_order(order); });
+             ASSERT_TRUE(placed) << placed.error().to_string();
+             EXPECT_EQ(placed->exchange, Exchange::GateIoLinear);
+             EXPECT_EQ(*placed->orig.find("text")->if_string(), "t-f1");
+             const std::string id = placed->exchange_order_id.value;
+
+             ReplaceOrderRequest amend;
+             amend.currency_pair = order.currency_pair;
+             amend.quantity = 0.0005;
+             amend.price = 27100;
+             amend.order_id = ExchangeOrderId(id);
+             auto amended = run([&] { return c.replace_order(amend); });
+             ASSERT_TRUE(amended) << amended.error().to_string();
+             auto open = run([&] { return c.get_open_orders(order.currency_pair, std::nullopt); });
+             ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().to_string());
+             EXPECT_EQ((*open)[0].price, 27100.0);
+             EXPECT_DOUBLE_EQ((*open)[0].quantity, 0.0005);
+             auto cancelled = run([&] { return c.cancel_order({order.currency_pair, ExchangeOrderId(id), {}}); });
+             ASSERT_TRUE(cancelled) << cancelled.error().to_string();
+             EXPECT_NE(cancelled->orig.find("status"), nullptr);
+
+             // A sell stop-loss goes out as a trigger order with rule 2 and "reduce_only".
+             OrderRequest stop = order;
+             stop.order_type = OrderType::stop_market(Direction::Down, 25000);
+             stop.side = OrderSide::Sell;
+             stop.reduce_only = true;
+             ASSERT_TRUE(run([&] { return c.place_order(stop); }));
+             const auto trigger = platform::json::from_str<platform::json::Value>(
+                 gate.requests("/api/v4/futures/usdt/price_orders").back().body);
+             ASSERT_TRUE(trigger);
+             EXPECT_EQ(trigger->find("trigger")->find("rule")->if_number()->as_f64(), 2);
+             EXPECT_TRUE(*trigger->find("initial")->find("reduce_only")->if_bool());
+
+             // A batch with a refused entry: the placed orders beside that entry's error.
+             gate.refuse_contract("ETH_USDT");
+             OrderRequest refused = order;
+             refused.currency_pair = CurrencyPair("ETH", "USDT");
+             refused.quantity = 0.01;
+             OrderRequest second = order;
+             second.client_order_id = ClientOrderId("t-f2");
+             auto batch = run([&] { return c.place_batch_order({order, refused, second}); });
+             ASSERT_TRUE(batch && batch->size() == 3) << (batch ? "" : batch.error().to_string());
+             EXPECT_TRUE((*batch)[0] && (*batch)[2] && !(*batch)[1]);
+
+             // Cancel-all of one side: in the signed query, no body.
+             ASSERT_TRUE(run([&] {
+                 return c.cancel_all_orders(CancelAllOrdersRequest{order.currency_pair, ExtraParams{{"side", "bid"}}});
+             }));
+             const auto all = gate.requests("/api/v4/futures/usdt/orders").back();
+             EXPECT_EQ(all.target, "/api/v4/futures/usdt/orders?contract=BTC_USDT&settle=usdt&side=bid");
+             EXPECT_TRUE(all.body.empty());
+
+             auto positions = run([&] { return c.get_open_positions(std::nullopt, std::nullopt); });
+             ASSERT_TRUE(positions && positions->size() == 1) << (positions ? "" : positions.error().to_string());
+             auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
+             ASSERT_TRUE(balances) << balances.error().to_string();
+             EXPECT_EQ(balances->front().exchange, Exchange::GateIoSpot);
+             auto symbols = run([&] { return c.find_symbol_info(CurrencyPair("BTC", "USDT"), std::nullopt); });
+             ASSERT_TRUE(symbols && symbols->size() == 1);
+             auto rate = run([&] { return c.get_funding_rate(order.currency_pair); });
+             ASSERT_TRUE(rate) << rate.error().to_string();
+             EXPECT_EQ(rate->exchange, Exchange::GateIoLinear);
+
+             const std::size_t sent = gate.requests().size();
+             EXPECT_EQ(
+                 run([&] { return c.get_order_book_snapshot(order.currency_pair, std::nullopt); }).error().to_string(),
+                 prefix + "GateIoLinear does not support get_order_book_snapshot");
+             EXPECT_EQ(run([&] { return c.replace_batch_order({amend}); }).error().to_string(),
+                       prefix + "GateIoLinear has yet to implement replace_batch_order");
+             EXPECT_EQ(run([&] { return c.cancel_batch_order({}); }).error().to_string(),
+                       prefix + "GateIoLinear has yet to implement cancel_batch_order");
+             OrderRequest block = order;
+             block.order_type = OrderType::block_trade();
+             EXPECT_EQ(run([&] { return c.place_order(block); }).error().to_string(),
+                       prefix + "GateIoLinear does not support order type BlockTrade");
+             EXPECT_EQ(gate.requests().size(), sent);
+         }},
+    });
+    EXPECT_EQ(gate.bad_signatures(), bad_before);
+}
+
+TEST(GateIoFactory, SymbolInfoComesFromTheStandInAndDemoIsRefused) {
+    auto& gate = shared().gateio;
+    const auto before = gate.requests("/api/v4/futures/usdt/contracts").size();
+    auto info = run(
+        [&] { return get_symbol_info(Exchange::GateIoLinear, CurrencyPair("BTC", "USDT"), new_string_cache(100)); });
+    ASSERT_TRUE(info) << info.error().message();
+    EXPECT_DOUBLE_EQ(info->min_qty, 0.0001);
+    EXPECT_EQ(info->tick_size, 0.5);
+    EXPECT_EQ(gate.requests("/api/v4/futures/usdt/contracts").size(), before + 1);
+    EXPECT_TRUE(support::header_of(gate.requests("/api/v4/futures/usdt/contracts").back(), "SIGN").empty());
+    auto demo = run([&] {
+        return create_rest_client(ExchangeCredentials::make(Exchange::GateIoLinear, Environment::Demo),
+                                  new_string_cache(1));
+    });
+    ASSERT_FALSE(demo);
+    EXPECT_EQ(demo.error().message(), "not implemented: Demo environment is not supported on GateIO");
+    EXPECT_EQ(gate.requests("/api/v4/futures/usdt/contracts").size(), before + 1);
+}
+
+}  // namespace

@@ -1,0 +1,377 @@
+#include "support/gateio_stand_in.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "platform/json/json.h"
+#include "platform/text/float.h"
+#include "support/fixtures.h"
+#include "support/request_parts.h"
+
+namespace support {
+
+namespace json = platform::json;
+
+namespace {
+
+std::string hex(const unsigned char* bytes, std::size_t size) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < size; ++i) {
+        out.push_back(digits[bytes[i] >> 4]);
+        out.push_back(digits[bytes[i] & 0x0f]);
+    }
+    return out;
+}
+
+json::Value parse_value(std::string_view text) {
+    auto value = json::from_str<json::Value>(text);
+    return value ? std::move(*value) : json::Value();
+}
+
+json::Value fixture_value(std::string_view relative) {
+    const auto text = read_fixture(relative);
+    return text ? parse_value(*text) : json::Value();
+}
+
+ScriptedResponse json_response(unsigned status, std::string body) {
+    ScriptedResponse response;
+    response.status = status;
+    response.headers = {{"Content-Type", "application/json"}};
+    response.body = std::move(body);
+    return response;
+}
+
+ScriptedResponse label_answer(unsigned status, std::string_view label, std::string_view message) {
+    json::Value::Object body{{"label", json::Value(label)}, {"message", json::Value(message)}};
+    return json_response(status, json::to_string(json::Value(std::move(body))));
+}
+
+std::string text_of(const json::Value& object, std::string_view key) {
+    const json::Value* found = object.find(key);
+    if (found == nullptr) return {};
+    if (const auto* text = found->if_string()) return *text;
+    return {};
+}
+
+double number_of(const json::Value& object, std::string_view key) {
+    const json::Value* found = object.find(key);
+    if (found == nullptr || found->if_number() == nullptr) return 0;
+    return found->if_number()->as_f64();
+}
+
+bool fresh_seconds(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    const long long sent = std::atoll(text.c_str());
+    const long long now = static_cast<long long>(std::time(nullptr));
+    return std::llabs(now - sent) <= 60;
+}
+
+// "%2F" and the like back to their bytes.
+std::string percent_decoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string gateio_signature(std::string_view secret, std::string_view method, std::string_view path,
+                             std::string_view query, std::string_view body, std::string_view timestamp) {
+    unsigned char body_digest[EVP_MAX_MD_SIZE];
+    unsigned int body_size = 0;
+    EVP_Digest(body.data(), body.size(), body_digest, &body_size, EVP_sha512(), nullptr);
+    std::string message;
+    message.append(method).append("\n").append(path).append("\n").append(query).append("\n");
+    message.append(hex(body_digest, body_size)).append("\n").append(timestamp);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    HMAC(EVP_sha512(), secret.data(), static_cast<int>(secret.size()),
+         reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &size);
+    return hex(digest, size);
+}
+
+struct GateIoStandIn::State {
+    struct Order {
+        std::uint64_t id = 0;
+        std::string contract;
+        double size = 0;
+        double price = 0;
+        std::string tif;
+        std::string text;
+        bool reduce_only = false;
+    };
+
+    mutable std::mutex mutex;
+    std::string api_key;
+    std::string api_secret;
+    json::Value::Array contracts;
+    std::vector<std::string> refused;
+    std::map<std::string, std::deque<GateIoFailure>> failures;
+    std::vector<Order> orders;
+    std::uint64_t next_id = 58000;
+    std::size_t bad_signatures = 0;
+
+    std::optional<ScriptedResponse> authentication_refusal(const RecordedRequest& request, const std::string& path,
+                                                           const std::string& query) {
+        const std::string key = header_of(request, "KEY");
+        const std::string timestamp = header_of(request, "Timestamp");
+        const std::string sign = header_of(request, "SIGN");
+        std::optional<ScriptedResponse> refusal;
+        if (key != api_key) {
+            refusal = label_answer(401, "INVALID_KEY", "Invalid key provided");
+        } else if (!fresh_seconds(timestamp)) {
+            refusal = label_answer(401, "REQUEST_EXPIRED", "gap between request Timestamp and server time too large");
+        } else if (sign != gateio_signature(api_secret, request.method, path, query, request.body, timestamp)) {
+            refusal = label_answer(401, "INVALID_SIGNATURE", "Signature mismatch");
+        }
+        if (refusal) ++bad_signatures;
+        return refusal;
+    }
+
+    const json::Value* contract(std::string_view name) const {
+        for (const auto& c : contracts) {
+            if (text_of(c, "name") == name) return &c;
+        }
+        return nullptr;
+    }
+    bool is_refused(const std::string& name) const {
+        return contract(name) == nullptr || std::find(refused.begin(), refused.end(), name) != refused.end();
+    }
+
+    // An order in the shape of the recorded placement answer.
+    static json::Value order_record(const Order& o, std::string_view status) {
+        json::Value record = fixture_value("gateio/futures/orders.create.response.json");
+        if (auto* object = record.if_object()) {
+            (*object)["id"] = json::Value(o.id);
+            (*object)["contract"] = json::Value(o.contract);
+            (*object)["size"] = json::Value(static_cast<std::int64_t>(o.size));
+            (*object)["left"] = json::Value(static_cast<std::int64_t>(o.size));
+            (*object)["price"] = json::Value(platform::text::float_display(o.price));
+            (*object)["tif"] = json::Value(o.tif);
+            (*object)["text"] = json::Value(o.text);
+            (*object)["is_reduce_only"] = json::Value(o.reduce_only);
+            (*object)["status"] = json::Value(status);
+            if (status == "open") {
+                object->erase("finish_time");
+                object->erase("finish_as");
+            }
+        }
+        return record;
+    }
+
+    Order from_body(const json::Value& body) {
+        Order o;
+        o.id = next_id++;
+        o.contract = text_of(body, "contract");
+        o.size = number_of(body, "size");
+        o.price = number_of(body, "price");
+        o.tif = text_of(body, "tif");
+        o.text = text_of(body, "text");
+        const json::Value* reduce = body.find("reduce_only");
+        o.reduce_only = reduce != nullptr && reduce->if_bool() != nullptr && *reduce->if_bool();
+        return o;
+    }
+
+    Order* find(std::uint64_t id) {
+        for (auto& o : orders) {
+            if (o.id == id) return &o;
+        }
+        return nullptr;
+    }
+
+    ScriptedResponse place(const json::Value& body) {
+        const std::string name = text_of(body, "contract");
+        if (is_refused(name)) return label_answer(400, "INSUFFICIENT_AVAILABLE", "balance not enough");
+        Order o = from_body(body);
+        orders.push_back(o);
+        return json_response(201, json::to_string(order_record(o, "open")));
+    }
+
+    ScriptedResponse place_batch(const json::Value& body) {
+        json::Value::Array answer;
+        if (const auto* items = body.if_array()) {
+            for (const auto& item : *items) {
+                if (is_refused(text_of(item, "contract"))) {
+                    json::Value::Object refused_entry{{"succeeded", json::Value(false)},
+                                                      {"label", json::Value("INSUFFICIENT_AVAILABLE")},
+                                                      {"detail", json::Value("balance not enough")}};
+                    answer.emplace_back(std::move(refused_entry));
+                    continue;
+                }
+                Order o = from_body(item);
+                orders.push_back(o);
+                json::Value entry = order_record(o, "open");
+                (*entry.if_object())["succeeded"] = json::Value(true);
+                answer.push_back(std::move(entry));
+            }
+        }
+        return json_response(200, json::to_string(json::Value(std::move(answer))));
+    }
+
+    ScriptedResponse one_order(const std::string& method, const std::string& id_text, const json::Value& body) {
+        const std::string id = percent_decoded(id_text);
+        const bool numeric = !id.empty() && id.find_first_not_of("0123456789") == std::string::npos;
+        Order* o = numeric ? find(std::strtoull(id.c_str(), nullptr, 10)) : nullptr;
+        if (o == nullptr) return label_answer(404, "ORDER_NOT_FOUND", "Order not found");
+        if (method == "PUT") {
+            o->size = number_of(body, "size");
+            o->price = number_of(body, "price");
+            return json_response(200, json::to_string(order_record(*o, "open")));
+        }
+        const Order gone = *o;
+        orders.erase(orders.begin() + (o - orders.data()));
+        return json_response(200, json::to_string(order_record(gone, "finished")));
+    }
+
+    ScriptedResponse open_orders(const std::map<std::string, std::string>& query) {
+        json::Value::Array list;
+        for (const auto& o : orders) {
+            if (query.count("contract") && query.at("contract") == o.contract) list.push_back(order_record(o, "open"));
+        }
+        return json_response(200, json::to_string(json::Value(std::move(list))));
+    }
+
+    ScriptedResponse cancel_all(const std::map<std::string, std::string>& query) {
+        const std::string side = query.count("side") ? query.at("side") : "";
+        json::Value::Array gone;
+        std::erase_if(orders, [&](const Order& o) {
+            const bool matches = query.count("contract") && query.at("contract") == o.contract &&
+                                 (side.empty() || (side == "ask") == (o.size < 0));
+            if (matches) gone.push_back(order_record(o, "finished"));
+            return matches;
+        });
+        return json_response(200, json::to_string(json::Value(std::move(gone))));
+    }
+
+    ScriptedResponse answer(const RecordedRequest& request) {
+        std::lock_guard lock(mutex);
+        const auto mark = request.target.find('?');
+        const std::string path = request.target.substr(0, mark);
+        const std::string query = mark == std::string::npos ? "" : request.target.substr(mark + 1);
+        auto failure = failures.find(path);
+        if (failure != failures.end() && !failure->second.empty()) {
+            GateIoFailure f = std::move(failure->second.front());
+            failure->second.pop_front();
+            ScriptedResponse response = json_response(f.status, std::move(f.body));
+            if (f.stall) response.delay_before_head = std::chrono::seconds(60);
+            return response;
+        }
+        constexpr std::string_view futures = "/api/v4/futures/usdt";
+        const bool is_public =
+            path.rfind("/api/v4/futures/usdt/contracts", 0) == 0 && header_of(request, "SIGN").empty();
+        if (!is_public) {
+            if (auto refusal = authentication_refusal(request, path, query)) return std::move(*refusal);
+        }
+        if (request.method == "DELETE" && !request.body.empty()) {
+            return label_answer(400, "INVALID_REQUEST_BODY", "DELETE carries no body");
+        }
+        const auto params = query_of(request.target);
+        const json::Value body = parse_value(request.body);
+        if (path == std::string(futures) + "/contracts") {
+            return json_response(200, json::to_string(json::Value(contracts)));
+        }
+        if (path.rfind(std::string(futures) + "/contracts/", 0) == 0) {
+            const json::Value* found = contract(percent_decoded(path.substr(futures.size() + 11)));
+            if (found == nullptr) return label_answer(404, "CONTRACT_NOT_FOUND", "Contract not found");
+            return json_response(200, json::to_string(*found));
+        }
+        if (path == std::string(futures) + "/orders") {
+            if (request.method == "POST") return place(body);
+            if (request.method == "DELETE") return cancel_all(params);
+            return open_orders(params);
+        }
+        if (path.rfind(std::string(futures) + "/orders/", 0) == 0) {
+            return one_order(request.method, path.substr(futures.size() + 8), body);
+        }
+        if (path == std::string(futures) + "/price_orders") {
+            json::Value::Object id{{"id", json::Value(next_id++)}};
+            return json_response(201, json::to_string(json::Value(std::move(id))));
+        }
+        if (path == std::string(futures) + "/batch_orders") return place_batch(body);
+        if (path == std::string(futures) + "/positions") {
+            const auto text = read_fixture("gateio/futures/positions.response.json");
+            return json_response(200, text ? *text : std::string());
+        }
+        if (path == "/api/v4/margin/cross/accounts") {
+            const auto text = read_fixture("gateio/unified/accounts.response.json");
+            return json_response(200, text ? *text : std::string());
+        }
+        return label_answer(404, "NOT_FOUND", "no such path");
+    }
+};
+
+GateIoStandIn::GateIoStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
+    : server_(std::make_unique<HttpsStandIn>(ca)), state_(std::make_shared<State>()) {
+    state_->api_key = std::move(api_key);
+    state_->api_secret = std::move(api_secret);
+    const json::Value recorded = fixture_value("gateio/futures/contracts.usdt.response.json");
+    if (const auto* list = recorded.if_array(); list != nullptr && !list->empty()) {
+        state_->contracts = *list;
+        json::Value eth = list->front();
+        if (auto* object = eth.if_object()) {
+            (*object)["name"] = json::Value("ETH_USDT");
+            (*object)["quanto_multiplier"] = json::Value("0.01");
+            (*object)["order_price_round"] = json::Value("0.05");
+        }
+        state_->contracts.push_back(std::move(eth));
+    }
+    std::weak_ptr<State> weak = state_;
+    server_->set_responder([weak](const RecordedRequest& request) {
+        auto state = weak.lock();
+        if (!state) return ScriptedResponse{};
+        return state->answer(request);
+    });
+}
+
+GateIoStandIn::~GateIoStandIn() = default;
+
+std::string GateIoStandIn::origin() const { return server_->origin(); }
+std::string GateIoStandIn::host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
+
+void GateIoStandIn::fault_next(std::string path, AnswerFault fault) { server_->fault_next(std::move(path), fault); }
+
+void GateIoStandIn::fail_next(std::string path, GateIoFailure failure) {
+    std::lock_guard lock(state_->mutex);
+    state_->failures[std::move(path)].push_back(std::move(failure));
+}
+
+void GateIoStandIn::refuse_contract(std::string contract) {
+    std::lock_guard lock(state_->mutex);
+    state_->refused.push_back(std::move(contract));
+}
+
+std::vector<RecordedRequest> GateIoStandIn::requests(std::string_view path) const {
+    auto all = server_->requests();
+    if (path.empty()) return all;
+    std::erase_if(all, [&](const RecordedRequest& r) { return r.target.substr(0, r.target.find('?')) != path; });
+    return all;
+}
+
+std::size_t GateIoStandIn::bad_signatures() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->bad_signatures;
+}
+
+std::size_t GateIoStandIn::open_order_count() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->orders.size();
+}
+
+}  // namespace support

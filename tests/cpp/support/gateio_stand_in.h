@@ -1,0 +1,67 @@
+#pragma once
+
+// A local Gate.io v4 REST stand-in on loopback HTTPS (certificate from a TestCa), for the futures host and the
+// cross-margin (spot) host alike. It checks every signed request with its own implementation of Gate.io's documented
+// recipe (hex HMAC-SHA512 of method, path, query, hex SHA-512 of the body and the time, joined by "\n"), the key
+// and the time (decimal seconds within 60 s of now), answering {"label":"INVALID_SIGNATURE",…} with 401 on a
+// mismatch, and refuses a DELETE that carries a body. Requests without a key are served unsigned on the contract
+// paths (public data). It serves the USDT contracts (the recorded BTC_USDT contract and an ETH_USDT one made from it),
+// one contract, positions and the cross-margin account from recorded bodies (tests/fixtures/gateio), keeps the orders
+// placed (single, triggered, in batches), amended and cancelled so that the answers follow them, and refuses the
+// orders of a contract named by `refuse_contract` ("INSUFFICIENT_AVAILABLE"). Any path can be made to answer a
+// failure once.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/https_stand_in.h"
+#include "support/test_ca.h"
+
+namespace support {
+
+// One answer to give instead of the normal one.
+struct GateIoFailure {
+    unsigned status = 400;
+    std::string body;    // sent as it is
+    bool stall = false;  // no answer until the client leaves (or 60 s)
+};
+
+class GateIoStandIn {
+public:
+    GateIoStandIn(const TestCa& ca, std::string api_key, std::string api_secret);
+    ~GateIoStandIn();
+    GateIoStandIn(const GateIoStandIn&) = delete;
+    GateIoStandIn& operator=(const GateIoStandIn&) = delete;
+
+    // "https://127.0.0.1:<port>", and "127.0.0.1:<port>".
+    std::string origin() const;
+    std::string host() const;
+
+    // The next request on `path` (the target before "?") gets this answer.
+    void fail_next(std::string path, GateIoFailure failure);
+    // The next request on `path` is acted on as usual, then its answer goes wrong on the way back.
+    void fault_next(std::string path, AnswerFault fault);
+    // Orders for this contract are refused with "INSUFFICIENT_AVAILABLE" (single and batch entries).
+    void refuse_contract(std::string contract);
+
+    // Requests as received, all or those on one path (the target's part before "?").
+    std::vector<RecordedRequest> requests(std::string_view path = {}) const;
+    std::size_t bad_signatures() const;
+    std::size_t open_order_count() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<HttpsStandIn> server_;
+    std::shared_ptr<State> state_;
+};
+
+// Gate.io's signature: lower-case hex HMAC-SHA512(secret, method \n path \n query \n hex SHA-512(body) \n time).
+std::string gateio_signature(std::string_view secret, std::string_view method, std::string_view path,
+                             std::string_view query, std::string_view body, std::string_view timestamp);
+
+}  // namespace support
