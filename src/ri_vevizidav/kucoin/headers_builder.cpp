@@ -1,0 +1,48 @@
+#include "ri_vevizidav/kucoin/headers_builder.h"
+
+#include <openssl/crypto.h>
+
+#include "zq_core/utils/time.h"
+
+namespace ri_vevizidav::kucoin {
+
+using zq_core::client::rest::HeaderField;
+using zq_core::client::rest::HeaderList;
+using zq_core::client::rest::RequestToSign;
+
+HeadersBuilderKucoin::HeadersBuilderKucoin(KucoinMarket api_type, std::string api_key, std::string api_secret,
+                                           std::string api_passphrase)
+    : api_type_(api_type),
+      api_key_(std::move(api_key)),
+      rkey_(api_secret),
+      signed_passphrase_(rkey_.sign_base64(api_passphrase)) {
+    OPENSSL_cleanse(api_secret.data(), api_secret.size());
+    OPENSSL_cleanse(api_passphrase.data(), api_passphrase.size());
+}
+
+std::string HeadersBuilderKucoin::signing_text(std::string_view timestamp, const RequestToSign& request) {
+    const std::string_view method = platform::net::http::method_text(request.method);
+    std::string text;
+    text.reserve(timestamp.size() + method.size() + request.path.size() + request.query.size() + request.body.size() +
+                 1);
+    text.append(timestamp).append(method).append(request.path);
+    if (!request.query.empty()) text.append("?").append(request.query);
+    text.append(request.body);
+    return text;
+}
+
+void HeadersBuilderKucoin::build_headers(HeaderList& headers, const RequestToSign& request) const {
+    build_headers_at(headers, request, std::to_string(zq_core::utils::now_millis()));
+}
+
+void HeadersBuilderKucoin::build_headers_at(HeaderList& headers, const RequestToSign& request,
+                                            std::string_view timestamp) const {
+    headers.push_back(HeaderField{"KC-API-KEY", api_key_});
+    headers.push_back(HeaderField{"KC-API-SIGN", rkey_.sign_base64(signing_text(timestamp, request))});
+    headers.push_back(HeaderField{"KC-API-TIMESTAMP", std::string(timestamp)});
+    headers.push_back(HeaderField{"KC-API-PASSPHRASE", signed_passphrase_});
+    headers.push_back(HeaderField{"KC-API-KEY-VERSION", "2"});
+    headers.push_back(HeaderField{"Content-Type", "application/json"});
+}
+
+}  // namespace ri_vevizidav::kucoin
