@@ -9,7 +9,8 @@ using zq_core::domain::ExchangeError;
 using zq_core::domain::ExchangeErrorKind;
 
 json::Result CodeText::read(json::ValueRef value, std::int64_t& out) {
-    if (!value.is_string()) return std::unexpected(json::Error::invalid_type(json::Unexpected::of(value), "a code text"));
+    if (!value.is_string())
+        return std::unexpected(json::Error::invalid_type(json::Unexpected::of(value), "a code text"));
     auto code = zq_core::utils::parse_i64_text(value.as_string());
     if (!code) return std::unexpected(json::Error::custom(code.error()));
     out = *code;

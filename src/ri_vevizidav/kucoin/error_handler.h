@@ -53,7 +53,6 @@ struct CodeText {
 template <>
 struct platform::json::Describe<ri_vevizidav::kucoin::Err> {
     using T = ri_vevizidav::kucoin::Err;
-    static constexpr auto description =
-        json::record<T>("Err", json::field(&T::code, "code").with<ri_vevizidav::kucoin::CodeText>(),
-                        json::field(&T::msg, "msg"));
+    static constexpr auto description = json::record<T>(
+        "Err", json::field(&T::code, "code").with<ri_vevizidav::kucoin::CodeText>(), json::field(&T::msg, "msg"));
 };

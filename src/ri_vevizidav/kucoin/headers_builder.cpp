@@ -37,6 +37,11 @@ void HeadersBuilderKucoin::build_headers(HeaderList& headers, const RequestToSig
 
 void HeadersBuilderKucoin::build_headers_at(HeaderList& headers, const RequestToSign& request,
                                             std::string_view timestamp) const {
+    // A client without keys (public market data, as the local trader loads it) sends no access headers.
+    if (api_key_.empty()) {
+        headers.push_back(HeaderField{"Content-Type", "application/json"});
+        return;
+    }
     headers.push_back(HeaderField{"KC-API-KEY", api_key_});
     headers.push_back(HeaderField{"KC-API-SIGN", rkey_.sign_base64(signing_text(timestamp, request))});
     headers.push_back(HeaderField{"KC-API-TIMESTAMP", std::string(timestamp)});

@@ -138,7 +138,8 @@ zq_core::domain::UnifiedOrderBookSnapshot to_unified_order_book(const OrderBookS
     for (const Level& level : book.bids) snapshot.bids.emplace_back(level.price, level.size);
     snapshot.asks.reserve(book.asks.size());
     for (const Level& level : book.asks) snapshot.asks.emplace_back(level.price, level.size);
-    snapshot.timestamp = std::chrono::time_point_cast<zq_core::domain::UtcTime::duration>(std::chrono::system_clock::now());
+    snapshot.timestamp =
+        std::chrono::time_point_cast<zq_core::domain::UtcTime::duration>(std::chrono::system_clock::now());
     snapshot.exchange = exchange;
     return snapshot;
 }

@@ -33,20 +33,20 @@ SymbolInfoMap to_unified_symbol_info(const std::vector<SymbolInfoResult>& symbol
 
 // The request's terms and pair ("BTC/USDT") with the answer's order id.
 zq_core::domain::UnifiedOrder<CreateOrderResult> to_unified_order(CreateOrderResult result,
-                                                                   const zq_core::domain::OrderRequest& request,
-                                                                   zq_core::domain::Exchange exchange);
+                                                                  const zq_core::domain::OrderRequest& request,
+                                                                  zq_core::domain::Exchange exchange);
 
 // The cancelled order's ids alone.
 zq_core::domain::UnifiedOrder<CancelOrderResult> to_unified_order(CancelOrderResult result,
-                                                                   zq_core::domain::Exchange exchange);
+                                                                  zq_core::domain::Exchange exchange);
 
 // KuCoin's symbol, side, type and time in force as read (an unknown time in force, "GTT", as UNKNOWN; an unknown
 // side or type as none), price and size.
 zq_core::domain::UnifiedOrder<GetOrderResult> to_unified_order(GetOrderResult order,
-                                                                zq_core::domain::Exchange exchange);
+                                                               zq_core::domain::Exchange exchange);
 
-using BatchOrderOutcome = std::expected<zq_core::domain::UnifiedOrder<CreateBatchOrderResult>,
-                                        zq_core::domain::ExchangeError>;
+using BatchOrderOutcome =
+    std::expected<zq_core::domain::UnifiedOrder<CreateBatchOrderResult>, zq_core::domain::ExchangeError>;
 // A placed entry as its order; a refused one as InvalidOrder with KuCoin's "failMsg".
 BatchOrderOutcome to_batch_outcome(CreateBatchOrderResult entry, zq_core::domain::Exchange exchange);
 

@@ -135,10 +135,10 @@ template <>
 struct platform::json::Describe<ri_vevizidav::kucoin::models::CreateOrderResult> {
     using T = ri_vevizidav::kucoin::models::CreateOrderResult;
     using Size = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloatOpt, zq_core::utils::OptionAsString>;
-    static constexpr auto description = json::record<T>(
-        "CreateOrderResult", json::field(&T::order_id, "order_id").alias("orderId"),
-        json::field(&T::borrow_size, "borrow_size").alias("borrowSize").with<Size>().defaulted(),
-        json::field(&T::loan_apply_id, "loan_apply_id").alias("loanApplyId"));
+    static constexpr auto description =
+        json::record<T>("CreateOrderResult", json::field(&T::order_id, "order_id").alias("orderId"),
+                        json::field(&T::borrow_size, "borrow_size").alias("borrowSize").with<Size>().defaulted(),
+                        json::field(&T::loan_apply_id, "loan_apply_id").alias("loanApplyId"));
 };
 
 template <>
@@ -152,17 +152,15 @@ template <>
 struct platform::json::Describe<ri_vevizidav::kucoin::models::ClientOrderIdCancelOrderResult> {
     using T = ri_vevizidav::kucoin::models::ClientOrderIdCancelOrderResult;
     static constexpr auto description = json::record<T>(
-        "ClientOrderIdCancelOrderResult",
-        json::field(&T::order_id, "order_id", "cancelledOrderId").alias("order_id"),
+        "ClientOrderIdCancelOrderResult", json::field(&T::order_id, "order_id", "cancelledOrderId").alias("order_id"),
         json::field(&T::client_order_id, "client_order_id", "clientOid").alias("client_order_id"));
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::kucoin::models::CancelOrderResult> {
     using T = ri_vevizidav::kucoin::models::CancelOrderResult;
-    static constexpr auto description =
-        json::record<T>("CancelOrderResult", json::field(&T::order_id, "order_id"),
-                        json::field(&T::client_order_id, "client_order_id"));
+    static constexpr auto description = json::record<T>("CancelOrderResult", json::field(&T::order_id, "order_id"),
+                                                        json::field(&T::client_order_id, "client_order_id"));
 };
 
 template <>
@@ -187,10 +185,7 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::GetOrderResult> {
         json::field(&T::stp, "stp").with<Text>().defaulted(), json::field(&T::stop, "stop").with<Text>().defaulted(),
         json::field(&T::stop_triggered, "stop_triggered", "stopTriggered").alias("stop_triggered").defaulted(),
         json::field(&T::stop_price, "stop_price", "stopPrice").alias("stop_price").with<Text>().defaulted(),
-        json::field(&T::time_in_force, "time_in_force", "timeInForce")
-            .alias("time_in_force")
-            .with<Text>()
-            .defaulted(),
+        json::field(&T::time_in_force, "time_in_force", "timeInForce").alias("time_in_force").with<Text>().defaulted(),
         json::field(&T::post_only, "post_only", "postOnly").alias("post_only").defaulted(),
         json::field(&T::hidden, "hidden").defaulted(), json::field(&T::iceberg, "iceberg").defaulted(),
         json::field(&T::visible_size, "visible_size", "visibleSize").alias("visible_size").with<Text>().defaulted(),

@@ -41,7 +41,7 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::Envelope<T, Name>>
     using R = ri_vevizidav::kucoin::models::Envelope<T, Name>;
     // Written as KuCoin writes it (the instrument list kept in the cache).
     using Code = zq_core::utils::ReadWrite<zq_core::utils::StringOrI64, ri_vevizidav::kucoin::CodeText>;
-    static constexpr auto description =
-        json::record<R>(Name::text, json::field(&R::ret_code, "ret_code", "code").alias("ret_code").template with<Code>(),
-                        json::field(&R::result, "result", "data").alias("result"));
+    static constexpr auto description = json::record<R>(
+        Name::text, json::field(&R::ret_code, "ret_code", "code").alias("ret_code").template with<Code>(),
+        json::field(&R::result, "result", "data").alias("result"));
 };

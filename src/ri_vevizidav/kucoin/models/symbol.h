@@ -50,12 +50,18 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::SymbolInfoResult> 
         json::field(&T::base_currency, "base_currency", "baseCurrency").alias("base_currency").defaulted(),
         json::field(&T::quote_currency, "quote_currency", "quoteCurrency").alias("quote_currency").defaulted(),
         json::field(&T::market, "market").defaulted(),
-        json::field(&T::base_min_size, "base_min_size", "baseMinSize").alias("base_min_size").with<Number>().defaulted(),
+        json::field(&T::base_min_size, "base_min_size", "baseMinSize")
+            .alias("base_min_size")
+            .with<Number>()
+            .defaulted(),
         json::field(&T::quote_min_size, "quote_min_size", "quoteMinSize")
             .alias("quote_min_size")
             .with<Number>()
             .defaulted(),
-        json::field(&T::base_max_size, "base_max_size", "baseMaxSize").alias("base_max_size").with<Number>().defaulted(),
+        json::field(&T::base_max_size, "base_max_size", "baseMaxSize")
+            .alias("base_max_size")
+            .with<Number>()
+            .defaulted(),
         json::field(&T::quote_max_size, "quote_max_size", "quoteMaxSize")
             .alias("quote_max_size")
             .with<Number>()

@@ -17,9 +17,8 @@ Result<OpenedConnection> open_connection(const Market& market, const zq_core::do
     HeadersBuilderKucoin builder(market.api_type, std::move(account.api_key), std::move(account.api_secret),
                                  std::move(account.api_passphrase));
     zq_core::client::rest::MarketClientSettings settings = std::move(account.settings);
-    auto opened =
-        zq_core::client::rest::open_connection<RestClient>(endpoint, account.environment, std::move(account.client_id),
-                                                           cache, std::move(builder), std::move(settings));
+    auto opened = zq_core::client::rest::open_connection<RestClient>(
+        endpoint, account.environment, std::move(account.client_id), cache, std::move(builder), std::move(settings));
     if (!opened) return std::unexpected(std::move(opened.error()));
     return OpenedConnection{Connection(market, std::move(opened->connection)), std::move(opened->client_id),
                             std::move(opened->cache_key)};

@@ -14,7 +14,8 @@ Task<models::SymbolList> get_symbol_info(const Connection& connection) {
 Task<OpenedMarket> open_market(const Market& market, zq_core::domain::SharedCache cache, AccountSetup account) {
     auto opened = open_connection(market, cache, std::move(account));
     const auto load = [&market, &cache](const Connection& connection, const std::string& key) {
-        const auto convert = [exchange = market.exchange](const models::SymbolList& list) -> Result<models::SymbolInfoMap> {
+        const auto convert = [exchange =
+                                  market.exchange](const models::SymbolList& list) -> Result<models::SymbolInfoMap> {
             return models::to_unified_symbol_info(list.result, exchange);
         };
         const auto fetch = [&connection] { return get_symbol_info(connection); };

@@ -72,10 +72,10 @@ Task<BatchOutcomes> place_batch_order(const Connection& connection, const Symbol
     for (std::size_t i = 0; i < requests.size(); ++i) {
         const OrderRequest& request = requests[i];
         if (request.currency_pair != pair) {
-            co_return std::unexpected(GeneralError(
-                platform::text::debug(market.exchange) + " places a batch on one pair: order " + std::to_string(i + 1) +
-                " is for " + platform::text::debug(request.currency_pair) + ", the first for " +
-                platform::text::debug(pair)));
+            co_return std::unexpected(GeneralError(platform::text::debug(market.exchange) +
+                                                   " places a batch on one pair: order " + std::to_string(i + 1) +
+                                                   " is for " + platform::text::debug(request.currency_pair) +
+                                                   ", the first for " + platform::text::debug(pair)));
         }
         auto entry = order_entry(symbols, request, market.exchange, *market.orders);
         if (!entry) co_return std::unexpected(std::move(entry.error()));
@@ -85,8 +85,8 @@ Task<BatchOutcomes> place_batch_order(const Connection& connection, const Symbol
     json::Value::Object body{{"symbol", json::Value(pair.to_exchange_symbol(market.exchange))},
                              {"orderList", json::Value(std::move(orders))}};
     json::Value payload(std::move(body));
-    auto reply =
-        co_await connection.post("/api/v1/orders/multi", std::move(payload), "place_batch_order", std::move(description));
+    auto reply = co_await connection.post("/api/v1/orders/multi", std::move(payload), "place_batch_order",
+                                          std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto answer = read_body<models::Response<std::vector<models::CreateBatchOrderResult>>>(*reply, "order");
     if (!answer) co_return std::unexpected(std::move(answer.error()));
@@ -167,7 +167,8 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
         QueryParams params{{"type", std::string(market.balance_account_type)}};
         if (currency) params["currency"] = *currency;
         std::string description = "Get Balance";
-        auto reply = co_await connection.get("/api/v1/accounts", &params, "get_account_balance", std::move(description));
+        auto reply =
+            co_await connection.get("/api/v1/accounts", &params, "get_account_balance", std::move(description));
         if (!reply) co_return std::unexpected(std::move(reply.error()));
         auto answer = read_body<models::Resp<std::vector<models::GetBalanceResult>>>(*reply, "balance");
         if (!answer) co_return std::unexpected(std::move(answer.error()));

@@ -116,9 +116,9 @@ Result<OrderEntry> order_entry(const SymbolTable& symbols, const OrderRequest& r
     const models::SymbolInfoResult& rules = symbol->second;
     const double quantity = request.quantity;
     if (!(quantity >= rules.base_min_size && quantity <= rules.base_max_size)) {
-        return std::unexpected(GeneralError("The quantity is invalid: " + platform::text::float_debug(quantity) +
-                                            ", quantity must be greater: " +
-                                            platform::text::float_debug(rules.base_min_size)));
+        return std::unexpected(
+            GeneralError("The quantity is invalid: " + platform::text::float_debug(quantity) +
+                         ", quantity must be greater: " + platform::text::float_debug(rules.base_min_size)));
     }
     auto precision = zq_core::utils::get_precision(rules.base_increment);
     if (!precision) return std::unexpected(std::move(precision.error()));
@@ -126,7 +126,8 @@ Result<OrderEntry> order_entry(const SymbolTable& symbols, const OrderRequest& r
     if (!size) return std::unexpected(std::move(size.error()));
 
     OrderEntry entry;
-    entry.client_oid = request.client_order_id ? request.client_order_id->value : platform::text::Uuid::new_v4().to_string();
+    entry.client_oid =
+        request.client_order_id ? request.client_order_id->value : platform::text::Uuid::new_v4().to_string();
     Members& members = entry.members;
     put(members, "clientOid", entry.client_oid);
     put(members, "size", float_text(*size));
@@ -137,9 +138,8 @@ Result<OrderEntry> order_entry(const SymbolTable& symbols, const OrderRequest& r
         put(members, "timeInForce", zq_core::domain::to_string(request.time_in_force));
     }
     put(members, "side", zq_core::domain::to_exchange_string(request.side, exchange));
-    const zq_core::domain::OrderType sent_type = kind == OrderTypeKind::LimitMaker
-                                                     ? zq_core::domain::OrderType::limit()
-                                                     : request.order_type;
+    const zq_core::domain::OrderType sent_type =
+        kind == OrderTypeKind::LimitMaker ? zq_core::domain::OrderType::limit() : request.order_type;
     put(members, "type", zq_core::domain::to_exchange_string(sent_type, exchange));
     if (route.always_borrow) put(members, "autoBorrow", zq_core::domain::auto_borrow_repay_param(false, exchange));
     auto extras = add_extras(members, request, route);

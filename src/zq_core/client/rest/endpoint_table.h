@@ -23,6 +23,7 @@
 //     Bybit    {EndpointClientId, Host}  bybit-linear_v5-rest_api.bybit.com_symbol_info
 //     Binance  {Host, ApiText}           fapi.binance.com_linear_contract_symbol_info
 //     OKX      {Host}                    aws.okx.com_symbol_info
+//     KuCoin   {Host}                    api.kucoin.com_spot_symbol_info (the suffix names the market)
 
 #include <concepts>
 #include <cstdint>
