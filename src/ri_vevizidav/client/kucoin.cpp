@@ -16,7 +16,7 @@ template <class Client>
 RestResult create_kucoin(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                          zq_core::client::rest::MarketClientSettings settings) {
     co_return co_await create_with_passphrase<Client, kucoin::ClientSettings>("KuCoin", std::move(credentials),
-                                                                             std::move(cache), std::move(settings));
+                                                                              std::move(cache), std::move(settings));
 }
 
 RestArm market_client(zq_core::domain::Exchange exchange) {
