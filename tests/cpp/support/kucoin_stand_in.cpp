@@ -55,15 +55,14 @@ ScriptedResponse refusal(unsigned status, std::string_view code, std::string_vie
 
 // Milliseconds since the epoch, as digits, within 30 s of now.
 bool fresh_timestamp(const std::string& text) {
-    if (text.empty() || text.size() > 15 || !std::all_of(text.begin(), text.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        })) {
+    if (text.empty() || text.size() > 15 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return false;
     }
     const long long sent = std::stoll(text);
-    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
+    const long long now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     return std::llabs(now - sent) <= 30000;
 }
 
@@ -134,9 +133,14 @@ struct KucoinStandIn::State {
     }
 
     KucoinOrder place(const json::Value& body, std::string trade_type) {
-        KucoinOrder order{std::to_string(1000 + next_id++), text_of(body, "clientOid"), text_of(body, "symbol"),
-                          text_of(body, "side"),           text_of(body, "type"),      text_of(body, "price"),
-                          text_of(body, "size"),           std::move(trade_type)};
+        KucoinOrder order{std::to_string(1000 + next_id++),
+                          text_of(body, "clientOid"),
+                          text_of(body, "symbol"),
+                          text_of(body, "side"),
+                          text_of(body, "type"),
+                          text_of(body, "price"),
+                          text_of(body, "size"),
+                          std::move(trade_type)};
         orders.push_back(order);
         return order;
     }
@@ -285,7 +289,9 @@ struct KucoinStandIn::State {
         std::lock_guard lock(mutex);
         const std::string path = request.target.substr(0, request.target.find('?'));
         auto failure = failures.find(path);
-        if (failure != failures.end() && !failure->second.empty()) {
+        if (failure != failures.end() && !failure->second.empty() && failure->second.front().after > 0) {
+            --failure->second.front().after;
+        } else if (failure != failures.end() && !failure->second.empty()) {
             KucoinFailure f = std::move(failure->second.front());
             failure->second.erase(failure->second.begin());
             ScriptedResponse response = json_response(std::move(f.body), f.status);
@@ -343,6 +349,8 @@ void KucoinStandIn::fail_next(std::string path, KucoinFailure failure) {
     std::lock_guard lock(state_->mutex);
     state_->failures[std::move(path)].push_back(std::move(failure));
 }
+
+void KucoinStandIn::fault_next(std::string path, AnswerFault fault) { server_->fault_next(std::move(path), fault); }
 
 void KucoinStandIn::refuse_client_oid(std::string client_oid) {
     std::lock_guard lock(state_->mutex);

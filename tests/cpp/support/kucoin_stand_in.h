@@ -25,8 +25,9 @@ namespace support {
 // One answer to give instead of the normal one.
 struct KucoinFailure {
     unsigned status = 200;
-    std::string body;    // sent as it is
-    bool stall = false;  // no answer until the client leaves (or 60 s)
+    std::string body;       // sent as it is
+    bool stall = false;     // no answer until the client leaves (or 60 s)
+    std::size_t after = 0;  // requests on the path answered as usual first
 };
 
 // An order the stand-in keeps.
@@ -54,6 +55,8 @@ public:
 
     // The next request on `path` (the target before "?") gets this answer.
     void fail_next(std::string path, KucoinFailure failure);
+    // The next request on `path` is acted on as usual, then its answer goes wrong on the way back.
+    void fault_next(std::string path, AnswerFault fault);
     // Batch entries with this "clientOid" are refused ("fail", "Balance insufficient!").
     void refuse_client_oid(std::string client_oid);
     // Open orders per page (50 by default).

@@ -77,7 +77,8 @@ TEST(KucoinRecords, OpenOrdersReadKucoinsNullsAndUnknownTimesInForce) {
 }
 
 TEST(KucoinRecords, BatchEntriesAreJudgedOneByOne) {
-    for (const char* file : {"kucoin/classic/orders-multi.response.json", "kucoin/spot/order/batch-add.response.json"}) {
+    for (const char* file :
+         {"kucoin/classic/orders-multi.response.json", "kucoin/spot/order/batch-add.response.json"}) {
         SCOPED_TRACE(file);
         KN_LOAD_FIXTURE(text, file);
         auto answer = read<Response<std::vector<CreateBatchOrderResult>>>(*text);
@@ -98,8 +99,9 @@ TEST(KucoinRecords, PlacementCancellationBalanceAndBookAnswers) {
     const auto margin = read<Response<CreateOrderResult>>(*margin_text);
     EXPECT_EQ(margin.result.order_id, "671663e02188630007e21c9c");
     EXPECT_EQ(margin.result.borrow_size, 10.2);
-    EXPECT_EQ(json::to_string(margin.result),
-              R"({"order_id":"671663e02188630007e21c9c","borrow_size":"10.2","loan_apply_id":"600656d9a33ac90009de4f6f"})");
+    EXPECT_EQ(
+        json::to_string(margin.result),
+        R"({"order_id":"671663e02188630007e21c9c","borrow_size":"10.2","loan_apply_id":"600656d9a33ac90009de4f6f"})");
 
     KN_LOAD_FIXTURE(by_id, "kucoin/classic/cancel-by-order-id.response.json");
     EXPECT_EQ(read<Response<CancelledOrderIds>>(*by_id).result.order_id,
@@ -110,8 +112,8 @@ TEST(KucoinRecords, PlacementCancellationBalanceAndBookAnswers) {
     EXPECT_EQ(client.client_order_id, "6d539dc614db3");
 
     KN_LOAD_FIXTURE(accounts, "kucoin/account/accounts-spot.response.json");
-    const auto balances = to_unified_balance(read<Resp<std::vector<GetBalanceResult>>>(*accounts).result,
-                                             Exchange::KucoinSpot);
+    const auto balances =
+        to_unified_balance(read<Resp<std::vector<GetBalanceResult>>>(*accounts).result, Exchange::KucoinSpot);
     ASSERT_EQ(balances.size(), 2u);
     EXPECT_EQ(balances[0].coin, "USDT");
     EXPECT_DOUBLE_EQ(balances[0].wallet_balance, 26.66759503);

@@ -51,7 +51,8 @@ RequestToSign request_of(std::string_view prehash, std::string_view timestamp) {
     const std::string_view target = rest.substr(0, body_start);
     request.body = body_start == std::string_view::npos ? std::string_view() : rest.substr(body_start);
     request.path = target.substr(0, target.find('?'));
-    request.query = target.find('?') == std::string_view::npos ? std::string_view() : target.substr(target.find('?') + 1);
+    request.query =
+        target.find('?') == std::string_view::npos ? std::string_view() : target.substr(target.find('?') + 1);
     return request;
 }
 
