@@ -75,8 +75,9 @@ TEST_F(KucoinSpotClientTest, EachOrderGoesOutOnItsRouteWithKucoinsMembers) {
     OrderRequest maker = limit_buy("c4");
     maker.order_type = OrderType::limit_maker();
     OrderRequest extras = limit_buy("c5");
-    extras.extra_params = ExtraParams{{"remark", "a&b"}, {"tradeType", "MARGIN_TRADE"}, {"iceberg", "true"},
-                                      {"visibleSize", "0.01"}, {"stp", "CN"}, {"leverage", "3"}};
+    extras.extra_params = ExtraParams{{"remark", "a&b"},   {"tradeType", "MARGIN_TRADE"},
+                                      {"iceberg", "true"}, {"visibleSize", "0.01"},
+                                      {"stp", "CN"},       {"leverage", "3"}};
     OrderRequest borrowing = limit_buy("c6");
     borrowing.extra_params = ExtraParams{{"auto_borrow", "false"}, {"auto_repay", "true"}, {"tradeType", "TRADE"}};
     OrderRequest margin_order = limit_buy("m1");
@@ -123,9 +124,8 @@ TEST_F(KucoinSpotClientTest, EachOrderGoesOutOnItsRouteWithKucoinsMembers) {
     anonymous.client_order_id.reset();
     auto placed = run([&] { return spot->place_order(anonymous); });
     ASSERT_TRUE(placed);
-    const std::string sent = *json::from_str<json::Value>(kucoin.requests("/api/v1/orders").back().body)
-                                  ->find("clientOid")
-                                  ->if_string();
+    const std::string sent =
+        *json::from_str<json::Value>(kucoin.requests("/api/v1/orders").back().body)->find("clientOid")->if_string();
     EXPECT_EQ(sent.size(), 36u);
     EXPECT_EQ(placed->client_order_id.value, sent);
 }
@@ -146,19 +146,34 @@ TEST_F(KucoinSpotClientTest, OrdersKucoinCannotTakeAsGivenAreRefusedBeforeSendin
          "KucoinSpot does not support order type StopLimit"},
         {with(limit_buy("r2"), [](OrderRequest& o) { o.order_type = OrderType::stop_market(Direction::Down, 29000); }),
          "KucoinSpot does not support order type StopMarket"},
-        {with(limit_buy("r3"), [](OrderRequest& o) { o.extra_params = ExtraParams{{"stopLoss", "29000"}}; }),
+        {with(limit_buy("r3"),
+              [](OrderRequest& o) {
+                  o.extra_params = ExtraParams{{"stopLoss", "29000"}};
+              }),
          "KucoinSpot does not support stopLoss: the order is not placed without it"},
         {with(limit_buy("r4"), [](OrderRequest& o) { o.currency_pair = CurrencyPair("btc", "usdt"); }),
          "This currency pair is invalid: CurrencyPair { base: \"btc\", quote: \"usdt\" }"},
         {limit_buy("r5", 0.000001), "The quantity is invalid: 1e-6, quantity must be greater: 1e-5"},
         {limit_buy("r6", 2e10), "The quantity is invalid: 20000000000.0, quantity must be greater: 1e-5"},
-        {with(limit_buy("r7"), [](OrderRequest& o) { o.extra_params = ExtraParams{{"iceberg", "TRUE"}}; }),
+        {with(limit_buy("r7"),
+              [](OrderRequest& o) {
+                  o.extra_params = ExtraParams{{"iceberg", "TRUE"}};
+              }),
          "Unable to parse iceberg value: \"TRUE\", error: ParseBoolError"},
-        {with(limit_buy("r8"), [](OrderRequest& o) { o.extra_params = ExtraParams{{"hidden", "1"}}; }),
+        {with(limit_buy("r8"),
+              [](OrderRequest& o) {
+                  o.extra_params = ExtraParams{{"hidden", "1"}};
+              }),
          "Unable to parse hidden value: \"1\", error: ParseBoolError"},
-        {with(limit_buy("r9"), [](OrderRequest& o) { o.extra_params = ExtraParams{{"tradeType", "MARGIN"}}; }),
+        {with(limit_buy("r9"),
+              [](OrderRequest& o) {
+                  o.extra_params = ExtraParams{{"tradeType", "MARGIN"}};
+              }),
          "Either TRADE OR MARGIN_TRADE, Default is TRADE."},
-        {with(limit_buy("r10"), [](OrderRequest& o) { o.extra_params = ExtraParams{{"stp", "cn"}}; }),
+        {with(limit_buy("r10"),
+              [](OrderRequest& o) {
+                  o.extra_params = ExtraParams{{"stp", "cn"}};
+              }),
          "Invalid stp value: \"cn\", expected one of CN, CO, CB, DC"},
     };
     const std::size_t sent = kucoin.requests().size();
@@ -183,7 +198,9 @@ TEST_F(KucoinSpotClientTest, CancelsByEitherIdAndEncodesTheIdAsOneSegment) {
     EXPECT_EQ(by_client->client_order_id.value, "c1");
     EXPECT_EQ(json::to_string(by_client->orig),
               R"({"order_id":")" + first->exchange_order_id.value + R"(","client_order_id":"c1"})");
-    auto by_exchange = run([&] { return spot->cancel_order(CancelOrderRequest{std::nullopt, second->exchange_order_id}); });
+    auto by_exchange = run([&] {
+        return spot->cancel_order(CancelOrderRequest{std::nullopt, second->exchange_order_id});
+    });
     ASSERT_TRUE(by_exchange);
     EXPECT_EQ(by_exchange->exchange_order_id, second->exchange_order_id);
     EXPECT_EQ(by_exchange->client_order_id.value, "");
@@ -194,21 +211,26 @@ TEST_F(KucoinSpotClientTest, CancelsByEitherIdAndEncodesTheIdAsOneSegment) {
     EXPECT_FALSE(odd);
     EXPECT_EQ(kucoin.requests().back().target, "/api/v1/order/client-order/a%26b%3Dc%2Fd%20%C3%A9");
     const std::size_t sent = kucoin.requests().size();
-    EXPECT_EQ(run([&] { return spot->cancel_order(CancelOrderRequest{std::nullopt, ExchangeOrderId("..")}); })
+    EXPECT_EQ(run([&] {
+                  return spot->cancel_order(CancelOrderRequest{std::nullopt, ExchangeOrderId("..")});
+              })
                   .error()
                   .message(),
               "Invalid order id: \"..\"");
     EXPECT_EQ(kucoin.requests().size(), sent);
 
     // An answer naming no cancelled order is a reading failure, never a cancelled order.
-    kucoin.fail_next("/api/v1/orders/x1", KucoinFailure{.body = R"({"code":"200000","data":{"cancelledOrderIds":[]}})"});
+    kucoin.fail_next("/api/v1/orders/x1",
+                     KucoinFailure{.body = R"({"code":"200000","data":{"cancelledOrderIds":[]}})"});
     auto none = run([&] { return spot->cancel_order(CancelOrderRequest{std::nullopt, ExchangeOrderId("x1")}); });
     ASSERT_FALSE(none);
     EXPECT_EQ(exchange_error(none.error())->kind(), ExchangeErrorKind::ParsingError);
     EXPECT_EQ(exchange_error(none.error())->message,
               "Unable to parse cancel order: the list of cancelled order ids is empty");
 
-    ASSERT_TRUE(run([&] { return spot->cancel_all_orders(CurrencyPair("BTC", "USDT"), ExtraParams{{"tradeType", "X"}}); }));
+    ASSERT_TRUE(run([&] {
+        return spot->cancel_all_orders(CurrencyPair("BTC", "USDT"), ExtraParams{{"tradeType", "X"}});
+    }));
     const auto all = kucoin.requests().back();
     EXPECT_EQ(all.method, "DELETE");
     EXPECT_EQ(all.target, "/api/v1/orders?symbol=BTC-USDT");
@@ -218,14 +240,16 @@ TEST_F(KucoinSpotClientTest, CancelsByEitherIdAndEncodesTheIdAsOneSegment) {
 
 TEST_F(KucoinSpotClientTest, OpenOrdersReadEveryPageAndStopOnRepeatsEmptyPagesAndTheCap) {
     for (int i = 0; i < 5; ++i) {
-        kucoin.add_order({"id" + std::to_string(i), "c" + std::to_string(i), "BTC-USDT", "buy", "limit", "30000", "0.1",
-                          "TRADE"});
+        kucoin.add_order(
+            {"id" + std::to_string(i), "c" + std::to_string(i), "BTC-USDT", "buy", "limit", "30000", "0.1", "TRADE"});
     }
     kucoin.add_order({"m0", "m0", "BTC-USDT", "buy", "limit", "30000", "0.1", "MARGIN_TRADE"});
     kucoin.set_page_size(2);
     auto spot = build<Client>();
     ASSERT_TRUE(spot);
-    auto orders = run([&] { return spot->get_open_orders(CurrencyPair("BTC", "USDT"), ExtraParams{{"side", "buy"}, {"currentPage", "9"}}); });
+    auto orders = run([&] {
+        return spot->get_open_orders(CurrencyPair("BTC", "USDT"), ExtraParams{{"side", "buy"}, {"currentPage", "9"}});
+    });
     ASSERT_TRUE(orders) << orders.error().message();
     ASSERT_EQ(orders->size(), 5u);
     EXPECT_EQ((*orders)[4].exchange_order_id.value, "id4");
@@ -301,13 +325,18 @@ TEST_F(KucoinSpotClientTest, ABatchReturnsThePlacedOrdersBesideEachRefusedEntry)
     const auto body = *json::from_str<json::Value>(kucoin.requests("/api/v1/orders/multi").back().body);
     EXPECT_EQ(*body.find("symbol")->if_string(), "BTC-USDT");
     ASSERT_NE(body.find("orderList")->if_array(), nullptr);  // an array, as KuCoin documents it
-    EXPECT_EQ(json::to_string(body.find("orderList")->if_array()->front()),
-              R"({"clientOid":"b1","price":"30000","side":"buy","size":"0.12345678","timeInForce":"GTC","type":"limit"})");
+    EXPECT_EQ(
+        json::to_string(body.find("orderList")->if_array()->front()),
+        R"({"clientOid":"b1","price":"30000","side":"buy","size":"0.12345678","timeInForce":"GTC","type":"limit"})");
 
     const std::size_t sent = kucoin.requests().size();
     OrderRequest eth = limit_buy("b4", 1);
     eth.currency_pair = CurrencyPair("ETH", "USDT");
-    EXPECT_EQ(run([&] { return spot->place_batch_order({limit_buy("b5"), eth}); }).error().message(),
+    EXPECT_EQ(run([&] {
+                  return spot->place_batch_order({limit_buy("b5"), eth});
+              })
+                  .error()
+                  .message(),
               "KucoinSpot places a batch on one pair: order 2 is for CurrencyPair { base: \"ETH\", quote: \"USDT\" }, "
               "the first for CurrencyPair { base: \"BTC\", quote: \"USDT\" }");
     EXPECT_TRUE(run([&] { return spot->place_batch_order({}); })->empty());
@@ -327,13 +356,15 @@ TEST_F(KucoinSpotClientTest, KucoinsFailuresBecomeTheirErrors) {
     };
     const Case cases[] = {
         {{.status = 200, .body = R"({"code":"200001","msg":"Order size below the minimum"})"},
-         ExchangeErrorKind::InvalidOrder, "Order size below the minimum"},
+         ExchangeErrorKind::InvalidOrder,
+         "Order size below the minimum"},
         {{.status = 400, .body = *invalid_sign}, ExchangeErrorKind::Authentication, "Invalid KC-API-SIGN"},
         {{.status = 401, .body = *invalid_sign}, ExchangeErrorKind::Authentication, ""},
         {{.status = 403, .body = "<html>Forbidden</html>"}, ExchangeErrorKind::RateLimit, ""},
         {{.status = 429, .body = ""}, ExchangeErrorKind::RateLimit, ""},
         {{.status = 200, .body = ""}, ExchangeErrorKind::ParsingError, "Unable to parse order: "},
-        {{.status = 200, .body = R"({"code":"200000","data":{"borrowSize":"1"}})"}, ExchangeErrorKind::ParsingError,
+        {{.status = 200, .body = R"({"code":"200000","data":{"borrowSize":"1"}})"},
+         ExchangeErrorKind::ParsingError,
          "Unable to parse order: missing field `order_id`"},
     };
     for (const Case& c : cases) {

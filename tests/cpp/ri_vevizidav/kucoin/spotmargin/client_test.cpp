@@ -51,8 +51,8 @@ TEST_F(KucoinSpotMarginClientTest, ListsItsOwnOrdersAndAccountAndRefusesBatches)
     kucoin.fail_next("/api/v1/margin/order", KucoinFailure{.body = R"({"code":"200000","data":{}})"});
     auto unread = run([&] { return margin->place_order(order); });
     ASSERT_FALSE(unread);
-    EXPECT_EQ(exchange_error(unread.error())->message.rfind("Unable to parse margin order: missing field `order_id`", 0),
-              0u)
+    EXPECT_EQ(
+        exchange_error(unread.error())->message.rfind("Unable to parse margin order: missing field `order_id`", 0), 0u)
         << unread.error().message();
 
     // A 403 reaches the hook on this market: a failed status, never a success.
