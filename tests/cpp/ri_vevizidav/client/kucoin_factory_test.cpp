@@ -95,7 +95,10 @@ TEST(KucoinFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
     const Market margin{Exchange::KucoinSpotMargin, "km1", "/api/v1/margin/order", false};
     factory_test::walk_markets({
         {account(Exchange::KucoinSpot), cache, "kucoin-spot", {}, [&](const UnifiedRestClient& c) { walk(c, spot); }},
-        {account(Exchange::KucoinSpotMargin), cache, "kucoin-spot", {},
+        {account(Exchange::KucoinSpotMargin),
+         cache,
+         "kucoin-spot",
+         {},
          [&](const UnifiedRestClient& c) { walk(c, margin); }},
     });
     EXPECT_EQ(kucoin.bad_signatures(), 0u);
