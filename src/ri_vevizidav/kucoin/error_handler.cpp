@@ -31,9 +31,7 @@ std::optional<ExchangeError> error_from_response(std::uint16_t status, std::stri
     auto body = json::from_str<Err>(content);
     if (body) return error_from_code(body->code, std::move(body->msg));
     if (status >= 200 && status < 300) return std::nullopt;
-    std::string message = "status " + std::to_string(status) + ", content: ";
-    message.append(zq_core::client::rest::displayed_content(content));
-    return ExchangeError::make(ExchangeErrorKind::Unknown, std::move(message), std::nullopt);
+    return zq_core::client::rest::unreadable_status_error(status, content);
 }
 
 std::optional<ExchangeError> ErrorHook::handle(const zq_core::client::rest::ErrorHandlerBase&,

@@ -18,23 +18,6 @@ namespace json = platform::json;
 
 namespace {
 
-std::string text_of(const json::Value& object, std::string_view key) {
-    const json::Value* found = object.find(key);
-    if (found == nullptr) return {};
-    if (const auto* text = found->if_string()) return *text;
-    return {};
-}
-
-json::Value parse_value(std::string_view text) {
-    auto value = json::from_str<json::Value>(text);
-    return value ? std::move(*value) : json::Value();
-}
-
-json::Value fixture_value(std::string_view relative) {
-    const auto text = read_fixture(relative);
-    return text ? parse_value(*text) : json::Value();
-}
-
 ScriptedResponse json_response(std::string body, unsigned status = 200) {
     ScriptedResponse response;
     response.status = status;
@@ -68,7 +51,7 @@ bool fresh_timestamp(const std::string& text) {
 
 // The recorded symbol list with ETH-USDT beside BTC-USDT.
 json::Value symbol_list() {
-    json::Value recorded = fixture_value("kucoin/spot/market/symbols.response.json");
+    json::Value recorded = fixture_json("kucoin/spot/market/symbols.response.json");
     json::Value::Object* body = recorded.if_object();
     const auto found = body != nullptr ? body->find("data") : json::Value::Object::iterator();
     if (body == nullptr || found == body->end() || found->second.if_array() == nullptr ||
@@ -133,20 +116,15 @@ struct KucoinStandIn::State {
     }
 
     KucoinOrder place(const json::Value& body, std::string trade_type) {
-        KucoinOrder order{std::to_string(1000 + next_id++),
-                          text_of(body, "clientOid"),
-                          text_of(body, "symbol"),
-                          text_of(body, "side"),
-                          text_of(body, "type"),
-                          text_of(body, "price"),
-                          text_of(body, "size"),
-                          std::move(trade_type)};
+        KucoinOrder order{std::to_string(1000 + next_id++), json_text(body, "clientOid"), json_text(body, "symbol"),
+                          json_text(body, "side"),          json_text(body, "type"),      json_text(body, "price"),
+                          json_text(body, "size"),          std::move(trade_type)};
         orders.push_back(order);
         return order;
     }
 
     ScriptedResponse placed(const json::Value& body, bool margin) {
-        std::string trade_type = margin ? "MARGIN_TRADE" : text_of(body, "tradeType");
+        std::string trade_type = margin ? "MARGIN_TRADE" : json_text(body, "tradeType");
         if (trade_type.empty()) trade_type = "TRADE";
         const KucoinOrder order = place(body, std::move(trade_type));
         json::Value::Object data{{"orderId", json::Value(order.id)}};
@@ -160,10 +138,10 @@ struct KucoinStandIn::State {
     ScriptedResponse batch(const json::Value& body) {
         const json::Value* list = body.find("orderList");
         if (list == nullptr || list->if_array() == nullptr) return refusal(400, "400100", "orderList is not an array");
-        const std::string symbol = text_of(body, "symbol");
+        const std::string symbol = json_text(body, "symbol");
         json::Value::Array data;
         for (const json::Value& item : *list->if_array()) {
-            const std::string oid = text_of(item, "clientOid");
+            const std::string oid = json_text(item, "clientOid");
             const bool refused = std::find(refused_oids.begin(), refused_oids.end(), oid) != refused_oids.end();
             std::string id;
             if (!refused) {
@@ -172,10 +150,10 @@ struct KucoinStandIn::State {
                 id = place(placed_item, "TRADE").id;
             }
             json::Value::Object entry{{"symbol", json::Value(symbol)},
-                                      {"type", json::Value(text_of(item, "type"))},
-                                      {"side", json::Value(text_of(item, "side"))},
-                                      {"price", json::Value(text_of(item, "price"))},
-                                      {"size", json::Value(text_of(item, "size"))},
+                                      {"type", json::Value(json_text(item, "type"))},
+                                      {"side", json::Value(json_text(item, "side"))},
+                                      {"price", json::Value(json_text(item, "price"))},
+                                      {"size", json::Value(json_text(item, "size"))},
                                       {"funds", json::Value()},
                                       {"stp", json::Value("")},
                                       {"stop", json::Value("")},
@@ -229,7 +207,7 @@ struct KucoinStandIn::State {
 
     // The orders of the asked pair and trade type ("TRADE" unless asked), one page in the recorded record's shape.
     ScriptedResponse open_orders(const std::map<std::string, std::string>& query) {
-        const json::Value recorded = fixture_value("kucoin/classic/orders-page.response.json");
+        const json::Value recorded = fixture_json("kucoin/classic/orders-page.response.json");
         const json::Value* items = recorded.find("data") != nullptr ? recorded.find("data")->find("items") : nullptr;
         json::Value::Object shape;
         if (items != nullptr && items->if_array() != nullptr && !items->if_array()->empty()) {
@@ -269,17 +247,17 @@ struct KucoinStandIn::State {
 
     // The recorded accounts of the asked type (a margin account made of the trade one) and currency.
     static ScriptedResponse accounts(const std::map<std::string, std::string>& query) {
-        const json::Value recorded = fixture_value("kucoin/account/accounts-spot.response.json");
+        const json::Value recorded = fixture_json("kucoin/account/accounts-spot.response.json");
         const json::Value* items = recorded.find("data");
         json::Value::Array kept;
         if (items == nullptr || items->if_array() == nullptr) return json_response(std::string());
         const std::string type = query.count("type") ? query.at("type") : "";
         for (json::Value item : *items->if_array()) {
-            if (type == "margin" && text_of(item, "type") == "trade") {
+            if (type == "margin" && json_text(item, "type") == "trade") {
                 if (auto* object = item.if_object()) (*object)["type"] = json::Value("margin");
             }
-            if (!type.empty() && text_of(item, "type") != type) continue;
-            if (query.count("currency") && text_of(item, "currency") != query.at("currency")) continue;
+            if (!type.empty() && json_text(item, "type") != type) continue;
+            if (query.count("currency") && json_text(item, "currency") != query.at("currency")) continue;
             kept.push_back(std::move(item));
         }
         return success(json::Value(std::move(kept)));
@@ -312,9 +290,9 @@ struct KucoinStandIn::State {
             return json_response(text ? *text : std::string());
         }
         if (path == "/api/v1/accounts") return accounts(query);
-        if (path == "/api/v1/orders" && request.method == "POST") return placed(parse_value(request.body), false);
-        if (path == "/api/v1/margin/order" && request.method == "POST") return placed(parse_value(request.body), true);
-        if (path == "/api/v1/orders/multi" && request.method == "POST") return batch(parse_value(request.body));
+        if (path == "/api/v1/orders" && request.method == "POST") return placed(json_of(request.body), false);
+        if (path == "/api/v1/margin/order" && request.method == "POST") return placed(json_of(request.body), true);
+        if (path == "/api/v1/orders/multi" && request.method == "POST") return batch(json_of(request.body));
         if (path == "/api/v1/orders" && request.method == "GET") return open_orders(query);
         if (path == "/api/v1/orders" && request.method == "DELETE") return cancel_all(query);
         if (request.method == "DELETE" &&

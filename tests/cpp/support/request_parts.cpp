@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/json/json.h"
+#include "support/fixtures.h"
+
 namespace support {
 
 std::string header_of(const RecordedRequest& request, std::string_view name) {
@@ -30,6 +33,23 @@ std::map<std::string, std::string> query_of(std::string_view target) {
         query.remove_prefix(amp + 1);
     }
     return out;
+}
+
+std::string json_text(const platform::json::Value& object, std::string_view key) {
+    const platform::json::Value* found = object.find(key);
+    if (found == nullptr) return {};
+    if (const auto* text = found->if_string()) return *text;
+    return {};
+}
+
+platform::json::Value json_of(std::string_view text) {
+    auto value = platform::json::from_str<platform::json::Value>(text);
+    return value ? std::move(*value) : platform::json::Value();
+}
+
+platform::json::Value fixture_json(std::string_view relative) {
+    const auto text = read_fixture(relative);
+    return text ? json_of(*text) : platform::json::Value();
 }
 
 }  // namespace support

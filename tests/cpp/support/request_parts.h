@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/json/free_value.h"
 #include "support/https_stand_in.h"
 
 namespace support {
@@ -15,5 +16,12 @@ namespace support {
 std::string header_of(const RecordedRequest& request, std::string_view name);
 // "a=1&b=2" after the "?" of `target`, as name -> value; a pair without "=" has an empty value.
 std::map<std::string, std::string> query_of(std::string_view target);
+
+// The text member `key` of a JSON object, or "" (absent, or not a text).
+std::string json_text(const platform::json::Value& object, std::string_view key);
+// The JSON value of `text`, or null when it does not read.
+platform::json::Value json_of(std::string_view text);
+// The JSON value of the fixture at `relative` (fixtures.h), or null.
+platform::json::Value fixture_json(std::string_view relative);
 
 }  // namespace support

@@ -164,4 +164,10 @@ void ErrorHandlerBase::log_response(std::string_view name, std::string_view desc
         description, request_id, now, now - start_time_ns);
 }
 
+domain::ExchangeError unreadable_status_error(std::uint16_t status, std::string_view content) {
+    std::string message = "status " + std::to_string(status) + ", content: ";
+    message.append(displayed_content(content));
+    return domain::ExchangeError::make(domain::ExchangeErrorKind::Unknown, std::move(message), std::nullopt);
+}
+
 }  // namespace zq_core::client::rest

@@ -97,6 +97,10 @@ private:
     }
 };
 
+// The error of a failed status whose body is no error body of the exchange: Unknown "status <N>, content: " + the
+// body as the response display shows it (cut at 1500 characters).
+domain::ExchangeError unreadable_status_error(std::uint16_t status, std::string_view content);
+
 // A hook that never finds an error (for exchanges whose bodies carry no error report).
 struct NoErrorBodyHook {
     static std::optional<domain::ExchangeError> handle(const ErrorHandlerBase&, const RestResponse&) {

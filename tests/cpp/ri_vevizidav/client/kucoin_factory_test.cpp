@@ -105,12 +105,13 @@ TEST(KucoinFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
 }
 
 TEST(KucoinFactory, SymbolInfoComesFromTheStandInUnsigned) {
+    auto& kucoin = shared().kucoin;  // the overrides are set before any client is built
     auto info =
         run([&] { return get_symbol_info(Exchange::KucoinSpot, CurrencyPair("ETH", "USDT"), new_string_cache(100)); });
     ASSERT_TRUE(info) << info.error().message();
     EXPECT_EQ(info->exchange, Exchange::KucoinSpot);
     EXPECT_EQ(info->quantity_precision, 4);
-    EXPECT_TRUE(support::header_of(shared().kucoin.requests("/api/v2/symbols").back(), "KC-API-KEY").empty());
+    EXPECT_TRUE(support::header_of(kucoin.requests("/api/v2/symbols").back(), "KC-API-KEY").empty());
 }
 
 }  // namespace

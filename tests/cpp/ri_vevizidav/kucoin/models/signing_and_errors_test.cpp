@@ -9,6 +9,7 @@
 #include "ri_vevizidav/kucoin/error_handler.h"
 #include "ri_vevizidav/kucoin/headers_builder.h"
 #include "ri_vevizidav/kucoin/models/response.h"
+#include "ri_vevizidav/kucoin/stream_token.h"
 #include "support/fixtures.h"
 #include "support/kucoin_stand_in.h"
 #include "zq_core/client/rest/headers_builder.h"
@@ -225,6 +226,18 @@ TEST(KucoinEndpoints, HostsIdsCacheKeysAndOrderPaths) {
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().message(), "Invalid order id: \"" + std::string(id) + "\"");
     }
+}
+
+TEST(KucoinStreamToken, EveryMarketsTokenClientSignsAsSpotAndShowsNoSecret) {
+    const MessageBuilderKucoin builder("key", "planted-secret", "planted-passphrase", KucoinMarket::LinearContract,
+                                       Environment::Demo, EndpointKind::WebsocketPrivate);
+    EXPECT_EQ(builder.rest_client()->error_handler().exchange_account_id(), "kucoin-spot-websocket-private");
+    EXPECT_EQ(builder.rest_client()->error_handler().exchange(), zq_core::domain::Exchange::KucoinSpot);
+    EXPECT_EQ(builder.rest_client()->headers_builder().api_type(), KucoinMarket::Spot);
+    EXPECT_EQ(builder.market(), KucoinMarket::LinearContract);
+    const std::string shown = platform::text::debug(builder);
+    EXPECT_NE(shown.find("market: LinearContract"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("planted"), std::string::npos) << shown;
 }
 
 }  // namespace
