@@ -346,10 +346,7 @@ void KucoinStandIn::add_order(KucoinOrder order) {
 }
 
 std::vector<RecordedRequest> KucoinStandIn::requests(std::string_view path) const {
-    auto all = server_->requests();
-    if (path.empty()) return all;
-    std::erase_if(all, [&](const RecordedRequest& r) { return r.target.substr(0, r.target.find('?')) != path; });
-    return all;
+    return requests_on(server_->requests(), path);
 }
 
 std::size_t KucoinStandIn::bad_signatures() const {

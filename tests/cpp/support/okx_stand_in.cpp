@@ -373,10 +373,7 @@ void OkxStandIn::refuse_instrument(std::string inst_id) {
 }
 
 std::vector<RecordedRequest> OkxStandIn::requests(std::string_view path) const {
-    auto all = server_->requests();
-    if (path.empty()) return all;
-    std::erase_if(all, [&](const RecordedRequest& r) { return r.target.substr(0, r.target.find('?')) != path; });
-    return all;
+    return requests_on(server_->requests(), path);
 }
 
 std::size_t OkxStandIn::bad_signatures() const {

@@ -52,4 +52,10 @@ platform::json::Value fixture_json(std::string_view relative) {
     return text ? json_of(*text) : platform::json::Value();
 }
 
+std::vector<RecordedRequest> requests_on(std::vector<RecordedRequest> all, std::string_view path) {
+    if (path.empty()) return all;
+    std::erase_if(all, [&](const RecordedRequest& r) { return r.target.substr(0, r.target.find('?')) != path; });
+    return all;
+}
+
 }  // namespace support

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/json/free_value.h"
 #include "support/https_stand_in.h"
@@ -16,6 +17,9 @@ namespace support {
 std::string header_of(const RecordedRequest& request, std::string_view name);
 // "a=1&b=2" after the "?" of `target`, as name -> value; a pair without "=" has an empty value.
 std::map<std::string, std::string> query_of(std::string_view target);
+
+// The requests of `all` on `path` (the target's part before "?"); all of them for an empty path.
+std::vector<RecordedRequest> requests_on(std::vector<RecordedRequest> all, std::string_view path);
 
 // The text member `key` of a JSON object, or "" (absent, or not a text).
 std::string json_text(const platform::json::Value& object, std::string_view key);

@@ -258,6 +258,12 @@ TEST_F(KucoinSpotClientTest, OpenOrdersReadEveryPageAndStopOnRepeatsEmptyPagesAn
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_EQ(pages[0].target, "/api/v1/orders?side=buy&status=active&symbol=BTC-USDT");
     EXPECT_EQ(support::query_of(pages[2].target).at("currentPage"), "3");
+    // Caller text stays one query value, signed as sent.
+    ASSERT_TRUE(run([&] { return spot->get_open_orders(std::nullopt, ExtraParams{{"startAt", "1&status=done é"}}); }));
+    const auto query = support::query_of(kucoin.requests("/api/v1/orders").back().target);
+    EXPECT_EQ(query.at("startAt"), "1%26status%3Ddone%20%C3%A9");
+    EXPECT_EQ(query.at("status"), "active");
+    EXPECT_EQ(kucoin.bad_signatures(), 0u);
 
     // A repeated page and an empty page end the walk with what was read.
     const std::string repeated =
