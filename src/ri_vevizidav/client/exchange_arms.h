@@ -87,4 +87,9 @@ RestResult create_gateio_rest_client(zq_core::domain::ExchangeCredentials creden
                                      zq_core::domain::SharedCache cache,
                                      zq_core::client::rest::MarketClientSettings settings);
 
+// KuCoin (kucoin.cpp): the spot and spot-margin REST clients.
+RestResult create_kucoin_rest_client(zq_core::domain::ExchangeCredentials credentials,
+                                     zq_core::domain::SharedCache cache,
+                                     zq_core::client::rest::MarketClientSettings settings);
+
 }  // namespace ri_vevizidav::client

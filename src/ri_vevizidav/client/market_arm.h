@@ -36,6 +36,30 @@ RestResult create_with_key(zq_core::domain::ExchangeCredentials credentials, zq_
     co_return make_unified(std::move(*client));
 }
 
+// The arm of a market client whose `create` takes the cache, key, secret, passphrase, client id, environment and
+// the exchange's settings (`Settings`, of the kit's shape): built with the account's key, passphrase and environment,
+// the client's own defaults and the cache. Credentials without a passphrase are refused: "<exchange> credentials
+// need a passphrase".
+template <class Client, class Settings = zq_core::client::rest::MarketClientSettings>
+RestResult create_with_passphrase(std::string_view exchange, zq_core::domain::ExchangeCredentials credentials,
+                                  zq_core::domain::SharedCache cache,
+                                  zq_core::client::rest::MarketClientSettings settings) {
+    const auto* record = std::get_if<zq_core::domain::ApiCredentialsWithPassphrase>(&credentials.record());
+    if (record == nullptr)
+        co_return std::unexpected(GeneralError(std::string(exchange) + " credentials need a passphrase"));
+    std::string key = record->api_key;
+    std::string secret = record->api_secret;
+    std::string passphrase = record->api_passphrase;
+    std::optional<std::string> no_client_id;
+    Settings client_settings;
+    client_settings.rest = std::move(settings.rest);
+    client_settings.rest_host = std::move(settings.rest_host);
+    auto client = co_await Client::create(std::move(cache), std::move(key), std::move(secret), std::move(passphrase),
+                                          std::move(no_client_id), record->environment, std::move(client_settings));
+    if (!client) co_return std::unexpected(std::move(client.error()));
+    co_return make_unified(std::move(*client));
+}
+
 // An exchange's REST arm: the arm of the credentials' market from the exchange's own table (`create`; none for a
 // market the exchange unit does not serve, "<Market> has no <exchange> REST client").
 inline RestResult create_market(RestArm create, std::string_view exchange,

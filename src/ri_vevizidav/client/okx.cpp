@@ -31,32 +31,23 @@ const okx_private::PrivateMarket* market_of(zq_core::domain::Exchange exchange) 
 // The arm of an OKX market client: Testnet refused first, then the account's key, passphrase and environment, the
 // client's own defaults and the cache.
 template <class Client>
-RestResult create_with_passphrase(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
-                                  zq_core::client::rest::MarketClientSettings settings) {
+RestResult create_okx(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
+                      zq_core::client::rest::MarketClientSettings settings) {
     if (auto supported = okx::check_environment(credentials.environment()); !supported) {
         co_return std::unexpected(std::move(supported.error()));
     }
-    const auto* record = std::get_if<zq_core::domain::ApiCredentialsWithPassphrase>(&credentials.record());
-    if (record == nullptr) co_return std::unexpected(GeneralError("OKX credentials need a passphrase"));
-    std::string key = record->api_key;
-    std::string secret = record->api_secret;
-    std::string passphrase = record->api_passphrase;
-    std::optional<std::string> no_client_id;
-    okx::ClientSettings client_settings{std::move(settings.rest), std::move(settings.rest_host)};
-    auto client = co_await Client::create(std::move(cache), std::move(key), std::move(secret), std::move(passphrase),
-                                          std::move(no_client_id), record->environment, std::move(client_settings));
-    if (!client) co_return std::unexpected(std::move(client.error()));
-    co_return make_unified(std::move(*client));
+    co_return co_await create_with_passphrase<Client, okx::ClientSettings>("OKX", std::move(credentials),
+                                                                           std::move(cache), std::move(settings));
 }
 
 RestArm market_client(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
     switch (exchange) {
-        case Exchange::OkxLinear: return &create_with_passphrase<okx::linear::rest::Client>;
-        case Exchange::OkxInverse: return &create_with_passphrase<okx::inverse::rest::Client>;
-        case Exchange::OkxOption: return &create_with_passphrase<okx::option::rest::Client>;
-        case Exchange::OkxSpot: return &create_with_passphrase<okx::spot::rest::Client>;
-        case Exchange::OkxSpotMargin: return &create_with_passphrase<okx::spotmargin::rest::Client>;
+        case Exchange::OkxLinear: return &create_okx<okx::linear::rest::Client>;
+        case Exchange::OkxInverse: return &create_okx<okx::inverse::rest::Client>;
+        case Exchange::OkxOption: return &create_okx<okx::option::rest::Client>;
+        case Exchange::OkxSpot: return &create_okx<okx::spot::rest::Client>;
+        case Exchange::OkxSpotMargin: return &create_okx<okx::spotmargin::rest::Client>;
         default: return nullptr;
     }
 }

@@ -24,6 +24,7 @@ constexpr RestBuild mexc{&create_mexc_rest_client, &FactorySettings::mexc};
 constexpr RestBuild gmex{&create_gmex_rest_client, &FactorySettings::gmex};
 constexpr RestBuild paradigm{&create_paradigm_rest_client, &FactorySettings::paradigm};
 constexpr RestBuild gateio{&create_gateio_rest_client, &FactorySettings::gateio};
+constexpr RestBuild kucoin{&create_kucoin_rest_client, &FactorySettings::kucoin};
 
 Arm<RestBuild> rest_arm(Exchange exchange) {
     switch (exchange) {
@@ -47,6 +48,8 @@ Arm<RestBuild> rest_arm(Exchange exchange) {
         case Exchange::GmexSpot: return gmex;
         case Exchange::ParadigmFutureSpreadDashboard: return paradigm;
         case Exchange::GateIoLinear: return gateio;
+        case Exchange::KucoinSpot:
+        case Exchange::KucoinSpotMargin: return kucoin;
         case Exchange::BitmartSpotMargin: return std::unexpected("This exchange is has no support yet");
         default: return not_yet(exchange, "REST client");
     }

@@ -36,6 +36,7 @@ struct FactorySettings {
     zq_core::client::rest::MarketClientSettings gmex;
     zq_core::client::rest::MarketClientSettings paradigm;
     zq_core::client::rest::MarketClientSettings gateio;
+    zq_core::client::rest::MarketClientSettings kucoin;
 };
 
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_rest_client(

@@ -48,14 +48,7 @@ std::expected<std::string_view, std::string> simulated_flag_of(const RequestToSi
 }  // namespace
 
 std::string HeadersBuilderOkx::signing_text(std::string_view timestamp, const RequestToSign& request) {
-    const std::string_view method = platform::net::http::method_text(request.method);
-    std::string text;
-    text.reserve(timestamp.size() + method.size() + request.path.size() + request.query.size() + request.body.size() +
-                 1);
-    text.append(timestamp).append(method).append(request.path);
-    if (!request.query.empty()) text.append("?").append(request.query);
-    text.append(request.body);
-    return text;
+    return zq_core::client::rest::timestamped_request_text(timestamp, request);
 }
 
 std::optional<std::string> HeadersBuilderOkx::build_headers(HeaderList& headers, const RequestToSign& request) const {

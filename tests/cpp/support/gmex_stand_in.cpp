@@ -62,7 +62,7 @@ void GmexStandIn::fail_next(std::string path, ScriptedResponse answer) {
 void GmexStandIn::fault_next(std::string path, AnswerFault fault) { server_->fault_next(std::move(path), fault); }
 
 std::vector<RecordedRequest> GmexStandIn::requests(std::string_view path) const {
-    return on_path(server_->requests(), path);
+    return requests_on(server_->requests(), path);
 }
 
 std::size_t GmexStandIn::refused_requests() const {

@@ -20,23 +20,6 @@ namespace json = platform::json;
 
 namespace {
 
-std::string text_of(const json::Value& object, std::string_view key) {
-    const json::Value* found = object.find(key);
-    if (found == nullptr) return {};
-    if (const auto* text = found->if_string()) return *text;
-    return {};
-}
-
-json::Value parse_value(std::string_view text) {
-    auto value = json::from_str<json::Value>(text);
-    return value ? std::move(*value) : json::Value();
-}
-
-json::Value fixture_value(std::string_view relative) {
-    const auto text = read_fixture(relative);
-    return text ? parse_value(*text) : json::Value();
-}
-
 ScriptedResponse json_response(std::string body) {
     ScriptedResponse response;
     response.headers = {{"Content-Type", "application/json"}};
@@ -77,10 +60,10 @@ std::string option_fixture(std::string_view family) {
 
 std::vector<std::string> option_ids(std::string_view family) {
     std::vector<std::string> ids;
-    const json::Value list = fixture_value(option_fixture(family));
+    const json::Value list = fixture_json(option_fixture(family));
     const json::Value* data = list.find("data");
     if (data == nullptr || data->if_array() == nullptr) return ids;
-    for (const auto& item : *data->if_array()) ids.push_back(text_of(item, "instId"));
+    for (const auto& item : *data->if_array()) ids.push_back(json_text(item, "instId"));
     return ids;
 }
 
@@ -167,8 +150,8 @@ struct OkxStandIn::State {
     }
 
     Order* find_order(const json::Value& item) {
-        const std::string id = text_of(item, "ordId");
-        const std::string link = text_of(item, "clOrdId");
+        const std::string id = json_text(item, "ordId");
+        const std::string link = json_text(item, "clOrdId");
         for (auto& o : orders) {
             if ((!id.empty() && o.id == id) || (!link.empty() && o.link_id == link)) return &o;
         }
@@ -192,27 +175,27 @@ struct OkxStandIn::State {
         const bool amend = path.find("amend") != std::string::npos;
         if (!cancel && !amend) {
             Order o;
-            o.link_id = text_of(item, "clOrdId");
-            o.inst_id = text_of(item, "instId");
+            o.link_id = json_text(item, "clOrdId");
+            o.inst_id = json_text(item, "instId");
             if (is_refused(o.inst_id)) return ack(o, "51008", "Order failed. Insufficient USDT balance in account.");
             o.id = std::to_string(1000 + next_id++);
-            o.side = text_of(item, "side");
-            o.type = text_of(item, "ordType");
-            o.px = text_of(item, "px");
-            o.sz = text_of(item, "sz");
-            o.td_mode = text_of(item, "tdMode");
+            o.side = json_text(item, "side");
+            o.type = json_text(item, "ordType");
+            o.px = json_text(item, "px");
+            o.sz = json_text(item, "sz");
+            o.td_mode = json_text(item, "tdMode");
             // A JSON true (linear swaps) or the text "true" (inverse swaps).
             const json::Value* reduce = item.find("reduceOnly");
             o.reduce_only = reduce != nullptr && ((reduce->if_bool() != nullptr && *reduce->if_bool()) ||
-                                                  text_of(item, "reduceOnly") == "true");
+                                                  json_text(item, "reduceOnly") == "true");
             orders.push_back(o);
             return ack(o, "0", "Order placed");
         }
         Order* found = find_order(item);
         if (found == nullptr) {
             Order missing;
-            missing.id = text_of(item, "ordId");
-            missing.link_id = text_of(item, "clOrdId");
+            missing.id = json_text(item, "ordId");
+            missing.link_id = json_text(item, "clOrdId");
             return ack(missing, "51503", "Order does not exist", amend);
         }
         Order copy = *found;
@@ -220,8 +203,8 @@ struct OkxStandIn::State {
             orders.erase(orders.begin() + (found - orders.data()));
             return ack(copy, "0", "");
         }
-        found->sz = text_of(item, "newSz");
-        found->px = text_of(item, "newPx");
+        found->sz = json_text(item, "newSz");
+        found->px = json_text(item, "newPx");
         return ack(copy, "0", "", true);
     }
 
@@ -234,7 +217,7 @@ struct OkxStandIn::State {
             data.push_back(act(path, body));
         }
         std::size_t failed = 0;
-        for (const auto& entry : data) failed += text_of(entry, "sCode") != "0" ? 1 : 0;
+        for (const auto& entry : data) failed += json_text(entry, "sCode") != "0" ? 1 : 0;
         if (failed == 0) return envelope(0, "", json::Value(std::move(data)));
         if (failed == data.size()) return envelope(1, "All operations failed", json::Value(std::move(data)));
         return envelope(2, "Batch operation partially succeeded", json::Value(std::move(data)));
@@ -262,11 +245,11 @@ struct OkxStandIn::State {
         const auto id = query.find("instId");
         json::Value::Array kept;
         for (const auto& file : files) {
-            const json::Value recorded = fixture_value(file);
+            const json::Value recorded = fixture_json(file);
             const json::Value* items = recorded.find("data");
             if (items == nullptr || items->if_array() == nullptr) return json_response(std::string());
             for (const auto& item : *items->if_array()) {
-                if (id == query.end() || text_of(item, "instId") == id->second) kept.push_back(item);
+                if (id == query.end() || json_text(item, "instId") == id->second) kept.push_back(item);
             }
         }
         return envelope(0, "", json::Value(std::move(kept)));
@@ -274,7 +257,7 @@ struct OkxStandIn::State {
 
     // The pending orders, in the shape of the recorded record.
     ScriptedResponse pending(const std::map<std::string, std::string>& query) {
-        const json::Value recorded = fixture_value("okx/v5/trade/orders-pending.response.json");
+        const json::Value recorded = fixture_json("okx/v5/trade/orders-pending.response.json");
         const json::Value* recorded_data = recorded.find("data");
         json::Value::Object shape;
         if (recorded_data != nullptr && recorded_data->if_array() != nullptr && !recorded_data->if_array()->empty()) {
@@ -323,7 +306,7 @@ struct OkxStandIn::State {
             OkxFailure f = std::move(failure->second.front());
             failure->second.pop_front();
             ScriptedResponse response =
-                f.raw_body ? json_response(*f.raw_body) : envelope(f.code, f.msg, parse_value(f.data_json));
+                f.raw_body ? json_response(*f.raw_body) : envelope(f.code, f.msg, json_of(f.data_json));
             response.status = f.status;
             if (f.stall) response.delay_before_head = std::chrono::seconds(60);
             return response;
@@ -335,7 +318,7 @@ struct OkxStandIn::State {
         const auto query = query_of(request.target);
         if (path == "/api/v5/public/instruments") return instruments_answer(query);
         if (path == "/api/v5/public/mark-price" || path == "/api/v5/public/funding-rate") {
-            return for_instrument(fixture_value("okx/v5/" + path.substr(8) + ".response.json"), query);
+            return for_instrument(fixture_json("okx/v5/" + path.substr(8) + ".response.json"), query);
         }
         if (path == "/api/v5/account/balance") {
             const auto text = read_fixture("okx/v5/account/balance.response.json");
@@ -345,7 +328,7 @@ struct OkxStandIn::State {
         if (path == "/api/v5/trade/order" || path == "/api/v5/trade/batch-orders" ||
             path == "/api/v5/trade/amend-order" || path == "/api/v5/trade/amend-batch-orders" ||
             path == "/api/v5/trade/cancel-order" || path == "/api/v5/trade/cancel-batch-orders") {
-            return orders_answer(path, parse_value(request.body));
+            return orders_answer(path, json_of(request.body));
         }
         ScriptedResponse missing;
         missing.status = 404;
@@ -390,10 +373,7 @@ void OkxStandIn::refuse_instrument(std::string inst_id) {
 }
 
 std::vector<RecordedRequest> OkxStandIn::requests(std::string_view path) const {
-    auto all = server_->requests();
-    if (path.empty()) return all;
-    std::erase_if(all, [&](const RecordedRequest& r) { return r.target.substr(0, r.target.find('?')) != path; });
-    return all;
+    return requests_on(server_->requests(), path);
 }
 
 std::size_t OkxStandIn::bad_signatures() const {

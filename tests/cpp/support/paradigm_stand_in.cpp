@@ -133,7 +133,7 @@ void ParadigmStandIn::fail_next(std::string path, ScriptedResponse answer) {
 }
 
 std::vector<RecordedRequest> ParadigmStandIn::requests(std::string_view path) const {
-    return on_path(server_->requests(), path);
+    return requests_on(server_->requests(), path);
 }
 
 std::size_t ParadigmStandIn::bad_signatures() const {

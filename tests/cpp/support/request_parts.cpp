@@ -1,9 +1,10 @@
 #include "support/request_parts.h"
 
-#include "support/fixtures.h"
-
 #include <algorithm>
 #include <cctype>
+
+#include "platform/json/json.h"
+#include "support/fixtures.h"
 
 namespace support {
 
@@ -34,7 +35,7 @@ std::map<std::string, std::string> query_of(std::string_view target) {
     return out;
 }
 
-std::vector<RecordedRequest> on_path(std::vector<RecordedRequest> requests, std::string_view path) {
+std::vector<RecordedRequest> requests_on(std::vector<RecordedRequest> requests, std::string_view path) {
     if (path.empty()) return requests;
     std::erase_if(requests, [&](const RecordedRequest& r) { return r.target.substr(0, r.target.find('?')) != path; });
     return requests;
@@ -51,6 +52,23 @@ ScriptedResponse json_answer(std::string body, unsigned status) {
 ScriptedResponse fixture_answer(std::string_view relative) {
     auto body = read_fixture(relative);
     return body ? json_answer(std::move(*body)) : json_answer("fixture missing: " + std::string(relative), 500);
+}
+
+std::string json_text(const platform::json::Value& object, std::string_view key) {
+    const platform::json::Value* found = object.find(key);
+    if (found == nullptr) return {};
+    if (const auto* text = found->if_string()) return *text;
+    return {};
+}
+
+platform::json::Value json_of(std::string_view text) {
+    auto value = platform::json::from_str<platform::json::Value>(text);
+    return value ? std::move(*value) : platform::json::Value();
+}
+
+platform::json::Value fixture_json(std::string_view relative) {
+    const auto text = read_fixture(relative);
+    return text ? json_of(*text) : platform::json::Value();
 }
 
 }  // namespace support

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/json/free_value.h"
 #include "support/https_stand_in.h"
 
 namespace support {
@@ -18,10 +19,17 @@ std::string header_of(const RecordedRequest& request, std::string_view name);
 std::map<std::string, std::string> query_of(std::string_view target);
 
 // The requests on `path` (the target's part before "?"); all of them for an empty path.
-std::vector<RecordedRequest> on_path(std::vector<RecordedRequest> requests, std::string_view path);
+std::vector<RecordedRequest> requests_on(std::vector<RecordedRequest> requests, std::string_view path);
 
 // A JSON answer with `body`; and one with the fixture at `relative` (a 500 naming it when it cannot be read).
 ScriptedResponse json_answer(std::string body, unsigned status = 200);
 ScriptedResponse fixture_answer(std::string_view relative);
+
+// The text member `key` of a JSON object, or "" (absent, or not a text).
+std::string json_text(const platform::json::Value& object, std::string_view key);
+// The JSON value of `text`, or null when it does not read.
+platform::json::Value json_of(std::string_view text);
+// The JSON value of the fixture at `relative` (fixtures.h), or null.
+platform::json::Value fixture_json(std::string_view relative);
 
 }  // namespace support

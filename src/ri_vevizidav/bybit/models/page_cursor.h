@@ -9,12 +9,11 @@
 // Paging stops on an empty cursor, on a cursor already seen (a server that repeats itself would otherwise
 // be asked forever), and after a fixed number of pages.
 
-#include <cstddef>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "platform/json/json.h"
+#include "zq_core/client/rest/page_walk.h"
 
 namespace ri_vevizidav::bybit::models {
 
@@ -24,25 +23,8 @@ struct PageCursor {
     friend bool operator==(const PageCursor&, const PageCursor&) = default;
 };
 
-class PageWalk {
-public:
-    explicit PageWalk(std::size_t max_pages) : max_pages_(max_pages) {}
-
-    // Called after each page with that page's cursor: the cursor to ask for next, or none when paging ends.
-    std::optional<std::string> next(const std::optional<std::string>& cursor) {
-        ++pages_;
-        if (!cursor || cursor->empty() || pages_ >= max_pages_) return std::nullopt;
-        if (!seen_.insert(*cursor).second) return std::nullopt;
-        return *cursor;
-    }
-
-    std::size_t pages() const { return pages_; }
-
-private:
-    std::size_t max_pages_;
-    std::size_t pages_ = 0;
-    std::set<std::string> seen_;
-};
+// The shared page walker over Bybit's cursors.
+using PageWalk = zq_core::client::rest::PageWalk<std::string>;
 
 }  // namespace ri_vevizidav::bybit::models
 

@@ -27,6 +27,7 @@
 //     Gmex     {EndpointClientId, Host}  gmex-spot-rest_api.gmex.io_symbol_info
 //     Paradigm {Host}                    api.fs.prod.paradigm.trade_strategies
 //     Gate.io  {Host, ApiText}           fx-api.gateio.ws_linear_contract_symbol_info
+//     KuCoin   {Host}                    api.kucoin.com_spot_symbol_info (the suffix names the market)
 
 #include <concepts>
 #include <cstdint>

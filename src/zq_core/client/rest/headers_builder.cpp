@@ -16,6 +16,17 @@ std::string_view after_authority(std::string_view url) {
 
 }  // namespace
 
+std::string timestamped_request_text(std::string_view timestamp, const RequestToSign& request) {
+    const std::string_view method = platform::net::http::method_text(request.method);
+    std::string text;
+    text.reserve(timestamp.size() + method.size() + request.path.size() + request.query.size() + request.body.size() +
+                 1);
+    text.append(timestamp).append(method).append(request.path);
+    if (!request.query.empty()) text.append("?").append(request.query);
+    text.append(request.body);
+    return text;
+}
+
 std::string_view url_path(std::string_view url) {
     const bool has_scheme = url.find("://") != std::string_view::npos;
     std::string_view target = after_authority(url);

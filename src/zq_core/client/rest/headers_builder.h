@@ -73,6 +73,10 @@ concept HeadersBuilder = requires(const B& builder, HeaderList& headers, const R
                                                                        std::declval<const RequestToSign&>())),
                        std::optional<std::string>>);
 
+// The text signed by the exchanges that sign the request as sent after a timestamp (OKX, KuCoin): `timestamp` +
+// method + path + ("?" + query when the sent address has one) + the body as sent.
+std::string timestamped_request_text(std::string_view timestamp, const RequestToSign& request);
+
 // The path and query of a URL as they appear in it (no decoding).
 std::string_view url_path(std::string_view url);
 std::string_view url_query(std::string_view url);

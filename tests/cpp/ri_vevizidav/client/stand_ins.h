@@ -16,6 +16,7 @@
 #include "support/mexc_stand_in.h"
 #include "support/gmex_stand_in.h"
 #include "support/gateio_stand_in.h"
+#include "support/kucoin_stand_in.h"
 #include "support/okx_stand_in.h"
 #include "support/okx_ws_stand_in.h"
 #include "support/paradigm_stand_in.h"
@@ -36,6 +37,7 @@ struct Shared {
     support::ParadigmStandIn paradigm{ca, "paradigm-key", "cGFyYWRpZ20tc2VjcmV0"};  // "paradigm-secret"
     support::ParadigmPrivateStandIn paradigm_stream{ca, "paradigm-key"};
     support::GateIoStandIn gateio{ca, "gateio-key", "gateio-secret"};
+    support::KucoinStandIn kucoin{ca, "kucoin-key", "kucoin-secret", "kucoin-passphrase"};
     Shared() {
         ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
         const std::string stream = bybit_stream.url();  // wss://127.0.0.1:<port>/v5/private
@@ -58,6 +60,7 @@ struct Shared {
             {"wss://ws.api.fs.prod.paradigm.trade", paradigm_stream.origin()},
             {"https://fx-api.gateio.ws", gateio.origin()},
             {"https://api.gateio.ws", gateio.origin()},
+            {"https://api.kucoin.com", kucoin.origin()},
         };
         std::string overrides;
         for (const auto& [from, to] : redirects) overrides += (overrides.empty() ? "" : ",") + from + "=" + to;

@@ -1,0 +1,41 @@
+#include "ri_vevizidav/kucoin/error_handler.h"
+
+#include "zq_core/utils/lenient_number.h"
+
+namespace ri_vevizidav::kucoin {
+
+namespace json = platform::json;
+using zq_core::domain::ExchangeError;
+using zq_core::domain::ExchangeErrorKind;
+
+json::Result CodeText::read(json::ValueRef value, std::int64_t& out) {
+    if (!value.is_string())
+        return std::unexpected(json::Error::invalid_type(json::Unexpected::of(value), "a code text"));
+    auto code = zq_core::utils::parse_i64_text(value.as_string());
+    if (!code) return std::unexpected(json::Error::custom(code.error()));
+    out = *code;
+    return {};
+}
+
+void CodeText::write(json::Output& out, const std::int64_t& value) { out.string(std::to_string(value)); }
+
+std::optional<ExchangeError> error_from_code(std::int64_t code, std::string msg) {
+    if (code == 200000) return std::nullopt;
+    ExchangeErrorKind kind = ExchangeErrorKind::Unknown;
+    if (code >= 200001 && code <= 200003) kind = ExchangeErrorKind::InvalidOrder;
+    if (code >= 400001 && code <= 400007) kind = ExchangeErrorKind::Authentication;
+    return ExchangeError::make(kind, std::move(msg), code);
+}
+
+std::optional<ExchangeError> error_from_response(std::uint16_t status, std::string_view content) {
+    auto body = json::from_str<Err>(content);
+    if (body) return error_from_code(body->code, std::move(body->msg));
+    return zq_core::client::rest::unsuccessful_status_error(status, content);
+}
+
+std::optional<ExchangeError> ErrorHook::handle(const zq_core::client::rest::ErrorHandlerBase&,
+                                               const zq_core::client::rest::RestResponse& response) {
+    return error_from_response(response.status, response.content);
+}
+
+}  // namespace ri_vevizidav::kucoin

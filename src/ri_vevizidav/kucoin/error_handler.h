@@ -1,0 +1,58 @@
+#pragma once
+
+// KuCoin's error body {"code": "<digits>", "msg": <text>} and the one error hook of every KuCoin market client.
+//
+// - A body that reads as `Err` is judged by its code: 200000 is no error; 200001 to 200003 InvalidOrder; 400001 to
+//   400007 Authentication; any other code Unknown; the error carries "msg" and the code.
+// - Any other body passes to the operation under a 2xx status (which reads KuCoin's envelope itself); under any
+//   other status the hook sees (the REST layer decides 401, 403 for some markets, 429, 503 and 504) it is Unknown
+//   "status <N>, content: " + the body as the response display shows it (cut at 1500 characters), never a success.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/json/json.h"
+#include "zq_core/client/rest/exchange_error_handler.h"
+#include "zq_core/client/rest/rest_response.h"
+#include "zq_core/domain/exchange_error.h"
+
+namespace ri_vevizidav::kucoin {
+
+struct Err {
+    std::int64_t code = 0;  // KuCoin writes it as text; a number is no KuCoin error body
+    std::string msg;
+
+    friend bool operator==(const Err&, const Err&) = default;
+};
+
+// The error of a KuCoin code and message (see above); none for 200000.
+std::optional<zq_core::domain::ExchangeError> error_from_code(std::int64_t code, std::string msg);
+
+// The hook's judgement of one response (see above).
+std::optional<zq_core::domain::ExchangeError> error_from_response(std::uint16_t status, std::string_view content);
+
+struct ErrorHook {
+    static std::optional<zq_core::domain::ExchangeError> handle(const zq_core::client::rest::ErrorHandlerBase& handler,
+                                                                const zq_core::client::rest::RestResponse& response);
+};
+
+static_assert(zq_core::client::rest::ErrorBodyHook<ErrorHook>);
+
+using ExchangeErrorHandler = zq_core::client::rest::ExchangeErrorHandler<ErrorHook>;
+
+// Reads a JSON string holding a decimal integer; anything else fails.
+struct CodeText {
+    static platform::json::Result read(platform::json::ValueRef value, std::int64_t& out);
+    static void write(platform::json::Output& out, const std::int64_t& value);
+};
+
+}  // namespace ri_vevizidav::kucoin
+
+template <>
+struct platform::json::Describe<ri_vevizidav::kucoin::Err> {
+    using T = ri_vevizidav::kucoin::Err;
+    static constexpr auto description = json::record<T>(
+        "Err", json::field(&T::code, "code").with<ri_vevizidav::kucoin::CodeText>(), json::field(&T::msg, "msg"));
+};

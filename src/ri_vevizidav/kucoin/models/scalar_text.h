@@ -1,0 +1,17 @@
+#pragma once
+
+// A field KuCoin sends as text in one answer and as a boolean, a number or null in another (a batch entry's
+// "postOnly", "cancelAfter", "stp"): kept as text ("true", "0", "" for null), written as a JSON string.
+
+#include <string>
+
+#include "platform/json/json.h"
+
+namespace ri_vevizidav::kucoin::models {
+
+struct ScalarText {
+    static platform::json::Result read(platform::json::ValueRef value, std::string& out);
+    static void write(platform::json::Output& out, const std::string& value) { out.string(value); }
+};
+
+}  // namespace ri_vevizidav::kucoin::models

@@ -1,0 +1,78 @@
+#pragma once
+
+// One KuCoin market's signed REST connection: the shared market connection (REST client with KuCoin's signer and
+// error hook, host, raw-answer log under the market's target; zq_core/client/rest/market_connection.h) and the
+// market's row. Every request of the KuCoin market clients goes through it: the address is built from the host,
+// the path and the query (encoded, signed as sent), the raw answer is logged at debug level, and failures become
+// general errors.
+//
+//     auto opened = open_connection(spot_market, cache, std::move(account));
+//     auto reply = co_await opened->connection.get("/api/v1/accounts", &params, "get_account_balance", "Get Balance");
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/json/free_value.h"
+#include "ri_vevizidav/kucoin/rest/market.h"
+#include "zq_core/client/rest/market_connection.h"
+#include "zq_core/client/rest/market_opening.h"
+#include "zq_core/client/rest/rest_response.h"
+#include "zq_core/domain/cache.h"
+#include "zq_core/domain/environment.h"
+
+extern template class zq_core::client::rest::MarketConnection<ri_vevizidav::kucoin::RestClient>;
+
+namespace ri_vevizidav::kucoin {
+
+using zq_core::client::rest::read_body;
+using zq_core::client::rest::RestResponse;
+
+struct AccountSetup {
+    std::string api_key;
+    std::string api_secret;
+    std::string api_passphrase;
+    std::optional<std::string> client_id;  // none: the market's default id
+    zq_core::domain::Environment environment;
+    ClientSettings settings;
+};
+
+class Connection : public zq_core::client::rest::MarketConnection<RestClient> {
+public:
+    Connection(const Market& market, zq_core::client::rest::MarketConnection<RestClient> connection)
+        : MarketConnection(std::move(connection)), market_(&market) {}
+
+    const Market& market() const { return *market_; }
+
+    // "https://" + base_url + path, then the parameters in ascending name order (percent-encoded).
+    Result<std::string> url(std::string_view path, const QueryParams* params = nullptr) const {
+        return build_url(base_url(), path, params);
+    }
+
+    // One GET or DELETE of `path` with `params` (none: no query at all); the raw answer is logged.
+    Task<RestResponse> get(std::string_view path, const QueryParams* params, std::string_view name,
+                           std::string description) const;
+    Task<RestResponse> del(std::string_view path, const QueryParams* params, std::string_view name,
+                           std::string description) const;
+    // One POST of `body` to `path`; the raw answer is logged.
+    Task<RestResponse> post(std::string_view path, platform::json::Value body, std::string_view name,
+                            std::string description) const;
+
+private:
+    Task<RestResponse> without_body(zq_core::client::rest::HttpMethod method, std::string_view path,
+                                    const QueryParams* params, std::string_view name, std::string description) const;
+
+    const Market* market_;
+};
+
+// A market's connection, its client id and its instrument list's cache key
+// (zq_core/client/rest/market_opening.h): the client id the account's or the market's default ("kucoin-spot"), the
+// host the settings' or the environment's; the cache key is the environment's REST host, "_", the row's suffix.
+using OpenedConnection = zq_core::client::rest::OpenedConnection<Connection>;
+Result<OpenedConnection> open_connection(const Market& market, const zq_core::domain::SharedCache& cache,
+                                         AccountSetup account);
+
+// A number sent as text: the shortest decimal that reads back to the value, never in exponent form (100, 0.001).
+std::string float_text(double value);
+
+}  // namespace ri_vevizidav::kucoin

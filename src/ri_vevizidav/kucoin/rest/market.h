@@ -1,0 +1,114 @@
+#pragma once
+
+// The KuCoin markets as rows of data: what names each market to its construction (its KuCoin market for the host
+// and the default client id, its Exchange value, the cache key's suffix, its log target) and where its requests
+// differ (how an order goes out, batches, which orders and account it lists). The request kit (connection.h,
+// instruments.h, operations.h, order_body.h) reads the row it is given; each market's client names its own.
+
+#include <cstddef>
+#include <string_view>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "ri_vevizidav/kucoin/endpoints.h"
+#include "ri_vevizidav/kucoin/error_handler.h"
+#include "ri_vevizidav/kucoin/headers_builder.h"
+#include "zq_core/client/rest/exchange_client.h"
+#include "zq_core/client/rest/market_client_settings.h"
+#include "zq_core/domain/exchange.h"
+#include "zq_core/domain/general_error.h"
+
+namespace ri_vevizidav::kucoin {
+
+using zq_core::domain::GeneralError;
+template <class T>
+using Result = std::expected<T, GeneralError>;
+template <class T>
+using Task = boost::asio::awaitable<Result<T>>;
+
+using RestClient = zq_core::client::rest::ExchangeClient<ErrorHook, HeadersBuilderKucoin>;
+
+// Settings beside the account: transport limits, a host that replaces the environment's, and how many pages of
+// open orders are read at most (a WARN tells when the list is cut there).
+struct ClientSettings : zq_core::client::rest::MarketClientSettings {
+    std::size_t max_open_order_pages = 20;
+};
+
+// Where and how one order goes out.
+struct OrderRoute {
+    std::string_view path;
+    std::string_view name;         // the operation's name in the logs
+    std::string_view description;  // followed by the order's debug form
+    std::string_view answer;       // "Unable to parse <answer>: ..."
+    // The extra "tradeType" ("TRADE" or "MARGIN_TRADE") is sent; false: skipped.
+    bool trade_type;
+    // The extras "auto_borrow" and "auto_repay" go out as "autoBorrow" and "autoRepay"; false: skipped.
+    bool borrow_extras;
+    // "autoBorrow" "true" on every order (the margin market's rule); false: only as the extras say.
+    bool always_borrow;
+};
+
+inline constexpr OrderRoute spot_order_route{.path = "/api/v1/orders",
+                                             .name = "place_order",
+                                             .description = "Place order for ",
+                                             .answer = "order",
+                                             .trade_type = true,
+                                             .borrow_extras = false,
+                                             .always_borrow = false};
+
+// A spot order that asks to borrow or repay ("auto_borrow", "auto_repay") goes to KuCoin's margin-order endpoint.
+inline constexpr OrderRoute spot_borrowing_route{.path = "/api/v1/margin/order",
+                                                 .name = "place_margin_order",
+                                                 .description = "Place margin order for ",
+                                                 .answer = "order",
+                                                 .trade_type = false,
+                                                 .borrow_extras = true,
+                                                 .always_borrow = false};
+
+inline constexpr OrderRoute margin_order_route{.path = "/api/v1/margin/order",
+                                               .name = "place_order",
+                                               .description = "Place margin order for ",
+                                               .answer = "margin order",
+                                               .trade_type = false,
+                                               .borrow_extras = false,
+                                               .always_borrow = true};
+
+struct Market {
+    KucoinMarket api_type;
+    zq_core::domain::Exchange exchange;
+    std::string_view cache_suffix;  // the cache key is the REST host + "_" + suffix
+    std::string_view log_target;
+    const OrderRoute* orders;
+    // The route of an order whose extras ask to borrow or repay; none: such extras are skipped.
+    const OrderRoute* borrowing_orders;
+    // Batches of orders ("/api/v1/orders/multi"); false: refused at once.
+    bool batch_placement;
+    // The open orders listed: "tradeType" sent unless the caller gives one; empty: KuCoin's default (spot).
+    std::string_view open_orders_trade_type;
+    // The account type whose balances are read ("type").
+    std::string_view balance_account_type;
+};
+
+inline constexpr Market spot_market{.api_type = KucoinMarket::Spot,
+                                    .exchange = zq_core::domain::Exchange::KucoinSpot,
+                                    .cache_suffix = "spot_symbol_info",
+                                    .log_target = "ri_vevizidav::kucoin::spot::rest::client",
+                                    .orders = &spot_order_route,
+                                    .borrowing_orders = &spot_borrowing_route,
+                                    .batch_placement = true,
+                                    .open_orders_trade_type = "",
+                                    .balance_account_type = "trade"};
+
+// Every spot-margin order borrows what it lacks ("autoBorrow" "true", the core's margin rule), and the client lists
+// its own orders ("MARGIN_TRADE") and its margin account.
+inline constexpr Market spot_margin_market{.api_type = KucoinMarket::Spot,
+                                           .exchange = zq_core::domain::Exchange::KucoinSpotMargin,
+                                           .cache_suffix = "spot_margin_symbol_info",
+                                           .log_target = "ri_vevizidav::kucoin::spotmargin::rest::client",
+                                           .orders = &margin_order_route,
+                                           .borrowing_orders = nullptr,
+                                           .batch_placement = false,
+                                           .open_orders_trade_type = "MARGIN_TRADE",
+                                           .balance_account_type = "margin"};
+
+}  // namespace ri_vevizidav::kucoin

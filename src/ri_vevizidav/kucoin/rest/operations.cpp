@@ -1,0 +1,194 @@
+#include "ri_vevizidav/kucoin/rest/operations.h"
+
+#include "platform/log/log.h"
+#include "platform/text/debug.h"
+#include "zq_core/client/rest/page_walk.h"
+
+namespace ri_vevizidav::kucoin {
+
+namespace json = platform::json;
+using zq_core::domain::CancelOrderRequest;
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::OrderRequest;
+using zq_core::domain::UnifiedOrder;
+
+namespace {
+
+// base + "-" + quote, as they stand.
+std::string symbol_of(const CurrencyPair& pair) { return pair.base + "-" + pair.quote; }
+
+bool borrows(const OrderRequest& request) {
+    return request.extra_params &&
+           (request.extra_params->contains("auto_borrow") || request.extra_params->contains("auto_repay"));
+}
+
+// The cancel answer of either id as the one record a cancellation reports.
+Result<models::CancelOrderResult> cancelled(const RestResponse& reply, bool by_client_id) {
+    if (by_client_id) {
+        auto body = read_body<models::Response<models::ClientOrderIdCancelOrderResult>>(reply, "cancel order");
+        if (!body) return std::unexpected(std::move(body.error()));
+        return models::CancelOrderResult{std::move(body->result.order_id), std::move(body->result.client_order_id)};
+    }
+    auto body = read_body<models::Response<models::CancelledOrderIds>>(reply, "cancel order");
+    if (!body) return std::unexpected(std::move(body.error()));
+    if (body->result.order_id.empty()) {
+        return std::unexpected(zq_core::client::rest::parse_failure_text("Unable to parse cancel order: ",
+                                                                         "the list of cancelled order ids is empty"));
+    }
+    return models::CancelOrderResult{std::move(body->result.order_id.front()), std::string()};
+}
+
+constexpr std::string_view open_order_filters[] = {"side", "type", "startAt", "endAt", "tradeType"};
+
+}  // namespace
+
+Task<UnifiedOrder<models::CreateOrderResult>> place_order(const Connection& connection, const SymbolTable& symbols,
+                                                          OrderRequest request) {
+    const Market& market = connection.market();
+    const OrderRoute& route =
+        market.borrowing_orders != nullptr && borrows(request) ? *market.borrowing_orders : *market.orders;
+    std::string description(route.description);
+    description.append(platform::text::debug(request));
+    auto entry = order_entry(symbols, request, market.exchange, route);
+    if (!entry) co_return std::unexpected(std::move(entry.error()));
+    entry->members.insert_or_assign("symbol", json::Value(symbol_of(request.currency_pair)));
+    json::Value body(std::move(entry->members));
+    auto reply = co_await connection.post(route.path, std::move(body), route.name, std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto answer = read_body<models::Response<models::CreateOrderResult>>(*reply, route.answer);
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    auto order = models::to_unified_order(std::move(answer->result), request, market.exchange);
+    order.client_order_id = zq_core::domain::ClientOrderId(std::move(entry->client_oid));
+    co_return order;
+}
+
+Task<BatchOutcomes> place_batch_order(const Connection& connection, const SymbolTable& symbols,
+                                      std::vector<OrderRequest> requests) {
+    const Market& market = connection.market();
+    if (requests.empty()) co_return BatchOutcomes{};
+    const CurrencyPair& pair = requests.front().currency_pair;
+    json::Value::Array orders;
+    orders.reserve(requests.size());
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const OrderRequest& request = requests[i];
+        if (request.currency_pair != pair) {
+            co_return std::unexpected(GeneralError(platform::text::debug(market.exchange) +
+                                                   " places a batch on one pair: order " + std::to_string(i + 1) +
+                                                   " is for " + platform::text::debug(request.currency_pair) +
+                                                   ", the first for " + platform::text::debug(pair)));
+        }
+        auto entry = order_entry(symbols, request, market.exchange, *market.orders);
+        if (!entry) co_return std::unexpected(std::move(entry.error()));
+        orders.emplace_back(std::move(entry->members));
+    }
+    std::string description = "Place order for " + platform::text::debug(requests);
+    json::Value::Object body{{"symbol", json::Value(pair.to_exchange_symbol(market.exchange))},
+                             {"orderList", json::Value(std::move(orders))}};
+    json::Value payload(std::move(body));
+    auto reply = co_await connection.post("/api/v1/orders/multi", std::move(payload), "place_batch_order",
+                                          std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto answer = read_body<models::Response<std::vector<models::CreateBatchOrderResult>>>(*reply, "order");
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    BatchOutcomes outcomes;
+    outcomes.reserve(answer->result.size());
+    for (auto& entry : answer->result) outcomes.push_back(models::to_batch_outcome(std::move(entry), market.exchange));
+    co_return outcomes;
+}
+
+Task<UnifiedOrder<models::CancelOrderResult>> cancel_order(const Connection& connection, CancelOrderRequest request) {
+    const bool by_client_id = request.order_id.is_client();
+    const std::string id = request.order_id.to_string();
+    auto path = by_client_id ? order_path("/api/v1/order/client-order/", id) : order_path("/api/v1/orders/", id);
+    if (!path) co_return std::unexpected(std::move(path.error()));
+    std::string description = "Cancel order";
+    auto reply = co_await connection.del(*path, nullptr, "cancel_order", std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto result = cancelled(*reply, by_client_id);
+    if (!result) co_return std::unexpected(std::move(result.error()));
+    co_return models::to_unified_order(std::move(*result), connection.market().exchange);
+}
+
+Task<void> cancel_all_orders(const Connection& connection, const CurrencyPair& symbol) {
+    const QueryParams params{{"symbol", symbol_of(symbol)}};
+    std::string description = "Cancel all order";
+    auto reply = co_await connection.del("/api/v1/orders", &params, "cancel_all_orders", std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    co_return Result<void>{};
+}
+
+Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(const Connection& connection,
+                                                                        std::optional<CurrencyPair> symbol,
+                                                                        std::optional<ExtraParams> extra_params,
+                                                                        std::size_t max_pages) {
+    const Market& market = connection.market();
+    QueryParams params;
+    if (symbol) params["symbol"] = symbol_of(*symbol);
+    params["status"] = "active";
+    if (!market.open_orders_trade_type.empty()) params["tradeType"] = std::string(market.open_orders_trade_type);
+    if (extra_params) {
+        for (const std::string_view key : open_order_filters) {
+            const auto found = extra_params->find(std::string(key));
+            if (found != extra_params->end()) params[std::string(key)] = found->second;
+        }
+    }
+    std::vector<UnifiedOrder<models::GetOrderResult>> orders;
+    zq_core::client::rest::PageWalk<std::uint64_t> walk(max_pages);
+    std::optional<std::uint64_t> page = 1;
+    while (page) {
+        if (*page > 1) params["currentPage"] = std::to_string(*page);
+        std::string description = "Get all open order";
+        auto reply = co_await connection.get("/api/v1/orders", &params, "get_open_orders", std::move(description));
+        if (!reply) co_return std::unexpected(std::move(reply.error()));
+        auto answer = read_body<models::Response<models::GetOrderResultData>>(*reply, "order");
+        if (!answer) co_return std::unexpected(std::move(answer.error()));
+        models::GetOrderResultData& data = answer->result;
+        const bool empty = data.items.empty();
+        for (auto& item : data.items) orders.push_back(models::to_unified_order(std::move(item), market.exchange));
+        if (empty) break;
+        std::optional<std::uint64_t> next;
+        if (data.current_page < data.total_page) next = data.current_page + 1;
+        page = walk.next(next);
+    }
+    if (walk.cut()) {
+        KN_LOG_WARN(market.log_target, "Open orders cut at {} pages: KuCoin has more", walk.pages());
+    }
+    co_return orders;
+}
+
+Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
+    const Connection& connection, std::optional<std::vector<std::string>> currencies) {
+    const Market& market = connection.market();
+    std::vector<std::optional<std::string>> asked;
+    if (!currencies) asked.emplace_back();
+    if (currencies) asked.assign(currencies->begin(), currencies->end());
+    std::vector<zq_core::domain::UnifiedBalance> balances;
+    for (const auto& currency : asked) {
+        QueryParams params{{"type", std::string(market.balance_account_type)}};
+        if (currency) params["currency"] = *currency;
+        std::string description = "Get Balance";
+        auto reply =
+            co_await connection.get("/api/v1/accounts", &params, "get_account_balance", std::move(description));
+        if (!reply) co_return std::unexpected(std::move(reply.error()));
+        auto answer = read_body<models::Resp<std::vector<models::GetBalanceResult>>>(*reply, "balance");
+        if (!answer) co_return std::unexpected(std::move(answer.error()));
+        auto converted = models::to_unified_balance(answer->result, market.exchange);
+        balances.insert(balances.end(), converted.begin(), converted.end());
+    }
+    co_return balances;
+}
+
+Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(const Connection& connection,
+                                                                        CurrencyPair symbol) {
+    const Market& market = connection.market();
+    const QueryParams params{{"symbol", symbol.to_exchange_symbol(market.exchange)}};
+    std::string description = "Order book for '" + platform::text::display(symbol) + "'";
+    auto reply = co_await connection.get("/api/v3/market/orderbook/level2", &params, "get_order_book_snapshot",
+                                         std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto answer = read_body<models::Resp<models::OrderBookSnapshot>>(*reply, "order book");
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    co_return models::to_unified_order_book(answer->result, std::move(symbol), market.exchange);
+}
+
+}  // namespace ri_vevizidav::kucoin

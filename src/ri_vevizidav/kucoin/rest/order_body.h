@@ -1,0 +1,36 @@
+#pragma once
+
+// The members of one KuCoin spot or spot-margin order, checked before anything is sent: the order type KuCoin can
+// take without a trigger (a stop or block-trade order is refused, never sent as a plain one; a limit-maker order
+// goes out as a post-only limit order), no take-profit or stop-loss (KuCoin's spot orders have no field for them),
+// the pair's trading rules (the size within the symbol's bounds, cut to the decimals of its "baseIncrement"), a
+// "clientOid" (the order's, or a fresh UUID), and the extras the route takes. Extras are read in a fixed order, so
+// the first bad one is always the same.
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/json/free_value.h"
+#include "ri_vevizidav/kucoin/models/symbol.h"
+#include "ri_vevizidav/kucoin/rest/market.h"
+#include "zq_core/domain/exchange.h"
+#include "zq_core/domain/order_request.h"
+
+namespace ri_vevizidav::kucoin {
+
+using SymbolTable = std::unordered_map<std::string, models::SymbolInfoResult>;
+
+struct OrderEntry {
+    platform::json::Value::Object members;  // every value a JSON string
+    std::string client_oid;                 // the "clientOid" sent
+};
+
+// The order's members, without "symbol".
+Result<OrderEntry> order_entry(const SymbolTable& symbols, const zq_core::domain::OrderRequest& request,
+                               zq_core::domain::Exchange exchange, const OrderRoute& route);
+
+// "Unable to parse <key> value: " + the value in debug form (quoted) + ", error: ParseBoolError".
+GeneralError unreadable_flag(std::string_view key, std::string_view value);
+
+}  // namespace ri_vevizidav::kucoin

@@ -1,0 +1,117 @@
+// The factory's KuCoin markets: every unified operation of each market through create_rest_client, a row per market,
+// each market's own trading rules on one cache, and the symbol information the local trader loads.
+
+#include "market_table.h"
+#include "support/kucoin_stand_in.h"
+#include "support/request_parts.h"
+
+namespace {
+
+using namespace ri_vevizidav::client;
+using namespace zq_core::domain;
+using factory_test::run;
+
+ExchangeCredentials account(Exchange exchange) {
+    return ExchangeCredentials::make(exchange, Environment::Mainnet, "kucoin-key", "kucoin-secret",
+                                     "kucoin-passphrase");
+}
+
+struct Market {
+    Exchange exchange;
+    const char* id;
+    const char* path;  // where its orders go
+    bool batches;
+};
+
+void walk(const UnifiedRestClient& c, const Market& market) {
+    auto& kucoin = shared().kucoin;
+    auto symbols = run([&] { return c.find_symbol_info(CurrencyPair("BTC", "USDT"), std::nullopt); });
+    ASSERT_TRUE(symbols && symbols->size() == 1);
+    EXPECT_EQ(symbols->at("BTC-USDT").exchange, market.exchange);  // each market keeps its own rules
+
+    OrderRequest order;
+    order.currency_pair = CurrencyPair("BTC", "USDT");
+    order.order_type = OrderType::limit();
+    order.quantity = 0.05;
+    order.price = 30000;
+    order.client_order_id = ClientOrderId(market.id);
+    auto placed = run([&] { return c.place_order(order); });
+    ASSERT_TRUE(placed) << placed.error().to_string();
+    EXPECT_EQ(placed->exchange, market.exchange);
+    EXPECT_EQ(placed->client_order_id.value, market.id);
+    EXPECT_NE(placed->orig.find("order_id"), nullptr);
+    EXPECT_NE(kucoin.requests(market.path).back().body.find(market.id), std::string::npos);
+    auto open = run([&] { return c.get_open_orders(order.currency_pair, std::nullopt); });
+    ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().to_string());
+    EXPECT_EQ((*open)[0].client_order_id.value, market.id);
+    CancelOrderRequest cancel{order.currency_pair, ClientOrderId(market.id), std::nullopt};
+    auto cancelled = run([&] { return c.cancel_order(cancel); });
+    ASSERT_TRUE(cancelled) << cancelled.error().to_string();
+    EXPECT_EQ(cancelled->exchange_order_id, placed->exchange_order_id);
+    EXPECT_EQ(*cancelled->orig.find("client_order_id")->if_string(), market.id);
+    ASSERT_TRUE(run([&] { return c.cancel_all_orders(CancelAllOrdersRequest{order.currency_pair, std::nullopt}); }));
+    auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(balances) << balances.error().to_string();
+    EXPECT_EQ(balances->front().exchange, market.exchange);
+    auto book = run([&] { return c.get_order_book_snapshot(order.currency_pair, std::nullopt); });
+    ASSERT_TRUE(book) << book.error().to_string();
+    EXPECT_FALSE(book->asks.empty());
+
+    const std::string prefix = "An error occurred while calling the exchange's rest API: ";
+    const std::string name = platform::text::debug(market.exchange);
+    if (market.batches) {
+        OrderRequest second = order;
+        second.client_order_id = ClientOrderId(std::string(market.id) + "-refused");
+        kucoin.refuse_client_oid(second.client_order_id->value);
+        auto batch = run([&] { return c.place_batch_order({order, second}); });
+        ASSERT_TRUE(batch && batch->size() == 2) << (batch ? "" : batch.error().to_string());
+        EXPECT_TRUE((*batch)[0]);
+        ASSERT_FALSE((*batch)[1]);
+        EXPECT_NE((*batch)[1].error().to_string().find("Balance insufficient!"), std::string::npos);
+    }
+    const std::size_t sent = kucoin.requests().size();
+    if (!market.batches) {
+        EXPECT_EQ(run([&] { return c.place_batch_order({order}); }).error().to_string(),
+                  prefix + name + " has yet to implement place_batch_order");
+    }
+    ReplaceOrderRequest amend;
+    EXPECT_EQ(run([&] { return c.replace_order(amend); }).error().to_string(),
+              prefix + name + " does not support replace_order");
+    EXPECT_EQ(run([&] { return c.replace_batch_order({amend}); }).error().to_string(),
+              prefix + name + " has yet to implement replace_batch_order");
+    EXPECT_EQ(run([&] { return c.cancel_batch_order({cancel}); }).error().to_string(),
+              prefix + name + " has yet to implement cancel_batch_order");
+    EXPECT_EQ(run([&] { return c.get_funding_rate(order.currency_pair); }).error().to_string(),
+              prefix + name + " has yet to implement get_funding_rate");
+    EXPECT_EQ(run([&] { return c.get_open_positions(std::nullopt, std::nullopt); }).error().to_string(),
+              prefix + "Rest API does not support get open positions!");
+    EXPECT_EQ(kucoin.requests().size(), sent);
+}
+
+TEST(KucoinFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
+    auto& kucoin = shared().kucoin;
+    const auto cache = new_string_cache(100);
+    const Market spot{Exchange::KucoinSpot, "ks1", "/api/v1/orders", true};
+    const Market margin{Exchange::KucoinSpotMargin, "km1", "/api/v1/margin/order", false};
+    factory_test::walk_markets({
+        {account(Exchange::KucoinSpot), cache, "kucoin-spot", {}, [&](const UnifiedRestClient& c) { walk(c, spot); }},
+        {account(Exchange::KucoinSpotMargin),
+         cache,
+         "kucoin-spot",
+         {},
+         [&](const UnifiedRestClient& c) { walk(c, margin); }},
+    });
+    EXPECT_EQ(kucoin.bad_signatures(), 0u);
+}
+
+TEST(KucoinFactory, SymbolInfoComesFromTheStandInUnsigned) {
+    auto& kucoin = shared().kucoin;  // the overrides are set before any client is built
+    auto info =
+        run([&] { return get_symbol_info(Exchange::KucoinSpot, CurrencyPair("ETH", "USDT"), new_string_cache(100)); });
+    ASSERT_TRUE(info) << info.error().message();
+    EXPECT_EQ(info->exchange, Exchange::KucoinSpot);
+    EXPECT_EQ(info->quantity_precision, 4);
+    EXPECT_TRUE(support::header_of(kucoin.requests("/api/v2/symbols").back(), "KC-API-KEY").empty());
+}
+
+}  // namespace

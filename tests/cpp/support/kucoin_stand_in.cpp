@@ -1,0 +1,362 @@
+#include "support/kucoin_stand_in.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
+
+#include "platform/json/json.h"
+#include "support/fixtures.h"
+#include "support/request_parts.h"
+
+namespace support {
+
+namespace json = platform::json;
+
+namespace {
+
+ScriptedResponse json_response(std::string body, unsigned status = 200) {
+    ScriptedResponse response;
+    response.status = status;
+    response.headers = {{"Content-Type", "application/json"}};
+    response.body = std::move(body);
+    return response;
+}
+
+ScriptedResponse success(json::Value data) {
+    json::Value::Object body{{"code", json::Value("200000")}, {"data", std::move(data)}};
+    return json_response(json::to_string(json::Value(std::move(body))));
+}
+
+ScriptedResponse refusal(unsigned status, std::string_view code, std::string_view msg) {
+    json::Value::Object body{{"code", json::Value(std::string(code))}, {"msg", json::Value(std::string(msg))}};
+    return json_response(json::to_string(json::Value(std::move(body))), status);
+}
+
+// Milliseconds since the epoch, as digits, within 30 s of now.
+bool fresh_timestamp(const std::string& text) {
+    if (text.empty() || text.size() > 15 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    const long long sent = std::stoll(text);
+    const long long now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    return std::llabs(now - sent) <= 30000;
+}
+
+// The recorded symbol list with ETH-USDT beside BTC-USDT.
+json::Value symbol_list() {
+    json::Value recorded = fixture_json("kucoin/spot/market/symbols.response.json");
+    json::Value::Object* body = recorded.if_object();
+    const auto found = body != nullptr ? body->find("data") : json::Value::Object::iterator();
+    if (body == nullptr || found == body->end() || found->second.if_array() == nullptr ||
+        found->second.if_array()->empty()) {
+        return json::Value::Array{};
+    }
+    json::Value* data = &found->second;
+    json::Value eth = data->if_array()->front();
+    if (auto* object = eth.if_object()) {
+        (*object)["symbol"] = json::Value("ETH-USDT");
+        (*object)["name"] = json::Value("ETH-USDT");
+        (*object)["baseCurrency"] = json::Value("ETH");
+        (*object)["baseMinSize"] = json::Value("0.0001");
+        (*object)["baseIncrement"] = json::Value("0.0001");
+        (*object)["priceIncrement"] = json::Value("0.01");
+    }
+    data->if_array()->push_back(std::move(eth));
+    return std::move(*data);
+}
+
+}  // namespace
+
+std::string kucoin_signature(std::string_view secret, std::string_view message) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
+         reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &size);
+    unsigned char encoded[4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1];
+    const int length = EVP_EncodeBlock(encoded, digest, static_cast<int>(size));
+    return std::string(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(length));
+}
+
+struct KucoinStandIn::State {
+    mutable std::mutex mutex;
+    std::string api_key;
+    std::string api_secret;
+    std::string passphrase;
+    std::map<std::string, std::vector<KucoinFailure>> failures;
+    std::vector<std::string> refused_oids;
+    std::vector<KucoinOrder> orders;
+    std::size_t page_size = 50;
+    std::uint64_t next_id = 1;
+    std::size_t bad_signatures = 0;
+
+    std::optional<ScriptedResponse> authentication_refusal(const RecordedRequest& request) {
+        const std::string timestamp = header_of(request, "KC-API-TIMESTAMP");
+        std::optional<ScriptedResponse> answer;
+        if (header_of(request, "KC-API-KEY") != api_key) {
+            answer = refusal(401, "400003", "KC-API-KEY not exists");
+        } else if (header_of(request, "KC-API-KEY-VERSION") != "2") {
+            answer = refusal(401, "400003", "Invalid KC-API-KEY-VERSION");
+        } else if (header_of(request, "KC-API-PASSPHRASE") != kucoin_signature(api_secret, passphrase)) {
+            answer = refusal(401, "400004", "Invalid KC-API-PASSPHRASE");
+        } else if (!fresh_timestamp(timestamp)) {
+            answer = refusal(401, "400002", "KC-API-TIMESTAMP Invalid");
+        } else if (header_of(request, "KC-API-SIGN") !=
+                   kucoin_signature(api_secret, timestamp + request.method + request.target + request.body)) {
+            answer = refusal(401, "400005", "Invalid KC-API-SIGN");
+        }
+        if (answer) ++bad_signatures;
+        return answer;
+    }
+
+    KucoinOrder place(const json::Value& body, std::string trade_type) {
+        KucoinOrder order{std::to_string(1000 + next_id++), json_text(body, "clientOid"), json_text(body, "symbol"),
+                          json_text(body, "side"),          json_text(body, "type"),      json_text(body, "price"),
+                          json_text(body, "size"),          std::move(trade_type)};
+        orders.push_back(order);
+        return order;
+    }
+
+    ScriptedResponse placed(const json::Value& body, bool margin) {
+        std::string trade_type = margin ? "MARGIN_TRADE" : json_text(body, "tradeType");
+        if (trade_type.empty()) trade_type = "TRADE";
+        const KucoinOrder order = place(body, std::move(trade_type));
+        json::Value::Object data{{"orderId", json::Value(order.id)}};
+        if (margin) {
+            data["borrowSize"] = json::Value("10.2");
+            data["loanApplyId"] = json::Value("600656d9a33ac90009de4f6f");
+        }
+        return success(json::Value(std::move(data)));
+    }
+
+    ScriptedResponse batch(const json::Value& body) {
+        const json::Value* list = body.find("orderList");
+        if (list == nullptr || list->if_array() == nullptr) return refusal(400, "400100", "orderList is not an array");
+        const std::string symbol = json_text(body, "symbol");
+        json::Value::Array data;
+        for (const json::Value& item : *list->if_array()) {
+            const std::string oid = json_text(item, "clientOid");
+            const bool refused = std::find(refused_oids.begin(), refused_oids.end(), oid) != refused_oids.end();
+            std::string id;
+            if (!refused) {
+                json::Value placed_item = item;
+                if (auto* object = placed_item.if_object()) (*object)["symbol"] = json::Value(symbol);
+                id = place(placed_item, "TRADE").id;
+            }
+            json::Value::Object entry{{"symbol", json::Value(symbol)},
+                                      {"type", json::Value(json_text(item, "type"))},
+                                      {"side", json::Value(json_text(item, "side"))},
+                                      {"price", json::Value(json_text(item, "price"))},
+                                      {"size", json::Value(json_text(item, "size"))},
+                                      {"funds", json::Value()},
+                                      {"stp", json::Value("")},
+                                      {"stop", json::Value("")},
+                                      {"stopPrice", json::Value()},
+                                      {"timeInForce", json::Value("GTC")},
+                                      {"cancelAfter", json::Value(0)},
+                                      {"postOnly", json::Value(false)},
+                                      {"hidden", json::Value(false)},
+                                      {"iceberge", json::Value(false)},
+                                      {"iceberg", json::Value(false)},
+                                      {"visibleSize", json::Value()},
+                                      {"channel", json::Value("API")},
+                                      {"id", refused ? json::Value() : json::Value(id)},
+                                      {"status", json::Value(refused ? "fail" : "success")},
+                                      {"failMsg", refused ? json::Value("Balance insufficient!") : json::Value()},
+                                      {"clientOid", json::Value(oid)}};
+            data.emplace_back(std::move(entry));
+        }
+        return success(json::Value(std::move(data)));
+    }
+
+    ScriptedResponse cancel(const std::string& path) {
+        const bool by_client = path.rfind("/api/v1/order/client-order/", 0) == 0;
+        const std::string id = path.substr(path.rfind('/') + 1);
+        const auto found = std::find_if(orders.begin(), orders.end(), [&](const KucoinOrder& o) {
+            return by_client ? o.client_oid == id : o.id == id;
+        });
+        if (found == orders.end()) return refusal(400, "400100", "order not exist.");
+        const KucoinOrder order = *found;
+        orders.erase(found);
+        if (by_client) {
+            json::Value::Object data{{"cancelledOrderId", json::Value(order.id)},
+                                     {"clientOid", json::Value(order.client_oid)}};
+            return success(json::Value(std::move(data)));
+        }
+        json::Value::Object data{{"cancelledOrderIds", json::Value(json::Value::Array{json::Value(order.id)})}};
+        return success(json::Value(std::move(data)));
+    }
+
+    ScriptedResponse cancel_all(const std::map<std::string, std::string>& query) {
+        const auto symbol = query.find("symbol");
+        json::Value::Array ids;
+        std::erase_if(orders, [&](const KucoinOrder& o) {
+            const bool match = symbol == query.end() || o.symbol == symbol->second;
+            if (match) ids.emplace_back(o.id);
+            return match;
+        });
+        json::Value::Object data{{"cancelledOrderIds", json::Value(std::move(ids))}};
+        return success(json::Value(std::move(data)));
+    }
+
+    // The orders of the asked pair and trade type ("TRADE" unless asked), one page in the recorded record's shape.
+    ScriptedResponse open_orders(const std::map<std::string, std::string>& query) {
+        const json::Value recorded = fixture_json("kucoin/classic/orders-page.response.json");
+        const json::Value* items = recorded.find("data") != nullptr ? recorded.find("data")->find("items") : nullptr;
+        json::Value::Object shape;
+        if (items != nullptr && items->if_array() != nullptr && !items->if_array()->empty()) {
+            if (const auto* object = items->if_array()->front().if_object()) shape = *object;
+        }
+        const std::string trade_type = query.count("tradeType") ? query.at("tradeType") : "TRADE";
+        std::vector<const KucoinOrder*> listed;
+        for (const auto& o : orders) {
+            if (query.count("symbol") && query.at("symbol") != o.symbol) continue;
+            if (o.trade_type != trade_type) continue;
+            listed.push_back(&o);
+        }
+        const std::size_t page = query.count("currentPage") ? std::stoul(query.at("currentPage")) : 1;
+        const std::size_t pages = std::max<std::size_t>(1, (listed.size() + page_size - 1) / page_size);
+        json::Value::Array data;
+        for (std::size_t i = (page - 1) * page_size; i < std::min(listed.size(), page * page_size); ++i) {
+            const KucoinOrder& o = *listed[i];
+            json::Value::Object record = shape;
+            record["id"] = json::Value(o.id);
+            record["clientOid"] = json::Value(o.client_oid);
+            record["symbol"] = json::Value(o.symbol);
+            record["side"] = json::Value(o.side);
+            record["type"] = json::Value(o.type);
+            record["price"] = json::Value(o.price.empty() ? "0" : o.price);
+            record["size"] = json::Value(o.size);
+            record["isActive"] = json::Value(true);
+            record["tradeType"] = json::Value(o.trade_type);
+            data.emplace_back(std::move(record));
+        }
+        json::Value::Object body{{"currentPage", json::Value(static_cast<std::int64_t>(page))},
+                                 {"pageSize", json::Value(static_cast<std::int64_t>(page_size))},
+                                 {"totalNum", json::Value(static_cast<std::int64_t>(listed.size()))},
+                                 {"totalPage", json::Value(static_cast<std::int64_t>(pages))},
+                                 {"items", json::Value(std::move(data))}};
+        return success(json::Value(std::move(body)));
+    }
+
+    // The recorded accounts of the asked type (a margin account made of the trade one) and currency.
+    static ScriptedResponse accounts(const std::map<std::string, std::string>& query) {
+        const json::Value recorded = fixture_json("kucoin/account/accounts-spot.response.json");
+        const json::Value* items = recorded.find("data");
+        json::Value::Array kept;
+        if (items == nullptr || items->if_array() == nullptr) return json_response(std::string());
+        const std::string type = query.count("type") ? query.at("type") : "";
+        for (json::Value item : *items->if_array()) {
+            if (type == "margin" && json_text(item, "type") == "trade") {
+                if (auto* object = item.if_object()) (*object)["type"] = json::Value("margin");
+            }
+            if (!type.empty() && json_text(item, "type") != type) continue;
+            if (query.count("currency") && json_text(item, "currency") != query.at("currency")) continue;
+            kept.push_back(std::move(item));
+        }
+        return success(json::Value(std::move(kept)));
+    }
+
+    ScriptedResponse answer(const RecordedRequest& request) {
+        std::lock_guard lock(mutex);
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        auto failure = failures.find(path);
+        if (failure != failures.end() && !failure->second.empty() && failure->second.front().after > 0) {
+            --failure->second.front().after;
+        } else if (failure != failures.end() && !failure->second.empty()) {
+            KucoinFailure f = std::move(failure->second.front());
+            failure->second.erase(failure->second.begin());
+            ScriptedResponse response = json_response(std::move(f.body), f.status);
+            if (f.stall) response.delay_before_head = std::chrono::seconds(60);
+            return response;
+        }
+        const bool is_public = path == "/api/v2/symbols" && header_of(request, "KC-API-KEY").empty();
+        if (!is_public) {
+            if (auto refused = authentication_refusal(request)) return std::move(*refused);
+        }
+        if (request.method == "DELETE" && !request.body.empty()) {
+            return refusal(400, "400100", "A DELETE carries no body");
+        }
+        const auto query = query_of(request.target);
+        if (path == "/api/v2/symbols") return success(symbol_list());
+        if (path == "/api/v3/market/orderbook/level2") {
+            const auto text = read_fixture("kucoin/classic/orderbook-level2.response.json");
+            return json_response(text ? *text : std::string());
+        }
+        if (path == "/api/v1/accounts") return accounts(query);
+        if (path == "/api/v1/orders" && request.method == "POST") return placed(json_of(request.body), false);
+        if (path == "/api/v1/margin/order" && request.method == "POST") return placed(json_of(request.body), true);
+        if (path == "/api/v1/orders/multi" && request.method == "POST") return batch(json_of(request.body));
+        if (path == "/api/v1/orders" && request.method == "GET") return open_orders(query);
+        if (path == "/api/v1/orders" && request.method == "DELETE") return cancel_all(query);
+        if (request.method == "DELETE" &&
+            (path.rfind("/api/v1/orders/", 0) == 0 || path.rfind("/api/v1/order/client-order/", 0) == 0)) {
+            return cancel(path);
+        }
+        ScriptedResponse missing;
+        missing.status = 404;
+        return missing;
+    }
+};
+
+KucoinStandIn::KucoinStandIn(const TestCa& ca, std::string api_key, std::string api_secret, std::string passphrase)
+    : server_(std::make_unique<HttpsStandIn>(ca)), state_(std::make_shared<State>()) {
+    state_->api_key = std::move(api_key);
+    state_->api_secret = std::move(api_secret);
+    state_->passphrase = std::move(passphrase);
+    std::weak_ptr<State> weak = state_;
+    server_->set_responder([weak](const RecordedRequest& request) {
+        auto state = weak.lock();
+        if (!state) return ScriptedResponse{};
+        return state->answer(request);
+    });
+}
+
+KucoinStandIn::~KucoinStandIn() = default;
+
+std::string KucoinStandIn::origin() const { return server_->origin(); }
+std::string KucoinStandIn::host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
+
+void KucoinStandIn::fail_next(std::string path, KucoinFailure failure) {
+    std::lock_guard lock(state_->mutex);
+    state_->failures[std::move(path)].push_back(std::move(failure));
+}
+
+void KucoinStandIn::fault_next(std::string path, AnswerFault fault) { server_->fault_next(std::move(path), fault); }
+
+void KucoinStandIn::refuse_client_oid(std::string client_oid) {
+    std::lock_guard lock(state_->mutex);
+    state_->refused_oids.push_back(std::move(client_oid));
+}
+
+void KucoinStandIn::set_page_size(std::size_t size) {
+    std::lock_guard lock(state_->mutex);
+    state_->page_size = size;
+}
+
+void KucoinStandIn::add_order(KucoinOrder order) {
+    std::lock_guard lock(state_->mutex);
+    state_->orders.push_back(std::move(order));
+}
+
+std::vector<RecordedRequest> KucoinStandIn::requests(std::string_view path) const {
+    return requests_on(server_->requests(), path);
+}
+
+std::size_t KucoinStandIn::bad_signatures() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->bad_signatures;
+}
+
+std::vector<KucoinOrder> KucoinStandIn::orders() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->orders;
+}
+
+}  // namespace support

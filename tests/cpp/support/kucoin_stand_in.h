@@ -1,0 +1,82 @@
+#pragma once
+
+// A local KuCoin REST stand-in on loopback HTTPS (certificate from a TestCa). It checks every signed request with its
+// own implementation of KuCoin's documented recipe (API key version 2: Base64 HMAC-SHA256 of timestamp + method +
+// request target + body; the passphrase as Base64 HMAC-SHA256 of itself under the secret), the key, the key version
+// and the timestamp (milliseconds, within 30 s of now), answering {"code":"400005",...} with 401 on a mismatch; a
+// DELETE with a body is refused. The symbol list is served unsigned to a request without a key (public data). It
+// serves the symbols (the recorded BTC-USDT and an ETH-USDT beside it), orders (placed on "/api/v1/orders" or
+// "/api/v1/margin/order", cancelled by either id or all of a pair, listed in pages of `page_size`), batches (an
+// entry whose "clientOid" was refused answers "fail"), the accounts and the order book from recorded bodies
+// (tests/fixtures/kucoin). Any path can be made to answer a failure once.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/https_stand_in.h"
+#include "support/test_ca.h"
+
+namespace support {
+
+// One answer to give instead of the normal one.
+struct KucoinFailure {
+    unsigned status = 200;
+    std::string body;       // sent as it is
+    bool stall = false;     // no answer until the client leaves (or 60 s)
+    std::size_t after = 0;  // requests on the path answered as usual first
+};
+
+// An order the stand-in keeps.
+struct KucoinOrder {
+    std::string id;
+    std::string client_oid;
+    std::string symbol;
+    std::string side;
+    std::string type;
+    std::string price;
+    std::string size;
+    std::string trade_type;  // "TRADE", "MARGIN_TRADE"
+};
+
+class KucoinStandIn {
+public:
+    KucoinStandIn(const TestCa& ca, std::string api_key, std::string api_secret, std::string passphrase);
+    ~KucoinStandIn();
+    KucoinStandIn(const KucoinStandIn&) = delete;
+    KucoinStandIn& operator=(const KucoinStandIn&) = delete;
+
+    // "https://127.0.0.1:<port>", and "127.0.0.1:<port>" (a REST host for the clients' settings).
+    std::string origin() const;
+    std::string host() const;
+
+    // The next request on `path` (the target before "?") gets this answer.
+    void fail_next(std::string path, KucoinFailure failure);
+    // The next request on `path` is acted on as usual, then its answer goes wrong on the way back.
+    void fault_next(std::string path, AnswerFault fault);
+    // Batch entries with this "clientOid" are refused ("fail", "Balance insufficient!").
+    void refuse_client_oid(std::string client_oid);
+    // Open orders per page (50 by default).
+    void set_page_size(std::size_t size);
+    // Places an order as if a client had (for listing tests).
+    void add_order(KucoinOrder order);
+
+    // Requests as received, all or those on one path.
+    std::vector<RecordedRequest> requests(std::string_view path = {}) const;
+    std::size_t bad_signatures() const;
+    std::vector<KucoinOrder> orders() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<HttpsStandIn> server_;
+    std::shared_ptr<State> state_;
+};
+
+// KuCoin's signature: standard Base64 of HMAC-SHA256(secret, message).
+std::string kucoin_signature(std::string_view secret, std::string_view message);
+
+}  // namespace support
