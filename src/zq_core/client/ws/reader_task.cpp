@@ -1,3 +1,6 @@
+#include <span>
+#include <vector>
+
 #include "platform/async/race.h"
 #include "platform/log/log.h"
 #include "zq_core/client/ws/client_log.h"
@@ -10,46 +13,66 @@ using platform::net::ws::MessageKind;
 
 namespace {
 
+// Hands the received messages to the receivers, all at once (they are woken once for them), waiting while the
+// channel is full or no receiver is active.
+platform::async::Awaitable<void> forward(const std::string& id, platform::async::BackpressuredSender<Message>& inbound,
+                                         std::vector<Message>& messages) {
+    if (messages.empty()) co_return;
+    const auto sent = co_await inbound.send_all(std::span<Message>(messages));
+    for (auto unsent = sent; unsent < messages.size(); ++unsent) {
+        KN_LOG_DEBUG(log_target,
+                     "[{}] Failed to forward message to the message reader channel: sending into a closed "
+                     "channel (this could be because of no receiver yet)",
+                     id);
+    }
+    messages.clear();
+}
+
 platform::async::Awaitable<void> read_loop(const std::string& id, ReconnectingStream& stream,
                                            const platform::async::UnboundedSender<WsOutboundMessage>& outbound,
                                            platform::async::BackpressuredSender<Message>& inbound) {
+    std::vector<ReconnectingStream::Item> items;
+    std::vector<Message> messages;  // to forward, in order
     for (;;) {
-        auto item = co_await stream.next();
-        if (!item) co_return;  // closed by the client
-        if (!*item) {
-            KN_LOG_ERROR(log_target, "[{}]: Failed to receive message from the websocket stream: {}", id,
-                         item->error().display());
-            continue;
-        }
-        auto& message = **item;
-        switch (message.kind) {
-            case MessageKind::ping:
-                // The WebSocket layer has answered with an echo already; this empty pong is the exchange's.
-                KN_LOG_DEBUG(log_target, "[{}] Received Ping frame", id);
-                if (outbound.send(WsOutboundMessage::heartbeat(Message::pong()))) {
-                    KN_LOG_DEBUG(log_target, "[{}] Sent a Pong frame", id);
-                } else {
-                    KN_LOG_ERROR(
-                        log_target,
-                        "[{}] Failed to send pong message to the websocket server: sending on a closed channel", id);
-                }
-                break;
-            case MessageKind::pong: KN_LOG_DEBUG(log_target, "[{}] Received Pong frame", id); break;
-            case MessageKind::close:
-                // A server's close is a disconnect: the next read reconnects, logs in and resubscribes.
-                KN_LOG_INFO(log_target, "[{}] Received Close frame, closing this websocket connection", id);
-                break;
-            default: {
+        items.clear();
+        if (!co_await stream.next_batch(items)) co_return;  // closed by the client
+        for (auto& item : items) {
+            if (!item) {
+                co_await forward(id, inbound, messages);
+                KN_LOG_ERROR(log_target, "[{}]: Failed to receive message from the websocket stream: {}", id,
+                             item.error().display());
+                continue;
+            }
+            auto& message = *item;
+            if (message.kind == MessageKind::text || message.kind == MessageKind::binary) {
                 KN_LOG_DEBUG(log_target, "[{}] Received websocket message channel_length: {}, msg: {}", id,
-                             inbound.len(), message_display(message));
-                if (!co_await inbound.send(std::move(message))) {
-                    KN_LOG_DEBUG(log_target,
-                                 "[{}] Failed to forward message to the message reader channel: sending into a closed "
-                                 "channel (this could be because of no receiver yet)",
-                                 id);
-                }
+                             inbound.len() + messages.size(), message_display(message));
+                messages.push_back(std::move(message));
+                continue;
+            }
+            // A control frame is handled after the messages before it have been forwarded.
+            co_await forward(id, inbound, messages);
+            switch (message.kind) {
+                case MessageKind::ping:
+                    // The WebSocket layer has answered with an echo already; this empty pong is the exchange's.
+                    KN_LOG_DEBUG(log_target, "[{}] Received Ping frame", id);
+                    if (outbound.send(WsOutboundMessage::heartbeat(Message::pong()))) {
+                        KN_LOG_DEBUG(log_target, "[{}] Sent a Pong frame", id);
+                    } else {
+                        KN_LOG_ERROR(
+                            log_target,
+                            "[{}] Failed to send pong message to the websocket server: sending on a closed channel",
+                            id);
+                    }
+                    break;
+                case MessageKind::pong: KN_LOG_DEBUG(log_target, "[{}] Received Pong frame", id); break;
+                default:
+                    // A server's close is a disconnect: the next read reconnects, logs in and resubscribes.
+                    KN_LOG_INFO(log_target, "[{}] Received Close frame, closing this websocket connection", id);
+                    break;
             }
         }
+        co_await forward(id, inbound, messages);
     }
 }
 

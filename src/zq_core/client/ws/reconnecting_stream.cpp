@@ -1,6 +1,7 @@
 #include "zq_core/client/ws/reconnecting_stream.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/async/time.h"
 #include "platform/log/log.h"
@@ -148,37 +149,41 @@ Awaitable<bool> ReconnectingStream::reconnect(std::uint64_t generation) {
     }
 }
 
-Awaitable<std::optional<ReconnectingStream::Item>> ReconnectingStream::next() {
+Awaitable<bool> ReconnectingStream::next_batch(std::vector<Item>& out) {
+    const auto start = out.size();
     for (;;) {
-        if (!arrived_.empty()) {
-            if (closed()) co_return std::nullopt;
-            auto item = std::move(arrived_.front());
-            arrived_.pop_front();
-            if (WsConnection::is_receive_disconnect(item)) {
-                arrived_.clear();
-                if (!co_await reconnect(arrived_generation_)) co_return std::nullopt;
-                continue;
-            }
-            co_return item;
+        if (dropped_) {
+            const auto generation = *std::exchange(dropped_, std::nullopt);
+            if (!co_await reconnect(generation)) co_return false;
         }
         auto now = co_await current();
-        if (!now) co_return std::nullopt;
-        std::vector<Item> batch;
+        if (!now) co_return false;
         if (silence_limit_) {
-            auto read = co_await platform::async::timeout(*silence_limit_, now->reader->next_batch(batch_size));
+            auto reading = now->reader->next_batch(out, batch_size);
+            auto read = co_await platform::async::timeout(*silence_limit_, std::move(reading));
             if (!read) {
-                if (closed()) co_return std::nullopt;
+                out.resize(start);  // the read's cancellation
+                if (closed()) co_return false;
                 KN_LOG_WARN(log_target, "[{}] Nothing received on the websocket stream for {}, reconnecting",
                             args_.client_id, platform::text::duration_debug(*silence_limit_));
-                if (!co_await reconnect(now->generation)) co_return std::nullopt;
+                if (!co_await reconnect(now->generation)) co_return false;
                 continue;
             }
-            batch = std::move(*read);
         } else {
-            batch = co_await now->reader->next_batch(batch_size);
+            co_await now->reader->next_batch(out, batch_size);
         }
-        arrived_.assign(std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
-        arrived_generation_ = now->generation;
+        if (closed()) {
+            out.resize(start);
+            co_return false;
+        }
+        // What came before a drop is handed out first; the stream reconnects when asked for more.
+        const auto drop = std::find_if(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
+                                       &WsConnection::is_receive_disconnect);
+        if (drop != out.end()) {
+            out.erase(drop, out.end());
+            dropped_ = now->generation;
+        }
+        if (out.size() > start) co_return true;
     }
 }
 
