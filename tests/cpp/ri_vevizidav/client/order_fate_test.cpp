@@ -18,8 +18,8 @@ namespace {
 using namespace ri_vevizidav::client;
 using namespace zq_core::domain;
 using support::AnswerFault;
-using support::run_to_result;
 using support::RecordedRequest;
+using support::run_to_result;
 
 // One exchange's stand-in and an order its market takes.
 struct Venue {
