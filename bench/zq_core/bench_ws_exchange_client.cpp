@@ -144,23 +144,23 @@ void BM_DirectBeastReader(benchmark::State& state) {
 BENCHMARK(BM_DirectBeastReader)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Takes `count` messages; the future completes with the last one's text.
-std::future<std::string> take(platform::async::BackpressuredReceiver<Message>& rx, std::size_t count) {
+std::future<std::string> take(platform::async::BackpressuredReceiver<SharedMessage>& rx, std::size_t count) {
     return platform::async::spawn_future(platform::async::runtime().executor(),
-                                         [](platform::async::BackpressuredReceiver<Message>& rx,
+                                         [](platform::async::BackpressuredReceiver<SharedMessage>& rx,
                                             std::size_t count) -> platform::async::Awaitable<std::string> {
-                                             std::string last;
+                                             SharedMessage last;
                                              for (std::size_t i = 0; i < count; ++i) {
                                                  auto message = co_await rx.recv();
                                                  if (!message) co_return "<closed>";
-                                                 last = std::move(message->payload);
+                                                 last = std::move(*message);
                                              }
-                                             co_return last;
+                                             co_return last ? last->payload : "";
                                          }(rx, count));
 }
 
 void BM_ReaderToReceivers(benchmark::State& state) {
     Loopback loopback;
-    std::vector<platform::async::BackpressuredReceiver<Message>> receivers;
+    std::vector<platform::async::BackpressuredReceiver<SharedMessage>> receivers;
     for (int i = 0; i < state.range(0); ++i) receivers.push_back(loopback.client->message_receiver());
     Clock::duration elapsed{};
     bench::AllocationCount::start(loopback.stand_in.server().thread_id());

@@ -14,4 +14,10 @@ Executor new_strand(const Executor& ex) {
     return asio::make_strand(ex);
 }
 
+Executor in_step_with(const Executor& ex) {
+    const bool strand = ex.target<asio::strand<asio::io_context::executor_type>>() != nullptr ||
+                        ex.target<asio::strand<Executor>>() != nullptr;
+    return strand ? ex : new_strand(ex);
+}
+
 }  // namespace platform::async

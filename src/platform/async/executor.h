@@ -21,4 +21,8 @@ using Awaitable = asio::awaitable<T>;
 // executor gets a strand over itself.
 Executor new_strand(const Executor& ex);
 
+// An executor whose handlers run one at a time and in step with `ex`'s: `ex` itself when it is a strand (a task's
+// executor always is), else a new strand on its context.
+Executor in_step_with(const Executor& ex);
+
 }  // namespace platform::async

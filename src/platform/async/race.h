@@ -16,8 +16,9 @@
 //   wins ties by position.
 // - Cancelling the awaiting coroutine cancels every branch; the race then throws operation_aborted unless
 //   a branch had already won.
-// - The branches run one at a time on a strand of the caller's executor, so they may share the caller's
-//   unsynchronised state just as sequential code could.
+// - The branches run one at a time on the caller's strand (on a strand of the caller's executor when that is
+//   none), so they may share the caller's unsynchronised state just as sequential code could; a branch that
+//   need not wait may run to its end as the race starts.
 
 #include <array>
 #include <cstddef>
@@ -68,10 +69,10 @@ struct RaceState {
     using Signature = void(std::exception_ptr, std::optional<Result>);
     static constexpr std::size_t size = sizeof...(Ts);
 
-    explicit RaceState(Executor ex) : strand(asio::make_strand(std::move(ex))) {}
+    explicit RaceState(const Executor& ex) : strand(in_step_with(ex)) {}
 
     // Everything below is touched on `strand` only (after launch).
-    asio::strand<Executor> strand;
+    Executor strand;
     std::array<asio::cancellation_signal, size> signals;
     // A branch cancelled before it first ran must not be sent the signal: its coroutine would fail before
     // reporting back. It sees `stopping` when it starts instead.

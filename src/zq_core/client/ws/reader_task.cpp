@@ -15,10 +15,10 @@ namespace {
 
 // Hands the received messages to the receivers, all at once (they are woken once for them), waiting while the
 // channel is full or no receiver is active.
-platform::async::Awaitable<void> forward(const std::string& id, platform::async::BackpressuredSender<Message>& inbound,
-                                         std::vector<Message>& messages) {
+platform::async::Awaitable<void> forward(const std::string& id, platform::async::BackpressuredSender<SharedMessage>& inbound,
+                                         std::vector<SharedMessage>& messages) {
     if (messages.empty()) co_return;
-    const auto sent = co_await inbound.send_all(std::span<Message>(messages));
+    const auto sent = co_await inbound.send_all(std::span<SharedMessage>(messages));
     for (auto unsent = sent; unsent < messages.size(); ++unsent) {
         KN_LOG_DEBUG(log_target,
                      "[{}] Failed to forward message to the message reader channel: sending into a closed "
@@ -30,9 +30,9 @@ platform::async::Awaitable<void> forward(const std::string& id, platform::async:
 
 platform::async::Awaitable<void> read_loop(const std::string& id, ReconnectingStream& stream,
                                            const platform::async::UnboundedSender<WsOutboundMessage>& outbound,
-                                           platform::async::BackpressuredSender<Message>& inbound) {
+                                           platform::async::BackpressuredSender<SharedMessage>& inbound) {
     std::vector<ReconnectingStream::Item> items;
-    std::vector<Message> messages;  // to forward, in order
+    std::vector<SharedMessage> messages;  // to forward, in order
     for (;;) {
         items.clear();
         if (!co_await stream.next_batch(items)) co_return;  // closed by the client
@@ -47,7 +47,7 @@ platform::async::Awaitable<void> read_loop(const std::string& id, ReconnectingSt
             if (message.kind == MessageKind::text || message.kind == MessageKind::binary) {
                 KN_LOG_DEBUG(log_target, "[{}] Received websocket message channel_length: {}, msg: {}", id,
                              inbound.len() + messages.size(), message_display(message));
-                messages.push_back(std::move(message));
+                messages.push_back(std::make_shared<const Message>(std::move(message)));
                 continue;
             }
             // A control frame is handled after the messages before it have been forwarded.
@@ -80,7 +80,7 @@ platform::async::Awaitable<void> read_loop(const std::string& id, ReconnectingSt
 
 platform::async::Awaitable<void> reader_task(std::string client_id, std::shared_ptr<ReconnectingStream> stream,
                                              platform::async::UnboundedSender<WsOutboundMessage> outbound,
-                                             platform::async::BackpressuredSender<Message> inbound,
+                                             platform::async::BackpressuredSender<SharedMessage> inbound,
                                              platform::async::StopToken close,
                                              [[maybe_unused]] std::shared_ptr<const void> alive) {
     co_await platform::async::race(platform::async::RaceStart::InOrder, close.wait(),

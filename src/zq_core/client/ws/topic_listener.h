@@ -81,7 +81,7 @@ namespace detail {
 
 template <class Item>
 platform::async::Awaitable<void> forward_topic(const TopicListener<Item>& listener,
-                                               platform::async::BackpressuredReceiver<platform::net::ws::Message>& in,
+                                               platform::async::BackpressuredReceiver<SharedMessage>& in,
                                                platform::async::QueueSender<Item>& sender) {
     for (;;) {
         auto message = co_await in.recv();
@@ -91,7 +91,7 @@ platform::async::Awaitable<void> forward_topic(const TopicListener<Item>& listen
                          listener.client_id, listener.noun, message.error().display());
             co_return;
         }
-        auto item = listener.read(*message);
+        auto item = listener.read(**message);
         if (!item) continue;
         KN_LOG_INFO(listener.log_target, "[{}]: Received {} response: {}", listener.client_id, listener.noun,
                     platform::text::debug_arg(*item));
@@ -104,7 +104,7 @@ platform::async::Awaitable<void> forward_topic(const TopicListener<Item>& listen
 
 template <class Item>
 platform::async::Awaitable<void> run_topic(TopicListener<Item> listener, std::shared_ptr<WsExchangeClient> ws,
-                                           platform::async::BackpressuredReceiver<platform::net::ws::Message> in,
+                                           platform::async::BackpressuredReceiver<SharedMessage> in,
                                            platform::async::QueueSender<Item> sender) {
     auto outcome = co_await platform::async::race(platform::async::RaceStart::InOrder, sender.closed(),
                                                   forward_topic(listener, in, sender));

@@ -34,9 +34,11 @@ void BasicCore<NextLayer>::watch_control_frames() {
 
 template <class NextLayer>
 boost::asio::awaitable<bool> BasicCore<NextLayer>::await_arrival(std::unique_lock<std::mutex>& lock) {
+    const boost::asio::cancellation_state caller = co_await boost::asio::this_coro::cancellation_state;
+    const auto cancelled = [&caller] { return caller.cancelled() != boost::asio::cancellation_type::none; };
     for (;;) {
         if (!inbox_.empty() || read_end_ != ReadEnd::open) co_return true;
-        if (co_await operation_cancelled()) co_return false;
+        if (cancelled()) co_return false;
         if (!read_wanted_) {
             read_wanted_ = true;
             boost::asio::post(strand_, [self = shared_from_this(), this] { read_on(); });
@@ -48,7 +50,7 @@ boost::asio::awaitable<bool> BasicCore<NextLayer>::await_arrival(std::unique_loc
             co_return false;  // cancelled while waiting
         }
         lock.lock();
-        if (co_await operation_cancelled()) co_return false;
+        if (cancelled()) co_return false;
     }
 }
 
