@@ -9,6 +9,7 @@
 #include "platform/log/capture_sink.h"
 #include "platform/net/http/http_error.h"
 #include "support/https_stand_in.h"
+#include "support/refused_port.h"
 #include "support/run_coroutine.h"
 #include "support/test_ca.h"
 
@@ -305,11 +306,8 @@ TEST(DatasourceHistory, TransportFailuresKeepTheirCause) {
     HttpsStandIn server(test_ca());
     DataSourceOptions untrusting = quick_options();
     untrusting.ca_file.reset();  // the system's roots, which do not hold the test CA
-    std::string refused_origin;
-    {
-        HttpsStandIn gone(test_ca());
-        refused_origin = gone.origin();
-    }
+    const support::RefusedPort refused;
+    const std::string refused_origin = refused.origin();
     std::vector<std::string> messages;
     for (const auto& [origin, options] :
          {std::pair{server.origin(), untrusting}, std::pair{refused_origin, quick_options()}}) {

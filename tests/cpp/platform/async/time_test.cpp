@@ -17,6 +17,7 @@ class IntervalTest : public AsyncTest {};
 
 struct Ticks {
     std::vector<Duration> scheduled;  // tick instants relative to the start
+    Duration resumed{};               // when the pause ended (at least 3.5 periods; later on a busy machine)
     Duration burst_wait{};            // how long the ticks after the pause took together
 };
 
@@ -28,6 +29,7 @@ Awaitable<Ticks> pause_and_tick(MissedTickBehavior missed, Duration period) {
     ticks.scheduled.push_back(co_await interval.tick() - start);
     co_await sleep(period * 7 / 2);
     const auto before = Clock::now();
+    ticks.resumed = before - start;
     for (int i = 0; i < 3; ++i) ticks.scheduled.push_back(co_await interval.tick() - start);
     ticks.burst_wait = Clock::now() - before;
     ticks.scheduled.push_back(co_await interval.tick() - start);
@@ -44,9 +46,11 @@ TEST_F(IntervalTest, FirstTickIsImmediateAndMissedTicksFireBackToBack) {
 TEST_F(IntervalTest, SkipAndDelayDeliverOneLateTickThenReschedule) {
     constexpr Duration period = 40ms;
     auto skip = run(pause_and_tick(MissedTickBehavior::Skip, period));
-    EXPECT_EQ(skip.scheduled[1], 40ms);   // the late tick
-    EXPECT_EQ(skip.scheduled[2], 160ms);  // then back on the original grid, after now (140ms)
-    EXPECT_EQ(skip.scheduled[3], 200ms);
+    EXPECT_EQ(skip.scheduled[1], 40ms);  // the late tick
+    // Then back on the original grid, at its first instant after the pause (160ms on an idle machine).
+    EXPECT_EQ(skip.scheduled[2] % period, Duration::zero());
+    EXPECT_GT(skip.scheduled[2], skip.resumed);
+    EXPECT_EQ(skip.scheduled[3], skip.scheduled[2] + period);
 
     auto delay = run(pause_and_tick(MissedTickBehavior::Delay, period));
     EXPECT_GE(delay.scheduled[1], 40ms);

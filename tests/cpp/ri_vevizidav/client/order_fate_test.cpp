@@ -2,6 +2,7 @@
 // every exchange, as "may have been sent" naming its client order id: never as a send, timeout or parsing error a
 // strategy would retry on. The exchange gets the request once, and the order is found by that id.
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
