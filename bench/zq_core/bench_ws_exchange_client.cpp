@@ -4,6 +4,8 @@
 //   through the client's reader and back-pressured broadcast to 1 and to 4 receivers. "of_direct" is the client's
 //   rate as a share of the direct reader's in the same run; "allocations_per_message" counts the allocations of
 //   everything but the stand-in's own thread, per message sent.
+// - BM_ReaderToReceiverWatchingSilence: as /1, with a heartbeat configured, so that each read also watches for a
+//   silent connection.
 // - BM_DropToFirstMessage: from the stand-in dropping the connection to the first message on the new one (no
 //   pause before reconnecting; the message is the stand-in's answer to the re-subscription sent after the login).
 
@@ -64,8 +66,10 @@ struct Loopback {
     support::WsExchangeStandIn stand_in{ca};
     std::shared_ptr<WsExchangeClient> client;
 
-    Loopback() {
+    // With a heartbeat, the reader also watches for a silent connection (three intervals: a minute here).
+    explicit Loopback(bool heartbeat = false) {
         WsClientConfig config;
+        if (heartbeat) config.heartbeat_config = HeartbeatConfig{};
         config.client_id = "bench";
         config.builder = std::make_shared<BenchBuilder>(stand_in.url());
         config.reconnect_policy.retry_delays = SharedFn<ReconnectDelays()>([] { return ReconnectDelays(5, 0ms); });
@@ -158,10 +162,10 @@ std::future<std::string> take(platform::async::BackpressuredReceiver<SharedMessa
                                          }(rx, count));
 }
 
-void BM_ReaderToReceivers(benchmark::State& state) {
-    Loopback loopback;
+void flood_receivers(benchmark::State& state, std::size_t receiver_count, bool heartbeat) {
+    Loopback loopback(heartbeat);
     std::vector<platform::async::BackpressuredReceiver<SharedMessage>> receivers;
-    for (int i = 0; i < state.range(0); ++i) receivers.push_back(loopback.client->message_receiver());
+    for (std::size_t i = 0; i < receiver_count; ++i) receivers.push_back(loopback.client->message_receiver());
     Clock::duration elapsed{};
     bench::AllocationCount::start(loopback.stand_in.server().thread_id());
     for (auto _ : state) {
@@ -175,7 +179,15 @@ void BM_ReaderToReceivers(benchmark::State& state) {
     const auto allocations = bench::AllocationCount::stop();
     report(state, static_cast<std::size_t>(state.iterations()) * batch, elapsed, allocations, direct_rate);
 }
+
+void BM_ReaderToReceivers(benchmark::State& state) {
+    flood_receivers(state, static_cast<std::size_t>(state.range(0)), false);
+}
 BENCHMARK(BM_ReaderToReceivers)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One receiver, the client watching for silence as every exchange's stream with a heartbeat does.
+void BM_ReaderToReceiverWatchingSilence(benchmark::State& state) { flood_receivers(state, 1, true); }
+BENCHMARK(BM_ReaderToReceiverWatchingSilence)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DropToFirstMessage(benchmark::State& state) {
     Loopback loopback;

@@ -52,7 +52,7 @@ namespace detail {
 
 struct TaskState {
     explicit TaskState(Executor strand) : strand(std::move(strand)), waiters(mutex) {}
-    Executor strand;  // the task's own (new_strand)
+    Executor strand;                   // the task's own (new_strand)
     asio::cancellation_signal signal;  // emitted on `strand` only
     // Touched on `strand` only: an abort before the task first ran is noted here instead of signalled (a
     // coroutine signalled before it starts fails before it can report back).

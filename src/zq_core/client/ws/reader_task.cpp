@@ -15,7 +15,8 @@ namespace {
 
 // Hands the received messages to the receivers, all at once (they are woken once for them), waiting while the
 // channel is full or no receiver is active.
-platform::async::Awaitable<void> forward(const std::string& id, platform::async::BackpressuredSender<SharedMessage>& inbound,
+platform::async::Awaitable<void> forward(const std::string& id,
+                                         platform::async::BackpressuredSender<SharedMessage>& inbound,
                                          std::vector<SharedMessage>& messages) {
     if (messages.empty()) co_return;
     const auto sent = co_await inbound.send_all(std::span<SharedMessage>(messages));

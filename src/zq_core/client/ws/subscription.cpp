@@ -71,10 +71,9 @@ Awaitable<Result> WsExchangeClient::change(std::vector<domain::SubscriptionMessa
 
 // Reads on until the builder accepts or refuses a message for the entry. While nothing has answered for a
 // retry interval, the message goes out again, at most `max_retries` times.
-Awaitable<Result> WsExchangeClient::send_until_confirmed(const domain::SubscriptionMessage& entry,
-                                                         const WsOutboundMessage& item,
-                                                         platform::async::BackpressuredReceiver<SharedMessage>& receiver,
-                                                         Direction direction) const {
+Awaitable<Result> WsExchangeClient::send_until_confirmed(
+    const domain::SubscriptionMessage& entry, const WsOutboundMessage& item,
+    platform::async::BackpressuredReceiver<SharedMessage>& receiver, Direction direction) const {
     const bool subscribing = direction == Direction::Subscribe;
     auto resends_left = retry_config_.retry.max_tries();
     if (resends_left == 0) co_return Result{};

@@ -2,6 +2,7 @@
 
 #include <future>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,39 @@ TEST_F(BackpressuredBroadcastTest, ManyValuesThroughASmallChannelArriveCompleteA
         ASSERT_EQ(got.size(), static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) ASSERT_EQ(got[i], i);
     }
+}
+
+TEST_F(BackpressuredBroadcastTest, SendAllHandsOnBatchesLargerThanTheChannelInOrderAndStopsAtTheClose) {
+    constexpr int count = 2000;
+    auto [tx, idle] = backpressured_broadcast<int>(3);
+    std::vector<std::future<std::vector<int>>> readers;
+    for (int r = 0; r < 2; ++r) {
+        readers.push_back(spawn_future(executor(), [](BackpressuredReceiver<int> rx) -> Awaitable<std::vector<int>> {
+            std::vector<int> got;
+            while (auto value = co_await rx.recv()) got.push_back(*value);
+            co_return got;
+        }(idle.activate())));
+    }
+    run([](BackpressuredSender<int> tx) -> Awaitable<void> {
+        for (int first = 0; first < count; first += 50) {
+            std::vector<int> batch;
+            for (int i = first; i < first + 50; ++i) batch.push_back(i);
+            EXPECT_EQ(co_await tx.send_all(std::span<int>(batch)), batch.size());
+        }
+    }(std::move(tx)));
+    for (auto& reader : readers) {
+        ASSERT_EQ(reader.wait_for(10s), std::future_status::ready);
+        auto got = reader.get();
+        ASSERT_EQ(got.size(), static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) ASSERT_EQ(got[i], i);
+    }
+
+    // No receiver of any kind left: nothing goes in, and the values stay with the caller.
+    auto [closed, gone] = backpressured_broadcast<std::string>(4);
+    { auto dropped = std::move(gone); }
+    std::vector<std::string> values{"a", "b"};
+    EXPECT_EQ(run(closed.send_all(std::span<std::string>(values))), 0u);
+    EXPECT_EQ(values, (std::vector<std::string>{"a", "b"}));
 }
 
 }  // namespace

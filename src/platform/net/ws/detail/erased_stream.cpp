@@ -43,7 +43,8 @@ private:
         auto* data = static_cast<char*>(rest.data());
         std::size_t taken = 0;
         while (taken < rest.size() && (SSL_pending(ssl_) > 0 || BIO_ctrl_pending(SSL_get_rbio(ssl_)) > 0)) {
-            const int n = SSL_read(ssl_, data + taken, static_cast<int>(std::min<std::size_t>(rest.size() - taken, INT_MAX)));
+            const int n =
+                SSL_read(ssl_, data + taken, static_cast<int>(std::min<std::size_t>(rest.size() - taken, INT_MAX)));
             if (n <= 0) {
                 // A partial record waits for the socket; anything else is met again, and reported, by the next read
                 // (which clears the thread's error queue first, as every OpenSSL user here does).
