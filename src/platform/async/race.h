@@ -17,8 +17,7 @@
 // - Cancelling the awaiting coroutine cancels every branch; the race then throws operation_aborted unless
 //   a branch had already won.
 // - The branches run one at a time on the caller's strand (on a strand of the caller's executor when that is
-//   none), so they may share the caller's unsynchronised state just as sequential code could; a branch that
-//   need not wait may run to its end as the race starts.
+//   none), so they may share the caller's unsynchronised state just as sequential code could.
 
 #include <array>
 #include <cstddef>
@@ -115,7 +114,10 @@ struct RaceState {
 
 template <std::size_t I, class State, class T>
 Awaitable<std::optional<RaceValue<T>>> race_branch(std::shared_ptr<State> state, Awaitable<T> branch) {
-    // Runs on the race's strand, like every access to `state`.
+    // Runs on the race's strand, like every access to `state`. Each branch starts as a handler of its own, in
+    // start order: one that needs no wait then ends, and decides the race, before the next one starts (the
+    // race's strand is the caller's, on which a spawned branch would otherwise begin at once).
+    co_await asio::post(state->strand, asio::use_awaitable);
     state->started[I] = true;
     if (state->stopping) throw boost::system::system_error(asio::error::operation_aborted);
     if constexpr (std::is_void_v<T>) {

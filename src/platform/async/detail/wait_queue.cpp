@@ -78,7 +78,9 @@ Awaitable<void> WaitQueue::wait(std::unique_lock<std::mutex>& lock) {
                     e->complete(asio::error::operation_aborted);
                 });
             }
-            lock.unlock();
+            // The lock gives up the mutex before the mutex is unlocked: once it is, the waiter may be resumed on
+            // another thread, which may use `lock` again (unlock() would still be writing to it then).
+            lock.release()->unlock();
         },
         asio::use_awaitable);
 }

@@ -100,9 +100,10 @@ asio::awaitable<std::expected<Message, WsError>> Reader::next() {
     co_return co_await core->next();
 }
 
-asio::awaitable<void> Reader::next_batch(std::vector<std::expected<Message, WsError>>& out, std::size_t max) {
+asio::awaitable<bool> Reader::next_batch(std::vector<std::expected<Message, WsError>>& out, std::size_t max,
+                                         std::optional<std::chrono::steady_clock::time_point> deadline) {
     auto core = handle_->core;
-    co_await core->next_batch(out, std::max<std::size_t>(max, 1));
+    co_return co_await core->next_batch(out, std::max<std::size_t>(max, 1), deadline);
 }
 
 asio::awaitable<std::expected<void, WsError>> Writer::send(Message message) {

@@ -60,8 +60,10 @@ public:
     boost::asio::awaitable<std::expected<Message, WsError>> next();
 
     // What has arrived, as a batch appended to `out`: waits for the next item as next() does, then adds those
-    // already read (up to `max` items in all). A failure or the end only comes first in a batch or last.
-    boost::asio::awaitable<void> next_batch(std::vector<std::expected<Message, WsError>>& out, std::size_t max);
+    // already read (up to `max` items in all). A failure or the end only comes first in a batch or last. With a
+    // `deadline`, waits no longer: false, and nothing appended, when it passed before anything arrived.
+    boost::asio::awaitable<bool> next_batch(std::vector<std::expected<Message, WsError>>& out, std::size_t max,
+                                            std::optional<std::chrono::steady_clock::time_point> deadline = {});
 
 private:
     friend class Connection;

@@ -158,19 +158,14 @@ Awaitable<bool> ReconnectingStream::next_batch(std::vector<Item>& out) {
         }
         auto now = co_await current();
         if (!now) co_return false;
-        if (silence_limit_) {
-            auto reading = now->reader->next_batch(out, batch_size);
-            auto read = co_await platform::async::timeout(*silence_limit_, std::move(reading));
-            if (!read) {
-                out.resize(start);  // the read's cancellation
-                if (closed()) co_return false;
-                KN_LOG_WARN(log_target, "[{}] Nothing received on the websocket stream for {}, reconnecting",
-                            args_.client_id, platform::text::duration_debug(*silence_limit_));
-                if (!co_await reconnect(now->generation)) co_return false;
-                continue;
-            }
-        } else {
-            co_await now->reader->next_batch(out, batch_size);
+        std::optional<platform::async::Clock::time_point> deadline;
+        if (silence_limit_) deadline = platform::async::Clock::now() + *silence_limit_;
+        if (!co_await now->reader->next_batch(out, batch_size, deadline)) {
+            if (closed()) co_return false;
+            KN_LOG_WARN(log_target, "[{}] Nothing received on the websocket stream for {}, reconnecting",
+                        args_.client_id, platform::text::duration_debug(*silence_limit_));
+            if (!co_await reconnect(now->generation)) co_return false;
+            continue;
         }
         if (closed()) {
             out.resize(start);

@@ -66,7 +66,8 @@ public:
 
     const Strand& strand() const override;
     boost::asio::awaitable<ReadItem> next() override;
-    boost::asio::awaitable<void> next_batch(std::vector<ReadItem>& out, std::size_t max) override;
+    boost::asio::awaitable<bool> next_batch(std::vector<ReadItem>& out, std::size_t max,
+                                            std::optional<std::chrono::steady_clock::time_point> deadline) override;
     boost::asio::awaitable<std::expected<void, WsError>> send(Message message) override;
     void shutdown() override;
 
@@ -75,9 +76,11 @@ private:
     // Messages read before the reader asks for them, at most.
     static constexpr std::size_t read_ahead = 64;
 
-    // Reader side, `lock` holding the inbox: waits until an item or the end is there (the lock is held again on
-    // return); false when the caller was cancelled first.
-    boost::asio::awaitable<bool> await_arrival(std::unique_lock<std::mutex>& lock);
+    enum class Arrival { arrived, cancelled, elapsed };
+    // Reader side, `lock` holding the inbox: waits until an item or the end is there, or the caller is cancelled,
+    // or the deadline passes (the lock is held again on return).
+    boost::asio::awaitable<Arrival> await_arrival(std::unique_lock<std::mutex>& lock,
+                                                  std::optional<std::chrono::steady_clock::time_point> deadline = {});
     // Reader side, `lock` holding the inbox and something being there: the next item, or the end's error.
     ReadItem take_one();
     // Reader side, with the inbox's lock: lets the strand read ahead again once a full inbox has room.

@@ -33,24 +33,36 @@ void BasicCore<NextLayer>::watch_control_frames() {
 }
 
 template <class NextLayer>
-boost::asio::awaitable<bool> BasicCore<NextLayer>::await_arrival(std::unique_lock<std::mutex>& lock) {
+boost::asio::awaitable<typename BasicCore<NextLayer>::Arrival> BasicCore<NextLayer>::await_arrival(
+    std::unique_lock<std::mutex>& lock, std::optional<std::chrono::steady_clock::time_point> deadline) {
     const boost::asio::cancellation_state caller = co_await boost::asio::this_coro::cancellation_state;
     const auto cancelled = [&caller] { return caller.cancelled() != boost::asio::cancellation_type::none; };
+    // Wakes the waiting readers at the deadline, which then find it passed.
+    std::optional<boost::asio::steady_timer> alarm;
     for (;;) {
-        if (!inbox_.empty() || read_end_ != ReadEnd::open) co_return true;
-        if (cancelled()) co_return false;
+        if (!inbox_.empty() || read_end_ != ReadEnd::open) co_return Arrival::arrived;
+        if (cancelled()) co_return Arrival::cancelled;
+        if (deadline && std::chrono::steady_clock::now() >= *deadline) co_return Arrival::elapsed;
         if (!read_wanted_) {
             read_wanted_ = true;
             boost::asio::post(strand_, [self = shared_from_this(), this] { read_on(); });
         }
+        if (deadline && !alarm) {
+            alarm.emplace(co_await boost::asio::this_coro::executor, *deadline);
+            alarm->async_wait([self = shared_from_this(), this](boost::system::error_code ec) {
+                if (ec) return;  // stopped once the reader no longer waits
+                std::lock_guard wake(inbox_mutex_);
+                readers_.notify_all();
+            });
+        }
+        bool woken = true;
         try {
             co_await readers_.wait(lock);
         } catch (const boost::system::system_error&) {
-            lock.lock();
-            co_return false;  // cancelled while waiting
+            woken = false;  // cancelled while waiting
         }
-        lock.lock();
-        if (cancelled()) co_return false;
+        lock = std::unique_lock(inbox_mutex_);
+        if (!woken || cancelled()) co_return Arrival::cancelled;
     }
 }
 
@@ -78,18 +90,20 @@ void BasicCore<NextLayer>::resume_reading_if_paused() {
 template <class NextLayer>
 boost::asio::awaitable<ReadItem> BasicCore<NextLayer>::next() {
     std::unique_lock lock(inbox_mutex_);
-    if (!co_await await_arrival(lock)) co_return std::unexpected(cancelled_error());
+    if (co_await await_arrival(lock) == Arrival::cancelled) co_return std::unexpected(cancelled_error());
     auto item = take_one();
     resume_reading_if_paused();
     co_return item;
 }
 
 template <class NextLayer>
-boost::asio::awaitable<void> BasicCore<NextLayer>::next_batch(std::vector<ReadItem>& out, std::size_t max) {
+boost::asio::awaitable<bool> BasicCore<NextLayer>::next_batch(
+    std::vector<ReadItem>& out, std::size_t max, std::optional<std::chrono::steady_clock::time_point> deadline) {
     std::unique_lock lock(inbox_mutex_);
-    if (!co_await await_arrival(lock)) {
-        out.emplace_back(std::unexpected(cancelled_error()));
-        co_return;
+    switch (co_await await_arrival(lock, deadline)) {
+        case Arrival::arrived: break;
+        case Arrival::cancelled: out.emplace_back(std::unexpected(cancelled_error())); co_return true;
+        case Arrival::elapsed: co_return false;
     }
     out.push_back(take_one());
     for (std::size_t taken = 1; out.back() && taken < max && !inbox_.empty(); ++taken) {
@@ -97,6 +111,7 @@ boost::asio::awaitable<void> BasicCore<NextLayer>::next_batch(std::vector<ReadIt
         inbox_.pop_front();
     }
     resume_reading_if_paused();
+    co_return true;
 }
 
 template <class NextLayer>

@@ -3,9 +3,11 @@
 // The shared state behind Connection, Reader and Writer. Writes run on the connection's strand; reads run on
 // the reader's own executor and take what the strand has read ahead.
 
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
@@ -28,7 +30,8 @@ public:
     virtual const Strand& strand() const = 0;
     // Run on the caller's executor; see Reader::next and Reader::next_batch.
     virtual boost::asio::awaitable<ReadItem> next() = 0;
-    virtual boost::asio::awaitable<void> next_batch(std::vector<ReadItem>& out, std::size_t max) = 0;
+    virtual boost::asio::awaitable<bool> next_batch(std::vector<ReadItem>& out, std::size_t max,
+                                                    std::optional<std::chrono::steady_clock::time_point> deadline) = 0;
     // A coroutine meant to run on strand(); see Writer::send.
     virtual boost::asio::awaitable<std::expected<void, WsError>> send(Message message) = 0;
     // Closes the socket from any thread (through the strand); pending operations complete with errors.
