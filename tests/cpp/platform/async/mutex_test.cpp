@@ -1,8 +1,11 @@
 #include "platform/async/mutex.h"
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
+#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
 #include "async_test_support.h"
@@ -67,19 +70,31 @@ TEST_F(MutexTest, FairMutexGrantsInCallOrderAndSkipsCancelledWaiters) {
         std::lock_guard lock(order_mutex);
         order.push_back(id);
     };
+    // The waiters run on a context of this thread's own: each is polled until it waits in lock() before the
+    // next starts, so they queue in this order whatever the machine's load.
+    boost::asio::io_context waiting_room;
+    const auto run_until_ready = [&](auto& future) {
+        const auto give_up = std::chrono::steady_clock::now() + 10s;
+        while (future.wait_for(0s) != std::future_status::ready && std::chrono::steady_clock::now() < give_up) {
+            waiting_room.restart();
+            waiting_room.run_one_for(100ms);
+        }
+        return future.wait_for(0s) == std::future_status::ready;
+    };
     std::vector<std::future<void>> waiters;
     for (int id = 0; id < 4; ++id) {
         if (id == 2) {
             // A waiter that gives up must not hold up the ones behind it.
-            auto gave_up = run(timeout(10ms, mutex.lock()));
-            EXPECT_FALSE(gave_up);
+            auto gave_up = spawn_future(waiting_room.get_executor(), timeout(10ms, mutex.lock()));
+            ASSERT_TRUE(run_until_ready(gave_up));
+            EXPECT_FALSE(gave_up.get());
         }
-        waiters.push_back(spawn_future(executor(), waiter(id)));
-        run(sleep(5ms));  // queued in this order
+        waiters.push_back(spawn_future(waiting_room.get_executor(), waiter(id)));
+        waiting_room.poll();
     }
     EXPECT_FALSE(mutex.try_lock());  // queued waiters go first
     holder->unlock();
-    for (auto& w : waiters) ASSERT_EQ(w.wait_for(10s), std::future_status::ready);
+    for (auto& w : waiters) ASSERT_TRUE(run_until_ready(w));
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_FALSE(mutex.is_locked());
 }
