@@ -164,6 +164,11 @@ std::future<std::string> take(platform::async::BackpressuredReceiver<SharedMessa
 
 void flood_receivers(benchmark::State& state, std::size_t receiver_count, bool heartbeat) {
     Loopback loopback(heartbeat);
+    // The answer shows that the stand-in serves the connection (floods go to the latest one it serves).
+    auto ready = platform::async::spawn_future(platform::async::runtime().executor(),
+                                               loopback.client->subscribe_topic({{"ready", {"BTC", "USDT"}, {}}}))
+                     .get();
+    if (!ready) throw std::runtime_error(ready.error().display());
     std::vector<platform::async::BackpressuredReceiver<SharedMessage>> receivers;
     for (std::size_t i = 0; i < receiver_count; ++i) receivers.push_back(loopback.client->message_receiver());
     Clock::duration elapsed{};
