@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 PYTHON ?= python3
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test test-cpp test-python demo bench tsan stand-ins clean
+.PHONY: deps build test test-cpp test-python demo bench tsan asan stress-exit stand-ins clean
 
 deps:
 	@scripts/install-deps.sh
@@ -46,6 +46,25 @@ tsan: deps
 	TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tests/cpp/tsan_suppressions.txt" \
 		ctest --test-dir "$(TSAN_DIR)" --output-on-failure -j$(JOBS) --timeout 900 -E "$(TSAN_LEFT_OUT)"
 
+# Every C++ test built with AddressSanitizer and UndefinedBehaviorSanitizer and run under them (slow; not part of
+# `make test`): memory errors, undefined behaviour, and leaks left when the program has ended. LeakSanitizer's
+# suppressions (tests/cpp/lsan_suppressions.txt) cover only the system libraries' one-time allocations.
+ASAN_DIR ?= build-asan
+asan: deps
+	cmake -S . -B "$(ASAN_DIR)" -G Ninja -DPython_EXECUTABLE="$$(command -v $(PYTHON))" -DKESTRELON_ASAN=ON \
+		-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" >/dev/null
+	cmake --build "$(ASAN_DIR)" -j$(JOBS) --target cpp_tests
+	ASAN_OPTIONS="detect_leaks=1 check_initialization_order=1 strict_init_order=1" \
+	LSAN_OPTIONS="suppressions=$(CURDIR)/tests/cpp/lsan_suppressions.txt print_suppressions=0" \
+	UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
+		ctest --test-dir "$(ASAN_DIR)" --output-on-failure -j$(JOBS) --timeout 900
+
+# The C++ test programs that open connections, each started and ended STRESS_RUNS times, 8 at once, beside a CPU
+# load (scripts/stress_exit.py); any run that does not end clean is reported. Not part of `make test`.
+STRESS_RUNS ?= 300
+stress-exit: build
+	$(PYTHON) scripts/stress_exit.py "$(BUILD_DIR)" --runs $(STRESS_RUNS)
+
 # Both local stand-ins (market data on port 18080, Bybit's instrument list over TLS on 18443, trusted through a
 # generated test CA) in the foreground until Ctrl-C; prints the `export` lines for the shell that runs a strategy.
 MARKET_DATA_PORT ?= 18080
@@ -55,4 +74,4 @@ stand-ins: deps
 		--ca-dir "$(CURDIR)/$(BUILD_DIR)/stand-ins"
 
 clean:
-	rm -rf "$(BUILD_DIR)" build-bench build-tsan
+	rm -rf "$(BUILD_DIR)" build-bench build-tsan build-asan

@@ -21,10 +21,17 @@ function(kn_library name)
   endif()
 endfunction()
 
-# One GoogleTest executable per test directory; its sources are every .cpp below it.
-#   kn_tests(<name> DIR <dirs under tests/cpp/...> [DEPS <targets...>])
+# The headers nearly every test unit parses, precompiled once per test target: GoogleTest alone took about three
+# seconds of each test unit's compile time.
+set(KN_TEST_PCH <gtest/gtest.h> <string> <vector> <optional> <memory> <functional> <chrono> <map>)
+
+# One GoogleTest executable per test directory; its sources are every .cpp below it, its main the tests' own
+# (tests/cpp/support/test_main.h).
+# CONNECTS marks a program whose tests open connections (clients, stand-ins): its tests carry the label "connects",
+# which `make stress-exit` runs.
+#   kn_tests(<name> DIR <dirs under tests/cpp/...> [DEPS <targets...>] [CONNECTS])
 function(kn_tests name)
-  cmake_parse_arguments(ARG "" "" "DIR;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "CONNECTS" "" "DIR;DEPS" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIR)
     file(GLOB_RECURSE dir_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/cpp/${dir}/*.cpp")
@@ -35,8 +42,13 @@ function(kn_tests name)
   endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/cpp")
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock test_main)
+  target_precompile_headers(${name} PRIVATE ${KN_TEST_PCH})
+  set(labels ${name})
+  if(ARG_CONNECTS)
+    list(APPEND labels connects)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
   # `cpp_tests` builds every test executable and nothing else (the ThreadSanitizer run uses it).
   if(NOT TARGET cpp_tests)
     add_custom_target(cpp_tests)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -40,14 +41,21 @@ struct Session {
     ri_vevizidav::client::FactorySettings settings;
     std::shared_ptr<ExchangeTrader> trader;
     std::optional<ri_vevizidav::bybit::linear::rest::Client> bare;
-    std::optional<platform::async::BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>> updates;
+    std::optional<kestrelon::trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate>> updates;
 
     Session() {
         rest.report_orders([this](std::string message) { stream.push(std::move(message)); });
         settings.bybit.rest.http.ca_file = ca.ca_file();
         settings.bybit.rest_host = rest.host();
-        kestrelon::trader::AccessSettings access{settings, stream.url(), ca.ca_file()};
-        kestrelon::strategy::LiveStrategyParams params;
+        kestrelon::trader::AccessSettings access{settings};
+        // The order stream (and its symbol list) through the endpoint overrides, which the process reads once.
+        const std::string address = stream.url();  // wss://127.0.0.1:<port>/v5/private
+        const std::string overrides =
+            "https://api-testnet.bybit.com=" + rest.origin() +
+            ",wss://stream-testnet.bybit.com=" + address.substr(0, address.size() - std::string("/v5/private").size());
+        ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
+        ::setenv("KESTRELON_ENDPOINT_OVERRIDES", overrides.c_str(), 1);
+        kestrelon::records::LiveStrategyParams params;
         params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
         kestrelon::trader::ExchangeTraderOptions options;
         options.position_check_delay = std::chrono::hours(24);
@@ -170,7 +178,7 @@ void BM_ExchangeTraderOwnShare(benchmark::State& state) {
     std::vector<double> micros;
     std::size_t failures = 0;
     support::run_coroutine([&]() -> boost::asio::awaitable<void> {
-        kestrelon::strategy::LiveStrategyParams params;
+        kestrelon::records::LiveStrategyParams params;
         params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
         kestrelon::trader::ExchangeTraderOptions options;
         options.position_check_delay = std::chrono::hours(24);

@@ -3,6 +3,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/grpcpp.h>
 
+#include "platform/log/log.h"
 #include "platform/text/debug.h"
 #include "platform/text/excerpt.h"
 #include "zqapi_management/codec.h"
@@ -46,6 +48,8 @@ struct Connection {
 namespace {
 
 constexpr std::string_view kShutDown = "transport error: the management client is shut down";
+constexpr std::string_view kLogTarget = "zqapi_management";
+constexpr std::chrono::seconds kGrpcEndWait{10};
 constexpr std::string_view kGetSecretsByUser = "/zq.management.services.SecretService/GetSecretsByUser";
 constexpr int kInternal = 13;
 
@@ -157,7 +161,7 @@ struct StartCall {
 // What this library holds of gRPC between calls: one completion queue for channel connectivity, drained by one
 // thread of ours (it only hands each change to the waiting coroutine's executor; polling that queue is also what
 // drives a channel's connection attempt, which nothing else polls before the first call), and the calls and
-// watches in flight. Started by the first connect and never destroyed with the statics: `shutdown()` ends it while
+// watches in flight; it also knows the channels made, to tell when gRPC may end. Started by the first connect and never destroyed with the statics: `shutdown()` ends it while
 // gRPC is still whole, and nothing here touches gRPC afterwards.
 class Library {
 public:
@@ -208,6 +212,12 @@ public:
             token);
     }
 
+    void add_channel(const std::shared_ptr<grpc::Channel>& channel) {
+        std::lock_guard lock(mutex_);
+        std::erase_if(channels_, [](const auto& c) { return c.expired(); });
+        channels_.push_back(channel);
+    }
+
     // Registers a call before it starts, so that a shutdown cancels it; false once shut down.
     bool add_call(const std::shared_ptr<CallState>& call) {
         std::lock_guard lock(mutex_);
@@ -222,6 +232,7 @@ public:
         std::thread thread;
         std::vector<std::weak_ptr<Watch>> watches;
         std::vector<std::weak_ptr<CallState>> calls;
+        std::vector<std::weak_ptr<grpc::Channel>> channels;
         {
             std::lock_guard lock(mutex_);
             closed_ = true;
@@ -229,6 +240,7 @@ public:
             thread = std::move(thread_);
             watches = std::move(watches_);
             calls = std::move(calls_);
+            channels = std::move(channels_);
         }
         for (const auto& weak : calls) {
             if (auto call = weak.lock()) call->context.TryCancel();
@@ -236,10 +248,13 @@ public:
         for (const auto& weak : watches) {
             if (auto watch = weak.lock()) complete(*watch, false);
         }
-        if (!queue) return;
-        // gRPC reports each pending watch before the queue runs dry: at the latest at its deadline.
-        queue->Shutdown();
-        if (thread.joinable()) thread.join();
+        if (queue) {
+            // gRPC reports each pending watch before the queue runs dry: at the latest at its deadline.
+            queue->Shutdown();
+            if (thread.joinable()) thread.join();
+            queue.reset();
+        }
+        if (!channels.empty()) wait_for_grpc_to_end(channels);  // only once a channel was made: gRPC is in use
     }
 
 private:
@@ -252,6 +267,25 @@ private:
             complete = std::move(watch.complete);
         }
         if (complete) complete(changed);
+    }
+
+    // gRPC ends itself and its threads when its last object goes, which may come after ours: a connection attempt
+    // that failed keeps its subchannel until the retry timer fires, and then a thread of gRPC's ended the library
+    // while the process was exiting. Waits for that, bounded. A channel of ours still held (by the task of a
+    // lookup in flight on a stopped runtime) keeps gRPC whole and idle until the process ends: not waited for.
+    static void wait_for_grpc_to_end(const std::vector<std::weak_ptr<grpc::Channel>>& channels) {
+        if (std::ranges::any_of(channels, [](const auto& c) { return !c.expired(); })) {
+            KN_LOG_WARN(kLogTarget, "A management channel is still in use at shutdown; gRPC is left running");
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + kGrpcEndWait;
+        while (grpc_is_initialized() != 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (grpc_is_initialized() != 0) {
+            KN_LOG_WARN(kLogTarget, "gRPC is still in use {}s after the management client shut down",
+                        kGrpcEndWait.count());
+        }
     }
 
     static void drain(grpc::CompletionQueue& queue) {
@@ -269,6 +303,7 @@ private:
     std::thread thread_;
     std::vector<std::weak_ptr<Watch>> watches_;
     std::vector<std::weak_ptr<CallState>> calls_;
+    std::vector<std::weak_ptr<grpc::Channel>> channels_;
 };
 
 }  // namespace
@@ -333,6 +368,7 @@ platform::async::Awaitable<std::expected<ManagementClient, ConnectionError>> Man
     arguments.SetInt(GRPC_ARG_ENABLE_RETRIES, 0);
     auto connection = std::make_shared<detail::Connection>();
     connection->channel = grpc::CreateCustomChannel(endpoint->target(), credentials, arguments);
+    Library::instance().add_channel(connection->channel);
     connection->stub = std::make_unique<grpc::GenericStub>(connection->channel);
     connection->token = std::move(token);
     connection->options = options;

@@ -44,7 +44,8 @@ struct CallStatus {
 };
 
 // Ends this library's use of gRPC: cancels the calls in flight, fails the connects waiting, shuts the connectivity
-// queue down and joins its thread (a pending watch reports at the latest at its connect deadline). Connects and
+// queue down and joins its thread (a pending watch reports at the latest at its connect deadline), then, once no
+// channel of ours is held any more, waits (10 s at most) until gRPC has ended itself and its threads. Connects and
 // calls after it fail at once with an error. Idempotent. Must run before the process's statics are destroyed, as
 // gRPC's own may be gone by then: the Python module's exit hook calls it, after the runtime has stopped.
 void shutdown();

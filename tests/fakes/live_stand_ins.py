@@ -32,7 +32,10 @@ def wait_for(predicate, what, limit=LIMIT):
 
 
 def launcher():
-    """The Bybit stand-ins' executable of the build whose kestrelon module is imported."""
+    """The Bybit stand-ins' executable of the build whose kestrelon module is imported, or the one
+    KESTRELON_BYBIT_STAND_INS names."""
+    if os.environ.get("KESTRELON_BYBIT_STAND_INS"):
+        return os.environ["KESTRELON_BYBIT_STAND_INS"]
     import kestrelon
 
     build = os.path.dirname(os.path.dirname(os.path.abspath(kestrelon.__file__)))
@@ -47,9 +50,10 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=())
     """The stand-ins of the account `key` and of the (key, secret) `accounts`; `stream_faults` are the private
     stream's fault options of bybit_stand_ins ("--refuse-login", ...). While the block runs, "lines" fills with what
     they print, "set_equity"(key, amount) sets an account's equity, "drop_stream"(key) drops the account's stream
-    connections and refuses new ones until "accept_stream"(), and "fault"(path, kind) makes the answer to the next
+    connections and refuses new ones until "accept_stream"(), "fault"(path, kind) makes the answer to the next
     request on the path go wrong ("drop", "late", "bad-gateway", "truncated", "not-json") after the request was
-    served; once it ends, "orders" holds the order messages they published and "accounts" the API key of each."""
+    served, and "fills"(key, n) pushes n fills stamped with their push time (bybit_stand_ins.cpp); once it ends,
+    "orders" holds the order messages they published and "accounts" the API key of each."""
     more = [arg for account_key, account_secret in accounts
             for arg in ("--account-key", account_key, "--account-secret", account_secret)]
     if fill_price is not None:
@@ -87,6 +91,7 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=())
         info["drop_stream"] = lambda account: command(f"drop {account}", "the stream to be dropped")
         info["accept_stream"] = lambda: command("accept", "the stream to be accepted again")
         info["fault"] = lambda path, kind: command(f"fault {path} {kind}", "the fault to be set")
+        info["fills"] = lambda account, n: command(f"fills {account} {n}", "the fills to be pushed")
         info["count"] = count
         yield info
     finally:

@@ -1,7 +1,9 @@
 #include "kestrelon/datasource/connection.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "platform/async/stall_watch.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
 #include "platform/text/duration.h"
@@ -18,31 +20,26 @@ namespace ws = platform::net::ws;
 namespace async = platform::async;
 using Received = std::expected<ws::Message, ws::WsError>;
 
-async::Duration time_left(async::Clock::time_point deadline) {
-    return std::max(deadline - async::Clock::now(), async::Duration::zero());
-}
-
 }  // namespace
 
 async::Awaitable<std::optional<Received>> Connection::receive() {
-    if (stall_limit_ <= std::chrono::milliseconds::zero()) {
-        auto reading = reader_.next();
-        co_return co_await std::move(reading);
-    }
-    // A read that loses a race against the clock keeps running in the WebSocket client, so no message is lost.
-    const auto deadline = async::Clock::now() + stall_limit_;
-    auto first_half = reader_.next();
-    auto early = co_await async::timeout(stall_limit_ / 2, std::move(first_half));
-    if (early) co_return std::move(*early);
-
-    KN_LOG_DEBUG(log_target, "Nothing received for {}; sending ping", platform::text::duration_debug(stall_limit_ / 2));
-    // A failed ping needs no handling here: the read reports the connection's failure.
-    auto pinging = writer_.ping();
-    (void)co_await async::timeout(time_left(deadline), std::move(pinging));
-    auto second_half = reader_.next();
-    auto late = co_await async::timeout(time_left(deadline), std::move(second_half));
-    if (late) co_return std::move(*late);
-    co_return std::nullopt;
+    async::StallWatch watch{stall_limit_, [this](async::Clock::time_point deadline) -> async::Awaitable<void> {
+                                KN_LOG_DEBUG(log_target, "Nothing received for {}; sending ping",
+                                             platform::text::duration_debug(stall_limit_ / 2));
+                                // A failed ping needs no handling here: the read reports the connection's failure.
+                                auto pinging = writer_.ping();
+                                (void)co_await async::timeout(
+                                    std::max(deadline - async::Clock::now(), async::Duration::zero()),
+                                    std::move(pinging));
+                            }};
+    auto reading = watch.read(
+        [this](std::optional<async::Clock::time_point> deadline) -> async::Awaitable<std::optional<Received>> {
+            std::vector<Received> one;
+            if (!co_await reader_.next_batch(one, 1, deadline)) co_return std::nullopt;
+            co_return std::move(one.front());
+        });
+    auto received = co_await std::move(reading);
+    co_return received;
 }
 
 async::Awaitable<std::optional<StreamItem>> Connection::next() {

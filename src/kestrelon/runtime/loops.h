@@ -5,6 +5,7 @@
 // of them ever ends with success except the backtest replay.
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "kestrelon/runtime/topic_buffers.h"
 #include "kestrelon/trader/runtime_trader.h"
 #include "platform/async/broadcast.h"
+#include "platform/async/mutex.h"
 
 namespace kestrelon::runtime {
 
@@ -26,30 +28,43 @@ enum class LoopFlavor { Backtest, Live };
 // The default time limit of a handler call.
 inline constexpr std::chrono::seconds kHandlerTimeout{60};
 
+// Keeps each fill's trade behind the fill's order update in the Live and LiveTestnet runs, whose trades are booked
+// by the strategy's HandleOrderUpdate: the order-update loop holds the turn from taking an update until its
+// `on_order_update` has returned, and the trade loop takes the turn (and gives it back at once) before each
+// `on_trade`. Fair, so the trade loop goes before the order-update loop's next update.
+using FillTurn = platform::async::FairAsyncMutex;
+
 // Order updates to `on_order_update`. With `notify_strategy` (Live and LiveTestnet) each update first goes to
 // the strategy as a HandleOrderUpdate request, whose failure is only logged. Each loop waits for its handler at
-// most `handler_timeout` (see call_handler).
-Awaitable<RuntimeResult<void>> order_update_loop(BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> receiver,
+// most `handler_timeout` (see call_handler). Every loop reads the trader's own channel: a slow handler slows the
+// trader's events down, and nothing is lost. With `turn`, see FillTurn.
+Awaitable<RuntimeResult<void>> order_update_loop(trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate> receiver,
                                                  RuntimeHandlerHandle handler, SendStrategyRequest send,
                                                  LoopFlavor flavor, bool notify_strategy,
-                                                 platform::async::Duration handler_timeout = kHandlerTimeout);
-// Trades to `on_trade`.
-Awaitable<RuntimeResult<void>> trade_loop(BroadcastReceiver<records::Trade> receiver, RuntimeHandlerHandle handler,
+                                                 platform::async::Duration handler_timeout = kHandlerTimeout,
+                                                 std::shared_ptr<FillTurn> turn = nullptr);
+// Trades to `on_trade`; with `turn`, see FillTurn.
+Awaitable<RuntimeResult<void>> trade_loop(trader::EventReceiver<records::Trade> receiver, RuntimeHandlerHandle handler,
                                           SendStrategyRequest send, LoopFlavor flavor,
-                                          platform::async::Duration handler_timeout = kHandlerTimeout);
+                                          platform::async::Duration handler_timeout = kHandlerTimeout,
+                                          std::shared_ptr<FillTurn> turn = nullptr);
 // Equity and available balance to `on_market_update`.
-Awaitable<RuntimeResult<void>> market_update_loop(BroadcastReceiver<trader::MarketUpdate> receiver,
+Awaitable<RuntimeResult<void>> market_update_loop(trader::EventReceiver<trader::MarketUpdate> receiver,
                                                   RuntimeHandlerHandle handler, SendStrategyRequest send,
                                                   LoopFlavor flavor,
                                                   platform::async::Duration handler_timeout = kHandlerTimeout);
 // Active-order lists to `on_active_order_interval`.
-Awaitable<RuntimeResult<void>> active_order_loop(BroadcastReceiver<std::vector<trader::ActiveOrder>> receiver,
+Awaitable<RuntimeResult<void>> active_order_loop(trader::EventReceiver<std::vector<trader::ActiveOrder>> receiver,
                                                  RuntimeHandlerHandle handler, SendStrategyRequest send,
                                                  platform::async::Duration handler_timeout = kHandlerTimeout);
 
 // The INFO line a trader loop writes for an event ("Received trade ...", ...), in the backtest's or the live
-// modes' wording.
+// modes' wording; nothing is built for a line that is not written.
 void log_trader_event(const trader::TraderEvent& event, LoopFlavor flavor);
+void log_trader_event(const zq_core::domain::UnifiedOrderUpdate& update, LoopFlavor flavor);
+void log_trader_event(const records::Trade& trade, LoopFlavor flavor);
+void log_trader_event(const trader::MarketUpdate& update, LoopFlavor flavor);
+void log_trader_event(const std::vector<trader::ActiveOrder>& orders, LoopFlavor flavor);
 // The handler an event goes to ("on_trade", ...), and the call of it.
 const char* event_handler_name(const trader::TraderEvent& event);
 Awaitable<HandlerResult> call_event_handler(RuntimeHandler& handler, const SendStrategyRequest& send,

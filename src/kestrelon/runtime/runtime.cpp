@@ -47,10 +47,10 @@ Awaitable<void> stop_fired(StopReceiver& stop) {
 
 // The receivers the loops of a run read.
 struct LoopReceivers {
-    BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_updates;
-    BroadcastReceiver<records::Trade> trades;
-    BroadcastReceiver<trader::MarketUpdate> market_updates;
-    BroadcastReceiver<std::vector<trader::ActiveOrder>> active_orders;
+    trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate> order_updates;
+    trader::EventReceiver<records::Trade> trades;
+    trader::EventReceiver<trader::MarketUpdate> market_updates;
+    trader::EventReceiver<std::vector<trader::ActiveOrder>> active_orders;
     std::optional<BroadcastReceiver<CopyTradeUpdate>> copy_trades;  // Live runs only
 };
 
@@ -103,9 +103,13 @@ Awaitable<RuntimeResult<void>> run_live(DataLoopContext context, LoopReceivers r
     std::vector<std::string> topics = params.candle_topics;
     topics.insert(topics.end(), params.datasource_topics.begin(), params.datasource_topics.end());
     auto data = market_data_loop(std::move(context), std::move(topics));
+    // Live and LiveTestnet book each fill's trade in the HandleOrderUpdate of its update: its on_trade waits for
+    // the update's on_order_update.
+    const bool notify_strategy = mode != RuntimeMode::Paper;
+    auto turn = notify_strategy ? std::make_shared<FillTurn>() : nullptr;
     auto order_loop = order_update_loop(std::move(receivers.order_updates), handler, send, LoopFlavor::Live,
-                                        mode != RuntimeMode::Paper, limit);
-    auto trade = trade_loop(std::move(receivers.trades), handler, send, LoopFlavor::Live, limit);
+                                        notify_strategy, limit, turn);
+    auto trade = trade_loop(std::move(receivers.trades), handler, send, LoopFlavor::Live, limit, turn);
     auto market = market_update_loop(std::move(receivers.market_updates), handler, send, LoopFlavor::Live, limit);
     auto active = active_order_loop(std::move(receivers.active_orders), handler, send, limit);
     if (!receivers.copy_trades) {
@@ -195,8 +199,8 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
     }
 
     // The loops listen from here on, so nothing published during `on_init` and the warm-up is lost.
-    LoopReceivers receivers{order_update_rx_.resubscribe(), trade_rx_.resubscribe(), market_update_rx_.resubscribe(),
-                            active_order_rx_.resubscribe(), std::move(copy_trades)};
+    LoopReceivers receivers{order_update_rx_.subscribe(), trade_rx_.subscribe(), market_update_rx_.subscribe(),
+                            active_order_rx_.subscribe(), std::move(copy_trades)};
     // A backtest delivers its trader's events itself, in publication order, between its rows.
     std::optional<BroadcastReceiver<trader::TraderEvent>> backtest_events;
     if (backtest && in_order_rx_) backtest_events = in_order_rx_->resubscribe();

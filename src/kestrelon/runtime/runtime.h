@@ -78,9 +78,10 @@ public:
 private:
     Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServices services,
             std::shared_ptr<detail::ShutdownReceiver> shutdown_rx,
-            BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
-            BroadcastReceiver<records::Trade> trade_rx, BroadcastReceiver<trader::MarketUpdate> market_update_rx,
-            BroadcastReceiver<std::vector<trader::ActiveOrder>> active_order_rx,
+            trader::EventSubscription<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
+            trader::EventSubscription<records::Trade> trade_rx,
+            trader::EventSubscription<trader::MarketUpdate> market_update_rx,
+            trader::EventSubscription<std::vector<trader::ActiveOrder>> active_order_rx,
             BroadcastSender<StrategyRequest> served_requests, std::shared_ptr<StrategySeat> seat,
             SendStrategyRequest send_strategy_request);
 
@@ -88,10 +89,11 @@ private:
     RuntimeHandlerHandle handler_;
     RuntimeServices services_;
     std::shared_ptr<detail::ShutdownReceiver> shutdown_rx_;
-    BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_update_rx_;
-    BroadcastReceiver<records::Trade> trade_rx_;
-    BroadcastReceiver<trader::MarketUpdate> market_update_rx_;
-    BroadcastReceiver<std::vector<trader::ActiveOrder>> active_order_rx_;
+    // The trader's channels, holding nothing until a run's loops subscribe.
+    trader::EventSubscription<zq_core::domain::UnifiedOrderUpdate> order_update_rx_;
+    trader::EventSubscription<records::Trade> trade_rx_;
+    trader::EventSubscription<trader::MarketUpdate> market_update_rx_;
+    trader::EventSubscription<std::vector<trader::ActiveOrder>> active_order_rx_;
     BroadcastSender<StrategyRequest> served_requests_;
     std::shared_ptr<StrategySeat> seat_;
     SendStrategyRequest send_strategy_request_;

@@ -116,9 +116,10 @@ Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>> default_strategy(c
 
 Runtime::Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServices services,
                  std::shared_ptr<detail::ShutdownReceiver> shutdown_rx,
-                 BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
-                 BroadcastReceiver<records::Trade> trade_rx, BroadcastReceiver<trader::MarketUpdate> market_update_rx,
-                 BroadcastReceiver<std::vector<trader::ActiveOrder>> active_order_rx,
+                 trader::EventSubscription<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
+                 trader::EventSubscription<records::Trade> trade_rx,
+                 trader::EventSubscription<trader::MarketUpdate> market_update_rx,
+                 trader::EventSubscription<std::vector<trader::ActiveOrder>> active_order_rx,
                  BroadcastSender<StrategyRequest> served_requests, std::shared_ptr<StrategySeat> seat,
                  SendStrategyRequest send_strategy_request)
     : params_(std::move(params)),
@@ -139,8 +140,8 @@ namespace {
 
 // A receiver of a channel nobody sends on.
 template <class T>
-trader::TraderResult<BroadcastReceiver<T>> silent_receiver() {
-    return std::move(platform::async::broadcast<T>(1).second);
+trader::TraderResult<trader::EventReceiver<T>> silent_receiver() {
+    return trader::EventChannel<T>(1).subscribe();
 }
 
 }  // namespace
@@ -196,10 +197,10 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
     auto send = std::make_shared<const StrategyRequestSender>(std::move(channels.request_tx),
                                                               services.timings.strategy_response_timeout, seat);
     auto shutdown = std::make_shared<detail::ShutdownReceiver>(std::move(shutdown_rx));
-    std::unique_ptr<Runtime> runtime(new Runtime(std::move(params), std::move(handler), std::move(services),
-                                                 std::move(shutdown), std::move(*order_updates), std::move(*trades),
-                                                 std::move(*market_updates), std::move(*active_orders),
-                                                 std::move(served_requests), std::move(seat), std::move(send)));
+    std::unique_ptr<Runtime> runtime(
+        new Runtime(std::move(params), std::move(handler), std::move(services), std::move(shutdown),
+                    order_updates->subscription(), trades->subscription(), market_updates->subscription(),
+                    active_orders->subscription(), std::move(served_requests), std::move(seat), std::move(send)));
     runtime->in_order_rx_ = std::move(in_order);
     co_return runtime;
 }

@@ -45,31 +45,33 @@ Awaitable<HandlerResult> call_handler(Awaitable<HandlerResult> call, platform::a
     co_return std::move(std::get<0>(outcome));
 }
 
+void log_trader_event(const zq_core::domain::UnifiedOrderUpdate& update, LoopFlavor flavor) {
+    if (flavor == LoopFlavor::Backtest) KN_LOG_INFO(log_target, "Received order update: {}", debug_arg(update));
+}
+
+void log_trader_event(const records::Trade& trade, LoopFlavor flavor) {
+    if (flavor == LoopFlavor::Backtest) {
+        KN_LOG_INFO(log_target, "Received trade {}", debug_arg(trade));
+    } else {
+        KN_LOG_INFO(log_target, "Received opened trade: {}", debug_arg(trade));
+    }
+}
+
+void log_trader_event(const trader::MarketUpdate& update, LoopFlavor flavor) {
+    if (flavor == LoopFlavor::Backtest) {
+        KN_LOG_INFO(log_target, "Received market update: {} & {}", debug_arg(update.first), debug_arg(update.second));
+    } else {
+        KN_LOG_INFO(log_target, "Received market update: {}(equity) and {}(available_balance)", debug_arg(update.first),
+                    debug_arg(update.second));
+    }
+}
+
+void log_trader_event(const std::vector<trader::ActiveOrder>& orders, LoopFlavor) {
+    KN_LOG_INFO(log_target, "Received active orders: {}", debug_arg(orders));
+}
+
 void log_trader_event(const trader::TraderEvent& event, LoopFlavor flavor) {
-    std::visit(
-        [flavor]<class Event>(const Event& value) {
-            if constexpr (std::is_same_v<Event, zq_core::domain::UnifiedOrderUpdate>) {
-                if (flavor == LoopFlavor::Backtest)
-                    KN_LOG_INFO(log_target, "Received order update: {}", debug_arg(value));
-            } else if constexpr (std::is_same_v<Event, records::Trade>) {
-                if (flavor == LoopFlavor::Backtest) {
-                    KN_LOG_INFO(log_target, "Received trade {}", debug_arg(value));
-                } else {
-                    KN_LOG_INFO(log_target, "Received opened trade: {}", debug_arg(value));
-                }
-            } else if constexpr (std::is_same_v<Event, trader::MarketUpdate>) {
-                if (flavor == LoopFlavor::Backtest) {
-                    KN_LOG_INFO(log_target, "Received market update: {} & {}", debug_arg(value.first),
-                                debug_arg(value.second));
-                } else {
-                    KN_LOG_INFO(log_target, "Received market update: {}(equity) and {}(available_balance)",
-                                debug_arg(value.first), debug_arg(value.second));
-                }
-            } else {
-                KN_LOG_INFO(log_target, "Received active orders: {}", debug_arg(value));
-            }
-        },
-        event);
+    std::visit([flavor](const auto& value) { log_trader_event(value, flavor); }, event);
 }
 
 const char* event_handler_name(const trader::TraderEvent& event) {
@@ -94,17 +96,24 @@ Awaitable<HandlerResult> call_event_handler(RuntimeHandler& handler, const SendS
         event);
 }
 
-Awaitable<RuntimeResult<void>> order_update_loop(BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> receiver,
+Awaitable<RuntimeResult<void>> order_update_loop(trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate> receiver,
                                                  RuntimeHandlerHandle handler, SendStrategyRequest send,
                                                  LoopFlavor flavor, bool notify_strategy,
-                                                 platform::async::Duration handler_timeout) {
+                                                 platform::async::Duration handler_timeout,
+                                                 std::shared_ptr<FillTurn> turn) {
     for (;;) {
         auto next = co_await receiver.recv();
         if (!next) {
             co_return std::unexpected(channel_failure(
                 "Channel for order updates from exchange had been closed unexpectedly: ", next.error()));
         }
-        log_trader_event(trader::TraderEvent(*next), flavor);
+        platform::async::AsyncMutexGuard holding;  // the turn, until the handler has returned
+        if (turn) {
+            auto taking = turn->lock();
+            auto taken = co_await std::move(taking);
+            holding = std::move(taken);
+        }
+        log_trader_event(*next, flavor);
         if (notify_strategy) {
             StrategyRequest request{request::HandleOrderUpdate{Uuid::new_v4(), *next}};
             auto asking = send->send(std::move(request));
@@ -117,23 +126,27 @@ Awaitable<RuntimeResult<void>> order_update_loop(BroadcastReceiver<zq_core::doma
     }
 }
 
-Awaitable<RuntimeResult<void>> trade_loop(BroadcastReceiver<records::Trade> receiver, RuntimeHandlerHandle handler,
+Awaitable<RuntimeResult<void>> trade_loop(trader::EventReceiver<records::Trade> receiver, RuntimeHandlerHandle handler,
                                           SendStrategyRequest send, LoopFlavor flavor,
-                                          platform::async::Duration handler_timeout) {
+                                          platform::async::Duration handler_timeout, std::shared_ptr<FillTurn> turn) {
     for (;;) {
         auto next = co_await receiver.recv();
         if (!next) {
             co_return std::unexpected(
                 channel_failure("Channel for trades from exchange has been closed unexpectedly: ", next.error()));
         }
-        log_trader_event(trader::TraderEvent(*next), flavor);
+        if (turn) {
+            auto taking = turn->lock();
+            auto taken = co_await std::move(taking);  // the update being delivered has reached its handler
+        }
+        log_trader_event(*next, flavor);
         auto call = call_handler(handler->on_trade(send, std::move(*next)), handler_timeout, "on_trade");
         auto result = co_await std::move(call);
         if (!result) co_return std::unexpected(std::move(result.error()));
     }
 }
 
-Awaitable<RuntimeResult<void>> market_update_loop(BroadcastReceiver<trader::MarketUpdate> receiver,
+Awaitable<RuntimeResult<void>> market_update_loop(trader::EventReceiver<trader::MarketUpdate> receiver,
                                                   RuntimeHandlerHandle handler, SendStrategyRequest send,
                                                   LoopFlavor flavor, platform::async::Duration handler_timeout) {
     for (;;) {
@@ -142,7 +155,7 @@ Awaitable<RuntimeResult<void>> market_update_loop(BroadcastReceiver<trader::Mark
             co_return std::unexpected(channel_failure(
                 "Channel for market updates from exchange has been closed unexpectedly: ", next.error()));
         }
-        log_trader_event(trader::TraderEvent(*next), flavor);
+        log_trader_event(*next, flavor);
         auto& [equity, available_balance] = *next;
         auto call = call_handler(handler->on_market_update(send, equity, available_balance), handler_timeout,
                                  "on_market_update");
@@ -151,7 +164,7 @@ Awaitable<RuntimeResult<void>> market_update_loop(BroadcastReceiver<trader::Mark
     }
 }
 
-Awaitable<RuntimeResult<void>> active_order_loop(BroadcastReceiver<std::vector<trader::ActiveOrder>> receiver,
+Awaitable<RuntimeResult<void>> active_order_loop(trader::EventReceiver<std::vector<trader::ActiveOrder>> receiver,
                                                  RuntimeHandlerHandle handler, SendStrategyRequest send,
                                                  platform::async::Duration handler_timeout) {
     for (;;) {
@@ -160,7 +173,7 @@ Awaitable<RuntimeResult<void>> active_order_loop(BroadcastReceiver<std::vector<t
             co_return std::unexpected(channel_failure(
                 "Active order interval channel from exchange has been closed unexpectedly: ", next.error()));
         }
-        log_trader_event(trader::TraderEvent(*next), LoopFlavor::Live);
+        log_trader_event(*next, LoopFlavor::Live);
         auto call = call_handler(handler->on_active_order_interval(send, std::move(*next)), handler_timeout,
                                  "on_active_order_interval");
         auto result = co_await std::move(call);

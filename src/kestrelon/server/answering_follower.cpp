@@ -11,9 +11,9 @@ constexpr std::size_t kChannelCapacity = 16;
 
 AnsweringFollower::AnsweringFollower(std::function<void()> on_dispatch)
     : on_dispatch_(std::move(on_dispatch)),
-      trades_(platform::async::broadcast<records::Trade>(kChannelCapacity).first),
-      market_updates_(platform::async::broadcast<trader::MarketUpdate>(kChannelCapacity).first),
-      order_updates_(platform::async::broadcast<zq_core::domain::UnifiedOrderUpdate>(kChannelCapacity).first) {}
+      trades_(kChannelCapacity),
+      market_updates_(kChannelCapacity),
+      order_updates_(kChannelCapacity) {}
 
 Awaitable<runtime::StrategyResponse> AnsweringFollower::dispatch(runtime::StrategyRequest request) {
     if (on_dispatch_) on_dispatch_();
@@ -26,15 +26,15 @@ Awaitable<FollowerResult<void>> AnsweringFollower::handle_order_update(zq_core::
 
 Awaitable<FollowerResult<double>> AnsweringFollower::equity() { co_return 1000.0; }
 
-Awaitable<FollowerResult<BroadcastReceiver<records::Trade>>> AnsweringFollower::subscribe_trades() {
+Awaitable<FollowerResult<trader::EventReceiver<records::Trade>>> AnsweringFollower::subscribe_trades() {
     co_return trades_.subscribe();
 }
 
-Awaitable<FollowerResult<BroadcastReceiver<trader::MarketUpdate>>> AnsweringFollower::subscribe_market_updates() {
+Awaitable<FollowerResult<trader::EventReceiver<trader::MarketUpdate>>> AnsweringFollower::subscribe_market_updates() {
     co_return market_updates_.subscribe();
 }
 
-Awaitable<FollowerResult<BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>>
+Awaitable<FollowerResult<trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate>>>
 AnsweringFollower::subscribe_order_updates() {
     co_return order_updates_.subscribe();
 }

@@ -20,9 +20,9 @@ public:
     Awaitable<FollowerResult<double>> equity() override;
     void record_drawdown(double) override {}
     [[nodiscard]] double drawdown() const override { return 0; }
-    Awaitable<FollowerResult<BroadcastReceiver<records::Trade>>> subscribe_trades() override;
-    Awaitable<FollowerResult<BroadcastReceiver<trader::MarketUpdate>>> subscribe_market_updates() override;
-    Awaitable<FollowerResult<BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>> subscribe_order_updates()
+    Awaitable<FollowerResult<trader::EventReceiver<records::Trade>>> subscribe_trades() override;
+    Awaitable<FollowerResult<trader::EventReceiver<trader::MarketUpdate>>> subscribe_market_updates() override;
+    Awaitable<FollowerResult<trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate>>> subscribe_order_updates()
         override;
     Awaitable<FollowerResult<std::vector<OpenOrder>>> open_orders(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
@@ -33,9 +33,9 @@ public:
 
 private:
     std::function<void()> on_dispatch_;
-    platform::async::BroadcastSender<records::Trade> trades_;
-    platform::async::BroadcastSender<trader::MarketUpdate> market_updates_;
-    platform::async::BroadcastSender<zq_core::domain::UnifiedOrderUpdate> order_updates_;
+    trader::EventChannel<records::Trade> trades_;
+    trader::EventChannel<trader::MarketUpdate> market_updates_;
+    trader::EventChannel<zq_core::domain::UnifiedOrderUpdate> order_updates_;
 };
 
 }  // namespace kestrelon::server

@@ -54,9 +54,9 @@ public:
     // The latest drawdown sample; 0 before the first.
     [[nodiscard]] virtual double drawdown() const = 0;
 
-    virtual Awaitable<FollowerResult<BroadcastReceiver<records::Trade>>> subscribe_trades() = 0;
-    virtual Awaitable<FollowerResult<BroadcastReceiver<trader::MarketUpdate>>> subscribe_market_updates() = 0;
-    virtual Awaitable<FollowerResult<BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>>
+    virtual Awaitable<FollowerResult<trader::EventReceiver<records::Trade>>> subscribe_trades() = 0;
+    virtual Awaitable<FollowerResult<trader::EventReceiver<trader::MarketUpdate>>> subscribe_market_updates() = 0;
+    virtual Awaitable<FollowerResult<trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate>>>
     subscribe_order_updates() = 0;
 
     // What the exchange lists as open on these symbols, for the drawdown stop.

@@ -13,18 +13,16 @@ namespace {
 static constexpr std::string_view log_target = "kestrelon::server::routes::follower::create";
 
 using platform::async::BroadcastSender;
-using platform::async::RecvError;
 using platform::text::debug;
 
 template <class Item, class MakeEvent>
-Awaitable<void> relay(std::shared_ptr<FollowerEntry> entry, BroadcastReceiver<Item> receiver,
+Awaitable<void> relay(std::shared_ptr<FollowerEntry> entry, trader::EventReceiver<Item> receiver,
                       BroadcastSender<runtime::CopyTradeUpdate> sender, std::string_view ended_text,
                       std::string_view send_failed_text, MakeEvent make_event) {
     for (;;) {
         auto next = co_await receiver.recv();
         if (!next) {
             KN_LOG_ERROR(log_target, "{}{}", ended_text, next.error().debug());
-            if (next.error().kind == RecvError::Kind::Lagged) continue;
             co_return;
         }
         KN_LOG_INFO(log_target, "{}Received {}", entry->prefix, debug(*next));
@@ -38,13 +36,12 @@ Awaitable<void> relay(std::shared_ptr<FollowerEntry> entry, BroadcastReceiver<It
 }
 
 Awaitable<void> order_updates_loop(std::shared_ptr<FollowerEntry> entry,
-                                   BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> receiver) {
+                                   trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate> receiver) {
     for (;;) {
         auto next = co_await receiver.recv();
         if (!next) {
             KN_LOG_ERROR(log_target, "{}Internal order update channel has ended abruptly: {}", entry->prefix,
                          next.error().debug());
-            if (next.error().kind == RecvError::Kind::Lagged) continue;
             co_return;
         }
         KN_LOG_INFO(log_target, "{}Received {}", entry->prefix, debug(*next));
@@ -74,8 +71,9 @@ Awaitable<void> until_removed(platform::async::StopToken stop, Awaitable<void> l
 }  // namespace
 
 void start_forwarding(platform::async::Executor ex, const std::shared_ptr<FollowerEntry>& entry,
-                      BroadcastReceiver<records::Trade> trades, BroadcastReceiver<trader::MarketUpdate> market_updates,
-                      BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_updates,
+                      trader::EventReceiver<records::Trade> trades,
+                      trader::EventReceiver<trader::MarketUpdate> market_updates,
+                      trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate> order_updates,
                       const BroadcastSender<runtime::CopyTradeUpdate>& copy_trades) {
     const std::string user_id = entry->user.id;
     const std::string copy_trade_id = entry->copy_trade_id;

@@ -3,8 +3,8 @@
 // Internal to the hub: the three forwarding loops of one follower. Its trades and market updates go to the
 // hub's copy-trade channel as `CopyTradeUpdate` events with the follower's user id; its order updates go to its
 // own strategy, under the follower's lock. The loops end when the follower leaves the table (its `forwarding`
-// stop), when their channel closes, or when the copy-trade channel has no receiver; a lagged receive is logged
-// with the count of lost items and the loop goes on.
+// stop), when their channel closes, or when the copy-trade channel has no receiver. They read the follower's
+// trader's own channels, which lose nothing: a loop that falls behind slows the follower's events down.
 
 #include <memory>
 
@@ -16,8 +16,9 @@
 namespace kestrelon::server {
 
 void start_forwarding(platform::async::Executor ex, const std::shared_ptr<FollowerEntry>& entry,
-                      BroadcastReceiver<records::Trade> trades, BroadcastReceiver<trader::MarketUpdate> market_updates,
-                      BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_updates,
+                      trader::EventReceiver<records::Trade> trades,
+                      trader::EventReceiver<trader::MarketUpdate> market_updates,
+                      trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate> order_updates,
                       const platform::async::BroadcastSender<runtime::CopyTradeUpdate>& copy_trades);
 
 }  // namespace kestrelon::server

@@ -49,9 +49,9 @@ struct NewFollower {
     std::shared_ptr<Follower> follower;
     Params params;
     std::string copy_trade_id;
-    BroadcastReceiver<records::Trade> trades;
-    BroadcastReceiver<trader::MarketUpdate> market_updates;
-    BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate> order_updates;
+    trader::EventReceiver<records::Trade> trades;
+    trader::EventReceiver<trader::MarketUpdate> market_updates;
+    trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate> order_updates;
 };
 
 class Hub : public std::enable_shared_from_this<Hub> {

@@ -60,19 +60,19 @@ void TradingFollower::record_drawdown(double fraction) {
 
 double TradingFollower::drawdown() const { return drawdown_.load(); }
 
-Awaitable<FollowerResult<BroadcastReceiver<records::Trade>>> TradingFollower::subscribe_trades() {
+Awaitable<FollowerResult<trader::EventReceiver<records::Trade>>> TradingFollower::subscribe_trades() {
     auto subscribed = co_await trader_->subscribe_trade();
     if (!subscribed) co_return std::unexpected(subscribed.error().to_string());
     co_return std::move(*subscribed);
 }
 
-Awaitable<FollowerResult<BroadcastReceiver<trader::MarketUpdate>>> TradingFollower::subscribe_market_updates() {
+Awaitable<FollowerResult<trader::EventReceiver<trader::MarketUpdate>>> TradingFollower::subscribe_market_updates() {
     auto subscribed = co_await trader_->subscribe_market_update();
     if (!subscribed) co_return std::unexpected(subscribed.error().to_string());
     co_return std::move(*subscribed);
 }
 
-Awaitable<FollowerResult<BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>>
+Awaitable<FollowerResult<trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate>>>
 TradingFollower::subscribe_order_updates() {
     auto subscribed = co_await trader_->subscribe_order_update();
     if (!subscribed) co_return std::unexpected(subscribed.error().to_string());

@@ -32,9 +32,9 @@ public:
     Awaitable<FollowerResult<double>> equity() override;
     void record_drawdown(double fraction) override;
     [[nodiscard]] double drawdown() const override;
-    Awaitable<FollowerResult<BroadcastReceiver<records::Trade>>> subscribe_trades() override;
-    Awaitable<FollowerResult<BroadcastReceiver<trader::MarketUpdate>>> subscribe_market_updates() override;
-    Awaitable<FollowerResult<BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>> subscribe_order_updates()
+    Awaitable<FollowerResult<trader::EventReceiver<records::Trade>>> subscribe_trades() override;
+    Awaitable<FollowerResult<trader::EventReceiver<trader::MarketUpdate>>> subscribe_market_updates() override;
+    Awaitable<FollowerResult<trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate>>> subscribe_order_updates()
         override;
     Awaitable<FollowerResult<std::vector<OpenOrder>>> open_orders(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;

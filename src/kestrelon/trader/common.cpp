@@ -107,7 +107,7 @@ bool is_tp_sl_update(const UnifiedOrderUpdate& update) {
 }
 
 TraderResult<void> record_trade_from_update(TraderState& state, UnifiedOrderUpdate update,
-                                            const platform::async::BroadcastSender<Trade>& trades) {
+                                            const EventChannel<Trade>& trades) {
     const bool active = is_active_order_update(update, state);
     const bool tp_sl = is_tp_sl_update(update);
     if (active && tp_sl) return std::unexpected(failure("You cannot have an active order that is also a TP/SL order."));

@@ -8,7 +8,6 @@
 #include "kestrelon/trader/runtime_trader.h"
 #include "kestrelon/trader/trader_state.h"
 #include "kestrelon/utils/data_row.h"
-#include "platform/async/broadcast.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace kestrelon::trader {
@@ -34,6 +33,6 @@ bool is_tp_sl_update(const zq_core::domain::UnifiedOrderUpdate& update);
 // orders are followed by increment (the quantity filled since their previous update) and dropped once filled
 // or cancelled; take-profit and stop-loss updates are recorded only when Filled.
 TraderResult<void> record_trade_from_update(TraderState& state, zq_core::domain::UnifiedOrderUpdate update,
-                                            const platform::async::BroadcastSender<Trade>& trades);
+                                            const EventChannel<Trade>& trades);
 
 }  // namespace kestrelon::trader

@@ -2,9 +2,7 @@
 
 #include <utility>
 
-#include "bybit/ws/client/private_client.h"
 #include "kestrelon/trader/linear_account.h"
-#include "kestrelon/trader/order_stream.h"
 #include "ri_vevizidav/bybit/linear/rest/client.h"
 #include "ri_vevizidav/client/listener_factory.h"
 
@@ -36,21 +34,6 @@ private:
     ri_vevizidav::bybit::linear::rest::Client client_;
 };
 
-class BybitOrderStream final : public OrderStream {
-public:
-    explicit BybitOrderStream(std::unique_ptr<bybit::ws::client::ReconnectingStream> stream)
-        : stream_(std::move(stream)) {}
-    Awaitable<OrderStreamEvent> next() override {
-        const std::uint64_t connections = stream_->connections();
-        auto pulling = stream_->next();
-        bybit::ws::client::Item item = co_await std::move(pulling);
-        co_return OrderStreamEvent{std::move(item), stream_->connections() != connections};
-    }
-
-private:
-    std::unique_ptr<bybit::ws::client::ReconnectingStream> stream_;
-};
-
 // A listener of the factory behind the trader's seam: `start` is the listener's own start operation.
 template <class Batch, class Listener, auto Start>
 class FactoryListener final : public UpdateListener<Batch> {
@@ -75,19 +58,41 @@ zq_core::client::ws::HeartbeatConfig listener_heartbeat() {
         {5, std::chrono::seconds(1)}, std::chrono::seconds(10), std::chrono::seconds(20)};
 }
 
-template <class Batch, class Listener, auto Start, class Create>
-ListenerFactory<Batch> factory_listener(Create create) {
-    return [create](ExchangeCredentials credentials,
-                    SharedCache cache) -> Awaitable<AccessResult<std::unique_ptr<UpdateListener<Batch>>>> {
-        std::optional<std::string> default_client_id;
-        std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat(listener_heartbeat());
-        auto creating =
-            create(std::move(credentials), std::move(default_client_id), listener_retry(),
-                   zq_core::client::ws::default_reconnect_options(), std::move(heartbeat), std::move(cache));
-        auto created = co_await std::move(creating);
-        if (!created) co_return std::unexpected(GeneralError(created.error().to_string()));
-        co_return std::make_unique<FactoryListener<Batch, Listener, Start>>(std::move(*created));
-    };
+// The order stream's own: the subscription is sent once and answered within 10 s (a second request would be
+// answered twice); the first connection fails at its first failure, later ones are retried after 0 s, 1 s, 2 s,
+// ... up to 60 s.
+zq_core::client::ws::WsRetryConfig order_retry() {
+    return zq_core::client::ws::WsRetryConfig{{1, std::chrono::hours(1)}, std::chrono::seconds(10)};
+}
+zq_core::client::ws::WsReconnectConfig order_reconnect() {
+    auto config = zq_core::client::ws::default_reconnect_options();
+    config.retry_delays = zq_core::client::ws::SharedFn<zq_core::client::ws::ReconnectDelays()>([] {
+        return zq_core::client::ws::ReconnectDelays{std::chrono::seconds(0), std::chrono::seconds(1)};
+    });
+    config.stop_after_first_failure = true;
+    config.max_delay = std::chrono::seconds(60);
+    return config;
+}
+
+// `Extra`: what the factory's caller passes after the cache (the order stream's context).
+template <class Batch, class Listener, auto Start, class... Extra, class Create>
+ListenerFactory<Batch, Extra...> factory_listener(Create create, zq_core::client::ws::WsRetryConfig retry,
+                                                  zq_core::client::ws::WsReconnectConfig reconnect) {
+    return
+        [create, retry, reconnect](ExchangeCredentials credentials, SharedCache cache,
+                                   Extra... extra) -> Awaitable<AccessResult<std::unique_ptr<UpdateListener<Batch>>>> {
+            std::optional<std::string> default_client_id;
+            std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat(listener_heartbeat());
+            auto creating = create(std::move(credentials), std::move(default_client_id), retry, reconnect,
+                                   std::move(heartbeat), std::move(cache), std::move(extra)...);
+            auto created = co_await std::move(creating);
+            if (!created) {
+                // A failure the listener tells in its own words is passed on as it is.
+                const auto* own = created.error().unknown();
+                co_return std::unexpected(own ? *own : GeneralError(created.error().to_string()));
+            }
+            co_return std::make_unique<FactoryListener<Batch, Listener, Start>>(std::move(*created));
+        };
 }
 
 }  // namespace
@@ -111,30 +116,21 @@ ExchangeAccess exchange_access(AccessSettings settings) {
         if (!created) co_return std::unexpected(std::move(created.error()));
         co_return std::make_shared<const BybitLinearAccount>(std::move(*created));
     };
-    access.order_stream =
-        [url = settings.private_stream_url, ca_file = settings.ca_file](
-            bybit::ws::models::Topic topic, bool testnet,
-            ExchangeCredentials credentials) -> Awaitable<AccessResult<std::unique_ptr<OrderStream>>> {
-        bybit::ws::client::ClientOptions options;
-        options.api_key = credentials.api_key();
-        options.api_secret = credentials.api_secret();
-        options.ca_file = ca_file;
-        std::vector<bybit::ws::models::Topic> topics{topic};
-        bybit::ws::client::PrivateClient client;
-        auto connecting = url ? client.connect_to(*url, std::move(topics), std::move(options))
-                              : client.connect(std::move(topics), testnet, std::move(options));
-        auto connected = co_await std::move(connecting);
-        if (!connected) co_return std::unexpected(GeneralError(connected.error().display()));
-        co_return std::make_unique<BybitOrderStream>(std::move(*connected));
-    };
+    using ri_vevizidav::client::UnifiedOrderUpdateListener;
     using ri_vevizidav::client::UnifiedPositionListener;
     using ri_vevizidav::client::UnifiedWalletListener;
+    access.order_listener = factory_listener<OrderBatch, UnifiedOrderUpdateListener,
+                                             &UnifiedOrderUpdateListener::unified_order_update_listener,
+                                             zq_core::domain::OrderStreamContext>(
+        &ri_vevizidav::client::create_order_update_listener, order_retry(), order_reconnect());
     access.position_listener =
         factory_listener<PositionBatch, UnifiedPositionListener, &UnifiedPositionListener::unified_position_listener>(
-            &ri_vevizidav::client::create_position_listener);
+            &ri_vevizidav::client::create_position_listener, listener_retry(),
+            zq_core::client::ws::default_reconnect_options());
     access.wallet_listener =
         factory_listener<WalletBatch, UnifiedWalletListener, &UnifiedWalletListener::unified_wallet_listener>(
-            &ri_vevizidav::client::create_wallet_listener);
+            &ri_vevizidav::client::create_wallet_listener, listener_retry(),
+            zq_core::client::ws::default_reconnect_options());
     return access;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // How the exchange trader reaches its account: the unified REST client, the Bybit linear account calls of the
-// position-mode check (linear_account.h), the private order stream (order_stream.h) and the private position and
-// wallet listeners. `exchange_access` gives the production ones; tests replace any of them with stand-ins. No
-// exchange's header is included here: the Bybit seams are only named.
+// position-mode check (linear_account.h), and the private order stream and position and wallet listeners of the
+// listener factory. `exchange_access` gives the production ones; tests replace any of them with stand-ins. No
+// exchange's header is included here: the Bybit seam is only named.
 
 #include <chrono>
 #include <expected>
@@ -20,16 +20,13 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/credentials.h"
 #include "zq_core/domain/general_error.h"
+#include "zq_core/domain/order_stream_context.h"
 #include "zq_core/domain/unified_account.h"
-
-namespace bybit::ws::models {
-enum class Topic;  // a Bybit private topic (bybit/ws/models/message.h)
-}  // namespace bybit::ws::models
+#include "zq_core/domain/unified_order.h"
 
 namespace kestrelon::trader {
 
 class LinearAccount;  // linear_account.h
-class OrderStream;    // order_stream.h
 
 template <class T>
 using AccessResult = std::expected<T, zq_core::domain::GeneralError>;
@@ -38,6 +35,9 @@ using SharedRestClient = std::shared_ptr<const ri_vevizidav::client::UnifiedRest
 
 using PositionBatch = std::vector<zq_core::domain::UnifiedPosition>;
 using WalletBatch = std::vector<zq_core::domain::UnifiedBalance>;
+// The order stream's item: the updates of one push, or the mark that the stream is subscribed again after it was
+// down.
+using OrderBatch = zq_core::domain::UnifiedOrderUpdates;
 
 // A private listener of one kind of account update; `start` subscribes and gives the receiving end of its
 // batches, which keeps being fed after the listener object is released, until the receiver is dropped.
@@ -48,9 +48,10 @@ public:
     virtual platform::async::Awaitable<AccessResult<platform::async::QueueReceiver<Batch>>> start() = 0;
 };
 
-template <class Batch>
+// (credentials, cache, what the kind takes besides: the order stream's context).
+template <class Batch, class... Extra>
 using ListenerFactory = std::function<platform::async::Awaitable<AccessResult<std::unique_ptr<UpdateListener<Batch>>>>(
-    zq_core::domain::ExchangeCredentials, zq_core::domain::SharedCache)>;
+    zq_core::domain::ExchangeCredentials, zq_core::domain::SharedCache, Extra...)>;
 
 struct ExchangeAccess {
     std::function<platform::async::Awaitable<AccessResult<SharedRestClient>>(zq_core::domain::ExchangeCredentials,
@@ -59,11 +60,9 @@ struct ExchangeAccess {
     std::function<platform::async::Awaitable<AccessResult<std::shared_ptr<const LinearAccount>>>(
         zq_core::domain::ExchangeCredentials, zq_core::domain::SharedCache)>
         linear_account;
-    // (topic, testnet, credentials): the stream once its first connection is subscribed, or why it is not (the
-    // exchange's refusal among the reasons).
-    std::function<platform::async::Awaitable<AccessResult<std::unique_ptr<OrderStream>>>(
-        bybit::ws::models::Topic, bool, zq_core::domain::ExchangeCredentials)>
-        order_stream;
+    // The account's order stream, whose `start` returns once its first connection is subscribed, or fails with why
+    // not (the exchange's refusal among the reasons); the context is what the trader lends its reading.
+    ListenerFactory<OrderBatch, zq_core::domain::OrderStreamContext> order_listener;
     ListenerFactory<PositionBatch> position_listener;
     ListenerFactory<WalletBatch> wallet_listener;
 };
@@ -71,12 +70,9 @@ struct ExchangeAccess {
 // Where the production access goes besides the built-in addresses (and the endpoint overrides).
 struct AccessSettings {
     ri_vevizidav::client::FactorySettings rest;
-    // The private stream's address instead of Bybit's; its trusted roots instead of the system's.
-    std::optional<std::string> private_stream_url;
-    std::optional<std::string> ca_file;
 };
 
-// The production access: the unified factory, the Bybit linear client, Bybit's private stream.
+// The production access: the unified factory, the Bybit linear client, the listener factory.
 ExchangeAccess exchange_access(AccessSettings settings = {});
 
 }  // namespace kestrelon::trader

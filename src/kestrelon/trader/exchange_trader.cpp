@@ -8,14 +8,13 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "kestrelon/trader/common.h"
-#include "kestrelon/trader/event_forwarding.h"
+#include "kestrelon/trader/active_order_publisher.h"
 #include "kestrelon/trader/order_ledger.h"
 #include "kestrelon/trader/order_reconciliation.h"
-#include "kestrelon/trader/order_stream.h"
-#include "kestrelon/trader/order_update_conversion.h"
 #include "kestrelon/trader/position_mode.h"
 #include "kestrelon/trader/settlement_coin.h"
 #include "kestrelon/utils/log_error.h"
+#include "ri_vevizidav/client/listener_factory.h"
 #include "platform/async/mutex.h"
 #include "platform/async/task.h"
 #include "platform/async/time.h"
@@ -31,8 +30,6 @@ namespace {
 constexpr std::string_view log_target = "kestrelon::trader::exchange_trader";
 constexpr std::size_t kOwnCacheCapacity = 1000;
 
-using platform::async::BroadcastReceiver;
-using platform::async::BroadcastSender;
 using platform::async::Executor;
 using platform::async::QueueReceiver;
 using zq_core::domain::CancelOrderRequest;
@@ -45,15 +42,6 @@ using zq_core::domain::OrderResponse;
 using zq_core::domain::OrderTypeKind;
 using zq_core::domain::UnifiedOrderUpdate;
 
-constexpr ForwardTexts order_update_texts{"Failed to receive order update from ExchangeTrader: ",
-                                          "Failed to forward order update to client's order update channel: "};
-constexpr ForwardTexts trade_texts{"Failed to received opened trade from ExchangeTrader: ",
-                                   "Failed to forward opened trade to client's opened trade channel: ", ","};
-constexpr ForwardTexts market_update_texts{"Failed to receive market updates from ExchangeTrader: ",
-                                           "Failed to forward market updates to client's closed trade channel: "};
-constexpr ForwardTexts active_order_texts{"Failed to receive active order intervals from ExchangeTrader: ",
-                                          "Failed to forward market updates to client's closed treade channel: "};
-
 TraderError rest_error(const ri_vevizidav::client::RestClientError& error) {
     return GeneralError::wrap(error, error.to_string());
 }
@@ -64,16 +52,8 @@ std::string account_text(const ExchangeCredentials& credential) {
            ")";
 }
 
-// The private-stream topic of the account's market.
-std::optional<bybit::ws::models::Topic> order_topic(Exchange exchange) {
-    switch (exchange) {
-        case Exchange::BybitSpot: return bybit::ws::models::Topic::OrderSpot;
-        case Exchange::BybitLinear: return bybit::ws::models::Topic::OrderLinear;
-        case Exchange::BybitInverse: return bybit::ws::models::Topic::OrderInverse;
-        case Exchange::BybitOption: return bybit::ws::models::Topic::OrderOption;
-        default: return std::nullopt;
-    }
-}
+// Whether the account's market has a private order stream (the listener factory's table).
+bool has_order_stream(Exchange exchange) { return ri_vevizidav::client::has_order_update_listener(exchange); }
 
 // The symbol of a candle topic ("candles-1m-BTC/USDT-bybit_linear").
 TraderResult<CurrencyPair> topic_symbol(const std::string& topic) {
@@ -115,49 +95,36 @@ TraderResult<std::string> broker_code() {
     return code;
 }
 
+// Publishes the update on the trader's channel unless it repeats the order's last one; waits while a subscriber
+// has the channel's capacity of updates to take, so one that falls behind slows the stream and loses nothing.
+Awaitable<void> deliver(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledger, UnifiedOrderUpdate update) {
+    if (!ledger.admit(update)) {
+        KN_LOG_DEBUG(log_target, "Order update of order {} skipped: it repeats the last one", update.exchange_order_id);
+        co_return;
+    }
+    auto sending = tx.wait_and_send(std::move(update));
+    if (auto sent = co_await std::move(sending); !sent) {
+        KN_LOG_ERROR(log_target, "Failed to forward order to order_update channel: {}", sent.error().display());
+    }
+}
+
 // Converts the account's order records and publishes each change once on the trader's channel, as long as the
 // trader lives; after the stream was down, what REST tells of the orders it knew as unfinished comes first.
-Awaitable<void> run_order_stream(std::unique_ptr<OrderStream> stream, BroadcastSender<UnifiedOrderUpdate> tx,
-                                 SymbolInfoByName by_name, SymbolInfoByPair by_pair, SharedRestClient rest,
-                                 std::shared_ptr<OrderLedger> ledger) {
-    const auto deliver = [&tx, &ledger](UnifiedOrderUpdate update) {
-        if (!ledger->admit(update)) {
-            KN_LOG_DEBUG(log_target, "Order update of order {} skipped: it repeats the last one",
-                         update.exchange_order_id);
-            return;
-        }
-        if (auto sent = tx.send(std::move(update)); !sent) {
-            KN_LOG_ERROR(log_target, "Failed to forward order to order_update channel: {}", sent.error().display());
-        }
-    };
+Awaitable<void> run_order_stream(QueueReceiver<OrderBatch> stream, EventChannel<UnifiedOrderUpdate> tx,
+                                 SharedRestClient rest, std::shared_ptr<OrderLedger> ledger) {
     for (;;) {
-        auto pulling = stream->next();
-        OrderStreamEvent event = co_await std::move(pulling);
-        if (event.resumed) {
-            auto reconciling = reconcile_orders(rest, ledger, deliver);
-            co_await std::move(reconciling);
+        auto pulling = stream.recv();
+        auto batch = co_await std::move(pulling);
+        if (!batch) {
+            KN_LOG_ERROR(log_target, "The private order stream has ended: {}", batch.error().display());
+            co_return;
         }
-        const bybit::ws::client::Item& item = event.item;
-        if (!item) continue;
-        if (const auto* operation = std::get_if<bybit::ws::models::Operation>(&*item)) {
-            if (!std::holds_alternative<bybit::ws::models::Heartbeat>(*operation)) {
-                KN_LOG_DEBUG(log_target, "Received operation websocket response: {}",
-                             bybit::ws::models::operation_text(*operation));
-            }
-            continue;
+        if (batch->resumed) {
+            auto reconciling = reconcile_orders(rest, ledger);
+            auto announced = co_await std::move(reconciling);
+            for (auto& update : announced) co_await deliver(tx, *ledger, std::move(update));
         }
-        const auto& response = std::get<bybit::ws::models::Response>(*item);
-        const auto* orders = std::get_if<bybit::ws::models::OrderPush>(&response);
-        if (orders == nullptr) continue;
-        for (const auto& order : orders->data) {
-            auto update = to_order_update(order, by_name, by_pair);
-            if (!update) {
-                KN_LOG_WARN(log_target, "Order update of order {} skipped: {}", order.orderId,
-                            update.error().message());
-                continue;
-            }
-            deliver(std::move(*update));
-        }
+        for (auto& update : batch->updates) co_await deliver(tx, *ledger, std::move(update));
     }
 }
 
@@ -168,33 +135,26 @@ struct ExchangeTrader::Inner {
         : executor(std::move(executor)),
           access(std::move(access)),
           cache(std::move(cache)),
-          capacity(capacity),
-          order_updates(platform::async::broadcast<UnifiedOrderUpdate>(capacity).first),
-          trades(platform::async::broadcast<Trade>(capacity).first),
-          market_updates(platform::async::broadcast<MarketUpdate>(capacity).first),
-          active_orders(platform::async::broadcast<std::vector<ActiveOrder>>(capacity).first) {}
+          order_updates(capacity),
+          trades(capacity),
+          market_updates(capacity),
+          active_orders(capacity) {}
 
     Executor executor;
     ExchangeAccess access;
     zq_core::domain::SharedCache cache;
-    std::size_t capacity;
-    // The trader's channels: their senders live here and in the trader's own tasks, so the forwarding task of a
-    // subscription ends when the trader goes.
-    BroadcastSender<UnifiedOrderUpdate> order_updates;
-    BroadcastSender<Trade> trades;
-    BroadcastSender<MarketUpdate> market_updates;
-    BroadcastSender<std::vector<ActiveOrder>> active_orders;
+    // The trader's channels, which every subscriber reads directly: their senders live here and in the trader's
+    // own tasks, so a subscriber's receiver closes when the trader goes.
+    EventChannel<UnifiedOrderUpdate> order_updates;
+    EventChannel<Trade> trades;
+    EventChannel<MarketUpdate> market_updates;
+    EventChannel<std::vector<ActiveOrder>> active_orders;
     platform::async::TaskHandle active_order_task;
     platform::async::TaskHandle position_check_task;
     platform::async::AsyncMutex stream_lock;  // one private order stream, opened by the first subscription
     platform::async::TaskHandle stream_task;
     // The orders of the account as the stream and the placements tell them, shared with the stream task.
     std::shared_ptr<OrderLedger> ledger = std::make_shared<OrderLedger>();
-
-    template <class T>
-    BroadcastReceiver<T> subscribe(const BroadcastSender<T>& source, ForwardTexts texts, std::string name) {
-        return subscribe_forwarded<T>(executor, source.subscribe(), capacity, texts, log_target, std::move(name));
-    }
 };
 
 struct ExchangeTraderBuilder {
@@ -215,24 +175,22 @@ ExchangeTrader::ExchangeTrader(std::unique_ptr<Inner> inner, TraderState state, 
 
 ExchangeTrader::~ExchangeTrader() = default;
 
-Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
-    ExchangeCredentials credential, std::optional<zq_core::domain::SharedCache> given_cache,
-    strategy::LiveStrategyParams params, ExchangeAccess access, ExchangeTraderOptions options) {
-    const Executor executor = co_await boost::asio::this_coro::executor;
-    zq_core::domain::SharedCache cache =
-        given_cache ? std::move(*given_cache) : zq_core::domain::new_string_cache(kOwnCacheCapacity);
-    const Exchange exchange = credential.exchange();
+namespace {
 
-    std::shared_ptr<const LinearAccount> linear;
-    if (exchange == Exchange::BybitLinear) {
-        auto building = access.linear_account(credential, cache);
-        auto built = co_await std::move(building);
-        if (!built) co_return std::unexpected(std::move(built.error()));
-        linear = std::move(*built);
-    } else {
+// A Bybit linear account's calls of the position-mode check; none for the other markets.
+Awaitable<TraderResult<std::shared_ptr<const LinearAccount>>> open_linear_account(
+    const ExchangeAccess& access, const ExchangeCredentials& credential, const zq_core::domain::SharedCache& cache) {
+    if (credential.exchange() != Exchange::BybitLinear) {
         KN_LOG_WARN(log_target, "Exchange selected is not supported as of now, defaulting to UnifiedRestClient");
+        co_return std::shared_ptr<const LinearAccount>();
     }
+    auto building = access.linear_account(credential, cache);
+    co_return co_await std::move(building);
+}
 
+Awaitable<TraderResult<SharedRestClient>> create_rest_client(const ExchangeAccess& access,
+                                                             const ExchangeCredentials& credential,
+                                                             const zq_core::domain::SharedCache& cache) {
     auto creating = access.rest_client(credential, cache);
     auto created = co_await std::move(creating);
     if (!created) {
@@ -240,14 +198,90 @@ Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
         utils::log_error_text(error.message());
         co_return std::unexpected(std::move(error));
     }
+    co_return std::move(*created);
+}
+
+// The symbols of the run's candle topics, in their order.
+TraderResult<std::vector<CurrencyPair>> topic_symbols(const std::vector<std::string>& candle_topics) {
+    std::vector<CurrencyPair> symbols;
+    for (const std::string& topic : candle_topics) {
+        auto symbol = topic_symbol(topic);
+        if (!symbol) return std::unexpected(std::move(symbol.error()));
+        symbols.push_back(std::move(*symbol));
+    }
+    return symbols;
+}
+
+// A new trader's state: every symbol with its market data at `started` and no trades, the fixed starting balance;
+// the symbol information is added as it is loaded.
+TraderState initial_state(Exchange exchange, bool hedge_mode, const std::vector<CurrencyPair>& symbols,
+                          platform::text::UtcTime started) {
+    TraderState state;
+    state.bot_id = platform::text::Uuid::new_v4();
+    state.exchange = exchange;
+    state.hedge_mode = hedge_mode;
+    for (const CurrencyPair& symbol : symbols) {
+        if (std::ranges::find(state.symbols, symbol) == state.symbols.end()) state.symbols.push_back(symbol);
+        if (!state.market.contains(symbol)) {
+            MarketData market;
+            market.current_time = started;
+            state.market.emplace(symbol, std::move(market));
+        }
+        state.trades.try_emplace(symbol);
+    }
+    state.initial_capital.reset();
+    state.available_balances = {ValueWithTime{10000.0, started}};
+    return state;
+}
+
+// The exchange's information on one symbol.
+Awaitable<TraderResult<zq_core::domain::UnifiedSymbolInfo>> load_symbol_info(const SharedRestClient& rest,
+                                                                             const CurrencyPair& symbol,
+                                                                             Exchange exchange) {
+    const std::string symbol_text = platform::text::display(symbol);
+    std::optional<CurrencyPair> asked(symbol);
+    std::optional<ExtraParams> no_params;
+    auto listing = rest->find_symbol_info(std::move(asked), std::move(no_params));
+    auto listed = co_await std::move(listing);
+    if (!listed) {
+        co_return std::unexpected(
+            GeneralError("Failed to retrieve symbol info for " + symbol_text + ": " + listed.error().to_string()));
+    }
+    const auto* entry = entry_of(*listed, symbol, exchange);
+    if (entry == nullptr) co_return std::unexpected(GeneralError("Failed to retrieve symbol info for " + symbol_text));
+    co_return *entry;
+}
+
+// The period of the active-order list: the options' own, else the parameters' minutes (none for 0).
+std::optional<std::chrono::milliseconds> active_order_period(const ExchangeTraderOptions& options,
+                                                             const records::LiveStrategyParams& params) {
+    if (options.active_order_period) return options.active_order_period;
+    if (params.active_order_interval == 0) return std::nullopt;
+    return std::chrono::minutes(std::min(params.active_order_interval, records::kLongestActiveOrderInterval));
+}
+
+}  // namespace
+
+Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
+    ExchangeCredentials credential, std::optional<zq_core::domain::SharedCache> given_cache,
+    records::LiveStrategyParams params, ExchangeAccess access, ExchangeTraderOptions options) {
+    const Executor executor = co_await boost::asio::this_coro::executor;
+    zq_core::domain::SharedCache cache =
+        given_cache ? std::move(*given_cache) : zq_core::domain::new_string_cache(kOwnCacheCapacity);
+    const Exchange exchange = credential.exchange();
+
+    auto opening = open_linear_account(access, credential, cache);
+    auto opened = co_await std::move(opening);
+    if (!opened) co_return std::unexpected(std::move(opened.error()));
+    const std::shared_ptr<const LinearAccount> linear = std::move(*opened);
+
+    auto creating = create_rest_client(access, credential, cache);
+    auto created = co_await std::move(creating);
+    if (!created) co_return std::unexpected(std::move(created.error()));
     SharedRestClient rest = std::move(*created);
 
-    std::vector<CurrencyPair> topic_symbols;
-    for (const std::string& topic : params.candle_topics) {
-        auto symbol = topic_symbol(topic);
-        if (!symbol) co_return std::unexpected(std::move(symbol.error()));
-        topic_symbols.push_back(std::move(*symbol));
-    }
+    auto symbols = topic_symbols(params.candle_topics);
+    if (!symbols) co_return std::unexpected(std::move(symbols.error()));
 
     bool unified = false;
     if (linear) {
@@ -257,56 +291,29 @@ Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
         unified = *answered;
     }
 
-    TraderState state;
-    state.bot_id = platform::text::Uuid::new_v4();
-    state.exchange = exchange;
-    state.hedge_mode = params.hedge_mode;
     const auto started =
         std::chrono::time_point_cast<platform::text::UtcTime::duration>(std::chrono::system_clock::now());
-    for (const CurrencyPair& symbol : topic_symbols) {
-        if (std::ranges::find(state.symbols, symbol) == state.symbols.end()) state.symbols.push_back(symbol);
-        if (!state.market.contains(symbol)) {
-            MarketData market;
-            market.current_time = started;
-            state.market.emplace(symbol, std::move(market));
-        }
-        state.trades.try_emplace(symbol);
-
-        const std::string symbol_text = platform::text::display(symbol);
-        std::optional<CurrencyPair> asked(symbol);
-        std::optional<ExtraParams> no_params;
-        auto listing = rest->find_symbol_info(std::move(asked), std::move(no_params));
-        auto listed = co_await std::move(listing);
-        if (!listed) {
-            co_return std::unexpected(
-                GeneralError("Failed to retrieve symbol info for " + symbol_text + ": " + listed.error().to_string()));
-        }
-        const auto* entry = entry_of(*listed, symbol, exchange);
-        if (entry == nullptr)
-            co_return std::unexpected(GeneralError("Failed to retrieve symbol info for " + symbol_text));
-        state.symbol_info.try_emplace(symbol, *entry);
-
+    TraderState state = initial_state(exchange, params.hedge_mode, *symbols, started);
+    for (const CurrencyPair& symbol : *symbols) {
+        auto loading = load_symbol_info(rest, symbol, exchange);
+        auto loaded = co_await std::move(loading);
+        if (!loaded) co_return std::unexpected(std::move(loaded.error()));
+        state.symbol_info.try_emplace(symbol, std::move(*loaded));
         if (linear) {
             auto checking = check_position_mode(*linear, symbol, params.hedge_mode);
             auto checked = co_await std::move(checking);
             if (!checked) co_return std::unexpected(std::move(checked.error()));
         }
     }
-    state.initial_capital.reset();
-    state.available_balances = {ValueWithTime{10000.0, started}};
 
     auto inner = std::make_unique<Inner>(executor, std::move(access), std::move(cache), options.channel_capacity);
     // Nothing can fail from here on: the tasks start only now.
     if (linear) {
         inner->position_check_task = platform::async::spawn_owned(
-            executor, verify_position_modes(linear, topic_symbols, params.hedge_mode, options.position_check_delay),
+            executor, verify_position_modes(linear, *symbols, params.hedge_mode, options.position_check_delay),
             "exchange trader position-mode check");
     }
-    std::optional<std::chrono::milliseconds> period = options.active_order_period;
-    if (!period && params.active_order_interval > 0) {
-        period = std::chrono::minutes(std::min(params.active_order_interval, strategy::kLongestActiveOrderInterval));
-    }
-    if (period) {
+    if (const auto period = active_order_period(options, params)) {
         inner->active_order_task = platform::async::spawn_owned(
             executor, publish_active_orders(*period, state.active_orders, inner->active_orders, log_target),
             "exchange trader active orders");
@@ -396,9 +403,8 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::cancel_order(CancelOrderR
                             std::move(cancelled->client_order_id), platform::json::Value()};
 }
 
-Awaitable<TraderResult<BroadcastReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subscribe_order_update() {
-    const auto topic = order_topic(credential_.exchange());
-    if (!topic) {
+Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subscribe_order_update() {
+    if (!has_order_stream(credential_.exchange())) {
         co_return std::unexpected(
             GeneralError(platform::text::display(credential_.exchange()) + " is not supported at the moment"));
     }
@@ -407,47 +413,48 @@ Awaitable<TraderResult<BroadcastReceiver<UnifiedOrderUpdate>>> ExchangeTrader::s
     // Taken before the stream task starts, so that the first updates reach this subscriber too.
     auto receiver = inner_->order_updates.subscribe();
     if (!inner_->stream_task.valid()) {
-        // The whole symbol list of the market, so that every order of the account converts.
-        SymbolInfoByName by_name;
+        // The whole symbol list of the market, so that every order of the account converts; the trader's own
+        // symbols are the fallback.
+        zq_core::domain::OrderStreamContext context{std::string(log_target), std::nullopt, state_.symbol_info};
         std::optional<CurrencyPair> every;
         std::optional<ExtraParams> no_params;
         auto listing = rest_->find_symbol_info(std::move(every), std::move(no_params));
         if (auto listed = co_await std::move(listing)) {
-            by_name = std::move(*listed);
+            context.market_symbols = std::move(*listed);
         } else {
+            context.market_symbols.emplace();
             KN_LOG_WARN(log_target,
                         "The market's symbol list could not be loaded, orders of other symbols than "
                         "the trader's are not converted: {}",
                         listed.error().to_string());
         }
-        const bool testnet = credential_.environment() == zq_core::domain::Environment::Testnet;
-        auto connecting = inner_->access.order_stream(*topic, testnet, credential_);
-        auto connected = co_await std::move(connecting);
-        if (!connected) co_return std::unexpected(std::move(connected.error()));
+        auto making = inner_->access.order_listener(credential_, inner_->cache, std::move(context));
+        auto listener = co_await std::move(making);
+        if (!listener) co_return std::unexpected(std::move(listener.error()));
+        auto starting = (*listener)->start();
+        auto stream = co_await std::move(starting);
+        if (!stream) co_return std::unexpected(std::move(stream.error()));
         KN_LOG_INFO(log_target, "Subscribed to {}'s private order updates", account_text(credential_));
         inner_->ledger->start();
         inner_->stream_task = platform::async::spawn_owned(
-            inner_->executor,
-            run_order_stream(std::move(*connected), inner_->order_updates, std::move(by_name), state_.symbol_info,
-                             rest_, inner_->ledger),
+            inner_->executor, run_order_stream(std::move(*stream), inner_->order_updates, rest_, inner_->ledger),
             "exchange trader order stream");
     } else {
         KN_LOG_INFO(log_target, "Subscribed to {}'s private order updates", account_text(credential_));
     }
-    co_return subscribe_forwarded<UnifiedOrderUpdate>(inner_->executor, std::move(receiver), inner_->capacity,
-                                                      order_update_texts, log_target, "exchange trader order updates");
+    co_return std::move(receiver);
 }
 
-Awaitable<TraderResult<BroadcastReceiver<Trade>>> ExchangeTrader::subscribe_trade() {
-    co_return inner_->subscribe(inner_->trades, trade_texts, "exchange trader trades");
+Awaitable<TraderResult<EventReceiver<Trade>>> ExchangeTrader::subscribe_trade() {
+    co_return inner_->trades.subscribe();
 }
 
-Awaitable<TraderResult<BroadcastReceiver<MarketUpdate>>> ExchangeTrader::subscribe_market_update() {
-    co_return inner_->subscribe(inner_->market_updates, market_update_texts, "exchange trader market updates");
+Awaitable<TraderResult<EventReceiver<MarketUpdate>>> ExchangeTrader::subscribe_market_update() {
+    co_return inner_->market_updates.subscribe();
 }
 
-Awaitable<TraderResult<BroadcastReceiver<std::vector<ActiveOrder>>>> ExchangeTrader::subscribe_active_order_interval() {
-    co_return inner_->subscribe(inner_->active_orders, active_order_texts, "exchange trader active orders");
+Awaitable<TraderResult<EventReceiver<std::vector<ActiveOrder>>>> ExchangeTrader::subscribe_active_order_interval() {
+    co_return inner_->active_orders.subscribe();
 }
 
 Awaitable<TraderResult<double>> ExchangeTrader::get_current_available_balance(CurrencyPair symbol) {

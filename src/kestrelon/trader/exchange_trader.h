@@ -10,8 +10,8 @@
 //     auto updates = co_await (*trader)->subscribe_order_update();                // opens the private stream
 //
 // The trader owns its tasks (the active-order list, the later position-mode check, the private order stream):
-// none holds the trader, and all end when it goes; the forwarding task of a subscription ends with the
-// trader's channel or its subscriber. Log target "kestrelon::trader::exchange_trader".
+// none holds the trader, and all end when it goes. Subscribers read the trader's own channels (trader_events.h):
+// one that falls behind slows the order stream and loses nothing. Log target "kestrelon::trader::exchange_trader".
 
 #include <chrono>
 #include <cstddef>
@@ -20,11 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "kestrelon/strategy/params.h"
+#include "kestrelon/records/strategy_params.h"
 #include "kestrelon/trader/exchange_access.h"
 #include "kestrelon/trader/runtime_trader.h"
 #include "kestrelon/trader/trader_state.h"
-#include "platform/async/broadcast.h"
 #include "platform/async/queue.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/credentials.h"
@@ -39,7 +38,7 @@ struct ExchangeTraderOptions {
     std::optional<std::chrono::milliseconds> active_order_period;
     // How long after construction a Bybit linear account's position modes are checked again.
     std::chrono::milliseconds position_check_delay{std::chrono::seconds(300)};
-    // Capacity of each event channel and of each subscriber's channel.
+    // Capacity of each event channel: the order stream waits while a subscriber has this many updates to take.
     std::size_t channel_capacity = 65535;
 };
 
@@ -51,7 +50,7 @@ public:
     // ...", "Failed to retrieve symbol info for BTC/USDT: ...", a position-mode contradiction, ...).
     static Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> create(
         zq_core::domain::ExchangeCredentials credential, std::optional<zq_core::domain::SharedCache> cache,
-        strategy::LiveStrategyParams params, ExchangeAccess access = exchange_access(),
+        records::LiveStrategyParams params, ExchangeAccess access = exchange_access(),
         ExchangeTraderOptions options = {});
 
     ~ExchangeTrader() override;
@@ -76,12 +75,10 @@ public:
     // gets a receiver of the updates converted from then on. Each change of an order is published once: a push
     // the exchange sends again is skipped. After the stream was down, the orders known as unfinished are looked up
     // over REST first (order_reconciliation.h).
-    Awaitable<TraderResult<platform::async::BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>>
-    subscribe_order_update() override;
-    Awaitable<TraderResult<platform::async::BroadcastReceiver<Trade>>> subscribe_trade() override;
-    Awaitable<TraderResult<platform::async::BroadcastReceiver<MarketUpdate>>> subscribe_market_update() override;
-    Awaitable<TraderResult<platform::async::BroadcastReceiver<std::vector<ActiveOrder>>>>
-    subscribe_active_order_interval() override;
+    Awaitable<TraderResult<EventReceiver<zq_core::domain::UnifiedOrderUpdate>>> subscribe_order_update() override;
+    Awaitable<TraderResult<EventReceiver<Trade>>> subscribe_trade() override;
+    Awaitable<TraderResult<EventReceiver<MarketUpdate>>> subscribe_market_update() override;
+    Awaitable<TraderResult<EventReceiver<std::vector<ActiveOrder>>>> subscribe_active_order_interval() override;
 
     // The available balance of the symbol's settlement coin on the account (see fetch_balance).
     Awaitable<TraderResult<double>> get_current_available_balance(CurrencyPair symbol) override;
@@ -92,8 +89,8 @@ public:
     std::optional<LocalTraderState> local_state() override { return std::nullopt; }
     bool is_local() const override { return false; }
 
-    // Checks the update's status and books the trade it reports (published on the trade channel). The update
-    // itself is not published again.
+    // Checks the update's status and books the trade it reports (published on the trade channel without waiting:
+    // the caller may be a subscriber of it). The update itself is not published again.
     Awaitable<TraderResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;
 
     // Direct account access (the Python `Trader`). The order as given, sent once and kept in mind for the order

@@ -8,7 +8,7 @@
 
 #include "kestrelon/datasource/topic.h"
 #include "kestrelon/trader/common.h"
-#include "kestrelon/trader/event_forwarding.h"
+#include "kestrelon/trader/active_order_publisher.h"
 #include "kestrelon/trader/order_execution.h"
 #include "platform/async/task.h"
 #include "platform/async/time.h"
@@ -36,15 +36,6 @@ using zq_core::domain::OrderTypeKind;
 using zq_core::domain::UnifiedOrderUpdate;
 
 TraderError failure(std::string text) { return TraderError(std::move(text)); }
-
-constexpr ForwardTexts order_update_texts{"Failed to receive order update from LocalTrader: ",
-                                          "Failed to forward order update to client's order update channel: "};
-constexpr ForwardTexts trade_texts{"Failed to receive trade from LocalTrader: ",
-                                   "Failed to forward trade to client's trade channel: "};
-constexpr ForwardTexts market_update_texts{"Failed to receive market updates from LocalTrader: ",
-                                           "Failed to forward market updates to client's market update channel: "};
-constexpr ForwardTexts active_order_texts{"Failed to receive active orders from LocalTrader: ",
-                                          "Failed to forward active orders to client's active order channel: "};
 
 }  // namespace
 
@@ -229,21 +220,13 @@ TraderResult<void> book_stop_order(ExecutionContext& context, StopOrderTable& st
 }  // namespace
 
 struct LocalTrader::Channels {
-    Executor executor;
-    std::size_t capacity;
     BroadcastSender<TraderEvent> in_order;
     EventSender<UnifiedOrderUpdate> order_updates;
     EventSender<Trade> trades;
-    BroadcastSender<MarketUpdate> market_updates;
+    EventChannel<MarketUpdate> market_updates;
     EventSender<std::vector<ActiveOrder>> active_orders;
     platform::async::TaskHandle active_order_task;        // on the wall clock
     std::optional<ActiveOrderSchedule> active_order_due;  // on the candles' clock
-
-    // `Sender` is the kind's EventSender or BroadcastSender.
-    template <class T, template <class> class Sender>
-    BroadcastReceiver<T> subscribe(const Sender<T>& source, ForwardTexts texts, std::string name) {
-        return subscribe_forwarded<T>(executor, source.subscribe(), capacity, texts, log_target, std::move(name));
-    }
 };
 
 LocalTrader::LocalTrader(std::unique_ptr<Channels> channels, TraderState state, OrderPools pools, StopOrders stops,
@@ -314,16 +297,14 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
     const Executor executor = co_await boost::asio::this_coro::executor;
     const std::size_t capacity = options.channel_capacity;
     auto in_order = platform::async::broadcast<TraderEvent>(capacity).first;
-    auto channels = std::make_unique<LocalTrader::Channels>(LocalTrader::Channels{
-        executor,
-        capacity,
-        in_order,
-        EventSender<UnifiedOrderUpdate>(platform::async::broadcast<UnifiedOrderUpdate>(capacity).first, in_order),
-        EventSender<Trade>(platform::async::broadcast<Trade>(capacity).first, in_order),
-        platform::async::broadcast<MarketUpdate>(capacity).first,
-        EventSender<std::vector<ActiveOrder>>(platform::async::broadcast<std::vector<ActiveOrder>>(capacity).first,
-                                              in_order),
-        {}});
+    auto channels = std::make_unique<LocalTrader::Channels>(
+        LocalTrader::Channels{in_order,
+                              EventSender<UnifiedOrderUpdate>(capacity, in_order),
+                              EventSender<Trade>(capacity, in_order),
+                              EventChannel<MarketUpdate>(capacity),
+                              EventSender<std::vector<ActiveOrder>>(capacity, in_order),
+                              {},
+                              {}});
     if (options.active_order_clock.value_or(ActiveOrderClock::Data) == ActiveOrderClock::Data) {
         channels->active_order_due.emplace(data_period(setup.active_order_interval, options.active_order_period));
     } else {
@@ -458,20 +439,20 @@ Awaitable<TraderResult<OrderResponse>> LocalTrader::cancel_order(CancelOrderRequ
     co_return cancel_order_now(std::move(request));
 }
 
-Awaitable<TraderResult<BroadcastReceiver<UnifiedOrderUpdate>>> LocalTrader::subscribe_order_update() {
-    co_return channels_->subscribe(channels_->order_updates, order_update_texts, "local trader order updates");
+Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> LocalTrader::subscribe_order_update() {
+    co_return channels_->order_updates.subscribe();
 }
 
-Awaitable<TraderResult<BroadcastReceiver<Trade>>> LocalTrader::subscribe_trade() {
-    co_return channels_->subscribe(channels_->trades, trade_texts, "local trader trades");
+Awaitable<TraderResult<EventReceiver<Trade>>> LocalTrader::subscribe_trade() {
+    co_return channels_->trades.subscribe();
 }
 
-Awaitable<TraderResult<BroadcastReceiver<MarketUpdate>>> LocalTrader::subscribe_market_update() {
-    co_return channels_->subscribe(channels_->market_updates, market_update_texts, "local trader market updates");
+Awaitable<TraderResult<EventReceiver<MarketUpdate>>> LocalTrader::subscribe_market_update() {
+    co_return channels_->market_updates.subscribe();
 }
 
-Awaitable<TraderResult<BroadcastReceiver<std::vector<ActiveOrder>>>> LocalTrader::subscribe_active_order_interval() {
-    co_return channels_->subscribe(channels_->active_orders, active_order_texts, "local trader active orders");
+Awaitable<TraderResult<EventReceiver<std::vector<ActiveOrder>>>> LocalTrader::subscribe_active_order_interval() {
+    co_return channels_->active_orders.subscribe();
 }
 
 std::optional<BroadcastReceiver<TraderEvent>> LocalTrader::subscribe_in_order() {

@@ -43,7 +43,7 @@ struct LocalTraderOptions {
     std::optional<std::chrono::milliseconds> active_order_period;
     // Data for a backtest's parameters, Wall for a live run's, when absent.
     std::optional<ActiveOrderClock> active_order_clock;
-    // Capacity of each event channel and of each subscriber's channel.
+    // Capacity of each event channel (its subscribers read it directly; see trader_events.h).
     std::size_t channel_capacity = 65535;
 };
 
@@ -82,13 +82,11 @@ public:
     TraderResult<zq_core::domain::OrderResponse> place_order_now(OrderRequest request) override;
     TraderResult<zq_core::domain::OrderResponse> cancel_order_now(zq_core::domain::CancelOrderRequest request) override;
 
-    Awaitable<TraderResult<platform::async::BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>>
-    subscribe_order_update() override;
-    Awaitable<TraderResult<platform::async::BroadcastReceiver<Trade>>> subscribe_trade() override;
+    Awaitable<TraderResult<EventReceiver<zq_core::domain::UnifiedOrderUpdate>>> subscribe_order_update() override;
+    Awaitable<TraderResult<EventReceiver<Trade>>> subscribe_trade() override;
     // The local trader publishes no market updates: the receiver stays silent.
-    Awaitable<TraderResult<platform::async::BroadcastReceiver<MarketUpdate>>> subscribe_market_update() override;
-    Awaitable<TraderResult<platform::async::BroadcastReceiver<std::vector<ActiveOrder>>>>
-    subscribe_active_order_interval() override;
+    Awaitable<TraderResult<EventReceiver<MarketUpdate>>> subscribe_market_update() override;
+    Awaitable<TraderResult<EventReceiver<std::vector<ActiveOrder>>>> subscribe_active_order_interval() override;
     std::optional<platform::async::BroadcastReceiver<TraderEvent>> subscribe_in_order() override;
 
     // The latest balance point's value, whatever the symbol.

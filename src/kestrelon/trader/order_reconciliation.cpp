@@ -54,9 +54,9 @@ platform::async::Awaitable<std::string> position_text(const ri_vevizidav::client
 
 }  // namespace
 
-platform::async::Awaitable<void> reconcile_orders(std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest,
-                                                  std::shared_ptr<OrderLedger> ledger,
-                                                  std::function<void(UnifiedOrderUpdate)> deliver) {
+platform::async::Awaitable<std::vector<UnifiedOrderUpdate>> reconcile_orders(
+    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, std::shared_ptr<OrderLedger> ledger) {
+    std::vector<UnifiedOrderUpdate> announced;
     std::vector<KnownOrder> unfinished = ledger->unfinished();
     KN_LOG_INFO(log_target, "The order stream is subscribed again: {} unfinished orders are checked over REST",
                 unfinished.size());
@@ -83,7 +83,7 @@ platform::async::Awaitable<void> reconcile_orders(std::shared_ptr<const ri_veviz
                 if (order.reported) continue;  // open as last reported: nothing REST can add
                 order.last.updated_time =
                     std::chrono::time_point_cast<zq_core::domain::UtcTime::duration>(std::chrono::system_clock::now());
-                deliver(std::move(order.last));
+                announced.push_back(std::move(order.last));
                 continue;
             }
             if (!position) {
@@ -97,6 +97,7 @@ platform::async::Awaitable<void> reconcile_orders(std::shared_ptr<const ri_veviz
             ledger->forget(order.last);
         }
     }
+    co_return announced;
 }
 
 }  // namespace kestrelon::trader

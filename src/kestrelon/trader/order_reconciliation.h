@@ -4,14 +4,14 @@
 // REST what became of the orders it knew as unfinished, since their pushes of that time are lost for good.
 //
 // For every symbol with an unfinished order the open orders are asked. An order of the trader's own that the
-// stream never reported and that is open is delivered as Created (the push that announced it was lost); an order
-// no longer open ended while the stream was down, and how (filled, at what price, or cancelled) cannot be learned
-// from the open orders: a WARN names it with the account's position in its symbol, and the ledger forgets it, so
-// a later report of it is delivered. A symbol whose open orders cannot be read gets a WARN naming its orders.
+// stream never reported and that is open is returned as Created, to be delivered (the push that announced it was
+// lost); an order no longer open ended while the stream was down, and how (filled, at what price, or cancelled)
+// cannot be learned from the open orders: a WARN names it with the account's position in its symbol, and the
+// ledger forgets it, so a later report of it is delivered. A symbol whose open orders cannot be read gets a WARN naming its orders.
 // Log target "kestrelon::trader::exchange_trader".
 
-#include <functional>
 #include <memory>
+#include <vector>
 
 #include "kestrelon/trader/order_ledger.h"
 #include "platform/async/executor.h"
@@ -19,9 +19,8 @@
 
 namespace kestrelon::trader {
 
-// `deliver` publishes an update when the ledger admits it as news.
-platform::async::Awaitable<void> reconcile_orders(std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest,
-                                                  std::shared_ptr<OrderLedger> ledger,
-                                                  std::function<void(zq_core::domain::UnifiedOrderUpdate)> deliver);
+// The updates to deliver (each one still subject to the ledger's test for news).
+platform::async::Awaitable<std::vector<zq_core::domain::UnifiedOrderUpdate>> reconcile_orders(
+    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, std::shared_ptr<OrderLedger> ledger);
 
 }  // namespace kestrelon::trader

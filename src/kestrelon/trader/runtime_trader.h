@@ -80,13 +80,12 @@ public:
         return std::unexpected(TraderError("This trader cannot cancel an order without waiting"));
     }
 
-    // Each call gives a new receiver of the events published from then on.
-    virtual Awaitable<TraderResult<platform::async::BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>>
-    subscribe_order_update() = 0;
-    virtual Awaitable<TraderResult<platform::async::BroadcastReceiver<Trade>>> subscribe_trade() = 0;
-    virtual Awaitable<TraderResult<platform::async::BroadcastReceiver<MarketUpdate>>> subscribe_market_update() = 0;
-    virtual Awaitable<TraderResult<platform::async::BroadcastReceiver<std::vector<ActiveOrder>>>>
-    subscribe_active_order_interval() = 0;
+    // Each call gives a new receiver of the trader's own channel of that kind, with the events published from
+    // then on (trader_events.h): a subscriber that falls behind loses nothing.
+    virtual Awaitable<TraderResult<EventReceiver<zq_core::domain::UnifiedOrderUpdate>>> subscribe_order_update() = 0;
+    virtual Awaitable<TraderResult<EventReceiver<Trade>>> subscribe_trade() = 0;
+    virtual Awaitable<TraderResult<EventReceiver<MarketUpdate>>> subscribe_market_update() = 0;
+    virtual Awaitable<TraderResult<EventReceiver<std::vector<ActiveOrder>>>> subscribe_active_order_interval() = 0;
     // All four kinds in one stream, in publication order, from now on (see trader_events.h); none for a trader
     // that cannot give that order.
     virtual std::optional<platform::async::BroadcastReceiver<TraderEvent>> subscribe_in_order() { return std::nullopt; }

@@ -1,14 +1,21 @@
 #pragma once
 
-// A trader's events as one stream in publication order, beside the four channels of one kind each. A run that
-// feeds the trader and delivers its events itself (a backtest) reads this stream between the candles it feeds,
-// so every event a candle or a handler causes reaches its handler before the next candle, in the order the
+// A trader's events. Each kind travels on a channel of its own (`EventChannel`), which every subscriber reads
+// itself: a subscriber gets every event published after it subscribed, in order, and nothing is ever dropped for
+// one that falls behind. Beside them, a trader may publish every event on one stream in publication order: a run
+// that feeds the trader and delivers its events itself (a backtest) reads this stream between the candles it
+// feeds, so every event a candle or a handler causes reaches its handler before the next candle, in the order the
 // trader published it. Nothing is put on it while nobody listens.
 //
-//     EventSender<Trade> trades(broadcast<Trade>(capacity).first, in_order);
-//     trades.send(trade);   // on the trades channel, and on `in_order` when it has a receiver
+//     EventChannel<UnifiedOrderUpdate> updates(capacity);
+//     auto rx = updates.subscribe();
+//     co_await updates.wait_and_send(update);      // the order stream: waits while `capacity` events are held
+//     EventSender<Trade> trades(capacity, in_order);
+//     trades.send(trade);                          // never waits; on `in_order` too when it has a receiver
 
+#include <cstddef>
 #include <expected>
+#include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -16,6 +23,7 @@
 #include "kestrelon/statistics/value_with_time.h"
 #include "kestrelon/trader/active_order.h"
 #include "kestrelon/trader/trade.h"
+#include "platform/async/backpressured_broadcast.h"
 #include "platform/async/broadcast.h"
 #include "zq_core/domain/unified_order.h"
 
@@ -26,12 +34,94 @@ using MarketUpdate = std::pair<statistics::ValueWithTime, statistics::ValueWithT
 
 using TraderEvent = std::variant<zq_core::domain::UnifiedOrderUpdate, Trade, MarketUpdate, std::vector<ActiveOrder>>;
 
-// Publishes one kind of event on its own channel and on the trader's in-order stream.
+template <class T>
+class EventReceiver;
+
+// A subscription to an event channel that takes no events (nothing is held for it): each `subscribe()` gives a
+// receiver of the events published from then on.
+template <class T>
+class EventSubscription {
+public:
+    explicit EventSubscription(platform::async::InactiveReceiver<T> idle) : idle_(std::move(idle)) {}
+    [[nodiscard]] EventReceiver<T> subscribe() const { return EventReceiver<T>(idle_.activate()); }
+
+private:
+    platform::async::InactiveReceiver<T> idle_;
+};
+
+// A subscriber's end of an event channel. Receive errors read as the broadcast's: "channel closed" once the
+// trader is gone and every event it published has been taken (there is no lag).
+template <class T>
+class EventReceiver {
+public:
+    explicit EventReceiver(platform::async::BackpressuredReceiver<T> receiver) : receiver_(std::move(receiver)) {}
+
+    platform::async::Awaitable<std::expected<T, platform::async::RecvError>> recv() {
+        auto next = co_await receiver_.recv();
+        if (!next) co_return std::unexpected(platform::async::RecvError::closed());
+        co_return std::move(*next);
+    }
+
+    // The next event if one is there, without waiting.
+    std::optional<T> try_recv() { return receiver_.try_recv(); }
+
+    // Events published to this subscriber and not taken yet.
+    [[nodiscard]] std::size_t len() const { return receiver_.len(); }
+
+    // A subscription to the same channel that holds nothing; this receiver goes on as it was.
+    [[nodiscard]] EventSubscription<T> subscription() const { return EventSubscription<T>(receiver_.deactivate()); }
+
+private:
+    platform::async::BackpressuredReceiver<T> receiver_;
+};
+
+// One kind of a trader's events, on a back-pressured broadcast. `send` never waits: it is for steps that must not
+// (a trader operation a subscriber may itself be waiting for); beyond `capacity` the channel grows. The trader's
+// order stream uses `wait_and_send`, so a subscriber that falls behind slows the stream instead of losing updates.
+// Copies share the channel; once every copy is gone, subscribers get what is left, then "channel closed".
+template <class T>
+class EventChannel {
+public:
+    explicit EventChannel(std::size_t capacity) {
+        auto [tx, idle] = platform::async::backpressured_broadcast<T>(capacity);
+        tx_.emplace(std::move(tx));
+        subscription_.emplace(std::move(idle));
+    }
+
+    // A receiver of the events published from now on.
+    [[nodiscard]] EventReceiver<T> subscribe() const { return subscription_->subscribe(); }
+
+    [[nodiscard]] std::size_t receiver_count() const { return tx_->receiver_count(); }
+
+    // Publishes at once to every subscriber; fails, with the value, only when there is none.
+    std::expected<std::size_t, platform::async::SendError<T>> send(T value) const {
+        auto pushed = tx_->push(std::move(value));
+        if (!pushed) return std::unexpected(platform::async::SendError<T>{std::move(pushed.error().value)});
+        return *pushed;
+    }
+
+    // Publishes once fewer than `capacity` events are held; fails at once, with the value, when there is no
+    // subscriber.
+    platform::async::Awaitable<std::expected<void, platform::async::SendError<T>>> wait_and_send(T value) {
+        if (tx_->receiver_count() == 0) co_return std::unexpected(platform::async::SendError<T>{std::move(value)});
+        auto sending = tx_->send(std::move(value));
+        auto sent = co_await std::move(sending);  // fails only once no receiver of any kind is left: never here
+        if (!sent) co_return std::unexpected(platform::async::SendError<T>{std::move(sent.error().value)});
+        co_return std::expected<void, platform::async::SendError<T>>{};
+    }
+
+private:
+    // Optional only so that the pair can be taken apart in the constructor; always set.
+    std::optional<platform::async::BackpressuredSender<T>> tx_;
+    std::optional<EventSubscription<T>> subscription_;
+};
+
+// Publishes one kind of event on its own channel and on the trader's in-order stream; never waits.
 template <class T>
 class EventSender {
 public:
-    EventSender(platform::async::BroadcastSender<T> channel, platform::async::BroadcastSender<TraderEvent> in_order)
-        : channel_(std::move(channel)), in_order_(std::move(in_order)) {}
+    EventSender(std::size_t capacity, platform::async::BroadcastSender<TraderEvent> in_order)
+        : channel_(capacity), in_order_(std::move(in_order)) {}
 
     std::size_t receiver_count() const { return channel_.receiver_count() + in_order_.receiver_count(); }
 
@@ -46,10 +136,10 @@ public:
         return sent;
     }
 
-    platform::async::BroadcastReceiver<T> subscribe() const { return channel_.subscribe(); }
+    EventReceiver<T> subscribe() const { return channel_.subscribe(); }
 
 private:
-    platform::async::BroadcastSender<T> channel_;
+    EventChannel<T> channel_;
     platform::async::BroadcastSender<TraderEvent> in_order_;
 };
 

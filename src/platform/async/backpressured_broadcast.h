@@ -8,10 +8,14 @@
 //     co_await tx.send(message);                 // std::expected<void, BroadcastSendError<Message>>
 //     co_await tx.send_all(std::span(batch));    // several at once, one wake-up of the receivers
 //     auto next = co_await rx.recv();            // std::expected<Message, BroadcastRecvError>
+//     tx.push(message);                          // never waits (see below)
 //
 // - The channel holds at most `capacity` values; a value is held until every receiver that was active when
 //   it was sent has taken it (or has gone). While the channel is full, and while no receiver is active,
 //   `send` waits.
+// - `push` is the sender's non-waiting form, for a producer that must not wait (one whose own consumer may be
+//   waiting for it): the value goes to every active receiver at once, past `capacity` when the channel is full
+//   (waiting senders then wait until it is below capacity again); with no active receiver it fails at once.
 // - Inactive receivers take nothing but keep the channel open; `activate()` makes an active receiver that
 //   starts at the tail (it gets only values sent afterwards) and leaves the inactive one as it was.
 // - The channel is closed for the sender once no receiver of any kind is left: `send` then fails at once,
@@ -28,6 +32,7 @@
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -139,6 +144,24 @@ public:
         co_return sent;
     }
 
+    // Publishes `value` to every active receiver at once, even past the capacity; returns how many it went to.
+    // Fails, handing the value back, when no receiver is active.
+    std::expected<std::size_t, BroadcastSendError<T>> push(T value) const {
+        auto& s = *state_;
+        std::lock_guard lock(s.mutex);
+        if (s.active == 0) return std::unexpected(BroadcastSendError<T>{std::move(value)});
+        s.buffer.push_back({std::move(value), s.active});
+        ++s.tail;
+        s.receivers_waiting.notify_all();
+        return s.active;
+    }
+
+    // Active receivers.
+    [[nodiscard]] std::size_t receiver_count() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->active;
+    }
+
     // Values held: sent and not yet taken by every receiver they were sent to.
     [[nodiscard]] std::size_t len() const {
         std::lock_guard lock(state_->mutex);
@@ -232,6 +255,13 @@ public:
             if (s.senders == 0) co_return std::unexpected(BroadcastRecvError{});
             co_await s.receivers_waiting.wait(lock);
         }
+    }
+
+    // The next value if one is held for this receiver, without waiting.
+    std::optional<T> try_recv() {
+        std::lock_guard lock(state_->mutex);
+        if (next_ == state_->tail) return std::nullopt;
+        return take(*state_);
     }
 
     // An inactive receiver of the same channel.

@@ -6,7 +6,8 @@
 //     shutdown();                            // stops and joins the pool; idempotent
 //
 // `runtime()` starts the pool lazily with `default_thread_count()` threads. `shutdown()` stops it and joins
-// its threads; the Python module calls it from an atexit hook, before the interpreter finalises. After the
+// its threads; the Python module calls it from an atexit hook, before the interpreter finalises, and the C++
+// test programs and benchmarks at the end of `main`, before the statics are destroyed. After the
 // shutdown nothing runs any more: work posted to the stopped runtime is abandoned, and `runtime()` keeps
 // returning the stopped instance rather than starting threads during finalisation.
 //

@@ -5,7 +5,8 @@
 #include "ri_vevizidav/binance/linear/rest/client.h"
 #include "ri_vevizidav/binance/option/rest/client.h"
 #include "ri_vevizidav/binance/spot/rest/client.h"
-#include "ri_vevizidav/binance/ws/private/unified_position_listener.h"
+#include "ri_vevizidav/binance/spotmargin/rest/client.h"
+#include "ri_vevizidav/binance/ws/private/unified_listener.h"
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
 #include "ri_vevizidav/client/market_arm.h"
@@ -34,7 +35,7 @@ RestArm market_client(zq_core::domain::Exchange exchange) {
         case Exchange::BinanceLinear: return &create_with_key<binance::linear::rest::Client>;
         case Exchange::BinanceInverse: return &create_with_key<binance::inverse::rest::Client>;
         case Exchange::BinanceSpot: return &create_with_key<binance::spot::rest::SpotClient>;
-        case Exchange::BinanceSpotMargin: return &create_with_key<binance::spot::rest::MarginClient>;
+        case Exchange::BinanceSpotMargin: return &create_with_key<binance::spotmargin::rest::Client>;
         case Exchange::BinanceOption: return &create_with_key<binance::option::rest::Client>;
         default: return nullptr;
     }

@@ -7,6 +7,7 @@
 #include "ri_vevizidav/bybit/option/rest/client.h"
 #include "ri_vevizidav/bybit/spot/rest/client.h"
 #include "ri_vevizidav/bybit/spotmargin/rest/client.h"
+#include "ri_vevizidav/bybit/ws/private/order_listener.h"
 #include "ri_vevizidav/bybit/ws/private/unified_listener.h"
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
@@ -20,6 +21,11 @@ namespace bybit_private = bybit::ws::private_;
 
 using BybitPositionListener = PositionListenerAdapter<bybit_private::Client, &bybit_private::start_position_stream>;
 using BybitWalletListener = WalletListenerAdapter<bybit_private::Client, &bybit_private::start_wallet_stream>;
+using BybitOrderListener =
+    OrderUpdateListenerAdapter<bybit_private::OrderStreamClient, &bybit_private::start_order_update_stream>;
+
+// How long an order stream's opening may take, its login and subscription answered included.
+constexpr std::chrono::seconds order_stream_connect_limit{10};
 
 const bybit_private::PrivateMarket* market_of(zq_core::domain::Exchange exchange) {
     switch (exchange) {
@@ -44,21 +50,31 @@ RestArm market_client(zq_core::domain::Exchange exchange) {
     }
 }
 
-template <class Listener, class Interface>
-ListenerResult<Interface> create(ListenerArgs args) {
+// The position and wallet listeners' client (no order stream context).
+boost::asio::awaitable<std::expected<bybit_private::Client, WsError>> open_listener_stream(
+    const bybit_private::PrivateMarket& market, bybit_private::StreamSettings settings, std::string api_key,
+    std::string api_secret, std::optional<std::string> client_id, zq_core::domain::Environment environment,
+    zq_core::domain::SharedCache cache, zq_core::domain::OrderStreamContext) {
+    return bybit_private::Client::create(market, std::move(settings), std::move(api_key), std::move(api_secret),
+                                         std::move(client_id), environment, std::move(cache));
+}
+
+// `open`: the listeners' client or the order stream's.
+template <class Listener, class Interface, auto open = &open_listener_stream>
+ListenerResult<Interface> create(ListenerArgs args, platform::net::ws::ConnectOptions connect_options = {}) {
     const auto* market = market_of(args.credentials.exchange());
     if (market == nullptr) {
         co_return std::unexpected(WsError(zq_core::domain::GeneralError(
             platform::text::debug(args.credentials.exchange()) + " has no Bybit private stream")));
     }
-    bybit_private::StreamSettings settings{
-        args.retry_config, std::move(args.reconnect_config), std::move(args.heartbeat_config), {}};
+    bybit_private::StreamSettings settings{args.retry_config, std::move(args.reconnect_config),
+                                           std::move(args.heartbeat_config), std::move(connect_options)};
     auto key = args.credentials.api_key();
     auto secret = args.credentials.api_secret();
     const auto environment = args.credentials.environment();
     auto client =
-        co_await bybit_private::Client::create(*market, std::move(settings), std::move(key), std::move(secret),
-                                               std::move(args.client_id), environment, std::move(args.cache));
+        co_await open(*market, std::move(settings), std::move(key), std::move(secret), std::move(args.client_id),
+                      environment, std::move(args.cache), std::move(args.order_stream));
     if (!client) co_return std::unexpected(std::move(client.error()));
     co_return std::make_unique<Listener>(std::move(*client));
 }
@@ -78,6 +94,13 @@ ListenerResult<UnifiedPositionListener> create_bybit_position_listener(ListenerA
 
 ListenerResult<UnifiedWalletListener> create_bybit_wallet_listener(ListenerArgs args) {
     return create<BybitWalletListener, UnifiedWalletListener>(std::move(args));
+}
+
+ListenerResult<UnifiedOrderUpdateListener> create_bybit_order_update_listener(ListenerArgs args) {
+    platform::net::ws::ConnectOptions limits;
+    limits.connect_timeout = order_stream_connect_limit;
+    return create<BybitOrderListener, UnifiedOrderUpdateListener, &bybit_private::open_order_stream>(std::move(args),
+                                                                                                     std::move(limits));
 }
 
 }  // namespace ri_vevizidav::client

@@ -20,6 +20,7 @@
 #include "zq_core/client/ws/retry_config.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/credentials.h"
+#include "zq_core/domain/order_stream_context.h"
 #include "zq_core/domain/general_error.h"
 
 namespace ri_vevizidav::client {
@@ -40,17 +41,21 @@ struct ListenerArgs {
     zq_core::client::ws::WsReconnectConfig reconnect_config;
     std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config;
     zq_core::domain::SharedCache cache;
+    // The order stream's only: what its consumer lends the reading of records.
+    zq_core::domain::OrderStreamContext order_stream;
 };
 
 template <class Listener>
 using ListenerArm = ListenerResult<Listener> (*)(ListenerArgs args);
 
-// Bybit (bybit.cpp): every market's REST client; the private client of spot, linear, inverse and option.
+// Bybit (bybit.cpp): every market's REST client; the private client of spot, linear, inverse and option, and their
+// order stream.
 RestResult create_bybit_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                     zq_core::domain::SharedCache cache,
                                     zq_core::client::rest::MarketClientSettings settings);
 ListenerResult<UnifiedPositionListener> create_bybit_position_listener(ListenerArgs args);
 ListenerResult<UnifiedWalletListener> create_bybit_wallet_listener(ListenerArgs args);
+ListenerResult<UnifiedOrderUpdateListener> create_bybit_order_update_listener(ListenerArgs args);
 
 // Binance (binance.cpp): every market's REST client; the user-data stream client of the derivatives markets.
 RestResult create_binance_rest_client(zq_core::domain::ExchangeCredentials credentials,

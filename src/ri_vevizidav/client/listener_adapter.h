@@ -47,4 +47,11 @@ public:
     }
 };
 
+template <class Client, OrderUpdateStart (*start)(const Client&)>
+class OrderUpdateListenerAdapter final : public ListenerOver<UnifiedOrderUpdateListener, Client> {
+public:
+    using ListenerOver<UnifiedOrderUpdateListener, Client>::ListenerOver;
+    OrderUpdateStart unified_order_update_listener() const override { return start(this->client_); }
+};
+
 }  // namespace ri_vevizidav::client

@@ -2,6 +2,7 @@
 
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/factory_arm.h"
+#include "platform/text/display.h"
 
 namespace ri_vevizidav::client {
 
@@ -57,6 +58,16 @@ Arm<ListenerArm<UnifiedWalletListener>> wallet_arm(Exchange exchange) {
     }
 }
 
+Arm<ListenerArm<UnifiedOrderUpdateListener>> order_arm(Exchange exchange) {
+    switch (exchange) {
+        case Exchange::BybitSpot:
+        case Exchange::BybitLinear:
+        case Exchange::BybitInverse:
+        case Exchange::BybitOption: return &create_bybit_order_update_listener;
+        default: return std::unexpected(platform::text::display(exchange) + " is not supported at the moment");
+    }
+}
+
 template <class Listener>
 ListenerResult<Listener> create(ListenerArgs args, Arm<ListenerArm<Listener>> (*table)(Exchange)) {
     const auto arm = table(args.credentials.exchange());
@@ -83,5 +94,18 @@ ListenerResult<UnifiedWalletListener> create_wallet_listener(
                                           std::move(reconnect_config), std::move(heartbeat_config), std::move(cache)},
                                          &wallet_arm);
 }
+
+ListenerResult<UnifiedOrderUpdateListener> create_order_update_listener(
+    zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id,
+    zq_core::client::ws::WsRetryConfig retry_config, zq_core::client::ws::WsReconnectConfig reconnect_config,
+    std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config, zq_core::domain::SharedCache cache,
+    zq_core::domain::OrderStreamContext context) {
+    return create<UnifiedOrderUpdateListener>(
+        {std::move(credentials), std::move(client_id), retry_config, std::move(reconnect_config),
+         std::move(heartbeat_config), std::move(cache), std::move(context)},
+        &order_arm);
+}
+
+bool has_order_update_listener(Exchange exchange) { return order_arm(exchange).has_value(); }
 
 }  // namespace ri_vevizidav::client

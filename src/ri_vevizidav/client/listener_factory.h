@@ -28,6 +28,7 @@
 #include "zq_core/client/ws/ws_error.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/credentials.h"
+#include "zq_core/domain/order_stream_context.h"
 
 namespace ri_vevizidav::client {
 
@@ -40,6 +41,19 @@ ListenerResult<UnifiedPositionListener> create_position_listener(
     zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id,
     zq_core::client::ws::WsRetryConfig retry_config, zq_core::client::ws::WsReconnectConfig reconnect_config,
     std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config, zq_core::domain::SharedCache cache);
+
+// The account's order stream: Bybit spot, linear, inverse and option ("<Market> is not supported at the moment"
+// for the others, nothing connected). The first connection is made and subscribed with the settings given; its
+// refusal fails the call. `context`: what the consumer lends the reading of records (its log target, the market's
+// symbols when it holds them, its own symbols).
+ListenerResult<UnifiedOrderUpdateListener> create_order_update_listener(
+    zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id,
+    zq_core::client::ws::WsRetryConfig retry_config, zq_core::client::ws::WsReconnectConfig reconnect_config,
+    std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config, zq_core::domain::SharedCache cache,
+    zq_core::domain::OrderStreamContext context = {});
+
+// Whether the market has an order stream.
+bool has_order_update_listener(zq_core::domain::Exchange exchange);
 
 ListenerResult<UnifiedWalletListener> create_wallet_listener(
     zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id,

@@ -9,7 +9,7 @@
 #include "ri_vevizidav/okx/option/rest/client.h"
 #include "ri_vevizidav/okx/spot/rest/client.h"
 #include "ri_vevizidav/okx/spotmargin/rest/client.h"
-#include "ri_vevizidav/okx/ws/private/unified_position_listener.h"
+#include "ri_vevizidav/okx/ws/private/unified_listener.h"
 
 namespace ri_vevizidav::client {
 

@@ -4,7 +4,8 @@
 // after the head every unified client shares (unified_client.h), the operation that starts the stream. It
 // completes with the receiving end of a new channel of lists (positions or balances), or fails with the market
 // listener's own error. A receive that reports the channel closed means the listener has ended; dropping the
-// receiver stops it. The listener object may be dropped once the start has returned: delivery goes on.
+// receiver stops it. The listener object may be dropped once the start has returned: delivery goes on. The order
+// stream's items are batches of order updates instead of lists.
 
 #include <expected>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "ri_vevizidav/client/unified_client.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/unified_account.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::client {
 
@@ -33,6 +35,16 @@ public:
     virtual ListenerStart<zq_core::domain::UnifiedBalance> unified_wallet_listener() const = 0;
 };
 
+// The account's order stream: each item holds the updates of one push, or marks that the stream was down and is
+// subscribed again (zq_core/domain/unified_order.h).
+using OrderUpdateReceiver = platform::async::QueueReceiver<zq_core::domain::UnifiedOrderUpdates>;
+using OrderUpdateStart = boost::asio::awaitable<std::expected<OrderUpdateReceiver, zq_core::domain::GeneralError>>;
+
+class UnifiedOrderUpdateListener : public UnifiedClient {
+public:
+    virtual OrderUpdateStart unified_order_update_listener() const = 0;
+};
+
 }  // namespace ri_vevizidav::client
 
 template <>
@@ -43,4 +55,11 @@ struct platform::text::Debug<ri_vevizidav::client::UnifiedPositionListener> {
 template <>
 struct platform::text::Debug<ri_vevizidav::client::UnifiedWalletListener> {
     static void write(std::string& out, const ri_vevizidav::client::UnifiedWalletListener& c) { c.write_debug(out); }
+};
+
+template <>
+struct platform::text::Debug<ri_vevizidav::client::UnifiedOrderUpdateListener> {
+    static void write(std::string& out, const ri_vevizidav::client::UnifiedOrderUpdateListener& c) {
+        c.write_debug(out);
+    }
 };

@@ -4,9 +4,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/text/datetime.h"
 #include "platform/text/debug.h"
+#include "platform/text/debug_containers.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/order_id.h"
@@ -71,6 +73,16 @@ struct UnifiedOrderUpdate {
     bool is_hedge_mode = false;
 
     friend bool operator==(const UnifiedOrderUpdate&, const UnifiedOrderUpdate&) = default;
+};
+
+// What an account's order stream delivers at a time: the updates of one push, in order, or, with `resumed`, the
+// mark that the stream was down and is subscribed again (its pushes of that time are lost for good: what changed
+// meanwhile must be asked over REST).
+struct UnifiedOrderUpdates {
+    std::vector<UnifiedOrderUpdate> updates;
+    bool resumed = false;
+
+    friend bool operator==(const UnifiedOrderUpdates&, const UnifiedOrderUpdates&) = default;
 };
 
 // The result of placing or cancelling through a trader; `orig` is the exchange's raw result.
@@ -158,6 +170,13 @@ struct platform::text::Debug<zq_core::domain::UnifiedOrderUpdate> {
             .field("is_reduce_only", u.is_reduce_only)
             .field("is_hedge_mode", u.is_hedge_mode)
             .finish();
+    }
+};
+
+template <>
+struct platform::text::Debug<zq_core::domain::UnifiedOrderUpdates> {
+    static void write(std::string& out, const zq_core::domain::UnifiedOrderUpdates& u) {
+        DebugStruct(out, "UnifiedOrderUpdates").field("updates", u.updates).field("resumed", u.resumed).finish();
     }
 };
 

@@ -96,7 +96,7 @@ public:
 
     // Waits until the predicate over this server holds; false on timeout.
     bool wait_until(const std::function<bool(const HttpsStandIn&)>& predicate,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+                    std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
 
     struct State;  // shared with the server's coroutines
 

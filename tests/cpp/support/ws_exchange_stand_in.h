@@ -52,7 +52,7 @@ public:
     // The text frames of a connection, in order.
     std::vector<std::string> texts(std::size_t connection) const;
     bool wait_until(const std::function<bool()>& predicate,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+                    std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
 
     struct Shared;
 

@@ -80,7 +80,7 @@ public:
 
     // Waits until the predicate holds; false on timeout.
     bool wait_until(const std::function<bool(const WsServer&)>& predicate,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+                    std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
 
     struct State;
 

@@ -17,15 +17,19 @@
 // requests that account has made on the path. A line "drop <api key>" drops that account's stream connections and
 // refuses every new one (503) until a line "accept"; "ok" answers both. A line "fault <path>
 // <drop|late|bad-gateway|truncated|not-json>" makes the next request on the path be served as usual and its answer
-// go wrong on the way back; "ok" answers it.
+// go wrong on the way back; "ok" answers it. A line "fills <api key> <n>" pushes n fills of BTCUSDT orders to that
+// account, 2 ms apart, each with the wall-clock time of its push in nanoseconds since the epoch as its client
+// order id (a receiver tells from it how long the push took to reach it); "ok" answers it.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "support/bybit_stand_in.h"
@@ -76,10 +80,21 @@ int main(int argc, char** argv) {
     }
     const auto position = support::read_fixture("bybit/v5/ws/private/position.push.json");
     const auto wallet = support::read_fixture("bybit/v5/ws/private/wallet.push.json");
-    if (!position || !wallet) {
-        std::fprintf(stderr, "the position and wallet push fixtures are missing\n");
+    auto fill = support::read_fixture("bybit/v5/ws/private/order.push.json");
+    const auto replace = [](std::string& text, std::string_view from, const std::string& to) {
+        const auto at = text.find(from);
+        if (at == std::string::npos) return false;
+        text.replace(at, from.size(), to);
+        return true;
+    };
+    // The recorded fill of an option order, made a fill of a BTCUSDT order.
+    if (!position || !wallet || !fill ||
+        !replace(*fill, R"("symbol": "ETH-30DEC22-1400-C")", R"("symbol": "BTCUSDT")") ||
+        !replace(*fill, R"("category": "option")", R"("category": "linear")")) {
+        std::fprintf(stderr, "the order, position and wallet push fixtures are missing\n");
         return 2;
     }
+    std::size_t fills_pushed = 0;
     support::TestCa ca;
     support::BybitPrivateStandIn stream(ca, api_key, api_secret);
     stream.default_plan(stream_plan);
@@ -141,6 +156,20 @@ int main(int argc, char** argv) {
             const auto fault = faults.find(amount);
             if (fault == faults.end()) continue;  // never answered: the caller's wait fails naming the fault
             rest.fault_next(key, fault->second);
+            answer_ok();
+            continue;
+        }
+        if (std::sscanf(line.c_str(), "fills %255s %63s", key, amount) == 2) {
+            for (int i = 0; i < std::atoi(amount); ++i) {
+                std::string message = *fill;
+                replace(message, R"("orderId": "5cf98598-39a7-459e-97bf-76ca765ee020")",
+                        R"("orderId": "fill-)" + std::to_string(++fills_pushed) + "\"");
+                const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::chrono::system_clock::now().time_since_epoch());
+                replace(message, R"("orderLinkId": "")", "\"orderLinkId\": \"" + std::to_string(now.count()) + "\"");
+                stream.publish("order", message, key);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
             answer_ok();
             continue;
         }

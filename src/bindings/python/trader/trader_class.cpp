@@ -51,7 +51,7 @@ struct Guarded {
 template <class Receiver>
 using SharedReceiver = std::shared_ptr<Guarded<Receiver>>;
 
-using OrderReceiver = platform::async::BroadcastReceiver<UnifiedOrderUpdate>;
+using OrderReceiver = kestrelon::trader::EventReceiver<UnifiedOrderUpdate>;
 using PositionReceiver = platform::async::QueueReceiver<kestrelon::trader::PositionBatch>;
 using WalletReceiver = platform::async::QueueReceiver<kestrelon::trader::WalletBatch>;
 

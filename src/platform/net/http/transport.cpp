@@ -3,14 +3,12 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <cstdlib>
-#include <mutex>
 #include <chrono>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 
+#include "platform/net/http/transport_threads.h"
 #include "platform/text/duration.h"
 
 namespace platform::net::http::detail {
@@ -54,26 +52,6 @@ std::string curl_cause(CURLcode code, const char* detail) {
     return text;
 }
 
-// Transports told to stop whose thread is still closing its pool. The process waits for them when it exits
-// (ten seconds at most, ended as soon as the last one is done): closing a pool shuts TLS sessions down, which must
-// not overlap OpenSSL's own clean-up at exit, and on a busy machine closing can take longer than a moment.
-struct Closing {
-    std::mutex mutex;
-    std::condition_variable done;
-    std::size_t count = 0;
-};
-
-Closing& closing() {
-    static auto* instance = new Closing();  // never destroyed: transport threads may outlive static objects
-    return *instance;
-}
-
-void wait_for_closing_transports() {
-    auto& state = closing();
-    std::unique_lock lock(state.mutex);
-    state.done.wait_for(lock, std::chrono::seconds(10), [&] { return state.count == 0; });
-}
-
 }  // namespace
 
 void finish_with(const std::shared_ptr<Transfer>& transfer, HttpError error) {
@@ -90,14 +68,13 @@ void finish_with(const std::shared_ptr<Transfer>& transfer, HttpError error) {
 }
 
 std::shared_ptr<Transport> Transport::start() {
-    // Registered after libcurl's global set-up (and OpenSSL's), so it runs before their clean-up at exit.
-    static std::once_flag at_exit;
-    std::call_once(at_exit, [] { std::atexit(wait_for_closing_transports); });
     std::shared_ptr<Transport> transport(new Transport());
     transport->multi_ = curl_multi_init();
-    // Detached: a client may be dropped on a pool thread, which must never wait for the transport's
-    // last steps (closing its connections, a DNS lookup in progress). The thread keeps the transport.
-    std::thread([transport] { transport->run(); }).detach();
+    // A client may be dropped on a pool thread, which must never wait for the transport's last steps (closing
+    // its connections, a DNS lookup in progress): the thread ends by itself and is joined later.
+    if (transport->multi_ != nullptr && !start_transport_thread(transport)) {
+        curl_multi_cleanup(std::exchange(transport->multi_, nullptr));
+    }
     return transport;
 }
 
@@ -105,12 +82,14 @@ void Transport::stop() {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     stopping_ = true;
-    if (multi_ == nullptr) return;
-    {
-        std::lock_guard count_lock(closing().mutex);
-        ++closing().count;
-    }
-    curl_multi_wakeup(multi_);
+    if (multi_ != nullptr) curl_multi_wakeup(multi_);
+}
+
+void Transport::abandon() {
+    std::lock_guard lock(mutex_);
+    abandoning_ = true;
+    stopping_ = true;
+    if (multi_ != nullptr) curl_multi_wakeup(multi_);
 }
 
 void Transport::add(std::shared_ptr<Transfer> transfer) {
@@ -235,22 +214,26 @@ void Transport::run() {
         curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
     }
 
-    for (auto& [easy, transfer] : active_) {
-        curl_multi_remove_handle(multi_, easy);
-        finish_with(transfer, HttpError(HttpErrorKind::Canceled, transfer->url, "the client is closed"));
-    }
-    active_.clear();
+    bool abandoning = false;
     std::vector<Command> left;
     {
         std::lock_guard lock(mutex_);
-        left.swap(commands_);
+        abandoning = abandoning_;
+        if (!abandoning) left.swap(commands_);
     }
+    for (auto& [easy, transfer] : active_) {
+        curl_multi_remove_handle(multi_, easy);
+        if (!abandoning)
+            finish_with(transfer, HttpError(HttpErrorKind::Canceled, transfer->url, "the client is closed"));
+    }
+    if (!abandoning) active_.clear();
     for (auto& command : left) {
         if (command.add) {
             finish_with(command.transfer,
                         HttpError(HttpErrorKind::Canceled, command.transfer->url, "the client is closed"));
         }
     }
+    left.clear();
     close_pool();
 }
 
@@ -262,14 +245,7 @@ void Transport::close_pool() {
         std::lock_guard lock(mutex_);
         multi = std::exchange(multi_, nullptr);
     }
-    if (multi == nullptr) return;
-    curl_multi_cleanup(multi);
-    auto& state = closing();
-    {
-        std::lock_guard lock(state.mutex);
-        --state.count;
-    }
-    state.done.notify_all();
+    if (multi != nullptr) curl_multi_cleanup(multi);
 }
 
 }  // namespace platform::net::http::detail

@@ -1,7 +1,8 @@
 #pragma once
 
 // Internal: the transport thread of one client. It owns a libcurl multi handle (the client's connection
-// pool) and is the only thread that drives it. The thread is detached: it ends by itself once stopped.
+// pool) and is the only thread that drives it. The thread ends by itself once stopped; it is joined without
+// waiting afterwards, or at exit (transport_threads.h).
 
 #include <curl/curl.h>
 
@@ -16,8 +17,8 @@ namespace platform::net::http::detail {
 
 class Transport {
 public:
-    // Starts the transport thread. The thread holds the transport until it has stopped and released its
-    // connection pool, so stopping never waits for it.
+    // Starts the transport thread. The transport is kept until its thread has ended, so stopping never waits
+    // for it. Once the process is exiting no thread is started and the transport refuses every transfer.
     static std::shared_ptr<Transport> start();
     ~Transport() = default;
     Transport(const Transport&) = delete;
@@ -27,9 +28,15 @@ public:
     // the pool and exit by itself. Never blocks, so it is safe on any thread, pool threads included.
     // Idempotent.
     void stop();
+    // At exit: stops the thread without ending the transfers in flight (nothing may resume their coroutines
+    // any more); they stay with the transport. Their connections are closed with the pool.
+    void abandon();
 
     void add(std::shared_ptr<Transfer> transfer);
     void remove(std::shared_ptr<Transfer> transfer);
+
+    // The transport thread's body.
+    void run();
 
 private:
     Transport() = default;
@@ -39,7 +46,6 @@ private:
         std::shared_ptr<Transfer> transfer;
     };
 
-    void run();
     void close_pool();
     void finish(const std::shared_ptr<Transfer>& transfer, CURLcode code);
     // Ends the transfers whose body stalled beyond their limit; returns how long the next poll may wait.
@@ -51,6 +57,7 @@ private:
     std::mutex mutex_;
     std::vector<Command> commands_;
     bool stopping_ = false;
+    bool abandoning_ = false;
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;  // transport thread only
 };
 

@@ -1,18 +1,14 @@
-// One connection of the HTTP server: reads requests within the limits, routes them, writes the answers.
+// One connection of the HTTP server: its TLS handshake, its requests (detail/request_loop.h) and its closing.
 
-#include <array>
-#include <chrono>
 #include <exception>
-#include <string>
 #include <string_view>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
 #include "platform/log/log.h"
+#include "platform/net/http_server/detail/request_loop.h"
 #include "platform/net/http_server/detail/server_impl.h"
 
 namespace platform::net::http_server::detail {
@@ -21,181 +17,12 @@ namespace {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using platform::async::Awaitable;
 
-static constexpr std::string_view log_target = "platform::net::http_server";
+constexpr std::string_view log_target = "platform::net::http_server";
 
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
-
-// How a request read ended when it produced no request to route.
-enum class ReadEnd { Request, Closed, HeadTooLarge, BodyTooLarge, TimedOut, Malformed };
-
-ReadEnd read_end_of(const beast::error_code& ec) {
-    if (!ec) return ReadEnd::Request;
-    if (ec == http::error::header_limit) return ReadEnd::HeadTooLarge;
-    if (ec == http::error::body_limit) return ReadEnd::BodyTooLarge;
-    if (ec == beast::error::timeout) return ReadEnd::TimedOut;
-    if (ec.category() == http::make_error_code(http::error::bad_method).category() &&
-        ec != http::error::end_of_stream && ec != http::error::partial_message) {
-        return ReadEnd::Malformed;
-    }
-    return ReadEnd::Closed;
-}
-
-// The answer to a read that broke a limit or was malformed; the connection closes after it. A read that timed
-// out has no answer: the stream closed the connection when its time ran out.
-std::optional<ServerResponse> answer_to(ReadEnd end) {
-    switch (end) {
-        case ReadEnd::HeadTooLarge: return ServerResponse::text(431, "Request Header Fields Too Large");
-        case ReadEnd::BodyTooLarge: return ServerResponse::text(413, "Payload Too Large");
-        case ReadEnd::Malformed: return ServerResponse::text(400, "Bad Request");
-        default: return std::nullopt;
-    }
-}
-
-template <class Stream>
-beast::tcp_stream& lowest(Stream& stream) {
-    return beast::get_lowest_layer(stream);
-}
-
-template <class Stream>
-Awaitable<bool> write_response(const HttpServer::Impl& server, Stream& stream, const ServerResponse& answer,
-                               bool keep_alive) {
-    http::response<http::string_body> message;
-    message.version(11);
-    message.result(answer.status);
-    if (!answer.content_type.empty()) message.set(http::field::content_type, answer.content_type);
-    for (const auto& [name, value] : answer.headers) message.insert(name, value);
-    message.body() = answer.body;
-    message.keep_alive(keep_alive);
-    message.prepare_payload();
-    lowest(stream).expires_after(server.limits.write_timeout);
-    auto [ec, written] = co_await http::async_write(stream, message, kNoThrow);
-    co_return !ec;
-}
-
-template <class Stream>
-void close(Stream& stream) {
-    beast::error_code ignored;
-    lowest(stream).socket().shutdown(tcp::socket::shutdown_both, ignored);
-    lowest(stream).socket().close(ignored);
-}
-
-// After refusing a request whose bytes may still be arriving: stops sending, reads and drops what comes for a
-// short while, then closes. Closing at once with unread bytes would reset the connection, and the client could
-// lose the answer already sent.
-template <class Stream>
-Awaitable<void> linger_close(Stream& stream) {
-    beast::error_code ignored;
-    auto& socket = lowest(stream).socket();
-    socket.shutdown(tcp::socket::shutdown_send, ignored);
-    lowest(stream).expires_after(std::chrono::seconds(1));
-    std::array<char, 4096> scratch;
-    for (std::size_t drained = 0; drained < 1024 * 1024;) {
-        auto [ec, read] = co_await lowest(stream).async_read_some(asio::buffer(scratch), kNoThrow);
-        if (ec) break;
-        drained += read;
-    }
-    close(stream);
-}
-
-ServerRequest request_of(http::request<http::string_body>&& message) {
-    ServerRequest request;
-    request.method = std::string(message.method_string());
-    const std::string_view target = message.target();
-    const auto query_at = target.find('?');
-    request.path = std::string(target.substr(0, query_at));
-    if (query_at != std::string_view::npos) request.query = std::string(target.substr(query_at + 1));
-    request.headers.reserve(std::distance(message.begin(), message.end()));
-    for (const auto& field : message) request.headers.emplace_back(field.name_string(), field.value());
-    request.body = std::move(message.body());
-    return request;
-}
-
-void trace(std::string_view method, std::string_view path, std::uint16_t status,
-           std::chrono::steady_clock::time_point started) {
-    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
-    KN_LOG_DEBUG(log_target, "request served")
-        .field_display("method", method)
-        .field_display("path", path)
-        .field_display("status", status)
-        .field_display("duration_us", took.count());
-}
-
-// Waits up to `limit` for the next byte of a kept-alive connection; false when none came.
-template <class Stream>
-Awaitable<bool> next_request_begins(Stream& stream, beast::flat_buffer& buffer, std::chrono::milliseconds limit) {
-    if (buffer.size() > 0) co_return true;
-    lowest(stream).expires_after(limit);
-    auto [ec, read] = co_await stream.async_read_some(buffer.prepare(512), kNoThrow);
-    if (ec) co_return false;
-    buffer.commit(read);
-    co_return true;
-}
-
-// `id` is the connection's entry in the server's table: idle between requests, so it may be closed to make room
-// then; from the first byte of a request on, the request's own deadlines bound it.
-template <class Stream>
-Awaitable<void> serve_requests(HttpServer::Impl& server, std::uint64_t id, Stream& stream) {
-    const ServerLimits& limits = server.limits;
-    beast::flat_buffer buffer;
-    for (bool first = true;; first = false) {
-        if (!first) {
-            server.connections.idle(id);
-            if (!co_await next_request_begins(stream, buffer, limits.idle_timeout)) co_return;
-            server.connections.busy(id);
-        }
-
-        http::request_parser<http::string_body> parser;
-        parser.header_limit(static_cast<std::uint32_t>(limits.max_head_bytes));
-        parser.body_limit(limits.max_body_bytes);
-        lowest(stream).expires_after(limits.head_timeout);
-        auto [head_error, head_read] = co_await http::async_read_header(stream, buffer, parser, kNoThrow);
-        const auto started = std::chrono::steady_clock::now();
-        ReadEnd end = read_end_of(head_error);
-        if (end == ReadEnd::Request && parser.content_length() && *parser.content_length() > limits.max_body_bytes) {
-            end = ReadEnd::BodyTooLarge;
-        }
-        if (end == ReadEnd::Request && !parser.is_done()) {
-            lowest(stream).expires_after(limits.body_timeout);
-            auto [body_error, body_read] = co_await http::async_read(stream, buffer, parser, kNoThrow);
-            end = read_end_of(body_error);
-        }
-        if (end != ReadEnd::Request) {
-            if (auto answer = answer_to(end)) {
-                const std::string path = parser.is_header_done() ? request_of(parser.release()).path : "";
-                co_await write_response(server, stream, *answer, false);
-                trace("", path, answer->status, started);
-                co_await linger_close(stream);
-            }
-            co_return;
-        }
-
-        const bool keep_alive = parser.get().keep_alive();
-        ServerRequest request = request_of(parser.release());
-        const std::string method = request.method;
-        const std::string path = request.path;
-        ServerResponse answer;
-        bool failed = false;
-        try {
-            answer = co_await server.router.handle(std::move(request));
-        } catch (const boost::system::system_error& error) {
-            if (error.code() == asio::error::operation_aborted) throw;  // the server is stopping
-            failed = true;
-        } catch (const std::exception&) {
-            failed = true;
-        }
-        if (failed) {
-            KN_LOG_ERROR(log_target, "A request handler failed").field_display("path", path);
-            answer = ServerResponse::text(500, "Internal Server Error");
-        }
-        const bool written = co_await write_response(server, stream, answer, keep_alive && !failed);
-        trace(method, path, answer.status, started);
-        if (!written || !keep_alive || failed) co_return;
-    }
-}
 
 }  // namespace
 
@@ -208,17 +35,17 @@ Awaitable<void> serve_connection(std::shared_ptr<HttpServer::Impl> server, tcp::
     } release{server->connections, id};
     try {
         if (!server->tls) {
-            beast::tcp_stream stream(std::move(socket));
+            PlainStream stream(std::move(socket));
             co_await serve_requests(*server, id, stream);
             close(stream);
             co_return;
         }
-        beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), *server->tls);
-        lowest(stream).expires_after(server->limits.tls_handshake_timeout);
+        TlsStream stream(beast::tcp_stream(std::move(socket)), *server->tls);
+        beast::get_lowest_layer(stream).expires_after(server->limits.tls_handshake_timeout);
         auto [handshake_error] = co_await stream.async_handshake(asio::ssl::stream_base::server, kNoThrow);
         if (!handshake_error) {
             co_await serve_requests(*server, id, stream);
-            lowest(stream).expires_after(server->limits.write_timeout);
+            beast::get_lowest_layer(stream).expires_after(server->limits.write_timeout);
             co_await stream.async_shutdown(kNoThrow);
         }
         close(stream);
@@ -232,7 +59,7 @@ Awaitable<void> serve_connection(std::shared_ptr<HttpServer::Impl> server, tcp::
 
 Awaitable<void> refuse_connection(std::shared_ptr<HttpServer::Impl> server, tcp::socket socket) {
     try {
-        beast::tcp_stream stream(std::move(socket));
+        PlainStream stream(std::move(socket));
         if (!server->tls) {
             co_await write_response(*server, stream, ServerResponse::text(503, "Service Unavailable"), false);
         }

@@ -27,6 +27,7 @@
 #include "ri_vevizidav/binance/signing.h"
 #include "zq_core/client/rest/exchange_client.h"
 #include "zq_core/client/rest/market_connection.h"
+#include "zq_core/client/rest/market_opening.h"
 #include "zq_core/client/rest/rest_response.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
@@ -82,11 +83,7 @@ private:
 // (zq_core/client/rest/market_opening.h): the client id `client_id` or the market's default
 // ("binance-linear_contract"), the host the settings' or the environment's, the receive window `recv_window` or
 // 5000 ms (kept, never sent). The secret becomes the prepared signing key and is wiped before anything is checked.
-struct OpenedConnection {
-    Connection connection;
-    std::string client_id;
-    std::string cache_key;
-};
+using OpenedConnection = zq_core::client::rest::OpenedConnection<Connection>;
 Result<OpenedConnection> open_connection(const MarketRow& market, std::string api_key, std::string api_secret,
                                          zq_core::domain::Environment environment, std::optional<std::string> client_id,
                                          std::optional<std::uint64_t> recv_window,

@@ -30,11 +30,7 @@ Task<Info> get_exchange_information(const Connection& connection, std::string_vi
 
 // What a market client is built from: its connection, its id and its exchange information.
 template <class Info>
-struct OpenedMarket {
-    Connection connection;
-    std::string client_id;
-    zq_core::client::rest::LoadedInstruments<Info> instruments;
-};
+using OpenedMarket = zq_core::client::rest::OpenedMarket<Connection, Info>;
 
 // The connection (open_connection) and the exchange information; `convert(const Info&)` gives the unified table.
 template <class Info, class Convert>
@@ -44,16 +40,14 @@ Task<OpenedMarket<Info>> open_market(const MarketRow& market, std::string api_ke
                                      ClientSettings settings, Convert convert) {
     auto opened = open_connection(market, std::move(api_key), std::move(api_secret), environment, std::move(client_id),
                                   recv_window, cache, std::move(settings));
-    if (!opened) co_return std::unexpected(std::move(opened.error()));
-    const Connection& connection = opened->connection;
-    const auto fetch = [&connection, &market] {
-        return get_exchange_information<Info>(connection, market.exchange_info_path);
+    const auto load = [&market, &convert, &cache](const Connection& connection, const std::string& key) {
+        const auto fetch = [&connection, &market] {
+            return get_exchange_information<Info>(connection, market.exchange_info_path);
+        };
+        return zq_core::client::rest::load_instruments<Info>(*cache, key, convert, fetch, market.log_target,
+                                                             zq_core::client::rest::UnconvertibleCache::FetchedAgain);
     };
-    auto instruments = co_await zq_core::client::rest::load_instruments<Info>(
-        *cache, opened->cache_key, std::move(convert), fetch, market.log_target,
-        zq_core::client::rest::UnconvertibleCache::FetchedAgain);
-    if (!instruments) co_return std::unexpected(std::move(instruments.error()));
-    co_return OpenedMarket<Info>{std::move(opened->connection), std::move(opened->client_id), std::move(*instruments)};
+    co_return co_await zq_core::client::rest::load_market<Info>(std::move(opened), load);
 }
 
 }  // namespace ri_vevizidav::binance

@@ -20,6 +20,7 @@
 #include "platform/json/json.h"
 #include "ri_vevizidav/bybit/rest/market.h"
 #include "zq_core/client/rest/market_connection.h"
+#include "zq_core/client/rest/market_opening.h"
 #include "zq_core/client/rest/rest_response.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
@@ -59,11 +60,7 @@ private:
 // (zq_core/client/rest/market_opening.h): the signer with receive window `recv_window` or the market's, the client
 // id `client_id` or the market's default ("bybit-linear_v5"), the host the settings' or the environment's (Demo is
 // refused).
-struct OpenedConnection {
-    Connection connection;
-    std::string client_id;
-    std::string cache_key;
-};
+using OpenedConnection = zq_core::client::rest::OpenedConnection<Connection>;
 Result<OpenedConnection> open_connection(const Market& market, std::string api_key, std::string api_secret,
                                          zq_core::domain::Environment environment, std::optional<std::string> client_id,
                                          std::optional<std::uint64_t> recv_window,

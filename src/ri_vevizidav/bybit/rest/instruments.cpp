@@ -108,10 +108,10 @@ Task<OpenedMarket<List>> open_market(const Market& market, std::string api_key, 
                                      ClientSettings settings) {
     auto opened = open_connection(market, std::move(api_key), std::move(api_secret), environment, std::move(client_id),
                                   recv_window, cache, std::move(settings));
-    if (!opened) co_return std::unexpected(std::move(opened.error()));
-    auto instruments = co_await load_instruments<List>(opened->connection, *cache, opened->cache_key);
-    if (!instruments) co_return std::unexpected(std::move(instruments.error()));
-    co_return OpenedMarket<List>{std::move(opened->connection), std::move(opened->client_id), std::move(*instruments)};
+    const auto load = [&cache](const Connection& connection, const std::string& key) {
+        return load_instruments<List>(connection, *cache, key);
+    };
+    co_return co_await zq_core::client::rest::load_market<List>(std::move(opened), load);
 }
 
 #define KN_BYBIT_INSTRUMENT_LIST(List)                                                             \

@@ -50,11 +50,7 @@ Task<zq_core::client::rest::LoadedInstruments<List>> load_instruments(const Conn
 
 // What a market client is built from: its connection, its id and its instruments.
 template <class List>
-struct OpenedMarket {
-    Connection connection;
-    std::string client_id;
-    zq_core::client::rest::LoadedInstruments<List> instruments;
-};
+using OpenedMarket = zq_core::client::rest::OpenedMarket<Connection, List>;
 
 // The connection (open_connection) and the instrument list (load_instruments).
 template <class List>

@@ -1,12 +1,10 @@
+// The order operations; the account and market ones are in account_operations.cpp, the batches in
+// batch_operations.cpp.
+
 #include "ri_vevizidav/bybit/rest/operations.h"
 
 #include <set>
 
-#include "platform/text/display.h"
-#include "ri_vevizidav/bybit/models/account_conversion.h"
-#include "ri_vevizidav/bybit/models/funding_rate.h"
-#include "ri_vevizidav/bybit/models/position_conversion.h"
-#include "ri_vevizidav/bybit/models/wallet.h"
 #include "ri_vevizidav/bybit/models/page_cursor.h"
 #include "ri_vevizidav/bybit/rest/order_body.h"
 
@@ -16,8 +14,6 @@ namespace json = platform::json;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::UnifiedOrder;
 
-namespace {
-
 json::Value::Object category_body(const Connection& connection) {
     return json::Value::Object{{"category", json::Value(std::string(connection.market().category))}};
 }
@@ -25,8 +21,6 @@ json::Value::Object category_body(const Connection& connection) {
 QueryParams category_query(const Connection& connection) {
     return QueryParams{{"category", std::string(connection.market().category)}};
 }
-
-}  // namespace
 
 template <class Ack>
 Task<models::Response<Ack>> post_order(const Connection& connection, std::string_view path, json::Value::Object body,
@@ -133,104 +127,5 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(const Co
         cursor = result.next_page_cursor;
     }
 }
-
-Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(const Connection& connection,
-                                                                       std::optional<std::string> symbol,
-                                                                       const std::optional<ExtraParams>& extra_params,
-                                                                       const models::SymbolInfoMap& symbols) {
-    QueryParams params = category_query(connection);
-    if (symbol) params["symbol"] = std::move(*symbol);
-    if (extra_params) {
-        for (const char* key : {"baseCoin", "settleCoin", "limit", "cursor"}) {
-            const auto found = extra_params->find(key);
-            if (found != extra_params->end()) params[key] = found->second;
-        }
-    }
-    auto reply = co_await connection.get("/v5/position/list", &params, "get_open_positions", "Get open positions");
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto answer = read_body<models::Response<models::GetPositionResult>>(*reply, "positions");
-    if (!answer) co_return std::unexpected(std::move(answer.error()));
-    std::vector<zq_core::domain::UnifiedPosition> positions;
-    positions.reserve(answer->result.list.size());
-    for (const auto& record : answer->result.list) {
-        auto position = models::to_unified_position(record, connection.market().exchange, symbols);
-        if (!position) co_return std::unexpected(std::move(position.error()));
-        positions.push_back(std::move(*position));
-    }
-    co_return positions;
-}
-
-Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
-    const Connection& connection, const std::optional<std::vector<std::string>>& coins,
-    const std::optional<ExtraParams>& extra_params) {
-    QueryParams params;
-    if (coins && !coins->empty()) {
-        std::string joined;
-        for (const auto& coin : *coins) {
-            if (!joined.empty()) joined.push_back(',');
-            joined.append(coin);
-        }
-        params["coin"] = std::move(joined);
-    }
-    const auto account_type = extra_params ? extra_params->find("account_type") : ExtraParams::const_iterator{};
-    if (!extra_params || account_type == extra_params->end()) {
-        co_return std::unexpected(GeneralError("Account type is required!"));
-    }
-    const std::string& type = account_type->second;
-    const bool classic_spot = type == "SPOT" && connection.market().spot_account;
-    if (type != "UNIFIED" && type != "CONTRACT" && !classic_spot) {
-        co_return std::unexpected(GeneralError("Invalid account type, only UNIFIED or CONTRACT are valid!"));
-    }
-    params["accountType"] = account_type->second;
-    auto reply =
-        co_await connection.get("/v5/account/wallet-balance", &params, "get_account_balance", "Get wallet balance");
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto answer = read_body<models::Response<models::GetBalanceResult>>(*reply, "balance");
-    if (!answer) co_return std::unexpected(std::move(answer.error()));
-    co_return models::to_unified_balance(answer->result, connection.market().exchange);
-}
-
-Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(const Connection& connection, const CurrencyPair& symbol,
-                                                           const models::SymbolInfoMap& symbols) {
-    const auto exchange = connection.market().exchange;
-    std::string description = "Recent Funding rate for '" + platform::text::display(symbol) + "'";
-    QueryParams params = category_query(connection);
-    params["symbol"] = symbol.to_exchange_symbol(exchange);
-    auto reply = co_await connection.get("/v5/market/tickers", &params, "get_funding_rate", std::move(description));
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto answer = read_body<models::Response<models::GetFundingRateResult>>(*reply, "funding rate");
-    if (!answer) co_return std::unexpected(std::move(answer.error()));
-    if (answer->result.list.empty()) {
-        co_return std::unexpected(GeneralError("No funding rate returned for " + symbol.to_symbol()));
-    }
-    co_return models::to_unified_funding_rate(answer->result.list.front(), exchange, symbols);
-}
-
-template <class Info>
-Task<BatchOutcomes<typename decltype(Info::list)::value_type>> send_batch(const Connection& connection,
-                                                                          std::string_view path,
-                                                                          json::Value::Array items,
-                                                                          std::string_view name,
-                                                                          std::string description) {
-    json::Value::Object body = category_body(connection);
-    body["request"] = json::Value(std::move(items));
-    std::optional<HeaderParams> no_headers;
-    auto reply = co_await connection.post(path, json::Value(std::move(body)), std::move(no_headers), name,
-                                          std::move(description));
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto answer = read_body<models::Response<Info>>(*reply, "order");
-    if (!answer) co_return std::unexpected(std::move(answer.error()));
-    co_return models::to_unified_orders(*answer, connection.market().exchange);
-}
-
-#define KN_BYBIT_BATCH(Info)                                                                  \
-    template Task<BatchOutcomes<typename decltype(Info::list)::value_type>> send_batch<Info>( \
-        const Connection&, std::string_view, json::Value::Array, std::string_view, std::string);
-
-KN_BYBIT_BATCH(models::CreateBatchOrderInfo)
-KN_BYBIT_BATCH(models::CancelBatchOrderInfo)
-KN_BYBIT_BATCH(models::ReplaceBatchOrderInfo)
-
-#undef KN_BYBIT_BATCH
 
 }  // namespace ri_vevizidav::bybit::rest

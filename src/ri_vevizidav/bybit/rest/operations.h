@@ -22,6 +22,10 @@ namespace ri_vevizidav::bybit::rest {
 template <class Entry>
 using BatchOutcomes = std::vector<models::BatchOrderOutcome<Entry>>;
 
+// The market's "category", as a body to add to and as query parameters.
+platform::json::Value::Object category_body(const Connection& connection);
+QueryParams category_query(const Connection& connection);
+
 // Open-order paging ends after this many pages at the latest (a misbehaving cursor cannot loop forever).
 inline constexpr std::size_t max_open_order_pages = 100;
 

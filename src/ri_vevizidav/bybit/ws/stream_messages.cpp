@@ -6,15 +6,10 @@
 
 namespace ri_vevizidav::bybit::ws {
 
-namespace {
-constexpr std::string_view login_start = R"({"args":[)";
-constexpr std::string_view login_end = R"(],"op":"auth"})";
-}  // namespace
-
 platform::net::ws::Message login_message(std::string_view api_key, const zq_core::utils::HmacSha256Key& key,
                                          std::uint64_t now_millis, ExpiresForm form) {
     const std::string expires = std::to_string(now_millis + login_validity_millis);
-    std::string text(login_start);
+    std::string text = R"({"args":[)";
     platform::json::write_escaped_string(text, api_key);
     text.push_back(',');
     if (form == ExpiresForm::Text) {
@@ -23,7 +18,7 @@ platform::net::ws::Message login_message(std::string_view api_key, const zq_core
         text.append(expires);
     }
     text.append(",\"").append(key.sign_hex("GET/realtime" + expires)).append("\"");
-    text.append(login_end);
+    text.append(R"(],"op":"auth"})");
     return platform::net::ws::Message::text(std::move(text));
 }
 
@@ -40,10 +35,5 @@ platform::net::ws::Message request_message(std::string_view op, const std::vecto
 }
 
 platform::net::ws::Message ping_message() { return platform::net::ws::Message::text(R"({"op":"ping"})"); }
-
-bool is_login(const platform::net::ws::Message& message) {
-    return message.kind == platform::net::ws::MessageKind::text && message.payload.starts_with(login_start) &&
-           message.payload.ends_with(login_end);
-}
 
 }  // namespace ri_vevizidav::bybit::ws

@@ -34,7 +34,4 @@ platform::net::ws::Message request_message(std::string_view op, const std::vecto
 // {"op":"ping"}
 platform::net::ws::Message ping_message();
 
-// Whether a text message is a login; the logs withhold such a message.
-bool is_login(const platform::net::ws::Message& message);
-
 }  // namespace ri_vevizidav::bybit::ws

@@ -10,41 +10,17 @@
 //     auto address = opened->connection.url("/api/v5/account/balance", nullptr, &lists);
 //     auto reply = co_await opened->connection.get(std::move(*address), "get_account_balance", "Get Balance");
 
-#include <expected>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
-#include <boost/asio/awaitable.hpp>
-
 #include "platform/json/free_value.h"
-#include "ri_vevizidav/okx/endpoints.h"
-#include "ri_vevizidav/okx/error_handler.h"
-#include "ri_vevizidav/okx/headers_builder.h"
-#include "zq_core/client/rest/exchange_client.h"
-#include "zq_core/client/rest/market_client_settings.h"
+#include "ri_vevizidav/okx/rest/market.h"
 #include "zq_core/client/rest/market_connection.h"
+#include "zq_core/client/rest/market_opening.h"
 #include "zq_core/client/rest/rest_response.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
-#include "zq_core/domain/exchange.h"
-#include "zq_core/domain/general_error.h"
-
-namespace ri_vevizidav::okx {
-
-using zq_core::domain::GeneralError;
-template <class T>
-using Result = std::expected<T, GeneralError>;
-template <class T>
-using Task = boost::asio::awaitable<Result<T>>;
-
-using RestClient = zq_core::client::rest::ExchangeClient<ErrorHook, HeadersBuilderOkx>;
-
-// Settings beside the account: transport limits, and a host that replaces the environment's.
-using ClientSettings = zq_core::client::rest::MarketClientSettings;
-
-}  // namespace ri_vevizidav::okx
 
 extern template class zq_core::client::rest::MarketConnection<ri_vevizidav::okx::RestClient>;
 
@@ -52,17 +28,6 @@ namespace ri_vevizidav::okx {
 
 using zq_core::client::rest::request_failure;
 using zq_core::client::rest::RestResponse;
-
-// The market a client serves and where its instruments come from.
-struct MarketSetup {
-    ApiType api_type;
-    zq_core::domain::Exchange exchange;
-    std::string_view inst_type;                    // "instType" of the instrument request
-    std::string_view cache_suffix;                 // the cache key is host + "_" + suffix
-    std::span<const std::string_view> families{};  // one instrument request per family, in order
-    std::string_view target;                       // the client's log target
-    bool logs_instrument_address = false;          // INFO "Base url: <address>" before each instrument request
-};
 
 struct AccountSetup {
     std::string api_key;
@@ -102,11 +67,7 @@ private:
 // construction path (a malformed endpoint-override setting, a missing cache), the client id the account's or the
 // market's default ("okx-linear_contract"), the host the settings' or the environment's; the cache key is the
 // environment's REST host, "_", the market's suffix.
-struct OpenedConnection {
-    Connection connection;
-    std::string client_id;
-    std::string cache_key;
-};
+using OpenedConnection = zq_core::client::rest::OpenedConnection<Connection>;
 Result<OpenedConnection> open_connection(const MarketSetup& market, const zq_core::domain::SharedCache& cache,
                                          AccountSetup account);
 

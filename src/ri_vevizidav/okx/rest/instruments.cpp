@@ -60,12 +60,10 @@ template <class Record>
 Task<OpenedMarket<Record>> open_market(const MarketSetup& market, UnifiedConversion<Record> convert,
                                        zq_core::domain::SharedCache cache, AccountSetup account) {
     auto opened = open_connection(market, cache, std::move(account));
-    if (!opened) co_return std::unexpected(std::move(opened.error()));
-    auto instruments =
-        co_await load_instruments<Record>(opened->connection, market, convert, *cache, opened->cache_key);
-    if (!instruments) co_return std::unexpected(std::move(instruments.error()));
-    co_return OpenedMarket<Record>{std::move(opened->connection), std::move(opened->client_id),
-                                   std::move(*instruments)};
+    const auto load = [&market, convert, &cache](const Connection& connection, const std::string& key) {
+        return load_instruments<Record>(connection, market, convert, *cache, key);
+    };
+    co_return co_await zq_core::client::rest::load_market<models::Response<Record>>(std::move(opened), load);
 }
 
 #define KN_OKX_INSTRUMENT_LIST(Record)                                                                              \

@@ -44,11 +44,7 @@ Task<LoadedInstruments<Record>> load_instruments(const Connection& connection, c
 
 // What a market client is built from: its connection, its id and its instruments.
 template <class Record>
-struct OpenedMarket {
-    Connection connection;
-    std::string client_id;
-    LoadedInstruments<Record> instruments;
-};
+using OpenedMarket = zq_core::client::rest::OpenedMarket<Connection, models::Response<Record>>;
 
 // The connection (open_connection) and the instrument list (load_instruments).
 template <class Record>

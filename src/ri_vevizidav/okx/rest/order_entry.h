@@ -129,10 +129,6 @@ inline constexpr std::span<const ExtraKey> option_order_extras = std::span(order
 inline constexpr std::span<const ExtraKey> spot_order_extras = std::span(order_extras).subspan<2, 9>();
 inline constexpr std::span<const ExtraKey> spot_margin_order_extras = std::span(order_extras).subspan<2>();
 
-inline constexpr OrderPolicy linear_swap_policy{
-    zq_core::domain::Exchange::OkxLinear, "cross",          SizeRule::Contracts, ReduceOnlyForm::Flag,
-    ClientOrderIdRule::Unchecked,         swap_order_extras};
-
 // The instrument id of a pair on the policy's market (BTC-USDT-SWAP for the swaps).
 std::string instrument_id(const zq_core::domain::CurrencyPair& pair, const OrderPolicy& policy);
 // The instrument id of an order: the policy's namer with the order's extra parameters, else the pair's.

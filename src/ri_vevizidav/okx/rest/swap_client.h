@@ -3,8 +3,8 @@
 // What the OKX perpetual-swap clients share, whichever margin they are in: the OKX market client (market_client.h)
 // over the swap instrument list (loaded once when the client is built, through the cache the swap clients of one
 // host share), with amendments, open orders, mark prices and funding rates, in the words of one market's settings
-// (`SwapMarket`). Each market's client (linear::rest::Client, inverse::rest::Client) is a SwapMarketClient of its
-// own settings.
+// (`SwapMarket`, rest/market.h). Each market's client (linear::rest::Client, inverse::rest::Client) is a
+// SwapMarketClient of its own settings.
 //
 // A built client never changes: any number of operations may run on it at once. It must outlive its calls.
 // Every operation fails with a GeneralError: a message alone for what the client refuses itself, or the wrapped
@@ -34,17 +34,6 @@ using okx::Result;
 using okx::Task;
 using ExtraParams = zq_core::domain::ExtraParams;
 using models::SymbolInfoMap;
-
-// Suffix of the cache key under which the swap instrument list is kept (one list for every swap market of a host).
-inline constexpr std::string_view symbol_info_cache_suffix = "symbol_info";
-
-// Where one swap market's client differs from another's.
-struct SwapMarket {
-    MarketSetup setup;  // "SWAP" instruments under symbol_info_cache_suffix
-    const OrderPolicy* policy;
-    // A single order can be amended ("/api/v5/trade/amend-order"); false: replace_order is refused at once.
-    bool single_amendment;
-};
 
 class SwapClient : public MarketClient<models::SymbolInfoResult> {
 public:
@@ -115,6 +104,6 @@ struct platform::text::Debug<ri_vevizidav::okx::swap::SwapClient> {
     }
 };
 
-template <const ri_vevizidav::okx::swap::SwapMarket& Market>
+template <const ri_vevizidav::okx::SwapMarket& Market>
 struct platform::text::Debug<ri_vevizidav::okx::swap::SwapMarketClient<Market>>
     : platform::text::Debug<ri_vevizidav::okx::swap::SwapClient> {};

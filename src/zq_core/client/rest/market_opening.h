@@ -1,6 +1,6 @@
 #pragma once
 
-// The one construction path of every exchange market client, before it loads its instruments:
+// The one construction path of every exchange market client: its connection (steps 1 to 6), then its instruments:
 //
 // 1. a malformed KESTRELON_ENDPOINT_OVERRIDES refuses the client (it would send the requests to the real
 //    exchange), with the setting's error;
@@ -21,6 +21,11 @@
 //     auto opened = open_connection<RestClient>(endpoint, environment, client_id, cache, std::move(builder),
 //                                               std::move(settings));
 //     // opened->connection (market_connection.h), opened->client_id, opened->cache_key
+//
+// 7. the instruments, on the exchange's connection made of the opened one (load_market below):
+//
+//     auto market = co_await load_market<models::InstrumentList>(std::move(opened), load);
+//     // market->connection, market->client_id, market->instruments (instrument_cache.h)
 
 #include <expected>
 #include <optional>
@@ -28,7 +33,10 @@
 #include <string_view>
 #include <utility>
 
+#include <boost/asio/awaitable.hpp>
+
 #include "zq_core/client/rest/endpoint_table.h"
+#include "zq_core/client/rest/instrument_cache.h"
 #include "zq_core/client/rest/market_client_settings.h"
 #include "zq_core/client/rest/market_connection.h"
 #include "zq_core/domain/cache.h"
@@ -47,11 +55,21 @@ struct MarketEndpoint {
     RawResponseLog raw_log;
 };
 
-template <class Rest>
+// What the construction path opened: the connection (the kit's MarketConnection, or the exchange's connection made
+// of it), the client id and the instrument list's cache key.
+template <class Connection>
 struct OpenedConnection {
-    MarketConnection<Rest> connection;
+    Connection connection;
     std::string client_id;
     std::string cache_key;
+};
+
+// What a market client is built from: its connection, its id and its instruments (instrument_cache.h).
+template <class Connection, class Info>
+struct OpenedMarket {
+    Connection connection;
+    std::string client_id;
+    LoadedInstruments<Info> instruments;
 };
 
 namespace detail {
@@ -70,7 +88,7 @@ std::expected<ConnectionPlan, domain::GeneralError> plan_connection(
 }  // namespace detail
 
 template <class Rest, HasEndpointTable Api>
-std::expected<OpenedConnection<Rest>, domain::GeneralError> open_connection(
+std::expected<OpenedConnection<MarketConnection<Rest>>, domain::GeneralError> open_connection(
     const MarketEndpoint<Api>& market, domain::Environment environment, std::optional<std::string> client_id,
     const domain::SharedCache& cache, typename Rest::headers_builder_type builder, MarketClientSettings settings) {
     auto plan = detail::plan_connection(
@@ -80,9 +98,23 @@ std::expected<OpenedConnection<Rest>, domain::GeneralError> open_connection(
     if (!plan) return std::unexpected(std::move(plan.error()));
     typename Rest::error_handler_type handler(false, plan->client_id, market.exchange);
     Rest rest_client(std::move(handler), std::move(builder), std::move(settings.rest));
-    return OpenedConnection<Rest>{
+    return OpenedConnection<MarketConnection<Rest>>{
         MarketConnection<Rest>(std::move(rest_client), std::move(plan->base_url), market.raw_log),
         std::move(plan->client_id), std::move(plan->cache_key)};
+}
+
+// Step 7, after the exchange's own connection is made of the opened one: the market's instruments, loaded by
+// `load(const Connection&, const std::string& cache_key)` (the exchange's loading through instrument_cache.h).
+template <class Info, class Connection, class Load>
+boost::asio::awaitable<std::expected<OpenedMarket<Connection, Info>, domain::GeneralError>> load_market(
+    std::expected<OpenedConnection<Connection>, domain::GeneralError> opened, Load load) {
+    if (!opened) co_return std::unexpected(std::move(opened.error()));
+    const Connection& connection = opened->connection;
+    const std::string& cache_key = opened->cache_key;
+    auto instruments = co_await load(connection, cache_key);
+    if (!instruments) co_return std::unexpected(std::move(instruments.error()));
+    co_return OpenedMarket<Connection, Info>{std::move(opened->connection), std::move(opened->client_id),
+                                             std::move(*instruments)};
 }
 
 }  // namespace zq_core::client::rest

@@ -25,12 +25,10 @@ platform::async::Awaitable<std::expected<platform::net::ws::Connection, WsError>
         co_return std::unexpected(WsError(WsErrorKind::url, address.error()));
     }
     const auto shown = platform::net::ws::shown_address(*address);
-    KN_LOG_DEBUG(log_target, "[{}] Establishing websocket connection with '{}'", args.client_id, shown);
+    const auto& lines = args.builder->log_lines();
+    log_line(lines.connecting, args.client_id, shown, *address);
     auto connection = co_await platform::net::ws::connect(*address, {}, args.options);
-    if (!connection) {
-        KN_LOG_ERROR(log_target, "[{}] (establish) Failed to connect to the websocket server at {}", args.client_id,
-                     shown);
-    }
+    log_line(connection ? lines.connected : lines.connect_failed, args.client_id, shown, *address);
     co_return connection;
 }
 

@@ -8,12 +8,18 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/async/executor.h"
 #include "platform/net/ws/client.h"
 #include "zq_core/client/ws/message_builder.h"
 
 namespace zq_core::client::ws {
+
+// The start of the protocol error's detail that fails an opening whose login (or re-subscription) the exchange
+// refused; the exchange's own text follows.
+inline constexpr std::string_view login_refused_text = "Login refused by the exchange: ";
+inline constexpr std::string_view subscription_refused_text = "Subscription refused by the exchange: ";
 
 // What every opening starts from.
 struct EstablishArgs {

@@ -52,9 +52,8 @@ SharedFn<void()> login_routine(std::string id, platform::async::UnboundedSender<
                          "\"SendError(..)\"");
         }
         for (auto& entry : subscriptions->snapshot()) {
-            if (login.send(WsOutboundMessage::subscription(builder->build_subscribe_message(entry)))) {
-                KN_LOG_INFO(log_target, "[{}] (establish) Sent a subscription message: {}", id,
-                            platform::text::debug(entry));
+            if (login.send(WsOutboundMessage::subscription(builder->build_subscribe_message(entry), entry))) {
+                log_line(builder->log_lines().resubscribing, id, platform::text::debug(entry));
             } else {
                 KN_LOG_ERROR(log_target, "[{}] (establish) Error sending subscription message: {}", id,
                              "\"SendError(..)\"");
@@ -94,8 +93,9 @@ Awaitable<std::expected<std::shared_ptr<WsExchangeClient>, WsExchangeClientError
     platform::async::spawn(ex,
                            detail::writer_task(id, *stream, std::move(outbound_rx), config.builder, close_token, alive),
                            "websocket writer " + id);
-    platform::async::spawn(ex, detail::reader_task(id, *stream, outbound, std::move(inbound), close_token, alive),
-                           "websocket reader " + id);
+    platform::async::spawn(
+        ex, detail::reader_task(id, *stream, outbound, std::move(inbound), config.builder, close_token, alive),
+        "websocket reader " + id);
     if (config.heartbeat_config) {
         platform::async::spawn(
             ex, detail::heartbeat_task(id, outbound, config.builder, *config.heartbeat_config, close_token, alive),

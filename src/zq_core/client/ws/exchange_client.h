@@ -82,6 +82,9 @@ public:
     // the writer has ended.
     bool reconnect() const { return static_cast<bool>(outbound_.send(WsOutboundMessage::reconnect())); }
 
+    // How subscriptions are retried and how long one waits for its answer.
+    const WsRetryConfig& retry_config() const { return retry_config_; }
+
     // Expires once every task of the client has ended.
     [[nodiscard]] std::weak_ptr<const void> tasks() const { return tasks_; }
 

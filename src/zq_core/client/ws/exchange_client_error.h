@@ -63,6 +63,10 @@ public:
     const platform::net::ws::WsError* websocket() const { return std::get_if<platform::net::ws::WsError>(&payload_); }
     // The refused item of `QueueSend`, else null.
     const WsOutboundMessage* refused_item() const { return std::get_if<WsOutboundMessage>(&payload_); }
+    // The exchange's own text of `SubscriptionRefused`, else null.
+    const std::string* refusal() const {
+        return kind_ == Kind::SubscriptionRefused ? &std::get<Texts>(payload_).second : nullptr;
+    }
 
     std::string display() const;
     std::string debug() const;

@@ -16,13 +16,15 @@ platform::async::Awaitable<void> beat_loop(const std::string& id,
                                            const platform::async::UnboundedSender<WsOutboundMessage>& outbound,
                                            const WsMessageBuilder& builder, const HeartbeatConfig& config) {
     const auto period = std::max<std::chrono::nanoseconds>(config.interval, std::chrono::milliseconds(1));
-    platform::async::Interval beats(co_await boost::asio::this_coro::executor, period);
+    const auto first =
+        platform::async::Clock::now() + (builder.heartbeat_at_start() ? std::chrono::nanoseconds(0) : period);
+    platform::async::Interval beats(co_await boost::asio::this_coro::executor, first, period);
     std::weak_ptr<const void> previous;
     for (;;) {
         co_await beats.tick();
         // An outage or a suspended process must not pile beats up, nor flood the exchange on return.
         if (!previous.expired()) continue;
-        if (!outbound.send(WsOutboundMessage::heartbeat(Message::ping()))) {
+        if (builder.heartbeat_ping_frame() && !outbound.send(WsOutboundMessage::heartbeat(Message::ping()))) {
             KN_LOG_ERROR(log_target, "sending on a closed channel");
             co_return;
         }
@@ -34,6 +36,7 @@ platform::async::Awaitable<void> beat_loop(const std::string& id,
             KN_LOG_WARN(log_target, "[{}]: Failed to send heartbeat message: \"SendError(..)\"", id);
             co_return;
         }
+        log_line(builder.log_lines().heartbeat_queued, id);
     }
 }
 

@@ -15,6 +15,8 @@
 
 namespace zq_core::client::ws {
 
+struct StreamLines;  // stream_lines.h
+
 // A builder's answer to "does this received message confirm this entry?".
 struct Confirmation {
     enum class Kind : std::uint8_t { Confirmed, Refused, Skipped };
@@ -56,6 +58,17 @@ public:
     // refusal fails that opening, which the reconnect policy then retries. The default waits for nothing.
     virtual bool awaits_login_answer() const { return false; }
     virtual Confirmation confirms_login(const platform::net::ws::Message& message) const;
+    // Exchanges whose stream counts as connected only once its subscriptions are answered: when true, every new
+    // connection's re-subscriptions must each be confirmed (`confirms_subscription`, within the opening's connect
+    // limit) before it is handed over; a refusal fails that opening like a refused login. What was read meanwhile
+    // (the answers too, the login's included) reaches the receivers first. The default waits for nothing.
+    virtual bool awaits_subscription_answers() const { return false; }
+    // Whether every heartbeat starts with an empty Ping frame before the exchange's own ping message.
+    virtual bool heartbeat_ping_frame() const { return true; }
+    // Whether the first heartbeat goes out as the stream starts; otherwise one interval later.
+    virtual bool heartbeat_at_start() const { return true; }
+    // The lines the stream's mechanics log (stream_lines.h); the default is the framework's own.
+    virtual const StreamLines& log_lines() const;
 
     // How a (un)subscription message shows in the logs; a builder whose subscriptions carry a signature
     // withholds it here. The default shows the message's text.

@@ -35,6 +35,11 @@ std::string message_display(const Message& message) {
     return payload_display(message.payload);
 }
 
+std::string close_display(const Message& message) {
+    if (message.close_code == 0) return "No reason";
+    return message.close_reason + " (" + std::to_string(message.close_code) + ")";
+}
+
 std::string heartbeat_display(const Message& message) {
     switch (message.kind) {
         case MessageKind::ping: return "Ping frame";

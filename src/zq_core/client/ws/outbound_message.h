@@ -10,6 +10,7 @@
 
 #include "platform/net/ws/message.h"
 #include "platform/text/debug.h"
+#include "zq_core/domain/subscription_message.h"
 
 namespace zq_core::client::ws {
 
@@ -21,12 +22,16 @@ struct WsOutboundMessage {
     // Held until the writer has taken the item: a producer keeping a weak reference learns whether its item is
     // still queued (the heartbeat skips a beat while its previous one waits).
     std::shared_ptr<const void> receipt;
+    // The entry a subscription or unsubscription is sent for (its confirmation is read against it).
+    domain::SubscriptionMessage entry;
 
     static WsOutboundMessage heartbeat(platform::net::ws::Message m) { return {Kind::Heartbeat, std::move(m)}; }
     static WsOutboundMessage authentication(platform::net::ws::Message m) {
         return {Kind::Authentication, std::move(m)};
     }
-    static WsOutboundMessage subscription(platform::net::ws::Message m) { return {Kind::Subscription, std::move(m)}; }
+    static WsOutboundMessage subscription(platform::net::ws::Message m, domain::SubscriptionMessage entry = {}) {
+        return {Kind::Subscription, std::move(m), nullptr, std::move(entry)};
+    }
     static WsOutboundMessage unsubscription(platform::net::ws::Message m) {
         return {Kind::Unsubscription, std::move(m)};
     }
@@ -49,6 +54,9 @@ const char* kind_name(WsOutboundMessage::Kind kind);
 // A message as the logs show it: a text's text; a binary payload, a close reason or a control payload as
 // text when it is valid UTF-8, else "Binary Data<length=N>".
 std::string message_display(const platform::net::ws::Message& message);
+
+// A Close frame as the logs show it: "<reason> (<code>)", or "No reason" without a code.
+std::string close_display(const platform::net::ws::Message& message);
 
 // What a sent heartbeat shows: "Ping frame", "Pong frame", a text's text, nothing for other kinds.
 std::string heartbeat_display(const platform::net::ws::Message& message);

@@ -29,9 +29,35 @@ platform::async::Awaitable<void> forward(const std::string& id,
     messages.clear();
 }
 
+// Handles a control frame: an extra empty pong for a ping; a close is a disconnect the next read mends.
+void handle_control(const std::string& id, const Message& message,
+                    const platform::async::UnboundedSender<WsOutboundMessage>& outbound, const StreamLines& lines) {
+    switch (message.kind) {
+        case MessageKind::ping:
+            // The WebSocket layer has answered with an echo already; this empty pong is the exchange's.
+            if (logged(lines.received_ping)) log_line(lines.received_ping, id, message_display(message));
+            if (outbound.send(WsOutboundMessage::heartbeat(Message::pong()))) {
+                log_line(lines.sent_pong, id);
+            } else {
+                KN_LOG_ERROR(log_target,
+                             "[{}] Failed to send pong message to the websocket server: sending on a closed channel",
+                             id);
+            }
+            break;
+        case MessageKind::pong:
+            if (logged(lines.received_pong)) log_line(lines.received_pong, id, message_display(message));
+            break;
+        default:
+            // A server's close is a disconnect: the next read reconnects, logs in and resubscribes.
+            log_line(lines.received_close, id, close_display(message));
+            break;
+    }
+}
+
 platform::async::Awaitable<void> read_loop(const std::string& id, ReconnectingStream& stream,
                                            const platform::async::UnboundedSender<WsOutboundMessage>& outbound,
-                                           platform::async::BackpressuredSender<SharedMessage>& inbound) {
+                                           platform::async::BackpressuredSender<SharedMessage>& inbound,
+                                           const StreamLines& lines) {
     std::vector<ReconnectingStream::Item> items;
     std::vector<SharedMessage> messages;  // to forward, in order
     for (;;) {
@@ -46,32 +72,15 @@ platform::async::Awaitable<void> read_loop(const std::string& id, ReconnectingSt
             }
             auto& message = *item;
             if (message.kind == MessageKind::text || message.kind == MessageKind::binary) {
-                KN_LOG_DEBUG(log_target, "[{}] Received websocket message channel_length: {}, msg: {}", id,
-                             inbound.len() + messages.size(), message_display(message));
+                if (logged(lines.received)) {
+                    log_line(lines.received, id, inbound.len() + messages.size(), message_display(message));
+                }
                 messages.push_back(std::make_shared<const Message>(std::move(message)));
                 continue;
             }
             // A control frame is handled after the messages before it have been forwarded.
             co_await forward(id, inbound, messages);
-            switch (message.kind) {
-                case MessageKind::ping:
-                    // The WebSocket layer has answered with an echo already; this empty pong is the exchange's.
-                    KN_LOG_DEBUG(log_target, "[{}] Received Ping frame", id);
-                    if (outbound.send(WsOutboundMessage::heartbeat(Message::pong()))) {
-                        KN_LOG_DEBUG(log_target, "[{}] Sent a Pong frame", id);
-                    } else {
-                        KN_LOG_ERROR(
-                            log_target,
-                            "[{}] Failed to send pong message to the websocket server: sending on a closed channel",
-                            id);
-                    }
-                    break;
-                case MessageKind::pong: KN_LOG_DEBUG(log_target, "[{}] Received Pong frame", id); break;
-                default:
-                    // A server's close is a disconnect: the next read reconnects, logs in and resubscribes.
-                    KN_LOG_INFO(log_target, "[{}] Received Close frame, closing this websocket connection", id);
-                    break;
-            }
+            handle_control(id, message, outbound, lines);
         }
         co_await forward(id, inbound, messages);
     }
@@ -82,10 +91,11 @@ platform::async::Awaitable<void> read_loop(const std::string& id, ReconnectingSt
 platform::async::Awaitable<void> reader_task(std::string client_id, std::shared_ptr<ReconnectingStream> stream,
                                              platform::async::UnboundedSender<WsOutboundMessage> outbound,
                                              platform::async::BackpressuredSender<SharedMessage> inbound,
+                                             std::shared_ptr<const WsMessageBuilder> builder,
                                              platform::async::StopToken close,
                                              [[maybe_unused]] std::shared_ptr<const void> alive) {
     co_await platform::async::race(platform::async::RaceStart::InOrder, close.wait(),
-                                   read_loop(client_id, *stream, outbound, inbound));
+                                   read_loop(client_id, *stream, outbound, inbound, builder->log_lines()));
 }
 
 }  // namespace zq_core::client::ws::detail

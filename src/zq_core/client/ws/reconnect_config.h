@@ -7,7 +7,8 @@
 //     config.on_connected = SharedFn<void()>([] { ... });
 //
 // After a drop the stream never gives up: once the schedule is used up it goes on trying, each pause double the
-// one before, up to `max_delay`. Only a first connection is bounded by the schedule alone.
+// one before, up to `max_delay` (the shared reconnection backoff, platform/async/backoff.h). Only a first
+// connection is bounded by the schedule alone.
 //
 // The operations are shared, not copied: a copy of the options calls the very same callables (a counting
 // callback counts the calls made through either copy). They may be called from any thread.
@@ -20,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/net/ws/error.h"
 #include "platform/text/debug.h"
 #include "platform/text/debug_containers.h"
 
@@ -62,6 +64,10 @@ struct WsReconnectConfig {
     SharedFn<void()> on_connected{[] {}};
     SharedFn<void()> on_disconnected{[] {}};
     SharedFn<void()> on_connect_failed{[] {}};
+    // After a failed reconnection attempt (a drop's, not the first connection's), once `on_connect_failed` has run:
+    // the attempt's error and the pause before the next one.
+    SharedFn<void(const platform::net::ws::WsError&, std::chrono::nanoseconds)> on_reconnect_failed{
+        [](const platform::net::ws::WsError&, std::chrono::nanoseconds) {}};
 };
 
 // The default options: the backoff above, no early stop, callbacks that do nothing.

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/async/backoff.h"
+#include "platform/async/stall_watch.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
 #include "platform/text/duration.h"
 #include "zq_core/client/ws/client_log.h"
+#include "zq_core/client/ws/stream_lines.h"
 
 namespace zq_core::client::ws {
 
@@ -20,9 +23,9 @@ Awaitable<std::expected<std::shared_ptr<ReconnectingStream>, WsError>> Reconnect
     std::optional<std::chrono::nanoseconds> silence_limit) {
     auto stream =
         std::make_shared<ReconnectingStream>(std::move(args), std::move(policy), std::move(login), silence_limit);
-    auto connection = co_await stream->connect_first();
-    if (!connection) co_return std::unexpected(std::move(connection.error()));
-    stream->install(std::move(*connection));
+    auto opened = co_await stream->connect_first();
+    if (!opened) co_return std::unexpected(std::move(opened.error()));
+    stream->install(std::move(*opened));
     co_return stream;
 }
 
@@ -31,7 +34,7 @@ ReconnectingStream::ReconnectingStream(EstablishArgs args, WsReconnectConfig pol
                                        std::optional<std::chrono::nanoseconds> silence_limit)
     : args_(std::move(args)), policy_(std::move(policy)), login_(std::move(login)), silence_limit_(silence_limit) {}
 
-Awaitable<std::expected<Connection, WsError>> ReconnectingStream::connect_first() {
+Awaitable<std::expected<ReconnectingStream::Opened, WsError>> ReconnectingStream::connect_first() {
     const auto delays = policy_.retry_delays();
     std::size_t next_delay = 0;
     for (;;) {
@@ -43,28 +46,40 @@ Awaitable<std::expected<Connection, WsError>> ReconnectingStream::connect_first(
     }
 }
 
-Awaitable<std::expected<Connection, WsError>> ReconnectingStream::attempt() {
+Awaitable<std::expected<ReconnectingStream::Opened, WsError>> ReconnectingStream::attempt() {
     while (login_.try_recv()) {}  // what a failed attempt left unsent is built anew
     auto connection = co_await WsConnection::open(args_);
-    if (!connection) co_return connection;
+    if (!connection) co_return std::unexpected(std::move(connection.error()));
     policy_.on_connected();
-    auto writer = connection->writer();
+    Opened opened{std::move(*connection), {}};
+    auto writer = opened.connection.writer();
     while (auto item = login_.try_recv()) {
+        log_sending(args_.client_id, *item, *args_.builder);
         auto sent = co_await writer.send(item->message);
         if (!sent) {
-            log_send_failure(args_.client_id, sent.error());
+            log_send_failure(args_.client_id, sent.error(), *args_.builder);
             co_return std::unexpected(std::move(sent.error()));
         }
         log_sent(args_.client_id, *item, *args_.builder);
-        if (item->kind == WsOutboundMessage::Kind::Authentication && args_.builder->awaits_login_answer()) {
-            auto answered = co_await login_answer(*connection);
+        const bool login = item->kind == WsOutboundMessage::Kind::Authentication;
+        const bool subscription = item->kind == WsOutboundMessage::Kind::Subscription;
+        if ((login && args_.builder->awaits_login_answer()) ||
+            (subscription && args_.builder->awaits_subscription_answers())) {
+            // Anything up to the login's answer (the exchange's greeting, say) is not the stream's yet, unless the
+            // builder holds the whole connection for its answers: then all that was read goes first.
+            auto* kept = !login || args_.builder->awaits_subscription_answers() ? &opened.read : nullptr;
+            auto answered = co_await answer(opened.connection, *item, kept);
             if (!answered) co_return std::unexpected(std::move(answered.error()));
         }
     }
-    co_return connection;
+    co_return opened;
 }
 
-Awaitable<std::expected<void, WsError>> ReconnectingStream::login_answer(const Connection& connection) {
+Awaitable<std::expected<void, WsError>> ReconnectingStream::answer(const Connection& connection,
+                                                                   const WsOutboundMessage& item,
+                                                                   std::vector<Message>* kept) {
+    const bool login = item.kind == WsOutboundMessage::Kind::Authentication;
+    const std::string_view what = login ? "login" : "subscription";
     auto reader = connection.reader();
     const auto deadline = platform::async::Clock::now() + args_.options.connect_timeout;
     for (;;) {
@@ -72,31 +87,43 @@ Awaitable<std::expected<void, WsError>> ReconnectingStream::login_answer(const C
             std::max<std::chrono::nanoseconds>(deadline - platform::async::Clock::now(), std::chrono::nanoseconds(0));
         auto received = co_await platform::async::timeout(left, reader.next());
         if (!received) {
-            KN_LOG_ERROR(log_target, "[{}] No answer to the login within {}", args_.client_id,
-                         platform::text::duration_debug(args_.options.connect_timeout));
-            co_return std::unexpected(WsError(platform::net::ws::WsErrorKind::io, "No answer to the login"));
+            log_line(args_.builder->log_lines().no_answer, args_.client_id, what,
+                     platform::text::duration_debug(args_.options.connect_timeout));
+            co_return std::unexpected(
+                WsError(platform::net::ws::WsErrorKind::io, "No answer to the " + std::string(what)));
         }
         if (!*received) co_return std::unexpected(std::move(received->error()));
-        // Anything before the answer (the exchange's greeting, say) is not the stream's yet.
-        const auto answer = args_.builder->confirms_login(**received);
-        switch (answer.kind) {
+        const auto verdict = login ? args_.builder->confirms_login(**received)
+                                   : args_.builder->confirms_subscription(item.entry, **received);
+        if (kept != nullptr) kept->push_back(**received);
+        switch (verdict.kind) {
             case Confirmation::Kind::Confirmed: co_return std::expected<void, WsError>{};
-            case Confirmation::Kind::Refused:
-                KN_LOG_ERROR(log_target, "[{}] Login refused by the exchange: {}", args_.client_id, answer.text);
-                co_return std::unexpected(
-                    WsError(platform::net::ws::WsErrorKind::protocol, "Login refused by the exchange: " + answer.text));
+            case Confirmation::Kind::Refused: {
+                const auto& lines = args_.builder->log_lines();
+                log_line(login ? lines.login_refused : lines.subscription_refused, args_.client_id, verdict.text);
+                const std::string text =
+                    std::string(login ? login_refused_text : subscription_refused_text) + verdict.text;
+                co_return std::unexpected(WsError(platform::net::ws::WsErrorKind::protocol, text));
+            }
             case Confirmation::Kind::Skipped: break;
         }
     }
 }
 
-void ReconnectingStream::install(Connection connection) {
-    auto [reader, writer] = std::move(connection).split();
+void ReconnectingStream::install(Opened opened) {
+    auto [reader, writer] = std::move(opened.connection).split();
     std::lock_guard lock(mutex_);
     current_.reader.emplace(std::move(reader));
     current_.writer.emplace(std::move(writer));
     ++current_.generation;
+    read_first_ = std::move(opened.read);
     connected_ = true;
+}
+
+std::vector<Message> ReconnectingStream::take_read_first(std::uint64_t generation) {
+    std::lock_guard lock(mutex_);
+    if (current_.generation != generation) return {};
+    return std::exchange(read_first_, {});
 }
 
 bool ReconnectingStream::closed() const {
@@ -126,26 +153,28 @@ Awaitable<bool> ReconnectingStream::reconnect(std::uint64_t generation) {
         current_.reader.reset();
         current_.writer.reset();
     }
+    log_line(args_.builder->log_lines().released, args_.client_id);
     policy_.on_disconnected();
     const auto delays = policy_.retry_delays();
-    std::chrono::nanoseconds pause = delays.empty() ? std::chrono::milliseconds(100) : delays.back();
-    for (std::size_t attempts = 0;; ++attempts) {
-        if (attempts < delays.size()) {
-            co_await platform::async::sleep(delays[attempts]);
-        } else {
-            // The schedule is used up: keep trying, ever more patiently, until the client closes.
-            pause = std::min<std::chrono::nanoseconds>(
-                std::max<std::chrono::nanoseconds>(pause * 2, pause + std::chrono::milliseconds(1)), policy_.max_delay);
-            co_await platform::async::sleep(pause);
-        }
+    // Once the schedule is used up: keep trying, ever more patiently, until the client closes.
+    const std::chrono::nanoseconds last = delays.empty() ? std::chrono::milliseconds(100) : delays.back();
+    platform::async::Backoff patience(
+        std::min<std::chrono::nanoseconds>(
+            std::max<std::chrono::nanoseconds>(last * 2, last + std::chrono::milliseconds(1)), policy_.max_delay),
+        policy_.max_delay);
+    std::chrono::nanoseconds pause = delays.empty() ? patience.next_wait() : delays.front();
+    for (std::size_t attempts = 1;; ++attempts) {
+        co_await platform::async::sleep(pause);
         if (closed()) co_return false;
-        auto connection = co_await attempt();
-        if (connection) {
+        auto opened = co_await attempt();
+        if (opened) {
             if (closed()) co_return false;
-            install(std::move(*connection));
+            install(std::move(*opened));
             co_return true;
         }
         policy_.on_connect_failed();
+        pause = attempts < delays.size() ? delays[attempts] : patience.next_wait();
+        policy_.on_reconnect_failed(opened.error(), pause);
     }
 }
 
@@ -158,12 +187,19 @@ Awaitable<bool> ReconnectingStream::next_batch(std::vector<Item>& out) {
         }
         auto now = co_await current();
         if (!now) co_return false;
-        std::optional<platform::async::Clock::time_point> deadline;
-        if (silence_limit_) deadline = platform::async::Clock::now() + *silence_limit_;
-        if (!co_await now->reader->next_batch(out, batch_size, deadline)) {
+        if (auto first = take_read_first(now->generation); !first.empty()) {
+            // What the opening read while it waited for its answers comes first.
+            for (auto& message : first) out.emplace_back(std::move(message));
+            co_return true;
+        }
+        const platform::async::StallWatch watch{silence_limit_.value_or(std::chrono::nanoseconds::zero()), {}};
+        auto reading = watch.read([&now, &out](std::optional<platform::async::Clock::time_point> deadline) {
+            return now->reader->next_batch(out, batch_size, deadline);
+        });
+        if (!co_await std::move(reading)) {
             if (closed()) co_return false;
-            KN_LOG_WARN(log_target, "[{}] Nothing received on the websocket stream for {}, reconnecting",
-                        args_.client_id, platform::text::duration_debug(*silence_limit_));
+            log_line(args_.builder->log_lines().stalled, args_.client_id,
+                     platform::text::duration_debug(*silence_limit_));
             if (!co_await reconnect(now->generation)) co_return false;
             continue;
         }
@@ -175,6 +211,9 @@ Awaitable<bool> ReconnectingStream::next_batch(std::vector<Item>& out) {
         const auto drop = std::find_if(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
                                        &WsConnection::is_receive_disconnect);
         if (drop != out.end()) {
+            if (drop->error().kind() != platform::net::ws::WsErrorKind::closed_normally) {
+                log_line(args_.builder->log_lines().dropped, args_.client_id, drop->error().display());
+            }
             out.erase(drop, out.end());
             dropped_ = now->generation;
         }

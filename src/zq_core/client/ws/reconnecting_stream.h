@@ -8,11 +8,14 @@
 // - After every opening the policy's `on_connected` runs, then the login frames it queued (the login, then the
 //   re-subscriptions) are sent on the new connection before anything else: whatever waited during the outage
 //   goes out after them. A builder that awaits the login's answer holds the re-subscriptions until it has come;
-//   a refused or unanswered login fails the opening.
+//   a refused or unanswered login fails the opening. A builder that awaits the subscriptions' answers holds the
+//   connection until each re-subscription is confirmed (a refusal or no answer fails the opening); what was read
+//   meanwhile, the login's answer included, is read first.
 // - A drop (the connection ends, a disconnect-kind error on either side, a server's Close frame, or, with a
-//   silence limit, nothing at all arriving for that long) starts a fresh schedule; once it is used up the
-//   stream goes on trying with doubling pauses up to `max_delay`. Reads and sends wait meanwhile; a send that
-//   met the drop goes out on the new connection.
+//   silence limit, nothing at all arriving for that long: the shared stall watch) starts a fresh schedule; once it
+//   is used up the stream goes on trying with doubling pauses up to `max_delay`, each failure reported to the
+//   policy's `on_reconnect_failed` with the pause that follows. Reads and sends wait meanwhile; a send that met
+//   the drop goes out on the new connection.
 // - Only `close()` is final: no reconnection afterwards, reads see the end, sends fail with
 //   "IO error: Exhausted from retries".
 
@@ -67,14 +70,22 @@ private:
     platform::async::Awaitable<std::optional<Current>> current();
     // Replaces the connection of `generation` (unless that happened already). False once closed.
     platform::async::Awaitable<bool> reconnect(std::uint64_t generation);
+    // A new connection with the messages read on it before it was handed over.
+    struct Opened {
+        platform::net::ws::Connection connection;
+        std::vector<platform::net::ws::Message> read;
+    };
     // One opening with its login frames.
-    platform::async::Awaitable<std::expected<platform::net::ws::Connection, platform::net::ws::WsError>> attempt();
-    platform::async::Awaitable<std::expected<platform::net::ws::Connection, platform::net::ws::WsError>>
-    connect_first();
-    // Reads the new connection until the builder accepts or refuses a message as the login's answer.
-    platform::async::Awaitable<std::expected<void, platform::net::ws::WsError>> login_answer(
-        const platform::net::ws::Connection& connection);
-    void install(platform::net::ws::Connection connection);
+    platform::async::Awaitable<std::expected<Opened, platform::net::ws::WsError>> attempt();
+    platform::async::Awaitable<std::expected<Opened, platform::net::ws::WsError>> connect_first();
+    // Reads the new connection until the builder accepts or refuses a message as the answer to `item` (the login or
+    // a re-subscription); what was read before it, and the answer, go to `kept` when one is given.
+    platform::async::Awaitable<std::expected<void, platform::net::ws::WsError>> answer(
+        const platform::net::ws::Connection& connection, const WsOutboundMessage& item,
+        std::vector<platform::net::ws::Message>* kept);
+    void install(Opened opened);
+    // The messages read on connection `generation` before it was handed over, once.
+    std::vector<platform::net::ws::Message> take_read_first(std::uint64_t generation);
     bool closed() const;
 
     const EstablishArgs args_;
@@ -88,6 +99,7 @@ private:
 
     mutable std::mutex mutex_;
     Current current_;
+    std::vector<platform::net::ws::Message> read_first_;  // of current_'s connection
     bool connected_ = false;
     bool closed_ = false;
 };

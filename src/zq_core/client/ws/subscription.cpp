@@ -43,26 +43,27 @@ Awaitable<Result> WsExchangeClient::change(std::vector<domain::SubscriptionMessa
         auto outcome = co_await platform::async::race(platform::async::RaceStart::InOrder,
                                                       send_until_confirmed(entry, item, receiver, direction),
                                                       platform::async::sleep(retry_config_.timeout));
+        const auto& lines = builder_->log_lines();
         if (outcome.index() == 1) {
-            KN_LOG_WARN(log_target, "[{}]: Timeout when {} topic '{}'.", client_id,
-                        subscribing ? "subscribing to" : "unsubscribing from", entry.topic);
+            log_line(lines.topic_timeout, client_id, subscribing ? "subscribing to" : "unsubscribing from",
+                     entry.topic);
             co_return std::unexpected(WsExchangeClientError::subscription_timeout(
                 platform::text::duration_debug(retry_config_.timeout), entry.topic));
         }
         auto& answer = std::get<0>(outcome);
         if (!answer) {
-            if (answer.error().kind() == WsExchangeClientError::Kind::SubscriptionRefused) {
-                KN_LOG_WARN(log_target, "[{}]: {}", client_id, answer.error().display());
+            if (const auto* refusal = answer.error().refusal()) {
+                log_line(lines.topic_refused, client_id, answer.error().display(), *refusal);
             }
             co_return std::unexpected(std::move(answer.error()));
         }
         // Recorded only once the confirmation has won: a timed-out or cancelled entry never is.
         if (subscribing) {
             subscriptions->insert(entry);
-            KN_LOG_INFO(log_target, "[{}]: Successfully subscribed to topic '{}'.", client_id, entry.topic);
+            log_line(lines.subscribed, client_id, entry.topic);
         } else {
             subscriptions->erase(entry);
-            KN_LOG_INFO(log_target, "[{}]: Successfully unsubscribed from topic '{}'.", client_id, entry.topic);
+            log_line(lines.unsubscribed, client_id, entry.topic);
         }
     }
     if (subscribing) KN_LOG_DEBUG(log_target, "Finished subscription.");

@@ -12,7 +12,8 @@
 // item `read` returns ("[id]: Received <noun> response: <debug>" at INFO). Dropping (or closing) the receiver ends
 // the task, which releases the entries (the last holder unsubscribes): "[id]: Unsubscribing from <noun> topic:
 // <entries>" at INFO, a failure at WARN. When the connection has ended for good the task logs it once at ERROR and
-// ends without unsubscribing, closing the channel. The task holds the connection meanwhile. A listener without
+// ends without unsubscribing, closing the channel. The task holds the connection meanwhile. A listener may keep
+// its entries when its receiver goes (`releases`) and leave its lines to its `read` (`own_lines`). A listener without
 // entries (a stream that pushes its records unasked, as Binance's user-data stream does) holds and releases
 // nothing: it only sees what arrives after the call.
 //
@@ -59,6 +60,10 @@ struct TopicListener {
     std::vector<domain::SubscriptionMessage> entries;
     // The item a received message carries; nothing for a message that is none of the listener's.
     std::function<std::optional<Item>(const platform::net::ws::Message&)> read;
+    // False: the listener writes none of its own lines (its `read` logs what matters).
+    bool own_lines = true;
+    // False: the entries stay subscribed when the receiver goes, until the connection closes.
+    bool releases = true;
 };
 
 // What the unified listener awaits for each raw item: its list, or nothing to send none.
@@ -87,14 +92,19 @@ platform::async::Awaitable<void> forward_topic(const TopicListener<Item>& listen
         auto message = co_await in.recv();
         if (!message) {
             // The connection has ended for good: nothing can arrive any more.
-            KN_LOG_ERROR(listener.log_target, "[{}]: Failed to receive {} response from websocket stream with error {}",
-                         listener.client_id, listener.noun, message.error().display());
+            if (listener.own_lines) {
+                KN_LOG_ERROR(listener.log_target,
+                             "[{}]: Failed to receive {} response from websocket stream with error {}",
+                             listener.client_id, listener.noun, message.error().display());
+            }
             co_return;
         }
         auto item = listener.read(**message);
         if (!item) continue;
-        KN_LOG_INFO(listener.log_target, "[{}]: Received {} response: {}", listener.client_id, listener.noun,
-                    platform::text::debug_arg(*item));
+        if (listener.own_lines) {
+            KN_LOG_INFO(listener.log_target, "[{}]: Received {} response: {}", listener.client_id, listener.noun,
+                        platform::text::debug_arg(*item));
+        }
         if (auto sent = co_await sender.send(std::move(*item)); !sent) {
             KN_LOG_WARN(listener.log_target, "[{}]: Failed to forward {} response to downstream receivers: {}",
                         listener.client_id, listener.noun, sent.error().display());
@@ -109,7 +119,7 @@ platform::async::Awaitable<void> run_topic(TopicListener<Item> listener, std::sh
     auto outcome = co_await platform::async::race(platform::async::RaceStart::InOrder, sender.closed(),
                                                   forward_topic(listener, in, sender));
     if (outcome.index() == 1) co_return;  // the connection has ended: nothing to unsubscribe from
-    if (listener.entries.empty()) co_return;
+    if (listener.entries.empty() || !listener.releases) co_return;
     KN_LOG_INFO(listener.log_target, "[{}]: Unsubscribing from {} topic: {}", listener.client_id, listener.noun,
                 platform::text::debug_arg(listener.entries));
     auto entries = listener.entries;

@@ -18,11 +18,12 @@ platform::async::Awaitable<void> write_loop(const std::string& id, ReconnectingS
                          item.error().display());
             co_return;
         }
+        log_sending(id, *item, builder);
         auto sent = co_await stream.send(item->message);
         if (sent) {
             log_sent(id, *item, builder);
         } else {
-            log_send_failure(id, sent.error());
+            log_send_failure(id, sent.error(), builder);
         }
     }
 }
@@ -39,10 +40,11 @@ platform::async::Awaitable<void> writer_task(std::string client_id, std::shared_
                                                   write_loop(client_id, *stream, outbound, *builder));
     if (outcome.index() != 0) co_return;
     auto closed = co_await stream->close();
+    const auto& lines = builder->log_lines();
     if (closed) {
-        KN_LOG_WARN(log_target, "[{}]: Websocket stream closed successfully", client_id);
+        log_line(lines.closed, client_id);
     } else {
-        KN_LOG_ERROR(log_target, "[{}]: Failed to close websocket stream: {}", client_id, closed.error().display());
+        log_line(lines.close_failed, client_id, closed.error().display());
     }
 }
 

@@ -62,10 +62,10 @@ class FakeTrader final : public trader::StatefulTrader {
 public:
     explicit FakeTrader(std::size_t capacity = 64)
         : in_order(platform::async::broadcast<trader::TraderEvent>(capacity).first),
-          order_updates(platform::async::broadcast<UnifiedOrderUpdate>(capacity).first, in_order),
-          trades(platform::async::broadcast<records::Trade>(capacity).first, in_order),
-          market_updates(platform::async::broadcast<trader::MarketUpdate>(capacity).first, in_order),
-          active_orders(platform::async::broadcast<std::vector<trader::ActiveOrder>>(capacity).first, in_order) {}
+          order_updates(capacity, in_order),
+          trades(capacity, in_order),
+          market_updates(capacity, in_order),
+          active_orders(capacity, in_order) {}
     ~FakeTrader() override;
 
     void write_debug(std::string& out) const override { out.append("FakeTrader"); }
@@ -84,20 +84,20 @@ public:
     trader::TraderResult<OrderResponse> cancel_order_now(zq_core::domain::CancelOrderRequest) override {
         return OrderResponse{};
     }
-    Awaitable<trader::TraderResult<BroadcastReceiver<UnifiedOrderUpdate>>> subscribe_order_update() override {
+    Awaitable<trader::TraderResult<trader::EventReceiver<UnifiedOrderUpdate>>> subscribe_order_update() override {
         journal.add("subscribe_order_update");
         co_return order_updates.subscribe();
     }
-    Awaitable<trader::TraderResult<BroadcastReceiver<records::Trade>>> subscribe_trade() override {
+    Awaitable<trader::TraderResult<trader::EventReceiver<records::Trade>>> subscribe_trade() override {
         journal.add("subscribe_trade");
         if (fail_trade_subscription) co_return std::unexpected(GeneralError("no trades today"));
         co_return trades.subscribe();
     }
-    Awaitable<trader::TraderResult<BroadcastReceiver<trader::MarketUpdate>>> subscribe_market_update() override {
+    Awaitable<trader::TraderResult<trader::EventReceiver<trader::MarketUpdate>>> subscribe_market_update() override {
         journal.add("subscribe_market_update");
         co_return market_updates.subscribe();
     }
-    Awaitable<trader::TraderResult<BroadcastReceiver<std::vector<trader::ActiveOrder>>>>
+    Awaitable<trader::TraderResult<trader::EventReceiver<std::vector<trader::ActiveOrder>>>>
     subscribe_active_order_interval() override {
         journal.add("subscribe_active_order_interval");
         co_return active_orders.subscribe();
@@ -158,6 +158,7 @@ public:
     }
     Awaitable<strategy::StrategyResult<void>> handle_order_update(UnifiedOrderUpdate update) override {
         journal_->add("handle_order_update:" + update.client_order_id);
+        if (on_handle_order_update) on_handle_order_update(update);
         co_return strategy::StrategyResult<void>{};
     }
     Awaitable<strategy::StrategyResult<OrderResponse>> market_order(trader::OrderParams, std::optional<double>,
@@ -215,7 +216,8 @@ public:
 
     std::chrono::milliseconds update_delay{0};
     bool immediate_updates = false;
-    std::function<void()> on_update;  // after each update, e.g. to publish a fill
+    std::function<void()> on_update;                                        // after each update, e.g. to publish a fill
+    std::function<void(const UnifiedOrderUpdate&)> on_handle_order_update;  // e.g. to book the fill's trade
     bool fail_update = false;
     std::optional<std::string> performance_error;
     std::optional<std::string> write_error;
@@ -258,6 +260,7 @@ public:
         co_return HandlerResult{};
     }
     Awaitable<HandlerResult> on_order_update(SendStrategyRequest, UnifiedOrderUpdate update) override {
+        if (order_update_delay > 0ms) co_await platform::async::sleep(order_update_delay);  // recorded as it returns
         journal_->add("on_order_update:" + update.client_order_id);
         co_return HandlerResult{};
     }
@@ -304,6 +307,7 @@ public:
     std::chrono::milliseconds init_delay{0};
     std::chrono::milliseconds data_delay{0};
     std::chrono::milliseconds trade_delay{0};
+    std::chrono::milliseconds order_update_delay{0};
     std::chrono::milliseconds candle_delay{0};
     std::optional<std::string> init_error;
     std::optional<std::string> trade_error;

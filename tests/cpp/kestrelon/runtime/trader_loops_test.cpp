@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kestrelon/runtime/loops.h"
 #include "kestrelon/runtime/runtime.h"
 #include "platform/log/capture_sink.h"
@@ -15,19 +17,7 @@ using kestrelon::testing::run;
 using platform::log::Level;
 using namespace testing;
 
-TEST(TraderLoops, ReceiveFailuresEndTheRunWithTheirText) {
-    {
-        // A receiver that missed 3 trades.
-        platform::log::ScopedCapture capture;
-        auto [tx, rx] = platform::async::broadcast<records::Trade>(2);
-        for (int i = 0; i < 5; ++i) (void)tx.send(records::Trade{});
-        auto handler = std::make_shared<FakeHandler>(std::make_shared<Journal>());
-        auto result = run(trade_loop(std::move(rx), handler, nullptr, LoopFlavor::Live));
-        ASSERT_FALSE(result);
-        const std::string error = "Channel for trades from exchange has been closed unexpectedly: channel lagged by 3";
-        EXPECT_EQ(result.error().message(), error);
-        EXPECT_TRUE(capture->logged({.level = Level::Error, .message = error}));
-    }
+TEST(TraderLoops, AClosedChannelEndsTheRunWithItsText) {
     // A closed channel, in a whole run: the trader's senders go.
     Harness h;
     h.market_data->candles[kCandles] = {};
@@ -37,8 +27,7 @@ TEST(TraderLoops, ReceiveFailuresEndTheRunWithTheirText) {
     auto runtime = h.build(backtest_params());
     auto running = start_in_background(*runtime);
     ASSERT_TRUE(eventually([&] { return h.journal->contains("on_init"); }));
-    h.trader->order_updates = trader::EventSender<UnifiedOrderUpdate>(
-        platform::async::broadcast<UnifiedOrderUpdate>(1).first, h.trader->in_order);  // the old sender goes
+    h.trader->order_updates = trader::EventSender<UnifiedOrderUpdate>(1, h.trader->in_order);  // the old sender goes
     auto result = running.get();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(),
@@ -74,11 +63,12 @@ TEST(TraderLoops, LiveOrderUpdatesGoToTheStrategyFirst) {
                                                  shutdown_tx),
                            "strategy");
     auto handler = std::make_shared<FakeHandler>(journal);
-    auto [tx, rx] = platform::async::broadcast<UnifiedOrderUpdate>(8);
+    trader::EventChannel<UnifiedOrderUpdate> updates(8);
+    auto rx = updates.subscribe();
     UnifiedOrderUpdate update;
     update.client_order_id = "c1";
-    (void)tx.send(update);
-    auto loop = [](BroadcastReceiver<UnifiedOrderUpdate> rx, RuntimeHandlerHandle handler,
+    (void)updates.send(update);
+    auto loop = [](trader::EventReceiver<UnifiedOrderUpdate> rx, RuntimeHandlerHandle handler,
                    SendStrategyRequest send) -> Awaitable<RuntimeResult<void>> {
         auto running = order_update_loop(std::move(rx), handler, send, LoopFlavor::Live, true);
         auto limited = co_await platform::async::timeout(300ms, std::move(running));
@@ -87,6 +77,73 @@ TEST(TraderLoops, LiveOrderUpdatesGoToTheStrategyFirst) {
     };
     EXPECT_TRUE(run(loop(std::move(rx), handler, send)));
     EXPECT_EQ(journal->entries(), (std::vector<std::string>{"handle_order_update:c1", "on_order_update:c1"}));
+}
+
+// A Live run's fills: the strategy books each fill's trade while it handles the update (as the exchange trader
+// does), and the handlers are slow. A burst ten times the channels' capacity arrives whole, each update reaching
+// `on_order_update` (recorded as the handler returns) before its trade reaches `on_trade`.
+TEST(TraderLoops, ABurstOfFillsArrivesWholeEachUpdateBeforeItsTrade) {
+    platform::log::ScopedCapture capture;
+    constexpr int kFills = 40;
+    auto journal = std::make_shared<Journal>();
+    trader::EventChannel<UnifiedOrderUpdate> updates(4);
+    trader::EventChannel<records::Trade> trades(4);
+    auto strategy = std::make_unique<FakeStrategy>(std::make_shared<FakeTrader>(), journal);
+    strategy->on_handle_order_update = [trades](const UnifiedOrderUpdate& fill) {
+        (void)trades.send(records::Trade{fill.filled_size});
+    };
+    auto channels = StrategyChannels::create();
+    auto send = std::make_shared<const StrategyRequestSender>(std::move(channels.request_tx), 10s);
+    auto [shutdown_tx, shutdown_rx] = platform::async::bounded_queue<std::monostate>(1);
+    const auto executor = platform::async::runtime().executor();
+    platform::async::spawn(
+        executor,
+        strategy_request_task(std::move(channels.request_rx), std::make_shared<StrategySeat>(std::move(strategy)),
+                              std::move(shutdown_tx)),
+        "strategy");
+    auto handler = std::make_shared<FakeHandler>(journal);
+    handler->order_update_delay = 2ms;
+    handler->trade_delay = 1ms;
+    auto turn = std::make_shared<FillTurn>();
+    auto order_loop = platform::async::spawn_owned(
+        executor, order_update_loop(updates.subscribe(), handler, send, LoopFlavor::Live, true, 10s, turn), "updates");
+    auto trade = platform::async::spawn_owned(
+        executor, trade_loop(trades.subscribe(), handler, send, LoopFlavor::Live, 10s, turn), "trades");
+
+    auto burst = [](trader::EventChannel<UnifiedOrderUpdate> updates) -> Awaitable<void> {
+        for (int i = 1; i <= kFills; ++i) {
+            UnifiedOrderUpdate fill;
+            fill.client_order_id = "c" + std::to_string(i);
+            fill.filled_size = i;
+            auto sending = updates.wait_and_send(std::move(fill));  // waits while four are held
+            auto sent = co_await std::move(sending);
+            EXPECT_TRUE(sent.has_value());
+        }
+    };
+    run(burst(updates));
+    ASSERT_TRUE(eventually([&] { return journal->entries().size() == 3 * kFills; })) << journal->entries().size();
+
+    const auto entries = journal->entries();
+    const auto at = [&](const std::string& entry) {
+        return std::find(entries.begin(), entries.end(), entry) - entries.begin();
+    };
+    for (int i = 1; i <= kFills; ++i) {
+        const auto update = at("on_order_update:c" + std::to_string(i));
+        const auto booked = at("on_trade:" + std::to_string(static_cast<double>(i)));
+        ASSERT_LT(update, static_cast<long>(entries.size())) << i;
+        ASSERT_LT(booked, static_cast<long>(entries.size())) << i;
+        EXPECT_LT(update, booked) << "fill " << i;
+        if (i > 1) EXPECT_LT(at("on_order_update:c" + std::to_string(i - 1)), update);
+    }
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+
+    // Nothing of this run outlives the test: the loops end, then the strategy's task with its last sender.
+    order_loop.abort();
+    trade.abort();
+    run(order_loop.join());
+    run(trade.join());
+    send.reset();
+    EXPECT_TRUE(run(shutdown_rx.recv()).has_value());
 }
 
 TEST(CopyTradeLoop, HandlerErrorsAreLoggedAndAClosedChannelIdlesTheLoop) {

@@ -3,10 +3,7 @@
 namespace test_hub {
 
 FakeFollower::FakeFollower(Events& events, std::size_t channel_capacity)
-    : trades(platform::async::broadcast<records::Trade>(channel_capacity).first),
-      market_updates(platform::async::broadcast<trader::MarketUpdate>(channel_capacity).first),
-      order_updates(platform::async::broadcast<zq_core::domain::UnifiedOrderUpdate>(channel_capacity).first),
-      events_(events) {}
+    : trades(channel_capacity), market_updates(channel_capacity), order_updates(channel_capacity), events_(events) {}
 
 void FakeFollower::hold_dispatches() {
     held_ = std::make_unique<std::pair<platform::async::StopSource, platform::async::StopToken>>(
@@ -52,18 +49,18 @@ Awaitable<server::FollowerResult<double>> FakeFollower::equity() {
     co_return *value;
 }
 
-Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<records::Trade>>> FakeFollower::subscribe_trades() {
+Awaitable<server::FollowerResult<trader::EventReceiver<records::Trade>>> FakeFollower::subscribe_trades() {
     if (failing_subscription == "trades") co_return std::unexpected(std::string("trades refused"));
     co_return trades.subscribe();
 }
 
-Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<trader::MarketUpdate>>>
+Awaitable<server::FollowerResult<trader::EventReceiver<trader::MarketUpdate>>>
 FakeFollower::subscribe_market_updates() {
     if (failing_subscription == "market") co_return std::unexpected(std::string("market refused"));
     co_return market_updates.subscribe();
 }
 
-Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>>
+Awaitable<server::FollowerResult<trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate>>>
 FakeFollower::subscribe_order_updates() {
     if (failing_subscription == "orders") co_return std::unexpected(std::string("orders refused"));
     co_return order_updates.subscribe();

@@ -49,10 +49,9 @@ public:
     Awaitable<server::FollowerResult<double>> equity() override;
     void record_drawdown(double fraction) override { drawdown_.store(fraction); }
     double drawdown() const override { return drawdown_.load(); }
-    Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<records::Trade>>> subscribe_trades() override;
-    Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<trader::MarketUpdate>>>
-    subscribe_market_updates() override;
-    Awaitable<server::FollowerResult<platform::async::BroadcastReceiver<zq_core::domain::UnifiedOrderUpdate>>>
+    Awaitable<server::FollowerResult<trader::EventReceiver<records::Trade>>> subscribe_trades() override;
+    Awaitable<server::FollowerResult<trader::EventReceiver<trader::MarketUpdate>>> subscribe_market_updates() override;
+    Awaitable<server::FollowerResult<trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate>>>
     subscribe_order_updates() override;
     Awaitable<server::FollowerResult<std::vector<server::OpenOrder>>> open_orders(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
@@ -72,9 +71,9 @@ public:
     std::optional<std::string> failing_subscription;  // "trades", "market", "orders"
 
     // Feeding its channels.
-    platform::async::BroadcastSender<records::Trade> trades;
-    platform::async::BroadcastSender<trader::MarketUpdate> market_updates;
-    platform::async::BroadcastSender<zq_core::domain::UnifiedOrderUpdate> order_updates;
+    trader::EventChannel<records::Trade> trades;
+    trader::EventChannel<trader::MarketUpdate> market_updates;
+    trader::EventChannel<zq_core::domain::UnifiedOrderUpdate> order_updates;
 
     // Recorded (read under `events.mutex()`).
     std::vector<runtime::StrategyRequest> requests;

@@ -287,12 +287,12 @@ TEST_F(HubTest, AFallFromThePeakStopsTheFollower) {
     EXPECT_EQ(requests_of(*follower), 3u);
 }
 
-TEST_F(HubTest, ForwardsEventsGoesOnAfterALagAndEndsWithTheChannel) {
+TEST_F(HubTest, ForwardsEveryEventOfAFollowerThatFellBehind) {
     platform::log::ScopedCapture capture;
     start();
     auto copy_trades = hub->subscribe_copy_trade_updates();
     auto follower = std::make_shared<FakeFollower>(events, 2);
-    // Subscribed at creation; five trades before the forwarding starts overflow a channel of two.
+    // Subscribed at creation; five trades before the forwarding starts, more than the channel's capacity of two.
     auto adding = [](std::shared_ptr<Hub> hub, std::shared_ptr<FakeFollower> follower) -> Awaitable<bool> {
         auto reservation = co_await hub->reserve(user("f"));
         auto trades = *co_await follower->subscribe_trades();
@@ -310,7 +310,7 @@ TEST_F(HubTest, ForwardsEventsGoesOnAfterALagAndEndsWithTheChannel) {
     };
     ASSERT_TRUE(run(adding(hub, follower)));
     std::vector<double> quantities;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 5; ++i) {
         auto event = run(copy_trades.recv());
         ASSERT_TRUE(event);
         const auto& trade = std::get<runtime::copy_trade::Trade>(*event);
@@ -318,9 +318,8 @@ TEST_F(HubTest, ForwardsEventsGoesOnAfterALagAndEndsWithTheChannel) {
         EXPECT_EQ(trade.copy_trade_id, "ct-9");
         quantities.push_back(trade.data.quantity);
     }
-    EXPECT_EQ(quantities, (std::vector<double>{4, 5}));
-    EXPECT_TRUE(capture.sink().logged({.level = platform::log::Level::Error,
-                                       .message = "Internal opened trades channel has ended abruptly: Lagged(3)"}));
+    EXPECT_EQ(quantities, (std::vector<double>{1, 2, 3, 4, 5}));
+    EXPECT_FALSE(capture.sink().logged({.level = platform::log::Level::Error}));
     follower->trades.send(records::Trade{6.0});
     auto later = run(copy_trades.recv());
     ASSERT_TRUE(later);

@@ -79,18 +79,16 @@ public:
         co_return cancel_order_now(std::move(request));
     }
 
-    trader::Awaitable<TraderResult<platform::async::BroadcastReceiver<UnifiedOrderUpdate>>> subscribe_order_update()
-        override {
+    trader::Awaitable<TraderResult<trader::EventReceiver<UnifiedOrderUpdate>>> subscribe_order_update() override {
         co_return order_updates_.subscribe();
     }
-    trader::Awaitable<TraderResult<platform::async::BroadcastReceiver<records::Trade>>> subscribe_trade() override {
+    trader::Awaitable<TraderResult<trader::EventReceiver<records::Trade>>> subscribe_trade() override {
         co_return trades_tx_.subscribe();
     }
-    trader::Awaitable<TraderResult<platform::async::BroadcastReceiver<trader::MarketUpdate>>> subscribe_market_update()
-        override {
+    trader::Awaitable<TraderResult<trader::EventReceiver<trader::MarketUpdate>>> subscribe_market_update() override {
         co_return market_tx_.subscribe();
     }
-    trader::Awaitable<TraderResult<platform::async::BroadcastReceiver<std::vector<trader::ActiveOrder>>>>
+    trader::Awaitable<TraderResult<trader::EventReceiver<std::vector<trader::ActiveOrder>>>>
     subscribe_active_order_interval() override {
         co_return active_tx_.subscribe();
     }
@@ -135,13 +133,10 @@ private:
     trader::TraderState state_;
     trader::OrderPools pools_;
     trader::StopOrders stops_;
-    platform::async::BroadcastSender<UnifiedOrderUpdate> order_updates_ =
-        platform::async::broadcast<UnifiedOrderUpdate>(16).first;
-    platform::async::BroadcastSender<records::Trade> trades_tx_ = platform::async::broadcast<records::Trade>(16).first;
-    platform::async::BroadcastSender<trader::MarketUpdate> market_tx_ =
-        platform::async::broadcast<trader::MarketUpdate>(16).first;
-    platform::async::BroadcastSender<std::vector<trader::ActiveOrder>> active_tx_ =
-        platform::async::broadcast<std::vector<trader::ActiveOrder>>(16).first;
+    trader::EventChannel<UnifiedOrderUpdate> order_updates_{16};
+    trader::EventChannel<records::Trade> trades_tx_{16};
+    trader::EventChannel<trader::MarketUpdate> market_tx_{16};
+    trader::EventChannel<std::vector<trader::ActiveOrder>> active_tx_{16};
 };
 
 }  // namespace kestrelon::testing

@@ -3,27 +3,17 @@
 // Runs a coroutine to its end from a test and returns its result; a coroutine that hangs fails the test.
 
 #include <chrono>
-#include <future>
-#include <stdexcept>
+#include <utility>
 
 #include "platform/async/runtime.h"
-#include "platform/async/task.h"
+#include "support/run_on_pool.h"
 
 namespace kestrelon::testing {
 
+// On the process-wide runtime, which the test main stops after the last test.
 template <class T>
 T run(platform::async::Awaitable<T> task) {
-    // Stopped at exit but never destroyed, like the process-wide runtime: destroying it would destroy the
-    // frames of tasks still waiting on channels during static destruction.
-    static platform::async::Runtime* pool = new platform::async::Runtime(2);
-    static const struct StopAtExit {
-        ~StopAtExit() { pool->stop(); }
-    } stop_at_exit;
-    auto future = platform::async::spawn_future(pool->executor(), std::move(task));
-    if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        throw std::runtime_error("the coroutine did not finish within 10 seconds");
-    }
-    return future.get();
+    return support::run_on_pool(platform::async::runtime(), std::move(task), std::chrono::seconds(10));
 }
 
 }  // namespace kestrelon::testing

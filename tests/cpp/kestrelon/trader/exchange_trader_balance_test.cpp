@@ -65,7 +65,7 @@ TEST_F(ExchangeTraderBalanceTest, EveryBybitMarketReadsItsSettlementCoinsBalance
         // As the Python `Trader` builds it: no candle topics, no active-order interval.
         auto trader = testing::run(ExchangeTrader::create(
             ExchangeCredentials::make(c.exchange, Environment::Mainnet, "test-key", "test-secret"), std::nullopt,
-            strategy::LiveStrategyParams{}, exchange_access(settings())));
+            records::LiveStrategyParams{}, exchange_access(settings())));
         ASSERT_TRUE(trader.has_value()) << name << ": " << trader.error().message();
         auto available = testing::run((*trader)->get_current_available_balance(c.symbol));
         ASSERT_TRUE(available.has_value()) << name << ": " << available.error().message();

@@ -2,8 +2,9 @@
 
 // Stand-ins for what the exchange trader reaches its account through: a unified REST client that records
 // every call (open orders and positions as the test sets them), the Bybit linear account calls, a private order
-// stream fed by the test (its frames and its resumptions), and position and wallet
-// listeners. They share one record of what was asked (`AccountFakes`), which outlives the trader.
+// stream fed by the test (its updates and its resumptions), and position and wallet listeners. They share one
+// record of what was asked (`AccountFakes`), which outlives the trader. Their code is compiled once, in
+// exchange_trader_fakes.cpp.
 
 #include <atomic>
 #include <map>
@@ -15,14 +16,13 @@
 
 #include "kestrelon/trader/exchange_access.h"
 #include "kestrelon/trader/linear_account.h"
-#include "kestrelon/trader/order_stream.h"
 #include "platform/async/queue.h"
+#include "platform/async/runtime.h"
+#include "platform/async/task.h"
 #include "platform/async/time.h"
 
 namespace kestrelon::testing {
 
-using ri_vevizidav::client::RestClientError;
-using ri_vevizidav::client::RestTask;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
 using zq_core::domain::ExtraParams;
@@ -56,10 +56,13 @@ struct AccountFakes {
     std::map<std::string, GeneralError> later_refuse_positions;
     std::vector<std::string> position_asks;
     std::size_t linear_accounts = 0;
-    // The private stream: what the test pushes, the connections made, and whether the last stream is gone.
-    std::optional<platform::async::UnboundedSender<kestrelon::trader::OrderStreamEvent>> push;
-    std::vector<std::pair<bybit::ws::models::Topic, bool>> connections;
+    // The private order stream: what the test pushes, the accounts it was opened for, and whether the last stream
+    // is gone (its receiver dropped).
+    std::optional<platform::async::UnboundedSender<kestrelon::trader::OrderBatch>> push;
+    std::vector<std::pair<Exchange, zq_core::domain::Environment>> connections;
     std::optional<GeneralError> refuse_stream;
+    // What the trader lent the last order stream's reading.
+    zq_core::domain::OrderStreamContext stream_context;
     std::atomic<int> streams_alive{0};
     // The listeners.
     std::optional<GeneralError> refuse_listener;
@@ -74,217 +77,10 @@ struct AccountFakes {
     }
 };
 
-class FakeRestClient final : public ri_vevizidav::client::UnifiedRestClient {
-public:
-    explicit FakeRestClient(std::shared_ptr<AccountFakes> fakes) : fakes_(std::move(fakes)) {}
-
-    boost::asio::awaitable<std::string> base_url() const override { co_return "https://fake"; }
-    std::string client_id() const override { return "fake"; }
-    Exchange exchange() const override { return fakes_->exchange; }
-    void write_debug(std::string& out) const override { out.append("FakeRestClient"); }
-
-    RestTask<zq_core::domain::OrderResponse> place_order(zq_core::domain::OrderRequest request) const override {
-        if (auto refused = fakes_->take(fakes_->refuse_next_request))
-            co_return std::unexpected(RestClientError(*refused));
-        std::lock_guard lock(fakes_->mutex);
-        fakes_->placed.push_back(request);
-        co_return zq_core::domain::OrderResponse{
-            fakes_->exchange, zq_core::domain::ExchangeOrderId("ex-" + std::to_string(fakes_->placed.size())),
-            *request.client_order_id, platform::json::Value("raw")};
-    }
-    RestTask<zq_core::domain::OrderResponse> replace_order(zq_core::domain::ReplaceOrderRequest) const override {
-        co_return not_offered();
-    }
-    RestTask<zq_core::domain::OrderResponse> cancel_order(zq_core::domain::CancelOrderRequest request) const override {
-        if (auto refused = fakes_->take(fakes_->refuse_next_request))
-            co_return std::unexpected(RestClientError(*refused));
-        std::lock_guard lock(fakes_->mutex);
-        fakes_->cancelled.push_back(request);
-        co_return zq_core::domain::OrderResponse{
-            Exchange::BinanceSpot, zq_core::domain::ExchangeOrderId("ex-cancelled"),
-            zq_core::domain::ClientOrderId(request.order_id.to_string()), platform::json::Value("raw")};
-    }
-    RestTask<void> cancel_all_orders(ri_vevizidav::client::CancelAllOrdersRequest) const override {
-        if (auto refused = fakes_->take(fakes_->refuse_next_request))
-            co_return std::unexpected(RestClientError(*refused));
-        co_return std::expected<void, RestClientError>{};
-    }
-    RestTask<std::vector<zq_core::domain::UnifiedGetOrder>> get_open_orders(std::optional<CurrencyPair> symbol,
-                                                                            std::optional<ExtraParams>) const override {
-        if (auto refused = fakes_->take(fakes_->refuse_next_request))
-            co_return std::unexpected(RestClientError(*refused));
-        std::lock_guard lock(fakes_->mutex);
-        fakes_->open_order_asks.push_back(symbol);
-        co_return fakes_->open_orders;
-    }
-    RestTask<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
-        std::optional<CurrencyPair>, std::optional<ExtraParams>) const override {
-        if (auto refused = fakes_->take(fakes_->refuse_next_request))
-            co_return std::unexpected(RestClientError(*refused));
-        std::lock_guard lock(fakes_->mutex);
-        co_return fakes_->positions_held;
-    }
-    RestTask<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
-        std::optional<std::vector<std::string>> coins, std::optional<ExtraParams> params) const override {
-        std::lock_guard lock(fakes_->mutex);
-        fakes_->balance_asks.emplace_back(std::move(coins), std::move(params));
-        co_return fakes_->balances;
-    }
-    RestTask<ri_vevizidav::client::SymbolInfoMap> find_symbol_info(std::optional<CurrencyPair> symbol,
-                                                                   std::optional<ExtraParams>) const override {
-        std::lock_guard lock(fakes_->mutex);
-        ++fakes_->symbol_info_asks;
-        if (fakes_->refuse_symbol_info) co_return std::unexpected(RestClientError(*fakes_->refuse_symbol_info));
-        if (!symbol) co_return fakes_->symbols;
-        ri_vevizidav::client::SymbolInfoMap one;
-        const std::string name = symbol->to_exchange_symbol(fakes_->exchange);
-        if (auto found = fakes_->symbols.find(name); found != fakes_->symbols.end()) one.insert(*found);
-        co_return one;
-    }
-    RestTask<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
-        CurrencyPair, std::optional<ExtraParams>) const override {
-        co_return not_offered();
-    }
-    RestTask<zq_core::domain::UnifiedFundingRate> get_funding_rate(CurrencyPair) const override {
-        co_return not_offered();
-    }
-    RestTask<std::vector<ri_vevizidav::client::BatchOrderResponse>> place_batch_order(
-        std::vector<zq_core::domain::OrderRequest>) const override {
-        co_return not_offered();
-    }
-    RestTask<std::vector<ri_vevizidav::client::BatchOrderResponse>> replace_batch_order(
-        std::vector<zq_core::domain::ReplaceOrderRequest>) const override {
-        co_return not_offered();
-    }
-    RestTask<std::vector<ri_vevizidav::client::BatchOrderResponse>> cancel_batch_order(
-        std::vector<zq_core::domain::CancelOrderRequest>) const override {
-        co_return not_offered();
-    }
-
-private:
-    static std::unexpected<RestClientError> not_offered() {
-        return std::unexpected(RestClientError(GeneralError("not offered by the fake")));
-    }
-    std::shared_ptr<AccountFakes> fakes_;
-};
-
-class FakeLinearAccount final : public kestrelon::trader::LinearAccount {
-public:
-    explicit FakeLinearAccount(std::shared_ptr<AccountFakes> fakes) : fakes_(std::move(fakes)) {}
-
-    platform::async::Awaitable<kestrelon::trader::AccessResult<ri_vevizidav::bybit::models::AccountInfoResult>>
-    get_account_info() const override {
-        std::lock_guard lock(fakes_->mutex);
-        if (fakes_->refuse_account_info) co_return std::unexpected(*fakes_->refuse_account_info);
-        ri_vevizidav::bybit::models::AccountInfoResult info;
-        info.unified_margin_status = fakes_->unified_margin_status;
-        co_return info;
-    }
-
-    platform::async::Awaitable<kestrelon::trader::AccessResult<std::vector<ri_vevizidav::bybit::models::PositionInfo>>>
-    get_position_info(ExtraParams params) const override {
-        std::lock_guard lock(fakes_->mutex);
-        const std::string symbol = params.at("symbol");
-        const bool later = fakes_->position_asks.size() >= fakes_->asks_before_later;
-        fakes_->position_asks.push_back(symbol);
-        auto& refusals = later ? fakes_->later_refuse_positions : fakes_->refuse_positions;
-        auto& indexes = later ? fakes_->later_position_indexes : fakes_->position_indexes;
-        if (auto refused = refusals.find(symbol); refused != refusals.end()) {
-            co_return std::unexpected(refused->second);
-        }
-        std::vector<ri_vevizidav::bybit::models::PositionInfo> listed;
-        for (std::uint8_t index : indexes[symbol]) {
-            listed.emplace_back();
-            listed.back().symbol = symbol;
-            listed.back().position_index = index;
-        }
-        co_return listed;
-    }
-
-private:
-    std::shared_ptr<AccountFakes> fakes_;
-};
-
-class FakeOrderStream final : public kestrelon::trader::OrderStream {
-public:
-    FakeOrderStream(std::shared_ptr<AccountFakes> fakes,
-                    platform::async::QueueReceiver<kestrelon::trader::OrderStreamEvent> items)
-        : fakes_(std::move(fakes)), items_(std::move(items)) {
-        ++fakes_->streams_alive;
-    }
-    ~FakeOrderStream() override { --fakes_->streams_alive; }
-
-    platform::async::Awaitable<kestrelon::trader::OrderStreamEvent> next() override {
-        auto item = co_await items_.recv();
-        if (item) co_return std::move(*item);
-        co_await platform::async::sleep(std::chrono::hours(1));  // the real stream never ends
-        co_return kestrelon::trader::OrderStreamEvent{};
-    }
-
-private:
-    std::shared_ptr<AccountFakes> fakes_;
-    platform::async::QueueReceiver<kestrelon::trader::OrderStreamEvent> items_;
-};
-
-template <class Batch>
-class FakeListener final : public kestrelon::trader::UpdateListener<Batch> {
-public:
-    FakeListener(std::shared_ptr<AccountFakes> fakes,
-                 std::optional<platform::async::UnboundedSender<Batch>> AccountFakes::*slot)
-        : fakes_(std::move(fakes)), slot_(slot) {}
-
-    platform::async::Awaitable<kestrelon::trader::AccessResult<platform::async::QueueReceiver<Batch>>> start()
-        override {
-        if (auto refused = fakes_->take(fakes_->refuse_listener_start)) co_return std::unexpected(*refused);
-        auto [tx, rx] = platform::async::unbounded_queue<Batch>();
-        std::lock_guard lock(fakes_->mutex);
-        (*fakes_).*slot_ = std::move(tx);
-        co_return std::move(rx);
-    }
-
-private:
-    std::shared_ptr<AccountFakes> fakes_;
-    std::optional<platform::async::UnboundedSender<Batch>> AccountFakes::*slot_;
-};
+// A unified REST client that answers from `fakes` and records what it was asked there.
+kestrelon::trader::SharedRestClient fake_rest_client(std::shared_ptr<AccountFakes> fakes);
 
 // The trader's access, all through `fakes`.
-inline kestrelon::trader::ExchangeAccess fake_access(const std::shared_ptr<AccountFakes>& fakes) {
-    using namespace kestrelon::trader;
-    using Credentials = zq_core::domain::ExchangeCredentials;
-    using Cache = zq_core::domain::SharedCache;
-    ExchangeAccess access;
-    access.rest_client = [fakes](Credentials, Cache) -> platform::async::Awaitable<AccessResult<SharedRestClient>> {
-        if (fakes->refuse_client) co_return std::unexpected(*fakes->refuse_client);
-        co_return std::make_shared<const FakeRestClient>(fakes);
-    };
-    access.linear_account =
-        [fakes](Credentials, Cache) -> platform::async::Awaitable<AccessResult<std::shared_ptr<const LinearAccount>>> {
-        ++fakes->linear_accounts;
-        co_return std::make_shared<const FakeLinearAccount>(fakes);
-    };
-    access.order_stream = [fakes](
-                              bybit::ws::models::Topic topic, bool testnet,
-                              Credentials) -> platform::async::Awaitable<AccessResult<std::unique_ptr<OrderStream>>> {
-        std::lock_guard lock(fakes->mutex);
-        if (fakes->refuse_stream) co_return std::unexpected(*fakes->refuse_stream);
-        fakes->connections.emplace_back(topic, testnet);
-        auto [tx, rx] = platform::async::unbounded_queue<OrderStreamEvent>();
-        fakes->push = tx;
-        co_return std::make_unique<FakeOrderStream>(fakes, std::move(rx));
-    };
-    access.position_listener =
-        [fakes](Credentials,
-                Cache) -> platform::async::Awaitable<AccessResult<std::unique_ptr<UpdateListener<PositionBatch>>>> {
-        if (auto refused = fakes->take(fakes->refuse_listener)) co_return std::unexpected(*refused);
-        co_return std::make_unique<FakeListener<PositionBatch>>(fakes, &AccountFakes::positions);
-    };
-    access.wallet_listener =
-        [fakes](Credentials,
-                Cache) -> platform::async::Awaitable<AccessResult<std::unique_ptr<UpdateListener<WalletBatch>>>> {
-        if (auto refused = fakes->take(fakes->refuse_listener)) co_return std::unexpected(*refused);
-        co_return std::make_unique<FakeListener<WalletBatch>>(fakes, &AccountFakes::wallets);
-    };
-    return access;
-}
+kestrelon::trader::ExchangeAccess fake_access(const std::shared_ptr<AccountFakes>& fakes);
 
 }  // namespace kestrelon::testing

@@ -10,7 +10,7 @@ namespace {
 constexpr auto Buy = OrderSide::Buy;
 
 template <class T>
-using Receiver = platform::async::BroadcastReceiver<T>;
+using Receiver = EventReceiver<T>;
 
 // The next value, or none when nothing arrives within `limit`.
 template <class T>

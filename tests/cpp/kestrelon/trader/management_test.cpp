@@ -22,6 +22,7 @@
 #include "support/management_stand_in.h"
 #include "support/run_coroutine.h"
 #include "support/test_ca.h"
+#include "support/test_main.h"
 
 namespace kestrelon::trader {
 namespace {
@@ -99,15 +100,9 @@ std::expected<ExchangeCredentials, GeneralError> run_lookup(const Lookup& lookup
     return std::move(*result);
 }
 
-// Ends the management client's use of gRPC once every test and repetition has run, before the statics are
-// destroyed, as the Python module's exit hook does (an environment's TearDown would end it after each repetition).
-class ManagementShutdown : public testing::EmptyTestEventListener {
-    void OnTestProgramEnd(const testing::UnitTest&) override { zqapi_management::shutdown(); }
-};
-[[maybe_unused]] const bool shutdown_registered = [] {
-    testing::UnitTest::GetInstance()->listeners().Append(new ManagementShutdown);
-    return true;
-}();
+// Ends the management client's use of gRPC after the last test, before the statics are destroyed, as the Python
+// module's exit hook does.
+[[maybe_unused]] const bool management_ended_with_the_tests = support::at_test_program_end(zqapi_management::shutdown);
 
 class ManagementLookup : public testing::Test {
 protected:

@@ -99,6 +99,27 @@ TEST_F(BackpressuredBroadcastTest, FullChannelHoldsTheSenderUntilTheSlowestRecei
     EXPECT_EQ(run(fast.recv()), 3);
 }
 
+TEST_F(BackpressuredBroadcastTest, PushNeverWaitsGoesPastTheCapacityAndHoldsWaitingSendersUntilBelowIt) {
+    auto [tx, idle] = backpressured_broadcast<int>(2);
+    auto refused = tx.push(0);  // no active receiver: nobody to take it
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().value, 0);
+    auto rx = idle.activate();
+    EXPECT_EQ(tx.receiver_count(), 1u);
+    for (int value = 1; value <= 4; ++value) EXPECT_EQ(tx.push(value), 1u);
+    EXPECT_EQ(tx.len(), 4u);
+    auto waiting = start_send(tx, 5);
+    EXPECT_EQ(waiting.wait_for(50ms), std::future_status::timeout);
+    EXPECT_EQ(rx.try_recv(), 1);
+    EXPECT_EQ(rx.try_recv(), 2);
+    EXPECT_EQ(waiting.wait_for(50ms), std::future_status::timeout);  // two held: still at the capacity
+    EXPECT_EQ(rx.try_recv(), 3);
+    ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(rx.try_recv(), 4);
+    EXPECT_EQ(rx.try_recv(), 5);
+    EXPECT_FALSE(rx.try_recv().has_value());
+}
+
 TEST_F(BackpressuredBroadcastTest, ADroppedReceiverReleasesWhatItHeld) {
     auto [tx, idle] = backpressured_broadcast<int>(1);
     auto keeps = idle.activate();

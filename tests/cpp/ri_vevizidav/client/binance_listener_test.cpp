@@ -8,7 +8,7 @@
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"
 #include "platform/log/capture_sink.h"
-#include "ri_vevizidav/binance/ws/private/unified_position_listener.h"
+#include "ri_vevizidav/binance/ws/private/unified_listener.h"
 #include "ri_vevizidav/client/listener_factory.h"
 #include "stand_ins.h"
 #include "support/run_on_pool.h"

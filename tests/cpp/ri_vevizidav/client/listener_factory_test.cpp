@@ -57,15 +57,6 @@ std::string account(const std::vector<std::string>& coins, std::string_view init
     return text + "]}";
 }
 
-std::vector<std::string> client_texts(const support::BybitPrivateStandIn& stream, std::size_t connection) {
-    std::vector<std::string> texts;
-    for (const auto& frame : stream.journal(connection)) {
-        if (frame.from_client && frame.message.kind == platform::net::ws::MessageKind::text)
-            texts.push_back(frame.message.payload);
-    }
-    return texts;
-}
-
 class ListenerFactoryTest : public ::testing::Test {
 protected:
     ListenerFactoryTest() : stream(shared().bybit_stream) {}

@@ -9,7 +9,7 @@
 #include "platform/json/json.h"
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/client/listener_factory.h"
-#include "ri_vevizidav/okx/ws/private/unified_position_listener.h"
+#include "ri_vevizidav/okx/ws/private/unified_listener.h"
 #include "stand_ins.h"
 #include "support/fixtures.h"
 #include "support/run_on_pool.h"

@@ -1,10 +1,12 @@
 #pragma once
 
 // The stand-ins of the factory tests, one set for the whole binary: the process reads KESTRELON_ENDPOINT_OVERRIDES
-// once, so it is set before any client is built, and the clients reach the stand-ins only through it.
+// once, so it is set before any client is built, and the clients reach the stand-ins only through it. The set is
+// built by the first test that needs it and ends with the test program, before the statics are destroyed.
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/binance_stand_in.h"
 #include "support/binance_ws_stand_in.h"
@@ -13,6 +15,7 @@
 #include "support/okx_stand_in.h"
 #include "support/okx_ws_stand_in.h"
 #include "support/test_ca.h"
+#include "support/test_main.h"
 
 struct Shared {
     support::TestCa ca;
@@ -38,7 +41,18 @@ struct Shared {
     }
 };
 
+// The text frames the client sent on one connection of the Bybit private-stream stand-in, in order.
+inline std::vector<std::string> client_texts(const support::BybitPrivateStandIn& stream, std::size_t connection) {
+    std::vector<std::string> texts;
+    for (const auto& frame : stream.journal(connection)) {
+        if (frame.from_client && frame.message.kind == platform::net::ws::MessageKind::text)
+            texts.push_back(frame.message.payload);
+    }
+    return texts;
+}
+
 inline Shared& shared() {
-    static Shared instance;
-    return instance;
+    static Shared* const instance = new Shared();
+    [[maybe_unused]] static const bool ended = support::at_test_program_end([] { delete instance; });
+    return *instance;
 }

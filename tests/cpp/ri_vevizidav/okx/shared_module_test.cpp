@@ -9,6 +9,7 @@
 #include "ri_vevizidav/okx/headers_builder.h"
 #include "ri_vevizidav/okx/models/conversion.h"
 #include "ri_vevizidav/okx/models/response.h"
+#include "ri_vevizidav/okx/rest/market.h"
 #include "ri_vevizidav/okx/rest/order_entry.h"
 #include "support/fixtures.h"
 #include "support/okx_stand_in.h"

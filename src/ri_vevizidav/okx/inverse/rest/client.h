@@ -22,30 +22,9 @@ using okx::Result;
 using okx::Task;
 using swap::ClientSettings;
 
-inline constexpr ApiType api_type = ApiType::InverseContract;
-inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::Exchange::OkxInverse;
-inline constexpr std::string_view log_target = "ri_vevizidav::okx::inverse::rest::client";
-
-inline constexpr OrderPolicy inverse_swap_policy{
-    .exchange = exchange_value,
-    .trade_mode = "cross",
-    .size_rule = SizeRule::Contracts,
-    .reduce_only = ReduceOnlyForm::Text,
-    .client_order_id = ClientOrderIdRule::Validated,
-    .extras = swap_order_extras_with_ccy,
-    .placement = PlacementRule::LimitOrMarket,
-    .report = {.reduce_only = false, .lower_case_order_type = true},
-};
-
-inline constexpr swap::SwapMarket inverse_swap_market{
-    .setup = {.api_type = api_type,
-              .exchange = exchange_value,
-              .inst_type = "SWAP",
-              .cache_suffix = swap::symbol_info_cache_suffix,
-              .target = log_target},
-    .policy = &inverse_swap_policy,
-    .single_amendment = false,
-};
+inline constexpr const SwapMarket& market = inverse_swap_market;
+inline constexpr zq_core::domain::Exchange exchange_value = market.setup.exchange;
+inline constexpr std::string_view log_target = market.setup.target;
 
 // Client id: `client_id` or "okx-inverse_contract".
 using Client = swap::SwapMarketClient<inverse_swap_market>;

@@ -22,22 +22,11 @@ using okx::Task;
 using swap::BatchOutcomes;
 using swap::ClientSettings;
 using swap::ExtraParams;
-using swap::symbol_info_cache_suffix;
 using swap::SymbolInfoMap;
 
-inline constexpr ApiType api_type = ApiType::LinearContract;
-inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::Exchange::OkxLinear;
-inline constexpr std::string_view log_target = "ri_vevizidav::okx::linear::rest::client";
-
-inline constexpr swap::SwapMarket linear_swap_market{
-    .setup = {.api_type = api_type,
-              .exchange = exchange_value,
-              .inst_type = "SWAP",
-              .cache_suffix = swap::symbol_info_cache_suffix,
-              .target = log_target},
-    .policy = &linear_swap_policy,
-    .single_amendment = true,
-};
+inline constexpr const SwapMarket& market = linear_swap_market;
+inline constexpr zq_core::domain::Exchange exchange_value = market.setup.exchange;
+inline constexpr std::string_view log_target = market.setup.target;
 
 // Client id: `client_id` or "okx-linear_contract".
 using Client = swap::SwapMarketClient<linear_swap_market>;

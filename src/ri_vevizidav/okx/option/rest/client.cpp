@@ -7,18 +7,6 @@ namespace ri_vevizidav::okx::option::rest {
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Environment;
 
-namespace {
-
-constexpr MarketSetup market{.api_type = api_type,
-                             .exchange = exchange_value,
-                             .inst_type = "OPTION",
-                             .cache_suffix = symbol_info_cache_suffix,
-                             .families = instrument_families,
-                             .target = log_target,
-                             .logs_instrument_address = true};
-
-}  // namespace
-
 Task<Client> Client::create(zq_core::domain::SharedCache cache, std::string api_key, std::string api_secret,
                             std::string api_passphrase, std::optional<std::string> client_id, Environment environment,
                             ClientSettings settings) {

@@ -7,7 +7,7 @@
 // built; Demo trades on OKX's simulated market.
 //
 // An order names its option by its pair and the extra parameters "option_delivery_date", "option_price" and
-// "option_type" (instrument_name.h): BTC-USD-240628-60000-C. Its quantity is counted in contracts as OKX's
+// "option_type" (okx/models/option_symbol.h): BTC-USD-240628-60000-C. Its quantity is counted in contracts as OKX's
 // instrument gives them: quantity ÷ contract value, truncated, then ÷ the multiplier unless the contract value is
 // 1; placing and amending count alike. "tdMode" is "cross" unless the extra "tradeMode" names another.
 //
@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "platform/text/debug.h"
-#include "ri_vevizidav/okx/option/rest/instrument_name.h"
 #include "ri_vevizidav/okx/rest/market_client.h"
 #include "ri_vevizidav/okx/rest/order_entry.h"
 #include "ri_vevizidav/okx/rest/operations.h"
@@ -44,24 +43,9 @@ using okx::Task;
 using ExtraParams = zq_core::domain::ExtraParams;
 using models::SymbolInfoMap;
 
-inline constexpr ApiType api_type = ApiType::Option;
-inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::Exchange::OkxOption;
-inline constexpr std::string_view log_target = "ri_vevizidav::okx::option::rest::client";
-// Suffix of the cache key under which the option instrument list is kept: it names the market, so a swap or spot
-// list in a shared cache is never read as options.
-inline constexpr std::string_view symbol_info_cache_suffix = "option_symbol_info";
-// The instrument families loaded, in this order.
-inline constexpr std::string_view instrument_families[] = {"BTC-USD", "ETH-USD"};
-
-inline constexpr OrderPolicy option_policy{.exchange = exchange_value,
-                                           .trade_mode = "cross",
-                                           .size_rule = SizeRule::OptionContracts,
-                                           .reduce_only = ReduceOnlyForm::Flag,
-                                           .client_order_id = ClientOrderIdRule::Unchecked,
-                                           .extras = option_order_extras,
-                                           .instrument_namer = &option_instrument_id,
-                                           .market_buy = MarketBuySize::WholeAmount,
-                                           .position_side = false};
+inline constexpr const MarketSetup& market = option_market;
+inline constexpr zq_core::domain::Exchange exchange_value = market.exchange;
+inline constexpr std::string_view log_target = market.target;
 
 using okx::ClientSettings;
 

@@ -11,7 +11,7 @@ using zq_core::domain::ReplaceOrderRequest;
 using zq_core::domain::UnifiedOrder;
 
 Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(OrderRequest request) const {
-    auto id = option_instrument_id(request.currency_pair, request.extra_params);
+    auto id = models::option_instrument_id(request.currency_pair, request.extra_params);
     auto order = co_await okx::place_order(connection_, symbol_info_, option_policy, std::move(request));
     if (!order) co_return std::unexpected(std::move(order.error()));
     // The order was named, so its id formed.

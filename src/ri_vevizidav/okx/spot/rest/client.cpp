@@ -10,7 +10,7 @@ using zq_core::domain::Environment;
 using zq_core::domain::ReplaceOrderRequest;
 using zq_core::domain::UnifiedOrder;
 
-template <const Market& M>
+template <const SpotMarket& M>
 Task<SpotMarketClient<M>> SpotMarketClient<M>::create(zq_core::domain::SharedCache cache, std::string api_key,
                                                       std::string api_secret, std::string api_passphrase,
                                                       std::optional<std::string> client_id, Environment environment,
@@ -18,7 +18,7 @@ Task<SpotMarketClient<M>> SpotMarketClient<M>::create(zq_core::domain::SharedCac
     const MarketSetup setup{.api_type = api_type,
                             .exchange = exchange(),
                             .inst_type = "SPOT",
-                            .cache_suffix = symbol_info_cache_suffix,
+                            .cache_suffix = spot_cache_suffix,
                             .target = M.log_target};
     AccountSetup account{std::move(api_key),   std::move(api_secret), std::move(api_passphrase),
                          std::move(client_id), environment,           std::move(settings)};
@@ -30,7 +30,7 @@ Task<SpotMarketClient<M>> SpotMarketClient<M>::create(zq_core::domain::SharedCac
     co_return std::move(client);
 }
 
-template <const Market& M>
+template <const SpotMarket& M>
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> SpotMarketClient<M>::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     const OpenOrderQuery query{.inst_type = "SPOT",
@@ -38,23 +38,23 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> SpotMarketClient<M>::get
     return okx::get_open_orders(this->connection_, M.policy, query, std::move(symbol), std::move(extra_params));
 }
 
-template <const Market& M>
+template <const SpotMarket& M>
 Task<UnifiedOrder<models::CreateOrderResult>> SpotMarketClient<M>::replace_order(ReplaceOrderRequest) const {
     co_return std::unexpected(not_offered(" does not support replace_order"));
 }
 
-template <const Market& M>
+template <const SpotMarket& M>
 Task<std::vector<zq_core::domain::UnifiedPosition>> SpotMarketClient<M>::get_open_positions(
     std::optional<CurrencyPair>, std::optional<ExtraParams>) const {
     co_return std::unexpected(GeneralError("Rest API does not support get open positions!"));
 }
 
-template <const Market& M>
+template <const SpotMarket& M>
 Task<zq_core::domain::UnifiedFundingRate> SpotMarketClient<M>::get_funding_rate(CurrencyPair) const {
     co_return std::unexpected(not_offered(" has yet to implement get_funding_rate"));
 }
 
-template <const Market& M>
+template <const SpotMarket& M>
 Task<BatchOutcomes<models::ReplaceBatchOrderResult>> SpotMarketClient<M>::replace_batch_order(
     std::vector<ReplaceOrderRequest>) const {
     co_return std::unexpected(not_offered(" has yet to implement replace_batch_order"));

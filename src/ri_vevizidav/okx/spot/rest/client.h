@@ -1,9 +1,9 @@
 #pragma once
 
-// The REST client of OKX's spot market and, as its second instance, of the spot-margin market (market.h says what
-// differs). It loads the SPOT instrument list once, when it is built (through the shared cache, one entry for both
-// markets, so a spot and a spot-margin client of one host send one request between them), checks orders against
-// it, and offers placing and cancelling orders (single and in batches), open orders and the account balance.
+// The REST client of OKX's spot market and, as its second instance, of the spot-margin market (okx/rest/market.h
+// says what differs). It loads the SPOT instrument list once, when it is built (through the shared cache, one entry
+// for both markets, so a spot and a spot-margin client of one host send one request between them), checks orders
+// against it, and offers placing and cancelling orders (single and in batches), open orders and the account balance.
 // Amendments, positions, the order book and funding rates are not offered: they fail at once with their texts,
 // sending nothing. Testnet is refused when the client is built; Demo trades on OKX's simulated market.
 //
@@ -23,7 +23,6 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/okx/models/spot_instrument.h"
 #include "ri_vevizidav/okx/rest/market_client.h"
-#include "ri_vevizidav/okx/spot/rest/market.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
@@ -48,7 +47,7 @@ using ExtraParams = zq_core::domain::ExtraParams;
 // The market client (okx/rest/market_client.h) over the SPOT list: finding symbol info (keyed "BTC-USDT"; `extra_params`
 // is not read), placing (checked by the market's policy, order_entry.h) and cancelling orders (by "ordId" or
 // "clOrdId" with "instId", in the body only), batches of both, the balance and the refused order book are its own.
-template <const Market& M>
+template <const SpotMarket& M>
 class SpotMarketClient : public MarketClient<models::spot::SymbolInfoResult> {
 public:
     // Builds the signer and the REST connection, then loads the SPOT instruments from `cache` (or from OKX,
@@ -90,7 +89,7 @@ using Client = SpotMarketClient<spot_market>;
 }  // namespace ri_vevizidav::okx::spot::rest
 
 // Client { rest_client: .., base_url: "..", client_id: "..", env: .., symbol_info: {..}, unified_symbol_info: {..} }
-template <const ri_vevizidav::okx::spot::rest::Market& M>
+template <const ri_vevizidav::okx::SpotMarket& M>
 struct platform::text::Debug<ri_vevizidav::okx::spot::rest::SpotMarketClient<M>> {
     static void write(std::string& out, const ri_vevizidav::okx::spot::rest::SpotMarketClient<M>& c) {
         ri_vevizidav::okx::write_client_debug(out, c);

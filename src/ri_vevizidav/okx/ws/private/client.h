@@ -2,7 +2,7 @@
 
 // The private WebSocket client of one OKX market: the private-stream client (zq_core/client/ws/private_client.h)
 // over OKX's v5 private stream, logged in with the account's key and passphrase. Its position listener
-// (position_listener.h) subscribes "positions" on it.
+// (topic_listener.h) subscribes "positions" on it.
 //
 //     auto client = co_await Client::create(linear_private, std::move(settings), key, secret, passphrase,
 //                                           std::nullopt, Environment::Mainnet, cache);

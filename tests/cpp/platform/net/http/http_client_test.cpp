@@ -47,6 +47,13 @@ asio::awaitable<void> sleep_for(std::chrono::milliseconds duration) {
     co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
 }
 
+// Ends once the server has received `count` requests (polled; 10 s at most).
+asio::awaitable<void> until_received(const HttpsStandIn& server, std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const std::chrono::milliseconds step = 5ms;
+    while (server.requests().size() < count && std::chrono::steady_clock::now() < deadline) co_await sleep_for(step);
+}
+
 // Sends and reads the whole body; the error's debug form on failure.
 asio::awaitable<std::expected<std::pair<std::uint16_t, std::string>, std::string>> round_trip(HttpClient& client,
                                                                                               Request request) {
@@ -397,7 +404,8 @@ TEST(HttpClient, RacingTheHeadAgainstATimerRemovesTheTransferAtOnce) {
     support::run_coroutine([&]() -> asio::awaitable<void> {
         Request request{.url = server.origin() + "/slow"};
         auto sending = client.send(std::move(request));
-        auto waiting = sleep_for(50ms);
+        // The timer wins only once the request has arrived, so it races the awaited head, whatever the load.
+        auto waiting = until_received(server, 1);
         auto outcome = co_await (std::move(sending) || std::move(waiting));
         EXPECT_EQ(outcome.index(), 1u);
     });

@@ -42,7 +42,7 @@ OrderRequest order(OrderType type, double quantity) {
 }
 
 std::string entry_text(const okx::models::InstrumentTable& table, const OrderRequest& request) {
-    auto entry = okx::order_entry(table, request, inverse_swap_policy);
+    auto entry = okx::order_entry(table, request, okx::inverse_swap_policy);
     return entry ? json::to_string(json::Value(std::move(*entry))) : entry.error().message();
 }
 
@@ -142,7 +142,7 @@ TEST(OkxInverseOrderEntry, BatchAmendmentCountsWithTheContractMultiplier) {
         amend.price = 0;
         amend.order_id = ClientOrderId("c1");
         amend.client_order_id = ClientOrderId("not valid!");  // not read by an amendment
-        auto entry = okx::amend_entry(table, amend, inverse_swap_policy);
+        auto entry = okx::amend_entry(table, amend, okx::inverse_swap_policy);
         if (c.expected.starts_with("The ")) {
             ASSERT_FALSE(entry) << c.quantity;
             EXPECT_EQ(entry.error().message(), c.expected);
@@ -199,7 +199,7 @@ TEST(OkxInverseModels, InstrumentConversionAndOrderReports) {
         record.size = 3;
         record.reduce_only = true;
         auto orders =
-            okx::models::to_unified_orders({record}, Exchange::OkxInverse, &table, inverse_swap_policy.report);
+            okx::models::to_unified_orders({record}, Exchange::OkxInverse, &table, okx::inverse_swap_policy.report);
         ASSERT_EQ(orders.size(), 1u);
         EXPECT_EQ(orders[0].order_type, c.type) << c.ord_type;
         EXPECT_EQ(orders[0].time_in_force, c.time_in_force) << c.ord_type;
@@ -212,7 +212,7 @@ TEST(OkxInverseModels, InstrumentConversionAndOrderReports) {
     request.side = OrderSide::Sell;
     request.reduce_only = true;
     auto placed = okx::models::to_unified_order(okx::models::CreateOrderResult{"1", "c1", {}, "0", ""}, request,
-                                                Exchange::OkxInverse, inverse_swap_policy.report);
+                                                Exchange::OkxInverse, okx::inverse_swap_policy.report);
     EXPECT_EQ(placed.symbol, "BTC/USD");
     EXPECT_EQ(placed.side, OrderSide::Sell);
     EXPECT_EQ(placed.quantity, 250.0);

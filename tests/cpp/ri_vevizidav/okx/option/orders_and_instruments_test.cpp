@@ -16,8 +16,8 @@ namespace {
 namespace json = platform::json;
 namespace okx = ri_vevizidav::okx;
 using namespace zq_core::domain;
-using okx::option::rest::option_instrument_id;
-using okx::option::rest::option_policy;
+using okx::option_policy;
+using okx::models::option_instrument_id;
 
 // 28 June 2024 08:00 UTC, OKX's usual expiry hour.
 constexpr std::string_view expiry = "1719561600000";

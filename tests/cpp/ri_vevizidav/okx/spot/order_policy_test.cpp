@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/json/json.h"
-#include "ri_vevizidav/okx/spot/rest/market.h"
+#include "ri_vevizidav/okx/rest/market.h"
 
 namespace {
 
@@ -174,8 +174,8 @@ TEST(OkxSpotOrderPolicy, SpotAndSpotMarginEntriesSideBySide) {
     for (const Case& c : cases) {
         OrderRequest request = limit_buy();
         c.change(request);
-        EXPECT_EQ(outcome(request, spot::rest::spot_policy), c.spot) << c.name;
-        EXPECT_EQ(outcome(request, spot::rest::spot_margin_policy), c.margin) << c.name;
+        EXPECT_EQ(outcome(request, spot_policy), c.spot) << c.name;
+        EXPECT_EQ(outcome(request, spot_margin_policy), c.margin) << c.name;
     }
 }
 

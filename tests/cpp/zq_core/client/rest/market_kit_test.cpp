@@ -86,10 +86,9 @@ using VenueRest = ExchangeClient<NoErrorBodyHook, SignsNothing>;
 const MarketEndpoint<venue::HostApi> venue_endpoint{
     venue::HostApi::Linear, zq_core::domain::Exchange::BybitLinear, "symbol_info", {.target = "venue::rest"}};
 
-std::expected<OpenedConnection<VenueRest>, GeneralError> open(Environment environment,
-                                                              std::optional<std::string> client_id,
-                                                              const zq_core::domain::SharedCache& cache,
-                                                              std::optional<std::string> rest_host) {
+std::expected<OpenedConnection<MarketConnection<VenueRest>>, GeneralError> open(
+    Environment environment, std::optional<std::string> client_id, const zq_core::domain::SharedCache& cache,
+    std::optional<std::string> rest_host) {
     MarketClientSettings settings;
     settings.rest_host = std::move(rest_host);
     return open_connection<VenueRest>(venue_endpoint, environment, std::move(client_id), cache, SignsNothing{},

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Every exchange folder under src/ri_vevizidav/ is built from the same pieces, under the same names
+# (docs/exchanges.md says what each holds and which exchange to copy it from). Prints every piece a folder lacks and
+# fails; prints the pieces it checked when all are there.
+#
+# An exchange is the folder src/ri_vevizidav/<exchange>/ (every folder there but client/), named as the Exchange
+# values of its markets begin (GateIoLinear: gateio). Its markets are the Exchange values its factory unit
+# (src/ri_vevizidav/client/<exchange>.cpp) hands out. Pieces:
+#   always        the shared module, the market kit in rest/, the build lines, the factory unit and its arms, the
+#                 test support;
+#   each market   <market>/rest/client.h, and every market folder is a market of the exchange;
+#   with ws/      the private stream in ws/private/, its listener arm and its stand-in.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# The shared module and the market kit, under src/ri_vevizidav/<exchange>/.
+shared_files=(
+  endpoints.h endpoints.cpp                 # API types, hosts per environment, the kit's EndpointTable
+  headers_builder.h headers_builder.cpp     # the signer: signs the bytes sent
+  error_handler.h error_handler.cpp         # the error hook over the exchange's error bodies
+  rest/market.h                             # the market table: one row of data per market
+  rest/connection.h rest/connection.cpp     # the signed connection and its request step
+  rest/instruments.h                        # the instrument list through the shared cache
+  rest/market_client.h                      # the market-client base every market's client derives from
+  rest/operations.h rest/operations.cpp     # the operations the markets perform alike
+)
+# The private stream, under src/ri_vevizidav/<exchange>/ws/private/.
+stream_files=(
+  market.h market.cpp                       # the private-stream rows
+  message_builder.h message_builder.cpp     # address, login, subscriptions and their answers
+  client.h client.cpp                       # the private-stream client
+  topic_listener.h topic_listener.cpp       # the raw listeners, one per topic
+  unified_listener.h unified_listener.cpp   # the unified listeners
+)
+
+# The folder of a market, from the end of its Exchange value.
+market_folder() {
+  case "$1" in
+    Spot) echo spot ;;
+    SpotMargin) echo spotmargin ;;
+    Linear) echo linear ;;
+    Inverse) echo inverse ;;
+    Option) echo option ;;
+    CopyTrade) echo copy_trade ;;
+    FutureSpreadDashboard) echo future_spread_dashboard ;;
+    *) return 1 ;;
+  esac
+}
+market_folders="spot spotmargin linear inverse option copy_trade future_spread_dashboard"
+not_markets="models rest ws"
+
+status=0
+missing() {
+  echo "exchange skeleton: $1: missing $2"
+  status=1
+}
+need_file() {  # exchange, path
+  [ -f "$2" ] || missing "$1" "$2"
+}
+
+exchange_values=$(sed -n '/^enum class Exchange/,/^};/p' src/zq_core/domain/exchange.h |
+  grep -oE '^ +[A-Za-z]+' | tr -d ' ')
+
+checked=0
+for dir in src/ri_vevizidav/*/; do
+  exchange=$(basename "$dir")
+  [ "$exchange" = client ] && continue
+  checked=$((checked + 1))
+  root=src/ri_vevizidav/$exchange
+  prefix_length=${#exchange}
+
+  # Exchange values of this exchange: those whose beginning, in lower case, is the folder's name.
+  values=""
+  for value in $exchange_values; do
+    [ "$(echo "${value:0:prefix_length}" | tr '[:upper:]' '[:lower:]')" = "$exchange" ] && values+=" $value"
+  done
+  if [ -z "$values" ]; then
+    echo "exchange skeleton: $exchange: no Exchange value (src/zq_core/domain/exchange.h) begins with this name;" \
+      "name the folder as its values begin (GateIoLinear: gateio)"
+    status=1
+    continue
+  fi
+
+  for file in "${shared_files[@]}"; do need_file "$exchange" "$root/$file"; done
+  compgen -G "$root/models/*.h" >/dev/null || missing "$exchange" "$root/models/ (its records)"
+
+  # Its build lines, the factory unit and its arms, and the test support of every exchange.
+  grep -q "^kn_library(ri_vevizidav_$exchange " src/CMakeLists.txt ||
+    missing "$exchange" "its library kn_library(ri_vevizidav_$exchange ...) in src/CMakeLists.txt"
+  grep -q "^kn_tests(ri_vevizidav_${exchange}_tests " tests/cpp/CMakeLists.txt ||
+    missing "$exchange" "its tests kn_tests(ri_vevizidav_${exchange}_tests ...) in tests/cpp/CMakeLists.txt"
+  unit=src/ri_vevizidav/client/$exchange.cpp
+  need_file "$exchange" "$unit"
+  grep -q "create_${exchange}_rest_client" src/ri_vevizidav/client/exchange_arms.h ||
+    missing "$exchange" "its REST arm create_${exchange}_rest_client in src/ri_vevizidav/client/exchange_arms.h"
+  need_file "$exchange" "tests/cpp/ri_vevizidav/$exchange/client_fixture.h"
+  need_file "$exchange" "tests/cpp/support/${exchange}_stand_in.h"
+  need_file "$exchange" "tests/cpp/support/${exchange}_stand_in.cpp"
+  need_file "$exchange" "tests/fixtures/$exchange/README.md"
+
+  # Every market the factory unit hands out has its client.
+  if [ -f "$unit" ]; then
+    for value in $(grep -oE 'Exchange::[A-Za-z]+' "$unit" | sed 's/^Exchange:://' | sort -u); do
+      [[ " $values " == *" $value "* ]] || continue
+      if folder=$(market_folder "${value:prefix_length}"); then
+        need_file "$exchange" "$root/$folder/rest/client.h"
+      else
+        missing "$exchange" "a market folder for $value (add its name to market_folder in $0)"
+      fi
+    done
+  fi
+  # Every other folder is a market.
+  for sub in "$root"/*/; do
+    name=$(basename "$sub")
+    [[ " $not_markets " == *" $name "* ]] && continue
+    if [[ " $market_folders " != *" $name "* ]]; then
+      echo "exchange skeleton: $exchange: $root/$name/ is no market folder ($market_folders) nor $not_markets"
+      status=1
+      continue
+    fi
+    need_file "$exchange" "$root/$name/rest/client.h"
+  done
+
+  # The private stream, once the exchange has one.
+  if [ -d "$root/ws" ]; then
+    for file in "${stream_files[@]}"; do need_file "$exchange" "$root/ws/private/$file"; done
+    grep -qE "create_${exchange}_(position|wallet)_listener" src/ri_vevizidav/client/exchange_arms.h ||
+      missing "$exchange" \
+        "its listener arm create_${exchange}_position_listener (or _wallet_) in src/ri_vevizidav/client/exchange_arms.h"
+    need_file "$exchange" "tests/cpp/support/${exchange}_ws_stand_in.h"
+    need_file "$exchange" "tests/cpp/support/${exchange}_ws_stand_in.cpp"
+  fi
+done
+
+if [ $checked -eq 0 ]; then
+  echo "exchange skeleton: no exchange folder under src/ri_vevizidav/"
+  status=1
+fi
+[ $status -eq 0 ] && echo "exchange skeleton: ok ($checked exchanges)"
+exit $status

@@ -1,0 +1,85 @@
+#include "platform/net/http/transport_threads.h"
+
+#include <pthread.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "platform/log/log.h"
+#include "platform/net/http/transport.h"
+
+namespace platform::net::http::detail {
+
+namespace {
+
+constexpr std::string_view log_target = "platform::net::http";
+constexpr int exit_wait_seconds = 10;
+
+struct Running {
+    pthread_t thread;
+    std::shared_ptr<Transport> transport;
+};
+
+struct Threads {
+    std::mutex mutex;
+    std::vector<Running> running;
+    bool exiting = false;
+};
+
+Threads& threads() {
+    static auto* instance = new Threads();  // never destroyed: its threads may be joined after static objects go
+    return *instance;
+}
+
+void* run_transport(void* transport) {
+    static_cast<Transport*>(transport)->run();
+    return nullptr;
+}
+
+// Joins the threads that have ended. Holds the lock.
+void join_ended(std::vector<Running>& running) {
+    std::erase_if(running, [](const Running& r) { return pthread_tryjoin_np(r.thread, nullptr) == 0; });
+}
+
+// At exit, before the libraries' clean-up: stops every transport and joins its thread. Transfers still in flight
+// are left as they are: nothing may resume their coroutines any more.
+void end_transports_at_exit() {
+    auto& state = threads();
+    std::lock_guard lock(state.mutex);
+    state.exiting = true;
+    for (auto& r : state.running) r.transport->abandon();
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += exit_wait_seconds;
+    // Threads left running keep their transports: a transfer they hold may still be in use.
+    std::erase_if(state.running,
+                  [&](const Running& r) { return pthread_timedjoin_np(r.thread, nullptr, &deadline) == 0; });
+    if (!state.running.empty()) {
+        KN_LOG_WARN(log_target, "{} HTTP transport thread(s) still closing after {}s at exit; not waited for",
+                    state.running.size(), exit_wait_seconds);
+    }
+}
+
+}  // namespace
+
+bool start_transport_thread(const std::shared_ptr<Transport>& transport) {
+    auto& state = threads();
+    std::lock_guard lock(state.mutex);
+    if (state.exiting) return false;
+    // Registered after libcurl's global set-up (and so OpenSSL's), so it runs before their clean-up at exit.
+    static const bool at_exit_registered = std::atexit(end_transports_at_exit) == 0;
+    (void)at_exit_registered;
+    join_ended(state.running);
+    pthread_t thread{};
+    if (const int error = pthread_create(&thread, nullptr, run_transport, transport.get()); error != 0) {
+        throw std::system_error(error, std::generic_category(), "the HTTP transport thread could not be started");
+    }
+    state.running.push_back({thread, transport});
+    return true;
+}
+
+}  // namespace platform::net::http::detail

@@ -1,0 +1,105 @@
+#include "ri_vevizidav/bybit/models/stream_order_conversion.h"
+
+#include <optional>
+#include <utility>
+
+#include "platform/text/float.h"
+#include "ri_vevizidav/bybit/models/option_symbol.h"
+#include "zq_core/utils/precision.h"
+#include "zq_core/utils/time.h"
+
+namespace ri_vevizidav::bybit::models {
+
+namespace {
+
+using zq_core::domain::Exchange;
+using zq_core::domain::GeneralError;
+using zq_core::domain::UnifiedSymbolInfo;
+
+std::optional<Exchange> exchange_of_category(std::string_view category) {
+    if (category == "spot") return Exchange::BybitSpot;
+    if (category == "linear") return Exchange::BybitLinear;
+    if (category == "inverse") return Exchange::BybitInverse;
+    if (category == "option") return Exchange::BybitOption;
+    return std::nullopt;
+}
+
+const UnifiedSymbolInfo* find_info(const std::string& symbol, const SymbolInfoMap& symbols,
+                                   const SymbolInfoByPair& own_symbols) {
+    if (const auto found = symbols.find(symbol); found != symbols.end()) return &found->second;
+    const auto usdt = symbol.find("USDT");
+    if (usdt == std::string::npos) return nullptr;
+    const zq_core::domain::CurrencyPair pair(symbol.substr(0, usdt), "USDT");
+    if (const auto found = own_symbols.find(pair); found != own_symbols.end()) return &found->second;
+    return nullptr;
+}
+
+std::expected<zq_core::domain::UtcTime, GeneralError> time_of(std::uint64_t millis) {
+    return zq_core::utils::datetime_from_millis(static_cast<std::int64_t>(millis));
+}
+
+}  // namespace
+
+std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update(const StreamOrder& order,
+                                                                                 const SymbolInfoMap& symbols,
+                                                                                 const SymbolInfoByPair& own_symbols) {
+    const auto exchange = exchange_of_category(order.category);
+    if (!exchange) return std::unexpected(GeneralError("unknown category \"" + order.category + "\""));
+    if (order.orderType == StreamOrderType::UNKNOWN) return std::unexpected(GeneralError("order type UNKNOWN"));
+    const bool market = order.orderType == StreamOrderType::Market;
+    if (order.positionIdx > 2) {
+        return std::unexpected(GeneralError("position index " + std::to_string(order.positionIdx)));
+    }
+    const UnifiedSymbolInfo* info = find_info(order.symbol, symbols, own_symbols);
+    if (info == nullptr) return std::unexpected(GeneralError("no symbol information for " + order.symbol));
+
+    zq_core::domain::UnifiedOrderUpdate update;
+    if (*exchange == Exchange::BybitOption) {
+        if (!info->option_info) return std::unexpected(GeneralError("no option data for " + order.symbol));
+        const auto& option = *info->option_info;
+        update.symbol =
+            zq_core::domain::CurrencyPair(info->symbol.base, option_delivery_date(option.delivery_time) + "-" +
+                                                                 platform::text::float_display(option.price) + "-" +
+                                                                 option_type_letter(option.option_type));
+    } else {
+        update.symbol = info->symbol;
+    }
+
+    const double price = order.avgPrice && *order.avgPrice > 0 ? *order.avgPrice : order.price;
+    update.order_type = market ? zq_core::domain::OrderType::market() : zq_core::domain::OrderType::limit();
+    update.side = order.side;
+    update.time_in_force = order.timeInForce;
+    update.exchange_order_id = order.orderId;
+    auto created = time_of(order.createdTime);
+    if (!created) return std::unexpected(std::move(created.error()));
+    update.order_time = *created;
+    if (order.updatedTime) {
+        auto updated = time_of(*order.updatedTime);
+        if (!updated) return std::unexpected(std::move(updated.error()));
+        update.updated_time = *updated;
+    } else {
+        update.updated_time =
+            std::chrono::time_point_cast<zq_core::domain::UtcTime::duration>(std::chrono::system_clock::now());
+    }
+
+    double size = order.qty;
+    if (*exchange == Exchange::BybitSpot && market && order.side == zq_core::domain::OrderSide::Buy) {
+        // A spot market buy is ordered in quote currency.
+        if (!(price > 0)) return std::unexpected(GeneralError("spot market buy without a price"));
+        auto base_units = zq_core::utils::truncate_to_precision(order.qty / price, info->quantity_precision);
+        if (!base_units) return std::unexpected(GeneralError("spot market buy size out of range"));
+        size = *base_units;
+    }
+    update.size = size;
+    update.filled_size = order.cumExecQty;
+    update.remain_size = size - order.cumExecQty;
+    update.price = price;
+    update.client_order_id = order.orderLinkId;
+    update.status = order.orderStatus;
+    update.exchange = *exchange;
+    update.is_reduce_only = order.reduceOnly;
+    update.is_hedge_mode = order.positionIdx != 0;
+    return update;
+}
+
+}  // namespace ri_vevizidav::bybit::models

@@ -1,0 +1,28 @@
+#pragma once
+
+// What the consumer of an account's order stream lends the stream's reading of records: where its lines go, the
+// market's symbol information when the consumer holds it already, and the consumer's own symbols, the fallback for
+// a record whose symbol the market's list lacks.
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "zq_core/domain/currency_pair.h"
+#include "zq_core/domain/symbol_info.h"
+
+namespace zq_core::domain {
+
+struct OrderStreamContext {
+    // The target of the reading's lines ("Order update of order <id> skipped: <why>", "Received operation websocket
+    // response: ..."); empty: the stream's own.
+    std::string log_target;
+    // The market's symbol information by the market's own symbol text ("BTCUSDT"); none: loaded when the stream
+    // opens.
+    std::optional<std::unordered_map<std::string, UnifiedSymbolInfo>> market_symbols;
+    // Looked up by the pair a record's symbol splits into at "USDT" ("BTCUSDT": BTC/USDT) when the market's list
+    // has no entry for it.
+    std::unordered_map<CurrencyPair, UnifiedSymbolInfo> own_symbols;
+};
+
+}  // namespace zq_core::domain

@@ -1,0 +1,237 @@
+#include "exchange_trader_fakes.h"
+
+#include <utility>
+
+namespace kestrelon::testing {
+
+namespace {
+
+using ri_vevizidav::client::RestClientError;
+using ri_vevizidav::client::RestTask;
+
+class FakeRestClient final : public ri_vevizidav::client::UnifiedRestClient {
+public:
+    explicit FakeRestClient(std::shared_ptr<AccountFakes> fakes) : fakes_(std::move(fakes)) {}
+
+    boost::asio::awaitable<std::string> base_url() const override { co_return "https://fake"; }
+    std::string client_id() const override { return "fake"; }
+    Exchange exchange() const override { return fakes_->exchange; }
+    void write_debug(std::string& out) const override { out.append("FakeRestClient"); }
+
+    RestTask<zq_core::domain::OrderResponse> place_order(zq_core::domain::OrderRequest request) const override {
+        if (auto refused = fakes_->take(fakes_->refuse_next_request))
+            co_return std::unexpected(RestClientError(*refused));
+        std::lock_guard lock(fakes_->mutex);
+        fakes_->placed.push_back(request);
+        co_return zq_core::domain::OrderResponse{
+            fakes_->exchange, zq_core::domain::ExchangeOrderId("ex-" + std::to_string(fakes_->placed.size())),
+            *request.client_order_id, platform::json::Value("raw")};
+    }
+    RestTask<zq_core::domain::OrderResponse> replace_order(zq_core::domain::ReplaceOrderRequest) const override {
+        co_return not_offered();
+    }
+    RestTask<zq_core::domain::OrderResponse> cancel_order(zq_core::domain::CancelOrderRequest request) const override {
+        if (auto refused = fakes_->take(fakes_->refuse_next_request))
+            co_return std::unexpected(RestClientError(*refused));
+        std::lock_guard lock(fakes_->mutex);
+        fakes_->cancelled.push_back(request);
+        co_return zq_core::domain::OrderResponse{
+            Exchange::BinanceSpot, zq_core::domain::ExchangeOrderId("ex-cancelled"),
+            zq_core::domain::ClientOrderId(request.order_id.to_string()), platform::json::Value("raw")};
+    }
+    RestTask<void> cancel_all_orders(ri_vevizidav::client::CancelAllOrdersRequest) const override {
+        if (auto refused = fakes_->take(fakes_->refuse_next_request))
+            co_return std::unexpected(RestClientError(*refused));
+        co_return std::expected<void, RestClientError>{};
+    }
+    RestTask<std::vector<zq_core::domain::UnifiedGetOrder>> get_open_orders(std::optional<CurrencyPair> symbol,
+                                                                            std::optional<ExtraParams>) const override {
+        if (auto refused = fakes_->take(fakes_->refuse_next_request))
+            co_return std::unexpected(RestClientError(*refused));
+        std::lock_guard lock(fakes_->mutex);
+        fakes_->open_order_asks.push_back(symbol);
+        co_return fakes_->open_orders;
+    }
+    RestTask<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
+        std::optional<CurrencyPair>, std::optional<ExtraParams>) const override {
+        if (auto refused = fakes_->take(fakes_->refuse_next_request))
+            co_return std::unexpected(RestClientError(*refused));
+        std::lock_guard lock(fakes_->mutex);
+        co_return fakes_->positions_held;
+    }
+    RestTask<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
+        std::optional<std::vector<std::string>> coins, std::optional<ExtraParams> params) const override {
+        std::lock_guard lock(fakes_->mutex);
+        fakes_->balance_asks.emplace_back(std::move(coins), std::move(params));
+        co_return fakes_->balances;
+    }
+    RestTask<ri_vevizidav::client::SymbolInfoMap> find_symbol_info(std::optional<CurrencyPair> symbol,
+                                                                   std::optional<ExtraParams>) const override {
+        std::lock_guard lock(fakes_->mutex);
+        ++fakes_->symbol_info_asks;
+        if (fakes_->refuse_symbol_info) co_return std::unexpected(RestClientError(*fakes_->refuse_symbol_info));
+        if (!symbol) co_return fakes_->symbols;
+        ri_vevizidav::client::SymbolInfoMap one;
+        const std::string name = symbol->to_exchange_symbol(fakes_->exchange);
+        if (auto found = fakes_->symbols.find(name); found != fakes_->symbols.end()) one.insert(*found);
+        co_return one;
+    }
+    RestTask<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
+        CurrencyPair, std::optional<ExtraParams>) const override {
+        co_return not_offered();
+    }
+    RestTask<zq_core::domain::UnifiedFundingRate> get_funding_rate(CurrencyPair) const override {
+        co_return not_offered();
+    }
+    RestTask<std::vector<ri_vevizidav::client::BatchOrderResponse>> place_batch_order(
+        std::vector<zq_core::domain::OrderRequest>) const override {
+        co_return not_offered();
+    }
+    RestTask<std::vector<ri_vevizidav::client::BatchOrderResponse>> replace_batch_order(
+        std::vector<zq_core::domain::ReplaceOrderRequest>) const override {
+        co_return not_offered();
+    }
+    RestTask<std::vector<ri_vevizidav::client::BatchOrderResponse>> cancel_batch_order(
+        std::vector<zq_core::domain::CancelOrderRequest>) const override {
+        co_return not_offered();
+    }
+
+private:
+    static std::unexpected<RestClientError> not_offered() {
+        return std::unexpected(RestClientError(GeneralError("not offered by the fake")));
+    }
+    std::shared_ptr<AccountFakes> fakes_;
+};
+
+class FakeLinearAccount final : public kestrelon::trader::LinearAccount {
+public:
+    explicit FakeLinearAccount(std::shared_ptr<AccountFakes> fakes) : fakes_(std::move(fakes)) {}
+
+    platform::async::Awaitable<kestrelon::trader::AccessResult<ri_vevizidav::bybit::models::AccountInfoResult>>
+    get_account_info() const override {
+        std::lock_guard lock(fakes_->mutex);
+        if (fakes_->refuse_account_info) co_return std::unexpected(*fakes_->refuse_account_info);
+        ri_vevizidav::bybit::models::AccountInfoResult info;
+        info.unified_margin_status = fakes_->unified_margin_status;
+        co_return info;
+    }
+
+    platform::async::Awaitable<kestrelon::trader::AccessResult<std::vector<ri_vevizidav::bybit::models::PositionInfo>>>
+    get_position_info(ExtraParams params) const override {
+        std::lock_guard lock(fakes_->mutex);
+        const std::string symbol = params.at("symbol");
+        const bool later = fakes_->position_asks.size() >= fakes_->asks_before_later;
+        fakes_->position_asks.push_back(symbol);
+        auto& refusals = later ? fakes_->later_refuse_positions : fakes_->refuse_positions;
+        auto& indexes = later ? fakes_->later_position_indexes : fakes_->position_indexes;
+        if (auto refused = refusals.find(symbol); refused != refusals.end()) {
+            co_return std::unexpected(refused->second);
+        }
+        std::vector<ri_vevizidav::bybit::models::PositionInfo> listed;
+        for (std::uint8_t index : indexes[symbol]) {
+            listed.emplace_back();
+            listed.back().symbol = symbol;
+            listed.back().position_index = index;
+        }
+        co_return listed;
+    }
+
+private:
+    std::shared_ptr<AccountFakes> fakes_;
+};
+
+// The order stream: its receiver counts as alive until the trader drops it.
+class FakeOrderListener final : public kestrelon::trader::UpdateListener<kestrelon::trader::OrderBatch> {
+public:
+    explicit FakeOrderListener(std::shared_ptr<AccountFakes> fakes) : fakes_(std::move(fakes)) {}
+
+    platform::async::Awaitable<
+        kestrelon::trader::AccessResult<platform::async::QueueReceiver<kestrelon::trader::OrderBatch>>>
+    start() override {
+        auto [tx, rx] = platform::async::unbounded_queue<kestrelon::trader::OrderBatch>();
+        std::lock_guard lock(fakes_->mutex);
+        fakes_->push = std::move(tx);
+        ++fakes_->streams_alive;
+        // Counts down once the trader has dropped the receiver (the queue's sender then sees it closed).
+        platform::async::spawn(
+            platform::async::runtime().executor(),
+            [](std::shared_ptr<AccountFakes> fakes,
+               platform::async::UnboundedSender<kestrelon::trader::OrderBatch> sender)
+                -> platform::async::Awaitable<void> {
+                co_await sender.closed();
+                --fakes->streams_alive;
+            }(fakes_, *fakes_->push),
+            "fake order stream");
+        co_return std::move(rx);
+    }
+
+private:
+    std::shared_ptr<AccountFakes> fakes_;
+};
+
+template <class Batch>
+class FakeListener final : public kestrelon::trader::UpdateListener<Batch> {
+public:
+    FakeListener(std::shared_ptr<AccountFakes> fakes,
+                 std::optional<platform::async::UnboundedSender<Batch>> AccountFakes::*slot)
+        : fakes_(std::move(fakes)), slot_(slot) {}
+
+    platform::async::Awaitable<kestrelon::trader::AccessResult<platform::async::QueueReceiver<Batch>>> start()
+        override {
+        if (auto refused = fakes_->take(fakes_->refuse_listener_start)) co_return std::unexpected(*refused);
+        auto [tx, rx] = platform::async::unbounded_queue<Batch>();
+        std::lock_guard lock(fakes_->mutex);
+        (*fakes_).*slot_ = std::move(tx);
+        co_return std::move(rx);
+    }
+
+private:
+    std::shared_ptr<AccountFakes> fakes_;
+    std::optional<platform::async::UnboundedSender<Batch>> AccountFakes::*slot_;
+};
+
+}  // namespace
+
+kestrelon::trader::SharedRestClient fake_rest_client(std::shared_ptr<AccountFakes> fakes) {
+    return std::make_shared<const FakeRestClient>(std::move(fakes));
+}
+
+// The trader's access, all through `fakes`.
+kestrelon::trader::ExchangeAccess fake_access(const std::shared_ptr<AccountFakes>& fakes) {
+    using namespace kestrelon::trader;
+    using Credentials = zq_core::domain::ExchangeCredentials;
+    using Cache = zq_core::domain::SharedCache;
+    ExchangeAccess access;
+    access.rest_client = [fakes](Credentials, Cache) -> platform::async::Awaitable<AccessResult<SharedRestClient>> {
+        if (fakes->refuse_client) co_return std::unexpected(*fakes->refuse_client);
+        co_return std::make_shared<const FakeRestClient>(fakes);
+    };
+    access.linear_account =
+        [fakes](Credentials, Cache) -> platform::async::Awaitable<AccessResult<std::shared_ptr<const LinearAccount>>> {
+        ++fakes->linear_accounts;
+        co_return std::make_shared<const FakeLinearAccount>(fakes);
+    };
+    access.order_listener = [fakes](Credentials credentials, Cache, zq_core::domain::OrderStreamContext context)
+        -> platform::async::Awaitable<AccessResult<std::unique_ptr<UpdateListener<OrderBatch>>>> {
+        std::lock_guard lock(fakes->mutex);
+        if (fakes->refuse_stream) co_return std::unexpected(*fakes->refuse_stream);
+        fakes->connections.emplace_back(credentials.exchange(), credentials.environment());
+        fakes->stream_context = std::move(context);
+        co_return std::make_unique<FakeOrderListener>(fakes);
+    };
+    access.position_listener =
+        [fakes](Credentials,
+                Cache) -> platform::async::Awaitable<AccessResult<std::unique_ptr<UpdateListener<PositionBatch>>>> {
+        if (auto refused = fakes->take(fakes->refuse_listener)) co_return std::unexpected(*refused);
+        co_return std::make_unique<FakeListener<PositionBatch>>(fakes, &AccountFakes::positions);
+    };
+    access.wallet_listener =
+        [fakes](Credentials,
+                Cache) -> platform::async::Awaitable<AccessResult<std::unique_ptr<UpdateListener<WalletBatch>>>> {
+        if (auto refused = fakes->take(fakes->refuse_listener)) co_return std::unexpected(*refused);
+        co_return std::make_unique<FakeListener<WalletBatch>>(fakes, &AccountFakes::wallets);
+    };
+    return access;
+}
+
+}  // namespace kestrelon::testing

@@ -1,0 +1,194 @@
+// The exchange trader over stand-ins of its account: placement, cancellation and balances.
+
+#include "exchange_trader_fixture.h"
+
+namespace kestrelon::trader::exchange_trader_test {
+namespace {
+
+TEST_F(ExchangeTraderTest, PlacementCutsToPrecisionAndAlwaysCarriesIdAndBrokerCode) {
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    struct Case {
+        std::string name;
+        OrderType type;
+        double quantity, price;
+        std::optional<std::string> client_id;
+        std::optional<zq_core::domain::ExtraParams> extra;
+        const char* broker;
+        double sent_quantity, sent_price, sent_trigger;
+        std::string referer;
+    };
+    const Case cases[] = {
+        {"limit", OrderType::limit(), 0.12345, 27123.456, std::nullopt, std::nullopt, nullptr, 0.123, 27123.4, 0, ""},
+        {"negative", OrderType::limit(), -0.12345, -27123.456, "mine", std::nullopt, nullptr, -0.123, -27123.4, 0, ""},
+        {"referer replaced", OrderType::market(), 1.0, 1.0, std::nullopt,
+         zq_core::domain::ExtraParams{{"Referer", "theirs"}, {"other", "kept"}}, "broker-7", 1.0, 1.0, 0, "broker-7"},
+        {"stop", OrderType::stop_limit(zq_core::domain::Direction::Down, 26999.99), 0.5, 27000.07, std::nullopt,
+         std::nullopt, "b", 0.5, 27000.0, 26999.9, "b"},
+    };
+    for (const Case& c : cases) {
+        if (c.broker)
+            ::setenv("BYBIT_BROKER_CODE", c.broker, 1);
+        else
+            ::unsetenv("BYBIT_BROKER_CODE");
+        zq_core::domain::OrderRequest request;
+        request.currency_pair = CurrencyPair("BTC", "USDT");
+        request.order_type = c.type;
+        request.quantity = c.quantity;
+        request.price = c.price;
+        if (c.client_id) request.client_order_id = zq_core::domain::ClientOrderId(*c.client_id);
+        request.extra_params = c.extra;
+        auto response = run(trader->place_order(request));
+        ASSERT_TRUE(response.has_value()) << c.name << ": " << response.error().message();
+        const auto sent = fakes->placed.back();
+        EXPECT_DOUBLE_EQ(sent.quantity, c.sent_quantity) << c.name;
+        EXPECT_DOUBLE_EQ(sent.price, c.sent_price) << c.name;
+        if (c.sent_trigger != 0) {
+            EXPECT_DOUBLE_EQ(sent.order_type.trigger_price, c.sent_trigger) << c.name;
+        }
+        ASSERT_TRUE(sent.client_order_id.has_value()) << c.name;
+        if (c.client_id)
+            EXPECT_EQ(sent.client_order_id->value, *c.client_id);
+        else
+            EXPECT_FALSE(sent.client_order_id->value.empty());
+        EXPECT_EQ(response->client_order_id, *sent.client_order_id) << c.name;
+        ASSERT_TRUE(sent.extra_params.has_value());
+        EXPECT_EQ(sent.extra_params->at("Referer"), c.referer) << c.name;
+        EXPECT_EQ(sent.extra_params->size(), c.extra ? c.extra->size() : 1U) << c.name;
+    }
+    // Generated ids differ from order to order.
+    EXPECT_NE(fakes->placed[0].client_order_id, fakes->placed[2].client_order_id);
+    ::unsetenv("BYBIT_BROKER_CODE");
+}
+
+TEST_F(ExchangeTraderTest, PlacementRefusedBeforeSendingForUnknownSymbolOrUnsendableBrokerCode) {
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    zq_core::domain::OrderRequest request;
+    request.currency_pair = CurrencyPair("ETH", "USDT");
+    request.quantity = 1;
+    request.price = 1;
+    auto unknown = run(trader->place_order(request));
+    ASSERT_FALSE(unknown.has_value());
+    EXPECT_EQ(unknown.error().message(), "Order refused: ETH/USDT is not a symbol this trader was built with");
+
+    request.currency_pair = CurrencyPair("BTC", "USDT");
+    ::setenv("BYBIT_BROKER_CODE", "code\r\nX-Injected: 1", 1);
+    auto injected = run(trader->place_order(request));
+    ::unsetenv("BYBIT_BROKER_CODE");
+    ASSERT_FALSE(injected.has_value());
+    EXPECT_NE(injected.error().message().find("BYBIT_BROKER_CODE"), std::string::npos);
+    EXPECT_EQ(injected.error().message().find("Injected"), std::string::npos);
+    EXPECT_TRUE(fakes->placed.empty());
+}
+
+TEST_F(ExchangeTraderTest, PlacementLogsAndFailures) {
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    zq_core::domain::OrderRequest request;
+    request.currency_pair = CurrencyPair("BTC", "USDT");
+    request.order_type = OrderType::market();
+    request.quantity = 0.1;
+    request.price = 27000;
+    ASSERT_TRUE(run(trader->place_order(request)).has_value());
+    const std::string target = "kestrelon::trader::exchange_trader";
+    EXPECT_EQ(capture->count(
+                  {.level = Level::Info, .target = target, .contains = "[PLACE_ORDER] available_balance: 10000, "}),
+              1U);
+    EXPECT_EQ(capture->count(
+                  {.level = Level::Info, .target = target, .contains = "[PLACED ORDER] available_balance: 10000, "}),
+              1U);
+    EXPECT_EQ(
+        capture->count({.level = Level::Debug, .target = target, .contains = "[PLACE_ORDER] place order response: "}),
+        1U);
+
+    capture->clear();
+    request.order_type = OrderType::stop_market(zq_core::domain::Direction::Up, 28000);
+    ASSERT_TRUE(run(trader->place_order(request)).has_value());
+    EXPECT_EQ(capture->count({.target = target}), 0U) << capture->dump();
+
+    fakes->refuse_next_request = GeneralError("insufficient balance");
+    auto refused = run(trader->place_order(request));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_NE(refused.error().message().find("insufficient balance"), std::string::npos);
+    EXPECT_EQ(
+        capture->count({.level = Level::Error, .target = "kestrelon::utils", .message = refused.error().message()}),
+        1U);
+}
+
+TEST_F(ExchangeTraderTest, CancellationAnswersWithTheTradersExchangeAndNoRawAnswer) {
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    zq_core::domain::CancelOrderRequest request;
+    request.currency_pair = CurrencyPair("BTC", "USDT");
+    request.order_id = zq_core::domain::ClientOrderId("c-9");
+    auto response = run(trader->cancel_order(request));
+    ASSERT_TRUE(response.has_value());
+    EXPECT_EQ(response->exchange, Exchange::BybitLinear);
+    EXPECT_EQ(response->exchange_order_id.value, "ex-cancelled");
+    EXPECT_EQ(response->client_order_id.value, "c-9");
+    EXPECT_TRUE(response->orig.is_null());
+}
+
+TEST_F(ExchangeTraderTest, BalanceIsAskedInTheMarketsSettlementCoin) {
+    struct Case {
+        Exchange exchange;
+        bool unified;
+        CurrencyPair symbol;
+        std::string coin;
+        std::optional<std::string> account_type;
+    };
+    const CurrencyPair btc_usdt("BTC", "USDT");
+    const CurrencyPair btc_usd("BTC", "USD");
+    const CurrencyPair btc_usdc("BTC", "USDC");
+    const Case cases[] = {
+        {Exchange::BybitLinear, true, btc_usdt, "USDT", "UNIFIED"},
+        {Exchange::BybitLinear, false, btc_usdt, "USDT", "CONTRACT"},
+        {Exchange::BybitInverse, true, btc_usd, "BTC", "CONTRACT"},
+        {Exchange::BybitSpot, false, btc_usdt, "USDT", "SPOT"},
+        {Exchange::BybitSpot, true, btc_usdt, "USDT", "UNIFIED"},
+        {Exchange::BybitSpotMargin, false, btc_usdt, "USDT", "CONTRACT"},
+        {Exchange::BybitSpotMargin, true, btc_usdt, "USDT", "UNIFIED"},
+        {Exchange::BybitOption, false, btc_usdc, "USDC", "CONTRACT"},
+        {Exchange::BybitOption, true, btc_usdc, "USDC", "UNIFIED"},
+        {Exchange::BybitCopyTrade, false, btc_usdt, "USDT", std::nullopt},
+        {Exchange::BinanceLinear, false, btc_usdt, "USDT", std::nullopt},
+        {Exchange::BinanceInverse, false, btc_usd, "BTC", std::nullopt},
+        {Exchange::BinanceOption, false, btc_usdt, "USDT", std::nullopt},
+        {Exchange::OkxSpotMargin, false, btc_usdt, "USDT", std::nullopt},
+        {Exchange::OkxOption, false, btc_usd, "BTC", std::nullopt},  // settled in the underlying's coin
+    };
+    for (const Case& c : cases) {
+        const std::string name = platform::text::debug(c.exchange);
+        fakes->balance_asks.clear();
+        fakes->balances = {zq_core::domain::UnifiedBalance{c.exchange, "OTHER", 1, 1},
+                           zq_core::domain::UnifiedBalance{c.exchange, c.coin, 90, 80}};
+        auto client = testing::fake_rest_client(fakes);
+        auto balance = run(fetch_balance(client, c.exchange, c.unified, c.symbol));
+        ASSERT_TRUE(balance.has_value()) << name << ": " << balance.error().message();
+        EXPECT_EQ(balance->available_balance, 80) << name;
+        ASSERT_EQ(fakes->balance_asks.size(), 1U) << name;
+        EXPECT_EQ(fakes->balance_asks[0].first, std::vector<std::string>{c.coin}) << name;
+        if (c.account_type)
+            EXPECT_EQ(fakes->balance_asks[0].second->at("account_type"), *c.account_type) << name;
+        else
+            EXPECT_FALSE(fakes->balance_asks[0].second.has_value()) << name;
+    }
+    auto client = testing::fake_rest_client(fakes);
+    fakes->balances.clear();
+    auto missing = run(fetch_balance(client, Exchange::BybitLinear, true, CurrencyPair("BTC", "USDT")));
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().message(), "Failed to fetch USDT balance");
+
+    // The trader asks with its own credential's exchange: an inverse account holds its base coin.
+    fakes->symbols.emplace("BTCUSD", info("BTC", "USD", 0, 1));
+    fakes->balances = {zq_core::domain::UnifiedBalance{Exchange::BybitInverse, "BTC", 2, 1.5}};
+    auto trader = built(params_with({}), Exchange::BybitInverse);
+    ASSERT_TRUE(trader);
+    auto available = run(trader->get_current_available_balance(CurrencyPair("BTC", "USD")));
+    ASSERT_TRUE(available.has_value());
+    EXPECT_EQ(*available, 1.5);
+}
+
+}  // namespace
+}  // namespace kestrelon::trader::exchange_trader_test

@@ -1,0 +1,245 @@
+// The exchange trader over stand-ins of its account: the booking of order updates, the private order stream and
+// its subscribers.
+
+#include "exchange_trader_fixture.h"
+
+namespace kestrelon::trader::exchange_trader_test {
+namespace {
+
+TEST_F(ExchangeTraderTest, HandledUpdateBooksItsTradeOnceAndIsNotPublishedAgain) {
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    auto trades = run(trader->subscribe_trade());
+    ASSERT_TRUE(trades.has_value());
+    fakes->exchange = Exchange::BybitLinear;
+    auto order_updates = run(trader->subscribe_order_update());
+    ASSERT_TRUE(order_updates.has_value());
+
+    UnifiedOrderUpdate update;
+    update.symbol = CurrencyPair("BTC", "USDT");
+    update.order_type = OrderType::market();
+    update.size = 0.5;
+    update.filled_size = 0.5;
+    update.price = 27000;
+    update.status = OrderStatus::Filled;
+    update.client_order_id = "c-1";
+    ASSERT_TRUE(run(trader->handle_order_update(update)).has_value());
+    auto trade = next_of(*trades);
+    ASSERT_TRUE(trade.has_value());
+    EXPECT_EQ(trade->quantity, 0.5);
+    EXPECT_EQ(trade->entry_price, 27000);
+    EXPECT_EQ(trader->state().trades.at(CurrencyPair("BTC", "USDT")).size(), 1U);
+    EXPECT_FALSE(order_updates->try_recv().has_value());
+
+    update.status = OrderStatus::Untriggered;
+    EXPECT_FALSE(run(trader->handle_order_update(update)).has_value());
+    EXPECT_EQ(trader->state().trades.at(CurrencyPair("BTC", "USDT")).size(), 1U);
+}
+
+TEST_F(ExchangeTraderTest, OneStreamServesEverySubscriptionOnce) {
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    std::vector<EventReceiver<UnifiedOrderUpdate>> receivers;
+    for (int i = 0; i < 3; ++i) {
+        auto rx = run(trader->subscribe_order_update());
+        ASSERT_TRUE(rx.has_value()) << rx.error().message();
+        receivers.push_back(std::move(*rx));
+    }
+    ASSERT_EQ(fakes->connections.size(), 1U);
+    EXPECT_EQ(fakes->connections[0], std::pair(Exchange::BybitLinear, Environment::Testnet));
+    EXPECT_EQ(capture->count(
+                  {.level = Level::Info, .message = "Subscribed to bybit_linear(testnet)'s private order updates"}),
+              3U);
+    // The stream reads its records with the market's whole list, the trader's own symbols as the fallback, and
+    // logs what it skips under the trader's target.
+    const auto& context = fakes->stream_context;
+    EXPECT_EQ(context.log_target, "kestrelon::trader::exchange_trader");
+    ASSERT_TRUE(context.market_symbols.has_value());
+    EXPECT_EQ(context.market_symbols->size(), fakes->symbols.size());
+    EXPECT_TRUE(context.market_symbols->contains("ETHUSDT"));
+    EXPECT_TRUE(context.own_symbols.contains(CurrencyPair("BTC", "USDT")));
+
+    push({order_record()});
+    for (auto& rx : receivers) {
+        auto update = next_of(rx);
+        ASSERT_TRUE(update.has_value());
+        EXPECT_EQ(update->exchange_order_id, "ex-1");
+        EXPECT_EQ(update->symbol, CurrencyPair("BTC", "USDT"));
+    }
+    push({order_record(CurrencyPair("ETH", "USDT"))});  // a symbol the trader was not built with
+    for (auto& rx : receivers) {
+        auto update = next_of(rx);
+        ASSERT_TRUE(update.has_value());
+        EXPECT_EQ(update->symbol, CurrencyPair("ETH", "USDT"));
+        EXPECT_FALSE(rx.try_recv().has_value());  // each update once
+    }
+}
+
+TEST_F(ExchangeTraderTest, APushSentAgainIsDeliveredOnceAndBooksItsFillOnce) {
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    auto updates = run(trader->subscribe_order_update());
+    auto trades = run(trader->subscribe_trade());
+    ASSERT_TRUE(updates && trades);
+
+    auto amended = order_in("ex-1", OrderStatus::Created);
+    amended.price = 27100;
+    // Each record twice, in one push and across pushes; an amendment (same status, new price) is news.
+    push({order_in("ex-1", OrderStatus::Created), order_in("ex-1", OrderStatus::Created)});
+    push({amended, amended, order_in("ex-1", OrderStatus::PartiallyFilled, 0.2)});
+    push({order_in("ex-1", OrderStatus::PartiallyFilled, 0.2), order_in("ex-1", OrderStatus::Filled, 0.5)});
+    push({order_in("ex-1", OrderStatus::Filled, 0.5)});
+    push({order_in("ex-2", OrderStatus::Created)});  // a marker: everything before it has been handled
+
+    // The live run books every update it receives.
+    std::vector<std::pair<zq_core::domain::OrderStatus, double>> received;
+    for (;;) {
+        auto update = next_of(*updates);
+        ASSERT_TRUE(update.has_value());
+        if (update->exchange_order_id == "ex-2") break;
+        received.emplace_back(update->status, update->price);
+        (void)run(trader->handle_order_update(*update));
+    }
+    using S = zq_core::domain::OrderStatus;
+    EXPECT_EQ(received,
+              (std::vector<std::pair<S, double>>{
+                  {S::Created, 27000}, {S::Created, 27100}, {S::PartiallyFilled, 27000}, {S::Filled, 27000}}));
+    EXPECT_EQ(trader->state().trades.at(CurrencyPair("BTC", "USDT")).size(), 2U);  // one per fill
+    EXPECT_TRUE(next_of(*trades).has_value());
+    EXPECT_TRUE(next_of(*trades).has_value());
+    EXPECT_FALSE(trades->try_recv().has_value());
+}
+
+TEST_F(ExchangeTraderTest, AfterTheStreamWasDownOrdersAreCheckedOverRestAndWhatCannotBeLearnedIsNamed) {
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    auto updates = run(trader->subscribe_order_update());
+    ASSERT_TRUE(updates.has_value());
+
+    // Four orders placed (ex-1 .. ex-4): ex-1 reported and still open, ex-2 never reported (its push was lost) and
+    // open, ex-3 reported and gone while the stream was down, ex-4 reported filled.
+    for (int i = 0; i < 4; ++i) {
+        OrderRequest request;
+        request.currency_pair = CurrencyPair("BTC", "USDT");
+        request.order_type = OrderType::limit();
+        request.quantity = 0.5;
+        request.price = 26000;
+        request.client_order_id = zq_core::domain::ClientOrderId("client-ex-" + std::to_string(i + 1));
+        ASSERT_TRUE(run(trader->place_order(request)).has_value());
+    }
+    push({order_in("ex-1", OrderStatus::Created), order_in("ex-3", OrderStatus::Created),
+          order_in("ex-4", OrderStatus::Filled, 0.5)});
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(next_of(*updates).has_value());
+    fakes->open_orders.assign(2, {});
+    fakes->open_orders[0].exchange_order_id = zq_core::domain::ExchangeOrderId("ex-1");
+    fakes->open_orders[1].exchange_order_id = zq_core::domain::ExchangeOrderId("ex-2");
+    fakes->positions_held.assign(1, {});
+    fakes->positions_held[0].quantity = 0.5;
+    fakes->positions_held[0].entry_price = 27000.5;
+    fakes->positions_held[0].position_side = zq_core::domain::PositionSide::OneWayLong;
+
+    resume();
+    auto announced = next_of(*updates);
+    ASSERT_TRUE(announced.has_value());
+    EXPECT_EQ(announced->exchange_order_id, "ex-2");
+    EXPECT_EQ(announced->client_order_id, "client-ex-2");
+    EXPECT_EQ(announced->status, zq_core::domain::OrderStatus::Created);
+    EXPECT_EQ(announced->size, 0.5);
+    EXPECT_EQ(announced->price, 26000);
+    EXPECT_TRUE(capture->logged(
+        {.level = Level::Warn,
+         .message = "The order ex-3 (client order id client-ex-3) of BTC/USDT ended while the order stream was down: "
+                    "whether and at what price it filled cannot be learned over REST (the account's BTC/USDT "
+                    "position now: OneWayLong 0.5 at 27000.5)"}))
+        << capture->dump();
+    EXPECT_EQ(fakes->open_order_asks, (std::vector<std::optional<CurrencyPair>>{CurrencyPair("BTC", "USDT")}));
+
+    // A late push of the announced order in that very state is no news; the gone order's own push is.
+    auto late = order_in("ex-2", OrderStatus::Created);
+    late.price = 26000;
+    push({late, order_in("ex-3", OrderStatus::Filled, 0.5)});
+    auto next = next_of(*updates);
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->exchange_order_id, "ex-3");
+    EXPECT_EQ(next->status, zq_core::domain::OrderStatus::Filled);
+
+    // Open orders that cannot be read: a WARN names the orders whose updates may be missing.
+    fakes->refuse_next_request = GeneralError("open orders unavailable");
+    resume();
+    EXPECT_TRUE(eventually([&] {
+        return capture->logged(
+                   {.level = Level::Warn, .contains = "open orders unavailable): the updates of order ex-"}) &&
+               capture->logged({.level = Level::Warn,
+                                .contains = "The open orders of BTC/USDT could not be read after the order stream "
+                                            "was down ("});
+    })) << capture->dump();
+}
+
+TEST_F(ExchangeTraderTest, OrderStreamOnlyForBybitMarkets) {
+    for (auto [exchange, text] : {std::pair{Exchange::BinanceLinear, "binance_linear is not supported at the moment"},
+                                  {Exchange::BybitCopyTrade, "bybit_copy_trade is not supported at the moment"}}) {
+        auto trader = built(params_with({}), exchange);
+        ASSERT_TRUE(trader);
+        auto rx = run(trader->subscribe_order_update());
+        ASSERT_FALSE(rx.has_value());
+        EXPECT_EQ(rx.error().message(), text);
+    }
+    EXPECT_TRUE(fakes->connections.empty());
+    fakes->refuse_stream = GeneralError("Connection rejected: denied");
+    auto trader = built();
+    auto rx = run(trader->subscribe_order_update());
+    ASSERT_FALSE(rx.has_value());
+    EXPECT_EQ(rx.error().message(), "Connection rejected: denied");
+}
+
+TEST_F(ExchangeTraderTest, AMarketListThatFailsToLoadLeavesTheTradersOwnSymbols) {
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    fakes->refuse_symbol_info = GeneralError("instruments unavailable");
+    auto rx = run(trader->subscribe_order_update());
+    ASSERT_TRUE(rx.has_value()) << rx.error().message();
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .target = "kestrelon::trader::exchange_trader",
+                                 .contains = "The market's symbol list could not be loaded, orders of other symbols "
+                                             "than the trader's are not converted: "}))
+        << capture->dump();
+    const auto& context = fakes->stream_context;
+    ASSERT_TRUE(context.market_symbols.has_value());  // given, though empty: the stream loads nothing itself
+    EXPECT_TRUE(context.market_symbols->empty());
+    EXPECT_TRUE(context.own_symbols.contains(CurrencyPair("BTC", "USDT")));
+}
+
+TEST_F(ExchangeTraderTest, ASubscriberThatFallsBehindSlowsTheStreamAndLosesNothing) {
+    ExchangeTraderOptions options;
+    options.channel_capacity = 2;
+    auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear"}), Exchange::BybitLinear, options);
+    ASSERT_TRUE(trader);
+    auto slow = run(trader->subscribe_order_update());
+    auto dropped = run(trader->subscribe_order_update());
+    ASSERT_TRUE(slow && dropped);
+    dropped = std::unexpected(GeneralError("dropped"));  // a subscriber that is gone holds nothing up
+
+    std::vector<UnifiedOrderUpdate> burst;
+    for (int i = 0; i < 7; ++i) {
+        burst.push_back(order_record());
+        burst.back().exchange_order_id = "burst-" + std::to_string(i);
+    }
+    push(burst);
+    // The stream stops at the channel's capacity until the subscriber takes its updates, then goes on.
+    ASSERT_TRUE(eventually([&] { return slow->len() == 2; }));
+    for (int i = 0; i < 7; ++i) {
+        auto next = next_of(*slow);
+        ASSERT_TRUE(next.has_value());
+        EXPECT_EQ(next->exchange_order_id, "burst-" + std::to_string(i));
+    }
+    auto after = order_record();
+    after.exchange_order_id = "after";
+    push({after});
+    auto next = next_of(*slow);
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->exchange_order_id, "after");
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+}
+
+}  // namespace
+}  // namespace kestrelon::trader::exchange_trader_test

@@ -1,0 +1,130 @@
+// The exchange trader over stand-ins of its account: the direct account operations and listeners, and the end
+// of its tasks with the trader.
+
+#include "exchange_trader_fixture.h"
+
+namespace kestrelon::trader::exchange_trader_test {
+namespace {
+
+TEST_F(ExchangeTraderTest, DirectOperationsLogTheirFailureOnce) {
+    auto trader = built(params_with({}));
+    ASSERT_TRUE(trader);
+    auto orders = run(trader->get_open_orders(std::nullopt, std::nullopt));
+    ASSERT_TRUE(orders.has_value());
+    EXPECT_EQ(orders->size(), 2U);
+    fakes->refuse_next_request = GeneralError("open orders unavailable");
+    auto refused = run(trader->get_open_orders(std::nullopt, std::nullopt));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(capture->count({.level = Level::Error, .target = "kestrelon::utils"}), 1U);
+    EXPECT_EQ(capture->count({.level = Level::Error, .message = refused.error().message()}), 1U);
+    EXPECT_TRUE(run(trader->cancel_all_orders(CurrencyPair("BTC", "USDT"), std::nullopt)).has_value());
+    EXPECT_EQ(run(trader->get_open_positions(std::nullopt, std::nullopt))->size(), 1U);
+}
+
+TEST_F(ExchangeTraderTest, ListenersLogTheirSubscriptionAtTheirOwnStep) {
+    auto trader = built(params_with({}));
+    ASSERT_TRUE(trader);
+    const std::string position_line = "Subscribed to bybit_linear(testnet)'s private position updates";
+    const std::string wallet_line = "Subscribed to bybit_linear(testnet)'s private wallet updates";
+
+    fakes->refuse_listener_start = GeneralError("subscription refused");
+    auto positions = run(trader->subscribe_position_update());
+    ASSERT_FALSE(positions.has_value());
+    EXPECT_EQ(positions.error().message(), "Failed creating a position listener channel: subscription refused");
+    EXPECT_TRUE(capture->logged({.level = Level::Info, .message = position_line}));
+
+    fakes->refuse_listener_start = GeneralError("subscription refused");
+    auto wallets = run(trader->subscribe_wallet_update());
+    ASSERT_FALSE(wallets.has_value());
+    EXPECT_EQ(wallets.error().message(), "Failed creating a wallet listener channel: subscription refused");
+    EXPECT_FALSE(capture->logged({.message = wallet_line}));
+
+    fakes->refuse_listener = GeneralError("Spot market does not support position listener");
+    capture->clear();
+    positions = run(trader->subscribe_position_update());
+    ASSERT_FALSE(positions.has_value());
+    EXPECT_EQ(positions.error().message(),
+              "Failed creating a position listener: Spot market does not support position listener");
+    EXPECT_FALSE(capture->logged({.message = position_line}));
+
+    auto first = run(trader->subscribe_wallet_update());
+    ASSERT_TRUE(first.has_value());
+    auto first_sender = *fakes->wallets;
+    auto second = run(trader->subscribe_wallet_update());
+    ASSERT_TRUE(second.has_value());
+    ASSERT_TRUE(first_sender.send(WalletBatch(1)).has_value());
+    ASSERT_TRUE(fakes->wallets->send(WalletBatch(2)).has_value());
+    EXPECT_EQ(run(first->recv())->size(), 1U);
+    EXPECT_EQ(run(second->recv())->size(), 2U);
+    EXPECT_TRUE(capture->logged({.level = Level::Info, .message = wallet_line}));
+}
+
+// ---- tasks ----
+
+TEST_F(ExchangeTraderTest, ActiveOrderListsFollowTheirPeriodAndNoneWithoutInterval) {
+    ExchangeTraderOptions options;
+    options.active_order_period = 5ms;
+    auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear"}), Exchange::BybitLinear, options);
+    auto lists = run(trader->subscribe_active_order_interval());
+    ASSERT_TRUE(lists.has_value());
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(next_of(*lists).has_value());
+}
+
+TEST_F(ExchangeTraderTest, NoTaskOutlivesItsTrader) {
+    ExchangeTraderOptions options;
+    options.active_order_period = 5ms;
+    options.position_check_delay = 1h;
+    auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear"}), Exchange::BybitLinear, options);
+    ASSERT_TRUE(trader);
+    auto lists = run(trader->subscribe_active_order_interval());
+    auto updates = run(trader->subscribe_order_update());
+    ASSERT_TRUE(lists && updates);
+    ASSERT_EQ(fakes->streams_alive.load(), 1);
+    trader.reset();
+    EXPECT_TRUE(eventually([&] { return fakes->streams_alive.load() == 0; }));
+    // The forwarding tasks end once the trader's channels close.
+    for (;;) {
+        auto next = next_of(*lists);
+        if (!next) {
+            EXPECT_EQ(next.error().kind, platform::async::RecvError::Kind::Closed);
+            break;
+        }
+    }
+    auto closed = next_of(*updates);
+    ASSERT_FALSE(closed.has_value());
+    EXPECT_EQ(closed.error().kind, platform::async::RecvError::Kind::Closed);
+}
+
+TEST_F(ExchangeTraderTest, LaterPositionCheckReportsAContradictionAndSkipsFailuresAndOtherIndexes) {
+    ExchangeTraderOptions options;
+    options.position_check_delay = 20ms;
+    fakes->symbols.emplace("SOLUSDT", info("SOL", "USDT", 1, 2));
+    {
+        // Construction asks once per symbol; the later check finds the account changed.
+        std::lock_guard lock(fakes->mutex);
+        fakes->position_indexes["SOLUSDT"] = {0};
+        fakes->asks_before_later = 3;
+        fakes->later_refuse_positions.emplace("BTCUSDT", GeneralError("position list unavailable"));
+        fakes->later_position_indexes["ETHUSDT"] = {3};  // neither side of a hedge-mode position: passes
+        fakes->later_position_indexes["SOLUSDT"] = {2};
+    }
+    auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear", "candles-1m-ETH/USDT-bybit_linear",
+                                     "candles-1m-SOL/USDT-bybit_linear"}),
+                        Exchange::BybitLinear, options);
+    ASSERT_TRUE(trader);
+    const platform::log::EventQuery contradiction{
+        .level = Level::Error,
+        .message = "Contradicting account position modes. Assigned mode: 'One Way', Account mode: 'Hedge'"};
+    ASSERT_TRUE(eventually([&] { return capture->logged(contradiction); })) << capture->dump();
+    EXPECT_EQ(capture->count(contradiction), 1U);
+    {
+        std::lock_guard lock(fakes->mutex);
+        EXPECT_EQ(fakes->position_asks.back(), "SOLUSDT");  // the check went on past ETHUSDT
+    }
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Warn,
+                         .message = "Failed to verify User's account's real-time mode: position list unavailable"}));
+}
+
+}  // namespace
+}  // namespace kestrelon::trader::exchange_trader_test

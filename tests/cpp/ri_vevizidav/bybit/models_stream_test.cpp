@@ -1,0 +1,196 @@
+// The order stream's frames: the recorded replies and pushes read into the right variants and values; one recorded
+// push mutated key by key; the envelope's cases.
+
+#include <gtest/gtest.h>
+
+#include "platform/json/json.h"
+#include "ri_vevizidav/bybit/models/stream_message.h"
+#include "support/fixtures.h"
+
+namespace ri_vevizidav::bybit::models {
+namespace {
+
+namespace json = platform::json;
+
+constexpr const char* no_match = "data did not match any variant of untagged enum Message";
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST(BybitStreamMessages, RecordedRepliesReadIntoOperations) {
+    KN_LOAD_FIXTURE(auth, "bybit/v5/ws/private/auth.response.json");
+    KN_LOAD_FIXTURE(subscribe, "bybit/v5/ws/private/subscribe.response.json");
+    KN_LOAD_FIXTURE(pong, "bybit/v5/ws/private/pong.response.json");
+
+    auto read_auth = parse_stream_message(*auth);
+    ASSERT_TRUE(read_auth) << read_auth.error().display();
+    EXPECT_EQ(*read_auth, StreamMessage(Operation(Authentication{true, "", "cejreaspqfh3sjdnldmg-p"})));
+    auto read_subscribe = parse_stream_message(*subscribe);
+    ASSERT_TRUE(read_subscribe);
+    EXPECT_EQ(*read_subscribe, StreamMessage(Operation(Subscription{true, "", "cejreassvfrsfvb9v1a0-2m"})));
+    auto read_pong = parse_stream_message(*pong);
+    ASSERT_TRUE(read_pong);
+    EXPECT_EQ(*read_pong, StreamMessage(Operation(Heartbeat{{"1675418560633"}, "cfcb4ocsvfriu23r3er0-1b"})));
+
+    EXPECT_EQ(operation_text(Operation(Authentication{false, "denied \"x\"", "c1"})),
+              R"(Authentication { success: false, ret_msg: "denied \"x\"", conn_id: "c1" })");
+    EXPECT_EQ(operation_text(Operation(Heartbeat{{"1", "2"}, "c"})), R"(Heartbeat { args: ["1", "2"], conn_id: "c" })");
+}
+
+TEST(BybitStreamMessages, RecordedOrderPushReadsEveryField) {
+    KN_LOAD_FIXTURE(push, "bybit/v5/ws/private/order.push.json");
+    auto message = parse_stream_message(*push);
+    ASSERT_TRUE(message) << message.error().display() << "\n" << rejection_reason(*push);
+    const auto* response = std::get_if<StreamPush>(&*message);
+    ASSERT_NE(response, nullptr);
+    const auto* orders = std::get_if<OrderPush>(response);
+    ASSERT_NE(orders, nullptr);
+    EXPECT_EQ(orders->id, "5923240c6880ab-c59f-420b-9adb-3639adc9dd90");
+    EXPECT_EQ(orders->creationTime, 1672364262474u);
+    ASSERT_EQ(orders->data.size(), 1u);
+    const StreamOrder& o = orders->data[0];
+    EXPECT_EQ(o.category, "option");
+    EXPECT_EQ(o.symbol, "ETH-30DEC22-1400-C");
+    EXPECT_EQ(o.orderId, "5cf98598-39a7-459e-97bf-76ca765ee020");
+    EXPECT_EQ(o.isLeverage, std::nullopt);  // not sent for options
+    EXPECT_EQ(o.side, zq_core::domain::OrderSide::Sell);
+    EXPECT_EQ(o.orderType, StreamOrderType::Market);
+    EXPECT_EQ(o.orderStatus, zq_core::domain::OrderStatus::Filled);
+    EXPECT_EQ(o.timeInForce, zq_core::domain::TimeInForce::IOC);
+    EXPECT_EQ(o.price, 72.5);
+    EXPECT_EQ(o.qty, 1);
+    EXPECT_EQ(o.avgPrice, std::optional<double>(75));
+    EXPECT_EQ(o.leavesQty, std::nullopt);
+    EXPECT_EQ(o.cumExecValue, 75);
+    EXPECT_EQ(o.cumExecFee, std::optional<double>(0.358635));
+    EXPECT_EQ(o.triggerPrice, std::nullopt);
+    EXPECT_EQ(o.rejectReason, "EC_NoError");
+    EXPECT_EQ(o.smpType, "None");
+    EXPECT_EQ(o.createdTime, 1672364262444u);
+    EXPECT_EQ(o.updatedTime, std::optional<std::uint64_t>(1672364262457u));
+    EXPECT_FALSE(o.reduceOnly);
+}
+
+TEST(BybitStreamMessages, RecordedExecutionPushReadsEveryField) {
+    KN_LOAD_FIXTURE(push, "bybit/v5/ws/private/execution.push.json");
+    auto message = parse_stream_message(*push);
+    ASSERT_TRUE(message) << message.error().display() << "\n" << rejection_reason(*push);
+    const auto* executions = std::get_if<ExecutionPush>(&std::get<StreamPush>(*message));
+    ASSERT_NE(executions, nullptr);
+    EXPECT_EQ(executions->creationTime, 1746270400355u);
+    ASSERT_EQ(executions->data.size(), 1u);
+    const StreamExecution& e = executions->data[0];
+    EXPECT_EQ(e.symbol, "BTCUSDT");
+    EXPECT_EQ(e.execFee, 26.3725275);
+    EXPECT_EQ(e.execPrice, 95900.1);
+    EXPECT_EQ(e.markPrice, std::optional<double>(95901.48));
+    EXPECT_EQ(e.indexPrice, std::nullopt);
+    EXPECT_EQ(e.closedSize, std::optional<double>(0.5));
+    EXPECT_EQ(e.isLeverage, std::optional<std::uint64_t>(0));
+    EXPECT_EQ(e.side, "Sell");
+    EXPECT_EQ(e.stopOrderType, "UNKNOWN");
+    EXPECT_EQ(e.execTime, 1746270400353u);
+    EXPECT_EQ(e.seq, 140612148849382u);
+    EXPECT_FALSE(e.isMaker);
+}
+
+// One change to the recorded order push, and whether the push still reads.
+struct Mutation {
+    const char* what;
+    const char* from;
+    const char* to;
+    bool reads;
+};
+
+TEST(BybitStreamMessages, MutatedOrderPush) {
+    KN_LOAD_FIXTURE(push, "bybit/v5/ws/private/order.push.json");
+    const std::vector<Mutation> table{
+        {"unknown keys of any kind are skipped", R"("placeType": "price",)", R"("x": {"a": [1, null]}, "y": null,)",
+         true},
+        {"missing key", R"("avgPrice": "75",)", "", false},
+        {"null optional number", R"("avgPrice": "75")", R"("avgPrice": null)", false},
+        {"empty optional number", R"("avgPrice": "75")", R"("avgPrice": "")", true},
+        {"empty required number", R"("price": "72.5")", R"("price": "")", false},
+        {"number as JSON number", R"("price": "72.5")", R"("price": 72.5)", false},
+        {"repeated key", R"("qty": "1",)", R"("qty": "1", "qty": "1",)", false},
+        {"repeated unknown key", R"("placeType": "price",)", R"("placeType": "a", "placeType": "b",)", true},
+        {"isLeverage null", R"("symbol")", R"("isLeverage": null, "symbol")", true},
+        {"isLeverage empty", R"("symbol")", R"("isLeverage": "", "symbol")", true},
+        {"isLeverage number", R"("symbol")", R"("isLeverage": 1, "symbol")", false},
+        {"small integer in range", R"("smpGroup": 0)", R"("smpGroup": 255)", true},
+        {"small integer out of range", R"("positionIdx": 0)", R"("positionIdx": 256)", false},
+        {"small integer as text", R"("positionIdx": 0)", R"("positionIdx": "0")", false},
+        {"boolean as text", R"("reduceOnly": false)", R"("reduceOnly": "false")", false},
+        {"negative time", R"("createdTime": "1672364262444")", R"("createdTime": "-1")", false},
+        {"time as JSON number", R"("createdTime": "1672364262444")", R"("createdTime": 1672364262444)", false},
+        {"empty optional time", R"("updatedTime": "1672364262457")", R"("updatedTime": "")", true},
+        {"unknown status", R"("orderStatus": "Filled")", R"("orderStatus": "Expired")", false},
+        {"Bybit's spot spelling", R"("orderStatus": "Filled")", R"("orderStatus": "PartiallyFilledCanceled")", true},
+        {"unknown side", R"("side": "Sell")", R"("side": "Short")", false},
+        {"unknown time in force", R"("timeInForce": "IOC")", R"("timeInForce": "GoodTillDate")", false},
+        {"order type UNKNOWN", R"("orderType": "Market")", R"("orderType": "UNKNOWN")", true},
+        {"unknown order type", R"("orderType": "Market")", R"("orderType": "StopLimit")", false},
+        {"order type in another case", R"("orderType": "Market")", R"("orderType": "Unknown")", false},
+        {"order type as number", R"("orderType": "Market")", R"("orderType": 1)", false},
+        {"key differing by case", R"("orderId")", R"("OrderId")", false},
+        {"record as text", R"("data": [)", R"("data": ["x", )", false},
+        {"empty data", R"("data": [)", R"("data": [], "unused": [)", true},
+        {"topic with market", R"("topic": "order")", R"("topic": "order.linear")", true},
+        {"topic capitalised", R"("topic": "order")", R"("topic": "Order")", true},
+        {"topic upper case", R"("topic": "order")", R"("topic": "ORDER")", false},
+        {"creationTime as text", R"("creationTime": 1672364262474)", R"("creationTime": "1672364262474")", false},
+        {"creationTime with fraction", R"("creationTime": 1672364262474)", R"("creationTime": 1672364262474.0)", false},
+    };
+    for (const auto& mutation : table) {
+        const std::string text = replaced(*push, mutation.from, mutation.to);
+        auto read = parse_stream_message(text);
+        EXPECT_EQ(read.has_value(), mutation.reads) << mutation.what;
+        if (!read && !mutation.reads) {
+            EXPECT_EQ(read.error().display(), no_match) << mutation.what;
+        }
+    }
+}
+
+TEST(BybitStreamMessages, Envelope) {
+    struct Case {
+        const char* document;
+        bool reads;
+        const char* error;  // when refused: the error text (the envelope's, or the JSON reader's start)
+    };
+    const std::vector<Case> table{
+        {R"({"success":false,"ret_msg":"denied","op":"auth","conn_id":"c","req_id":"1"})", true, ""},
+        {R"({"op":"pong","conn_id":"c"})", false, no_match},
+        {R"({"op":"ping","args":[],"conn_id":"c"})", false, no_match},
+        {R"({"success":"true","ret_msg":"","op":"auth","conn_id":"c"})", false, no_match},
+        {R"({"success":true,"ret_msg":"","op":"auth","op":"auth","conn_id":"c"})", false, no_match},
+        {R"({"success":true,"ret_msg":"","op":"unsubscribe","conn_id":"c"})", true, ""},
+        {R"({"foo":1})", false, no_match},
+        {R"("order")", false, no_match},
+        {"5", false, no_match},
+        {"null", false, no_match},
+        {"[]", false, no_match},
+        {"", false, "EOF while parsing a value"},
+        {R"({"op":"auth")", false, "EOF while parsing an object"},
+        {R"({"op":"pong","args":[],"conn_id":"c"} {})", false, "trailing characters"},
+    };
+    for (const auto& c : table) {
+        auto read = parse_stream_message(c.document);
+        EXPECT_EQ(read.has_value(), c.reads) << c.document;
+        if (!read) {
+            EXPECT_TRUE(read.error().display().starts_with(c.error)) << c.document << ": " << read.error().display();
+        }
+    }
+    // An Operation that also carries a push's members is an Operation.
+    auto both =
+        parse_stream_message(R"({"op":"subscribe","success":true,"ret_msg":"","conn_id":"c","topic":"order","id":"1",)"
+                             R"("creationTime":1,"data":[]})");
+    ASSERT_TRUE(both);
+    EXPECT_TRUE(std::holds_alternative<Operation>(*both));
+}
+
+}  // namespace
+}  // namespace ri_vevizidav::bybit::models

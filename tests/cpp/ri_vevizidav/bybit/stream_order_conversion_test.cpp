@@ -1,0 +1,192 @@
+// Order records of Bybit's order stream as unified order updates: each market's symbol, the price and size
+// rules, the status and flag tables, and the records that cannot convert.
+
+#include "ri_vevizidav/bybit/models/stream_order_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ri_vevizidav/bybit/models/stream_message.h"
+#include "support/fixtures.h"
+
+namespace ri_vevizidav::bybit::models {
+namespace {
+
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::Exchange;
+using zq_core::domain::OrderStatus;
+using zq_core::domain::UnifiedSymbolInfo;
+
+UnifiedSymbolInfo info(CurrencyPair symbol, std::uint8_t quantity_precision = 3) {
+    UnifiedSymbolInfo out;
+    out.symbol = std::move(symbol);
+    out.quantity_precision = quantity_precision;
+    return out;
+}
+
+UnifiedSymbolInfo option_info(std::string base, std::int64_t delivery_millis, double strike,
+                              zq_core::domain::OptionType type) {
+    UnifiedSymbolInfo out = info(CurrencyPair(std::move(base), "USDC"));
+    out.option_info = zq_core::domain::UnifiedOptionInfo{
+        strike, "USDC", type, platform::text::UtcTime(std::chrono::milliseconds(delivery_millis))};
+    return out;
+}
+
+TEST(OrderUpdateConversion, TheRecordedOptionPushConverts) {
+    KN_LOAD_FIXTURE(text, "bybit/v5/ws/private/order.push.json");
+    auto message = parse_stream_message(*text);
+    ASSERT_TRUE(message.has_value());
+    const auto& push = std::get<OrderPush>(std::get<StreamPush>(*message));
+    ASSERT_EQ(push.data.size(), 1U);
+    const SymbolInfoMap by_name{
+        {"ETH-30DEC22-1400-C", option_info("ETH", 1672387200000, 1400, zq_core::domain::OptionType::Call)}};
+    auto update = to_order_update(push.data[0], by_name);
+    ASSERT_TRUE(update.has_value()) << update.error().message();
+    EXPECT_EQ(update->symbol, CurrencyPair("ETH", "30DEC22-1400-C"));
+    EXPECT_EQ(update->exchange, Exchange::BybitOption);
+    EXPECT_EQ(update->price, 75);  // the average fill price
+    EXPECT_EQ(update->size, 1);
+    EXPECT_EQ(update->filled_size, 1);
+    EXPECT_EQ(update->remain_size, 0);
+    EXPECT_EQ(update->status, OrderStatus::Filled);
+    EXPECT_EQ(update->side, zq_core::domain::OrderSide::Sell);
+    EXPECT_EQ(update->time_in_force, zq_core::domain::TimeInForce::IOC);
+    EXPECT_EQ(update->exchange_order_id, "5cf98598-39a7-459e-97bf-76ca765ee020");
+    EXPECT_EQ(update->order_time, platform::text::UtcTime(std::chrono::milliseconds(1672364262444)));
+    EXPECT_EQ(update->updated_time, platform::text::UtcTime(std::chrono::milliseconds(1672364262457)));
+    EXPECT_FALSE(update->is_hedge_mode);
+}
+
+StreamOrder record(std::string category, std::string symbol) {
+    StreamOrder order;
+    order.category = std::move(category);
+    order.symbol = std::move(symbol);
+    order.orderId = "ex-7";
+    order.orderLinkId = "client-7";
+    order.price = 26000;
+    order.qty = 2;
+    order.cumExecQty = 0.5;
+    order.orderType = StreamOrderType::Limit;
+    order.orderStatus = OrderStatus::Created;
+    order.createdTime = 1700000000000;
+    order.updatedTime = 1700000001000;
+    return order;
+}
+
+TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
+    const SymbolInfoMap by_name{
+        {"BTCUSDT", info(CurrencyPair("BTC", "USDT"))},
+        {"BTCUSD", info(CurrencyPair("BTC", "USD"), 0)},
+        {"BTC-5JAN24-40000-P", option_info("BTC", 1704441600000, 40000, zq_core::domain::OptionType::Put)},
+        {"SPOTUSDT", info(CurrencyPair("SPOT", "USDT"), 4)},
+    };
+    const SymbolInfoByPair own{{CurrencyPair("SOL", "USDT"), info(CurrencyPair("SOL", "USDT"))}};
+    struct Case {
+        std::string name;
+        std::function<void(StreamOrder&)> change;
+        std::function<void(const zq_core::domain::UnifiedOrderUpdate&)> check;
+    };
+    using U = zq_core::domain::UnifiedOrderUpdate;
+    const Case cases[] = {
+        {"linear, no average price", [](StreamOrder&) {},
+         [](const U& u) {
+             EXPECT_EQ(u.symbol, CurrencyPair("BTC", "USDT"));
+             EXPECT_EQ(u.exchange, Exchange::BybitLinear);
+             EXPECT_EQ(u.price, 26000);
+             EXPECT_EQ(u.size, 2);
+             EXPECT_EQ(u.remain_size, 1.5);
+             EXPECT_EQ(u.status, OrderStatus::Created);  // New
+             EXPECT_EQ(u.client_order_id, "client-7");
+         }},
+        {"average price zero", [](StreamOrder& o) { o.avgPrice = 0; }, [](const U& u) { EXPECT_EQ(u.price, 26000); }},
+        {"average price", [](StreamOrder& o) { o.avgPrice = 25000.5; },
+         [](const U& u) { EXPECT_EQ(u.price, 25000.5); }},
+        {"inverse by its own name",
+         [](StreamOrder& o) {
+             o.category = "inverse";
+             o.symbol = "BTCUSD";
+         },
+         [](const U& u) {
+             EXPECT_EQ(u.symbol, CurrencyPair("BTC", "USD"));
+             EXPECT_EQ(u.exchange, Exchange::BybitInverse);
+         }},
+        {"option day unpadded",
+         [](StreamOrder& o) {
+             o.category = "option";
+             o.symbol = "BTC-5JAN24-40000-P";
+         },
+         [](const U& u) { EXPECT_EQ(u.symbol, CurrencyPair("BTC", "5JAN24-40000-P")); }},
+        {"pair split at USDT", [](StreamOrder& o) { o.symbol = "SOLUSDT"; },
+         [](const U& u) { EXPECT_EQ(u.symbol, CurrencyPair("SOL", "USDT")); }},
+        {"spot market buy in base units",
+         [](StreamOrder& o) {
+             o.category = "spot";
+             o.symbol = "SPOTUSDT";
+             o.orderType = StreamOrderType::Market;
+             o.qty = 100;
+             o.avgPrice = 25000;
+             o.cumExecQty = 0.004;
+         },
+         [](const U& u) {
+             EXPECT_DOUBLE_EQ(u.size, 0.004);
+             EXPECT_DOUBLE_EQ(u.remain_size, 0);
+         }},
+        {"spot market sell keeps its quantity",
+         [](StreamOrder& o) {
+             o.category = "spot";
+             o.symbol = "SPOTUSDT";
+             o.orderType = StreamOrderType::Market;
+             o.side = zq_core::domain::OrderSide::Sell;
+             o.avgPrice = 25000;
+         },
+         [](const U& u) { EXPECT_EQ(u.size, 2); }},
+        {"hedge position", [](StreamOrder& o) { o.positionIdx = 2; }, [](const U& u) { EXPECT_TRUE(u.is_hedge_mode); }},
+        {"partially filled cancelled", [](StreamOrder& o) { o.orderStatus = OrderStatus::PartiallyFilledCancelled; },
+         [](const U& u) { EXPECT_EQ(u.status, OrderStatus::PartiallyFilledCancelled); }},
+        {"no update time", [](StreamOrder& o) { o.updatedTime.reset(); },
+         [](const U& u) {
+             EXPECT_GT(u.updated_time, platform::text::UtcTime(std::chrono::milliseconds(1700000001000)));
+         }},
+    };
+    for (const Case& c : cases) {
+        StreamOrder order = record("linear", "BTCUSDT");
+        c.change(order);
+        auto update = to_order_update(order, by_name, own);
+        ASSERT_TRUE(update.has_value()) << c.name << ": " << update.error().message();
+        SCOPED_TRACE(c.name);
+        c.check(*update);
+    }
+}
+
+TEST(OrderUpdateConversion, UnconvertibleRecordsSayWhy) {
+    const SymbolInfoMap by_name{{"BTCUSDT", info(CurrencyPair("BTC", "USDT"))},
+                                {"ETH-1", info(CurrencyPair("ETH", "X"))}};
+    const std::pair<std::function<void(StreamOrder&)>, std::string> cases[] = {
+        {[](StreamOrder& o) { o.symbol = "XRPUSDC"; }, "no symbol information for XRPUSDC"},
+        {[](StreamOrder& o) { o.orderType = StreamOrderType::UNKNOWN; }, "order type UNKNOWN"},
+        {[](StreamOrder& o) { o.positionIdx = 3; }, "position index 3"},
+        {[](StreamOrder& o) { o.category = "margin"; }, "unknown category \"margin\""},
+        {[](StreamOrder& o) {
+             o.category = "option";
+             o.symbol = "ETH-1";
+         },
+         "no option data for ETH-1"},
+        {[](StreamOrder& o) {
+             o.category = "spot";
+             o.orderType = StreamOrderType::Market;
+             o.price = 0;
+         },
+         "spot market buy without a price"},
+    };
+    for (const auto& [change, text] : cases) {
+        StreamOrder order = record("linear", "BTCUSDT");
+        change(order);
+        auto update = to_order_update(order, by_name);
+        ASSERT_FALSE(update.has_value()) << text;
+        EXPECT_EQ(update.error().message(), text);
+    }
+}
+
+}  // namespace
+}  // namespace ri_vevizidav::bybit::models

@@ -1,0 +1,319 @@
+// Bybit's order stream through the listener factory, against the loopback stand-ins: login and subscription first on
+// every connection and answered before it counts, the updates in order and the resumption marked after a drop or a
+// close, refused attempts with growing waits, refused or unanswered logins and subscriptions, silence, records that
+// do not convert or read, pings, and secrets kept out of the log.
+
+#include <algorithm>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/async/runtime.h"
+#include "platform/log/capture_sink.h"
+#include "platform/text/debug.h"
+#include "ri_vevizidav/client/listener_factory.h"
+#include "stand_ins.h"
+#include "support/fixtures.h"
+#include "support/run_on_pool.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace ri_vevizidav::client;
+using namespace zq_core::domain;
+using platform::log::Level;
+using support::BybitWsAction;
+using support::BybitWsPlan;
+using zq_core::client::ws::ReconnectDelays;
+using zq_core::client::ws::SharedFn;
+
+constexpr const char* secret = "factory-secret";
+constexpr const char* reconnect_target = "bybit::ws::client::private";
+constexpr const char* stream_target = "bybit::ws::client";
+constexpr const char* subscription = R"({"args":["order.linear"],"op":"subscribe"})";
+
+// An order push of BTCUSDT whose order id is `id` (the recorded push, made linear).
+std::string order_push(const std::string& recorded, const std::string& id, const std::string& symbol = "BTCUSDT") {
+    std::string text = recorded;
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+    };
+    replace(R"("symbol": "ETH-30DEC22-1400-C")", R"("symbol": ")" + symbol + "\"");
+    replace(R"("orderId": "5cf98598-39a7-459e-97bf-76ca765ee020")", R"("orderId": ")" + id + "\"");
+    replace(R"("category": "option")", R"("category": "linear")");
+    return text;
+}
+
+class BybitOrderStreamTest : public ::testing::Test {
+protected:
+    BybitOrderStreamTest() : stream(shared().bybit_stream) {}
+    ~BybitOrderStreamTest() override { stream.accept_upgrades(); }
+
+    template <class T>
+    T run(platform::async::Awaitable<T> task) {
+        return support::run_on_pool(pool, std::move(task), 20s);
+    }
+
+    // The order stream of a linear account with quick reconnections: at once, then 10, 20, 40, 40 ... ms.
+    std::expected<OrderUpdateReceiver, GeneralError> open(
+        std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat = std::nullopt, OrderStreamContext context = {}) {
+        zq_core::client::ws::WsReconnectConfig reconnect;
+        reconnect.retry_delays = SharedFn<ReconnectDelays()>([] { return ReconnectDelays{0ms, 10ms}; });
+        reconnect.stop_after_first_failure = true;
+        reconnect.max_delay = 40ms;
+        auto credentials =
+            ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "factory-key", secret);
+        auto listener =
+            run(create_order_update_listener(std::move(credentials), std::nullopt, retry, std::move(reconnect),
+                                             std::move(heartbeat), cache, std::move(context)));
+        if (!listener)
+            return std::unexpected(listener.error().unknown() ? *listener.error().unknown()
+                                                              : GeneralError(listener.error().to_string()));
+        return run((*listener)->unified_order_update_listener());
+    }
+
+    UnifiedOrderUpdates next(OrderUpdateReceiver& receiver) {
+        auto item = run(receiver.recv());
+        EXPECT_TRUE(item.has_value()) << "the order stream has ended";
+        return item.value_or(UnifiedOrderUpdates{});
+    }
+
+    std::vector<std::string> client_texts(std::size_t connection) const { return ::client_texts(stream, connection); }
+
+    std::size_t first_connection() const { return stream.connections(); }
+
+    support::BybitPrivateStandIn& stream;
+    platform::log::ScopedCapture capture;
+    zq_core::client::ws::WsRetryConfig retry{{1, 1h}, 5s};
+    SharedCache cache = new_string_cache(100);
+    platform::async::Runtime pool{2};
+};
+
+TEST_F(BybitOrderStreamTest, ResumesAfterADropOrACloseWithOneLoginAndOneSubscriptionEach) {
+    KN_LOAD_FIXTURE(recorded, "bybit/v5/ws/private/order.push.json");
+    const std::size_t first = first_connection();
+    stream.plan({.after_subscription = {BybitWsAction::push(order_push(*recorded, "o-1")), BybitWsAction::drop()}});
+    stream.plan(
+        {.after_subscription = {BybitWsAction::push(order_push(*recorded, "o-2")), BybitWsAction::close(1000, "bye")}});
+    stream.plan({.after_subscription = {BybitWsAction::push(order_push(*recorded, "o-3"))}});
+    auto updates = open();
+    ASSERT_TRUE(updates.has_value()) << updates.error().message();
+
+    std::vector<std::string> seen;
+    while (seen.size() < 5) {
+        auto batch = next(*updates);
+        if (batch.resumed) {
+            EXPECT_TRUE(batch.updates.empty());
+            seen.emplace_back("resumed");
+        }
+        for (const auto& update : batch.updates) {
+            EXPECT_EQ(update.symbol, CurrencyPair("BTC", "USDT"));
+            EXPECT_EQ(update.status, OrderStatus::Filled);
+            seen.push_back(update.exchange_order_id);
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"o-1", "resumed", "o-2", "resumed", "o-3"}));
+
+    ASSERT_EQ(stream.connections(), first + 3);
+    EXPECT_EQ(stream.bad_logins(), 0u);
+    std::vector<std::string> logins;
+    for (std::size_t c = first; c < first + 3; ++c) {
+        const auto texts = client_texts(c);
+        ASSERT_GE(texts.size(), 2u);
+        // The login first, with Bybit's number form of the expiry, then the subscription; each once.
+        EXPECT_TRUE(texts[0].starts_with(R"({"args":["factory-key",1)")) << texts[0];
+        EXPECT_EQ(texts[1], subscription);
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                [](const std::string& t) { return t.find(R"("op":"auth")") != std::string::npos; }),
+                  1);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), subscription), 1);
+        logins.push_back(texts[0]);
+    }
+    EXPECT_NE(logins[0], logins[2]);  // a fresh expiry and signature each time
+    const std::string address = stream.url();
+    EXPECT_EQ(capture->count(
+                  {.level = Level::Warn, .target = reconnect_target, .message = "Reconnecting to " + address + "..."}),
+              2u);
+    EXPECT_EQ(capture->count(
+                  {.level = Level::Warn, .target = reconnect_target, .message = "Reconnected to " + address + "..."}),
+              2u);
+    // The stream's own lines, as they always read.
+    EXPECT_EQ(
+        capture->count({.level = Level::Info, .target = stream_target, .message = "Connecting to " + address + "..."}),
+        3u);
+    EXPECT_EQ(capture->count({.level = Level::Info, .target = stream_target, .message = "Connected to " + address}),
+              3u);
+    EXPECT_EQ(capture->count({.level = Level::Warn,
+                              .target = stream_target,
+                              .message = "Connection closed (received CLOSE frame): bye (1000)"}),
+              1u);
+    EXPECT_TRUE(capture->logged(
+        {.level = Level::Warn, .target = stream_target, .message = "Websocket sender task has been exited"}));
+    EXPECT_TRUE(capture->logged({.level = Level::Debug,
+                                 .target = stream_target,
+                                 .message = std::string("Sending websocket message: Text(") +
+                                            platform::text::debug(std::string(subscription)) + ")"}))
+        << capture->dump();
+    EXPECT_EQ(
+        capture->count({.level = Level::Debug,
+                        .target = stream_target,
+                        .message = R"(Sending websocket message: Text("{\"args\":[<withheld>],\"op\":\"auth\"}"))"}),
+        3u);
+    EXPECT_FALSE(capture->logged({.level = Level::Info, .target = "zq_core::client::ws::exchange_client"}));
+    EXPECT_FALSE(capture->logged({.contains = secret})) << capture->dump();
+}
+
+TEST_F(BybitOrderStreamTest, RefusedAttemptsWaitLongerUpToTheCapAndStartAgainAfterASuccess) {
+    auto updates = open();
+    ASSERT_TRUE(updates.has_value()) << updates.error().message();
+    const auto failures = [&] { return capture->count({.level = Level::Error, .target = reconnect_target}); };
+    for (int round = 0; round < 2; ++round) {
+        stream.refuse_upgrades(503, "maintenance");
+        ASSERT_TRUE(stream.act(BybitWsAction::close(1001, "going")));
+        const std::size_t enough = failures() + 5;
+        std::thread opener([&] {
+            EXPECT_TRUE(stream.wait_until([&](const auto&) { return failures() >= enough; }));
+            stream.accept_upgrades();
+        });
+        EXPECT_TRUE(next(*updates).resumed);
+        opener.join();
+    }
+
+    EXPECT_TRUE(capture->logged({.level = Level::Error,
+                                 .target = reconnect_target,
+                                 .message = "Failed to reconnect: Connection rejected: maintenance"}));
+    std::vector<std::string> waits;
+    for (const auto& event : capture->matching({.level = Level::Warn, .target = reconnect_target}))
+        if (event.message.starts_with("Try again in ")) waits.push_back(event.message);
+    const std::vector<std::string> expected{"Try again in 0.01 second", "Try again in 0.02 second",
+                                            "Try again in 0.04 second", "Try again in 0.04 second",
+                                            "Try again in 0.04 second"};
+    ASSERT_GE(waits.size(), 10u);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), waits.begin())) << capture->dump();
+    // After the success the waits start again at the first.
+    const auto second_round = std::find(waits.begin() + 5, waits.end(), "Try again in 0.01 second");
+    ASSERT_NE(second_round, waits.end());
+    ASSERT_GE(waits.end() - second_round, 5);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), second_round));
+}
+
+TEST_F(BybitOrderStreamTest, ARefusedReconnectionIsRetriedAndCountsOnlyOnceSubscribed) {
+    const std::size_t first = first_connection();
+    stream.plan({.after_subscription = {BybitWsAction::drop()}});
+    stream.plan({.refuse_login = true});
+    stream.plan({.refuse_subscription = true});
+    auto updates = open();
+    ASSERT_TRUE(updates.has_value()) << updates.error().message();
+    EXPECT_TRUE(next(*updates).resumed);
+
+    EXPECT_EQ(stream.connections(), first + 4);
+    EXPECT_TRUE(capture->logged({.level = Level::Error,
+                                 .target = reconnect_target,
+                                 .message = "Failed to reconnect: Login refused by Bybit: Request not authorized"}));
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Error,
+                         .target = reconnect_target,
+                         .message = "Failed to reconnect: Subscription refused by Bybit: Request not authorized"}));
+    EXPECT_TRUE(capture->logged({.level = Level::Error,
+                                 .target = "bybit::ws::client",
+                                 .message = "Login refused by Bybit: Request not authorized"}));
+}
+
+TEST_F(BybitOrderStreamTest, ARefusedOrUnansweredFirstConnectionFailsWithBybitsText) {
+    struct Case {
+        BybitWsPlan plan;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {{.refuse_login = true}, "Login refused by Bybit: Request not authorized"},
+        {{.refuse_subscription = true}, "Subscription refused by Bybit: Request not authorized"},
+        {{.subscription_reply_delay = 3s}, "No answer to the login and subscription within 300ms"},
+    };
+    retry.timeout = 300ms;
+    for (const auto& [plan, error] : cases) {
+        stream.plan(plan);
+        auto updates = open();
+        ASSERT_FALSE(updates.has_value()) << error;
+        EXPECT_EQ(updates.error().message(), error);
+    }
+    stream.refuse_upgrades(401, "");
+    auto updates = open();
+    ASSERT_FALSE(updates.has_value());
+    EXPECT_EQ(updates.error().message(), "Connection rejected: Unknown reason");
+    EXPECT_FALSE(capture->logged({.contains = secret}));
+}
+
+TEST_F(BybitOrderStreamTest, ASilentConnectionIsReplacedAndPingsAreTheTextPingAlone) {
+    const std::size_t first = first_connection();
+    stream.plan({.answer_pings = false, .after_subscription = {BybitWsAction::silence()}});
+    zq_core::client::ws::HeartbeatConfig heartbeat;
+    heartbeat.interval = 100ms;  // silent for three intervals: replaced
+    auto updates = open(heartbeat);
+    ASSERT_TRUE(updates.has_value()) << updates.error().message();
+    EXPECT_TRUE(next(*updates).resumed);
+
+    EXPECT_TRUE(capture->logged(
+        {.level = Level::Warn, .target = stream_target, .message = "Connection stalled: nothing received for 300ms"}))
+        << capture->dump();
+    const auto texts = client_texts(first);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), R"({"op":"ping"})"), texts.end());
+    const auto journal = stream.journal(first);
+    EXPECT_FALSE(std::any_of(journal.begin(), journal.end(), [](const support::BybitWsFrame& frame) {
+        return frame.from_client && frame.message.kind == platform::net::ws::MessageKind::ping;
+    }));
+}
+
+TEST_F(BybitOrderStreamTest, RecordsThatDoNotConvertOrReadAreSkippedAndPingsAreAnswered) {
+    KN_LOAD_FIXTURE(recorded, "bybit/v5/ws/private/order.push.json");
+    const std::size_t first = first_connection();
+    stream.plan({.after_subscription = {
+                     BybitWsAction::push(R"({"topic":"order","id":"1"})"),
+                     BybitWsAction::send(platform::net::ws::Message::ping("abc")),
+                     BybitWsAction::push(order_push(*recorded, "ex-unconvertible", "XRPUSDC")),
+                     BybitWsAction::push(order_push(*recorded, "o-1")),
+                     BybitWsAction::push(order_push(*recorded, "o-sol", "SOLUSDT")),
+                 }});
+    zq_core::client::ws::HeartbeatConfig heartbeat;
+    heartbeat.interval = 50ms;  // keeps the client sending, so that its pongs reach the journal
+    // The consumer's own symbols are the fallback of a symbol the market's list lacks; its target takes the lines.
+    UnifiedSymbolInfo sol;
+    sol.symbol = CurrencyPair("SOL", "USDT");
+    auto updates = open(heartbeat, {"test::consumer", std::nullopt, {{sol.symbol, sol}}});
+    ASSERT_TRUE(updates.has_value()) << updates.error().message();
+    const auto batch = next(*updates);
+    ASSERT_EQ(batch.updates.size(), 1u);
+    EXPECT_EQ(batch.updates[0].exchange_order_id, "o-1");
+    const auto fallback = next(*updates);
+    ASSERT_EQ(fallback.updates.size(), 1u);
+    EXPECT_EQ(fallback.updates[0].symbol, CurrencyPair("SOL", "USDT"));
+
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .target = "test::consumer",
+                                 .message = "Order update of order ex-unconvertible skipped: no symbol information "
+                                            "for XRPUSDC"}));
+    for (const char* answer : {"Authentication", "Subscription"}) {
+        EXPECT_TRUE(capture->logged({.level = Level::Debug,
+                                     .target = "test::consumer",
+                                     .contains = std::string("Received operation websocket response: ") + answer}))
+            << answer;
+    }
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Debug, .target = stream_target, .message = "Received PING frame: abc"}));
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .target = "bybit::ws::client",
+                                 .message = "Failed to deserialize message (skipped 1): data did not match any "
+                                            "variant of untagged enum Message"}));
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Warn, .target = "bybit::ws::client", .contains = "Message not read: "}));
+    // The WebSocket layer's echo and the stream's own empty pong.
+    EXPECT_TRUE(stream.wait_until([&](const support::BybitPrivateStandIn& s) {
+        std::vector<std::string> pongs;
+        for (const auto& frame : s.journal(first))
+            if (frame.message.kind == platform::net::ws::MessageKind::pong) pongs.push_back(frame.message.payload);
+        return std::find(pongs.begin(), pongs.end(), "abc") != pongs.end() &&
+               std::find(pongs.begin(), pongs.end(), "") != pongs.end();
+    }));
+}
+
+}  // namespace
