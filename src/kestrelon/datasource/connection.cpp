@@ -1,6 +1,7 @@
 #include "kestrelon/datasource/connection.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/async/stall_watch.h"
 #include "platform/async/time.h"
@@ -31,8 +32,14 @@ async::Awaitable<std::optional<Received>> Connection::receive() {
                                     std::max(deadline - async::Clock::now(), async::Duration::zero()),
                                     std::move(pinging));
                             }};
-    auto reading = watch.read([this] { return reader_.next(); });
-    co_return co_await std::move(reading);
+    auto reading = watch.read(
+        [this](std::optional<async::Clock::time_point> deadline) -> async::Awaitable<std::optional<Received>> {
+            std::vector<Received> one;
+            if (!co_await reader_.next_batch(one, 1, deadline)) co_return std::nullopt;
+            co_return std::move(one.front());
+        });
+    auto received = co_await std::move(reading);
+    co_return received;
 }
 
 async::Awaitable<std::optional<StreamItem>> Connection::next() {

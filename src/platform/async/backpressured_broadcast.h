@@ -6,6 +6,7 @@
 //     auto [tx, idle] = backpressured_broadcast<Message>(65535);
 //     auto rx = idle.activate();                 // an active receiver, starting at the channel's tail
 //     co_await tx.send(message);                 // std::expected<void, BroadcastSendError<Message>>
+//     co_await tx.send_all(std::span(batch));    // several at once, one wake-up of the receivers
 //     auto next = co_await rx.recv();            // std::expected<Message, BroadcastRecvError>
 //     tx.push(message);                          // never waits (see below)
 //
@@ -32,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "platform/async/detail/wait_queue.h"
@@ -117,6 +119,29 @@ public:
             }
             co_await state->senders_waiting.wait(lock);
         }
+    }
+
+    // Publishes the values in order, as one send() after another would, moving them out of `values`: whatever
+    // fits goes in at once and the waiting receivers are woken once for it. Returns how many were sent, fewer
+    // than all only when no receiver of any kind is left (the rest stay in `values`). Cancelling sends no more.
+    Awaitable<std::size_t> send_all(std::span<T> values) {
+        auto state = state_;
+        std::size_t sent = 0;
+        while (sent < values.size()) {
+            co_await detail::throw_if_cancelled();
+            std::unique_lock lock(state->mutex);
+            if (state->closed_for_senders()) break;
+            if (state->active > 0 && state->buffer.size() < state->capacity) {
+                while (sent < values.size() && state->buffer.size() < state->capacity) {
+                    state->buffer.push_back({std::move(values[sent++]), state->active});
+                    ++state->tail;
+                }
+                state->receivers_waiting.notify_all();
+                continue;
+            }
+            co_await state->senders_waiting.wait(lock);
+        }
+        co_return sent;
     }
 
     // Publishes `value` to every active receiver at once, even past the capacity; returns how many it went to.

@@ -30,7 +30,7 @@ Awaitable<AsyncMutexGuard> MutexCore::lock() {
             }
             co_await waiters_.wait(lock);
             co_await throw_if_cancelled();
-            lock.lock();
+            lock = std::unique_lock(mutex_);
         }
     }
     if (!locked_ && tickets_.empty()) {
@@ -44,7 +44,7 @@ Awaitable<AsyncMutexGuard> MutexCore::lock() {
         for (;;) {
             co_await waiters_.wait(lock);
             co_await throw_if_cancelled();
-            lock.lock();
+            lock = std::unique_lock(mutex_);
             if (!locked_ && tickets_.front() == ticket) {
                 tickets_.pop_front();
                 locked_ = true;
@@ -55,7 +55,7 @@ Awaitable<AsyncMutexGuard> MutexCore::lock() {
         failure = std::current_exception();
     }
     // Cancelled: leave the queue, and let the next in line look again in case it is its turn now.
-    if (!lock.owns_lock()) lock.lock();
+    if (!lock.owns_lock()) lock = std::unique_lock(mutex_);
     tickets_.erase(std::find(tickets_.begin(), tickets_.end(), ticket));
     waiters_.notify_all();
     lock.unlock();

@@ -16,8 +16,8 @@
 //   wins ties by position.
 // - Cancelling the awaiting coroutine cancels every branch; the race then throws operation_aborted unless
 //   a branch had already won.
-// - The branches run one at a time on a strand of the caller's executor, so they may share the caller's
-//   unsynchronised state just as sequential code could.
+// - The branches run one at a time on the caller's strand (on a strand of the caller's executor when that is
+//   none), so they may share the caller's unsynchronised state just as sequential code could.
 
 #include <array>
 #include <cstddef>
@@ -68,10 +68,10 @@ struct RaceState {
     using Signature = void(std::exception_ptr, std::optional<Result>);
     static constexpr std::size_t size = sizeof...(Ts);
 
-    explicit RaceState(Executor ex) : strand(asio::make_strand(std::move(ex))) {}
+    explicit RaceState(const Executor& ex) : strand(in_step_with(ex)) {}
 
     // Everything below is touched on `strand` only (after launch).
-    asio::strand<Executor> strand;
+    Executor strand;
     std::array<asio::cancellation_signal, size> signals;
     // A branch cancelled before it first ran must not be sent the signal: its coroutine would fail before
     // reporting back. It sees `stopping` when it starts instead.
@@ -114,7 +114,10 @@ struct RaceState {
 
 template <std::size_t I, class State, class T>
 Awaitable<std::optional<RaceValue<T>>> race_branch(std::shared_ptr<State> state, Awaitable<T> branch) {
-    // Runs on the race's strand, like every access to `state`.
+    // Runs on the race's strand, like every access to `state`. Each branch starts as a handler of its own, in
+    // start order: one that needs no wait then ends, and decides the race, before the next one starts (the
+    // race's strand is the caller's, on which a spawned branch would otherwise begin at once).
+    co_await asio::post(state->strand, asio::use_awaitable);
     state->started[I] = true;
     if (state->stopping) throw boost::system::system_error(asio::error::operation_aborted);
     if constexpr (std::is_void_v<T>) {

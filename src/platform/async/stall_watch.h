@@ -4,14 +4,18 @@
 // stays open for hours) is noticed. What the caller does then (log, end the connection, reconnect) is its own.
 //
 //     StallWatch watch{60s};
-//     auto item = co_await watch.read([&] { return reader.next(); });   // nothing: silent for the whole limit
+//     auto got = co_await watch.read([&](auto deadline) { return reader.next_batch(out, 64, deadline); });
+//     // false: silent for the whole limit
+//
+// The read is given the instant to give up at (nothing: no limit) and completes with something that tests false
+// when that instant passed with nothing read, keeping whatever it was reading for the next read. The deadline
+// goes into the read itself, so a read that finds something waiting costs no timer and no race: the clock is set
+// only when the read has to wait.
 //
 // With a half-way action (a ping, so that a quiet but live peer answers), the action runs once half the limit has
-// passed in silence, and the read is asked again for the rest; the action's own time counts against the limit. A
-// read that loses to the clock must keep what it was reading for the next read (the WebSocket client's reads do).
+// passed in silence, and the read is asked again for the rest; the action's own time counts against the limit.
 // A limit of zero or less watches nothing: the read is awaited as it is.
 
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -28,28 +32,26 @@ struct StallWatch {
     // Run once when half the limit has passed with nothing read; given the instant the whole limit ends.
     std::function<Awaitable<void>(Clock::time_point deadline)> at_half;
 
-    // What `read_once` (a callable giving a new read each call) completes with, or nothing once the limit has
-    // passed in silence. The watch must outlive the read.
-    template <class Read>
-    auto read(Read read_once) const -> Awaitable<std::optional<typename std::invoke_result_t<Read&>::value_type>> {
-        using T = typename std::invoke_result_t<Read&>::value_type;
+    // What `read_until` (a callable giving a new read each call, given its deadline) completes with: false-like
+    // once the limit has passed in silence. The watch must outlive the read.
+    template <class ReadUntil>
+    auto read(ReadUntil read_until) const -> std::invoke_result_t<ReadUntil&, std::optional<Clock::time_point>> {
         if (limit <= Duration::zero()) {
-            auto reading = read_once();
+            auto reading = read_until(std::nullopt);
             auto got = co_await std::move(reading);
-            co_return std::optional<T>(std::move(got));
+            co_return got;
         }
         const auto deadline = Clock::now() + limit;
         if (at_half) {
-            auto first_half = read_once();
-            auto early = co_await timeout(limit / 2, std::move(first_half));
-            if (early) co_return std::optional<T>(std::move(*early));
+            auto first_half = read_until(std::optional<Clock::time_point>(Clock::now() + limit / 2));
+            auto early = co_await std::move(first_half);
+            if (early) co_return early;
             auto acting = at_half(deadline);
             co_await std::move(acting);
         }
-        auto reading = read_once();
-        auto got = co_await timeout(std::max(deadline - Clock::now(), Duration::zero()), std::move(reading));
-        if (!got) co_return std::nullopt;
-        co_return std::optional<T>(std::move(*got));
+        auto reading = read_until(std::optional<Clock::time_point>(deadline));
+        auto got = co_await std::move(reading);
+        co_return got;
     }
 };
 

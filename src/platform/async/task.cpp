@@ -54,7 +54,7 @@ Awaitable<void> task_body(std::shared_ptr<TaskState> state, Awaitable<void> task
 }  // namespace
 
 std::shared_ptr<TaskState> start_task(Executor ex, Awaitable<void> task, std::string name) {
-    auto state = std::make_shared<TaskState>(asio::make_strand(std::move(ex)));
+    auto state = std::make_shared<TaskState>(new_strand(ex));
     asio::co_spawn(
         state->strand, task_body(state, std::move(task)),
         asio::bind_cancellation_slot(state->signal.slot(), [state, name = std::move(name)](std::exception_ptr error) {

@@ -7,8 +7,8 @@
 //     auto handle = spawn_with_callback(runtime(), fetch(), [](auto result) { ... }, "fetch");
 //     std::future<Rows> rows = spawn_future(runtime().executor(), fetch_rows());
 //
-// Every task runs on its own strand of the given executor, so a task (and any race inside it) is never
-// resumed on two threads at once. A task that ends with an exception, or whose `std::expected` result holds
+// Every task runs on its own strand (`new_strand(ex)`), so a task (and any race inside it) is never resumed on
+// two threads at once; a task started from another runs independently of it, not in step with its strand. A task that ends with an exception, or whose `std::expected` result holds
 // an error, is logged at ERROR (target "platform::async::task") as "Task `<name>` failed: <error>"; a task
 // ending because it was cancelled is not a failure.
 //
@@ -51,8 +51,8 @@ namespace platform::async {
 namespace detail {
 
 struct TaskState {
-    explicit TaskState(asio::strand<Executor> strand) : strand(std::move(strand)), waiters(mutex) {}
-    asio::strand<Executor> strand;
+    explicit TaskState(Executor strand) : strand(std::move(strand)), waiters(mutex) {}
+    Executor strand;                   // the task's own (new_strand)
     asio::cancellation_signal signal;  // emitted on `strand` only
     // Touched on `strand` only: an abort before the task first ran is noted here instead of signalled (a
     // coroutine signalled before it starts fails before it can report back).

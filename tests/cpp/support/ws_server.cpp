@@ -17,6 +17,11 @@ asio::awaitable<void> accept_loop(WsServer::State* state) {
     for (;;) {
         auto [ec, socket] = co_await state->acceptor->async_accept(ws_server_detail::token);
         if (ec) co_return;
+        // Writes go out at once: with Nagle's algorithm the upgrade's answer, written right after the TLS session
+        // tickets, would wait for the client's delayed acknowledgement of them (about 40 ms), a stall of the
+        // stand-in's own in every opening.
+        boost::system::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
         boost::beast::tcp_stream stream(std::move(socket));
         if (state->tls) {
             asio::co_spawn(*state->io, ws_server_detail::serve_tls(state, std::move(stream)), asio::detached);

@@ -57,6 +57,8 @@ public:
     WsServer& operator=(const WsServer&) = delete;
 
     std::uint16_t port() const { return port_; }
+    // The thread the server runs on (its sessions and scripts included).
+    std::thread::id thread_id() const { return thread_.get_id(); }
     // "wss://127.0.0.1:<port><path>" (ws:// for a plain server).
     std::string url(const std::string& path = "/") const;
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <utility>
 
 #include <boost/asio/associated_cancellation_slot.hpp>
@@ -11,6 +10,7 @@
 #include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/defer.hpp>
 #include <boost/asio/prefer.hpp>
+#include <boost/asio/recycling_allocator.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
@@ -23,15 +23,33 @@ struct WaitQueue::Entry {
     // Whoever flips `claimed` first (a notifier or the cancellation) completes the waiter; the other leaves
     // the entry alone.
     std::atomic<bool> claimed{false};
-    // Posts the coroutine's resumption to its own executor (which tracks outstanding work, so the waiter's
-    // context stays alive while it waits).
-    std::move_only_function<void(error_code)> resume;
 
-    void complete(error_code ec) {
-        auto run = std::move(resume);
-        run(ec);
-    }
+    virtual ~Entry() = default;
+    // Posts the coroutine's resumption to its own executor. Called once.
+    virtual void complete(error_code ec) = 0;
 };
+
+namespace {
+
+// The entry of one waiting coroutine: its completion handler, and its executor tracking outstanding work (so the
+// waiter's context stays alive while it waits). Made with Asio's recycling allocator, which keeps freed blocks
+// per thread: a wait allocates nothing in the steady state.
+template <class Handler, class WorkExecutor>
+class HandlerEntry final : public WaitQueue::Entry {
+public:
+    HandlerEntry(Handler handler, WorkExecutor ex) : handler_(std::move(handler)), ex_(std::move(ex)) {}
+
+    void complete(error_code ec) override {
+        // Deferring through the waiter's own executor never runs the handler inline.
+        asio::defer(ex_, [h = std::move(handler_), ec]() mutable { std::move(h)(ec); });
+    }
+
+private:
+    Handler handler_;
+    WorkExecutor ex_;
+};
+
+}  // namespace
 
 WaitQueue::~WaitQueue() {
     // Only reachable once every waiter's owner is gone; handlers left here are destroyed unrun.
@@ -40,14 +58,12 @@ WaitQueue::~WaitQueue() {
 Awaitable<void> WaitQueue::wait(std::unique_lock<std::mutex>& lock) {
     co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(error_code)>(
         [this, &lock](auto handler) {
-            auto entry = std::make_shared<Entry>();
             auto slot = asio::get_associated_cancellation_slot(handler);
-            // The coroutine's own executor: deferring through it never runs the handler inline.
-            Executor ex = asio::get_associated_executor(handler);
-            entry->resume = [h = std::move(handler),
-                             ex = asio::prefer(ex, asio::execution::outstanding_work.tracked)](error_code ec) mutable {
-                asio::defer(ex, [h = std::move(h), ec]() mutable { std::move(h)(ec); });
-            };
+            auto ex = asio::prefer(Executor(asio::get_associated_executor(handler)),
+                                   asio::execution::outstanding_work.tracked);
+            using Made = HandlerEntry<decltype(handler), decltype(ex)>;
+            std::shared_ptr<Entry> entry =
+                std::allocate_shared<Made>(asio::recycling_allocator<Made>(), std::move(handler), std::move(ex));
             entries_.push_back(entry);
             if (slot.is_connected()) {
                 slot.assign([this, weak = std::weak_ptr<Entry>(entry)](asio::cancellation_type) {
@@ -62,7 +78,9 @@ Awaitable<void> WaitQueue::wait(std::unique_lock<std::mutex>& lock) {
                     e->complete(asio::error::operation_aborted);
                 });
             }
-            lock.unlock();
+            // The lock gives up the mutex before the mutex is unlocked: once it is, the waiter may be resumed on
+            // another thread, which may use `lock` again (unlock() would still be writing to it then).
+            lock.release()->unlock();
         },
         asio::use_awaitable);
 }
@@ -79,10 +97,10 @@ void WaitQueue::notify_one() {
 }
 
 void WaitQueue::notify_all() {
-    if (entries_.empty()) return;  // (moving an empty deque out still allocates)
-    auto entries = std::move(entries_);
-    entries_.clear();
-    for (auto& entry : entries) {
+    // Taken one by one: moving the whole deque out would allocate a new one for every wake-up.
+    while (!entries_.empty()) {
+        auto entry = std::move(entries_.front());
+        entries_.pop_front();
         if (!entry->claimed.exchange(true)) entry->complete({});
     }
 }

@@ -30,8 +30,9 @@ public:
     WaitQueue& operator=(const WaitQueue&) = delete;
     ~WaitQueue();
 
-    // Suspends until notified. `lock` must hold the state mutex; it is unlocked on return (also when the
-    // coroutine is cancelled, which throws boost::system::system_error with operation_aborted).
+    // Suspends until notified. `lock` must hold the state mutex; on return the mutex is unlocked and `lock` holds
+    // none (also when the coroutine is cancelled, which throws boost::system::system_error with
+    // operation_aborted).
     Awaitable<void> wait(std::unique_lock<std::mutex>& lock);
 
     // Both require the state mutex to be held.

@@ -61,18 +61,6 @@ asio::awaitable<detail::OpenResult> open_on_strand(Strand strand, WsUrl url, Hea
     co_return co_await std::move(opening);
 }
 
-asio::awaitable<std::expected<Message, WsError>> next_on(std::shared_ptr<ConnectionCore> core) {
-    co_return co_await core->next();
-}
-
-asio::awaitable<std::vector<std::expected<Message, WsError>>> batch_on(std::shared_ptr<ConnectionCore> core,
-                                                                       std::size_t max) {
-    std::vector<std::expected<Message, WsError>> batch;
-    batch.push_back(co_await core->next());
-    if (batch.front()) core->take_arrived(batch, std::max<std::size_t>(max, 1));
-    co_return batch;
-}
-
 asio::awaitable<std::expected<void, WsError>> send_on(std::shared_ptr<ConnectionCore> core, Message message) {
     co_return co_await core->send(std::move(message));
 }
@@ -87,7 +75,7 @@ asio::awaitable<std::expected<Connection, WsError>> connect(std::string url_text
 
     using namespace asio::experimental::awaitable_operators;
     auto executor = co_await asio::this_coro::executor;
-    Strand strand = asio::make_strand(executor);
+    Strand strand = platform::async::new_strand(executor);
     asio::steady_timer deadline(executor, options.connect_timeout);
     std::variant<detail::OpenResult, std::tuple<boost::system::error_code>> outcome;
     try {
@@ -109,12 +97,13 @@ asio::awaitable<std::expected<Connection, WsError>> connect(std::string url_text
 
 asio::awaitable<std::expected<Message, WsError>> Reader::next() {
     auto core = handle_->core;
-    co_return co_await platform::async::run_on(core->strand(), next_on(core));
+    co_return co_await core->next();
 }
 
-asio::awaitable<std::vector<std::expected<Message, WsError>>> Reader::next_batch(std::size_t max) {
+asio::awaitable<bool> Reader::next_batch(std::vector<std::expected<Message, WsError>>& out, std::size_t max,
+                                         std::optional<std::chrono::steady_clock::time_point> deadline) {
     auto core = handle_->core;
-    co_return co_await platform::async::run_on(core->strand(), batch_on(core, max));
+    co_return co_await core->next_batch(out, std::max<std::size_t>(max, 1), deadline);
 }
 
 asio::awaitable<std::expected<void, WsError>> Writer::send(Message message) {

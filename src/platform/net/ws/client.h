@@ -11,6 +11,7 @@
 // at the same time. Writes from several coroutines are serialised. Received pings are answered by the
 // client itself, once, with a pong echoing the payload, and then surfaced to the reader for information.
 // The connection reads ahead of its Reader, holding at most 64 messages; beyond that TCP holds the peer back.
+// A Reader runs on its caller's executor and is woken once for whatever arrived while it waited.
 // Every operation honours the Asio cancellation slot of its completion (terminal cancellation); a read
 // that is cancelled loses no message. Dropping the last Reader/Writer/Connection handle closes the socket.
 
@@ -58,9 +59,11 @@ public:
     // calls fail with already_closed.
     boost::asio::awaitable<std::expected<Message, WsError>> next();
 
-    // What has arrived, as a batch: waits for the next item as next() does, then adds those already read (up
-    // to `max` items in all). A failure or the end only comes first in a batch or last.
-    boost::asio::awaitable<std::vector<std::expected<Message, WsError>>> next_batch(std::size_t max);
+    // What has arrived, as a batch appended to `out`: waits for the next item as next() does, then adds those
+    // already read (up to `max` items in all). A failure or the end only comes first in a batch or last. With a
+    // `deadline`, waits no longer: false, and nothing appended, when it passed before anything arrived.
+    boost::asio::awaitable<bool> next_batch(std::vector<std::expected<Message, WsError>>& out, std::size_t max,
+                                            std::optional<std::chrono::steady_clock::time_point> deadline = {});
 
 private:
     friend class Connection;

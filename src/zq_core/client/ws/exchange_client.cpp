@@ -20,7 +20,7 @@ struct WsExchangeClient::Parts {
     std::shared_ptr<const WsMessageBuilder> builder;
     WsRetryConfig retry_config;
     platform::async::UnboundedSender<WsOutboundMessage> outbound;
-    platform::async::InactiveReceiver<Message> inbound;
+    platform::async::InactiveReceiver<SharedMessage> inbound;
     platform::async::StopSource close;
     std::weak_ptr<const void> tasks;
 };
@@ -67,7 +67,7 @@ SharedFn<void()> login_routine(std::string id, platform::async::UnboundedSender<
 Awaitable<std::expected<std::shared_ptr<WsExchangeClient>, WsExchangeClientError>> WsExchangeClient::connect(
     WsClientConfig config) {
     auto [outbound, outbound_rx] = platform::async::unbounded_queue<WsOutboundMessage>();
-    auto [inbound, inbound_idle] = platform::async::backpressured_broadcast<Message>(inbound_capacity);
+    auto [inbound, inbound_idle] = platform::async::backpressured_broadcast<SharedMessage>(inbound_capacity);
     auto [login, login_rx] = platform::async::unbounded_queue<WsOutboundMessage>();
     auto subscriptions = std::make_shared<SubscriptionSet>();
 
@@ -108,7 +108,7 @@ Awaitable<std::expected<std::shared_ptr<WsExchangeClient>, WsExchangeClientError
               std::move(outbound), std::move(inbound_idle), std::move(close), std::move(tasks)}));
 }
 
-platform::async::BackpressuredReceiver<Message> WsExchangeClient::message_receiver() const {
+platform::async::BackpressuredReceiver<SharedMessage> WsExchangeClient::message_receiver() const {
     return inbound_.activate();
 }
 

@@ -31,6 +31,9 @@
 
 namespace zq_core::client::ws {
 
+// A received message as its receivers get it: read-only and shared, one copy of the text for all of them.
+using SharedMessage = std::shared_ptr<const platform::net::ws::Message>;
+
 class WsExchangeClient {
 public:
     // Capacity of the inbound channel: the most messages held for receivers before the reader waits.
@@ -51,7 +54,7 @@ public:
     const std::shared_ptr<SubscriptionSet> subscriptions;
 
     // A receiver of every message received from now on (text and binary; control frames stay inside).
-    [[nodiscard]] platform::async::BackpressuredReceiver<platform::net::ws::Message> message_receiver() const;
+    [[nodiscard]] platform::async::BackpressuredReceiver<SharedMessage> message_receiver() const;
 
     // Subscribes each entry in turn: queued, then confirmed (recorded), refused (`SubscriptionRefused`) or timed
     // out (`SubscriptionTimeout`); `TopicAlreadySubscribed` for a recorded entry, `QueueSend` once the writer has
@@ -94,14 +97,14 @@ private:
         std::vector<domain::SubscriptionMessage> entries, Direction direction) const;
     platform::async::Awaitable<std::expected<void, WsExchangeClientError>> send_until_confirmed(
         const domain::SubscriptionMessage& entry, const WsOutboundMessage& item,
-        platform::async::BackpressuredReceiver<platform::net::ws::Message>& receiver, Direction direction) const;
+        platform::async::BackpressuredReceiver<SharedMessage>& receiver, Direction direction) const;
 
     struct Holds;
     std::shared_ptr<Holds> holds_;
     std::shared_ptr<const WsMessageBuilder> builder_;
     WsRetryConfig retry_config_;
     platform::async::UnboundedSender<WsOutboundMessage> outbound_;
-    platform::async::InactiveReceiver<platform::net::ws::Message> inbound_;
+    platform::async::InactiveReceiver<SharedMessage> inbound_;
     mutable platform::async::StopSource close_;  // fires when the handle goes
     std::weak_ptr<const void> tasks_;
 };

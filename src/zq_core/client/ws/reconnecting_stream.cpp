@@ -1,6 +1,7 @@
 #include "zq_core/client/ws/reconnecting_stream.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/async/backoff.h"
 #include "platform/async/stall_watch.h"
@@ -177,41 +178,46 @@ Awaitable<bool> ReconnectingStream::reconnect(std::uint64_t generation) {
     }
 }
 
-Awaitable<std::optional<ReconnectingStream::Item>> ReconnectingStream::next() {
+Awaitable<bool> ReconnectingStream::next_batch(std::vector<Item>& out) {
+    const auto start = out.size();
     for (;;) {
-        if (!arrived_.empty()) {
-            if (closed()) co_return std::nullopt;
-            auto item = std::move(arrived_.front());
-            arrived_.pop_front();
-            if (WsConnection::is_receive_disconnect(item)) {
-                if (item.error().kind() != platform::net::ws::WsErrorKind::closed_normally) {
-                    log_line(args_.builder->log_lines().dropped, args_.client_id, item.error().display());
-                }
-                arrived_.clear();
-                if (!co_await reconnect(arrived_generation_)) co_return std::nullopt;
-                continue;
-            }
-            co_return item;
+        if (dropped_) {
+            const auto generation = *std::exchange(dropped_, std::nullopt);
+            if (!co_await reconnect(generation)) co_return false;
         }
         auto now = co_await current();
-        if (!now) co_return std::nullopt;
+        if (!now) co_return false;
         if (auto first = take_read_first(now->generation); !first.empty()) {
-            arrived_.assign(std::make_move_iterator(first.begin()), std::make_move_iterator(first.end()));
-            arrived_generation_ = now->generation;
-            continue;
+            // What the opening read while it waited for its answers comes first.
+            for (auto& message : first) out.emplace_back(std::move(message));
+            co_return true;
         }
         const platform::async::StallWatch watch{silence_limit_.value_or(std::chrono::nanoseconds::zero()), {}};
-        auto reading = watch.read([&now] { return now->reader->next_batch(batch_size); });
-        auto batch = co_await std::move(reading);
-        if (!batch) {
-            if (closed()) co_return std::nullopt;
+        auto reading = watch.read([&now, &out](std::optional<platform::async::Clock::time_point> deadline) {
+            return now->reader->next_batch(out, batch_size, deadline);
+        });
+        if (!co_await std::move(reading)) {
+            if (closed()) co_return false;
             log_line(args_.builder->log_lines().stalled, args_.client_id,
                      platform::text::duration_debug(*silence_limit_));
-            if (!co_await reconnect(now->generation)) co_return std::nullopt;
+            if (!co_await reconnect(now->generation)) co_return false;
             continue;
         }
-        arrived_.assign(std::make_move_iterator(batch->begin()), std::make_move_iterator(batch->end()));
-        arrived_generation_ = now->generation;
+        if (closed()) {
+            out.resize(start);
+            co_return false;
+        }
+        // What came before a drop is handed out first; the stream reconnects when asked for more.
+        const auto drop = std::find_if(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
+                                       &WsConnection::is_receive_disconnect);
+        if (drop != out.end()) {
+            if (drop->error().kind() != platform::net::ws::WsErrorKind::closed_normally) {
+                log_line(args_.builder->log_lines().dropped, args_.client_id, drop->error().display());
+            }
+            out.erase(drop, out.end());
+            dropped_ = now->generation;
+        }
+        if (out.size() > start) co_return true;
     }
 }
 

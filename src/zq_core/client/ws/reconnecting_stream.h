@@ -21,7 +21,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <expected>
 #include <memory>
 #include <mutex>
@@ -50,9 +49,9 @@ public:
                        platform::async::QueueReceiver<WsOutboundMessage> login,
                        std::optional<std::chrono::nanoseconds> silence_limit);
 
-    // The next message, or an error that is no disconnect; nothing once the stream is closed. One reader only:
-    // messages that arrived together are read as a batch and handed out one by one.
-    platform::async::Awaitable<std::optional<Item>> next();
+    // The next messages, and errors that are no disconnect, in order: what arrived together, at most
+    // `batch_size`, appended to `out`. False once the stream is closed. One reader only.
+    platform::async::Awaitable<bool> next_batch(std::vector<Item>& out);
     // Sends on the current connection, waiting through a reconnection.
     platform::async::Awaitable<std::expected<void, platform::net::ws::WsError>> send(
         platform::net::ws::Message message);
@@ -94,10 +93,9 @@ private:
     platform::async::QueueReceiver<WsOutboundMessage> login_;
     const std::optional<std::chrono::nanoseconds> silence_limit_;
     platform::async::AsyncMutex reconnecting_;
-    // Messages read as one batch and not handed out yet, with their connection; touched by next() only.
     static constexpr std::size_t batch_size = 64;
-    std::deque<Item> arrived_;
-    std::uint64_t arrived_generation_ = 0;
+    // The connection whose drop ended the last batch, replaced before the next one; touched by next_batch() only.
+    std::optional<std::uint64_t> dropped_;
 
     mutable std::mutex mutex_;
     Current current_;

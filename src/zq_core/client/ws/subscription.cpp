@@ -72,10 +72,9 @@ Awaitable<Result> WsExchangeClient::change(std::vector<domain::SubscriptionMessa
 
 // Reads on until the builder accepts or refuses a message for the entry. While nothing has answered for a
 // retry interval, the message goes out again, at most `max_retries` times.
-Awaitable<Result> WsExchangeClient::send_until_confirmed(const domain::SubscriptionMessage& entry,
-                                                         const WsOutboundMessage& item,
-                                                         platform::async::BackpressuredReceiver<Message>& receiver,
-                                                         Direction direction) const {
+Awaitable<Result> WsExchangeClient::send_until_confirmed(
+    const domain::SubscriptionMessage& entry, const WsOutboundMessage& item,
+    platform::async::BackpressuredReceiver<SharedMessage>& receiver, Direction direction) const {
     const bool subscribing = direction == Direction::Subscribe;
     auto resends_left = retry_config_.retry.max_tries();
     if (resends_left == 0) co_return Result{};
@@ -84,7 +83,7 @@ Awaitable<Result> WsExchangeClient::send_until_confirmed(const domain::Subscript
         std::max<std::chrono::nanoseconds>(retry_config_.retry.retry_interval, std::chrono::milliseconds(1));
     auto resend_at = platform::async::Clock::now() + interval;
     for (;;) {
-        std::optional<std::expected<Message, platform::async::BroadcastRecvError>> received;
+        std::optional<std::expected<SharedMessage, platform::async::BroadcastRecvError>> received;
         if (resends_left > 0) {
             auto outcome = co_await platform::async::race(platform::async::RaceStart::InOrder, receiver.recv(),
                                                           platform::async::sleep_until(resend_at));
@@ -101,8 +100,9 @@ Awaitable<Result> WsExchangeClient::send_until_confirmed(const domain::Subscript
         }
         // No message can come any more: the reader has ended.
         if (!*received) co_return std::unexpected(WsExchangeClientError::end_of_stream());
-        const auto answer = subscribing ? builder_->confirms_subscription(entry, **received)
-                                        : builder_->confirms_unsubscription(entry, **received);
+        const Message& message = ***received;
+        const auto answer = subscribing ? builder_->confirms_subscription(entry, message)
+                                        : builder_->confirms_unsubscription(entry, message);
         switch (answer.kind) {
             case Confirmation::Kind::Confirmed: co_return Result{};
             case Confirmation::Kind::Refused:

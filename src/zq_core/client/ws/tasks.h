@@ -10,6 +10,7 @@
 #include "platform/async/backpressured_broadcast.h"
 #include "platform/async/queue.h"
 #include "platform/async/stop.h"
+#include "zq_core/client/ws/exchange_client.h"
 #include "zq_core/client/ws/message_builder.h"
 #include "zq_core/client/ws/outbound_message.h"
 #include "zq_core/client/ws/reconnecting_stream.h"
@@ -21,7 +22,7 @@ namespace zq_core::client::ws::detail {
 // message goes to the inbound channel, waiting while it is full or no receiver is active.
 platform::async::Awaitable<void> reader_task(std::string client_id, std::shared_ptr<ReconnectingStream> stream,
                                              platform::async::UnboundedSender<WsOutboundMessage> outbound,
-                                             platform::async::BackpressuredSender<platform::net::ws::Message> inbound,
+                                             platform::async::BackpressuredSender<SharedMessage> inbound,
                                              std::shared_ptr<const WsMessageBuilder> builder,
                                              platform::async::StopToken close, std::shared_ptr<const void> alive);
 

@@ -86,7 +86,7 @@ namespace detail {
 
 template <class Item>
 platform::async::Awaitable<void> forward_topic(const TopicListener<Item>& listener,
-                                               platform::async::BackpressuredReceiver<platform::net::ws::Message>& in,
+                                               platform::async::BackpressuredReceiver<SharedMessage>& in,
                                                platform::async::QueueSender<Item>& sender) {
     for (;;) {
         auto message = co_await in.recv();
@@ -99,7 +99,7 @@ platform::async::Awaitable<void> forward_topic(const TopicListener<Item>& listen
             }
             co_return;
         }
-        auto item = listener.read(*message);
+        auto item = listener.read(**message);
         if (!item) continue;
         if (listener.own_lines) {
             KN_LOG_INFO(listener.log_target, "[{}]: Received {} response: {}", listener.client_id, listener.noun,
@@ -114,7 +114,7 @@ platform::async::Awaitable<void> forward_topic(const TopicListener<Item>& listen
 
 template <class Item>
 platform::async::Awaitable<void> run_topic(TopicListener<Item> listener, std::shared_ptr<WsExchangeClient> ws,
-                                           platform::async::BackpressuredReceiver<platform::net::ws::Message> in,
+                                           platform::async::BackpressuredReceiver<SharedMessage> in,
                                            platform::async::QueueSender<Item> sender) {
     auto outcome = co_await platform::async::race(platform::async::RaceStart::InOrder, sender.closed(),
                                                   forward_topic(listener, in, sender));

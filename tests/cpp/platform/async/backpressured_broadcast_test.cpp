@@ -2,6 +2,7 @@
 
 #include <future>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,30 @@ protected:
         return spawn_future(executor(), [](BackpressuredSender<int> tx, int value) -> Awaitable<bool> {
             co_return (co_await tx.send(value)).has_value();
         }(tx, value));
+    }
+
+    // Receivers on the pool, each taking everything until the channel closes.
+    std::vector<std::future<std::vector<int>>> start_readers(InactiveReceiver<int>& idle, int count) {
+        std::vector<std::future<std::vector<int>>> readers;
+        for (int r = 0; r < count; ++r) {
+            readers.push_back(
+                spawn_future(executor(), [](BackpressuredReceiver<int> rx) -> Awaitable<std::vector<int>> {
+                    std::vector<int> got;
+                    while (auto value = co_await rx.recv()) got.push_back(*value);
+                    co_return got;
+                }(idle.activate())));
+        }
+        return readers;
+    }
+
+    // Every reader got 0..count-1, in order.
+    static void expect_all_in_order(std::vector<std::future<std::vector<int>>>& readers, int count) {
+        for (auto& reader : readers) {
+            ASSERT_EQ(reader.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+            auto got = reader.get();
+            ASSERT_EQ(got.size(), static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i) ASSERT_EQ(got[i], i);
+        }
     }
 };
 
@@ -151,23 +176,32 @@ TEST_F(BackpressuredBroadcastTest, CancelledWaitsTakeAndSendNothing) {
 TEST_F(BackpressuredBroadcastTest, ManyValuesThroughASmallChannelArriveCompleteAndInOrderAtEveryReceiver) {
     constexpr int count = 5000;
     auto [tx, idle] = backpressured_broadcast<int>(3);
-    std::vector<std::future<std::vector<int>>> readers;
-    for (int r = 0; r < 3; ++r) {
-        readers.push_back(spawn_future(executor(), [](BackpressuredReceiver<int> rx) -> Awaitable<std::vector<int>> {
-            std::vector<int> got;
-            while (auto value = co_await rx.recv()) got.push_back(*value);
-            co_return got;
-        }(idle.activate())));
-    }
+    auto readers = start_readers(idle, 3);
     run([](BackpressuredSender<int> tx) -> Awaitable<void> {
         for (int i = 0; i < count; ++i) EXPECT_TRUE(co_await tx.send(i));
     }(std::move(tx)));
-    for (auto& reader : readers) {
-        ASSERT_EQ(reader.wait_for(10s), std::future_status::ready);
-        auto got = reader.get();
-        ASSERT_EQ(got.size(), static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) ASSERT_EQ(got[i], i);
-    }
+    expect_all_in_order(readers, count);
+}
+
+TEST_F(BackpressuredBroadcastTest, SendAllHandsOnBatchesLargerThanTheChannelInOrderAndStopsAtTheClose) {
+    constexpr int count = 2000;
+    auto [tx, idle] = backpressured_broadcast<int>(3);
+    auto readers = start_readers(idle, 2);
+    run([](BackpressuredSender<int> tx) -> Awaitable<void> {
+        for (int first = 0; first < count; first += 50) {
+            std::vector<int> batch;
+            for (int i = first; i < first + 50; ++i) batch.push_back(i);
+            EXPECT_EQ(co_await tx.send_all(std::span<int>(batch)), batch.size());
+        }
+    }(std::move(tx)));
+    expect_all_in_order(readers, count);
+
+    // No receiver of any kind left: nothing goes in, and the values stay with the caller.
+    auto [closed, gone] = backpressured_broadcast<std::string>(4);
+    { auto dropped = std::move(gone); }
+    std::vector<std::string> values{"a", "b"};
+    EXPECT_EQ(run(closed.send_all(std::span<std::string>(values))), 0u);
+    EXPECT_EQ(values, (std::vector<std::string>{"a", "b"}));
 }
 
 }  // namespace

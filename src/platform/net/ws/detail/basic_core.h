@@ -1,13 +1,15 @@
 #pragma once
 
 // The connection state over one concrete Beast stream (plain TCP for loopback ws://, TLS for wss://).
-// Everything here runs on the connection's strand.
 //
-// Reading: one background read is in flight at most. Its result, and the ping and pong frames that Beast
-// reports while reading, go into an inbox; next() takes from the inbox and otherwise waits for a signal.
-// A cancelled next() stops waiting but leaves the read running, so no message is lost.
-// Writing: Beast allows one write at a time; writers take turns through a flag and a wake-up signal. This is
-// the one place where writes are serialised: callers of Writer need no queue of their own.
+// Reading: on the connection's strand, one background read is in flight at most, started when a reader first
+// asks. Its results, and the ping and pong frames that Beast reports while reading, go into an inbox that the
+// strand fills ahead of the reader (at most `read_ahead` items, then it waits for room). Readers run on their
+// own executors: they take from the inbox under its mutex, everything that has arrived at once for a batch,
+// and otherwise wait to be woken, once for whatever arrives meanwhile. A cancelled read stops waiting but
+// leaves the background read running, so no message is lost.
+// Writing: Beast allows one write at a time; writers take turns on the strand through a flag and a wake-up
+// signal. This is the one place where writes are serialised: callers of Writer need no queue of their own.
 //
 // The member definitions (basic_core_read.h, basic_core_write.h) are compiled once per stream type, in
 // plain_core.cpp and tls_core_read.cpp with tls_core_write.cpp; the units that open connections only construct
@@ -15,6 +17,7 @@
 
 #include <deque>
 #include <memory>
+#include <mutex>
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -22,6 +25,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include "platform/async/detail/wait_queue.h"
 #include "platform/net/ws/detail/core.h"
 #include "platform/net/ws/detail/erased_stream.h"
 
@@ -45,7 +49,7 @@ public:
         : keep_alive_(std::move(keep_alive)),
           strand_(strand),
           ws_(std::forward<Args>(next_layer_args)...),
-          read_signal_(strand, boost::asio::steady_timer::time_point::max()),
+          readers_(inbox_mutex_),
           write_signal_(strand, boost::asio::steady_timer::time_point::max()) {
         watch_control_frames();
     }
@@ -61,9 +65,10 @@ public:
     }
 
     const Strand& strand() const override;
-    boost::asio::awaitable<std::expected<Message, WsError>> next() override;
+    boost::asio::awaitable<ReadItem> next() override;
+    boost::asio::awaitable<bool> next_batch(std::vector<ReadItem>& out, std::size_t max,
+                                            std::optional<std::chrono::steady_clock::time_point> deadline) override;
     boost::asio::awaitable<std::expected<void, WsError>> send(Message message) override;
-    void take_arrived(std::vector<std::expected<Message, WsError>>& out, std::size_t max) override;
     void shutdown() override;
 
 private:
@@ -71,10 +76,23 @@ private:
     // Messages read before the reader asks for them, at most.
     static constexpr std::size_t read_ahead = 64;
 
+    enum class Arrival { arrived, cancelled, elapsed };
+    // Reader side, `lock` holding the inbox: waits until an item or the end is there, or the caller is cancelled,
+    // or the deadline passes (the lock is held again on return).
+    boost::asio::awaitable<Arrival> await_arrival(std::unique_lock<std::mutex>& lock,
+                                                  std::optional<std::chrono::steady_clock::time_point> deadline = {});
+    // Reader side, `lock` holding the inbox and something being there: the next item, or the end's error.
+    ReadItem take_one();
+    // Reader side, with the inbox's lock: lets the strand read ahead again once a full inbox has room.
+    void resume_reading_if_paused();
+
+    // On the strand.
     void watch_control_frames();
-    void deliver(std::expected<Message, WsError> item);
+    // Puts an item into the inbox and wakes the waiting readers; an `end` other than open ends the reading.
+    void deliver(ReadItem item, ReadEnd end = ReadEnd::open);
+    bool reads_open();
     void start_read();
-    // Starts reading ahead again once the inbox has room.
+    // Starts the next read unless one is in flight, the reading has ended or the inbox is full.
     void read_on();
     void fail_reads(WsError error);
     boost::asio::awaitable<std::expected<void, WsError>> write(Message message);
@@ -82,13 +100,18 @@ private:
     std::shared_ptr<void> keep_alive_;
     Strand strand_;
     Socket ws_;
+    // On the strand.
     boost::beast::flat_buffer read_buffer_;
-    std::deque<std::expected<Message, WsError>> inbox_;
     bool reading_ = false;
-    ReadEnd read_end_ = ReadEnd::open;
-    bool writing_ = false;
     bool closing_ = false;
-    boost::asio::steady_timer read_signal_;
+    bool writing_ = false;
+    // Shared by the strand and the readers, under `inbox_mutex_`.
+    std::mutex inbox_mutex_;
+    std::deque<ReadItem> inbox_;
+    ReadEnd read_end_ = ReadEnd::open;
+    bool read_wanted_ = false;  // a reader has asked: reading (ahead) has begun
+    bool read_paused_ = false;  // the strand stopped reading ahead for a full inbox
+    platform::async::detail::WaitQueue readers_;
     boost::asio::steady_timer write_signal_;
 };
 

@@ -4,11 +4,10 @@
 // whole class; the two may be compiled in different units for one stream type (tls_core_read.cpp,
 // tls_core_write.cpp).
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/stream_traits.hpp>
+#include <boost/system/system_error.hpp>
 
 #include "platform/net/ws/detail/basic_core.h"
 #include "platform/net/ws/detail/error_mapping.h"
@@ -34,38 +33,106 @@ void BasicCore<NextLayer>::watch_control_frames() {
 }
 
 template <class NextLayer>
-boost::asio::awaitable<std::expected<Message, WsError>> BasicCore<NextLayer>::next() {
-    namespace asio = boost::asio;
+boost::asio::awaitable<typename BasicCore<NextLayer>::Arrival> BasicCore<NextLayer>::await_arrival(
+    std::unique_lock<std::mutex>& lock, std::optional<std::chrono::steady_clock::time_point> deadline) {
+    const boost::asio::cancellation_state caller = co_await boost::asio::this_coro::cancellation_state;
+    const auto cancelled = [&caller] { return caller.cancelled() != boost::asio::cancellation_type::none; };
+    // Wakes the waiting readers at the deadline, which then find it passed.
+    std::optional<boost::asio::steady_timer> alarm;
     for (;;) {
-        if (!inbox_.empty()) {
-            auto item = std::move(inbox_.front());
-            inbox_.pop_front();
-            read_on();
-            co_return item;
+        if (!inbox_.empty() || read_end_ != ReadEnd::open) co_return Arrival::arrived;
+        if (cancelled()) co_return Arrival::cancelled;
+        if (deadline && std::chrono::steady_clock::now() >= *deadline) co_return Arrival::elapsed;
+        if (!read_wanted_) {
+            read_wanted_ = true;
+            boost::asio::post(strand_, [self = shared_from_this(), this] { read_on(); });
         }
-        if (read_end_ == ReadEnd::closed) {
-            read_end_ = ReadEnd::finished;
-            co_return std::unexpected(WsError(WsErrorKind::closed_normally));
+        if (deadline && !alarm) {
+            alarm.emplace(co_await boost::asio::this_coro::executor, *deadline);
+            alarm->async_wait([self = shared_from_this(), this](boost::system::error_code ec) {
+                if (ec) return;  // stopped once the reader no longer waits
+                std::lock_guard wake(inbox_mutex_);
+                readers_.notify_all();
+            });
         }
-        if (read_end_ == ReadEnd::finished) co_return std::unexpected(WsError(WsErrorKind::already_closed));
-        if (!reading_) start_read();
-        co_await read_signal_.async_wait(asio::as_tuple(asio::use_awaitable));
-        if (co_await operation_cancelled()) co_return std::unexpected(cancelled_error());
+        bool woken = true;
+        try {
+            co_await readers_.wait(lock);
+        } catch (const boost::system::system_error&) {
+            woken = false;  // cancelled while waiting
+        }
+        lock = std::unique_lock(inbox_mutex_);
+        if (!woken || cancelled()) co_return Arrival::cancelled;
     }
 }
 
 template <class NextLayer>
-void BasicCore<NextLayer>::take_arrived(std::vector<std::expected<Message, WsError>>& out, std::size_t max) {
-    while (!inbox_.empty() && out.size() < max) {
+ReadItem BasicCore<NextLayer>::take_one() {
+    if (!inbox_.empty()) {
+        auto item = std::move(inbox_.front());
+        inbox_.pop_front();
+        return item;
+    }
+    if (read_end_ == ReadEnd::closed) {
+        read_end_ = ReadEnd::finished;
+        return std::unexpected(WsError(WsErrorKind::closed_normally));
+    }
+    return std::unexpected(WsError(WsErrorKind::already_closed));
+}
+
+template <class NextLayer>
+void BasicCore<NextLayer>::resume_reading_if_paused() {
+    if (!read_paused_ || inbox_.size() >= read_ahead) return;
+    read_paused_ = false;
+    boost::asio::post(strand_, [self = shared_from_this(), this] { read_on(); });
+}
+
+template <class NextLayer>
+boost::asio::awaitable<ReadItem> BasicCore<NextLayer>::next() {
+    std::unique_lock lock(inbox_mutex_);
+    if (co_await await_arrival(lock) == Arrival::cancelled) co_return std::unexpected(cancelled_error());
+    auto item = take_one();
+    resume_reading_if_paused();
+    co_return item;
+}
+
+template <class NextLayer>
+boost::asio::awaitable<bool> BasicCore<NextLayer>::next_batch(
+    std::vector<ReadItem>& out, std::size_t max, std::optional<std::chrono::steady_clock::time_point> deadline) {
+    std::unique_lock lock(inbox_mutex_);
+    switch (co_await await_arrival(lock, deadline)) {
+        case Arrival::arrived: break;
+        case Arrival::cancelled: out.emplace_back(std::unexpected(cancelled_error())); co_return true;
+        case Arrival::elapsed: co_return false;
+    }
+    out.push_back(take_one());
+    for (std::size_t taken = 1; out.back() && taken < max && !inbox_.empty(); ++taken) {
         out.push_back(std::move(inbox_.front()));
         inbox_.pop_front();
     }
-    read_on();
+    resume_reading_if_paused();
+    co_return true;
+}
+
+template <class NextLayer>
+bool BasicCore<NextLayer>::reads_open() {
+    std::lock_guard lock(inbox_mutex_);
+    return read_end_ == ReadEnd::open;
 }
 
 template <class NextLayer>
 void BasicCore<NextLayer>::read_on() {
-    if (!reading_ && read_end_ == ReadEnd::open && !closing_ && inbox_.size() < read_ahead) start_read();
+    if (reading_ || closing_) return;
+    {
+        std::lock_guard lock(inbox_mutex_);
+        if (read_end_ != ReadEnd::open) return;
+        if (inbox_.size() >= read_ahead) {
+            // A bounded inbox leaves a slow reader's back-pressure to TCP.
+            read_paused_ = true;
+            return;
+        }
+    }
+    start_read();
 }
 
 template <class NextLayer>
@@ -76,15 +143,16 @@ void BasicCore<NextLayer>::shutdown() {
         beast::error_code ignored;
         beast::get_lowest_layer(ws_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
         beast::get_lowest_layer(ws_).close();
-        read_signal_.cancel();
         write_signal_.cancel();
     });
 }
 
 template <class NextLayer>
-void BasicCore<NextLayer>::deliver(std::expected<Message, WsError> item) {
+void BasicCore<NextLayer>::deliver(ReadItem item, ReadEnd end) {
+    std::lock_guard lock(inbox_mutex_);
     inbox_.push_back(std::move(item));
-    read_signal_.cancel();
+    if (end != ReadEnd::open) read_end_ = end;
+    readers_.notify_all();
 }
 
 template <class NextLayer>
@@ -102,13 +170,12 @@ void BasicCore<NextLayer>::start_read() {
             auto payload = beast::buffers_to_string(read_buffer_.data());
             read_buffer_.consume(read_buffer_.size());
             deliver(ws_.got_text() ? Message::text(std::move(payload)) : Message::binary(std::move(payload)));
-            // Reads ahead while the reader takes what has arrived, so reading and taking overlap; a bounded
-            // inbox leaves a slow reader's back-pressure to TCP.
+            // Reads ahead while the reader takes what has arrived, so reading and taking overlap.
             read_on();
         } else if (ec == websocket::error::closed) {
             const auto& reason = ws_.reason();
-            read_end_ = ReadEnd::closed;
-            deliver(Message::close(static_cast<std::uint16_t>(reason.code), std::string(reason.reason.c_str())));
+            deliver(Message::close(static_cast<std::uint16_t>(reason.code), std::string(reason.reason.c_str())),
+                    ReadEnd::closed);
         } else {
             fail_reads(error_from_code(ec));
         }
@@ -117,8 +184,7 @@ void BasicCore<NextLayer>::start_read() {
 
 template <class NextLayer>
 void BasicCore<NextLayer>::fail_reads(WsError error) {
-    read_end_ = ReadEnd::finished;
-    deliver(std::unexpected(std::move(error)));
+    deliver(std::unexpected(std::move(error)), ReadEnd::finished);
     boost::beast::error_code ignored;
     boost::beast::get_lowest_layer(ws_).socket().close(ignored);
 }

@@ -59,11 +59,11 @@ boost::asio::awaitable<std::expected<void, WsError>> BasicCore<NextLayer>::write
             reason.reason.assign(message.close_reason.data(), message.close_reason.size());
             closing_ = true;
             std::tie(ec) = co_await ws_.async_close(reason, token);
-            if (read_end_ == ReadEnd::open) {
+            if (reads_open()) {
                 if (!ec) {
-                    read_end_ = ReadEnd::closed;
                     deliver(Message::close(static_cast<std::uint16_t>(ws_.reason().code),
-                                           std::string(ws_.reason().reason.c_str())));
+                                           std::string(ws_.reason().reason.c_str())),
+                            ReadEnd::closed);
                 } else if (ec != websocket::error::closed) {
                     fail_reads(error_from_code(ec));
                 }

@@ -11,7 +11,7 @@
 // does (a tcp_stream read returns once any bytes have arrived anyway); writes pass every buffer.
 
 #include <cstddef>
-#include <functional>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -21,6 +21,7 @@
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/recycling_allocator.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/beast/core/role.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -29,7 +30,10 @@
 namespace platform::net::ws::detail {
 
 // A completion handler of any type behind one type, keeping its executor (as an any_io_executor, which Asio's
-// internal posts can use, unlike any_completion_handler's executor) and its cancellation slot.
+// internal posts can use, unlike any_completion_handler's executor) and its cancellation slot. The handler is
+// kept in memory of Asio's recycling allocator (per-thread blocks reused from one operation to the next) and
+// released before it is called, as Asio does with its own operations, so a steady stream of reads and writes
+// allocates nothing.
 template <class... Args>
 class ErasedHandler {
 public:
@@ -40,20 +44,64 @@ public:
     ErasedHandler(Handler&& handler, const executor_type& fallback)
         : executor_(boost::asio::get_associated_executor(handler, fallback)),
           slot_(boost::asio::get_associated_cancellation_slot(handler)),
-          call_([inner = std::forward<Handler>(handler)](Args... args) mutable { std::move(inner)(args...); }) {}
+          call_(Call::make(std::forward<Handler>(handler))) {}
+
+    ErasedHandler(ErasedHandler&& other) noexcept
+        : executor_(std::move(other.executor_)), slot_(other.slot_), call_(std::exchange(other.call_, nullptr)) {}
+    ErasedHandler& operator=(ErasedHandler&&) = delete;
+    ErasedHandler(const ErasedHandler&) = delete;
+    ErasedHandler& operator=(const ErasedHandler&) = delete;
+    ~ErasedHandler() {
+        if (call_ != nullptr) call_->destroy();
+    }
 
     executor_type get_executor() const noexcept { return executor_; }
     cancellation_slot_type get_cancellation_slot() const noexcept { return slot_; }
 
-    void operator()(Args... args) {
-        auto call = std::move(call_);
-        call(args...);
-    }
+    void operator()(Args... args) { std::exchange(call_, nullptr)->release_and_call(args...); }
 
 private:
+    class Call {
+    public:
+        template <class Handler>
+        static Call* make(Handler&& handler) {
+            using Made = CallOf<std::decay_t<Handler>>;
+            boost::asio::recycling_allocator<Made> allocator;
+            Made* memory = allocator.allocate(1);
+            return new (memory) Made(std::forward<Handler>(handler));
+        }
+        // Frees the memory, then calls the handler.
+        virtual void release_and_call(Args... args) = 0;
+        virtual void destroy() = 0;
+
+    protected:
+        ~Call() = default;
+    };
+
+    template <class Handler>
+    class CallOf final : public Call {
+    public:
+        explicit CallOf(Handler&& handler) : handler_(std::move(handler)) {}
+        explicit CallOf(const Handler& handler) : handler_(handler) {}
+
+        void release_and_call(Args... args) override {
+            Handler handler(std::move(handler_));
+            destroy();
+            std::move(handler)(args...);
+        }
+        void destroy() override {
+            boost::asio::recycling_allocator<CallOf> allocator;
+            this->~CallOf();
+            allocator.deallocate(this, 1);
+        }
+
+    private:
+        Handler handler_;
+    };
+
     executor_type executor_;
     cancellation_slot_type slot_;
-    std::move_only_function<void(Args...)> call_;
+    Call* call_;
 };
 
 template <class Next>

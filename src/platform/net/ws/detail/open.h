@@ -29,6 +29,14 @@ template <class NextLayer>
 boost::asio::awaitable<std::expected<void, WsError>> upgrade(BasicCore<NextLayer>& core, const WsUrl& url,
                                                              const Headers& headers, const ConnectOptions& options);
 
+// Sends every write at once. With Nagle's algorithm a small write made while an earlier one awaits its
+// acknowledgement (the subscriptions after the login, the upgrade request after the TLS handshake's last flight)
+// waits for the peer's delayed acknowledgement, about 40 ms on Linux. Set once the socket is connected.
+inline void send_without_delay(boost::asio::ip::tcp::socket& socket) {
+    boost::system::error_code ignored;  // an option the socket refuses leaves it as it was
+    socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+}
+
 // TCP to the first reachable endpoint, then the upgrade.
 boost::asio::awaitable<OpenResult> open_plain(Strand strand, WsUrl url,
                                               std::vector<boost::asio::ip::tcp::endpoint> endpoints, Headers headers,

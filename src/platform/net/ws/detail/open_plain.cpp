@@ -15,6 +15,7 @@ boost::asio::awaitable<OpenResult> open_plain(Strand strand, WsUrl url,
     auto [ec, endpoint] = co_await boost::beast::get_lowest_layer(core->socket())
                               .async_connect(endpoints, asio::as_tuple(asio::use_awaitable));
     if (ec) co_return std::unexpected(error_from_code(ec));
+    send_without_delay(boost::beast::get_lowest_layer(core->socket()).socket());
     auto upgraded = co_await upgrade(*core, url, headers, options);
     if (!upgraded) co_return std::unexpected(std::move(upgraded.error()));
     co_return OpenResult(std::move(core));

@@ -45,6 +45,9 @@ std::expected<void, WsError> configure_tls_stream(SSL* ssl, const std::string& h
             return std::unexpected(WsError(WsErrorKind::tls, "cannot set the server name indication"));
     }
     SSL_set_verify(ssl, SSL_VERIFY_PEER, nullptr);
+    // The record buffers stay for the connection's life: Asio has OpenSSL release them whenever they are empty,
+    // which costs an allocation and a release of about 17 KB for every record received.
+    SSL_clear_mode(ssl, SSL_MODE_RELEASE_BUFFERS);
     return {};
 }
 
@@ -64,6 +67,7 @@ asio::awaitable<OpenResult> open_tls(Strand strand, WsUrl url, std::vector<asio:
                                   .async_connect(endpoints, asio::as_tuple(asio::use_awaitable));
         if (ec) co_return std::unexpected(error_from_code(ec));
     }
+    send_without_delay(beast::get_lowest_layer(core->socket()).socket());
     {
         auto [ec] = co_await tls.async_handshake(asio::ssl::stream_base::client, asio::as_tuple(asio::use_awaitable));
         if (ec) co_return std::unexpected(error_from_code(ec));

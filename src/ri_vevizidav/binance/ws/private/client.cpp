@@ -57,13 +57,13 @@ bool is_key_expiry(const platform::net::ws::Message& message) {
 // The stream goes silent once its key has expired: reconnecting opens it again with a fresh key. Holds the
 // connection weakly, so that it closes with its owners.
 Awaitable<void> watch_expiry(std::weak_ptr<WsExchangeClient> ws,
-                             platform::async::BackpressuredReceiver<platform::net::ws::Message> inbound,
+                             platform::async::BackpressuredReceiver<zq_core::client::ws::SharedMessage> inbound,
                              std::string client_id, std::string_view target, platform::async::StopToken stop) {
     auto loop = [&]() -> Awaitable<void> {
         for (;;) {
             auto message = co_await inbound.recv();
             if (!message) co_return;  // the connection has ended
-            if (!is_key_expiry(*message)) continue;
+            if (!is_key_expiry(**message)) continue;
             KN_LOG_WARN(target, "[{}]: listen key expired, reconnecting", client_id);
             if (auto client = ws.lock()) client->reconnect();
         }

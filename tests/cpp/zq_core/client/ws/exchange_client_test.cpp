@@ -58,9 +58,9 @@ protected:
         return *client;
     }
 
-    std::string next_text(platform::async::BackpressuredReceiver<Message>& rx) {
+    std::string next_text(platform::async::BackpressuredReceiver<SharedMessage>& rx) {
         auto message = run(rx.recv());
-        return message ? message->payload : "<" + message.error().display() + ">";
+        return message ? (*message)->payload : "<" + message.error().display() + ">";
     }
 
     std::size_t count(Level level, const std::string& message) {
