@@ -48,7 +48,7 @@ tsan: deps
 
 # Every C++ test built with AddressSanitizer and UndefinedBehaviorSanitizer and run under them (slow; not part of
 # `make test`): memory errors, undefined behaviour, and leaks left when the program has ended. LeakSanitizer's
-# suppressions (tests/cpp/lsan_suppressions.txt) cover only the system libraries' one-time allocations.
+# suppressions (tests/cpp/lsan_suppressions.txt) cover only third-party libraries' own leaks, each with its reason.
 ASAN_DIR ?= build-asan
 asan: deps
 	cmake -S . -B "$(ASAN_DIR)" -G Ninja -DPython_EXECUTABLE="$$(command -v $(PYTHON))" -DKESTRELON_ASAN=ON \

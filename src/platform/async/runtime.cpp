@@ -4,12 +4,17 @@
 
 #include <exception>
 
+#include <fmt/ranges.h>
+
+#include "platform/async/detail/live_tasks.h"
 #include "platform/log/log.h"
 
 namespace platform::async {
 
 namespace {
 constexpr std::string_view log_target = "platform::async::runtime";
+// How long a stopping runtime waits for its cancelled tasks to end.
+constexpr std::chrono::seconds kTaskEndWait{10};
 
 std::mutex global_mutex;
 Runtime* global_runtime = nullptr;  // never destroyed: outlives every static that might still post to it
@@ -46,20 +51,27 @@ void Runtime::run_worker() {
 }
 
 void Runtime::stop() {
-    {
-        std::lock_guard lock(stop_mutex_);
-        if (!stopped_.exchange(true, std::memory_order_acq_rel)) {
-            work_.reset();
-            io_.stop();
-        }
+    const bool inside = running_in_this_thread();
+    if (!stopped_.exchange(true, std::memory_order_acq_rel)) {
+        // The tasks still running end first, while the pool runs: a frame left suspended is never freed.
+        if (!inside && !threads_.empty()) end_tasks();
+        work_.reset();
+        io_.stop();
     }
     // A pool thread only signals: joining from inside the pool could wait on a thread that waits for us.
     // Threads outside the pool join all workers, so nothing runs on the io_context once this returns.
-    if (running_in_this_thread()) return;
+    if (inside) return;
     std::lock_guard lock(join_mutex_);
     for (auto& thread : threads_) {
         if (thread.joinable()) thread.join();
     }
+}
+
+void Runtime::end_tasks() {
+    const auto left = asio::use_service<detail::LiveTasks>(io_).end_all(kTaskEndWait);
+    if (left.empty()) return;
+    KN_LOG_WARN(log_target, "{} task(s) still running {}s after the runtime began to stop; not waited for: {}",
+                left.size(), kTaskEndWait.count(), fmt::join(left, ", "));
 }
 
 bool Runtime::running_in_this_thread() { return io_.get_executor().running_in_this_thread(); }

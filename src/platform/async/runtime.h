@@ -7,11 +7,14 @@
 //
 // `runtime()` starts the pool lazily with `default_thread_count()` threads. `shutdown()` stops it and joins
 // its threads; the Python module calls it from an atexit hook, before the interpreter finalises, and the C++
-// test programs and benchmarks at the end of `main`, before the statics are destroyed. After the
-// shutdown nothing runs any more: work posted to the stopped runtime is abandoned, and `runtime()` keeps
+// test programs and benchmarks at the end of `main`, before the statics are destroyed. Stopping first ends
+// every task spawned on the runtime (task.h) that is still running: each is cancelled and unwinds on the pool,
+// so no coroutine frame is left suspended with what it holds; tasks spawned meanwhile end at their start. After
+// the shutdown nothing runs any more: work posted to the stopped runtime is abandoned, and `runtime()` keeps
 // returning the stopped instance rather than starting threads during finalisation.
 //
-// A `Runtime` object of its own (tests, tools) stops in its destructor and destroys the work still queued.
+// A `Runtime` object of its own (tests, tools) stops the same way in its destructor and destroys the work still
+// queued.
 
 #include <atomic>
 #include <cstddef>
@@ -38,8 +41,9 @@ public:
     [[nodiscard]] asio::io_context& context() { return io_; }
     [[nodiscard]] std::size_t thread_count() const { return thread_count_; }
 
-    // Stops the io_context and, called from outside the pool, joins its threads. Idempotent. Called from a
-    // pool thread it only signals the stop; the owner's later `stop()` or destructor joins.
+    // Ends the tasks still running (each is cancelled; waits at most 10 s, logged past it), stops the
+    // io_context and joins its threads. Idempotent. Called from a pool thread it only stops the io_context,
+    // leaving the tasks as they are; the owner's later `stop()` or destructor joins.
     void stop();
     [[nodiscard]] bool stopped() const { return stopped_.load(std::memory_order_acquire); }
     // True on the pool's own threads; blocking waits must never happen there.
@@ -47,12 +51,12 @@ public:
 
 private:
     void run_worker();
+    void end_tasks();
 
     asio::io_context io_;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
     std::size_t thread_count_;
     std::vector<std::thread> threads_;
-    std::mutex stop_mutex_;
     std::mutex join_mutex_;
     std::atomic<bool> stopped_{false};
 };

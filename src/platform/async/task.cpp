@@ -4,6 +4,7 @@
 #include <boost/asio/error.hpp>
 #include <boost/system/system_error.hpp>
 
+#include "platform/async/detail/live_tasks.h"
 #include "platform/log/log.h"
 
 namespace platform::async {
@@ -40,9 +41,12 @@ void log_task_error(const std::string& name, const std::string& error_text) {
 
 void task_finished(const std::shared_ptr<TaskState>& state, const std::string& name, std::exception_ptr error) {
     if (error && !is_cancellation(error)) log_task_error(name, describe(error));
-    std::lock_guard lock(state->mutex);
-    state->finished = true;
-    state->waiters.notify_all();
+    {
+        std::lock_guard lock(state->mutex);
+        state->finished = true;
+        state->waiters.notify_all();
+    }
+    state->live->remove(state.get());
 }
 
 namespace {
@@ -55,12 +59,25 @@ Awaitable<void> task_body(std::shared_ptr<TaskState> state, Awaitable<void> task
 
 std::shared_ptr<TaskState> start_task(Executor ex, Awaitable<void> task, std::string name) {
     auto state = std::make_shared<TaskState>(new_strand(ex));
+    state->live = &LiveTasks::of(ex);
+    state->live->add(state, name);
     asio::co_spawn(
         state->strand, task_body(state, std::move(task)),
         asio::bind_cancellation_slot(state->signal.slot(), [state, name = std::move(name)](std::exception_ptr error) {
             task_finished(state, name, error);
         }));
     return state;
+}
+
+void abort_task(const std::shared_ptr<TaskState>& state) {
+    // The signal belongs to the task's strand; emit it there.
+    asio::dispatch(state->strand, [state] {
+        if (state->started) {
+            state->signal.emit(asio::cancellation_type::terminal);
+        } else {
+            state->abort_requested = true;
+        }
+    });
 }
 
 std::exception_ptr runtime_stopped_error() {
@@ -78,16 +95,7 @@ TaskHandle& TaskHandle::operator=(TaskHandle&& other) noexcept {
 }
 
 void TaskHandle::abort() {
-    auto state = state_;
-    if (!state) return;
-    // The signal belongs to the task's strand; emit it there.
-    asio::dispatch(state->strand, [state] {
-        if (state->started) {
-            state->signal.emit(asio::cancellation_type::terminal);
-        } else {
-            state->abort_requested = true;
-        }
-    });
+    if (state_) detail::abort_task(state_);
 }
 
 bool TaskHandle::is_finished() const {

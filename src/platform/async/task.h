@@ -50,6 +50,8 @@ namespace platform::async {
 
 namespace detail {
 
+class LiveTasks;
+
 struct TaskState {
     explicit TaskState(Executor strand) : strand(std::move(strand)), waiters(mutex) {}
     Executor strand;                   // the task's own (new_strand)
@@ -61,6 +63,7 @@ struct TaskState {
     std::mutex mutex;
     bool finished = false;
     WaitQueue waiters;
+    LiveTasks* live = nullptr;  // the registry of the context it runs on, which outlives the task's end
 };
 
 // Logs a task failure (exception) unless it is a cancellation; marks the state finished.

@@ -159,6 +159,45 @@ TEST(Runtime, StopIsIdempotentAndRefusesNewWork) {
     EXPECT_TRUE(refused);
 }
 
+// A task still suspended when its runtime stops would keep its frame, and all it holds, for good: one waiting
+// on a channel its own frame keeps open is reachable from nothing else. Stopping cancels such tasks and lets
+// them unwind, also one spawned while they do.
+TEST(Runtime, StopEndsTheTasksStillRunning) {
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = held;
+    Runtime rt(2);
+    auto [tx, rx] = oneshot<int>();
+    spawn(
+        rt.executor(),
+        [](OneshotSender<int>, OneshotReceiver<int> rx, std::shared_ptr<int>) -> Awaitable<void> {
+            (void)co_await rx.recv();
+        }(std::move(tx), std::move(rx), held),
+        "waiting on itself");
+    auto owned = spawn_owned(
+        rt.executor(), [](std::shared_ptr<int>) -> Awaitable<void> { co_await sleep(std::chrono::hours(1)); }(held),
+        "sleeper");
+    struct SpawnsWhenDestroyed {
+        Executor ex;
+        std::shared_ptr<int> held;
+        ~SpawnsWhenDestroyed() {
+            spawn(
+                ex, [](std::shared_ptr<int>) -> Awaitable<void> { co_await sleep(std::chrono::hours(1)); }(held),
+                "spawned while stopping");
+        }
+    };
+    spawn(
+        rt.executor(),
+        [](std::shared_ptr<SpawnsWhenDestroyed>) -> Awaitable<void> {
+            co_await sleep(std::chrono::hours(1));
+        }(std::make_shared<SpawnsWhenDestroyed>(rt.executor(), held)),
+        "closing");
+    held.reset();
+
+    rt.stop();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_TRUE(owned.is_finished());
+}
+
 TEST(Runtime, StopFromAPoolThreadDoesNotDeadlock) {
     Runtime rt(2);
     std::promise<void> stopped;

@@ -159,6 +159,7 @@ TEST(OrderFate, ABatchWhoseAnswerIsLostNamesEachOrder) {
     OrderRequest second = first;
     second.client_order_id.reset();
     bybit.fault_next("/v5/order/create-batch", AnswerFault::Drop);
+    const auto before = bybit.requests("/v5/order/create-batch").size();  // the stand-in is shared by every test
 
     auto placed = run_to_result([&] { return (*client)->place_batch_order({first, second}); });
 
@@ -167,7 +168,7 @@ TEST(OrderFate, ABatchWhoseAnswerIsLostNamesEachOrder) {
         "An error occurred while calling the exchange's rest API: Type: MaybeSent Message: Orders with client order "
         "ids \"batch-1\", none: POST request, request_id: "))
         << placed.error().to_string();
-    EXPECT_EQ(bybit.requests("/v5/order/create-batch").size(), 1u);
+    EXPECT_EQ(bybit.requests("/v5/order/create-batch").size(), before + 1);
 }
 
 }  // namespace
