@@ -20,18 +20,6 @@ std::map<std::string, std::string> params_of(const support::RecordedRequest& req
 class BinanceSpotClientTest : public support::BinanceClientFixture<SpotClient> {
 protected:
     void SetUp() override { ASSERT_TRUE(binance.serve_recorded_spot_bodies()); }
-
-    static OrderRequest order(OrderType type, OrderSide side, double qty, double price,
-                              std::optional<ExtraParams> extra = std::nullopt) {
-        OrderRequest r;
-        r.currency_pair = CurrencyPair("BTC", "USDT");
-        r.order_type = type;
-        r.side = side;
-        r.quantity = qty;
-        r.price = price;
-        r.extra_params = std::move(extra);
-        return r;
-    }
 };
 
 struct PlacementCase {
