@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 PYTHON ?= python3
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test test-cpp test-python demo bench tsan asan stress-exit stand-ins clean
+.PHONY: deps build test test-cpp test-python demo bench measure tsan asan stress-exit stand-ins clean
 
 deps:
 	@scripts/install-deps.sh
@@ -32,6 +32,12 @@ bench: deps
 	scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DKESTRELON_BUILD_BENCH=ON -DKESTRELON_BUILD_TESTS=OFF \
 		$${benchmark_dir:+-Dbenchmark_DIR=$$benchmark_dir}
 	@scripts/bench.sh build-bench
+
+# A cold build and test run in a new directory with ccache off (scripts/measure-build.sh): the CPU seconds of
+# compiling, linking and testing, the wall time with JOBS jobs, and the slowest units by CPU.
+MEASURE_DIR ?= build-measure
+measure: deps
+	JOBS=$(JOBS) scripts/measure-build.sh "$(MEASURE_DIR)" -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
 # Every C++ test built with ThreadSanitizer and run under it (slow; not part of `make test`). -O1 with line tables
 # keeps the build and the runs bearable; a test with a report fails (exit code 66) after its run.
@@ -74,4 +80,4 @@ stand-ins: deps
 		--ca-dir "$(CURDIR)/$(BUILD_DIR)/stand-ins"
 
 clean:
-	rm -rf "$(BUILD_DIR)" build-bench build-tsan build-asan
+	rm -rf "$(BUILD_DIR)" "$(MEASURE_DIR)" build-bench build-tsan build-asan

@@ -25,6 +25,12 @@ endfunction()
 # seconds of each test unit's compile time.
 set(KN_TEST_PCH <gtest/gtest.h> <string> <vector> <optional> <memory> <functional> <chrono> <map>)
 
+# Test code (test programs, their stand-ins and helpers) in the default build: light optimisation and no debug
+# information. -O2 and line tables took about half of a test unit's compile time, and test code runs once per test;
+# the libraries the tests link keep the build type's flags, so the tests exercise the code that ships. Other build
+# types (Debug for the sanitizers, Release for benchmarks) compile test code like the rest.
+set(KN_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-Og;-g0>")
+
 # One GoogleTest executable per test directory; its sources are every .cpp below it, its main the tests' own
 # (tests/cpp/support/test_main.h).
 # CONNECTS marks a program whose tests open connections (clients, stand-ins): its tests carry the label "connects",
@@ -44,6 +50,7 @@ function(kn_tests name)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/cpp")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock test_main)
   target_precompile_headers(${name} PRIVATE ${KN_TEST_PCH})
+  target_compile_options(${name} PRIVATE ${KN_TEST_COMPILE_OPTIONS})
   set(labels ${name})
   if(ARG_CONNECTS)
     list(APPEND labels connects)

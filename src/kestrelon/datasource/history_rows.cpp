@@ -69,9 +69,17 @@ std::string HistoryRowsReader::body() const {
 
 // Reads `data` (the next piece; empty with `last` for the carried bytes alone). Steps that start in the
 // carried bytes read from a copy of them with the piece's first bytes (more when a step needs more); the
-// rest of the piece is read where it lies, and a step it cuts short is carried to the next piece.
+// rest of the piece is read where it lies, and a step it cuts short is carried to the next piece. A carried
+// step is read again only once at least as many bytes as it holds (and kStitch) have come after it: read
+// again on every small piece, a long step cut into many pieces took time quadratic in its length.
 void HistoryRowsReader::read_piece(std::string_view data, bool last) {
     constexpr std::size_t kStitch = 4096;
+    if (!carry_.empty() && !last && waiting_ + data.size() < std::max(kStitch, carry_.size() - waiting_)) {
+        carry_.append(data);
+        waiting_ += data.size();
+        return;
+    }
+    waiting_ = 0;
     const std::size_t data_offset = size_ - data.size();  // where `data` starts in the body
     std::size_t used = 0;                                 // bytes of `data` read so far
     bool starved = false;

@@ -83,7 +83,8 @@ private:
     std::string failure_bytes_;
     std::string failure_limit_;
     bool may_be_refusal_ = false;
-    std::string carry_;  // the bytes of a step that the last piece cut short
+    std::string carry_;        // the bytes of a step that the last piece cut short
+    std::size_t waiting_ = 0;  // of them, the bytes added since the step was last read
     State state_ = State::Open;
     const char* at_ = nullptr;
     const char* end_ = nullptr;

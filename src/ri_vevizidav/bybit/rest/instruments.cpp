@@ -1,47 +1,8 @@
 #include "ri_vevizidav/bybit/rest/instruments.h"
 
-#include <type_traits>
-
-#include "ri_vevizidav/bybit/models/page_cursor.h"
-#include "ri_vevizidav/bybit/models/response.h"
-#include "ri_vevizidav/bybit/rest/order_body.h"
+#include "ri_vevizidav/bybit/rest/detail/instruments_impl.h"
 
 namespace ri_vevizidav::bybit::rest {
-
-namespace {
-
-template <class List>
-Task<List> fetch_all(const Connection& connection) {
-    models::PageWalk walk(max_instrument_pages);
-    List whole;
-    std::optional<std::string> cursor;
-    for (;;) {
-        auto params = instrument_query(connection.market(), std::nullopt, std::nullopt);
-        if (!params) co_return std::unexpected(std::move(params.error()));
-        if (cursor) (*params)["cursor"] = *cursor;
-        auto page = co_await get_instrument_page<List>(connection, std::move(*params));
-        if (!page) co_return std::unexpected(std::move(page.error()));
-        if (walk.pages() == 0) {
-            whole = std::move(page->list);
-        } else {
-            for (auto& entry : page->list.list) whole.list.push_back(std::move(entry));
-        }
-        cursor = walk.next(page->next_page_cursor);
-        if (!cursor) co_return whole;
-    }
-}
-
-// The whole list: v5 lists page by page, the copy-trading list in one answer.
-template <class List>
-Task<List> fetch_list(const Connection& connection) {
-    if constexpr (std::is_same_v<List, models::CopyTradeSymbolList>) {
-        co_return co_await get_copy_trade_symbols(connection);
-    } else {
-        co_return co_await fetch_all<List>(connection);
-    }
-}
-
-}  // namespace
 
 Task<models::CopyTradeSymbolList> get_copy_trade_symbols(const Connection& connection) {
     auto reply = co_await connection.get("/contract/v3/public/copytrading/symbol/list", nullptr, "get_symbol_info",
@@ -70,69 +31,7 @@ Result<QueryParams> instrument_query(const Market& market, const std::optional<s
     return params;
 }
 
-template <class List>
-Task<InstrumentPage<List>> get_instrument_page(const Connection& connection, QueryParams params) {
-    auto reply = co_await connection.get("/v5/market/instruments-info", &params, "get_symbol_info", "Get symbol info");
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto body = read_body<models::Response<List>>(*reply, "symbol info");
-    if (!body) co_return std::unexpected(std::move(body.error()));
-    auto cursor = read_body<models::Response<models::PageCursor>>(*reply, "symbol info");
-    if (!cursor) co_return std::unexpected(std::move(cursor.error()));
-    co_return InstrumentPage<List>{std::move(body->result), std::move(cursor->result.next_page_cursor)};
-}
-
-template <class List>
-Task<List> get_symbol_info(const Connection& connection, std::optional<std::string> symbol,
-                           std::optional<ExtraParams> extra_params) {
-    auto params = instrument_query(connection.market(), symbol, extra_params);
-    if (!params) co_return std::unexpected(std::move(params.error()));
-    auto page = co_await get_instrument_page<List>(connection, std::move(*params));
-    if (!page) co_return std::unexpected(std::move(page.error()));
-    co_return std::move(page->list);
-}
-
-template <class List>
-Task<zq_core::client::rest::LoadedInstruments<List>> load_instruments(const Connection& connection,
-                                                                      zq_core::domain::Cache& cache,
-                                                                      const std::string& key) {
-    const auto convert = [](const List& list) { return models::to_unified_symbol_info(list); };
-    const auto fetch = [&connection] { return fetch_list<List>(connection); };
-    co_return co_await zq_core::client::rest::load_instruments<List>(
-        cache, key, convert, fetch, connection.market().log_target, zq_core::client::rest::UnconvertibleCache::Fails);
-}
-
-template <class List>
-Task<OpenedMarket<List>> open_market(const Market& market, std::string api_key, std::string api_secret,
-                                     zq_core::domain::Environment environment, std::optional<std::string> client_id,
-                                     std::optional<std::uint64_t> recv_window, zq_core::domain::SharedCache cache,
-                                     ClientSettings settings) {
-    auto opened = open_connection(market, std::move(api_key), std::move(api_secret), environment, std::move(client_id),
-                                  recv_window, cache, std::move(settings));
-    const auto load = [&cache](const Connection& connection, const std::string& key) {
-        return load_instruments<List>(connection, *cache, key);
-    };
-    co_return co_await zq_core::client::rest::load_market<List>(std::move(opened), load);
-}
-
-#define KN_BYBIT_INSTRUMENT_LIST(List)                                                             \
-    template Task<InstrumentPage<List>> get_instrument_page<List>(const Connection&, QueryParams); \
-    template Task<List> get_symbol_info<List>(const Connection&, std::optional<std::string>,       \
-                                              std::optional<ExtraParams>);                         \
-    KN_BYBIT_LOADED_LIST(List)
-
-#define KN_BYBIT_LOADED_LIST(List)                                                                         \
-    template Task<zq_core::client::rest::LoadedInstruments<List>> load_instruments<List>(                  \
-        const Connection&, zq_core::domain::Cache&, const std::string&);                                   \
-    template Task<OpenedMarket<List>> open_market<List>(                                                   \
-        const Market&, std::string, std::string, zq_core::domain::Environment, std::optional<std::string>, \
-        std::optional<std::uint64_t>, zq_core::domain::SharedCache, ClientSettings);
-
 KN_BYBIT_INSTRUMENT_LIST(models::GetFuturesSymbolResult)
-KN_BYBIT_INSTRUMENT_LIST(models::GetSpotSymbolResult)
-KN_BYBIT_INSTRUMENT_LIST(models::GetOptionSymbolResult)
 KN_BYBIT_LOADED_LIST(models::CopyTradeSymbolList)
-
-#undef KN_BYBIT_INSTRUMENT_LIST
-#undef KN_BYBIT_LOADED_LIST
 
 }  // namespace ri_vevizidav::bybit::rest

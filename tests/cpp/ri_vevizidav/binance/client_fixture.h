@@ -2,8 +2,9 @@
 
 // What the Binance REST client tests share: a stand-in on loopback with the test account, a string cache, client
 // settings that reach the stand-in (short timeout and retry pause), building a market client on them, awaiting
-// one operation, and the query of a recorded request by name. Each market's test derives a fixture from it and
-// serves its market's recorded bodies in SetUp.
+// one operation, an order request on the market's test pair, and the query of a recorded request by name. Each
+// market's test derives a fixture from it, serves its market's recorded bodies in SetUp, and names its pair (and
+// the extras every order of the market carries) where they differ from the defaults.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "support/run_coroutine.h"
 #include "support/test_ca.h"
 #include "zq_core/domain/cache.h"
+#include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_request.h"
@@ -58,6 +60,9 @@ protected:
     TestCa ca;
     StandIn binance{ca, "test-key", "test-secret-value"};
     zq_core::domain::SharedCache cache = zq_core::domain::new_string_cache(100);
+    // The pair of order() and the extras it gives an order that names none.
+    zq_core::domain::CurrencyPair order_pair{"BTC", "USDT"};
+    std::optional<zq_core::domain::ExtraParams> order_extra;
 
     ri_vevizidav::binance::ClientSettings settings() const {
         ri_vevizidav::binance::ClientSettings s;
@@ -80,17 +85,18 @@ protected:
         return out;
     }
 
-    // An order of BTC/USDT.
-    static zq_core::domain::OrderRequest order(zq_core::domain::OrderType type, zq_core::domain::OrderSide side,
-                                               double qty, double price,
-                                               std::optional<zq_core::domain::ExtraParams> extra = std::nullopt) {
+    // An order request of the market: `type`, `side`, `qty` at `price` on order_pair, with `extra` or else
+    // order_extra.
+    zq_core::domain::OrderRequest order(zq_core::domain::OrderType type, zq_core::domain::OrderSide side, double qty,
+                                        double price,
+                                        std::optional<zq_core::domain::ExtraParams> extra = std::nullopt) const {
         zq_core::domain::OrderRequest r;
-        r.currency_pair = zq_core::domain::CurrencyPair("BTC", "USDT");
+        r.currency_pair = order_pair;
         r.order_type = type;
         r.side = side;
         r.quantity = qty;
         r.price = price;
-        r.extra_params = std::move(extra);
+        r.extra_params = extra ? std::move(extra) : order_extra;
         return r;
     }
 

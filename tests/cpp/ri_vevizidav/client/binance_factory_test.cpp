@@ -22,11 +22,7 @@ void walk_spot(const UnifiedRestClient& c, std::size_t spot_info_before) {
     const bool margin = market == Exchange::BinanceSpotMargin;
     EXPECT_EQ(binance.requests("/api/v3/exchangeInfo").size(), spot_info_before + 1);  // margin read spot's cached text
 
-    OrderRequest order;
-    order.currency_pair = CurrencyPair("BTC", "USDT");
-    order.order_type = OrderType::limit();
-    order.quantity = 0.5;
-    order.price = 30000;
+    OrderRequest order = factory_test::limit_order(CurrencyPair("BTC", "USDT"), 0.5, 30000);
     auto placed = run([&] { return c.place_order(order); });
     ASSERT_TRUE(placed) << placed.error().to_string();
     EXPECT_EQ(placed->exchange, market);
@@ -93,22 +89,14 @@ TEST(BinanceFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
              EXPECT_EQ(binance.requests("/fapi/v1/exchangeInfo").size(),
                        loads + 1);  // the second client read the cache
 
-             OrderRequest order;
-             order.currency_pair = CurrencyPair("BTC", "USDT");
-             order.order_type = OrderType::limit();
-             order.quantity = 0.5;
-             order.price = 30000;
-             order.client_order_id = ClientOrderId("u-1");
+             OrderRequest order =
+                 factory_test::limit_order(CurrencyPair("BTC", "USDT"), 0.5, 30000, ClientOrderId("u-1"));
              auto placed = run([&] { return c.place_order(order); });
              ASSERT_TRUE(placed) << placed.error().to_string();
              EXPECT_EQ(*placed->orig.find("client_order_id")->if_string(), "testOrder");
              EXPECT_EQ(*placed->orig.find("orig_qty")->if_string(), "10");
 
-             ReplaceOrderRequest amend;
-             amend.currency_pair = order.currency_pair;
-             amend.quantity = 0.7;
-             amend.price = 30100;
-             amend.order_id = ClientOrderId("u-1");
+             ReplaceOrderRequest amend = factory_test::amendment(order.currency_pair, ClientOrderId("u-1"), 0.7, 30100);
              ASSERT_TRUE(run([&] { return c.replace_order(amend); }));
              CancelOrderRequest cancel{order.currency_pair, ClientOrderId("u-1"), std::nullopt};
              ASSERT_TRUE(run([&] { return c.cancel_order(cancel); }));
@@ -142,19 +130,11 @@ TEST(BinanceFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
         {account(Exchange::BinanceInverse), new_string_cache(100), "binance-inverse_contract",
          [&] { ASSERT_TRUE(binance.serve_recorded_coinm_bodies()); },
          [&](const UnifiedRestClient& c) {
-             OrderRequest order;
-             order.currency_pair = CurrencyPair("BTC", "USD");
-             order.order_type = OrderType::limit();
-             order.quantity = 2;
-             order.price = 30000;
+             OrderRequest order = factory_test::limit_order(CurrencyPair("BTC", "USD"), 2, 30000);
              auto placed = run([&] { return c.place_order(order); });
              ASSERT_TRUE(placed) << placed.error().to_string();
              EXPECT_EQ(*placed->orig.find("pair")->if_string(), "BTCUSD");
-             ReplaceOrderRequest amend;
-             amend.currency_pair = order.currency_pair;
-             amend.quantity = 3;
-             amend.price = 30100;
-             amend.order_id = ClientOrderId("u-1");
+             ReplaceOrderRequest amend = factory_test::amendment(order.currency_pair, ClientOrderId("u-1"), 3, 30100);
              ASSERT_TRUE(run([&] { return c.replace_order(amend); }));
              CancelOrderRequest cancel{order.currency_pair, ClientOrderId("u-1"), std::nullopt};
              ASSERT_TRUE(run([&] { return c.cancel_order(cancel); }));
@@ -208,11 +188,7 @@ TEST(BinanceFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
              const CurrencyPair pair("BTC", "USDT");
              const ExtraParams option{
                  {"option_delivery_date", "1596096000000"}, {"option_price", "9000"}, {"option_type", "C"}};
-             OrderRequest order;
-             order.currency_pair = pair;
-             order.order_type = OrderType::limit();
-             order.quantity = 1;
-             order.price = 100;
+             OrderRequest order = factory_test::limit_order(pair, 1, 100);
              order.extra_params = option;
              auto placed = run([&] { return c.place_order(order); });
              ASSERT_TRUE(placed) << placed.error().to_string();

@@ -30,12 +30,7 @@ struct Derivative {
 };
 
 void walk_derivative(const UnifiedRestClient& c, const Derivative& m) {
-    OrderRequest order;
-    order.currency_pair = m.pair;
-    order.order_type = OrderType::limit();
-    order.quantity = 2;
-    order.price = 1500;
-    order.client_order_id = ClientOrderId("f-1");
+    OrderRequest order = factory_test::limit_order(m.pair, 2, 1500, ClientOrderId("f-1"));
     order.extra_params = m.extra;
     auto placed = run([&] { return c.place_order(order); });
     ASSERT_TRUE(placed) << placed.error().to_string();
@@ -82,12 +77,7 @@ void walk_spot(const UnifiedRestClient& c) {
     const Exchange exchange = c.exchange();
     const std::string name = platform::text::debug(exchange);
     const CurrencyPair pair("ETH", "USDT");
-    OrderRequest order;
-    order.currency_pair = pair;
-    order.order_type = OrderType::limit();
-    order.quantity = 2;
-    order.price = 1500;
-    order.client_order_id = ClientOrderId("s-1");
+    OrderRequest order = factory_test::limit_order(pair, 2, 1500, ClientOrderId("s-1"));
     auto placed = run([&] { return c.place_order(order); });
     ASSERT_TRUE(placed) << placed.error().to_string();
     EXPECT_EQ(placed->exchange, exchange);
@@ -169,22 +159,14 @@ TEST(BybitFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
          [&](const UnifiedRestClient& c) {
              EXPECT_EQ(platform::text::debug(c).rfind("Client { rest_client: ExchangeClient", 0), 0u);
 
-             OrderRequest order;
-             order.currency_pair = CurrencyPair("BTC", "USDT");
-             order.order_type = OrderType::limit();
-             order.quantity = 0.5;
-             order.price = 30000;
-             order.client_order_id = ClientOrderId("u-1");
+             OrderRequest order =
+                 factory_test::limit_order(CurrencyPair("BTC", "USDT"), 0.5, 30000, ClientOrderId("u-1"));
              auto placed = run([&] { return c.place_order(order); });
              ASSERT_TRUE(placed) << placed.error().to_string();
              ASSERT_NE(placed->orig.find("orderId"), nullptr);
              EXPECT_EQ(*placed->orig.find("orderLinkId")->if_string(), "u-1");
 
-             ReplaceOrderRequest amend;
-             amend.currency_pair = order.currency_pair;
-             amend.quantity = 0.7;
-             amend.price = 30100;
-             amend.order_id = ClientOrderId("u-1");
+             ReplaceOrderRequest amend = factory_test::amendment(order.currency_pair, ClientOrderId("u-1"), 0.7, 30100);
              auto amended = run([&] { return c.replace_order(amend); });
              ASSERT_TRUE(amended) << amended.error().to_string();
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The table of the factory tests of one exchange: a row per market, each building the market's client through
-// create_rest_client and walking its unified operations against the exchange's stand-in.
+// create_rest_client and walking its unified operations against the exchange's stand-in; and the requests the
+// walks send.
 
 #include <functional>
 #include <optional>
@@ -22,6 +23,31 @@ namespace factory_test {
 template <class F>
 auto run(F&& f) {
     return support::run_to_result(std::forward<F>(f));
+}
+
+// A limit order of `quantity` at `price` on `pair`, under `client_order_id` where one is given.
+inline zq_core::domain::OrderRequest limit_order(
+    zq_core::domain::CurrencyPair pair, double quantity, double price,
+    std::optional<zq_core::domain::ClientOrderId> client_order_id = std::nullopt) {
+    zq_core::domain::OrderRequest order;
+    order.currency_pair = std::move(pair);
+    order.order_type = zq_core::domain::OrderType::limit();
+    order.quantity = quantity;
+    order.price = price;
+    order.client_order_id = std::move(client_order_id);
+    return order;
+}
+
+// The amendment of the order `client_order_id` on `pair` to `quantity` at `price`.
+inline zq_core::domain::ReplaceOrderRequest amendment(zq_core::domain::CurrencyPair pair,
+                                                      zq_core::domain::ClientOrderId client_order_id, double quantity,
+                                                      double price) {
+    zq_core::domain::ReplaceOrderRequest amend;
+    amend.currency_pair = std::move(pair);
+    amend.quantity = quantity;
+    amend.price = price;
+    amend.order_id = std::move(client_order_id);
+    return amend;
 }
 
 struct MarketRow {

@@ -33,12 +33,7 @@ void walk_spot(const UnifiedRestClient& c, const SpotMarket& market) {
     auto symbols = run([&] { return c.find_symbol_info(std::nullopt, std::nullopt); });
     ASSERT_TRUE(symbols && symbols->size() == 1 && symbols->count("BTC-USDT") == 1);
 
-    OrderRequest order;
-    order.currency_pair = CurrencyPair("BTC", "USDT");
-    order.order_type = OrderType::limit();
-    order.quantity = 0.05;
-    order.price = 30000;
-    order.client_order_id = ClientOrderId(market.id);
+    OrderRequest order = factory_test::limit_order(CurrencyPair("BTC", "USDT"), 0.05, 30000, ClientOrderId(market.id));
     auto placed = run([&] { return c.place_order(order); });
     ASSERT_TRUE(placed) << placed.error().to_string();
     EXPECT_EQ(placed->exchange, market.exchange);
@@ -106,20 +101,12 @@ TEST(OkxFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
          "okx-linear_contract",
          {},
          [&](const UnifiedRestClient& c) {
-             OrderRequest order;
-             order.currency_pair = CurrencyPair("BTC", "USDT");
-             order.order_type = OrderType::limit();
-             order.quantity = 0.05;
-             order.price = 30000;
-             order.client_order_id = ClientOrderId("u1");
+             OrderRequest order =
+                 factory_test::limit_order(CurrencyPair("BTC", "USDT"), 0.05, 30000, ClientOrderId("u1"));
              auto placed = run([&] { return c.place_order(order); });
              ASSERT_TRUE(placed) << placed.error().to_string();
              EXPECT_EQ(*placed->orig.find("order_link_id")->if_string(), "u1");
-             ReplaceOrderRequest amend;
-             amend.currency_pair = order.currency_pair;
-             amend.quantity = 0.07;
-             amend.price = 30100;
-             amend.order_id = ClientOrderId("u1");
+             ReplaceOrderRequest amend = factory_test::amendment(order.currency_pair, ClientOrderId("u1"), 0.07, 30100);
              ASSERT_TRUE(run([&] { return c.replace_order(amend); }));
              auto open = run([&] { return c.get_open_orders(order.currency_pair, std::nullopt); });
              ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().to_string());
@@ -178,12 +165,8 @@ TEST(OkxFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
          "okx-inverse_contract",
          {},
          [&](const UnifiedRestClient& c) {
-             OrderRequest order;
-             order.currency_pair = CurrencyPair("BTC", "USD");
-             order.order_type = OrderType::limit();
-             order.quantity = 300;
-             order.price = 30000;
-             order.client_order_id = ClientOrderId("i1");
+             OrderRequest order =
+                 factory_test::limit_order(CurrencyPair("BTC", "USD"), 300, 30000, ClientOrderId("i1"));
              auto placed = run([&] { return c.place_order(order); });
              ASSERT_TRUE(placed) << placed.error().to_string();
              EXPECT_EQ(placed->exchange, Exchange::OkxInverse);
@@ -203,11 +186,7 @@ TEST(OkxFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
              auto batch = run([&] { return c.place_batch_order({order, refused, second}); });
              ASSERT_TRUE(batch && batch->size() == 3) << (batch ? "" : batch.error().to_string());
              EXPECT_TRUE((*batch)[0] && (*batch)[2] && !(*batch)[1]);
-             ReplaceOrderRequest amend;
-             amend.currency_pair = order.currency_pair;
-             amend.quantity = 500;
-             amend.price = 30100;
-             amend.order_id = ClientOrderId("i2");
+             ReplaceOrderRequest amend = factory_test::amendment(order.currency_pair, ClientOrderId("i2"), 500, 30100);
              auto amended_batch = run([&] { return c.replace_batch_order({amend}); });
              ASSERT_TRUE(amended_batch && amended_batch->size() == 1 && (*amended_batch)[0]);
              CancelOrderRequest cancel_one{order.currency_pair, ClientOrderId("i1"), std::nullopt};
@@ -251,23 +230,14 @@ TEST(OkxFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
          [&](const UnifiedRestClient& c) {
              EXPECT_EQ(run([&] { return c.base_url(); }), "aws.okx.com");
 
-             OrderRequest order;
-             order.currency_pair = CurrencyPair("BTC", "USD");
-             order.order_type = OrderType::limit();
-             order.quantity = 2;
-             order.price = 0.02;
-             order.client_order_id = ClientOrderId("o1");
+             OrderRequest order = factory_test::limit_order(CurrencyPair("BTC", "USD"), 2, 0.02, ClientOrderId("o1"));
              order.extra_params = okx_put_params("60000");
              auto placed = run([&] { return c.place_order(order); });
              ASSERT_TRUE(placed) << placed.error().to_string();
              EXPECT_EQ(placed->exchange, Exchange::OkxOption);
              EXPECT_EQ(*placed->orig.find("order_link_id")->if_string(), "o1");
 
-             ReplaceOrderRequest amend;
-             amend.currency_pair = order.currency_pair;
-             amend.quantity = 3;
-             amend.price = 0.03;
-             amend.order_id = ClientOrderId("o1");
+             ReplaceOrderRequest amend = factory_test::amendment(order.currency_pair, ClientOrderId("o1"), 3, 0.03);
              amend.extra_params = order.extra_params;
              ASSERT_TRUE(run([&] { return c.replace_order(amend); }));
              auto open = run([&] { return c.get_open_orders(std::nullopt, std::nullopt); });

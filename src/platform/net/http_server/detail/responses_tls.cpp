@@ -1,4 +1,4 @@
-// The writes and closings of TLS connections.
+// The response writes of TLS connections (their closings: closing_tls.cpp).
 
 #include "platform/net/http_server/detail/request_loop_impl.h"
 
@@ -6,7 +6,5 @@ namespace platform::net::http_server::detail {
 
 template platform::async::Awaitable<bool> write_response(const HttpServer::Impl&, TlsStream&, const ServerResponse&,
                                                          bool);
-template void close(TlsStream&);
-template platform::async::Awaitable<void> linger_close(TlsStream&);
 
 }  // namespace platform::net::http_server::detail

@@ -65,17 +65,8 @@ TEST(BinanceInverseModels, SymbolInformationConversionTable) {
 
 class BinanceInverseClientTest : public support::BinanceClientFixture<Client> {
 protected:
+    BinanceInverseClientTest() { order_pair = CurrencyPair("BTC", "USD"); }
     void SetUp() override { ASSERT_TRUE(binance.serve_recorded_coinm_bodies()); }
-
-    static OrderRequest order(OrderType type, OrderSide side, double qty, double price) {
-        OrderRequest r;
-        r.currency_pair = CurrencyPair("BTC", "USD");
-        r.order_type = type;
-        r.side = side;
-        r.quantity = qty;
-        r.price = price;
-        return r;
-    }
 };
 
 TEST_F(BinanceInverseClientTest, PlacementRequestToQueryTable) {

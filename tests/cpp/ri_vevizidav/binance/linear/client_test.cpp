@@ -18,16 +18,6 @@ using support::query_map;
 class BinanceLinearClientTest : public support::BinanceClientFixture<Client> {
 protected:
     void SetUp() override { ASSERT_TRUE(binance.serve_recorded_usdm_bodies()); }
-
-    static OrderRequest order(OrderType type, OrderSide side, double qty, double price) {
-        OrderRequest r;
-        r.currency_pair = CurrencyPair("BTC", "USDT");
-        r.order_type = type;
-        r.side = side;
-        r.quantity = qty;
-        r.price = price;
-        return r;
-    }
 };
 
 TEST_F(BinanceLinearClientTest, LoadsTheExchangeInformationOnceAndRefetchesUnreadableCache) {

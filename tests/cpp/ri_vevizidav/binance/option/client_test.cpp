@@ -17,18 +17,8 @@ using support::query_map;
 
 class BinanceOptionClientTest : public support::BinanceClientFixture<Client> {
 protected:
+    BinanceOptionClientTest() { order_extra = option_params(expiry_2024_03_29, "70000", "call"); }
     void SetUp() override { ASSERT_TRUE(binance.serve_recorded_option_bodies()); }
-
-    static OrderRequest order(OrderType type, OrderSide side, double qty, double price) {
-        OrderRequest r;
-        r.currency_pair = CurrencyPair("BTC", "USDT");
-        r.order_type = type;
-        r.side = side;
-        r.quantity = qty;
-        r.price = price;
-        r.extra_params = option_params(expiry_2024_03_29, "70000", "call");
-        return r;
-    }
 };
 
 TEST_F(BinanceOptionClientTest, BuiltOnceThroughTheCacheAndNeverForATestNetwork) {
