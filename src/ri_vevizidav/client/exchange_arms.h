@@ -68,4 +68,9 @@ RestResult create_okx_rest_client(zq_core::domain::ExchangeCredentials credentia
                                   zq_core::client::rest::MarketClientSettings settings);
 ListenerResult<UnifiedPositionListener> create_okx_position_listener(ListenerArgs args);
 
+// Zoomex (zoomex.cpp): the linear and inverse REST clients.
+RestResult create_zoomex_rest_client(zq_core::domain::ExchangeCredentials credentials,
+                                     zq_core::domain::SharedCache cache,
+                                     zq_core::client::rest::MarketClientSettings settings);
+
 }  // namespace ri_vevizidav::client

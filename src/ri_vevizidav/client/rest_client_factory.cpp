@@ -20,6 +20,7 @@ struct RestBuild {
 constexpr RestBuild bybit{&create_bybit_rest_client, &FactorySettings::bybit};
 constexpr RestBuild binance{&create_binance_rest_client, &FactorySettings::binance};
 constexpr RestBuild okx{&create_okx_rest_client, &FactorySettings::okx};
+constexpr RestBuild zoomex{&create_zoomex_rest_client, &FactorySettings::zoomex};
 
 Arm<RestBuild> rest_arm(Exchange exchange) {
     switch (exchange) {
@@ -39,6 +40,8 @@ Arm<RestBuild> rest_arm(Exchange exchange) {
         case Exchange::OkxOption:
         case Exchange::OkxSpot:
         case Exchange::OkxSpotMargin: return okx;
+        case Exchange::ZoomexLinear:
+        case Exchange::ZoomexInverse: return zoomex;
         case Exchange::BitmartSpotMargin: return std::unexpected("This exchange is has no support yet");
         default: return not_yet(exchange, "REST client");
     }

@@ -32,6 +32,7 @@ struct FactorySettings {
     zq_core::client::rest::MarketClientSettings bybit;
     zq_core::client::rest::MarketClientSettings binance;
     zq_core::client::rest::MarketClientSettings okx;
+    zq_core::client::rest::MarketClientSettings zoomex;
 };
 
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_rest_client(

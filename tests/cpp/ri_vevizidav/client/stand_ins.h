@@ -16,6 +16,7 @@
 #include "support/okx_ws_stand_in.h"
 #include "support/test_ca.h"
 #include "support/test_main.h"
+#include "support/zoomex_stand_in.h"
 
 struct Shared {
     support::TestCa ca;
@@ -25,6 +26,7 @@ struct Shared {
     support::BinanceUserStreamStandIn binance_stream{ca};
     support::OkxStandIn okx{ca, "okx-key", "okx-secret", "okx-passphrase"};
     support::OkxPrivateStandIn okx_stream{ca, "okx-key", "okx-secret", "okx-passphrase"};
+    support::ZoomexStandIn zoomex{ca, "zoomex-key", "zoomex-secret"};
     Shared() {
         ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
         const std::string stream = bybit_stream.url();  // wss://127.0.0.1:<port>/v5/private
@@ -36,7 +38,7 @@ struct Shared {
             ",wss://stream.bybit.com=" + stream.substr(0, stream.size() - std::string("/v5/private").size()) +
             ",wss://fstream.binance.com=" + binance_stream.origin() +
             ",wss://dstream.binance.com=" + binance_stream.origin() +
-            ",wss://nbstream.binance.com=" + binance_stream.origin();
+            ",wss://nbstream.binance.com=" + binance_stream.origin() + ",https://openapi.zoomex.com=" + zoomex.origin();
         ::setenv("KESTRELON_ENDPOINT_OVERRIDES", overrides.c_str(), 1);
     }
 };
