@@ -85,7 +85,8 @@ public:
     }
     RestTask<SymbolInfoMap> find_symbol_info(std::optional<zq_core::domain::CurrencyPair> symbol,
                                              std::optional<ExtraParams> extra_params) const override {
-        auto found = co_await awaited(client_.find_symbol_info(symbol, extra_params));
+        auto lookup = awaited(client_.find_symbol_info(symbol, extra_params));
+        auto found = co_await std::move(lookup);
         if (!found) co_return std::unexpected(RestClientError(std::move(found.error())));
         co_return std::move(*found);
     }

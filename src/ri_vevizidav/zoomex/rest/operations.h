@@ -74,8 +74,8 @@ QueryParams open_order_params(const std::optional<zq_core::domain::CurrencyPair>
 // Every listed order ("GET <list path>", signed), in the answer's order; `List` is the market's GetOrderResult.
 template <class List>
 Task<std::vector<zq_core::domain::UnifiedOrder<typename decltype(List::data)::value_type>>> get_open_orders(
-    const Connection& connection, const std::optional<zq_core::domain::CurrencyPair>& symbol,
-    const std::optional<ExtraParams>& extra_params) {
+    const Connection& connection, std::optional<zq_core::domain::CurrencyPair> symbol,
+    std::optional<ExtraParams> extra_params) {
     QueryParams params = open_order_params(symbol, extra_params);
     std::optional<platform::json::Value> no_body;
     std::string description = "Get order";

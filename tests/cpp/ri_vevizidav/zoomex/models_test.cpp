@@ -127,9 +127,10 @@ TEST(ZoomexSymbols, BothMarketsConvertByOneTableFromTheLotStep) {
     odd[1].price_filter.tick_size = "INF";
     const auto refused = to_unified_symbol_info(odd);
     ASSERT_FALSE(refused);
-    EXPECT_TRUE(refused.error().message().starts_with("Unable to parse order: BTCUSD: tick_size"))
-        << refused.error().message();
-    ASSERT_NE(refused.error().get_if<zq_core::domain::ExchangeError>(), nullptr);
+    const auto* error = refused.error().get_if<zq_core::domain::ExchangeError>();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->error_type.kind(), zq_core::domain::ExchangeErrorKind::ParsingError);
+    EXPECT_TRUE(error->message.starts_with("Unable to parse order: BTCUSD: tick_size")) << error->message;
 }
 
 TEST(ZoomexBalances, EveryCoinWithItsTwoBalancesAndNoMargins) {

@@ -1,5 +1,7 @@
 #include "ri_vevizidav/zoomex/rest/order_body.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "platform/json/json.h"
@@ -118,17 +120,17 @@ TEST(ZoomexInverseQuery, EverythingAsGivenReduceOnlyAndClientIdCarried) {
     r.reduce_only = true;
     r.client_order_id = ClientOrderId("link-2");
     r.extra_params = ExtraParams{{"close_on_trigger", "true"}, {"position_idx", "1"}, {"takeProfit", "20000"}};
-    const QueryParams expected{{"close_on_trigger", "false"},
-                               {"order_link_id", "link-2"},
-                               {"order_type", "Market"},
-                               {"position_idx", "1"},
-                               {"price", "0"},
-                               {"qty", "0.12345"},
-                               {"reduce_only", "true"},
-                               {"side", "Buy"},
-                               {"symbol", "BTCUSD"},
-                               {"take_profit", "20000"},
-                               {"time_in_force", "IOC"}};
+    const ri_vevizidav::zoomex::QueryParams expected{{"close_on_trigger", "false"},
+                                                     {"order_link_id", "link-2"},
+                                                     {"order_type", "Market"},
+                                                     {"position_idx", "1"},
+                                                     {"price", "0"},
+                                                     {"qty", "0.12345"},
+                                                     {"reduce_only", "true"},
+                                                     {"side", "Buy"},
+                                                     {"symbol", "BTCUSD"},
+                                                     {"take_profit", "20000"},
+                                                     {"time_in_force", "IOC"}};
     EXPECT_EQ(inverse_order_params(r), expected);
     r.reduce_only = false;
     r.extra_params = ExtraParams{{"reduce_only", "true"}};
