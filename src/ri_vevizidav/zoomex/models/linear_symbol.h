@@ -9,16 +9,10 @@
 #include <string>
 
 #include "platform/json/json.h"
+#include "ri_vevizidav/zoomex/models/symbol.h"
 #include "ri_vevizidav/zoomex/models/order.h"
 
 namespace ri_vevizidav::zoomex::models::linear {
-
-struct LeverageFilter {
-    std::uint16_t min_leverage = 0;
-    std::uint16_t max_leverage = 0;
-    std::string leverage_step;
-    friend bool operator==(const LeverageFilter&, const LeverageFilter&) = default;
-};
 
 struct PriceFilter {
     double min_price = 0.0;
@@ -35,31 +29,9 @@ struct LotSizeFilter {
     friend bool operator==(const LotSizeFilter&, const LotSizeFilter&) = default;
 };
 
-struct SymbolInfoResult {
-    std::string name;
-    std::string status;
-    std::string base_currency;
-    std::string quote_currency;
-    std::uint8_t price_scale = 0;
-    std::string taker_fee;
-    std::string maker_fee;
-    std::uint16_t funding_interval = 0;
-    LeverageFilter leverage_filter;
-    PriceFilter price_filter;
-    LotSizeFilter lot_size_filter;
-    friend bool operator==(const SymbolInfoResult&, const SymbolInfoResult&) = default;
-};
+using SymbolInfoResult = SymbolRecord<PriceFilter, LotSizeFilter>;
 
 }  // namespace ri_vevizidav::zoomex::models::linear
-
-template <>
-struct platform::json::Describe<ri_vevizidav::zoomex::models::linear::LeverageFilter> {
-    using T = ri_vevizidav::zoomex::models::linear::LeverageFilter;
-    static constexpr auto description =
-        json::record<T>("LeverageFilter", json::field(&T::min_leverage, "min_leverage").defaulted(),
-                        json::field(&T::max_leverage, "max_leverage").defaulted(),
-                        json::field(&T::leverage_step, "leverage_step").defaulted());
-};
 
 template <>
 struct platform::json::Describe<ri_vevizidav::zoomex::models::linear::PriceFilter> {
@@ -81,19 +53,4 @@ struct platform::json::Describe<ri_vevizidav::zoomex::models::linear::LotSizeFil
         json::field(&T::min_trading_quantity, "min_trading_quantity").alias("min_trading_qty").defaulted(),
         json::field(&T::quantity_step, "quantity_step").alias("qty_step").defaulted(),
         json::field(&T::post_only_max_trading_qty, "post_only_max_trading_qty").with<N>().defaulted());
-};
-
-template <>
-struct platform::json::Describe<ri_vevizidav::zoomex::models::linear::SymbolInfoResult> {
-    using T = ri_vevizidav::zoomex::models::linear::SymbolInfoResult;
-    static constexpr auto description = json::record<T>(
-        "SymbolInfoResult", json::field(&T::name, "name"), json::field(&T::status, "status").defaulted(),
-        json::field(&T::base_currency, "base_currency").defaulted(),
-        json::field(&T::quote_currency, "quote_currency").defaulted(),
-        json::field(&T::price_scale, "price_scale").defaulted(), json::field(&T::taker_fee, "taker_fee").defaulted(),
-        json::field(&T::maker_fee, "maker_fee").defaulted(),
-        json::field(&T::funding_interval, "funding_interval").defaulted(),
-        json::field(&T::leverage_filter, "leverage_filter").defaulted(),
-        json::field(&T::price_filter, "price_filter").defaulted(),
-        json::field(&T::lot_size_filter, "lot_size_filter").defaulted());
 };
