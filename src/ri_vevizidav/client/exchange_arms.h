@@ -92,4 +92,9 @@ RestResult create_kucoin_rest_client(zq_core::domain::ExchangeCredentials creden
                                      zq_core::domain::SharedCache cache,
                                      zq_core::client::rest::MarketClientSettings settings);
 
+// Zoomex (zoomex.cpp): the linear and inverse REST clients.
+RestResult create_zoomex_rest_client(zq_core::domain::ExchangeCredentials credentials,
+                                     zq_core::domain::SharedCache cache,
+                                     zq_core::client::rest::MarketClientSettings settings);
+
 }  // namespace ri_vevizidav::client

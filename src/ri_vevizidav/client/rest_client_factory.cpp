@@ -25,6 +25,7 @@ constexpr RestBuild gmex{&create_gmex_rest_client, &FactorySettings::gmex};
 constexpr RestBuild paradigm{&create_paradigm_rest_client, &FactorySettings::paradigm};
 constexpr RestBuild gateio{&create_gateio_rest_client, &FactorySettings::gateio};
 constexpr RestBuild kucoin{&create_kucoin_rest_client, &FactorySettings::kucoin};
+constexpr RestBuild zoomex{&create_zoomex_rest_client, &FactorySettings::zoomex};
 
 Arm<RestBuild> rest_arm(Exchange exchange) {
     switch (exchange) {
@@ -50,6 +51,8 @@ Arm<RestBuild> rest_arm(Exchange exchange) {
         case Exchange::GateIoLinear: return gateio;
         case Exchange::KucoinSpot:
         case Exchange::KucoinSpotMargin: return kucoin;
+        case Exchange::ZoomexLinear:
+        case Exchange::ZoomexInverse: return zoomex;
         case Exchange::BitmartSpotMargin: return std::unexpected("This exchange is has no support yet");
         default: return not_yet(exchange, "REST client");
     }

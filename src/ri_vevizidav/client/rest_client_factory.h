@@ -37,6 +37,7 @@ struct FactorySettings {
     zq_core::client::rest::MarketClientSettings paradigm;
     zq_core::client::rest::MarketClientSettings gateio;
     zq_core::client::rest::MarketClientSettings kucoin;
+    zq_core::client::rest::MarketClientSettings zoomex;
 };
 
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_rest_client(

@@ -20,6 +20,17 @@ namespace ri_vevizidav::client {
 
 using zq_core::domain::OrderResponse;
 
+// A value a client's operation gives at once, or the awaited value of one that asks the exchange (the Zoomex
+// inverse client looks its symbols up on every call).
+template <class T>
+boost::asio::awaitable<T> awaited(T value) {
+    co_return std::move(value);
+}
+template <class T>
+boost::asio::awaitable<T> awaited(boost::asio::awaitable<T> pending) {
+    co_return co_await std::move(pending);
+}
+
 template <class Client>
 class UnifiedAdapter final : public UnifiedRestClient {
 public:
@@ -74,7 +85,8 @@ public:
     }
     RestTask<SymbolInfoMap> find_symbol_info(std::optional<zq_core::domain::CurrencyPair> symbol,
                                              std::optional<ExtraParams> extra_params) const override {
-        auto found = client_.find_symbol_info(symbol, extra_params);
+        auto lookup = awaited(client_.find_symbol_info(symbol, extra_params));
+        auto found = co_await std::move(lookup);
         if (!found) co_return std::unexpected(RestClientError(std::move(found.error())));
         co_return std::move(*found);
     }

@@ -23,6 +23,7 @@
 #include "support/paradigm_ws_stand_in.h"
 #include "support/test_ca.h"
 #include "support/test_main.h"
+#include "support/zoomex_stand_in.h"
 
 struct Shared {
     support::TestCa ca;
@@ -38,6 +39,7 @@ struct Shared {
     support::ParadigmPrivateStandIn paradigm_stream{ca, "paradigm-key"};
     support::GateIoStandIn gateio{ca, "gateio-key", "gateio-secret"};
     support::KucoinStandIn kucoin{ca, "kucoin-key", "kucoin-secret", "kucoin-passphrase"};
+    support::ZoomexStandIn zoomex{ca, "zoomex-key", "zoomex-secret"};
     Shared() {
         ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
         const std::string stream = bybit_stream.url();  // wss://127.0.0.1:<port>/v5/private
@@ -61,6 +63,7 @@ struct Shared {
             {"https://fx-api.gateio.ws", gateio.origin()},
             {"https://api.gateio.ws", gateio.origin()},
             {"https://api.kucoin.com", kucoin.origin()},
+            {"https://openapi.zoomex.com", zoomex.origin()},
         };
         std::string overrides;
         for (const auto& [from, to] : redirects) overrides += (overrides.empty() ? "" : ",") + from + "=" + to;

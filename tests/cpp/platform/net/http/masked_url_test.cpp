@@ -14,6 +14,8 @@ TEST(MaskedUrl, SignatureValuesMaskedWhereverTheyStand) {
         {"https://h/p?xsignature=abc&signature=", "https://h/p?xsignature=abc&signature=***"},
         {"https://h/p?a=signature=abc", "https://h/p?a=signature=abc"},  // a value, not the parameter
         {"https://h/p", "https://h/p"},
+        {"https://h/p?api_key=k&timestamp=2&sign=abc", "https://h/p?api_key=k&timestamp=2&sign=***"},
+        {"https://h/p?design=x&sign=abc", "https://h/p?design=x&sign=***"},  // only the parameter itself
     };
     for (const auto& [url, masked] : cases) EXPECT_EQ(masked_signature(url), masked);
 }

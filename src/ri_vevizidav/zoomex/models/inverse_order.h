@@ -1,0 +1,151 @@
+#pragma once
+
+// The order records of Zoomex's inverse market: a placement's `CreateOrderResult` (also written, as the raw record of
+// the unified answer: numbers as texts, the short names under their long ones) and an open-orders answer's
+// `GetOrderResult` of `GetOrderResultData`. Every number reads from a number or a text. Only "order_id" (and
+// "data") are required: a field Zoomex leaves out reads as zero or empty.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/json/json.h"
+#include "ri_vevizidav/zoomex/models/order.h"
+#include "zq_core/domain/order_vocabulary.h"
+
+namespace ri_vevizidav::zoomex::models::inverse {
+
+using zq_core::domain::OrderSide;
+using zq_core::domain::OrderType;
+using zq_core::domain::TimeInForce;
+using zq_core::domain::TriggerByType;
+
+struct CreateOrderResult {
+    std::uint64_t user_id = 0;
+    std::string order_id;
+    std::string symbol;
+    OrderSide side = OrderSide::Buy;
+    OrderType order_type;
+    double price = 0.0;
+    double qty = 0.0;
+    TimeInForce time_in_force = TimeInForce::UNKNOWN;
+    std::string order_status;
+    std::uint64_t last_exec_time = 0;
+    double last_exec_price = 0.0;
+    double leaves_quantity = 0.0;
+    double cumulative_executed_quantity = 0.0;
+    double cumulative_executed_value = 0.0;
+    double cumulative_executed_fee = 0.0;
+    std::string reject_reason;
+    std::string order_link_id;
+    std::string created_at;
+    std::string updated_at;
+    double take_profit = 0.0;
+    double stop_loss = 0.0;
+    TriggerByType tp_trigger_by = TriggerByType::UNKNOWN;
+    TriggerByType sl_trigger_by = TriggerByType::UNKNOWN;
+    friend bool operator==(const CreateOrderResult&, const CreateOrderResult&) = default;
+};
+
+struct GetOrderResultData {
+    std::uint64_t user_id = 0;
+    std::string order_id;
+    std::string symbol;
+    OrderSide side = OrderSide::Buy;
+    OrderType order_type;
+    double price = 0.0;
+    double qty = 0.0;
+    TimeInForce time_in_force = TimeInForce::UNKNOWN;
+    std::string order_status;
+    double leaves_quantity = 0.0;
+    std::string leaves_value;
+    double cumulative_executed_quantity = 0.0;
+    double cumulative_executed_value = 0.0;
+    double cumulative_executed_fee = 0.0;
+    std::string reject_reason;
+    std::string order_link_id;
+    std::string created_at;
+    double take_profit = 0.0;
+    double stop_loss = 0.0;
+    TriggerByType tp_trigger_by = TriggerByType::UNKNOWN;
+    TriggerByType sl_trigger_by = TriggerByType::UNKNOWN;
+    friend bool operator==(const GetOrderResultData&, const GetOrderResultData&) = default;
+};
+
+struct GetOrderResult {
+    std::vector<GetOrderResultData> data;
+    friend bool operator==(const GetOrderResult&, const GetOrderResult&) = default;
+};
+
+}  // namespace ri_vevizidav::zoomex::models::inverse
+
+template <>
+struct platform::json::Describe<ri_vevizidav::zoomex::models::inverse::CreateOrderResult> {
+    using T = ri_vevizidav::zoomex::models::inverse::CreateOrderResult;
+    using N = ri_vevizidav::zoomex::models::NumberText;
+    using I = ri_vevizidav::zoomex::models::IntegerText;
+    static constexpr auto description = json::record<T>(
+        "CreateOrderResult", json::field(&T::user_id, "user_id").with<I>().defaulted(),
+        json::field(&T::order_id, "order_id"), json::field(&T::symbol, "symbol").defaulted(),
+        json::field(&T::side, "side").defaulted(), json::field(&T::order_type, "order_type").defaulted(),
+        json::field(&T::price, "price").with<N>().defaulted(), json::field(&T::qty, "qty").with<N>().defaulted(),
+        json::field(&T::time_in_force, "time_in_force").defaulted(),
+        json::field(&T::order_status, "order_status").defaulted(),
+        json::field(&T::last_exec_time, "last_exec_time").with<I>().defaulted(),
+        json::field(&T::last_exec_price, "last_exec_price").with<N>().defaulted(),
+        json::field(&T::leaves_quantity, "leaves_quantity").alias("leaves_qty").with<N>().defaulted(),
+        json::field(&T::cumulative_executed_quantity, "cumulative_executed_quantity")
+            .alias("cum_exec_qty")
+            .with<N>()
+            .defaulted(),
+        json::field(&T::cumulative_executed_value, "cumulative_executed_value")
+            .alias("cum_exec_value")
+            .with<N>()
+            .defaulted(),
+        json::field(&T::cumulative_executed_fee, "cumulative_executed_fee").alias("cum_exec_fee").with<N>().defaulted(),
+        json::field(&T::reject_reason, "reject_reason").defaulted(),
+        json::field(&T::order_link_id, "order_link_id").defaulted(),
+        json::field(&T::created_at, "created_at").defaulted(), json::field(&T::updated_at, "updated_at").defaulted(),
+        json::field(&T::take_profit, "take_profit").with<N>().defaulted(),
+        json::field(&T::stop_loss, "stop_loss").with<N>().defaulted(),
+        json::field(&T::tp_trigger_by, "tp_trigger_by").defaulted(),
+        json::field(&T::sl_trigger_by, "sl_trigger_by").defaulted());
+};
+
+template <>
+struct platform::json::Describe<ri_vevizidav::zoomex::models::inverse::GetOrderResultData> {
+    using T = ri_vevizidav::zoomex::models::inverse::GetOrderResultData;
+    using N = ri_vevizidav::zoomex::models::NumberText;
+    using I = ri_vevizidav::zoomex::models::IntegerText;
+    static constexpr auto description = json::record<T>(
+        "GetOrderResultData", json::field(&T::user_id, "user_id").with<I>().defaulted(),
+        json::field(&T::order_id, "order_id"), json::field(&T::symbol, "symbol").defaulted(),
+        json::field(&T::side, "side").defaulted(), json::field(&T::order_type, "order_type").defaulted(),
+        json::field(&T::price, "price").with<N>().defaulted(), json::field(&T::qty, "qty").with<N>().defaulted(),
+        json::field(&T::time_in_force, "time_in_force").defaulted(),
+        json::field(&T::order_status, "order_status").defaulted(),
+        json::field(&T::leaves_quantity, "leaves_quantity").alias("leaves_qty").with<N>().defaulted(),
+        json::field(&T::leaves_value, "leaves_value").defaulted(),
+        json::field(&T::cumulative_executed_quantity, "cumulative_executed_quantity")
+            .alias("cum_exec_qty")
+            .with<N>()
+            .defaulted(),
+        json::field(&T::cumulative_executed_value, "cumulative_executed_value")
+            .alias("cum_exec_value")
+            .with<N>()
+            .defaulted(),
+        json::field(&T::cumulative_executed_fee, "cumulative_executed_fee").alias("cum_exec_fee").with<N>().defaulted(),
+        json::field(&T::reject_reason, "reject_reason").defaulted(),
+        json::field(&T::order_link_id, "order_link_id").defaulted(),
+        json::field(&T::created_at, "created_at").defaulted(),
+        json::field(&T::take_profit, "take_profit").with<N>().defaulted(),
+        json::field(&T::stop_loss, "stop_loss").with<N>().defaulted(),
+        json::field(&T::tp_trigger_by, "tp_trigger_by").defaulted(),
+        json::field(&T::sl_trigger_by, "sl_trigger_by").defaulted());
+};
+
+template <>
+struct platform::json::Describe<ri_vevizidav::zoomex::models::inverse::GetOrderResult> {
+    using T = ri_vevizidav::zoomex::models::inverse::GetOrderResult;
+    static constexpr auto description = json::record<T>("GetOrderResult", json::field(&T::data, "data"));
+};

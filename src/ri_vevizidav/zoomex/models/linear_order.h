@@ -1,0 +1,148 @@
+#pragma once
+
+// The order records of Zoomex's linear (USDT-contract) market: a placement's `CreateOrderResult` (also written, as
+// the raw record of the unified answer: numbers as texts, "cum_exec_*" under their long names) and an open-orders
+// answer's `GetOrderResult` of `GetOrderResultData`. Only "order_id" (and "data") are required: a field Zoomex leaves
+// out reads as zero, empty or none.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/json/json.h"
+#include "ri_vevizidav/zoomex/models/order.h"
+#include "zq_core/domain/order_vocabulary.h"
+
+namespace ri_vevizidav::zoomex::models::linear {
+
+using zq_core::domain::OrderSide;
+using zq_core::domain::OrderType;
+using zq_core::domain::TimeInForce;
+using zq_core::domain::TriggerByType;
+
+struct CreateOrderResult {
+    std::uint64_t user_id = 0;
+    std::string order_id;
+    std::string symbol;
+    OrderSide side = OrderSide::Buy;
+    OrderType order_type;
+    double price = 0.0;
+    double qty = 0.0;
+    TimeInForce time_in_force = TimeInForce::UNKNOWN;
+    std::string order_status;
+    double last_exec_price = 0.0;
+    double cumulative_executed_quantity = 0.0;
+    double cumulative_executed_value = 0.0;
+    double cumulative_executed_fee = 0.0;
+    bool reduce_only = false;
+    bool close_on_trigger = false;
+    std::string order_link_id;
+    std::string created_time;
+    std::string updated_time;
+    double take_profit = 0.0;
+    double stop_loss = 0.0;
+    TriggerByType tp_trigger_by = TriggerByType::UNKNOWN;
+    TriggerByType sl_trigger_by = TriggerByType::UNKNOWN;
+    std::uint8_t position_idx = 0;
+    friend bool operator==(const CreateOrderResult&, const CreateOrderResult&) = default;
+};
+
+struct GetOrderResultData {
+    std::uint64_t user_id = 0;
+    std::string order_id;
+    std::string symbol;
+    OrderSide side = OrderSide::Buy;
+    OrderType order_type;
+    double price = 0.0;
+    double qty = 0.0;
+    TimeInForce time_in_force = TimeInForce::UNKNOWN;
+    std::string order_status;
+    double last_exec_price = 0.0;
+    double cum_exec_qty = 0.0;
+    double cum_exec_value = 0.0;
+    double cum_exec_fee = 0.0;
+    bool reduce_only = false;
+    bool close_on_trigger = false;
+    std::string order_link_id;
+    std::string created_time;
+    std::string updated_time;
+    double take_profit = 0.0;
+    double stop_loss = 0.0;
+    std::optional<TriggerByType> tp_trigger_by;
+    std::optional<TriggerByType> sl_trigger_by;
+    friend bool operator==(const GetOrderResultData&, const GetOrderResultData&) = default;
+};
+
+struct GetOrderResult {
+    std::vector<GetOrderResultData> data;
+    friend bool operator==(const GetOrderResult&, const GetOrderResult&) = default;
+};
+
+}  // namespace ri_vevizidav::zoomex::models::linear
+
+template <>
+struct platform::json::Describe<ri_vevizidav::zoomex::models::linear::CreateOrderResult> {
+    using T = ri_vevizidav::zoomex::models::linear::CreateOrderResult;
+    using N = ri_vevizidav::zoomex::models::NumberText;
+    using I = ri_vevizidav::zoomex::models::IntegerText;
+    static constexpr auto description = json::record<T>(
+        "CreateOrderResult", json::field(&T::user_id, "user_id").with<I>().defaulted(),
+        json::field(&T::order_id, "order_id"), json::field(&T::symbol, "symbol").defaulted(),
+        json::field(&T::side, "side").defaulted(), json::field(&T::order_type, "order_type").defaulted(),
+        json::field(&T::price, "price").with<N>().defaulted(), json::field(&T::qty, "qty").with<N>().defaulted(),
+        json::field(&T::time_in_force, "time_in_force").defaulted(),
+        json::field(&T::order_status, "order_status").defaulted(),
+        json::field(&T::last_exec_price, "last_exec_price").with<N>().defaulted(),
+        json::field(&T::cumulative_executed_quantity, "cumulative_executed_quantity")
+            .alias("cum_exec_qty")
+            .with<N>()
+            .defaulted(),
+        json::field(&T::cumulative_executed_value, "cumulative_executed_value")
+            .alias("cum_exec_value")
+            .with<N>()
+            .defaulted(),
+        json::field(&T::cumulative_executed_fee, "cumulative_executed_fee").alias("cum_exec_fee").with<N>().defaulted(),
+        json::field(&T::reduce_only, "reduce_only").defaulted(),
+        json::field(&T::close_on_trigger, "close_on_trigger").defaulted(),
+        json::field(&T::order_link_id, "order_link_id").defaulted(),
+        json::field(&T::created_time, "created_time").defaulted(),
+        json::field(&T::updated_time, "updated_time").defaulted(),
+        json::field(&T::take_profit, "take_profit").with<N>().defaulted(),
+        json::field(&T::stop_loss, "stop_loss").with<N>().defaulted(),
+        json::field(&T::tp_trigger_by, "tp_trigger_by").defaulted(),
+        json::field(&T::sl_trigger_by, "sl_trigger_by").defaulted(),
+        json::field(&T::position_idx, "position_idx").defaulted());
+};
+
+template <>
+struct platform::json::Describe<ri_vevizidav::zoomex::models::linear::GetOrderResultData> {
+    using T = ri_vevizidav::zoomex::models::linear::GetOrderResultData;
+    using N = ri_vevizidav::zoomex::models::NumberText;
+    using I = ri_vevizidav::zoomex::models::IntegerText;
+    static constexpr auto description = json::record<T>(
+        "GetOrderResultData", json::field(&T::user_id, "user_id").with<I>().defaulted(),
+        json::field(&T::order_id, "order_id"), json::field(&T::symbol, "symbol").defaulted(),
+        json::field(&T::side, "side").defaulted(), json::field(&T::order_type, "order_type").defaulted(),
+        json::field(&T::price, "price").with<N>().defaulted(), json::field(&T::qty, "qty").with<N>().defaulted(),
+        json::field(&T::time_in_force, "time_in_force").defaulted(),
+        json::field(&T::order_status, "order_status").defaulted(),
+        json::field(&T::last_exec_price, "last_exec_price").defaulted(),
+        json::field(&T::cum_exec_qty, "cum_exec_qty").defaulted(),
+        json::field(&T::cum_exec_value, "cum_exec_value").defaulted(),
+        json::field(&T::cum_exec_fee, "cum_exec_fee").defaulted(),
+        json::field(&T::reduce_only, "reduce_only").defaulted(),
+        json::field(&T::close_on_trigger, "close_on_trigger").defaulted(),
+        json::field(&T::order_link_id, "order_link_id").defaulted(),
+        json::field(&T::created_time, "created_time").defaulted(),
+        json::field(&T::updated_time, "updated_time").defaulted(),
+        json::field(&T::take_profit, "take_profit").with<N>().defaulted(),
+        json::field(&T::stop_loss, "stop_loss").with<N>().defaulted(), json::field(&T::tp_trigger_by, "tp_trigger_by"),
+        json::field(&T::sl_trigger_by, "sl_trigger_by"));
+};
+
+template <>
+struct platform::json::Describe<ri_vevizidav::zoomex::models::linear::GetOrderResult> {
+    using T = ri_vevizidav::zoomex::models::linear::GetOrderResult;
+    static constexpr auto description = json::record<T>("GetOrderResult", json::field(&T::data, "data"));
+};

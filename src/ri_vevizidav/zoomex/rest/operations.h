@@ -1,0 +1,104 @@
+#pragma once
+
+// The operations both Zoomex markets perform alike, over the market's connection and row: placing an order (the
+// market builds its query and body), cancelling one, listing open orders, the wallet, the symbol list and the
+// symbol lookup, and the refusals of what neither market offers (each fails at once, sending nothing).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/json/free_value.h"
+#include "ri_vevizidav/zoomex/models/conversion.h"
+#include "ri_vevizidav/zoomex/models/response.h"
+#include "ri_vevizidav/zoomex/rest/connection.h"
+#include "zq_core/domain/currency_pair.h"
+#include "zq_core/domain/general_error.h"
+#include "zq_core/domain/order_request.h"
+#include "zq_core/domain/unified_account.h"
+#include "zq_core/domain/unified_order.h"
+
+namespace ri_vevizidav::zoomex::rest {
+
+using models::SymbolInfoMap;
+
+// The market's symbol list ("GET /public/v1/symbols", public), read as `Record`s.
+template <class Record>
+Task<std::vector<Record>> get_symbol_list(const Connection& connection) {
+    QueryParams no_params;
+    std::optional<platform::json::Value> no_body;
+    std::string description = "Get order";
+    auto reply = co_await connection.request(HttpMethod::Get, symbols_path, std::move(no_params), Signing::Public,
+                                             std::move(no_body), "get_symbol_info", std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto answer = read_answer<models::Response<std::vector<Record>>>(*reply);
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    co_return std::move(answer->result);
+}
+
+// Without `symbol`, the whole table; with it, its entry alone under its symbol ("BTCUSDT"), or
+// "Unable to find symbol info for BTCUSDT".
+Result<SymbolInfoMap> find_symbol(const SymbolInfoMap& table,
+                                  const std::optional<zq_core::domain::CurrencyPair>& symbol,
+                                  zq_core::domain::Exchange exchange);
+
+// One order placed: POST to the market's create path with `params` (signed) and `body`, read as `Record`.
+template <class Record>
+Task<zq_core::domain::UnifiedOrder<Record>> send_order(const Connection& connection, QueryParams params,
+                                                       std::optional<platform::json::Value> body,
+                                                       std::string description) {
+    const Market& market = connection.market();
+    auto reply = co_await connection.request(HttpMethod::Post, market.create_path, std::move(params), Signing::Signed,
+                                             std::move(body), "place_order", std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto answer = read_answer<models::Response<Record>>(*reply);
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    co_return models::to_unified_order(std::move(answer->result), market.exchange);
+}
+
+// "Place order for " + the request's debug form.
+std::string placement_description(const zq_core::domain::OrderRequest& request);
+
+// One order cancelled ("POST <cancel path>", everything in the query): "symbol" (the pair is required: "Symbol is
+// required!") and "order_id" or "order_link_id".
+Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(
+    const Connection& connection, zq_core::domain::CancelOrderRequest request);
+
+// The open-order query: "symbol" of the pair, and the extras "order", "page", "limit", "order_status",
+// "orderLinkId" and "orderId" as given; nothing else.
+QueryParams open_order_params(const std::optional<zq_core::domain::CurrencyPair>& symbol,
+                              const std::optional<ExtraParams>& extra_params);
+
+// Every listed order ("GET <list path>", signed), in the answer's order; `List` is the market's GetOrderResult.
+template <class List>
+Task<std::vector<zq_core::domain::UnifiedOrder<typename decltype(List::data)::value_type>>> get_open_orders(
+    const Connection& connection, std::optional<zq_core::domain::CurrencyPair> symbol,
+    std::optional<ExtraParams> extra_params) {
+    QueryParams params = open_order_params(symbol, extra_params);
+    std::optional<platform::json::Value> no_body;
+    std::string description = "Get order";
+    auto reply =
+        co_await connection.request(HttpMethod::Get, connection.market().list_path, std::move(params), Signing::Signed,
+                                    std::move(no_body), "get_open_orders", std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto answer = read_answer<models::Response<List>>(*reply);
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    std::vector<zq_core::domain::UnifiedOrder<typename decltype(List::data)::value_type>> orders;
+    orders.reserve(answer->result.data.size());
+    for (auto& entry : answer->result.data) {
+        orders.push_back(models::to_unified_order(std::move(entry), connection.market().exchange));
+    }
+    co_return orders;
+}
+
+// One balance per coin of the wallet ("GET /private/v1/asset/wallet/balance", signed, no parameters of its own).
+Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(const Connection& connection);
+
+// "<Market><ending>" with the market's debug name ("ZoomexLinear does not support replace_order").
+zq_core::domain::GeneralError not_offered(const Market& market, std::string_view ending);
+// "<market display text> API does not support get open positions yet!" ("zoomex_linear ...").
+zq_core::domain::GeneralError positions_not_offered(const Market& market);
+
+}  // namespace ri_vevizidav::zoomex::rest

@@ -1,0 +1,124 @@
+#include "ri_vevizidav/zoomex/rest/order_body.h"
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "platform/text/debug.h"
+#include "platform/text/float.h"
+#include "zq_core/utils/precision.h"
+
+namespace ri_vevizidav::zoomex::rest {
+
+using zq_core::domain::GeneralError;
+using zq_core::domain::OrderRequest;
+using zq_core::domain::OrderSide;
+using zq_core::domain::OrderTypeKind;
+using zq_core::domain::TimeInForce;
+
+namespace {
+
+// The extras both markets take as the strategies name them, under Zoomex's names.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 2> strategy_extras = {
+    {{"takeProfit", "take_profit"}, {"stopLoss", "stop_loss"}}};
+
+// Calls `put(zoomex name, value)` for each of `names` the extras hold, after the strategies' spellings of them.
+template <class Put>
+void put_extras(const std::optional<zq_core::domain::ExtraParams>& extras, std::span<const std::string_view> names,
+                Put put) {
+    if (!extras) return;
+    for (const auto& [strategy_name, name] : strategy_extras) {
+        const auto found = extras->find(std::string(strategy_name));
+        if (found != extras->end()) put(name, found->second);
+    }
+    for (const std::string_view name : names) {
+        const auto found = extras->find(std::string(name));
+        if (found != extras->end()) put(name, found->second);
+    }
+}
+
+std::string_view position_idx(const OrderRequest& request) {
+    if (!request.hedge_mode) return "0";
+    const bool opens_long = (request.side == OrderSide::Buy) != request.reduce_only;
+    return opens_long ? "1" : "2";
+}
+
+std::optional<std::string_view> linear_time_in_force(const OrderRequest& request) {
+    const OrderTypeKind kind = request.order_type.kind;
+    if (request.post_only && kind == OrderTypeKind::Limit) return "PostOnly";
+    if (kind == OrderTypeKind::Market) return "ImmediateOrCancel";
+    switch (request.time_in_force) {
+        case TimeInForce::GTC: return "GoodTillCancel";
+        case TimeInForce::FOK: return "FillOrKill";
+        case TimeInForce::IOC: return "ImmediateOrCancel";
+        case TimeInForce::PostOnly: return "PostOnly";
+        case TimeInForce::UNKNOWN: break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<platform::json::Value::Object> linear_order_body(const OrderRequest& request, const LinearSymbolTable& symbols) {
+    const std::string symbol = request.currency_pair.to_symbol();
+    const auto found = symbols.find(symbol);
+    if (found == symbols.end()) {
+        return std::unexpected(
+            GeneralError("This currency pair is invalid: " + platform::text::debug(request.currency_pair)));
+    }
+    const auto& lot = found->second.lot_size_filter;
+    if (!(lot.min_trading_quantity <= request.quantity && request.quantity <= lot.max_trading_quantity)) {
+        return std::unexpected(
+            GeneralError("The quantity is invalid: " + platform::text::float_debug(request.quantity) +
+                         ", quantity must be within: " + platform::text::float_debug(lot.min_trading_quantity) +
+                         ", and: " + platform::text::float_debug(lot.max_trading_quantity)));
+    }
+    auto precision = zq_core::utils::get_precision(lot.quantity_step);
+    if (!precision) return std::unexpected(std::move(precision.error()));
+    auto quantity = zq_core::utils::truncate_to_precision(request.quantity, *precision);
+    if (!quantity) return std::unexpected(std::move(quantity.error()));
+
+    platform::json::Value::Object body;
+    body.insert_or_assign("symbol", symbol);
+    body.insert_or_assign("qty", platform::text::float_display(*quantity));
+    body.insert_or_assign("reduce_only", request.reduce_only);
+    body.insert_or_assign("position_idx", position_idx(request));
+    if (const auto time_in_force = linear_time_in_force(request))
+        body.insert_or_assign("time_in_force", *time_in_force);
+    if (request.order_type.kind == OrderTypeKind::Limit) {
+        body.insert_or_assign("price", platform::text::float_display(request.price));
+    }
+    body.insert_or_assign("side", zq_core::domain::to_string(request.side));
+    body.insert_or_assign("order_type", zq_core::domain::to_string(request.order_type));
+    if (request.client_order_id) body.insert_or_assign("order_link_id", request.client_order_id->to_string());
+    static constexpr std::array<std::string_view, 4> extras = {"take_profit", "stop_loss", "tp_trigger_by",
+                                                               "sl_trigger_by"};
+    put_extras(request.extra_params, extras, [&body](std::string_view name, const std::string& value) {
+        body.insert_or_assign(std::string(name), value);
+    });
+    body.insert_or_assign("close_on_trigger", false);
+    return body;
+}
+
+QueryParams inverse_order_params(const OrderRequest& request) {
+    QueryParams params;
+    params.insert_or_assign("symbol", request.currency_pair.to_symbol());
+    params.insert_or_assign("qty", platform::text::float_display(request.quantity));
+    params.insert_or_assign("price", platform::text::float_display(request.price));
+    params.insert_or_assign("side", zq_core::domain::to_string(request.side));
+    params.insert_or_assign("order_type", zq_core::domain::to_string(request.order_type));
+    params.insert_or_assign("time_in_force", zq_core::domain::to_string(request.time_in_force));
+    if (request.reduce_only) params.insert_or_assign("reduce_only", "true");
+    if (request.client_order_id) params.insert_or_assign("order_link_id", request.client_order_id->to_string());
+    static constexpr std::array<std::string_view, 7> extras = {"reduce_only", "close_on_trigger", "take_profit",
+                                                               "stop_loss",   "tp_trigger_by",    "sl_trigger_by",
+                                                               "position_idx"};
+    put_extras(request.extra_params, extras, [&params](std::string_view name, const std::string& value) {
+        params.insert_or_assign(std::string(name), value);
+    });
+    params.insert_or_assign("close_on_trigger", "false");
+    return params;
+}
+
+}  // namespace ri_vevizidav::zoomex::rest

@@ -1,0 +1,164 @@
+#include "support/zoomex_stand_in.h"
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "support/binance_stand_in.h"  // the same query signature: hex HMAC-SHA256 of the query before it
+#include "support/fixtures.h"
+#include "support/request_parts.h"
+
+namespace support {
+
+namespace {
+
+constexpr std::string_view bad_sign_body =
+    R"({"ret_code":10004,"ret_msg":"error sign!","ext_code":"","ext_info":"","result":null,"time_now":"0"})";
+
+bool is_linear_path(std::string_view path) { return path.ends_with("/usdt"); }
+bool is_inverse_path(std::string_view path) { return path.ends_with("/inverse"); }
+
+bool linear_headers(const RecordedRequest& request) {
+    for (const char* empty : {"X-BAPI-API-KEY", "X-BAPI-API-TIMESTAMP", "X-BAPI-API-SIGN", "X-BAPI-API-RECV-WINDOW"}) {
+        const bool present = std::any_of(request.headers.begin(), request.headers.end(),
+                                         [&](const auto& h) { return h.first == empty && h.second.empty(); });
+        if (!present) return false;
+    }
+    return header_of(request, "X-BAPI-SIGN-TYPE") == "2";
+}
+
+bool inverse_headers(const RecordedRequest& request) {
+    return header_of(request, "Content-Type") == "application/x-www-form-urlencoded";
+}
+
+std::int64_t now_millis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+ScriptedResponse zoomex_answer(unsigned status, std::string body) {
+    ScriptedResponse response;
+    response.status = status;
+    response.headers = {{"Content-Type", "application/json"}};
+    response.body = std::move(body);
+    return response;
+}
+
+struct ZoomexStandIn::State {
+    mutable std::mutex mutex;
+    std::string api_key;
+    std::string api_secret;
+    std::map<std::string, std::string> bodies;
+    std::map<std::string, std::deque<ScriptedResponse>> failures;
+    std::size_t bad_signatures = 0;
+
+    bool signature_ok(const RecordedRequest& request, std::string_view path) const {
+        const auto mark = request.target.find('?');
+        if (mark == std::string::npos) return false;
+        const std::string query = request.target.substr(mark + 1);
+        const auto at = query.rfind("&sign=");
+        if (at == std::string::npos || query.find('&', at + 1) != std::string::npos) return false;
+        const auto params = query_of(request.target);
+        const auto timestamp = params.find("timestamp");
+        if (timestamp == params.end() || timestamp->second.empty() || !params.contains("recv_window")) return false;
+        const std::int64_t age = now_millis() - std::stoll(timestamp->second);
+        if (age < -60'000 || age > 60'000) return false;
+        const auto key = params.find("api_key");
+        if (key == params.end() || key->second != api_key) return false;
+        if (is_linear_path(path) && !linear_headers(request)) return false;
+        if (is_inverse_path(path) && !inverse_headers(request)) return false;
+        if (!is_linear_path(path) && !is_inverse_path(path) && !linear_headers(request) && !inverse_headers(request)) {
+            return false;
+        }
+        return query.substr(at + 6) == binance_signature(api_secret, query.substr(0, at));
+    }
+
+    ScriptedResponse answer(const RecordedRequest& request) {
+        std::lock_guard lock(mutex);
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        const std::string route = request.method + " " + path;
+        if (path.starts_with("/private/") && !signature_ok(request, path)) {
+            ++bad_signatures;
+            return zoomex_answer(200, std::string(bad_sign_body));
+        }
+        auto failure = failures.find(route);
+        if (failure != failures.end() && !failure->second.empty()) {
+            ScriptedResponse response = std::move(failure->second.front());
+            failure->second.pop_front();
+            return response;
+        }
+        const auto body = bodies.find(route);
+        if (body == bodies.end()) return zoomex_answer(404, R"({"ret_code":10001,"ret_msg":"no such route"})");
+        return zoomex_answer(200, body->second);
+    }
+};
+
+ZoomexStandIn::ZoomexStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
+    : server_(std::make_unique<HttpsStandIn>(ca)), state_(std::make_shared<State>()) {
+    state_->api_key = std::move(api_key);
+    state_->api_secret = std::move(api_secret);
+    std::weak_ptr<State> weak = state_;
+    server_->set_responder([weak](const RecordedRequest& request) {
+        const auto state = weak.lock();
+        if (!state) return zoomex_answer(503, "");
+        return state->answer(request);
+    });
+}
+
+ZoomexStandIn::~ZoomexStandIn() = default;
+
+std::string ZoomexStandIn::origin() const { return server_->origin(); }
+
+std::string ZoomexStandIn::host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
+
+bool ZoomexStandIn::serve_recorded_bodies() {
+    const std::pair<const char*, const char*> routes[] = {
+        {"GET /public/v1/symbols", "zoomex/market/symbols.response.json"},
+        {"POST /private/v1/order/create/usdt", "zoomex/order/create.usdt.response.json"},
+        {"POST /private/v1/order/create/inverse", "zoomex/order/create.inverse.response.json"},
+        {"POST /private/v1/order/cancel/usdt", "zoomex/order/cancel.response.json"},
+        {"POST /private/v1/order/cancel/inverse", "zoomex/order/cancel.response.json"},
+        {"GET /private/v1/order/list/usdt", "zoomex/order/list.usdt.response.json"},
+        {"GET /private/v1/order/list/inverse", "zoomex/order/list.inverse.response.json"},
+        {"GET /private/v1/asset/wallet/balance", "zoomex/account/wallet-balance.response.json"},
+    };
+    for (const auto& [route, file] : routes) {
+        auto body = read_fixture(file);
+        if (!body) return false;
+        set_body(route, std::move(*body));
+    }
+    return true;
+}
+
+void ZoomexStandIn::set_body(std::string route, std::string body) {
+    std::lock_guard lock(state_->mutex);
+    state_->bodies[std::move(route)] = std::move(body);
+}
+
+void ZoomexStandIn::fail_once(std::string route, ScriptedResponse answer) {
+    std::lock_guard lock(state_->mutex);
+    state_->failures[std::move(route)].push_back(std::move(answer));
+}
+
+void ZoomexStandIn::fault_next(std::string path, AnswerFault fault) { server_->fault_next(std::move(path), fault); }
+
+std::vector<RecordedRequest> ZoomexStandIn::requests(std::string_view path) const {
+    std::vector<RecordedRequest> out;
+    for (auto& request : server_->requests()) {
+        if (path.empty() || std::string_view(request.target).substr(0, request.target.find('?')) == path) {
+            out.push_back(std::move(request));
+        }
+    }
+    return out;
+}
+
+std::size_t ZoomexStandIn::bad_signatures() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->bad_signatures;
+}
+
+}  // namespace support

@@ -1,0 +1,58 @@
+#pragma once
+
+// A local Zoomex REST stand-in on loopback HTTPS (certificate from a TestCa), one host for both markets. It checks
+// every private request with its own HMAC-SHA256 (OpenSSL, not the clients' signer): "api_key", a "timestamp" within
+// a minute of its clock, "recv_window", and, last, "sign" = hex HMAC of the query text before it; the linear header
+// set ("X-BAPI-SIGN-TYPE: 2" and four empty "X-BAPI-*" headers) on the "usdt" paths, the form content type on the
+// "inverse" paths, either on the wallet. A request that fails the check is answered with a Zoomex error envelope
+// (ret_code 10004, "error sign!"). It answers each route with the body set for it (the bodies of
+// tests/fixtures/zoomex by default), any route can be made to fail once, and every request is recorded.
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/https_stand_in.h"
+#include "support/test_ca.h"
+
+namespace support {
+
+class ZoomexStandIn {
+public:
+    ZoomexStandIn(const TestCa& ca, std::string api_key, std::string api_secret);
+    ~ZoomexStandIn();
+    ZoomexStandIn(const ZoomexStandIn&) = delete;
+    ZoomexStandIn& operator=(const ZoomexStandIn&) = delete;
+
+    // "https://127.0.0.1:<port>", and "127.0.0.1:<port>" (a REST host for the clients' settings).
+    std::string origin() const;
+    std::string host() const;
+
+    // The recorded bodies (tests/fixtures/zoomex) on every route of both markets. False when a fixture cannot be
+    // read.
+    bool serve_recorded_bodies();
+    // The body of a route, `method` + " " + path ("POST /private/v1/order/create/usdt"); answered with status 200.
+    void set_body(std::string route, std::string body);
+    // The next request on the route gets this answer instead (after the signature check).
+    void fail_once(std::string route, ScriptedResponse answer);
+    // The next request on `path` (any method) is acted on as usual, then its answer goes wrong on the way back.
+    void fault_next(std::string path, AnswerFault fault);
+
+    // The requests on `path` (every request when empty), in arrival order.
+    std::vector<RecordedRequest> requests(std::string_view path = {}) const;
+    std::size_t bad_signatures() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<HttpsStandIn> server_;
+    std::shared_ptr<State> state_;
+};
+
+// A JSON answer of `status` with `body`.
+ScriptedResponse zoomex_answer(unsigned status, std::string body);
+
+}  // namespace support
