@@ -8,9 +8,11 @@
 // serves the symbols (the recorded BTC-USDT and an ETH-USDT beside it), orders (placed on "/api/v1/orders" or
 // "/api/v1/margin/order", cancelled by either id or all of a pair, listed in pages of `page_size`), batches (an
 // entry whose "clientOid" was refused answers "fail"), the accounts and the order book from recorded bodies
-// (tests/fixtures/kucoin). Any path can be made to answer a failure once.
+// (tests/fixtures/kucoin), and the stream tokens of a KucoinPrivateStandIn. Any path can be made to answer a failure
+// once.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +65,8 @@ public:
     void set_page_size(std::size_t size);
     // Places an order as if a client had (for listing tests).
     void add_order(KucoinOrder order);
+    // Answers the stream-token request (POST "/api/v1/bullet-private", signed) with the body `answer` gives.
+    void serve_tokens(std::function<std::string()> answer);
 
     // Requests as received, all or those on one path.
     std::vector<RecordedRequest> requests(std::string_view path = {}) const;
