@@ -87,10 +87,11 @@ RestResult create_gateio_rest_client(zq_core::domain::ExchangeCredentials creden
                                      zq_core::domain::SharedCache cache,
                                      zq_core::client::rest::MarketClientSettings settings);
 
-// KuCoin (kucoin.cpp): the spot and spot-margin REST clients.
+// KuCoin (kucoin.cpp): the spot and spot-margin REST clients; the private client of spot.
 RestResult create_kucoin_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                      zq_core::domain::SharedCache cache,
                                      zq_core::client::rest::MarketClientSettings settings);
+ListenerResult<UnifiedWalletListener> create_kucoin_wallet_listener(ListenerArgs args);
 
 // Zoomex (zoomex.cpp): the linear and inverse REST clients.
 RestResult create_zoomex_rest_client(zq_core::domain::ExchangeCredentials credentials,

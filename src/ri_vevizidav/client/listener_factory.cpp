@@ -52,7 +52,7 @@ Arm<ListenerArm<UnifiedWalletListener>> wallet_arm(Exchange exchange) {
         case Exchange::BybitLinear:
         case Exchange::BybitInverse:
         case Exchange::BybitOption: return &create_bybit_wallet_listener;
-        case Exchange::KucoinSpot:
+        case Exchange::KucoinSpot: return &create_kucoin_wallet_listener;
         case Exchange::GateIoLinear: return not_yet(exchange, "wallet listener");
         default: return std::unexpected("This exchange is has no support yet");
     }

@@ -17,6 +17,7 @@
 #include "support/gmex_stand_in.h"
 #include "support/gateio_stand_in.h"
 #include "support/kucoin_stand_in.h"
+#include "support/kucoin_ws_stand_in.h"
 #include "support/okx_stand_in.h"
 #include "support/okx_ws_stand_in.h"
 #include "support/paradigm_stand_in.h"
@@ -38,10 +39,12 @@ struct Shared {
     support::ParadigmStandIn paradigm{ca, "paradigm-key", "cGFyYWRpZ20tc2VjcmV0"};  // "paradigm-secret"
     support::ParadigmPrivateStandIn paradigm_stream{ca, "paradigm-key"};
     support::GateIoStandIn gateio{ca, "gateio-key", "gateio-secret"};
+    support::KucoinPrivateStandIn kucoin_stream{ca, "wss://ws-api-spot.kucoin.com/"};
     support::KucoinStandIn kucoin{ca, "kucoin-key", "kucoin-secret", "kucoin-passphrase"};
     support::ZoomexStandIn zoomex{ca, "zoomex-key", "zoomex-secret"};
     Shared() {
         ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
+        kucoin.serve_tokens([this] { return kucoin_stream.token_answer(); });
         const std::string stream = bybit_stream.url();  // wss://127.0.0.1:<port>/v5/private
         // One address per line, each exchange's block beside the others.
         const std::pair<std::string, std::string> redirects[] = {
@@ -63,6 +66,8 @@ struct Shared {
             {"https://fx-api.gateio.ws", gateio.origin()},
             {"https://api.gateio.ws", gateio.origin()},
             {"https://api.kucoin.com", kucoin.origin()},
+            {"https://api-futures.kucoin.com", kucoin.origin()},
+            {"wss://ws-api-spot.kucoin.com", kucoin_stream.origin()},
             {"https://openapi.zoomex.com", zoomex.origin()},
         };
         std::string overrides;
