@@ -227,7 +227,7 @@ TEST_F(KucoinListenerTest, SpotBalancesArriveAlsoAfterADroppedConnectionWithAFre
     EXPECT_TRUE(capture.sink().logged({.level = Level::Debug})) << "the capture holds DEBUG lines";
 }
 
-TEST_F(KucoinListenerTest, AFailedTokenRequestFailsTheConstructionWithoutConnecting) {
+TEST_F(KucoinListenerTest, FailedTokenRequestsAndSymbolsFailTheConstructionAndLeaveNoConnection) {
     struct Case {
         std::string name;
         std::function<void()> arrange;
@@ -272,6 +272,15 @@ TEST_F(KucoinListenerTest, AFailedTokenRequestFailsTheConstructionWithoutConnect
     const auto requests = rest.requests("/api/v1/bullet-private");
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().method, "POST");
+
+    // A symbol list that does not read fails the construction after connecting, and the connection closes again.
+    rest.fail_next("/api/v2/symbols", {.status = 200, .body = R"({"code":"200000","data":"no list"})"});
+    auto unreadable = run(create_wallet());
+    ASSERT_FALSE(unreadable);
+    EXPECT_EQ(unreadable.error().to_string().rfind("Unknown: ", 0), 0u) << unreadable.error().to_string();
+    const auto connected = stream.connection_of(stream.issued_tokens().back());
+    ASSERT_TRUE(connected);
+    EXPECT_TRUE(stream.wait_until([&](const auto& s) { return !s.open(*connected); }));
 
     // A stalled request ends at the token request's limit.
     ri_vevizidav::kucoin::MessageBuilderKucoin builder(
