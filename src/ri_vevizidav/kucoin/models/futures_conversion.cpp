@@ -104,13 +104,15 @@ zq_core::domain::UnifiedBalance to_unified_balance(const GetBalanceResult& accou
 
 zq_core::domain::UnifiedOrderBookSnapshot to_unified_order_book(const OrderBookSnapshot& book, CurrencyPair symbol,
                                                                 Exchange exchange) {
+    // A snapshot's levels each state the price's whole size.
+    constexpr auto update = zq_core::domain::LevelAction::Update;
     zq_core::domain::UnifiedOrderBookSnapshot snapshot;
     snapshot.last_update_id = book.sequence;
     snapshot.symbol = std::move(symbol);
     snapshot.bids.reserve(book.bids.size());
-    for (const Level& level : book.bids) snapshot.bids.emplace_back(level.price, level.size);
+    for (const Level& level : book.bids) snapshot.bids.emplace_back(level.price, level.size, update);
     snapshot.asks.reserve(book.asks.size());
-    for (const Level& level : book.asks) snapshot.asks.emplace_back(level.price, level.size);
+    for (const Level& level : book.asks) snapshot.asks.emplace_back(level.price, level.size, update);
     snapshot.timestamp =
         std::chrono::time_point_cast<zq_core::domain::UtcTime::duration>(std::chrono::system_clock::now());
     snapshot.exchange = exchange;
