@@ -63,6 +63,7 @@ struct Shared {
             {"https://fx-api.gateio.ws", gateio.origin()},
             {"https://api.gateio.ws", gateio.origin()},
             {"https://api.kucoin.com", kucoin.origin()},
+            {"https://api-futures.kucoin.com", kucoin.futures_origin()},
             {"https://openapi.zoomex.com", zoomex.origin()},
         };
         std::string overrides;
