@@ -502,7 +502,6 @@ struct KucoinStandIn::State {
     }
 };
 
-
 KucoinStandIn::KucoinStandIn(const TestCa& ca, std::string api_key, std::string api_secret, std::string passphrase)
     : server_(std::make_unique<HttpsStandIn>(ca)),
       futures_server_(std::make_unique<HttpsStandIn>(ca)),

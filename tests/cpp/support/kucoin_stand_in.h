@@ -46,7 +46,7 @@ struct KucoinOrder {
     std::string type;
     std::string price;
     std::string size;
-    std::string trade_type;  // "TRADE", "MARGIN_TRADE"
+    std::string trade_type;    // "TRADE", "MARGIN_TRADE"
     bool reduce_only = false;  // futures
 };
 

@@ -86,7 +86,7 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::Level> {
 template <>
 struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::OrderBookSnapshot> {
     using T = ri_vevizidav::kucoin::models::futures::OrderBookSnapshot;
-    static constexpr auto description = json::record<T>(
-        "OrderBookSnapshot", json::field(&T::sequence, "sequence").with<zq_core::utils::StringOrU64>(),
-        json::field(&T::bids, "bids").defaulted(), json::field(&T::asks, "asks").defaulted());
+    static constexpr auto description =
+        json::record<T>("OrderBookSnapshot", json::field(&T::sequence, "sequence").with<zq_core::utils::StringOrU64>(),
+                        json::field(&T::bids, "bids").defaulted(), json::field(&T::asks, "asks").defaulted());
 };

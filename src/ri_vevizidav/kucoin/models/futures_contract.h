@@ -115,7 +115,10 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::SymbolInf
             .alias("settle_currency")
             .with<Text>()
             .defaulted(),
-        json::field(&T::max_order_qty, "max_order_qty", "maxOrderQty").alias("max_order_qty").with<Number>().defaulted(),
+        json::field(&T::max_order_qty, "max_order_qty", "maxOrderQty")
+            .alias("max_order_qty")
+            .with<Number>()
+            .defaulted(),
         json::field(&T::max_price, "max_price", "maxPrice").alias("max_price").with<Number>().defaulted(),
         json::field(&T::lot_size, "lot_size", "lotSize").alias("lot_size").with<Number>().defaulted(),
         json::field(&T::tick_size, "tick_size", "tickSize").alias("tick_size").with<Number>().defaulted(),
@@ -149,8 +152,14 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::SymbolInf
             .alias("taker_fee_rate")
             .with<Number>()
             .defaulted(),
-        json::field(&T::taker_fix_fee, "taker_fix_fee", "takerFixFee").alias("taker_fix_fee").with<Number>().defaulted(),
-        json::field(&T::maker_fix_fee, "maker_fix_fee", "makerFixFee").alias("maker_fix_fee").with<Number>().defaulted(),
+        json::field(&T::taker_fix_fee, "taker_fix_fee", "takerFixFee")
+            .alias("taker_fix_fee")
+            .with<Number>()
+            .defaulted(),
+        json::field(&T::maker_fix_fee, "maker_fix_fee", "makerFixFee")
+            .alias("maker_fix_fee")
+            .with<Number>()
+            .defaulted(),
         json::field(&T::settlement_fee, "settlement_fee", "settlementFee")
             .alias("settlement_fee")
             .with<OptNumber>()
@@ -207,6 +216,9 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::SymbolInf
             .alias("funding_quote_symbol1m"),
         json::field(&T::low_price, "low_price", "lowPrice").alias("low_price").with<Number>().defaulted(),
         json::field(&T::high_price, "high_price", "highPrice").alias("high_price").with<Number>().defaulted(),
-        json::field(&T::price_chg_pct, "price_chg_pct", "priceChgPct").alias("price_chg_pct").with<Number>().defaulted(),
+        json::field(&T::price_chg_pct, "price_chg_pct", "priceChgPct")
+            .alias("price_chg_pct")
+            .with<Number>()
+            .defaulted(),
         json::field(&T::price_chg, "price_chg", "priceChg").alias("price_chg").with<Number>().defaulted());
 };

@@ -31,8 +31,8 @@ std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const std::vec
         }
         const double per_lot = units.coin_quantity ? std::fabs(c.multiplier) : 1.0;
         zq_core::domain::UnifiedSymbolInfo info;
-        info.symbol = CurrencyPair{units.btc_base ? unified_currency(c.base_currency) : c.base_currency,
-                                   c.quote_currency};
+        info.symbol =
+            CurrencyPair{units.btc_base ? unified_currency(c.base_currency) : c.base_currency, c.quote_currency};
         info.quantity_precision = static_cast<std::uint8_t>(*quantity_precision);
         info.price_precision = static_cast<std::uint8_t>(*price_precision);
         info.exchange = units.exchange;

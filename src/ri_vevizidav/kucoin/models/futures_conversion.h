@@ -62,8 +62,7 @@ zq_core::domain::UnifiedOrder<GetOrderResult> to_unified_order(GetOrderResult or
                                                                zq_core::domain::Exchange exchange);
 
 // The account overview as one balance: its margin balance as wallet and margin balance.
-zq_core::domain::UnifiedBalance to_unified_balance(const GetBalanceResult& account,
-                                                   zq_core::domain::Exchange exchange);
+zq_core::domain::UnifiedBalance to_unified_balance(const GetBalanceResult& account, zq_core::domain::Exchange exchange);
 
 // The book of `symbol` as KuCoin sent it, stamped now.
 zq_core::domain::UnifiedOrderBookSnapshot to_unified_order_book(const OrderBookSnapshot& book,

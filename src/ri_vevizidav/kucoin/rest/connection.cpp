@@ -19,13 +19,12 @@ Result<zq_core::client::rest::OpenedConnection<SignedConnection>> open_signed_co
     auto opened = zq_core::client::rest::open_connection<RestClient>(
         endpoint, account.environment, std::move(account.client_id), cache, std::move(builder), std::move(settings));
     if (!opened) return std::unexpected(std::move(opened.error()));
-    return zq_core::client::rest::OpenedConnection<SignedConnection>{SignedConnection(std::move(opened->connection)),
-                                                                     std::move(opened->client_id),
-                                                                     std::move(opened->cache_key)};
+    return zq_core::client::rest::OpenedConnection<SignedConnection>{
+        SignedConnection(std::move(opened->connection)), std::move(opened->client_id), std::move(opened->cache_key)};
 }
 
 Task<RestResponse> SignedConnection::without_body(HttpMethod method, std::string_view path, const QueryParams* params,
-                                            std::string_view name, std::string description) const {
+                                                  std::string_view name, std::string description) const {
     auto uri = url(path, params);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
     std::string address = std::move(*uri);
@@ -36,17 +35,17 @@ Task<RestResponse> SignedConnection::without_body(HttpMethod method, std::string
 }
 
 Task<RestResponse> SignedConnection::get(std::string_view path, const QueryParams* params, std::string_view name,
-                                   std::string description) const {
+                                         std::string description) const {
     return without_body(HttpMethod::Get, path, params, name, std::move(description));
 }
 
 Task<RestResponse> SignedConnection::del(std::string_view path, const QueryParams* params, std::string_view name,
-                                   std::string description) const {
+                                         std::string description) const {
     return without_body(HttpMethod::Delete, path, params, name, std::move(description));
 }
 
 Task<RestResponse> SignedConnection::post(std::string_view path, platform::json::Value body, std::string_view name,
-                                    std::string description) const {
+                                          std::string description) const {
     auto uri = url(path);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
     std::string address = std::move(*uri);

@@ -59,13 +59,14 @@ Task<zq_core::domain::UnifiedOrderBookSnapshot> FuturesClient::get_order_book_sn
 
 Task<zq_core::domain::UnifiedOrder<models::futures::CreateOrderResult>> FuturesClient::replace_order(
     ReplaceOrderRequest) const {
-    co_return std::unexpected(GeneralError(platform::text::debug(market().exchange) + " does not support replace_order"));
+    co_return std::unexpected(
+        GeneralError(platform::text::debug(market().exchange) + " does not support replace_order"));
 }
 
-Task<std::vector<zq_core::domain::UnifiedPosition>> FuturesClient::get_open_positions(std::optional<CurrencyPair>,
-                                                                                      std::optional<ExtraParams>) const {
-    co_return std::unexpected(GeneralError(platform::text::display(market().exchange) +
-                                           " API does not support get open positions yet!"));
+Task<std::vector<zq_core::domain::UnifiedPosition>> FuturesClient::get_open_positions(
+    std::optional<CurrencyPair>, std::optional<ExtraParams>) const {
+    co_return std::unexpected(
+        GeneralError(platform::text::display(market().exchange) + " API does not support get open positions yet!"));
 }
 
 Task<FuturesClient::UnofferedBatch> FuturesClient::place_batch_order(std::vector<OrderRequest>) const {

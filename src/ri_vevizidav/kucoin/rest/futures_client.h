@@ -28,7 +28,8 @@
 
 namespace ri_vevizidav::kucoin {
 
-class FuturesClient : public zq_core::client::rest::MarketClientBase<FuturesConnection, models::futures::SymbolInfoResult> {
+class FuturesClient
+    : public zq_core::client::rest::MarketClientBase<FuturesConnection, models::futures::SymbolInfoResult> {
 public:
     using ExtraParams = zq_core::domain::ExtraParams;
     using UnofferedBatch = zq_core::client::rest::UnofferedBatch;

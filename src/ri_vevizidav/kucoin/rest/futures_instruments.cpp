@@ -19,8 +19,7 @@ Task<futures::SymbolInfoList> get_contracts(const FuturesConnection& connection)
 namespace {
 
 Task<LoadedInstruments<futures::SymbolInfoList>> load_contracts(const FuturesConnection& connection,
-                                                                zq_core::domain::Cache& cache,
-                                                                const std::string& key) {
+                                                                zq_core::domain::Cache& cache, const std::string& key) {
     auto fetched = co_await get_contracts(connection);
     if (!fetched) co_return std::unexpected(std::move(fetched.error()));
     const FuturesMarket& market = connection.market();
@@ -46,7 +45,8 @@ Task<OpenedFuturesMarket> open_futures_market(const FuturesMarket& market, zq_co
     co_return co_await zq_core::client::rest::load_market<futures::SymbolInfoList>(std::move(opened), load);
 }
 
-const futures::SymbolInfoResult* contract_of(const ContractTable& contracts, const zq_core::domain::CurrencyPair& pair) {
+const futures::SymbolInfoResult* contract_of(const ContractTable& contracts,
+                                             const zq_core::domain::CurrencyPair& pair) {
     const std::string base = futures::unified_currency(pair.base);
     const futures::SymbolInfoResult* found = nullptr;
     for (const auto& [symbol, contract] : contracts) {

@@ -56,8 +56,8 @@ Task<UnifiedOrder<futures::CancelOrderResult>> cancel_futures_order(const Future
     auto answer = read_body<models::Response<futures::CancelOrderResult>>(*reply, "cancel order");
     if (!answer) co_return std::unexpected(std::move(answer.error()));
     if (!by_client_id && answer->result.cancelled_order_ids.empty()) {
-        co_return std::unexpected(zq_core::client::rest::parse_failure_text("Unable to parse cancel order: ",
-                                                                            "the list of cancelled order ids is empty"));
+        co_return std::unexpected(zq_core::client::rest::parse_failure_text(
+            "Unable to parse cancel order: ", "the list of cancelled order ids is empty"));
     }
     co_return futures::to_unified_order(std::move(answer->result), market.exchange);
 }
@@ -90,8 +90,8 @@ Task<std::vector<UnifiedOrder<futures::GetOrderResult>>> get_open_futures_orders
         double lot_quantity = 1.0;
         const auto contract = contracts.find(item.symbol);
         if (market.coin_quantity && contract != contracts.end()) lot_quantity = std::fabs(contract->second.multiplier);
-        orders.push_back(futures::to_unified_order(std::move(item), lot_quantity, market.open_orders_reduce_only,
-                                                   market.exchange));
+        orders.push_back(
+            futures::to_unified_order(std::move(item), lot_quantity, market.open_orders_reduce_only, market.exchange));
     };
     auto read = co_await read_order_pages<futures::GetOrderResultData>(connection, std::move(params), max_pages,
                                                                        market.log_target, take);

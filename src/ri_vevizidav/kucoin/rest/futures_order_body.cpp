@@ -46,8 +46,8 @@ struct ExtraKey {
 };
 
 constexpr ExtraKey extra_keys[] = {
-    {"remark", ExtraRule::Copied},      {"stop", ExtraRule::Direction}, {"stopPriceType", ExtraRule::PriceType},
-    {"stopPrice", ExtraRule::Copied},   {"closeOrder", ExtraRule::Flag}, {"forceHold", ExtraRule::Flag},
+    {"remark", ExtraRule::Copied},    {"stop", ExtraRule::Direction},  {"stopPriceType", ExtraRule::PriceType},
+    {"stopPrice", ExtraRule::Copied}, {"closeOrder", ExtraRule::Flag}, {"forceHold", ExtraRule::Flag},
 };
 
 Result<void> add_extras(Members& members, const zq_core::domain::ExtraParams& extras) {
@@ -106,9 +106,9 @@ Result<FuturesOrderEntry> futures_order_entry(const ContractTable& contracts, co
     if (!lots || !(*lots >= contract->lot_size && *lots <= contract->max_order_qty)) {
         const std::string name(market.amount_name);
         const double shown = market.coin_quantity ? lots.value_or(quantity) : quantity;
-        return std::unexpected(GeneralError("The " + name + " amount is invalid: " +
-                                            platform::text::float_debug(shown) + ", " + name +
-                                            " amount must be greater: " + platform::text::float_debug(contract->lot_size)));
+        return std::unexpected(
+            GeneralError("The " + name + " amount is invalid: " + platform::text::float_debug(shown) + ", " + name +
+                         " amount must be greater: " + platform::text::float_debug(contract->lot_size)));
     }
     if (!request.extra_params || !request.extra_params->contains("leverage")) {
         return std::unexpected(GeneralError("Leverage must be specified "));

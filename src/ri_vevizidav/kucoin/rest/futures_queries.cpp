@@ -20,8 +20,8 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> get_futures_account_balance(
         QueryParams params{{"type", "trade"}};
         if (currency) params["currency"] = *currency;
         std::string description = "Get Balance";
-        auto reply = co_await connection.get("/api/v1/account-overview", &params, "get_account_balance",
-                                             std::move(description));
+        auto reply =
+            co_await connection.get("/api/v1/account-overview", &params, "get_account_balance", std::move(description));
         if (!reply) co_return std::unexpected(std::move(reply.error()));
         auto answer = read_body<models::Response<futures::GetBalanceResult>>(*reply, "balance");
         if (!answer) co_return std::unexpected(std::move(answer.error()));

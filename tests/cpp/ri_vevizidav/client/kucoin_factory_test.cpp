@@ -93,10 +93,10 @@ void walk(const UnifiedRestClient& c, const Market& market) {
 struct FuturesMarket {
     Exchange exchange;
     const char* id;
-    CurrencyPair pair;        // the order's
-    const char* contract;     // where it goes
-    double quantity;          // the order's, in the market's unit
-    std::string positions;    // the refusal's market name
+    CurrencyPair pair;      // the order's
+    const char* contract;   // where it goes
+    double quantity;        // the order's, in the market's unit
+    std::string positions;  // the refusal's market name
     bool book;
 };
 
@@ -173,10 +173,10 @@ TEST(KucoinFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
          {},
          [&](const UnifiedRestClient& c) { walk(c, margin); }},
     });
-    const FuturesMarket linear{
-        Exchange::KucoinLinear, "kl1", CurrencyPair("BTC", "USDC"), "XBTUSDCM", 0.003, "kucoin_linear", true};
-    const FuturesMarket inverse{
-        Exchange::KucoinInverse, "ki1", CurrencyPair("BTC", "USD"), "XBTUSDM", 4, "kucoin_inverse", false};
+    const FuturesMarket linear{Exchange::KucoinLinear, "kl1", CurrencyPair("BTC", "USDC"), "XBTUSDCM", 0.003,
+                               "kucoin_linear",        true};
+    const FuturesMarket inverse{Exchange::KucoinInverse, "ki1", CurrencyPair("BTC", "USD"), "XBTUSDM", 4,
+                                "kucoin_inverse",        false};
     factory_test::walk_markets({
         {account(Exchange::KucoinLinear),
          cache,

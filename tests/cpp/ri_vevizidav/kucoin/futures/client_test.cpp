@@ -56,12 +56,9 @@ TEST_F(KucoinFuturesClientTest, EachMarketKeepsItsContractsAndFindsThePairsContr
     };
     const Case cases[] = {
         {false, CurrencyPair("BTC", "USDT"), "XBTUSDTM"},  // the perpetual before the dated XBTMZ26
-        {false, CurrencyPair("XBT", "USDT"), "XBTUSDTM"},
-        {false, CurrencyPair("BTC", "USDC"), "XBTUSDCM"},
-        {false, CurrencyPair("ETH", "USDT"), "ETHUSDTM"},
-        {false, CurrencyPair("ETH", "USDC"), ""},
-        {true, CurrencyPair("BTC", "USD"), "XBTUSDM"},
-        {true, CurrencyPair("XBT", "USD"), "XBTUSDM"},
+        {false, CurrencyPair("XBT", "USDT"), "XBTUSDTM"}, {false, CurrencyPair("BTC", "USDC"), "XBTUSDCM"},
+        {false, CurrencyPair("ETH", "USDT"), "ETHUSDTM"}, {false, CurrencyPair("ETH", "USDC"), ""},
+        {true, CurrencyPair("BTC", "USD"), "XBTUSDM"},    {true, CurrencyPair("XBT", "USD"), "XBTUSDM"},
         {true, CurrencyPair("XBT", "USDM"), ""},
     };
     for (const Case& c : cases) {
@@ -129,15 +126,13 @@ TEST_F(KucoinFuturesClientTest, EachOrderGoesOutInWholeLotsOfItsContract) {
               }),
          R"({"clientOid":"l2","leverage":"5","reduceOnly":"true","side":"sell","size":5,"symbol":"XBTUSDCM",)"
          R"("timeInForce":"IOC","type":"market"})"},
-        {"post-only flag", false, with(order_on(btc, OrderType::limit(), 0.003, "l3"), [](OrderRequest& o) {
-             o.post_only = true;
-         }),
+        {"post-only flag", false,
+         with(order_on(btc, OrderType::limit(), 0.003, "l3"), [](OrderRequest& o) { o.post_only = true; }),
          R"({"clientOid":"l3","leverage":"5","postOnly":"true","price":30000.5,"side":"buy","size":3,)"
          R"("symbol":"XBTUSDTM","type":"limit"})"},
         {"post-only time in force", false,
-         with(order_on(btc, OrderType::limit(), 0.003, "l4"), [](OrderRequest& o) {
-             o.time_in_force = TimeInForce::PostOnly;
-         }),
+         with(order_on(btc, OrderType::limit(), 0.003, "l4"),
+              [](OrderRequest& o) { o.time_in_force = TimeInForce::PostOnly; }),
          R"({"clientOid":"l4","leverage":"5","postOnly":"true","price":30000.5,"side":"buy","size":3,)"
          R"("symbol":"XBTUSDTM","type":"limit"})"},
         {"limit maker", false, order_on(btc, OrderType::limit_maker(), 0.003, "l5"),
@@ -149,8 +144,8 @@ TEST_F(KucoinFuturesClientTest, EachOrderGoesOutInWholeLotsOfItsContract) {
         {"stop-limit up with extras over it", false,
          with(order_on(btc, OrderType::stop_limit(Direction::Up, 31000), 0.001, "l7"),
               [](OrderRequest& o) {
-                  o.extra_params = ExtraParams{{"leverage", "3"},        {"stopPrice", "31500"}, {"stopPriceType", "TP"},
-                                               {"remark", "a&b"},        {"closeOrder", "false"}, {"forceHold", "true"},
+                  o.extra_params = ExtraParams{{"leverage", "3"}, {"stopPrice", "31500"},  {"stopPriceType", "TP"},
+                                               {"remark", "a&b"}, {"closeOrder", "false"}, {"forceHold", "true"},
                                                {"hidden", "true"}};
               }),
          R"({"clientOid":"l7","closeOrder":"false","forceHold":"true","leverage":"3","price":30000.5,)"
@@ -208,8 +203,9 @@ TEST_F(KucoinFuturesClientTest, OrdersKucoinCannotTakeAsGivenAreRefusedBeforeSen
     const Case cases[] = {
         {false, with(base, [](OrderRequest& o) { o.time_in_force = TimeInForce::FOK; }),
          "KucoinLinear does not support time in force FOK"},
-        {true, with(order_on(CurrencyPair("BTC", "USD"), OrderType::limit(), 2, "r"),
-                    [](OrderRequest& o) { o.time_in_force = TimeInForce::FOK; }),
+        {true,
+         with(order_on(CurrencyPair("BTC", "USD"), OrderType::limit(), 2, "r"),
+              [](OrderRequest& o) { o.time_in_force = TimeInForce::FOK; }),
          "KucoinInverse does not support time in force FOK"},
         {false, with(base, [](OrderRequest& o) { o.order_type = OrderType(OrderTypeKind::BlockTrade); }),
          "KucoinLinear does not support order type BlockTrade"},
@@ -219,12 +215,21 @@ TEST_F(KucoinFuturesClientTest, OrdersKucoinCannotTakeAsGivenAreRefusedBeforeSen
          R"(This currency pair is invalid: CurrencyPair { base: "ETH", quote: "USDC" })"},
         {false, with(base, [](OrderRequest& o) { o.quantity = 0.0005; }),
          "The quantity is invalid: 0.0005, quantity must be greater: 0.001"},
-        {false, with(base, [](OrderRequest& o) { o.currency_pair = CurrencyPair("BTC", "USDC"); o.quantity = 2; }),
+        {false,
+         with(base,
+              [](OrderRequest& o) {
+                  o.currency_pair = CurrencyPair("BTC", "USDC");
+                  o.quantity = 2;
+              }),
          "The quote amount is invalid: 2000.0, quote amount must be greater: 1.0"},
         {true, with(order_on(CurrencyPair("BTC", "USD"), OrderType::limit(), 0.5, "r"), [](OrderRequest&) {}),
          "The CONT amount is invalid: 0.5, CONT amount must be greater: 1.0"},
         {false, with(base, [](OrderRequest& o) { o.extra_params.reset(); }), "Leverage must be specified "},
-        {false, with(base, [](OrderRequest& o) { o.extra_params = ExtraParams{{"remark", "x"}}; }),
+        {false,
+         with(base,
+              [](OrderRequest& o) {
+                  o.extra_params = ExtraParams{{"remark", "x"}};
+              }),
          "Leverage must be specified "},
         {false, with(base, [](OrderRequest& o) { o.extra_params->emplace("stop", "Down"); }),
          "Either down or up. Requires stopPrice and stopPriceType to be defined "},
@@ -296,7 +301,8 @@ TEST_F(KucoinFuturesClientTest, OpenOrdersReportTheirFullQuantityOverEveryPage) 
     ASSERT_TRUE(open) << open.error().message();
     ASSERT_EQ(open->size(), 3u);
     const auto first = support::query_of(kucoin.futures_requests("/api/v1/orders").front().target);
-    EXPECT_EQ(first, (std::map<std::string, std::string>{{"side", "buy"}, {"status", "active"}, {"symbol", "XBTUSDTM"}}));
+    EXPECT_EQ(first,
+              (std::map<std::string, std::string>{{"side", "buy"}, {"status", "active"}, {"symbol", "XBTUSDTM"}}));
     EXPECT_EQ((*open)[2].client_order_id.value, "o3");
     EXPECT_DOUBLE_EQ(*(*open)[0].quantity, 0.005);  // 5 lots of 0.001 BTC, none dealt
     EXPECT_EQ((*open)[0].is_reduce_only, true);
@@ -377,7 +383,8 @@ TEST_F(KucoinFuturesClientTest, BalancesBookAndFundingRate) {
             const ExchangeError* error = exchange_error(rate.error());
             ASSERT_NE(error, nullptr);
             EXPECT_EQ(error->kind(), ExchangeErrorKind::ParsingError);
-            EXPECT_EQ(error->message.rfind("Unable to parse positions: next_funding_rate_time", 0), 0u) << error->message;
+            EXPECT_EQ(error->message.rfind("Unable to parse positions: next_funding_rate_time", 0), 0u)
+                << error->message;
             continue;
         }
         ASSERT_TRUE(rate) << rate.error().message();

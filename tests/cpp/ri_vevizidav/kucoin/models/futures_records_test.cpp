@@ -104,7 +104,8 @@ TEST(KucoinFuturesRecords, OrdersBalancesAndCancellationsConvert) {
     KN_LOAD_FIXTURE(by_client, "kucoin/futures/order/cancel-by-client-oid.response.json");
     const auto cancelled = to_unified_order(read<Response<CancelOrderResult>>(*by_id).result, Exchange::KucoinLinear);
     EXPECT_EQ(cancelled.exchange_order_id.value, "235303670076489728");
-    EXPECT_EQ(json::to_string(cancelled.orig), R"({"cancelled_order_ids":["235303670076489728"],"client_order_id":""})");
+    EXPECT_EQ(json::to_string(cancelled.orig),
+              R"({"cancelled_order_ids":["235303670076489728"],"client_order_id":""})");
     const auto by_oid = to_unified_order(read<Response<CancelOrderResult>>(*by_client).result, Exchange::KucoinLinear);
     EXPECT_EQ(by_oid.client_order_id.value, "017485b0-2957-4681-8a14-5d46b35aee0d");
     EXPECT_TRUE(by_oid.exchange_order_id.value.empty());
