@@ -368,15 +368,22 @@ struct KucoinStandIn::State {
         return found == list.end() ? nullptr : &*found;
     }
 
+    // A member of a futures order as text: strings as they are, numbers as written.
+    static std::string member_text(const json::Value& body, std::string_view key) {
+        const json::Value* found = body.find(key);
+        if (found == nullptr || found->is_null()) return {};
+        if (const auto* text = found->if_string()) return *text;
+        return json::to_string(*found);
+    }
+
     ScriptedResponse futures_placed(const json::Value& body) {
-        const json::Value* size = body.find("size");
         KucoinOrder order{std::to_string(234125150956625920ULL + next_id++),
                           json_text(body, "clientOid"),
                           json_text(body, "symbol"),
                           json_text(body, "side"),
                           json_text(body, "type"),
-                          json_text(body, "price"),
-                          size != nullptr ? json::to_string(*size) : std::string(),
+                          member_text(body, "price"),
+                          member_text(body, "size"),
                           std::string(),
                           json_text(body, "reduceOnly") == "true"};
         futures_orders.push_back(order);
@@ -405,7 +412,8 @@ struct KucoinStandIn::State {
         } else {
             data["cancelledOrderIds"] = json::Value(json::Value::Array{json::Value(order->id)});
         }
-        std::erase_if(futures_orders, [&](const KucoinOrder& o) { return o.id == order->id; });
+        const std::string cancelled = order->id;  // `order` points into the list the erasing moves
+        std::erase_if(futures_orders, [&](const KucoinOrder& o) { return o.id == cancelled; });
         return success(json::Value(std::move(data)));
     }
 

@@ -39,6 +39,11 @@ public:
 
     const FuturesMarket& market() const { return connection_.market(); }
 
+    // "https://" + base_url + path, then the parameters in ascending name order (percent-encoded).
+    Result<std::string> url(std::string_view path, const QueryParams* params = nullptr) const {
+        return connection_.url(path, params);
+    }
+
     // The rules of the pair's contract, alone under the contract's symbol (XBTUSDTM); every contract's without a
     // pair. "Unable to find symbol info for BTCUSDC" when no contract trades the pair. `extra_params` is not read.
     Result<models::futures::SymbolInfoMap> find_symbol_info(
