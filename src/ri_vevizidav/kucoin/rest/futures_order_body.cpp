@@ -103,7 +103,9 @@ Result<FuturesOrderEntry> futures_order_entry(const ContractTable& contracts, co
                                             ", quantity must be greater: " + platform::text::float_debug(multiplier)));
     }
     const std::optional<double> lots = whole_lots(quantity, market.coin_quantity ? multiplier : 1.0);
-    if (!lots || !(*lots >= contract->lot_size && *lots <= contract->max_order_qty)) {
+    // Beyond 2^63 lots no count could be sent (nor would KuCoin list such a bound).
+    constexpr double sendable = 9.2e18;
+    if (!lots || !(*lots >= contract->lot_size && *lots <= contract->max_order_qty && *lots < sendable)) {
         const std::string name(market.amount_name);
         const double shown = market.coin_quantity ? lots.value_or(quantity) : quantity;
         return std::unexpected(
