@@ -87,10 +87,12 @@ RestResult create_gateio_rest_client(zq_core::domain::ExchangeCredentials creden
                                      zq_core::domain::SharedCache cache,
                                      zq_core::client::rest::MarketClientSettings settings);
 
-// KuCoin (kucoin.cpp): the spot and spot-margin REST clients; the private client of spot.
+// KuCoin (kucoin.cpp): the spot, spot-margin, linear and inverse REST clients; the private clients of spot (wallet)
+// and of the futures markets (positions).
 RestResult create_kucoin_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                      zq_core::domain::SharedCache cache,
                                      zq_core::client::rest::MarketClientSettings settings);
+ListenerResult<UnifiedPositionListener> create_kucoin_position_listener(ListenerArgs args);
 ListenerResult<UnifiedWalletListener> create_kucoin_wallet_listener(ListenerArgs args);
 
 // Zoomex (zoomex.cpp): the linear and inverse REST clients.

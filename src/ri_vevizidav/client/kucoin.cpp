@@ -1,9 +1,12 @@
-// The KuCoin arms (exchange_arms.h): the spot and spot-margin clients behind the unified interface, the private
-// clients behind the listener interfaces. The only unit of the factories that includes KuCoin's headers.
+// The KuCoin arms (exchange_arms.h): the spot, spot-margin, linear and inverse futures clients behind the unified
+// interface, the private clients behind the listener interfaces. The only unit of the factories that includes
+// KuCoin's headers.
 
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
 #include "ri_vevizidav/client/market_arm.h"
+#include "ri_vevizidav/kucoin/inverse/rest/client.h"
+#include "ri_vevizidav/kucoin/linear/rest/client.h"
 #include "ri_vevizidav/kucoin/spot/rest/client.h"
 #include "ri_vevizidav/kucoin/spotmargin/rest/client.h"
 #include "ri_vevizidav/kucoin/ws/private/unified_listener.h"
@@ -15,10 +18,13 @@ namespace {
 namespace kucoin_private = kucoin::ws::private_;
 
 using KucoinWalletListener = WalletListenerAdapter<kucoin_private::Client, &kucoin_private::start_wallet_stream>;
+using KucoinPositionListener = PositionListenerAdapter<kucoin_private::Client, &kucoin_private::start_position_stream>;
 
 const kucoin_private::PrivateMarket* private_market(zq_core::domain::Exchange exchange) {
     switch (exchange) {
         case zq_core::domain::Exchange::KucoinSpot: return &kucoin_private::spot_private;
+        case zq_core::domain::Exchange::KucoinLinear: return &kucoin_private::linear_private;
+        case zq_core::domain::Exchange::KucoinInverse: return &kucoin_private::inverse_private;
         default: return nullptr;
     }
 }
@@ -60,6 +66,8 @@ RestArm market_client(zq_core::domain::Exchange exchange) {
     switch (exchange) {
         case Exchange::KucoinSpot: return &create_kucoin<kucoin::spot::rest::Client>;
         case Exchange::KucoinSpotMargin: return &create_kucoin<kucoin::spotmargin::rest::Client>;
+        case Exchange::KucoinLinear: return &create_kucoin<kucoin::linear::rest::Client>;
+        case Exchange::KucoinInverse: return &create_kucoin<kucoin::inverse::rest::Client>;
         default: return nullptr;
     }
 }
@@ -71,6 +79,10 @@ RestResult create_kucoin_rest_client(zq_core::domain::ExchangeCredentials creden
                                      zq_core::client::rest::MarketClientSettings settings) {
     const RestArm create = market_client(credentials.exchange());
     return create_market(create, "KuCoin", std::move(credentials), std::move(cache), std::move(settings));
+}
+
+ListenerResult<UnifiedPositionListener> create_kucoin_position_listener(ListenerArgs args) {
+    return create_listener<KucoinPositionListener, UnifiedPositionListener>(std::move(args));
 }
 
 ListenerResult<UnifiedWalletListener> create_kucoin_wallet_listener(ListenerArgs args) {

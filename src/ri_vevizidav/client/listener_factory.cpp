@@ -24,7 +24,7 @@ Arm<ListenerArm<UnifiedPositionListener>> position_arm(Exchange exchange) {
         case Exchange::BinanceOption: return &create_binance_position_listener;
         case Exchange::ParadigmFutureSpreadDashboard: return &create_paradigm_position_listener;
         case Exchange::KucoinInverse:
-        case Exchange::KucoinLinear:
+        case Exchange::KucoinLinear: return &create_kucoin_position_listener;
         case Exchange::GateIoLinear:
         case Exchange::GateIoInverse:
         case Exchange::GateIoOption: return not_yet(exchange, "position listener");

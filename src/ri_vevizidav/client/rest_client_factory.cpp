@@ -50,7 +50,9 @@ Arm<RestBuild> rest_arm(Exchange exchange) {
         case Exchange::ParadigmFutureSpreadDashboard: return paradigm;
         case Exchange::GateIoLinear: return gateio;
         case Exchange::KucoinSpot:
-        case Exchange::KucoinSpotMargin: return kucoin;
+        case Exchange::KucoinSpotMargin:
+        case Exchange::KucoinLinear:
+        case Exchange::KucoinInverse: return kucoin;
         case Exchange::ZoomexLinear:
         case Exchange::ZoomexInverse: return zoomex;
         case Exchange::BitmartSpotMargin: return std::unexpected("This exchange is has no support yet");

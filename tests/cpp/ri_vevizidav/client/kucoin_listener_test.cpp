@@ -36,24 +36,17 @@ void set_data(json::Value::Object& body, const json::Value::Object& changes) {
     for (const auto& [key, value] : changes) body["data"].if_object()->insert_or_assign(key, value);
 }
 
-// The futures contracts of the test's market rows.
-boost::asio::awaitable<std::expected<ri_vevizidav::kucoin::models::SymbolInfoMap, GeneralError>> contracts(
-    std::string, std::string, std::string, Environment, SharedCache) {
-    co_return ri_vevizidav::kucoin::models::SymbolInfoMap{
-        {"XBTUSDTM", {.symbol = {"BTC", "USDT"}, .quanto_multiplier = 0.001}}};
-}
+struct FuturesMarket {
+    Exchange exchange;
+    std::string client_id;
+    std::string contract;  // one the stand-in lists
+    double lot;            // a lot's quantity: the multiplier on the linear market, one contract on the inverse one
+    CurrencyPair symbol;
+};
 
-const kucoin_private::PrivateMarket linear_row{
-    .exchange = Exchange::KucoinLinear,
-    .api_type = ri_vevizidav::kucoin::KucoinMarket::LinearContract,
-    .load_symbols = &contracts,
-    .topic = "/contract/positionAll",
-    .position_size = ri_vevizidav::kucoin::models::PositionSize::Multiplied,
-    .listener_target = "ri_vevizidav::kucoin::linear::ws::private::position_listener",
-    .unified_target = "ri_vevizidav::kucoin::linear::ws::private::unified_position_listener",
-    .noun = "position",
-    .unified_noun = "position",
-    .stream_ended = "]: Failed to receive unified position response from websocket stream",
+const std::vector<FuturesMarket> futures_markets = {
+    {Exchange::KucoinLinear, "kucoin-linear_contract-websocket-private", "XBTUSDTM", 0.001, {"BTC", "USDT"}},
+    {Exchange::KucoinInverse, "kucoin-inverse_contract-websocket-private", "XBTUSDM", 1.0, {"XBT", "USD"}},
 };
 
 class KucoinListenerTest : public ::testing::Test {
@@ -75,11 +68,8 @@ protected:
                                       cache);
     }
 
-    // A futures client on the test's row.
-    std::expected<kucoin_private::Client, zq_core::client::ws::WsError> futures_client() {
-        return run(kucoin_private::Client::create(linear_row, {retry, reconnect(), std::nullopt, {}}, "kucoin-key",
-                                                  "kucoin-secret", "kucoin-passphrase", std::nullopt,
-                                                  Environment::Mainnet, cache));
+    ListenerResult<UnifiedPositionListener> create_positions(Exchange exchange) {
+        return create_position_listener(credentials(exchange), std::nullopt, retry, reconnect(), std::nullopt, cache);
     }
 
     static zq_core::client::ws::WsReconnectConfig reconnect() {
@@ -310,28 +300,9 @@ TEST_F(KucoinListenerTest, FailedTokenRequestsAndSymbolsFailTheConstructionAndLe
         << capture.sink().dump();
 }
 
-TEST_F(KucoinListenerTest, FuturesPositionsArriveAsUnifiedPositionsAndOtherEventsPassOver) {
+TEST_F(KucoinListenerTest, FuturesPositionsArriveAsUnifiedPositionsAlsoAfterADroppedConnection) {
     KN_LOAD_FIXTURE(recorded, "kucoin/futures/ws/private/position.push.json");
-    auto position = [&](const json::Value::Object& changes) {
-        return edited(*recorded, [&](auto& b) { set_data(b, changes); });
-    };
     const auto position_subscription = subscription("/contract/positionAll", "subscribe");
-    stream.plan({.after_subscription = {StreamAction::push(position({{"currentQty", json::Value(-4)}}))}});
-    auto client = futures_client();
-    ASSERT_TRUE(client) << client.error().to_string();
-    const auto connection = latest_connection();
-    EXPECT_EQ(client->exchange(), Exchange::KucoinLinear);
-    EXPECT_EQ(client->client_id(), "kucoin-linear_contract-websocket-private");
-    auto receiver = run(kucoin_private::start_position_stream(*client));
-    ASSERT_TRUE(receiver) << receiver.error().to_string();
-    auto first = next(*receiver);
-    ASSERT_TRUE(first && first->size() == 1);
-    EXPECT_EQ((*first)[0].symbol, CurrencyPair("BTC", "USDT"));
-    EXPECT_DOUBLE_EQ((*first)[0].quantity, 0.004);
-    EXPECT_EQ((*first)[0].position_side, PositionSide::OneWayShort);
-    EXPECT_EQ((*first)[0].exchange, Exchange::KucoinLinear);
-    EXPECT_EQ(stream.client_texts(connection).at(1), position_subscription);
-
     const std::string mark_price =
         R"({"symbol":"XBTUSDTM","markPrice":5,"markValue":1.5,"maintMargin":1,"settleCurrency":"USDT",)"
         R"("changeReason":"markPriceChange","unrealisedPnl":1,"unrealisedPnlPcnt":0.1,"unrealisedRoePcnt":0.2,)"
@@ -342,46 +313,94 @@ TEST_F(KucoinListenerTest, FuturesPositionsArriveAsUnifiedPositionsAndOtherEvent
     auto event = [&](const std::string& data) {
         return edited(*recorded, [&](auto& b) { b["data"] = *json::from_str<json::Value>(data); });
     };
-    // Each followed by a sentinel position; a closed one is delivered before it, the others pass over.
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"a mark-price update", event(mark_price)},
-        {"a funding settlement", event(funding)},
-        {"a contract listed later", position({{"symbol", json::Value("ETHUSDTM")}})},
-        {"an unreadable payload", event(R"({"symbol":"XBTUSDTM"})")},
-        {"a closed position", position({{"currentQty", json::Value(0)}})},
-    };
-    const auto sentinel = position({{"currentQty", json::Value(9)}});
-    for (const auto& [name, text] : cases) {
-        ASSERT_TRUE(stream.push(text)) << name;
-        ASSERT_TRUE(stream.push(sentinel)) << name;
-        auto list = next(*receiver);
-        ASSERT_TRUE(list && list->size() == 1) << name;
-        if ((*list)[0].position_side == PositionSide::Closed) {
-            EXPECT_DOUBLE_EQ((*list)[0].quantity, 0.0) << name;
-            list = next(*receiver);
+    for (const auto& market : futures_markets) {
+        SCOPED_TRACE(market.client_id);
+        auto position = [&](json::Value::Object changes) {
+            changes.try_emplace("symbol", json::Value(market.contract));
+            return edited(*recorded, [&](auto& b) { set_data(b, changes); });
+        };
+        stream.plan({.after_subscription = {StreamAction::push(position({{"currentQty", json::Value(-4)}}))}});
+        auto listener = run(create_positions(market.exchange));
+        ASSERT_TRUE(listener) << listener.error().to_string();
+        const auto connection = latest_connection();
+        EXPECT_EQ((*listener)->exchange(), market.exchange);
+        EXPECT_EQ((*listener)->client_id(), market.client_id);
+        EXPECT_EQ(run((*listener)->base_url()), "wss://ws-api-spot.kucoin.com/");
+        auto receiver = run((*listener)->unified_position_listener());
+        ASSERT_TRUE(receiver) << receiver.error().to_string();
+        listener->reset();
+        auto first = next(*receiver);
+        ASSERT_TRUE(first && first->size() == 1);
+        EXPECT_EQ((*first)[0].symbol, market.symbol);
+        EXPECT_DOUBLE_EQ((*first)[0].quantity, 4 * market.lot);
+        EXPECT_EQ((*first)[0].position_side, PositionSide::OneWayShort);
+        EXPECT_EQ((*first)[0].exchange, market.exchange);
+        EXPECT_DOUBLE_EQ((*first)[0].entry_price, 91694.5);
+        auto texts = stream.client_texts(connection);
+        ASSERT_GE(texts.size(), 2u);
+        EXPECT_NE(texts[0].find(R"("type":"ping")"), std::string::npos);
+        EXPECT_EQ(texts[1], position_subscription);
+
+        // Each followed by a sentinel position; a closed one is delivered before it, the others pass over.
+        const std::vector<std::pair<std::string, std::string>> cases = {
+            {"a mark-price update", event(mark_price)},
+            {"a funding settlement", event(funding)},
+            {"a contract listed later", position({{"symbol", json::Value("ETHUSDM")}})},
+            {"an unreadable payload", event(R"({"symbol":"XBTUSDTM"})")},
+            {"a closed position", position({{"currentQty", json::Value(0)}})},
+        };
+        const auto sentinel = position({{"currentQty", json::Value(9)}});
+        for (const auto& [name, text] : cases) {
+            ASSERT_TRUE(stream.push(text)) << name;
+            ASSERT_TRUE(stream.push(sentinel)) << name;
+            auto list = next(*receiver);
             ASSERT_TRUE(list && list->size() == 1) << name;
+            if ((*list)[0].position_side == PositionSide::Closed) {
+                EXPECT_DOUBLE_EQ((*list)[0].quantity, 0.0) << name;
+                list = next(*receiver);
+                ASSERT_TRUE(list && list->size() == 1) << name;
+            }
+            EXPECT_DOUBLE_EQ((*list)[0].quantity, 9 * market.lot) << name << ": the sentinel comes next";
         }
-        EXPECT_DOUBLE_EQ((*list)[0].quantity, 0.009) << name << ": the sentinel comes next";
+        const auto target =
+            "ri_vevizidav::kucoin::" + std::string(market.exchange == Exchange::KucoinLinear ? "linear" : "inverse") +
+            "::ws::private::";
+        EXPECT_EQ(capture.sink().count({.level = Level::Warn,
+                                        .target = target + "unified_position_listener",
+                                        .contains = "]: Failed to convert to unified position: Symbol ETHUSDM not "
+                                                    "found"}),
+                  1u)
+            << capture.sink().dump();
+        EXPECT_EQ(capture.sink().count({.level = Level::Warn,
+                                        .target = target + "position_listener",
+                                        .contains = "]: Failed to read position response: data did not match any "
+                                                    "variant of untagged enum PositionEvent"}),
+                  1u)
+            << capture.sink().dump();
+
+        // A dropped connection: a new token, the subscription again, and the positions once more.
+        stream.plan({.after_subscription = {StreamAction::push(position({{"currentQty", json::Value(2)}}))}});
+        ASSERT_TRUE(stream.act(StreamAction::drop()));
+        const auto again = support::run_on_pool(pool, receiver->recv(), 5s);
+        ASSERT_TRUE(again && again->size() == 1);
+        EXPECT_DOUBLE_EQ((*again)[0].quantity, 2 * market.lot);
+        const auto reconnected = latest_connection();
+        EXPECT_GT(reconnected, connection);
+        EXPECT_EQ(stream.client_texts(reconnected).at(1), position_subscription);
+
+        { [[maybe_unused]] auto dropped = std::move(*receiver); }
+        const auto unsubscription = subscription("/contract/positionAll", "unsubscribe");
+        EXPECT_TRUE(stream.wait_until([&](const auto&) { return count_texts(reconnected, unsubscription) == 1; }));
+        EXPECT_TRUE(stream.wait_until([&](const auto& s) { return !s.open(reconnected); }));
     }
-    EXPECT_EQ(capture.sink().count({.level = Level::Warn,
-                                    .target = "ri_vevizidav::kucoin::linear::ws::private::unified_position_listener",
-                                    .contains = "]: Failed to convert to unified position: Symbol ETHUSDTM not found"}),
-              1u)
-        << capture.sink().dump();
-    EXPECT_EQ(capture.sink().count({.level = Level::Warn,
-                                    .target = "ri_vevizidav::kucoin::linear::ws::private::position_listener",
-                                    .contains = "]: Failed to read position response: data did not match any "
-                                                "variant of untagged enum PositionEvent"}),
-              1u)
-        << capture.sink().dump();
 }
 
 TEST_F(KucoinListenerTest, ARefusedSubscriptionFailsTheStartAndTwoListenersShareTheTopic) {
     stream.plan({.refuse_subscription = true});
-    auto refused_client = futures_client();
-    ASSERT_TRUE(refused_client) << refused_client.error().to_string();
+    auto refused_listener = run(create_positions(Exchange::KucoinLinear));
+    ASSERT_TRUE(refused_listener) << refused_listener.error().to_string();
     const auto refused_connection = latest_connection();
-    auto refused = run(kucoin_private::start_position_stream(*refused_client));
+    auto refused = run((*refused_listener)->unified_position_listener());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().to_string().rfind(
                   "Websocket client: Topic '/contract/positionAll' was refused by the exchange: 404 topic "
@@ -390,17 +409,17 @@ TEST_F(KucoinListenerTest, ARefusedSubscriptionFailsTheStartAndTwoListenersShare
               0u)
         << refused.error().to_string();
     // Nothing is left subscribed or running: a second start asks again (and is refused again), nothing unsubscribes.
-    auto retried = run(kucoin_private::start_position_stream(*refused_client));
+    auto retried = run((*refused_listener)->unified_position_listener());
     EXPECT_FALSE(retried);
     EXPECT_EQ(count_texts(refused_connection, subscription("/contract/positionAll", "subscribe")), 2u);
     EXPECT_EQ(count_texts(refused_connection, subscription("/contract/positionAll", "unsubscribe")), 0u);
 
     KN_LOAD_FIXTURE(recorded, "kucoin/futures/ws/private/position.push.json");
-    auto client = futures_client();
-    ASSERT_TRUE(client) << client.error().to_string();
+    auto listener = run(create_positions(Exchange::KucoinLinear));
+    ASSERT_TRUE(listener) << listener.error().to_string();
     const auto connection = latest_connection();
-    auto a = run(kucoin_private::start_position_stream(*client));
-    auto b = run(kucoin_private::start_position_stream(*client));
+    auto a = run((*listener)->unified_position_listener());
+    auto b = run((*listener)->unified_position_listener());
     ASSERT_TRUE(a && b);
     const auto unsubscription = subscription("/contract/positionAll", "unsubscribe");
     ASSERT_TRUE(stream.push(*recorded));
@@ -419,7 +438,9 @@ TEST_F(KucoinListenerTest, ARefusedSubscriptionFailsTheStartAndTwoListenersShare
 }
 
 TEST_F(KucoinListenerTest, AConnectionEndedForGoodEndsTheListenerAndClosesItsChannel) {
-    auto client = futures_client();
+    auto client = run(kucoin_private::Client::create(
+        kucoin_private::linear_private, {retry, reconnect(), std::nullopt, {}}, "kucoin-key", "kucoin-secret",
+        "kucoin-passphrase", std::nullopt, Environment::Mainnet, cache));
     ASSERT_TRUE(client) << client.error().to_string();
     auto receiver = run(kucoin_private::start_position_stream(*client));
     ASSERT_TRUE(receiver) << receiver.error().to_string();

@@ -66,7 +66,7 @@ struct Shared {
             {"https://fx-api.gateio.ws", gateio.origin()},
             {"https://api.gateio.ws", gateio.origin()},
             {"https://api.kucoin.com", kucoin.origin()},
-            {"https://api-futures.kucoin.com", kucoin.origin()},
+            {"https://api-futures.kucoin.com", kucoin.futures_origin()},
             {"wss://ws-api-spot.kucoin.com", kucoin_stream.origin()},
             {"https://openapi.zoomex.com", zoomex.origin()},
         };

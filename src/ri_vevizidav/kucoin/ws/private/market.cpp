@@ -1,5 +1,7 @@
 #include "ri_vevizidav/kucoin/ws/private/market.h"
 
+#include "ri_vevizidav/kucoin/inverse/rest/client.h"
+#include "ri_vevizidav/kucoin/linear/rest/client.h"
 #include "ri_vevizidav/kucoin/spot/rest/client.h"
 
 namespace ri_vevizidav::kucoin::ws::private_ {
@@ -41,6 +43,34 @@ const PrivateMarket spot_private{
     .noun = "wallet balance changes",
     .unified_noun = "wallet",
     .stream_ended = "]: Failed to receive wallet response from websocket stream",
+};
+
+// Positions in coins: lots x the contract's multiplier, the unit the linear client's orders take.
+const PrivateMarket linear_private{
+    .exchange = zq_core::domain::Exchange::KucoinLinear,
+    .api_type = KucoinMarket::LinearContract,
+    .load_symbols = &load_symbols<linear::rest::Client>,
+    .topic = position_topic,
+    .position_size = models::PositionSize::Multiplied,
+    .listener_target = "ri_vevizidav::kucoin::linear::ws::private::position_listener",
+    .unified_target = "ri_vevizidav::kucoin::linear::ws::private::unified_position_listener",
+    .noun = "position",
+    .unified_noun = "position",
+    .stream_ended = "]: Failed to receive unified position response from websocket stream",
+};
+
+// Positions in lots (contracts), the unit the inverse client's orders take.
+const PrivateMarket inverse_private{
+    .exchange = zq_core::domain::Exchange::KucoinInverse,
+    .api_type = KucoinMarket::InverseContract,
+    .load_symbols = &load_symbols<inverse::rest::Client>,
+    .topic = position_topic,
+    .position_size = models::PositionSize::Lots,
+    .listener_target = "ri_vevizidav::kucoin::inverse::ws::private::position_listener",
+    .unified_target = "ri_vevizidav::kucoin::inverse::ws::private::unified_position_listener",
+    .noun = "position",
+    .unified_noun = "position",
+    .stream_ended = "]: Failed to receive unified position response from websocket stream",
 };
 
 }  // namespace ri_vevizidav::kucoin::ws::private_

@@ -43,6 +43,8 @@ struct PrivateMarket {
 };
 
 extern const PrivateMarket spot_private;
+extern const PrivateMarket linear_private;
+extern const PrivateMarket inverse_private;
 
 // Whether a push's topic belongs to the market's subscription: the topic itself, and on the futures position topic
 // the per-contract topics KuCoin pushes its positions under ("/contract/position:XBTUSDTM").
