@@ -167,6 +167,8 @@ TEST_F(BitmartSpotClientTest, CancelsOpenOrdersBalancesAndDepth) {
     auto cancels = bitmart.requests("/api/v3/order");
     EXPECT_EQ(cancels.back().method, "DELETE");
     EXPECT_EQ(params_of(cancels.back()), (Params{{"orderId", "123"}, {"symbol", "BTCUSDT"}}));
+    // "timestamp" sorts among the names, "signature" comes last.
+    EXPECT_EQ(names_of(cancels.back()), (std::vector<std::string>{"orderId", "symbol", "timestamp", "signature"}));
     ASSERT_TRUE(run([&] { return client->cancel_order(CancelOrderRequest{pair, ClientOrderId("abc"), {}}); }));
     EXPECT_EQ(params_of(bitmart.requests("/api/v3/order").back()),
               (Params{{"origClientOrderId", "abc"}, {"symbol", "BTCUSDT"}}));
