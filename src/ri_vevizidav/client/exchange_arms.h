@@ -78,6 +78,11 @@ ListenerResult<UnifiedPositionListener> create_okx_position_listener(ListenerArg
 RestResult create_mexc_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                    zq_core::client::rest::MarketClientSettings settings);
 
+// Bitmart (bitmart.cpp): the spot market's REST client.
+RestResult create_bitmart_rest_client(zq_core::domain::ExchangeCredentials credentials,
+                                      zq_core::domain::SharedCache cache,
+                                      zq_core::client::rest::MarketClientSettings settings);
+
 // Gmex (gmex.cpp): the spot REST client.
 RestResult create_gmex_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                    zq_core::client::rest::MarketClientSettings settings);
