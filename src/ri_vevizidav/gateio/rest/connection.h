@@ -70,5 +70,8 @@ private:
 using OpenedConnection = zq_core::client::rest::OpenedConnection<Connection>;
 Result<OpenedConnection> open_connection(const FuturesMarket& market, const zq_core::domain::SharedCache& cache,
                                          AccountSetup account);
+// The same for any Gate.io market named by its endpoint (API type, Exchange value, cache suffix, log target).
+Result<OpenedConnection> open_connection(const zq_core::client::rest::MarketEndpoint<ApiType>& endpoint,
+                                         const zq_core::domain::SharedCache& cache, AccountSetup account);
 
 }  // namespace ri_vevizidav::gateio
