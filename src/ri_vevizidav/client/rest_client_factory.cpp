@@ -48,7 +48,9 @@ Arm<RestBuild> rest_arm(Exchange exchange) {
         case Exchange::MexcSpot: return mexc;
         case Exchange::GmexSpot: return gmex;
         case Exchange::ParadigmFutureSpreadDashboard: return paradigm;
-        case Exchange::GateIoLinear: return gateio;
+        case Exchange::GateIoLinear:
+        case Exchange::GateIoSpot:
+        case Exchange::GateIoSpotMargin: return gateio;
         case Exchange::KucoinSpot:
         case Exchange::KucoinSpotMargin: return kucoin;
         case Exchange::ZoomexLinear:
