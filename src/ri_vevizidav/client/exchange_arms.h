@@ -82,7 +82,7 @@ RestResult create_mexc_rest_client(zq_core::domain::ExchangeCredentials credenti
 RestResult create_gmex_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                    zq_core::client::rest::MarketClientSettings settings);
 
-// Gate.io (gateio.cpp): the USDT-settled futures REST client.
+// Gate.io (gateio.cpp): the USDT-settled futures, spot and spot-margin REST clients.
 RestResult create_gateio_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                      zq_core::domain::SharedCache cache,
                                      zq_core::client::rest::MarketClientSettings settings);

@@ -221,6 +221,14 @@ TEST(GateIoFactory, EveryUnifiedOperationOfTheSpotMarketsReachesTheStandIn) {
         {account(Exchange::GateIoSpotMargin), cache, "gateio-spot", {}, walk},
     });
     EXPECT_EQ(gate.bad_signatures(), bad_before);
+
+    // The local trader's rules, asked without a key: the pair list is public.
+    auto info = run(
+        [&] { return get_symbol_info(Exchange::GateIoSpotMargin, CurrencyPair("BTC", "USDT"), new_string_cache(10)); });
+    ASSERT_TRUE(info) << info.error().message();
+    EXPECT_EQ(info->exchange, Exchange::GateIoSpotMargin);
+    EXPECT_EQ(info->min_qty, 0.0001);
+    EXPECT_TRUE(support::header_of(gate.requests("/api/v4/spot/currency_pairs/").back(), "SIGN").empty());
 }
 
 }  // namespace
