@@ -1,10 +1,9 @@
 #pragma once
 
 // Gate.io's error body {"label": <text>, "message": <text>} (also read from an array of the two texts) and the one
-// error hook of every Gate.io market client, over the label table of the client's market (a setting per market;
-// `futures_labels` for the USDT- and BTC-settled futures):
-//
-// The hook takes the table of the market its handler serves (`market_labels` of the handler's Exchange value).
+// error hook of every Gate.io market client (`MarketErrorHook`), over the label table of the client's market (a
+// setting per market, `market_labels` of the handler's Exchange value: `futures_labels` for the USDT- and
+// BTC-settled futures, `spot_labels` for spot and spot margin):
 //
 // - a body that reads as `Err`, under any status the hook sees (the REST layer classifies 401, 429, 503 and 504
 //   itself), is an error of its label's kind, whose message is the label (no code); a label the table does not
@@ -64,6 +63,7 @@ zq_core::domain::ExchangeErrorKind label_kind(const LabelTable& table, std::stri
 std::optional<zq_core::domain::ExchangeError> error_from_response(const LabelTable& table, std::uint16_t status,
                                                                   std::string_view content);
 
+// The hook over one fixed table.
 template <const LabelTable& Table>
 struct ErrorHook {
     static std::optional<zq_core::domain::ExchangeError> handle(const zq_core::client::rest::ErrorHandlerBase&,

@@ -3,7 +3,7 @@
 // One Gate.io market's signed REST connection: the shared market connection (REST client with Gate.io's signer and
 // error hook, the market's host, raw-answer log under the market's target; zq_core/client/rest/market_connection.h)
 // and the cross-margin host (the spot host of the environment), where the account's balances live. Every request
-// of the Gate.io futures clients goes through it; it is opened by the one construction path
+// of the Gate.io market clients goes through it; it is opened by the one construction path
 // (zq_core/client/rest/market_opening.h).
 //
 //     auto opened = open_connection(linear_market, cache, std::move(account));

@@ -100,12 +100,15 @@ Result<Value> spot_order_body(const SpotMarket& market, const SpotPairTable& pai
     }
     const auto kind = request.order_type.kind;
     const bool market_buy = kind == OrderTypeKind::Market && request.side == OrderSide::Buy;
+    // A limit maker is a limit order sent "poc".
+    const auto plain_type =
+        kind == OrderTypeKind::Market ? zq_core::domain::OrderType::market() : zq_core::domain::OrderType::limit();
     Value::Object body{
         {"currency_pair", Value(std::move(pair_text))},
         {"amount", Value(platform::text::float_display(market_buy ? *value : *quantity))},
         {"account", Value(std::string(spot_account))},
-        {"side", Value(request.side == OrderSide::Buy ? "buy" : "sell")},
-        {"type", Value(kind == OrderTypeKind::Market ? "market" : "limit")},
+        {"side", Value(zq_core::domain::to_exchange_string(request.side, market.exchange))},
+        {"type", Value(zq_core::domain::to_exchange_string(plain_type, market.exchange))},
         {"time_in_force", Value(time_in_force(request))},
     };
     if (kind != OrderTypeKind::Market) body.emplace("price", Value(platform::text::float_display(request.price)));
