@@ -1,5 +1,6 @@
 #include "ri_vevizidav/gateio/models/spot_conversion.h"
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 

@@ -2,6 +2,7 @@
 // spot-margin markets, the market's Exchange value given).
 
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
