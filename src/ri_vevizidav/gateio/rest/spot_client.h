@@ -8,7 +8,8 @@
 // one market's row (`SpotMarket`, rest/spot_market.h). Each market's client (spot::rest::Client,
 // spotmargin::rest::Client) is a SpotMarketClient of its own row.
 //
-// Both markets trade and read the cross-margin account. Positions and funding rates are not offered.
+// Both markets trade and read the cross-margin account; a client order id goes out as Gate.io's "text" unchanged
+// (no "t-" is added). Positions and funding rates are not offered.
 // A built client never changes: any number of operations may run on it at once. It must outlive its calls. Every
 // operation fails with a GeneralError: a message alone for what the client refuses itself (nothing is sent), or
 // the wrapped ExchangeError of the REST layer, of Gate.io, or of a reading step.
