@@ -12,6 +12,12 @@ Task<RestResponse> Connection::request(HttpMethod method, std::string address,
                             std::move(description));
 }
 
+Task<RestResponse> send(const Connection& connection, HttpMethod method, Result<std::string> address,
+                        std::optional<platform::json::Value> body, std::string_view name, std::string description) {
+    if (!address) co_return std::unexpected(std::move(address.error()));
+    co_return co_await connection.request(method, std::move(*address), std::move(body), name, std::move(description));
+}
+
 Result<OpenedConnection> open_connection(const FuturesMarket& market, const zq_core::domain::SharedCache& cache,
                                          AccountSetup account) {
     const zq_core::client::rest::MarketEndpoint<ApiType> endpoint{

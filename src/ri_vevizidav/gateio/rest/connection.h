@@ -64,6 +64,10 @@ private:
     std::string cross_margin_host_;
 };
 
+// One signed request of an address that may have failed to form (its error is the request's).
+Task<RestResponse> send(const Connection& connection, HttpMethod method, Result<std::string> address,
+                        std::optional<platform::json::Value> body, std::string_view name, std::string description);
+
 // A market's connection, its client id and its contract list's cache key: the shared construction path (a
 // malformed endpoint-override setting, Demo refused, a missing cache), the client id the account's or the market's
 // default ("gateio-linear_contract"), the receive window the account's or 5000.

@@ -32,12 +32,6 @@ Result<std::string> order_path(const FuturesMarket& market, const std::string& i
     return futures_path(market, "/orders/" + *segment);
 }
 
-Task<RestResponse> send(const Connection& connection, HttpMethod method, Result<std::string> address,
-                        std::optional<Value> body, std::string_view name, std::string description) {
-    if (!address) co_return std::unexpected(std::move(address.error()));
-    co_return co_await connection.request(method, std::move(*address), std::move(body), name, std::move(description));
-}
-
 models::PlacedUnifiedOrder trigger_order(const models::TriggerOrderResult& answer, const OrderRequest& request,
                                          zq_core::domain::Exchange exchange) {
     models::PlacedUnifiedOrder order;

@@ -21,12 +21,6 @@ namespace {
 
 constexpr std::string_view orders_path = "/api/v4/spot/orders";
 
-Task<RestResponse> send(const Connection& connection, HttpMethod method, Result<std::string> address,
-                        std::optional<Value> body, std::string_view name, std::string description) {
-    if (!address) co_return std::unexpected(std::move(address.error()));
-    co_return co_await connection.request(method, std::move(*address), std::move(body), name, std::move(description));
-}
-
 std::string pair_text(const CurrencyPair& pair) { return pair.to_symbol('_'); }
 
 // "account" and "currency_pair": the query of every single-order request.

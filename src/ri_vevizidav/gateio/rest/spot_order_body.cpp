@@ -1,11 +1,11 @@
 #include "ri_vevizidav/gateio/rest/spot_order_body.h"
 
-#include <cctype>
 #include <cmath>
 #include <string_view>
 
 #include "platform/text/debug.h"
 #include "platform/text/float.h"
+#include "ri_vevizidav/gateio/rest/order_body.h"
 #include "zq_core/utils/decimal.h"
 #include "zq_core/utils/precision.h"
 
@@ -21,18 +21,6 @@ namespace {
 
 GeneralError invalid(std::string_view what, double value) {
     return GeneralError("The " + std::string(what) + " is invalid: " + platform::text::debug(value));
-}
-
-std::string lower(std::string_view text) {
-    std::string out;
-    for (const char c : text) out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    return out;
-}
-
-std::string time_in_force(const OrderRequest& request) {
-    if (request.order_type.kind == OrderTypeKind::Market) return "ioc";
-    if (request.post_only || request.order_type.kind == OrderTypeKind::LimitMaker) return "poc";
-    return lower(platform::text::debug(request.time_in_force));
 }
 
 Result<void> refuse_unsent(const SpotMarket& market, const OrderRequest& request) {
@@ -109,7 +97,7 @@ Result<Value> spot_order_body(const SpotMarket& market, const SpotPairTable& pai
         {"account", Value(std::string(spot_account))},
         {"side", Value(zq_core::domain::to_exchange_string(request.side, market.exchange))},
         {"type", Value(zq_core::domain::to_exchange_string(plain_type, market.exchange))},
-        {"time_in_force", Value(time_in_force(request))},
+        {"time_in_force", Value(order_time_in_force(request))},
     };
     if (kind != OrderTypeKind::Market) body.emplace("price", Value(platform::text::float_display(request.price)));
     if (request.client_order_id) body.emplace("text", Value(request.client_order_id->to_string()));
