@@ -4,6 +4,8 @@
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/market_arm.h"
 #include "ri_vevizidav/gateio/linear/rest/client.h"
+#include "ri_vevizidav/gateio/spot/rest/client.h"
+#include "ri_vevizidav/gateio/spotmargin/rest/client.h"
 
 namespace ri_vevizidav::client {
 
@@ -13,6 +15,8 @@ RestArm market_client(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
     switch (exchange) {
         case Exchange::GateIoLinear: return &create_with_key<gateio::linear::rest::Client>;
+        case Exchange::GateIoSpot: return &create_with_key<gateio::spot::rest::Client>;
+        case Exchange::GateIoSpotMargin: return &create_with_key<gateio::spotmargin::rest::Client>;
         default: return nullptr;
     }
 }

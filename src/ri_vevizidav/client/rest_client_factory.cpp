@@ -50,7 +50,9 @@ Arm<RestBuild> rest_arm(Exchange exchange) {
         case Exchange::BitmartSpot: return bitmart;
         case Exchange::GmexSpot: return gmex;
         case Exchange::ParadigmFutureSpreadDashboard: return paradigm;
-        case Exchange::GateIoLinear: return gateio;
+        case Exchange::GateIoLinear:
+        case Exchange::GateIoSpot:
+        case Exchange::GateIoSpotMargin: return gateio;
         case Exchange::KucoinSpot:
         case Exchange::KucoinSpotMargin:
         case Exchange::KucoinLinear:
