@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/log/capture_sink.h"
 #include "ri_vevizidav/mexc/client_fixture.h"
 #include "ri_vevizidav/mexc/inverse/rest/client.h"
 #include "ri_vevizidav/mexc/linear/rest/client.h"
@@ -350,6 +351,24 @@ TEST_F(MexcFuturesClientTest, UnreadableAnswersInEachMarketsTextForm) {
     for (const auto& [message, text] : cases) {
         EXPECT_NE(message.find("ParsingError"), std::string::npos) << message;
         EXPECT_NE(message.find(text), std::string::npos) << message;
+    }
+}
+
+TEST_F(MexcFuturesClientTest, LogsHoldNeitherSecretNorSignature) {
+    platform::log::ScopedCapture capture;
+    auto client = build<Linear>();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(run([&] { return client->place_order(on(false, OrderType::limit(), OrderSide::Buy, 0.3, 30000)); }));
+    ASSERT_TRUE(run([&] { return client->get_account_balance(std::nullopt, std::nullopt); }));
+    const std::string log = capture.sink().dump();
+    EXPECT_NE(log.find("/fapi/v1/order?"), std::string::npos);  // the placement's address, its signature masked
+    EXPECT_NE(log.find("Raw response from [get_account_balance]"), std::string::npos);
+    EXPECT_EQ(log.find("test-secret-value"), std::string::npos);
+    for (const auto& request : mexc.requests()) {
+        const std::string signature = query_map(request)["signature"];
+        if (!signature.empty()) {
+            EXPECT_EQ(log.find(signature), std::string::npos);
+        }
     }
 }
 
