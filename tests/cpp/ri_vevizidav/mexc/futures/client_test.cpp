@@ -373,6 +373,8 @@ TEST_F(MexcFuturesClientTest, LogsHoldNeitherSecretNorSignature) {
 }
 
 TEST_F(MexcFuturesClientTest, BothMarketsShareOneContractRequest) {
+    // A cached text that does not read is fetched again and replaced.
+    ASSERT_TRUE(cache->set("contract.mexc.com_symbol_info", R"({"code":0,"success":true})"));
     ASSERT_TRUE(build<Linear>());
     ASSERT_TRUE(build<Inverse>());
     const auto requests = mexc.requests("/api/v1/contract/detail");
