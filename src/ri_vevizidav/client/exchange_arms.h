@@ -83,6 +83,7 @@ RestResult create_gmex_rest_client(zq_core::domain::ExchangeCredentials credenti
                                    zq_core::client::rest::MarketClientSettings settings);
 
 // Gate.io (gateio.cpp): the USDT-settled futures REST client.
+// Gate.io: the BTC-settled futures and the options REST clients.
 RestResult create_gateio_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                      zq_core::domain::SharedCache cache,
                                      zq_core::client::rest::MarketClientSettings settings);

@@ -49,6 +49,8 @@ Arm<RestBuild> rest_arm(Exchange exchange) {
         case Exchange::GmexSpot: return gmex;
         case Exchange::ParadigmFutureSpreadDashboard: return paradigm;
         case Exchange::GateIoLinear: return gateio;
+        case Exchange::GateIoInverse: return gateio;
+        case Exchange::GateIoOption: return gateio;
         case Exchange::KucoinSpot:
         case Exchange::KucoinSpotMargin: return kucoin;
         case Exchange::ZoomexLinear:

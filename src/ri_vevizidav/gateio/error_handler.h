@@ -2,7 +2,7 @@
 
 // Gate.io's error body {"label": <text>, "message": <text>} (also read from an array of the two texts) and the one
 // error hook of every Gate.io market client, over the label table of the client's market (a setting per market;
-// `futures_labels` for the USDT- and BTC-settled futures):
+// `futures_labels` for the USDT- and BTC-settled futures, `option_labels` for the options; `labels_of`):
 //
 // - a body that reads as `Err`, under any status the hook sees (the REST layer classifies 401, 429, 503 and 504
 //   itself), is an error of its label's kind, whose message is the label (no code); a label the table does not
@@ -45,6 +45,13 @@ struct LabelTable {
 // "INSUFFICIENT_AVAILABLE" InsufficientFunds, order labels (ORDER_NOT_FOUND and ORDER_FINISHED among them)
 // InvalidOrder.
 extern const LabelTable futures_labels;
+// The options labels: as the futures' for parameters and credentials, "INSUFFICIENT_AVAILABLE" and
+// "BALANCE_NOT_ENOUGH" InsufficientFunds, order and amount labels (ORDER_NOT_FOUND, ORDER_CLOSED and
+// ORDER_CANCELLED among them) InvalidOrder; the futures' ORDER_FINISHED and SIZE_TOO_LARGE are Unknown here.
+extern const LabelTable option_labels;
+
+// The label table of a market's client: the options labels for GateIoOption, the futures labels otherwise.
+const LabelTable& labels_of(zq_core::domain::Exchange exchange);
 
 // The kind of `label` in `table`; Unknown when it holds none.
 zq_core::domain::ExchangeErrorKind label_kind(const LabelTable& table, std::string_view label);
@@ -63,6 +70,15 @@ struct ErrorHook {
 
 using FuturesErrorHook = ErrorHook<futures_labels>;
 static_assert(zq_core::client::rest::ErrorBodyHook<FuturesErrorHook>);
+
+// The hook of every Gate.io client: the labels of the handler's market (`labels_of`).
+struct MarketErrorHook {
+    static std::optional<zq_core::domain::ExchangeError> handle(const zq_core::client::rest::ErrorHandlerBase& handler,
+                                                                const zq_core::client::rest::RestResponse& response) {
+        return error_from_response(labels_of(handler.exchange()), response.status, response.content);
+    }
+};
+static_assert(zq_core::client::rest::ErrorBodyHook<MarketErrorHook>);
 
 }  // namespace ri_vevizidav::gateio
 

@@ -14,9 +14,14 @@ Task<RestResponse> Connection::request(HttpMethod method, std::string address,
 
 Result<OpenedConnection> open_connection(const FuturesMarket& market, const zq_core::domain::SharedCache& cache,
                                          AccountSetup account) {
+    return open_connection(market.api_type, market.exchange, market.target, cache, std::move(account));
+}
+
+Result<OpenedConnection> open_connection(ApiType api_type, zq_core::domain::Exchange exchange, std::string_view target,
+                                         const zq_core::domain::SharedCache& cache, AccountSetup account) {
     const zq_core::client::rest::MarketEndpoint<ApiType> endpoint{
-        market.api_type, market.exchange, futures_cache_suffix, {.target = market.target}};
-    HeadersBuilderGateIo builder(market.api_type, std::move(account.api_key), std::move(account.api_secret),
+        api_type, exchange, futures_cache_suffix, {.target = target}};
+    HeadersBuilderGateIo builder(api_type, std::move(account.api_key), std::move(account.api_secret),
                                  account.recv_window.value_or(HeadersBuilderGateIo::default_recv_window));
     auto opened =
         zq_core::client::rest::open_connection<RestClient>(endpoint, account.environment, std::move(account.client_id),

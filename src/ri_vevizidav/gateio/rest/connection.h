@@ -70,5 +70,8 @@ private:
 using OpenedConnection = zq_core::client::rest::OpenedConnection<Connection>;
 Result<OpenedConnection> open_connection(const FuturesMarket& market, const zq_core::domain::SharedCache& cache,
                                          AccountSetup account);
+// The same for any market named by its API type, Exchange value and log target (the options market).
+Result<OpenedConnection> open_connection(ApiType api_type, zq_core::domain::Exchange exchange, std::string_view target,
+                                         const zq_core::domain::SharedCache& cache, AccountSetup account);
 
 }  // namespace ri_vevizidav::gateio
