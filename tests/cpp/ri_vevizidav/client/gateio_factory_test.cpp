@@ -235,6 +235,7 @@ TEST(GateIoFactory, BtcSettledAndOptionMarketsReachTheStandIn) {
 
 // A linear, an inverse and an options client on one cache and environment each load and keep their own contracts.
 TEST(GateIoFactory, MarketsOnOneCacheKeepTheirOwnContracts) {
+    shared();  // the stand-ins and their redirections
     const SharedCache cache = new_string_cache(100);
     std::vector<std::pair<Exchange, std::vector<std::string>>> rows = {
         {Exchange::GateIoLinear, {"BTC_USDT", "ETH_USDT"}},
