@@ -160,9 +160,10 @@ struct GateIoStandIn::State {
         return contract(name) == nullptr || std::find(refused.begin(), refused.end(), name) != refused.end();
     }
 
-    // An order in the shape of the recorded placement answer.
-    static json::Value order_record(const Order& o, std::string_view status) {
-        json::Value record = fixture_value("gateio/futures/orders.create.response.json");
+    // An order in the shape of the recorded placement answer (the futures' or, for an option, the options').
+    static json::Value order_record(const Order& o, std::string_view status,
+                                    std::string_view recorded = "gateio/futures/orders.create.response.json") {
+        json::Value record = fixture_value(recorded);
         if (auto* object = record.if_object()) {
             (*object)["id"] = json::Value(o.id);
             (*object)["contract"] = json::Value(o.contract);
@@ -265,27 +266,6 @@ struct GateIoStandIn::State {
         return json_response(200, json::to_string(json::Value(std::move(gone))));
     }
 
-    // An option order in the shape of the recorded placement answer.
-    static json::Value option_record(const Order& o, std::string_view status) {
-        json::Value record = fixture_value("gateio/options/orders.create.response.json");
-        if (auto* object = record.if_object()) {
-            (*object)["id"] = json::Value(o.id);
-            (*object)["contract"] = json::Value(o.contract);
-            (*object)["size"] = json::Value(static_cast<std::int64_t>(o.size));
-            (*object)["left"] = json::Value(static_cast<std::int64_t>(o.size));
-            (*object)["price"] = json::Value(platform::text::float_display(o.price));
-            (*object)["tif"] = json::Value(o.tif);
-            (*object)["text"] = json::Value(o.text);
-            (*object)["is_reduce_only"] = json::Value(o.reduce_only);
-            (*object)["status"] = json::Value(status);
-            if (status == "open") {
-                object->erase("finish_time");
-                object->erase("finish_as");
-            }
-        }
-        return record;
-    }
-
     // Whether an option order is one a list or a cancel-all selects ("contract", else "underlying", and "side").
     static bool selects(const Order& o, const std::map<std::string, std::string>& query) {
         if (query.count("contract") && query.at("contract") != o.contract) return false;
@@ -299,6 +279,7 @@ struct GateIoStandIn::State {
                                                    const std::map<std::string, std::string>& query,
                                                    const json::Value& body) {
         constexpr std::string_view orders_path = "/api/v4/options/orders";
+        constexpr std::string_view option_answer = "gateio/options/orders.create.response.json";
         if (path == "/api/v4/options/contracts") {
             json::Value::Array listed;
             for (const auto& c : option_contracts) {
@@ -315,13 +296,13 @@ struct GateIoStandIn::State {
             if (is_refused(text_of(body, "contract"))) return label_answer(400, "INVALID_CONTRACT", "no such contract");
             Order o = from_body(body);
             option_orders.push_back(o);
-            return json_response(201, json::to_string(option_record(o, "open")));
+            return json_response(201, json::to_string(order_record(o, "open", option_answer)));
         }
         if (path == orders_path) {
             json::Value::Array listed;
             std::erase_if(option_orders, [&](const Order& o) {
                 if (!selects(o, query)) return false;
-                listed.push_back(option_record(o, method == "DELETE" ? "finished" : "open"));
+                listed.push_back(order_record(o, method == "DELETE" ? "finished" : "open", option_answer));
                 return method == "DELETE";
             });
             return json_response(200, json::to_string(json::Value(std::move(listed))));
@@ -332,7 +313,7 @@ struct GateIoStandIn::State {
                 if (std::to_string(o->id) != id) continue;
                 const Order gone = *o;
                 option_orders.erase(o);
-                return json_response(200, json::to_string(option_record(gone, "finished")));
+                return json_response(200, json::to_string(order_record(gone, "finished", option_answer)));
             }
             return label_answer(404, "ORDER_NOT_FOUND", "Order not found");
         }

@@ -6,13 +6,15 @@
 // and the time (decimal seconds within 60 s of now), answering {"label":"INVALID_SIGNATURE",…} with 401 on a
 // mismatch, and refuses a DELETE that carries a body. Requests without a key are served unsigned on the contract
 // paths (public data). It serves the USDT contracts (the recorded BTC_USDT contract and an ETH_USDT one made from it),
-// one contract, positions and the cross-margin account from recorded bodies (tests/fixtures/gateio); the BTC-settled
-// market's routes under "/api/v4/futures/btc" (its contract list, as Gate.io is asked, with a trailing slash; its own
-// account); and the options routes (contracts per underlying: the recorded BTC_USDT call with a BTC_USDT put and an
-// ETH_USDT call made from it; orders; positions). It keeps the orders
+// one contract, positions and the cross-margin account from recorded bodies (tests/fixtures/gateio), keeps the orders
 // placed (single, triggered, in batches), amended and cancelled so that the answers follow them, and refuses the
 // orders of a contract named by `refuse_contract` ("INSUFFICIENT_AVAILABLE"). Any path can be made to answer a
 // failure once.
+//
+// The BTC-settled market's routes are served under "/api/v4/futures/btc" (its contract list, as Gate.io is asked, with
+// a trailing slash; one contract; orders; its own account), and the options routes (contracts per underlying: the
+// recorded BTC_USDT call with a BTC_USDT put and an ETH_USDT call made from it; orders kept as the futures' are;
+// positions).
 
 #include <cstdint>
 #include <memory>
