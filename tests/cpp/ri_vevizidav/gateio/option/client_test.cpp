@@ -215,6 +215,18 @@ TEST_F(GateIoOptionClient, PositionsBalanceAndRefusals) {
     EXPECT_EQ(gate.requests().size(), sent);
 }
 
+// Gate.io's refusals of an options request are read with the options labels.
+TEST_F(GateIoOptionClient, RefusalsReadTheOptionsLabels) {
+    Client c = client();
+    gate.fail_next(std::string(orders_path), {400, R"({"label":"BALANCE_NOT_ENOUGH","message":"not enough"})"});
+    auto placed = run([&] { return c.place_order(order(OrderType::limit(), OrderSide::Buy, 0.0003, 100)); });
+    ASSERT_FALSE(placed);
+    const ExchangeError* error = exchange_error(placed.error());
+    ASSERT_NE(error, nullptr) << placed.error().message();
+    EXPECT_EQ(error->kind(), ExchangeErrorKind::InsufficientFunds);
+    EXPECT_EQ(error->message, "BALANCE_NOT_ENOUGH");
+}
+
 // The options market reads its own labels; the futures markets keep theirs.
 TEST(GateIoOptionLabels, EachMarketReadsItsOwnLabels) {
     using ri_vevizidav::gateio::error_from_response;
