@@ -74,15 +74,20 @@ RestResult create_okx_rest_client(zq_core::domain::ExchangeCredentials credentia
                                   zq_core::client::rest::MarketClientSettings settings);
 ListenerResult<UnifiedPositionListener> create_okx_position_listener(ListenerArgs args);
 
-// MEXC (mexc.cpp): the spot market's REST client.
+// MEXC (mexc.cpp): the spot, linear and inverse futures markets' REST clients.
 RestResult create_mexc_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                    zq_core::client::rest::MarketClientSettings settings);
+
+// Bitmart (bitmart.cpp): the spot market's REST client.
+RestResult create_bitmart_rest_client(zq_core::domain::ExchangeCredentials credentials,
+                                      zq_core::domain::SharedCache cache,
+                                      zq_core::client::rest::MarketClientSettings settings);
 
 // Gmex (gmex.cpp): the spot REST client.
 RestResult create_gmex_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                    zq_core::client::rest::MarketClientSettings settings);
 
-// Gate.io (gateio.cpp): the USDT-settled futures REST client.
+// Gate.io (gateio.cpp): the USDT- and BTC-settled futures, options, spot and spot-margin REST clients.
 RestResult create_gateio_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                      zq_core::domain::SharedCache cache,
                                      zq_core::client::rest::MarketClientSettings settings);

@@ -1,8 +1,9 @@
 #pragma once
 
 // Gate.io's error body {"label": <text>, "message": <text>} (also read from an array of the two texts) and the one
-// error hook of every Gate.io market client, over the label table of the client's market (a setting per market;
-// `futures_labels` for the USDT- and BTC-settled futures):
+// error hook of every Gate.io market client (`MarketErrorHook`), over the label table of the client's market (a
+// setting per market, `market_labels` of the handler's Exchange value: `futures_labels` for the USDT- and
+// BTC-settled futures, `spot_labels` for spot, spot margin and options):
 //
 // - a body that reads as `Err`, under any status the hook sees (the REST layer classifies 401, 429, 503 and 504
 //   itself), is an error of its label's kind, whose message is the label (no code); a label the table does not
@@ -19,6 +20,7 @@
 #include "platform/json/json.h"
 #include "zq_core/client/rest/exchange_error_handler.h"
 #include "zq_core/client/rest/rest_response.h"
+#include "zq_core/domain/exchange.h"
 #include "zq_core/domain/exchange_error.h"
 
 namespace ri_vevizidav::gateio {
@@ -45,6 +47,14 @@ struct LabelTable {
 // "INSUFFICIENT_AVAILABLE" InsufficientFunds, order labels (ORDER_NOT_FOUND and ORDER_FINISHED among them)
 // InvalidOrder.
 extern const LabelTable futures_labels;
+// The spot labels, which Gate.io's spot, spot-margin and options answers share: parameter labels
+// UnviableParameter, credential labels Authentication, "INSUFFICIENT_AVAILABLE" and "BALANCE_NOT_ENOUGH"
+// InsufficientFunds, order and amount labels (ORDER_NOT_FOUND, ORDER_CLOSED and ORDER_CANCELLED among them)
+// InvalidOrder; the futures' ORDER_FINISHED and SIZE_TOO_LARGE are Unknown here.
+extern const LabelTable spot_labels;
+
+// The label table of a market: the spot labels for spot, spot margin and options, the futures labels otherwise.
+const LabelTable& market_labels(zq_core::domain::Exchange exchange);
 
 // The kind of `label` in `table`; Unknown when it holds none.
 zq_core::domain::ExchangeErrorKind label_kind(const LabelTable& table, std::string_view label);
@@ -53,16 +63,14 @@ zq_core::domain::ExchangeErrorKind label_kind(const LabelTable& table, std::stri
 std::optional<zq_core::domain::ExchangeError> error_from_response(const LabelTable& table, std::uint16_t status,
                                                                   std::string_view content);
 
-template <const LabelTable& Table>
-struct ErrorHook {
-    static std::optional<zq_core::domain::ExchangeError> handle(const zq_core::client::rest::ErrorHandlerBase&,
+// The one hook of every Gate.io market client, over the label table of the handler's market.
+struct MarketErrorHook {
+    static std::optional<zq_core::domain::ExchangeError> handle(const zq_core::client::rest::ErrorHandlerBase& handler,
                                                                 const zq_core::client::rest::RestResponse& response) {
-        return error_from_response(Table, response.status, response.content);
+        return error_from_response(market_labels(handler.exchange()), response.status, response.content);
     }
 };
-
-using FuturesErrorHook = ErrorHook<futures_labels>;
-static_assert(zq_core::client::rest::ErrorBodyHook<FuturesErrorHook>);
+static_assert(zq_core::client::rest::ErrorBodyHook<MarketErrorHook>);
 
 }  // namespace ri_vevizidav::gateio
 

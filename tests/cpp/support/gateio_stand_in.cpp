@@ -118,13 +118,31 @@ struct GateIoStandIn::State {
         bool reduce_only = false;
     };
 
+    // A spot order as the spot routes keep it (the spot and spot-margin markets share them).
+    struct SpotOrder {
+        std::string id;
+        std::string pair;
+        std::string side;
+        std::string type;
+        std::string amount;
+        std::string price;
+        std::string tif;
+        std::string text;
+        std::string account;
+    };
+
     mutable std::mutex mutex;
     std::string api_key;
     std::string api_secret;
     json::Value::Array contracts;
+    json::Value::Array btc_contracts;
+    json::Value::Array option_contracts;
     std::vector<std::string> refused;
     std::map<std::string, std::deque<GateIoFailure>> failures;
     std::vector<Order> orders;
+    json::Value::Array pairs;
+    std::vector<SpotOrder> spot_orders;
+    std::vector<Order> option_orders;
     std::uint64_t next_id = 58000;
     std::size_t bad_signatures = 0;
 
@@ -146,8 +164,10 @@ struct GateIoStandIn::State {
     }
 
     const json::Value* contract(std::string_view name) const {
-        for (const auto& c : contracts) {
-            if (text_of(c, "name") == name) return &c;
+        for (const auto* list : {&contracts, &btc_contracts, &option_contracts}) {
+            for (const auto& c : *list) {
+                if (text_of(c, "name") == name) return &c;
+            }
         }
         return nullptr;
     }
@@ -155,9 +175,10 @@ struct GateIoStandIn::State {
         return contract(name) == nullptr || std::find(refused.begin(), refused.end(), name) != refused.end();
     }
 
-    // An order in the shape of the recorded placement answer.
-    static json::Value order_record(const Order& o, std::string_view status) {
-        json::Value record = fixture_value("gateio/futures/orders.create.response.json");
+    // An order in the shape of the recorded placement answer (the futures' or, for an option, the options').
+    static json::Value order_record(const Order& o, std::string_view status,
+                                    std::string_view recorded = "gateio/futures/orders.create.response.json") {
+        json::Value record = fixture_value(recorded);
         if (auto* object = record.if_object()) {
             (*object)["id"] = json::Value(o.id);
             (*object)["contract"] = json::Value(o.contract);
@@ -260,6 +281,226 @@ struct GateIoStandIn::State {
         return json_response(200, json::to_string(json::Value(std::move(gone))));
     }
 
+    // ---- spot routes (main API host) ----
+
+    bool is_refused_pair(const std::string& pair) const {
+        bool listed = false;
+        for (const auto& p : pairs) listed = listed || text_of(p, "id") == pair;
+        return !listed || std::find(refused.begin(), refused.end(), pair) != refused.end();
+    }
+
+    // A spot order in the shape of the recorded placement answer.
+    static json::Value spot_record(const SpotOrder& o, std::string_view status) {
+        json::Value record = fixture_value("gateio/spot/orders.create.full.response.json");
+        if (auto* object = record.if_object()) {
+            (*object)["id"] = json::Value(o.id);
+            (*object)["text"] = json::Value(o.text);
+            (*object)["currency_pair"] = json::Value(o.pair);
+            (*object)["side"] = json::Value(o.side);
+            (*object)["type"] = json::Value(o.type);
+            (*object)["amount"] = json::Value(o.amount);
+            (*object)["price"] = json::Value(o.price.empty() ? std::string("0") : o.price);
+            (*object)["time_in_force"] = json::Value(o.tif);
+            (*object)["account"] = json::Value(o.account);
+            (*object)["status"] = json::Value(status);
+            (*object)["left"] = json::Value(o.amount);
+            (*object)["filled_total"] = json::Value("0");
+            (*object)["avg_deal_price"] = json::Value();
+        }
+        return record;
+    }
+
+    SpotOrder spot_from_body(const json::Value& body) {
+        SpotOrder o;
+        o.id = std::to_string(next_id++);
+        o.pair = text_of(body, "currency_pair");
+        o.side = text_of(body, "side");
+        o.type = text_of(body, "type");
+        o.amount = text_of(body, "amount");
+        o.price = text_of(body, "price");
+        o.tif = text_of(body, "time_in_force");
+        o.text = text_of(body, "text");
+        o.account = text_of(body, "account");
+        return o;
+    }
+
+    SpotOrder* find_spot(const std::string& id) {
+        for (auto& o : spot_orders) {
+            if (o.id == id) return &o;
+        }
+        return nullptr;
+    }
+
+    ScriptedResponse place_spot(const json::Value& body) {
+        if (is_refused_pair(text_of(body, "currency_pair"))) {
+            return label_answer(400, "BALANCE_NOT_ENOUGH", "balance not enough");
+        }
+        SpotOrder o = spot_from_body(body);
+        spot_orders.push_back(o);
+        return json_response(201, json::to_string(spot_record(o, "open")));
+    }
+
+    // Gate.io's batch answer: a placed entry is the order with "succeeded" true, a refused one carries "succeeded"
+    // false with its label and message.
+    ScriptedResponse place_spot_batch(const json::Value& body) {
+        json::Value::Array answer;
+        if (const auto* items = body.if_array()) {
+            for (const auto& item : *items) {
+                if (is_refused_pair(text_of(item, "currency_pair"))) {
+                    json::Value::Object entry{{"text", json::Value(text_of(item, "text"))},
+                                              {"succeeded", json::Value(false)},
+                                              {"label", json::Value("BALANCE_NOT_ENOUGH")},
+                                              {"message", json::Value("balance not enough")}};
+                    answer.emplace_back(std::move(entry));
+                    continue;
+                }
+                SpotOrder o = spot_from_body(item);
+                spot_orders.push_back(o);
+                json::Value entry = spot_record(o, "open");
+                (*entry.if_object())["succeeded"] = json::Value(true);
+                (*entry.if_object())["label"] = json::Value("");
+                (*entry.if_object())["message"] = json::Value("");
+                answer.push_back(std::move(entry));
+            }
+        }
+        return json_response(200, json::to_string(json::Value(std::move(answer))));
+    }
+
+    ScriptedResponse cancel_spot_batch(const json::Value& body) {
+        json::Value::Array answer;
+        if (const auto* items = body.if_array()) {
+            for (const auto& item : *items) {
+                const std::string id = text_of(item, "id");
+                SpotOrder* o = find_spot(id);
+                const bool found = o != nullptr && o->pair == text_of(item, "currency_pair");
+                if (found) std::erase_if(spot_orders, [&](const SpotOrder& x) { return x.id == id; });
+                json::Value::Object entry{{"currency_pair", json::Value(text_of(item, "currency_pair"))},
+                                          {"id", json::Value(id)},
+                                          {"succeeded", json::Value(found)},
+                                          {"account", json::Value(text_of(item, "account"))}};
+                if (found) {
+                    entry.emplace("label", json::Value());
+                    entry.emplace("message", json::Value());
+                } else {
+                    entry.emplace("label", json::Value("ORDER_NOT_FOUND"));
+                    entry.emplace("message", json::Value("Order not found"));
+                }
+                answer.emplace_back(std::move(entry));
+            }
+        }
+        return json_response(200, json::to_string(json::Value(std::move(answer))));
+    }
+
+    ScriptedResponse one_spot_order(const std::string& method, const std::string& id_text,
+                                    const std::map<std::string, std::string>& query, const json::Value& body) {
+        SpotOrder* o = find_spot(percent_decoded(id_text));
+        if (o == nullptr || !query.count("currency_pair") || query.at("currency_pair") != o->pair) {
+            return label_answer(404, "ORDER_NOT_FOUND", "Order not found");
+        }
+        if (method == "PATCH") {
+            if (const std::string price = text_of(body, "price"); !price.empty()) o->price = price;
+            return json_response(200, json::to_string(spot_record(*o, "open")));
+        }
+        const SpotOrder gone = *o;
+        std::erase_if(spot_orders, [&](const SpotOrder& x) { return x.id == gone.id; });
+        return json_response(200, json::to_string(spot_record(gone, "cancelled")));
+    }
+
+    ScriptedResponse spot_orders_route(const std::string& method, const std::map<std::string, std::string>& query,
+                                       const json::Value& body) {
+        if (method == "POST") return place_spot(body);
+        const std::string pair = query.count("currency_pair") ? query.at("currency_pair") : "";
+        const std::string side = query.count("side") ? query.at("side") : "";
+        json::Value::Array list;
+        if (method == "DELETE") {
+            std::erase_if(spot_orders, [&](const SpotOrder& o) {
+                const bool matches = o.pair == pair && (side.empty() || side == o.side);
+                if (matches) list.push_back(spot_record(o, "cancelled"));
+                return matches;
+            });
+        } else {
+            for (const auto& o : spot_orders) {
+                if (o.pair == pair) list.push_back(spot_record(o, "open"));
+            }
+        }
+        return json_response(200, json::to_string(json::Value(std::move(list))));
+    }
+
+    std::optional<ScriptedResponse> spot_answer(const RecordedRequest& request, const std::string& path,
+                                                const std::map<std::string, std::string>& query,
+                                                const json::Value& body) {
+        constexpr std::string_view spot = "/api/v4/spot";
+        if (path.rfind(spot, 0) != 0) return std::nullopt;
+        if (path == std::string(spot) + "/currency_pairs/") {
+            return json_response(200, json::to_string(json::Value(pairs)));
+        }
+        if (path == std::string(spot) + "/orders") return spot_orders_route(request.method, query, body);
+        if (path.rfind(std::string(spot) + "/orders/", 0) == 0) {
+            return one_spot_order(request.method, path.substr(spot.size() + 8), query, body);
+        }
+        if (path == std::string(spot) + "/batch_orders") return place_spot_batch(body);
+        if (path == std::string(spot) + "/cancel_batch_orders") return cancel_spot_batch(body);
+        if (path == std::string(spot) + "/order_book") {
+            const auto text = read_fixture("gateio/spot/order-book.response.json");
+            return json_response(200, text ? *text : std::string());
+        }
+        return std::nullopt;
+    }
+
+    // Whether an option order is one a list or a cancel-all selects ("contract", else "underlying", and "side").
+    static bool selects(const Order& o, const std::map<std::string, std::string>& query) {
+        if (query.count("contract") && query.at("contract") != o.contract) return false;
+        if (query.count("underlying") && o.contract.rfind(query.at("underlying") + "-", 0) != 0) return false;
+        if (query.count("side") && (query.at("side") == "ask") != (o.size < 0)) return false;
+        return true;
+    }
+
+    // The options routes, or none for another path.
+    std::optional<ScriptedResponse> options_answer(const std::string& method, const std::string& path,
+                                                   const std::map<std::string, std::string>& query,
+                                                   const json::Value& body) {
+        constexpr std::string_view orders_path = "/api/v4/options/orders";
+        constexpr std::string_view option_answer = "gateio/options/orders.create.response.json";
+        if (path == "/api/v4/options/contracts") {
+            json::Value::Array listed;
+            for (const auto& c : option_contracts) {
+                if (!query.count("underlying") || text_of(c, "underlying") == query.at("underlying"))
+                    listed.push_back(c);
+            }
+            return json_response(200, json::to_string(json::Value(std::move(listed))));
+        }
+        if (path == "/api/v4/options/positions") {
+            const auto text = read_fixture("gateio/options/positions.response.json");
+            return json_response(200, text ? *text : std::string());
+        }
+        if (path == orders_path && method == "POST") {
+            if (is_refused(text_of(body, "contract"))) return label_answer(400, "INVALID_CONTRACT", "no such contract");
+            Order o = from_body(body);
+            option_orders.push_back(o);
+            return json_response(201, json::to_string(order_record(o, "open", option_answer)));
+        }
+        if (path == orders_path) {
+            json::Value::Array listed;
+            std::erase_if(option_orders, [&](const Order& o) {
+                if (!selects(o, query)) return false;
+                listed.push_back(order_record(o, method == "DELETE" ? "finished" : "open", option_answer));
+                return method == "DELETE";
+            });
+            return json_response(200, json::to_string(json::Value(std::move(listed))));
+        }
+        if (path.rfind(std::string(orders_path) + "/", 0) == 0) {
+            const std::string id = percent_decoded(path.substr(orders_path.size() + 1));
+            for (auto o = option_orders.begin(); o != option_orders.end(); ++o) {
+                if (std::to_string(o->id) != id) continue;
+                const Order gone = *o;
+                option_orders.erase(o);
+                return json_response(200, json::to_string(order_record(gone, "finished", option_answer)));
+            }
+            return label_answer(404, "ORDER_NOT_FOUND", "Order not found");
+        }
+        return std::nullopt;
+    }
+
     ScriptedResponse answer(const RecordedRequest& request) {
         std::lock_guard lock(mutex);
         const auto mark = request.target.find('?');
@@ -273,9 +514,11 @@ struct GateIoStandIn::State {
             if (f.stall) response.delay_before_head = std::chrono::seconds(60);
             return response;
         }
-        constexpr std::string_view futures = "/api/v4/futures/usdt";
+        const bool btc = path.rfind("/api/v4/futures/btc/", 0) == 0;
+        const std::string futures = btc ? "/api/v4/futures/btc" : "/api/v4/futures/usdt";
         const bool is_public =
-            path.rfind("/api/v4/futures/usdt/contracts", 0) == 0 && header_of(request, "SIGN").empty();
+            (path.rfind("/api/v4/futures/usdt/contracts", 0) == 0 || path == "/api/v4/spot/currency_pairs/") &&
+            header_of(request, "SIGN").empty();
         if (!is_public) {
             if (auto refusal = authentication_refusal(request, path, query)) return std::move(*refusal);
         }
@@ -284,8 +527,15 @@ struct GateIoStandIn::State {
         }
         const auto params = query_of(request.target);
         const json::Value body = parse_value(request.body);
-        if (path == std::string(futures) + "/contracts") {
-            return json_response(200, json::to_string(json::Value(contracts)));
+        if (auto spot = spot_answer(request, path, params, body)) return std::move(*spot);
+        if (auto routed = options_answer(request.method, path, params, body)) return std::move(*routed);
+        if (path == futures + (btc ? "/contracts/" : "/contracts")) {
+            return json_response(200, json::to_string(json::Value(btc ? btc_contracts : contracts)));
+        }
+        if (btc && path == futures + "/accounts") {
+            json::Value account = fixture_value("gateio/futures/accounts.response.json");
+            if (auto* object = account.if_object()) (*object)["currency"] = json::Value("BTC");
+            return json_response(200, json::to_string(account));
         }
         if (path.rfind(std::string(futures) + "/contracts/", 0) == 0) {
             const json::Value* found = contract(percent_decoded(path.substr(futures.size() + 11)));
@@ -331,6 +581,41 @@ GateIoStandIn::GateIoStandIn(const TestCa& ca, std::string api_key, std::string 
             (*object)["order_price_round"] = json::Value("0.05");
         }
         state_->contracts.push_back(std::move(eth));
+    }
+    const json::Value listed = fixture_value("gateio/spot/currency-pairs.response.json");
+    if (const auto* list = listed.if_array(); list != nullptr && !list->empty()) {
+        state_->pairs = *list;
+        json::Value btc = list->front();
+        if (auto* object = btc.if_object()) {
+            (*object)["id"] = json::Value("BTC_USDT");
+            (*object)["base"] = json::Value("BTC");
+            (*object)["min_base_amount"] = json::Value("0.0001");
+            (*object)["min_quote_amount"] = json::Value("3");
+            (*object)["amount_precision"] = json::Value(std::int64_t{4});
+            (*object)["precision"] = json::Value(std::int64_t{2});
+        }
+        state_->pairs.push_back(std::move(btc));
+    }
+    const json::Value btc = fixture_value("gateio/futures/contracts.btc.response.json");
+    if (const auto* list = btc.if_array()) state_->btc_contracts = *list;
+    // The recorded BTC_USDT call, a BTC_USDT put (the recorded position's contract) and an ETH_USDT call made from it.
+    const json::Value options = fixture_value("gateio/options/contracts.response.json");
+    if (const auto* list = options.if_array(); list != nullptr && !list->empty()) {
+        state_->option_contracts = *list;
+        const auto derived = [&](std::string_view name, std::string_view underlying, std::string_view strike, bool call,
+                                 std::int64_t expiry) {
+            json::Value made = list->front();
+            if (auto* object = made.if_object()) {
+                (*object)["name"] = json::Value(name);
+                (*object)["underlying"] = json::Value(underlying);
+                (*object)["strike_price"] = json::Value(strike);
+                (*object)["is_call"] = json::Value(call);
+                (*object)["expiration_time"] = json::Value(expiry);
+            }
+            state_->option_contracts.push_back(std::move(made));
+        };
+        derived("BTC_USDT-20211216-5000-P", "BTC_USDT", "5000", false, 1639641600);
+        derived("ETH_USDT-20211216-3000-C", "ETH_USDT", "3000", true, 1639641600);
     }
     std::weak_ptr<State> weak = state_;
     server_->set_responder([weak](const RecordedRequest& request) {

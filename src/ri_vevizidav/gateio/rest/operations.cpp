@@ -9,6 +9,7 @@
 #include "platform/text/debug_containers.h"
 #include "platform/text/display.h"
 #include "ri_vevizidav/gateio/error_handler.h"
+#include "ri_vevizidav/gateio/rest/batch_outcome.h"
 #include "ri_vevizidav/gateio/rest/order_body.h"
 #include "zq_core/utils/time.h"
 #include "zq_core/utils/uri_query_builder.h"
@@ -31,12 +32,6 @@ Result<std::string> order_path(const FuturesMarket& market, const std::string& i
     return futures_path(market, "/orders/" + *segment);
 }
 
-Task<RestResponse> send(const Connection& connection, HttpMethod method, Result<std::string> address,
-                        std::optional<Value> body, std::string_view name, std::string description) {
-    if (!address) co_return std::unexpected(std::move(address.error()));
-    co_return co_await connection.request(method, std::move(*address), std::move(body), name, std::move(description));
-}
-
 models::PlacedUnifiedOrder trigger_order(const models::TriggerOrderResult& answer, const OrderRequest& request,
                                          zq_core::domain::Exchange exchange) {
     models::PlacedUnifiedOrder order;
@@ -54,25 +49,13 @@ models::PlacedUnifiedOrder trigger_order(const models::TriggerOrderResult& answe
 }
 
 // One entry of a batch answer: the placed order, or the error of its label (also when it does not read or convert).
-std::expected<UnifiedOrder<models::CreateOrderResult>, ExchangeError> batch_outcome(platform::json::ValueRef entry,
-                                                                                    const MarketView& view) {
-    const auto unreadable = [](const platform::json::Error& error) {
-        return ExchangeError::make(ExchangeErrorKind::ParsingError,
-                                   "Unable to parse palce batch order: " + platform::text::debug(error), std::nullopt);
+std::expected<UnifiedOrder<models::CreateOrderResult>, ExchangeError> batch_entry(platform::json::ValueRef entry,
+                                                                                  const MarketView& view) {
+    const auto convert = [&view](const models::CreateOrderResult& record) {
+        return models::to_unified_order(record, view.market.exchange, view.symbols);
     };
-    auto verdict = platform::json::from_value<models::BatchEntryVerdict>(entry);
-    if (!verdict) return std::unexpected(unreadable(verdict.error()));
-    if (!verdict->succeeded) {
-        return std::unexpected(
-            ExchangeError::make(label_kind(futures_labels, verdict->label), verdict->label, std::nullopt));
-    }
-    auto record = platform::json::from_value<models::CreateOrderResult>(entry);
-    if (!record) return std::unexpected(unreadable(record.error()));
-    auto order = models::to_unified_order(*record, view.market.exchange, view.symbols);
-    if (!order)
-        return std::unexpected(
-            ExchangeError::make(ExchangeErrorKind::ParsingError, order.error().message(), std::nullopt));
-    return std::move(*order);
+    return gateio::batch_outcome<models::CreateOrderResult>(entry, market_labels(view.market.exchange),
+                                                            "palce batch order", convert);
 }
 
 }  // namespace
@@ -143,7 +126,7 @@ Task<BatchOutcomes<models::CreateOrderResult>> place_batch_order(MarketView view
     auto listed = read_answer<std::vector<Value>>(*reply, "palce batch order");
     if (!listed) co_return std::unexpected(std::move(listed.error()));
     const auto document = platform::json::parse(reply->content);  // reads: it read as a list
-    for (const auto entry : document->root()) outcomes.push_back(batch_outcome(entry, view));
+    for (const auto entry : document->root()) outcomes.push_back(batch_entry(entry, view));
     co_return outcomes;
 }
 
@@ -153,7 +136,7 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> replace_order(MarketView view,
         co_return std::unexpected(
             GeneralError(platform::text::debug(view.market.exchange) + " does not support replace_order"));
     }
-    auto body = amend_body(view.contracts, request);
+    auto body = amend_body(view.market, view.contracts, request);
     if (!body) co_return std::unexpected(std::move(body.error()));
     auto path = order_path(view.market, request.order_id.to_string());
     if (!path) co_return std::unexpected(std::move(path.error()));
@@ -172,7 +155,8 @@ Task<UnifiedOrder<models::CancelOrderResult>> cancel_order(MarketView view,
                                                            zq_core::domain::CancelOrderRequest request) {
     auto path = order_path(view.market, request.order_id.to_string());
     if (!path) co_return std::unexpected(std::move(path.error()));
-    const QueryParams params{{"settle", std::string(view.market.settle)}};
+    QueryParams params;
+    if (view.market.settle_on_cancel) params.emplace("settle", std::string(view.market.settle));
     std::optional<Value> no_body;
     auto address = view.connection.url(*path, &params);
     std::string description = "Cancel order";
@@ -209,6 +193,7 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
     MarketView view, std::optional<CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params) {
     if (!symbol) co_return std::unexpected(GeneralError("Symbol is required!"));
     QueryParams params{{"contract", contract_name(*symbol)}, {"status", "open"}};
+    if (view.market.settle_on_open_orders) params.emplace("settle", std::string(view.market.settle));
     if (extra_params) {
         for (const std::string_view key : {"limit", "page", "offset", "last_id"}) {
             if (const auto found = extra_params->find(std::string(key)); found != extra_params->end()) {
@@ -258,11 +243,18 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(MarketVie
 
 Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(MarketView view) {
     std::optional<Value> no_body;
-    auto address = view.connection.cross_margin_url("/api/v4/margin/cross/accounts");
+    const bool own_account = view.market.balance == BalanceSource::SettleAccount;
+    auto address = own_account ? view.connection.url(futures_path(view.market, "/accounts"))
+                               : view.connection.cross_margin_url("/api/v4/margin/cross/accounts");
     std::string description = "Get wallet balance";
     auto reply = co_await send(view.connection, HttpMethod::Get, std::move(address), std::move(no_body),
                                "get_account_balance", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
+    if (own_account) {
+        auto account = read_answer<models::BalanceResultResponse>(*reply);
+        if (!account) co_return std::unexpected(std::move(account.error()));
+        co_return models::to_unified_balance(*account, view.market.exchange);
+    }
     auto account = read_answer<models::MarginAccountBalanceResultResponse>(*reply);
     if (!account) co_return std::unexpected(std::move(account.error()));
     co_return models::to_unified_balance(*account);

@@ -11,6 +11,7 @@
 
 #include "support/binance_stand_in.h"
 #include "support/binance_ws_stand_in.h"
+#include "support/bitmart_stand_in.h"
 #include "support/bybit_stand_in.h"
 #include "support/bybit_ws_stand_in.h"
 #include "support/mexc_stand_in.h"
@@ -35,6 +36,7 @@ struct Shared {
     support::OkxStandIn okx{ca, "okx-key", "okx-secret", "okx-passphrase"};
     support::OkxPrivateStandIn okx_stream{ca, "okx-key", "okx-secret", "okx-passphrase"};
     support::MexcStandIn mexc{ca, "mexc-key", "mexc-secret"};
+    support::BitmartStandIn bitmart{ca, "bitmart-key", "bitmart-secret"};
     support::GmexStandIn gmex{ca, "gmex-key"};
     support::ParadigmStandIn paradigm{ca, "paradigm-key", "cGFyYWRpZ20tc2VjcmV0"};  // "paradigm-secret"
     support::ParadigmPrivateStandIn paradigm_stream{ca, "paradigm-key"};
@@ -60,6 +62,8 @@ struct Shared {
             {"https://aws.okx.com", okx.origin()},
             {"wss://wsaws.okx.com:8443", okx_stream.origin()},
             {"https://api.mexc.com", mexc.origin()},
+            {"https://contract.mexc.com", mexc.origin()},
+            {"https://api-cloud.bitmart.com", bitmart.origin()},
             {"https://api.gmex.io", gmex.origin()},
             {"https://api.fs.prod.paradigm.trade", paradigm.origin()},
             {"wss://ws.api.fs.prod.paradigm.trade", paradigm_stream.origin()},
