@@ -10,6 +10,8 @@
 
 #include "ri_vevizidav/binance/rest/market.h"
 #include "ri_vevizidav/bitmart/endpoints.h"
+#include "ri_vevizidav/bitmart/models/contract_rules.h"
+#include "zq_core/client/rest/market_connection.h"
 #include "zq_core/domain/exchange.h"
 
 namespace ri_vevizidav::bitmart {
@@ -26,5 +28,30 @@ inline constexpr MarketRow spot_market{ApiType::Spot,
                                        "/spot/v1/symbols/details",
                                        {},
                                        zq_core::client::rest::ReasonCut::WholeDebug};
+
+// The futures markets: one contract list ("/contract/public/details"), each market keeping it under its own cache
+// key ("api-cloud.bitmart.com_linear_contract_symbol_info"); the raw account answer is logged at INFO.
+struct FuturesMarket {
+    MarketRow row;
+    // What bounds an order's quantity in the market's unified rules (models/contract_rules.h).
+    models::futures::QuantityBounds bounds;
+    // How an order-book answer that does not read shows the reader's failure (the row's form covers the rest).
+    zq_core::client::rest::ReasonCut depth_reason_cut;
+};
+
+// Linear: reading errors in their display form throughout.
+inline constexpr FuturesMarket linear_market{
+    {ApiType::LinearContract, zq_core::domain::Exchange::BitmartLinear, "ri_vevizidav::bitmart::linear::rest::client",
+     "/contract/public/details", binance::binance_loud_answers, zq_core::client::rest::ReasonCut::Whole},
+    models::futures::QuantityBounds::ContractSize,
+    zq_core::client::rest::ReasonCut::Whole};
+
+// Inverse: reading errors in their debug form, but the order book's in its display form.
+inline constexpr FuturesMarket inverse_market{
+    {ApiType::InverseContract, zq_core::domain::Exchange::BitmartInverse,
+     "ri_vevizidav::bitmart::inverse::rest::client", "/contract/public/details", binance::binance_loud_answers,
+     zq_core::client::rest::ReasonCut::WholeDebug},
+    models::futures::QuantityBounds::Volume,
+    zq_core::client::rest::ReasonCut::Whole};
 
 }  // namespace ri_vevizidav::bitmart
