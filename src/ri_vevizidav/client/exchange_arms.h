@@ -74,7 +74,7 @@ RestResult create_okx_rest_client(zq_core::domain::ExchangeCredentials credentia
                                   zq_core::client::rest::MarketClientSettings settings);
 ListenerResult<UnifiedPositionListener> create_okx_position_listener(ListenerArgs args);
 
-// MEXC (mexc.cpp): the spot market's REST client.
+// MEXC (mexc.cpp): the spot, linear and inverse futures markets' REST clients.
 RestResult create_mexc_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                    zq_core::client::rest::MarketClientSettings settings);
 

@@ -46,7 +46,9 @@ Arm<RestBuild> rest_arm(Exchange exchange) {
         case Exchange::OkxOption:
         case Exchange::OkxSpot:
         case Exchange::OkxSpotMargin: return okx;
-        case Exchange::MexcSpot: return mexc;
+        case Exchange::MexcSpot:
+        case Exchange::MexcLinear:
+        case Exchange::MexcInverse: return mexc;
         case Exchange::BitmartSpot: return bitmart;
         case Exchange::GmexSpot: return gmex;
         case Exchange::ParadigmFutureSpreadDashboard: return paradigm;
