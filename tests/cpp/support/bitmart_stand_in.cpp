@@ -22,27 +22,11 @@ const char* const bitmart_btc_usd_contract =
     R"("open_interest_value":"6712350"})";
 
 bool BitmartStandIn::serve_recorded_futures_bodies() {
-    if (!serve_recorded_usdm_bodies()) return false;
+    if (!serve_venue_usdm_bodies()) return false;
     auto contracts = read_fixture("bitmart/futures/01-contract-details.response.json");
-    auto open_orders = read_fixture("binance/usdm/order/open-orders.response.json");
-    auto positions = read_fixture("binance/usdm/position/position-risk-v2.response.json");
-    if (!contracts || !open_orders || !positions) return false;
+    if (!contracts) return false;
     contracts->insert(contracts->rfind(']'), std::string(",") + bitmart_btc_usd_contract);
-    open_orders->insert(
-        open_orders->rfind(']'),
-        R"(,{"avgPrice":"0","clientOrderId":"stop9","cumQuote":"0","executedQty":"0","orderId":9,"origQty":"0.002",)"
-        R"("origType":"STOP_MARKET","price":"0","reduceOnly":true,"side":"SELL","positionSide":"BOTH",)"
-        R"("status":"NEW","stopPrice":"29000","closePosition":false,"symbol":"BTCUSDT","time":1579276756075,)"
-        R"("timeInForce":"GTC","type":"STOP_MARKET","updateTime":1579276756075,"workingType":"MARK_PRICE",)"
-        R"("priceProtect":false})");
-    positions->insert(
-        positions->rfind(']'),
-        R"(,{"entryPrice":"0","marginType":"cross","isAutoAddMargin":"false","isolatedMargin":"0","leverage":"20",)"
-        R"("liquidationPrice":"0","markPrice":"0.5","maxNotionalValue":"25000","positionAmt":"0","notional":"0",)"
-        R"("isolatedWallet":"0","symbol":"XRPUSDT","unRealizedProfit":"0","positionSide":"BOTH","updateTime":0})");
     set_body("GET /contract/public/details", std::move(*contracts));
-    set_body("GET /fapi/v1/openOrders", std::move(*open_orders));
-    set_body("GET /fapi/v2/positionRisk", std::move(*positions));
     set_public("GET /contract/public/details");
     set_public("GET /fapi/v1/depth");
     return true;

@@ -25,9 +25,9 @@ public:
     bool serve_recorded_spot_bodies();
     // The futures routes: the contract details (public) from Bitmart's documented answer
     // (tests/fixtures/bitmart/futures), its list extended by bitmart_btc_usd_contract; the depth (public), placement,
-    // cancel, cancel-all, open orders, positions and the account from the Binance USD-M bodies (the same records),
-    // the open orders gaining a STOP_MARKET row and the positions a zero-amount row of XRPUSDT, which the contract
-    // list lacks. False when a fixture cannot be read.
+    // cancel, cancel-all, open orders, positions and the account from the Binance USD-M bodies as the venues of
+    // that form answer them (serve_venue_usdm_bodies: a STOP_MARKET open order, a zero-amount position of XRPUSDT,
+    // which the contract list lacks). False when a fixture cannot be read.
     bool serve_recorded_futures_bodies();
 };
 
