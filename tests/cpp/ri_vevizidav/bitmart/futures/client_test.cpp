@@ -36,7 +36,7 @@ TEST_F(BitmartFuturesClientTest, PlacementRequestToQueryTable) {
     auto inverse = build<Inverse>();
     ASSERT_TRUE(linear && inverse);
     OrderRequest with_id = order(OrderType::limit(), OrderSide::Buy, 2, 100);
-    with_id.client_order_id = ClientOrderId("c1");
+    with_id.client_order_id = ClientOrderId("c1&x=y");  // caller text adds no parameter
     OrderRequest post_only = order(OrderType::limit(), OrderSide::Sell, 0.001, 30000);
     post_only.post_only = true;
     OrderRequest unlisted = order(OrderType::market(), OrderSide::Buy, 0.123456789, 0);
@@ -56,7 +56,7 @@ TEST_F(BitmartFuturesClientTest, PlacementRequestToQueryTable) {
     };
     const std::vector<Case> cases = {
         {false, with_id,
-         plus({{"newClientOrderId", "c1"},
+         plus({{"newClientOrderId", "c1&x=y"},
                {"price", "100"},
                {"quantity", "2"},
                {"side", "Buy"},
@@ -64,7 +64,7 @@ TEST_F(BitmartFuturesClientTest, PlacementRequestToQueryTable) {
                {"type", "Limit"}},
               base)},
         {true, with_id,
-         plus({{"newClientOrderId", "c1"},
+         plus({{"newClientOrderId", "c1&x=y"},
                {"price", "100"},
                {"quantity", "2"},
                {"side", "Buy"},
