@@ -87,7 +87,7 @@ RestResult create_bitmart_rest_client(zq_core::domain::ExchangeCredentials crede
 RestResult create_gmex_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                    zq_core::client::rest::MarketClientSettings settings);
 
-// Gate.io (gateio.cpp): the USDT-settled futures, spot and spot-margin REST clients.
+// Gate.io (gateio.cpp): the USDT- and BTC-settled futures, options, spot and spot-margin REST clients.
 RestResult create_gateio_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                      zq_core::domain::SharedCache cache,
                                      zq_core::client::rest::MarketClientSettings settings);

@@ -55,6 +55,8 @@ Arm<RestBuild> rest_arm(Exchange exchange) {
         case Exchange::GmexSpot: return gmex;
         case Exchange::ParadigmFutureSpreadDashboard: return paradigm;
         case Exchange::GateIoLinear:
+        case Exchange::GateIoInverse:
+        case Exchange::GateIoOption:
         case Exchange::GateIoSpot:
         case Exchange::GateIoSpotMargin: return gateio;
         case Exchange::KucoinSpot:
