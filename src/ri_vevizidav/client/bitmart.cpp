@@ -1,6 +1,8 @@
-// The Bitmart arm (exchange_arms.h): the spot market client behind the unified interface. The only unit of the
-// factories that includes Bitmart's headers.
+// The Bitmart arm (exchange_arms.h): the spot, linear and inverse futures market clients behind the unified
+// interface. The only unit of the factories that includes Bitmart's headers.
 
+#include "ri_vevizidav/bitmart/inverse/rest/client.h"
+#include "ri_vevizidav/bitmart/linear/rest/client.h"
 #include "ri_vevizidav/bitmart/spot/rest/client.h"
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/market_arm.h"
@@ -13,6 +15,8 @@ RestArm market_client(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
     switch (exchange) {
         case Exchange::BitmartSpot: return &create_with_key<bitmart::spot::rest::Client>;
+        case Exchange::BitmartLinear: return &create_with_key<bitmart::linear::rest::Client>;
+        case Exchange::BitmartInverse: return &create_with_key<bitmart::inverse::rest::Client>;
         default: return nullptr;
     }
 }

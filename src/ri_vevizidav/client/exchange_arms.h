@@ -78,7 +78,7 @@ ListenerResult<UnifiedPositionListener> create_okx_position_listener(ListenerArg
 RestResult create_mexc_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                    zq_core::client::rest::MarketClientSettings settings);
 
-// Bitmart (bitmart.cpp): the spot market's REST client.
+// Bitmart (bitmart.cpp): the spot, linear and inverse futures markets' REST clients.
 RestResult create_bitmart_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                       zq_core::domain::SharedCache cache,
                                       zq_core::client::rest::MarketClientSettings settings);

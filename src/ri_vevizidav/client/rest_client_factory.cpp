@@ -49,7 +49,9 @@ Arm<RestBuild> rest_arm(Exchange exchange) {
         case Exchange::MexcSpot:
         case Exchange::MexcLinear:
         case Exchange::MexcInverse: return mexc;
-        case Exchange::BitmartSpot: return bitmart;
+        case Exchange::BitmartSpot:
+        case Exchange::BitmartLinear:
+        case Exchange::BitmartInverse: return bitmart;
         case Exchange::GmexSpot: return gmex;
         case Exchange::ParadigmFutureSpreadDashboard: return paradigm;
         case Exchange::GateIoLinear:

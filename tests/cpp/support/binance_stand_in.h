@@ -36,6 +36,10 @@ public:
     // placement answered with one order and one refused entry, single-entry amend and cancel batches. False when
     // a fixture cannot be read.
     bool serve_recorded_usdm_bodies();
+    // The USD-M bodies as the venues of the USD-M request form (MEXC's and Bitmart's futures) answer them: the open
+    // orders gain a STOP_MARKET row (BTCUSDT, trigger 29000, reduce-only) and the positions a zero-amount row of
+    // XRPUSDT, which no venue's contract list holds. False when a fixture cannot be read.
+    bool serve_venue_usdm_bodies();
     // The recorded COIN-M bodies (tests/fixtures/binance/coinm) on every route of the COIN-M client, its public
     // routes unsigned, a batch placement answered with one order and one refused entry, single-entry amend and
     // cancel batches. False when a fixture cannot be read.

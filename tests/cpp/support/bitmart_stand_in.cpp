@@ -13,6 +13,25 @@ const char* const bitmart_eth_usdt_symbol =
     R"("base_min_size":"0.001","price_min_precision":"2","price_max_precision":"6","min_buy_amount":"5",)"
     R"("min_sell_amount":"5","expiration":"NA"})";
 
+const char* const bitmart_btc_usd_contract =
+    R"({"symbol":"BTCUSD","product_type":1,"open_timestamp":1594080000000,"expire_timestamp":0,)"
+    R"("settle_timestamp":0,"base_asset":"BTC","quote_asset":"USD","last_price":"67123.5","volume_24h":"1000",)"
+    R"("turnover_24h":"67123500","index_price":"67120.5","index_name":"BTCUSD","contract_size":"1",)"
+    R"("min_leverage":"1","max_leverage":"100","price_precision":"0.5","vol_precision":"1","max_volume":"10000",)"
+    R"("min_volume":"1","funding_rate":"0.0001","expected_funding_rate":"0.0001","open_interest":"100",)"
+    R"("open_interest_value":"6712350"})";
+
+bool BitmartStandIn::serve_recorded_futures_bodies() {
+    if (!serve_venue_usdm_bodies()) return false;
+    auto contracts = read_fixture("bitmart/futures/01-contract-details.response.json");
+    if (!contracts) return false;
+    contracts->insert(contracts->rfind(']'), std::string(",") + bitmart_btc_usd_contract);
+    set_body("GET /contract/public/details", std::move(*contracts));
+    set_public("GET /contract/public/details");
+    set_public("GET /fapi/v1/depth");
+    return true;
+}
+
 bool BitmartStandIn::serve_recorded_spot_bodies() {
     const std::vector<std::pair<std::string, std::string>> routes = {
         {"GET /spot/v1/symbols/details", "bitmart/spot/07-trading-pair-details"},

@@ -30,27 +30,11 @@ const char* const mexc_btc_usd_contract =
     R"("depthStepList":["0.1","1"],"limitMaxVol":100000,"threshold":"1,000","baseCoinIconUrl":"https://x/btc.png"})";
 
 bool MexcStandIn::serve_recorded_futures_bodies() {
-    if (!serve_recorded_usdm_bodies()) return false;
+    if (!serve_venue_usdm_bodies()) return false;
     auto contracts = read_fixture("mexc/futures/market/contract-detail.response.json");
-    auto open_orders = read_fixture("binance/usdm/order/open-orders.response.json");
-    auto positions = read_fixture("binance/usdm/position/position-risk-v2.response.json");
-    if (!contracts || !open_orders || !positions) return false;
+    if (!contracts) return false;
     contracts->insert(contracts->rfind(']'), std::string(",") + mexc_btc_usd_contract);
-    open_orders->insert(
-        open_orders->rfind(']'),
-        R"(,{"avgPrice":"0","clientOrderId":"stop9","cumQuote":"0","executedQty":"0","orderId":9,"origQty":"0.002",)"
-        R"("origType":"STOP_MARKET","price":"0","reduceOnly":true,"side":"SELL","positionSide":"BOTH",)"
-        R"("status":"NEW","stopPrice":"29000","closePosition":false,"symbol":"BTCUSDT","time":1579276756075,)"
-        R"("timeInForce":"GTC","type":"STOP_MARKET","updateTime":1579276756075,"workingType":"MARK_PRICE",)"
-        R"("priceProtect":false})");
-    positions->insert(
-        positions->rfind(']'),
-        R"(,{"entryPrice":"0","marginType":"cross","isAutoAddMargin":"false","isolatedMargin":"0","leverage":"20",)"
-        R"("liquidationPrice":"0","markPrice":"0.5","maxNotionalValue":"25000","positionAmt":"0","notional":"0",)"
-        R"("isolatedWallet":"0","symbol":"XRPUSDT","unRealizedProfit":"0","positionSide":"BOTH","updateTime":0})");
     set_body("GET /api/v1/contract/detail", std::move(*contracts));
-    set_body("GET /fapi/v1/openOrders", std::move(*open_orders));
-    set_body("GET /fapi/v2/positionRisk", std::move(*positions));
     set_public("GET /api/v1/contract/detail");
     return true;
 }

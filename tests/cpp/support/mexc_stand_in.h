@@ -26,9 +26,9 @@ public:
     bool serve_recorded_spot_bodies();
     // The futures routes: the contract list (public) from MEXC's documented answer (tests/fixtures/mexc/futures),
     // the documented BTC_USDT contract beside a BTC_USD one written from the record's field table; placement,
-    // cancel, cancel-all, open orders, positions, account and depth from the Binance USD-M bodies (the records
-    // both venues share), the open orders gaining a STOP_MARKET row and the positions a zero-amount row of a
-    // symbol the contract list lacks. False when a fixture cannot be read.
+    // cancel, cancel-all, open orders, positions, account and depth from the Binance USD-M bodies as the venues of
+    // that form answer them (serve_venue_usdm_bodies: a STOP_MARKET open order, a zero-amount position of a symbol
+    // the contract list lacks). False when a fixture cannot be read.
     bool serve_recorded_futures_bodies();
 };
 

@@ -2,7 +2,7 @@
 
 // The request steps every Binance client shares beside its connection (connection.h): number texts, batch
 // parameters, naming an order to amend, the stop types of a placement, the USD-M order entry with a venue's order
-// texts as data (`FuturesOrderPolicy`: Binance's, MEXC's), the checks of a cancel batch and the per-entry reading of
+// texts as data (`FuturesOrderPolicy`: Binance's, MEXC's, Bitmart's), the checks of a cancel batch and the per-entry reading of
 // a batch answer.
 
 #include <cstdint>
@@ -53,6 +53,9 @@ struct StopTypeTexts {
 };
 inline constexpr StopTypeTexts futures_stop_types{"STOP_MARKET", "TAKE_PROFIT_MARKET", "STOP", "TAKE_PROFIT"};
 inline constexpr StopTypeTexts spot_stop_types{"STOP_LOSS", "TAKE_PROFIT", "STOP_LOSS_LIMIT", "TAKE_PROFIT_LIMIT"};
+// The core's names of the kinds ("StopMarket" whichever way a stop triggers): the venues that take the core's texts
+// (MEXC's and Bitmart's futures).
+inline constexpr StopTypeTexts core_stop_types{"StopMarket", "StopMarket", "StopLimit", "StopLimit"};
 
 // The text of a StopMarket or StopLimit order among `texts`.
 std::string_view stop_type(const zq_core::domain::OrderType& type, zq_core::domain::OrderSide side,
@@ -60,7 +63,7 @@ std::string_view stop_type(const zq_core::domain::OrderType& type, zq_core::doma
 
 // How a venue of Binance's futures request form writes an order: the texts of its side, time in force and market
 // and limit types are those the order vocabulary gives `exchange` (zq_core/domain/order_vocabulary.h: "SELL",
-// "MARKET", "GTX" on Binance; "Sell", "Market", "PostOnly" on MEXC), its stop types are `stop_types`.
+// "MARKET", "GTX" on Binance; "Sell", "Market", "PostOnly" on MEXC and Bitmart), its stop types are `stop_types`.
 struct FuturesOrderPolicy {
     zq_core::domain::Exchange exchange;
     StopTypeTexts stop_types;

@@ -1,7 +1,7 @@
 #pragma once
 
-// The spot symbol details ("/spot/v1/symbols/details", Bitmart's own answer): the envelope `Response` (code,
-// message, trace, data; none of them examined), its payload `SymbolInfoResultData` (the symbols) and the trading
+// The spot symbol details ("/spot/v1/symbols/details", Bitmart's own answer): the envelope `Response`
+// (models/response.h), its payload `SymbolInfoResultData` (the symbols) and the trading
 // rules of one symbol, `SymbolInfoResult`. Read from Bitmart's keys ("trade_status", "base_currency" and
 // "quote_currency" as well as the records' own names); written under the records' own names, the six amounts as
 // decimal text, for the shared cache, whose text reads back to equal records.
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/json/json.h"
+#include "ri_vevizidav/bitmart/models/response.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::bitmart::models::spot {
@@ -37,15 +38,7 @@ struct SymbolInfoResultData {
     friend bool operator==(const SymbolInfoResultData&, const SymbolInfoResultData&) = default;
 };
 
-template <class Data>
-struct Response {
-    std::int32_t code = 0;
-    std::string message;
-    std::string trace;
-    Data data;
-
-    friend bool operator==(const Response&, const Response&) = default;
-};
+using models::Response;
 
 using SymbolInfoResponse = Response<SymbolInfoResultData>;
 
@@ -71,12 +64,4 @@ template <>
 struct platform::json::Describe<ri_vevizidav::bitmart::models::spot::SymbolInfoResultData> {
     using T = ri_vevizidav::bitmart::models::spot::SymbolInfoResultData;
     static constexpr auto description = json::record<T>("SymbolInfoResultData", json::field(&T::symbols, "symbols"));
-};
-
-template <class Data>
-struct platform::json::Describe<ri_vevizidav::bitmart::models::spot::Response<Data>> {
-    using T = ri_vevizidav::bitmart::models::spot::Response<Data>;
-    static constexpr auto description =
-        json::record<T>("Response", json::field(&T::code, "code"), json::field(&T::message, "message"),
-                        json::field(&T::trace, "trace"), json::field(&T::data, "data"));
 };

@@ -32,10 +32,6 @@ inline constexpr MarketRow spot_market{ApiType::Spot,
                                        "/api/v3/exchangeInfo",
                                        {}};
 
-// The futures markets' order texts: the core's names of the kinds ("StopMarket" whichever way a stop triggers),
-// no time in force on a stop-limit order.
-inline constexpr binance::StopTypeTexts core_stop_types{"StopMarket", "StopMarket", "StopLimit", "StopLimit"};
-
 struct FuturesMarket {
     MarketRow row;
     // How an order is written (binance/rest/request_steps.h): the texts of the market's Exchange value.
@@ -52,7 +48,7 @@ struct FuturesMarket {
 inline constexpr FuturesMarket linear_market{
     {ApiType::LinearContract, zq_core::domain::Exchange::MexcLinear, "ri_vevizidav::mexc::linear::rest::client",
      "/api/v1/contract/detail", binance::binance_loud_answers},
-    {zq_core::domain::Exchange::MexcLinear, core_stop_types, false},
+    {zq_core::domain::Exchange::MexcLinear, binance::core_stop_types, false},
     models::futures::QuantityBounds::ContractSize,
     binance::NumberForm::Display,
     zq_core::client::rest::ReasonCut::Whole};
@@ -60,7 +56,7 @@ inline constexpr FuturesMarket linear_market{
 inline constexpr FuturesMarket inverse_market{
     {ApiType::InverseContract, zq_core::domain::Exchange::MexcInverse, "ri_vevizidav::mexc::inverse::rest::client",
      "/api/v1/contract/detail", binance::binance_loud_answers},
-    {zq_core::domain::Exchange::MexcInverse, core_stop_types, false},
+    {zq_core::domain::Exchange::MexcInverse, binance::core_stop_types, false},
     models::futures::QuantityBounds::Volume,
     binance::NumberForm::Debug,
     zq_core::client::rest::ReasonCut::WholeDebug};

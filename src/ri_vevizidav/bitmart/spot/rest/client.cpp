@@ -23,7 +23,7 @@ Task<zq_core::domain::UnifiedOrderBookSnapshot> SpotMarket::get_order_book_snaps
     const Connection& connection, zq_core::domain::Exchange, const models::spot::SymbolInfoMap&,
     std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params) {
     return bitmart::get_order_book_snapshot(connection, table.row, "/api/v3/depth", std::move(symbol),
-                                            std::move(extra_params));
+                                            std::move(extra_params), table.row.reason_cut);
 }
 
 }  // namespace ri_vevizidav::bitmart::spot::rest

@@ -14,4 +14,5 @@ using ClientSettings = mexc::ClientSettings;
 
 }  // namespace ri_vevizidav::mexc::inverse::rest
 
-extern template class ri_vevizidav::mexc::futures::Client<ri_vevizidav::mexc::inverse_market>;
+extern template class ri_vevizidav::binance::futures::VenueFuturesClient<ri_vevizidav::mexc::FuturesVenue,
+                                                                         ri_vevizidav::mexc::inverse_market>;

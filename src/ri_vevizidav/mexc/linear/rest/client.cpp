@@ -2,6 +2,7 @@
 
 #include "ri_vevizidav/mexc/linear/rest/client.h"
 
-#include "ri_vevizidav/mexc/rest/futures_client_definitions.h"
+#include "ri_vevizidav/binance/rest/venue_futures_client_definitions.h"
 
-template class ri_vevizidav::mexc::futures::Client<ri_vevizidav::mexc::linear_market>;
+template class ri_vevizidav::binance::futures::VenueFuturesClient<ri_vevizidav::mexc::FuturesVenue,
+                                                                  ri_vevizidav::mexc::linear_market>;

@@ -1,0 +1,8 @@
+// The linear futures market's instance of the Bitmart futures client.
+
+#include "ri_vevizidav/bitmart/linear/rest/client.h"
+
+#include "ri_vevizidav/binance/rest/venue_futures_client_definitions.h"
+
+template class ri_vevizidav::binance::futures::VenueFuturesClient<ri_vevizidav::bitmart::FuturesVenue,
+                                                                  ri_vevizidav::bitmart::linear_market>;
