@@ -82,10 +82,13 @@ RestResult create_mexc_rest_client(zq_core::domain::ExchangeCredentials credenti
 RestResult create_gmex_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                    zq_core::client::rest::MarketClientSettings settings);
 
-// Gate.io (gateio.cpp): the USDT-settled futures REST client.
+// Gate.io (gateio.cpp): the USDT-settled futures REST client; the private client of the futures and option markets,
+// and the USDT-settled market's wallet listener.
 RestResult create_gateio_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                      zq_core::domain::SharedCache cache,
                                      zq_core::client::rest::MarketClientSettings settings);
+ListenerResult<UnifiedPositionListener> create_gateio_position_listener(ListenerArgs args);
+ListenerResult<UnifiedWalletListener> create_gateio_wallet_listener(ListenerArgs args);
 
 // KuCoin (kucoin.cpp): the spot and spot-margin REST clients.
 RestResult create_kucoin_rest_client(zq_core::domain::ExchangeCredentials credentials,

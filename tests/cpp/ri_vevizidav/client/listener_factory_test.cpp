@@ -403,8 +403,7 @@ TEST_F(ListenerFactoryTest, DemoAndMarketsWithoutAListenerAreRefusedWithoutConne
         {Exchange::KucoinSpot, "Spot market does not support position listener",
          "KucoinSpot has no wallet listener yet"},
         {Exchange::MexcLinear, "This exchange is has no support yet", "This exchange is has no support yet"},
-        {Exchange::GateIoLinear, "GateIoLinear has no position listener yet",
-         "GateIoLinear has no wallet listener yet"},
+        {Exchange::KucoinLinear, "KucoinLinear has no position listener yet", "This exchange is has no support yet"},
     };
     for (const auto& c : cases) {
         auto p = run(create_position_listener(credentials(c.exchange), std::nullopt, retry, {}, std::nullopt, cache));
