@@ -13,8 +13,7 @@ namespace {
 
 namespace gateio_private = gateio::ws::private_;
 
-using GateIoPositionListener =
-    PositionListenerAdapter<gateio_private::Client, &gateio_private::start_position_stream>;
+using GateIoPositionListener = PositionListenerAdapter<gateio_private::Client, &gateio_private::start_position_stream>;
 using GateIoWalletListener = WalletListenerAdapter<gateio_private::Client, &gateio_private::start_wallet_stream>;
 
 const gateio_private::PrivateMarket* market_of(zq_core::domain::Exchange exchange) {
@@ -36,9 +35,9 @@ ListenerResult<Interface> create_listener(ListenerArgs args) {
     auto key = args.credentials.api_key();
     auto secret = args.credentials.api_secret();
     const auto environment = args.credentials.environment();
-    auto client = co_await gateio_private::Client::create(*market, std::move(settings), std::move(key),
-                                                          std::move(secret), std::move(args.client_id), environment,
-                                                          std::move(args.cache));
+    auto client =
+        co_await gateio_private::Client::create(*market, std::move(settings), std::move(key), std::move(secret),
+                                                std::move(args.client_id), environment, std::move(args.cache));
     if (!client) co_return std::unexpected(std::move(client.error()));
     co_return std::make_unique<Listener>(std::move(*client));
 }

@@ -89,9 +89,8 @@ struct GateIoPrivateStandIn::State {
         const auto seconds = static_cast<long long>(time->if_number()->as_f64());
         if (std::llabs(static_cast<long long>(std::time(nullptr)) - seconds) > 60) return false;
         return text_of(*auth, "KEY") == api_key && text_of(*auth, "method") == "api_key" &&
-               text_of(*auth, "SIGN") ==
-                   gateio_channel_signature(api_secret, text_of(request, "channel"), "subscribe",
-                                            std::to_string(seconds));
+               text_of(*auth, "SIGN") == gateio_channel_signature(api_secret, text_of(request, "channel"), "subscribe",
+                                                                  std::to_string(seconds));
     }
 
     asio::awaitable<void> serve(WsServerSession& session) {

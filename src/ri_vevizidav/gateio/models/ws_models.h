@@ -121,11 +121,10 @@ struct platform::json::Describe<ri_vevizidav::gateio::ws_models::FuturesPosition
 template <>
 struct platform::json::Describe<ri_vevizidav::gateio::ws_models::FuturesResponse> {
     using T = ri_vevizidav::gateio::ws_models::FuturesResponse;
-    static constexpr auto description =
-        json::record<T>("Response", json::field(&T::time, "time"),
-                        json::field(&T::time_ms, "time_ms", "timeMs").alias("time_ms"),
-                        json::field(&T::channel, "channel"), json::field(&T::event, "event"),
-                        json::field(&T::data, "data").alias("result"));
+    static constexpr auto description = json::record<T>(
+        "Response", json::field(&T::time, "time"), json::field(&T::time_ms, "time_ms", "timeMs").alias("time_ms"),
+        json::field(&T::channel, "channel"), json::field(&T::event, "event"),
+        json::field(&T::data, "data").alias("result"));
 };
 
 template <>
@@ -141,8 +140,8 @@ template <>
 struct platform::json::Describe<ri_vevizidav::gateio::ws_models::OptionResponse> {
     using T = ri_vevizidav::gateio::ws_models::OptionResponse;
     static constexpr auto description = json::record<T>(
-        "Response", json::field(&T::time, "time"), json::field(&T::channel, "channel"),
-        json::field(&T::event, "event"), json::field(&T::error, "error"), json::field(&T::data, "data").alias("result"));
+        "Response", json::field(&T::time, "time"), json::field(&T::channel, "channel"), json::field(&T::event, "event"),
+        json::field(&T::error, "error"), json::field(&T::data, "data").alias("result"));
 };
 
 // The envelope's own debug form: Response { time: .., channel: .., .. }.

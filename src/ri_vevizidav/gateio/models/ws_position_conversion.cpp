@@ -92,9 +92,9 @@ std::expected<UnifiedPosition, GeneralError> to_unified_position(const FuturesPo
                                                                  const PositionRules& rules,
                                                                  zq_core::domain::Exchange exchange,
                                                                  const ContractMultipliers& multipliers) {
-    const Facts facts{position.contract, position.size,   position.entry_price,
-                      position.realised_pnl, position.time_ms, &position.mode,
-                      position.leverage,  position.liq_price, position.margin};
+    const Facts facts{position.contract,     position.size,      position.entry_price,
+                      position.realised_pnl, position.time_ms,   &position.mode,
+                      position.leverage,     position.liq_price, position.margin};
     return convert(facts, rules, exchange, multipliers);
 }
 
@@ -102,8 +102,14 @@ std::expected<UnifiedPosition, GeneralError> to_unified_position(const OptionPos
                                                                  const PositionRules& rules,
                                                                  zq_core::domain::Exchange exchange,
                                                                  const ContractMultipliers& multipliers) {
-    const Facts facts{position.contract, position.size, position.entry_price, position.realised_pnl,
-                      position.time_ms,  nullptr,       1.0,                  0.0,
+    const Facts facts{position.contract,
+                      position.size,
+                      position.entry_price,
+                      position.realised_pnl,
+                      position.time_ms,
+                      nullptr,
+                      1.0,
+                      0.0,
                       0.0};
     return convert(facts, rules, exchange, multipliers);
 }

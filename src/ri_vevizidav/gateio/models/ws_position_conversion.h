@@ -46,11 +46,11 @@ struct PositionRules {
 };
 
 inline constexpr PositionRules linear_position_rules{zq_core::domain::Exchange::GateIoLinear, true, ModeTable::Linear,
-                                                    true};
+                                                     true};
 inline constexpr PositionRules inverse_position_rules{zq_core::domain::Exchange::GateIoInverse, false,
-                                                     ModeTable::Inverse, true};
+                                                      ModeTable::Inverse, true};
 inline constexpr PositionRules option_position_rules{zq_core::domain::Exchange::GateIoOption, true, ModeTable::None,
-                                                    false};
+                                                     false};
 
 // `exchange` names the market in the lookup failure only.
 std::expected<zq_core::domain::UnifiedPosition, zq_core::domain::GeneralError> to_unified_position(

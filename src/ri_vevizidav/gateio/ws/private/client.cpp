@@ -4,10 +4,12 @@
 
 namespace ri_vevizidav::gateio::ws::private_ {
 
-boost::asio::awaitable<std::expected<Client, WsError>> Client::create(
-    const PrivateMarket& market, StreamSettings settings, std::string api_key, std::string api_secret,
-    std::optional<std::string> client_id, zq_core::domain::Environment environment,
-    zq_core::domain::SharedCache cache) {
+boost::asio::awaitable<std::expected<Client, WsError>> Client::create(const PrivateMarket& market,
+                                                                      StreamSettings settings, std::string api_key,
+                                                                      std::string api_secret,
+                                                                      std::optional<std::string> client_id,
+                                                                      zq_core::domain::Environment environment,
+                                                                      zq_core::domain::SharedCache cache) {
     auto endpoint = stream_address(market, environment);
     if (!endpoint) co_return std::unexpected(WsError(std::move(endpoint.error())));
     std::string id =

@@ -39,10 +39,12 @@ public:
     // Client id: `client_id`, or the market's default ("gateio-linear_contract-websocket-private"). Fails with
     // `Unknown` for Demo or a failed REST construction or table load, `WebsocketClient` when the first connection
     // fails.
-    static boost::asio::awaitable<std::expected<Client, WsError>> create(
-        const PrivateMarket& market, StreamSettings settings, std::string api_key, std::string api_secret,
-        std::optional<std::string> client_id, zq_core::domain::Environment environment,
-        zq_core::domain::SharedCache cache);
+    static boost::asio::awaitable<std::expected<Client, WsError>> create(const PrivateMarket& market,
+                                                                         StreamSettings settings, std::string api_key,
+                                                                         std::string api_secret,
+                                                                         std::optional<std::string> client_id,
+                                                                         zq_core::domain::Environment environment,
+                                                                         zq_core::domain::SharedCache cache);
 
     // Contract name to multiplier (empty for a market whose positions count contracts).
     const std::shared_ptr<const ws_models::ContractMultipliers>& contract_multipliers() const { return multipliers_; }

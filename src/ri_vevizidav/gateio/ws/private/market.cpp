@@ -18,8 +18,7 @@ class RestOf final : public MarketRest {
 public:
     explicit RestOf(RestClient client) : client_(std::move(client)) {}
 
-    boost::asio::awaitable<std::expected<std::vector<UnifiedBalance>, GeneralError>> account_balance()
-        const override {
+    boost::asio::awaitable<std::expected<std::vector<UnifiedBalance>, GeneralError>> account_balance() const override {
         return client_.get_account_balance(std::nullopt, std::nullopt);
     }
 
@@ -40,7 +39,8 @@ boost::asio::awaitable<std::expected<zq_core::client::rest::UnifiedSymbolTable, 
         // Asked afresh: the contracts as the exchange lists them now, a later one of a name replacing an earlier one.
         auto contracts = co_await client->fetch_symbol_info();
         if (!contracts) co_return std::unexpected(std::move(contracts.error()));
-        for (const auto& contract : *contracts) loaded->multipliers.insert_or_assign(contract.name, contract.*multiplier);
+        for (const auto& contract : *contracts)
+            loaded->multipliers.insert_or_assign(contract.name, contract.*multiplier);
     }
     auto unified = client->find_symbol_info(std::nullopt);
     if (!unified) co_return std::unexpected(std::move(unified.error()));

@@ -44,10 +44,9 @@ struct LoadedMarket {
 
 // Builds the market's REST client (its own default id and settings) and loads the contract tables through it,
 // filling `loaded`; yields the REST client's whole unified symbol information.
-using MarketLoader =
-    boost::asio::awaitable<std::expected<zq_core::client::rest::UnifiedSymbolTable, GeneralError>> (*)(
-        std::string api_key, std::string api_secret, zq_core::domain::Environment environment,
-        zq_core::domain::SharedCache cache, std::shared_ptr<LoadedMarket> loaded);
+using MarketLoader = boost::asio::awaitable<std::expected<zq_core::client::rest::UnifiedSymbolTable, GeneralError>> (*)(
+    std::string api_key, std::string api_secret, zq_core::domain::Environment environment,
+    zq_core::domain::SharedCache cache, std::shared_ptr<LoadedMarket> loaded);
 
 struct PrivateMarket {
     zq_core::domain::Exchange exchange;

@@ -34,8 +34,8 @@ using MillisClock = std::function<std::uint64_t()>;
 
 class MessageBuilderGateIo final : public zq_core::client::ws::WsMessageBuilder {
 public:
-    MessageBuilderGateIo(const PrivateMarket& market, std::string api_key, std::string_view api_secret,
-                         std::string url, MillisClock clock = {});
+    MessageBuilderGateIo(const PrivateMarket& market, std::string api_key, std::string_view api_secret, std::string url,
+                         MillisClock clock = {});
 
     platform::async::Awaitable<std::expected<std::string, std::string>> build_url() const override;
     platform::net::ws::Message build_auth_message() const override;

@@ -64,8 +64,8 @@ boost::asio::awaitable<std::expected<platform::async::QueueReceiver<PositionPush
     const Client& client) {
     const auto& market = client.market();
     // The pair is a placeholder: no message reads it.
-    SubscriptionMessage entry{"positions", zq_core::domain::CurrencyPair("it doesn't", "matter"),
-                              {{"contract", "!all"}}};
+    SubscriptionMessage entry{
+        "positions", zq_core::domain::CurrencyPair("it doesn't", "matter"), {{"contract", "!all"}}};
     auto read = [&market, id = client.client_id()](const platform::net::ws::Message& message) {
         return read_push(market, id, message);
     };

@@ -92,9 +92,9 @@ platform::async::Awaitable<void> run_wallet(WalletPoll poll,
 
 UnifiedStream<UnifiedPosition> start_position_stream(const Client& client) {
     const auto& market = client.market();
-    auto conversion = [id = client.client_id(), &market, exchange = client.exchange(),
-                       multipliers = client.contract_multipliers()](
-                          const PositionPush& push) -> UnifiedConversion<UnifiedPosition> {
+    auto conversion =
+        [id = client.client_id(), &market, exchange = client.exchange(),
+         multipliers = client.contract_multipliers()](const PositionPush& push) -> UnifiedConversion<UnifiedPosition> {
         co_return convert(push, id, market, exchange, *multipliers);
     };
     return zq_core::client::ws::unify<PositionPush, UnifiedPosition>(
@@ -109,8 +109,13 @@ UnifiedStream<UnifiedBalance> start_wallet_stream(const Client& client) {
 }
 
 UnifiedStream<UnifiedBalance> start_wallet_stream(const Client& client, std::chrono::milliseconds period) {
+    return poll_balances(client.client_id(), client.market().wallet_listener_target, client.rest_client(), period);
+}
+
+UnifiedStream<UnifiedBalance> poll_balances(std::string client_id, std::string_view log_target,
+                                            std::shared_ptr<const MarketRest> rest, std::chrono::milliseconds period) {
     auto [sender, receiver] = platform::async::bounded_queue<std::vector<UnifiedBalance>>(channel_capacity);
-    WalletPoll poll{client.client_id(), client.market().wallet_listener_target, client.rest_client(),
+    WalletPoll poll{std::move(client_id), log_target, std::move(rest),
                     std::max<Clock::duration>(period, std::chrono::milliseconds(1))};
     auto name = "wallet stream " + poll.client_id;
     auto executor = co_await boost::asio::this_coro::executor;

@@ -22,6 +22,9 @@
 
 #include <chrono>
 #include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
@@ -34,8 +37,8 @@
 namespace ri_vevizidav::gateio::ws::private_ {
 
 template <class T>
-using UnifiedStream =
-    boost::asio::awaitable<std::expected<platform::async::QueueReceiver<std::vector<T>>, zq_core::domain::GeneralError>>;
+using UnifiedStream = boost::asio::awaitable<
+    std::expected<platform::async::QueueReceiver<std::vector<T>>, zq_core::domain::GeneralError>>;
 
 inline constexpr std::chrono::milliseconds wallet_period{1000};
 
@@ -43,5 +46,9 @@ UnifiedStream<zq_core::domain::UnifiedPosition> start_position_stream(const Clie
 UnifiedStream<zq_core::domain::UnifiedBalance> start_wallet_stream(const Client& client);
 UnifiedStream<zq_core::domain::UnifiedBalance> start_wallet_stream(const Client& client,
                                                                    std::chrono::milliseconds period);
+// The wallet listener's work over any REST side; its lines carry `client_id` and go to `log_target`.
+UnifiedStream<zq_core::domain::UnifiedBalance> poll_balances(std::string client_id, std::string_view log_target,
+                                                             std::shared_ptr<const MarketRest> rest,
+                                                             std::chrono::milliseconds period);
 
 }  // namespace ri_vevizidav::gateio::ws::private_

@@ -69,8 +69,8 @@ TEST(GateIoStreamRecords, ReadTheDocumentedPushesAndRejectWhatBreaksThem) {
     };
     const std::vector<Case> cases = {
         {"data in place of result", wm::PushForm::Futures, envelope(R"(,"timeMs":1,"data":[)" + one + "]"), 1, ""},
-        {"both data and result", wm::PushForm::Futures,
-         envelope(R"(,"timeMs":1,"data":null,"result":[)" + one + "]"), std::nullopt, "duplicate field"},
+        {"both data and result", wm::PushForm::Futures, envelope(R"(,"timeMs":1,"data":null,"result":[)" + one + "]"),
+         std::nullopt, "duplicate field"},
         {"timeMs and time_ms", wm::PushForm::Futures, envelope(R"(,"timeMs":1,"time_ms":1)"), std::nullopt,
          "duplicate field"},
         {"no millisecond time", wm::PushForm::Futures, envelope(""), std::nullopt, "missing field `timeMs`"},
@@ -111,7 +111,8 @@ TEST(GateIoStreamRecords, ReadTheDocumentedPushesAndRejectWhatBreaksThem) {
         const auto read = wm::read_position_push(c.form, c.text);
         if (!c.positions) {
             ASSERT_FALSE(read) << c.name;
-            EXPECT_NE(read.error().display().find(c.error), std::string::npos) << c.name << ": " << read.error().display();
+            EXPECT_NE(read.error().display().find(c.error), std::string::npos)
+                << c.name << ": " << read.error().display();
             continue;
         }
         ASSERT_TRUE(read) << c.name << ": " << read.error().display();
@@ -200,8 +201,8 @@ TEST(GateIoStreamPositions, ConvertByTheirMarketsRules) {
         EXPECT_DOUBLE_EQ(unified->value, c.result->value) << c.name;
         EXPECT_EQ(unified->position_side, c.result->side) << c.name;
         EXPECT_EQ(unified->exchange, c.rules->exchange) << c.name;
-        EXPECT_EQ(unified->cumulative_realized_pnl, std::holds_alternative<wm::OptionPosition>(c.position) ? -13.028
-                                                                                                           : -1.5)
+        EXPECT_EQ(unified->cumulative_realized_pnl,
+                  std::holds_alternative<wm::OptionPosition>(c.position) ? -13.028 : -1.5)
             << c.name;
         EXPECT_EQ(unified->unrealized_pnl, 0.0) << c.name;
         ASSERT_TRUE(unified->updated_time) << c.name;

@@ -62,9 +62,9 @@ TEST(GateIoMessageBuilder, SignsSubscriptionsWithGateIosRecipeOverTheTimeTheyCar
         EXPECT_EQ(sign, support::gateio_channel_signature(secret, c.channel, "subscribe", time));
         const auto message = builder(*c.market, secret, c.millis).build_subscribe_message(c.entry);
         EXPECT_EQ(message.kind, platform::net::ws::MessageKind::text);
-        EXPECT_EQ(message.payload, R"({"auth":{"KEY":"the-key","SIGN":")" + sign + R"(","method":"api_key"},"channel":")" +
-                                       c.channel + R"(","event":"subscribe","payload":)" + c.payload +
-                                       R"(,"time":)" + time + "}");
+        EXPECT_EQ(message.payload, R"({"auth":{"KEY":"the-key","SIGN":")" + sign +
+                                       R"(","method":"api_key"},"channel":")" + c.channel +
+                                       R"(","event":"subscribe","payload":)" + c.payload + R"(,"time":)" + time + "}");
     }
 }
 
@@ -100,9 +100,8 @@ TEST(GateIoMessageBuilder, WritesChannelsPayloadsAndTimesByTheMarketsRules) {
     EXPECT_EQ(b.build_ping_message(), Message::text(R"({"channel":"futures.ping","time":1700000000987})"));
     EXPECT_EQ(b.build_auth_message(), b.build_ping_message());
     // An empty secret signs too.
-    const auto empty = json::from_str<json::Value>(builder(gate::linear_private, "", millis)
-                                                       .build_subscribe_message(all_positions)
-                                                       .payload);
+    const auto empty = json::from_str<json::Value>(
+        builder(gate::linear_private, "", millis).build_subscribe_message(all_positions).payload);
     ASSERT_TRUE(empty);
     const auto sign = *empty->find("auth")->find("SIGN")->if_string();
     EXPECT_EQ(sign.size(), 128u);
@@ -115,9 +114,8 @@ TEST(GateIoMessageBuilder, OnlyTheEntrysOwnAnswerConfirmsOrRefusesIt) {
     KN_LOAD_FIXTURE(pong, "gateio/ws/futures/pong.response.json");
     KN_LOAD_FIXTURE(push, "gateio/ws/futures/positions.push.json");
     const auto b = builder(gate::linear_private, "s", 1);
-    const std::string refused =
-        R"({"time":1,"time_ms":1000,"channel":"futures.positions","event":"subscribe",)"
-        R"("error":{"code":4,"message":"Authentication failed"},"result":null})";
+    const std::string refused = R"({"time":1,"time_ms":1000,"channel":"futures.positions","event":"subscribe",)"
+                                R"("error":{"code":4,"message":"Authentication failed"},"result":null})";
     const std::string unsubscribed =
         R"({"time":1,"channel":"futures.positions","event":"unsubscribe","result":{"status":"success"}})";
     struct Case {
@@ -160,9 +158,10 @@ TEST(GateIoMessageBuilder, LogsSubscriptionsWithoutTheirSignatureAndAddressesEac
               1u)
         << capture->dump();
     (void)b.build_ping_message();
-    EXPECT_EQ(capture->count({.level = Level::Info,
-                              .message = R"(Websocket heartbeat message {"channel":"futures.ping","time":1545459681123})"}),
-              1u);
+    EXPECT_EQ(
+        capture->count({.level = Level::Info,
+                        .message = R"(Websocket heartbeat message {"channel":"futures.ping","time":1545459681123})"}),
+        1u);
     const auto sign = *json::from_str<json::Value>(message.payload)->find("auth")->find("SIGN")->if_string();
     EXPECT_EQ(capture->dump().find(sign), std::string::npos);
     EXPECT_EQ(capture->dump().find("planted-secret"), std::string::npos);
@@ -174,7 +173,8 @@ TEST(GateIoMessageBuilder, LogsSubscriptionsWithoutTheirSignatureAndAddressesEac
     const std::vector<Case> cases = {
         {Environment::Mainnet, "wss://fx-ws.gateio.ws/v4/ws/usdt"},
         {Environment::Testnet, "wss://fx-ws-testnet.gateio.ws/v4/ws/usdt"},
-        {Environment::Demo, std::unexpected(std::string("not implemented: Demo environment is not supported on GateIO"))},
+        {Environment::Demo,
+         std::unexpected(std::string("not implemented: Demo environment is not supported on GateIO"))},
     };
     for (const auto& c : cases) {
         auto address = gate::stream_address(gate::linear_private, c.environment);
