@@ -78,12 +78,17 @@ ListenerResult<UnifiedPositionListener> create_okx_position_listener(ListenerArg
 RestResult create_mexc_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                    zq_core::client::rest::MarketClientSettings settings);
 
+// Bitmart (bitmart.cpp): the spot market's REST client.
+RestResult create_bitmart_rest_client(zq_core::domain::ExchangeCredentials credentials,
+                                      zq_core::domain::SharedCache cache,
+                                      zq_core::client::rest::MarketClientSettings settings);
+
 // Gmex (gmex.cpp): the spot REST client.
 RestResult create_gmex_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                    zq_core::client::rest::MarketClientSettings settings);
 
-// Gate.io (gateio.cpp): the USDT-settled futures REST client; the private client of the futures and option markets,
-// and the USDT-settled market's wallet listener.
+// Gate.io (gateio.cpp): the USDT-settled futures, spot and spot-margin REST clients; the private client of the futures
+// and option markets, and the USDT-settled market's wallet listener.
 RestResult create_gateio_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                      zq_core::domain::SharedCache cache,
                                      zq_core::client::rest::MarketClientSettings settings);

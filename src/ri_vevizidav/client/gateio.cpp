@@ -5,6 +5,8 @@
 #include "ri_vevizidav/client/listener_adapter.h"
 #include "ri_vevizidav/client/market_arm.h"
 #include "ri_vevizidav/gateio/linear/rest/client.h"
+#include "ri_vevizidav/gateio/spot/rest/client.h"
+#include "ri_vevizidav/gateio/spotmargin/rest/client.h"
 #include "ri_vevizidav/gateio/ws/private/unified_listener.h"
 
 namespace ri_vevizidav::client {
@@ -46,6 +48,8 @@ RestArm market_client(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
     switch (exchange) {
         case Exchange::GateIoLinear: return &create_with_key<gateio::linear::rest::Client>;
+        case Exchange::GateIoSpot: return &create_with_key<gateio::spot::rest::Client>;
+        case Exchange::GateIoSpotMargin: return &create_with_key<gateio::spotmargin::rest::Client>;
         default: return nullptr;
     }
 }

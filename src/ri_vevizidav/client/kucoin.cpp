@@ -1,8 +1,10 @@
-// The KuCoin arms (exchange_arms.h): the spot and spot-margin clients behind the unified interface. The only unit of
-// the factories that includes KuCoin's headers.
+// The KuCoin arms (exchange_arms.h): the spot, spot-margin, linear and inverse futures clients behind the unified
+// interface. The only unit of the factories that includes KuCoin's headers.
 
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/market_arm.h"
+#include "ri_vevizidav/kucoin/inverse/rest/client.h"
+#include "ri_vevizidav/kucoin/linear/rest/client.h"
 #include "ri_vevizidav/kucoin/spot/rest/client.h"
 #include "ri_vevizidav/kucoin/spotmargin/rest/client.h"
 
@@ -24,6 +26,8 @@ RestArm market_client(zq_core::domain::Exchange exchange) {
     switch (exchange) {
         case Exchange::KucoinSpot: return &create_kucoin<kucoin::spot::rest::Client>;
         case Exchange::KucoinSpotMargin: return &create_kucoin<kucoin::spotmargin::rest::Client>;
+        case Exchange::KucoinLinear: return &create_kucoin<kucoin::linear::rest::Client>;
+        case Exchange::KucoinInverse: return &create_kucoin<kucoin::inverse::rest::Client>;
         default: return nullptr;
     }
 }

@@ -21,6 +21,7 @@ constexpr RestBuild bybit{&create_bybit_rest_client, &FactorySettings::bybit};
 constexpr RestBuild binance{&create_binance_rest_client, &FactorySettings::binance};
 constexpr RestBuild okx{&create_okx_rest_client, &FactorySettings::okx};
 constexpr RestBuild mexc{&create_mexc_rest_client, &FactorySettings::mexc};
+constexpr RestBuild bitmart{&create_bitmart_rest_client, &FactorySettings::bitmart};
 constexpr RestBuild gmex{&create_gmex_rest_client, &FactorySettings::gmex};
 constexpr RestBuild paradigm{&create_paradigm_rest_client, &FactorySettings::paradigm};
 constexpr RestBuild gateio{&create_gateio_rest_client, &FactorySettings::gateio};
@@ -46,11 +47,16 @@ Arm<RestBuild> rest_arm(Exchange exchange) {
         case Exchange::OkxSpot:
         case Exchange::OkxSpotMargin: return okx;
         case Exchange::MexcSpot: return mexc;
+        case Exchange::BitmartSpot: return bitmart;
         case Exchange::GmexSpot: return gmex;
         case Exchange::ParadigmFutureSpreadDashboard: return paradigm;
-        case Exchange::GateIoLinear: return gateio;
+        case Exchange::GateIoLinear:
+        case Exchange::GateIoSpot:
+        case Exchange::GateIoSpotMargin: return gateio;
         case Exchange::KucoinSpot:
-        case Exchange::KucoinSpotMargin: return kucoin;
+        case Exchange::KucoinSpotMargin:
+        case Exchange::KucoinLinear:
+        case Exchange::KucoinInverse: return kucoin;
         case Exchange::ZoomexLinear:
         case Exchange::ZoomexInverse: return zoomex;
         case Exchange::BitmartSpotMargin: return std::unexpected("This exchange is has no support yet");

@@ -33,6 +33,7 @@ struct FactorySettings {
     zq_core::client::rest::MarketClientSettings binance;
     zq_core::client::rest::MarketClientSettings okx;
     zq_core::client::rest::MarketClientSettings mexc;
+    zq_core::client::rest::MarketClientSettings bitmart;
     zq_core::client::rest::MarketClientSettings gmex;
     zq_core::client::rest::MarketClientSettings paradigm;
     zq_core::client::rest::MarketClientSettings gateio;

@@ -35,9 +35,62 @@ constexpr LabelKind futures_label_entries[] = {
     {"SIZE_TOO_SMALL", ExchangeErrorKind::InvalidOrder},
 };
 
+constexpr LabelKind spot_label_entries[] = {
+    {"INVALID_PARAM_VALUE", ExchangeErrorKind::UnviableParameter},
+    {"INVALID_PROTOCOL", ExchangeErrorKind::UnviableParameter},
+    {"INVALID_ARGUMENT", ExchangeErrorKind::UnviableParameter},
+    {"INVALID_REQUEST_BODY", ExchangeErrorKind::UnviableParameter},
+    {"MISSING_REQUIRED_PARAM", ExchangeErrorKind::UnviableParameter},
+    {"BAD_REQUEST", ExchangeErrorKind::UnviableParameter},
+    {"INVALID_CONTENT_TYPE", ExchangeErrorKind::UnviableParameter},
+    {"NOT_ACCEPTABLE", ExchangeErrorKind::UnviableParameter},
+    {"NOT_FOUND", ExchangeErrorKind::UnviableParameter},
+    {"INVALID_CREDENTIALS", ExchangeErrorKind::Authentication},
+    {"INVALID_KEY", ExchangeErrorKind::Authentication},
+    {"IP_FORBIDDEN", ExchangeErrorKind::Authentication},
+    {"READ_ONLY", ExchangeErrorKind::Authentication},
+    {"INVALID_SIGNATURE", ExchangeErrorKind::Authentication},
+    {"MISSING_REQUIRED_HEADER", ExchangeErrorKind::Authentication},
+    {"REQUEST_EXPIRED", ExchangeErrorKind::Authentication},
+    {"ACCOUNT_LOCKED", ExchangeErrorKind::Authentication},
+    {"FORBIDDEN", ExchangeErrorKind::Authentication},
+    {"INSUFFICIENT_AVAILABLE", ExchangeErrorKind::InsufficientFunds},
+    {"BALANCE_NOT_ENOUGH", ExchangeErrorKind::InsufficientFunds},
+    {"INVALID_CURRENCY", ExchangeErrorKind::InvalidOrder},
+    {"ORDER_NOT_FOUND", ExchangeErrorKind::InvalidOrder},
+    {"ORDER_CLOSED", ExchangeErrorKind::InvalidOrder},
+    {"ORDER_CANCELLED", ExchangeErrorKind::InvalidOrder},
+    {"QUANTITY_NOT_ENOUGH", ExchangeErrorKind::InvalidOrder},
+    {"AMOUNT_TOO_LITTLE", ExchangeErrorKind::InvalidOrder},
+    {"AMOUNT_TOO_MUCH", ExchangeErrorKind::InvalidOrder},
+};
+
 }  // namespace
 
 const LabelTable futures_labels{futures_label_entries};
+const LabelTable spot_labels{spot_label_entries};
+
+namespace {
+
+// The markets whose labels are not the futures ones.
+struct MarketLabels {
+    zq_core::domain::Exchange exchange;
+    const LabelTable* table;
+};
+
+const MarketLabels market_label_rows[] = {
+    {zq_core::domain::Exchange::GateIoSpot, &spot_labels},
+    {zq_core::domain::Exchange::GateIoSpotMargin, &spot_labels},
+};
+
+}  // namespace
+
+const LabelTable& market_labels(zq_core::domain::Exchange exchange) {
+    for (const MarketLabels& row : market_label_rows) {
+        if (row.exchange == exchange) return *row.table;
+    }
+    return futures_labels;
+}
 
 ExchangeErrorKind label_kind(const LabelTable& table, std::string_view label) {
     for (const LabelKind& entry : table.entries) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // Gate.io's error body {"label": <text>, "message": <text>} (also read from an array of the two texts) and the one
-// error hook of every Gate.io market client, over the label table of the client's market (a setting per market;
-// `futures_labels` for the USDT- and BTC-settled futures):
+// error hook of every Gate.io market client (`MarketErrorHook`), over the label table of the client's market (a
+// setting per market, `market_labels` of the handler's Exchange value: `futures_labels` for the USDT- and
+// BTC-settled futures, `spot_labels` for spot and spot margin):
 //
 // - a body that reads as `Err`, under any status the hook sees (the REST layer classifies 401, 429, 503 and 504
 //   itself), is an error of its label's kind, whose message is the label (no code); a label the table does not
@@ -19,6 +20,7 @@
 #include "platform/json/json.h"
 #include "zq_core/client/rest/exchange_error_handler.h"
 #include "zq_core/client/rest/rest_response.h"
+#include "zq_core/domain/exchange.h"
 #include "zq_core/domain/exchange_error.h"
 
 namespace ri_vevizidav::gateio {
@@ -46,6 +48,14 @@ struct LabelTable {
 // InvalidOrder.
 extern const LabelTable futures_labels;
 
+// The spot labels (spot and spot-margin markets): parameter labels UnviableParameter, credential labels
+// Authentication, "INSUFFICIENT_AVAILABLE" and "BALANCE_NOT_ENOUGH" InsufficientFunds, order and amount labels
+// (ORDER_NOT_FOUND, ORDER_CLOSED and ORDER_CANCELLED among them) InvalidOrder.
+extern const LabelTable spot_labels;
+
+// The label table of a market: the spot labels for the spot markets, the futures labels otherwise.
+const LabelTable& market_labels(zq_core::domain::Exchange exchange);
+
 // The kind of `label` in `table`; Unknown when it holds none.
 zq_core::domain::ExchangeErrorKind label_kind(const LabelTable& table, std::string_view label);
 
@@ -53,6 +63,7 @@ zq_core::domain::ExchangeErrorKind label_kind(const LabelTable& table, std::stri
 std::optional<zq_core::domain::ExchangeError> error_from_response(const LabelTable& table, std::uint16_t status,
                                                                   std::string_view content);
 
+// The hook over one fixed table.
 template <const LabelTable& Table>
 struct ErrorHook {
     static std::optional<zq_core::domain::ExchangeError> handle(const zq_core::client::rest::ErrorHandlerBase&,
@@ -63,6 +74,15 @@ struct ErrorHook {
 
 using FuturesErrorHook = ErrorHook<futures_labels>;
 static_assert(zq_core::client::rest::ErrorBodyHook<FuturesErrorHook>);
+
+// The one hook of every Gate.io market client, over the label table of the handler's market.
+struct MarketErrorHook {
+    static std::optional<zq_core::domain::ExchangeError> handle(const zq_core::client::rest::ErrorHandlerBase& handler,
+                                                                const zq_core::client::rest::RestResponse& response) {
+        return error_from_response(market_labels(handler.exchange()), response.status, response.content);
+    }
+};
+static_assert(zq_core::client::rest::ErrorBodyHook<MarketErrorHook>);
 
 }  // namespace ri_vevizidav::gateio
 

@@ -118,6 +118,19 @@ struct GateIoStandIn::State {
         bool reduce_only = false;
     };
 
+    // A spot order as the spot routes keep it (the spot and spot-margin markets share them).
+    struct SpotOrder {
+        std::string id;
+        std::string pair;
+        std::string side;
+        std::string type;
+        std::string amount;
+        std::string price;
+        std::string tif;
+        std::string text;
+        std::string account;
+    };
+
     mutable std::mutex mutex;
     std::string api_key;
     std::string api_secret;
@@ -125,6 +138,8 @@ struct GateIoStandIn::State {
     std::vector<std::string> refused;
     std::map<std::string, std::deque<GateIoFailure>> failures;
     std::vector<Order> orders;
+    json::Value::Array pairs;
+    std::vector<SpotOrder> spot_orders;
     std::uint64_t next_id = 58000;
     std::size_t bad_signatures = 0;
 
@@ -260,6 +275,172 @@ struct GateIoStandIn::State {
         return json_response(200, json::to_string(json::Value(std::move(gone))));
     }
 
+    // ---- spot routes (main API host) ----
+
+    bool is_refused_pair(const std::string& pair) const {
+        bool listed = false;
+        for (const auto& p : pairs) listed = listed || text_of(p, "id") == pair;
+        return !listed || std::find(refused.begin(), refused.end(), pair) != refused.end();
+    }
+
+    // A spot order in the shape of the recorded placement answer.
+    static json::Value spot_record(const SpotOrder& o, std::string_view status) {
+        json::Value record = fixture_value("gateio/spot/orders.create.full.response.json");
+        if (auto* object = record.if_object()) {
+            (*object)["id"] = json::Value(o.id);
+            (*object)["text"] = json::Value(o.text);
+            (*object)["currency_pair"] = json::Value(o.pair);
+            (*object)["side"] = json::Value(o.side);
+            (*object)["type"] = json::Value(o.type);
+            (*object)["amount"] = json::Value(o.amount);
+            (*object)["price"] = json::Value(o.price.empty() ? std::string("0") : o.price);
+            (*object)["time_in_force"] = json::Value(o.tif);
+            (*object)["account"] = json::Value(o.account);
+            (*object)["status"] = json::Value(status);
+            (*object)["left"] = json::Value(o.amount);
+            (*object)["filled_total"] = json::Value("0");
+            (*object)["avg_deal_price"] = json::Value();
+        }
+        return record;
+    }
+
+    SpotOrder spot_from_body(const json::Value& body) {
+        SpotOrder o;
+        o.id = std::to_string(next_id++);
+        o.pair = text_of(body, "currency_pair");
+        o.side = text_of(body, "side");
+        o.type = text_of(body, "type");
+        o.amount = text_of(body, "amount");
+        o.price = text_of(body, "price");
+        o.tif = text_of(body, "time_in_force");
+        o.text = text_of(body, "text");
+        o.account = text_of(body, "account");
+        return o;
+    }
+
+    SpotOrder* find_spot(const std::string& id) {
+        for (auto& o : spot_orders) {
+            if (o.id == id) return &o;
+        }
+        return nullptr;
+    }
+
+    ScriptedResponse place_spot(const json::Value& body) {
+        if (is_refused_pair(text_of(body, "currency_pair"))) {
+            return label_answer(400, "BALANCE_NOT_ENOUGH", "balance not enough");
+        }
+        SpotOrder o = spot_from_body(body);
+        spot_orders.push_back(o);
+        return json_response(201, json::to_string(spot_record(o, "open")));
+    }
+
+    // Gate.io's batch answer: a placed entry is the order with "succeeded" true, a refused one carries "succeeded"
+    // false with its label and message.
+    ScriptedResponse place_spot_batch(const json::Value& body) {
+        json::Value::Array answer;
+        if (const auto* items = body.if_array()) {
+            for (const auto& item : *items) {
+                if (is_refused_pair(text_of(item, "currency_pair"))) {
+                    json::Value::Object entry{{"text", json::Value(text_of(item, "text"))},
+                                              {"succeeded", json::Value(false)},
+                                              {"label", json::Value("BALANCE_NOT_ENOUGH")},
+                                              {"message", json::Value("balance not enough")}};
+                    answer.emplace_back(std::move(entry));
+                    continue;
+                }
+                SpotOrder o = spot_from_body(item);
+                spot_orders.push_back(o);
+                json::Value entry = spot_record(o, "open");
+                (*entry.if_object())["succeeded"] = json::Value(true);
+                (*entry.if_object())["label"] = json::Value("");
+                (*entry.if_object())["message"] = json::Value("");
+                answer.push_back(std::move(entry));
+            }
+        }
+        return json_response(200, json::to_string(json::Value(std::move(answer))));
+    }
+
+    ScriptedResponse cancel_spot_batch(const json::Value& body) {
+        json::Value::Array answer;
+        if (const auto* items = body.if_array()) {
+            for (const auto& item : *items) {
+                const std::string id = text_of(item, "id");
+                SpotOrder* o = find_spot(id);
+                const bool found = o != nullptr && o->pair == text_of(item, "currency_pair");
+                if (found) std::erase_if(spot_orders, [&](const SpotOrder& x) { return x.id == id; });
+                json::Value::Object entry{{"currency_pair", json::Value(text_of(item, "currency_pair"))},
+                                          {"id", json::Value(id)},
+                                          {"succeeded", json::Value(found)},
+                                          {"account", json::Value(text_of(item, "account"))}};
+                if (found) {
+                    entry.emplace("label", json::Value());
+                    entry.emplace("message", json::Value());
+                } else {
+                    entry.emplace("label", json::Value("ORDER_NOT_FOUND"));
+                    entry.emplace("message", json::Value("Order not found"));
+                }
+                answer.emplace_back(std::move(entry));
+            }
+        }
+        return json_response(200, json::to_string(json::Value(std::move(answer))));
+    }
+
+    ScriptedResponse one_spot_order(const std::string& method, const std::string& id_text,
+                                    const std::map<std::string, std::string>& query, const json::Value& body) {
+        SpotOrder* o = find_spot(percent_decoded(id_text));
+        if (o == nullptr || !query.count("currency_pair") || query.at("currency_pair") != o->pair) {
+            return label_answer(404, "ORDER_NOT_FOUND", "Order not found");
+        }
+        if (method == "PATCH") {
+            if (const std::string price = text_of(body, "price"); !price.empty()) o->price = price;
+            return json_response(200, json::to_string(spot_record(*o, "open")));
+        }
+        const SpotOrder gone = *o;
+        std::erase_if(spot_orders, [&](const SpotOrder& x) { return x.id == gone.id; });
+        return json_response(200, json::to_string(spot_record(gone, "cancelled")));
+    }
+
+    ScriptedResponse spot_orders_route(const std::string& method, const std::map<std::string, std::string>& query,
+                                       const json::Value& body) {
+        if (method == "POST") return place_spot(body);
+        const std::string pair = query.count("currency_pair") ? query.at("currency_pair") : "";
+        const std::string side = query.count("side") ? query.at("side") : "";
+        json::Value::Array list;
+        if (method == "DELETE") {
+            std::erase_if(spot_orders, [&](const SpotOrder& o) {
+                const bool matches = o.pair == pair && (side.empty() || side == o.side);
+                if (matches) list.push_back(spot_record(o, "cancelled"));
+                return matches;
+            });
+        } else {
+            for (const auto& o : spot_orders) {
+                if (o.pair == pair) list.push_back(spot_record(o, "open"));
+            }
+        }
+        return json_response(200, json::to_string(json::Value(std::move(list))));
+    }
+
+    std::optional<ScriptedResponse> spot_answer(const RecordedRequest& request, const std::string& path,
+                                                const std::map<std::string, std::string>& query,
+                                                const json::Value& body) {
+        constexpr std::string_view spot = "/api/v4/spot";
+        if (path.rfind(spot, 0) != 0) return std::nullopt;
+        if (path == std::string(spot) + "/currency_pairs/") {
+            return json_response(200, json::to_string(json::Value(pairs)));
+        }
+        if (path == std::string(spot) + "/orders") return spot_orders_route(request.method, query, body);
+        if (path.rfind(std::string(spot) + "/orders/", 0) == 0) {
+            return one_spot_order(request.method, path.substr(spot.size() + 8), query, body);
+        }
+        if (path == std::string(spot) + "/batch_orders") return place_spot_batch(body);
+        if (path == std::string(spot) + "/cancel_batch_orders") return cancel_spot_batch(body);
+        if (path == std::string(spot) + "/order_book") {
+            const auto text = read_fixture("gateio/spot/order-book.response.json");
+            return json_response(200, text ? *text : std::string());
+        }
+        return std::nullopt;
+    }
+
     ScriptedResponse answer(const RecordedRequest& request) {
         std::lock_guard lock(mutex);
         const auto mark = request.target.find('?');
@@ -275,7 +456,8 @@ struct GateIoStandIn::State {
         }
         constexpr std::string_view futures = "/api/v4/futures/usdt";
         const bool is_public =
-            path.rfind("/api/v4/futures/usdt/contracts", 0) == 0 && header_of(request, "SIGN").empty();
+            (path.rfind("/api/v4/futures/usdt/contracts", 0) == 0 || path == "/api/v4/spot/currency_pairs/") &&
+            header_of(request, "SIGN").empty();
         if (!is_public) {
             if (auto refusal = authentication_refusal(request, path, query)) return std::move(*refusal);
         }
@@ -284,6 +466,7 @@ struct GateIoStandIn::State {
         }
         const auto params = query_of(request.target);
         const json::Value body = parse_value(request.body);
+        if (auto spot = spot_answer(request, path, params, body)) return std::move(*spot);
         if (path == std::string(futures) + "/contracts") {
             return json_response(200, json::to_string(json::Value(contracts)));
         }
@@ -331,6 +514,20 @@ GateIoStandIn::GateIoStandIn(const TestCa& ca, std::string api_key, std::string 
             (*object)["order_price_round"] = json::Value("0.05");
         }
         state_->contracts.push_back(std::move(eth));
+    }
+    const json::Value listed = fixture_value("gateio/spot/currency-pairs.response.json");
+    if (const auto* list = listed.if_array(); list != nullptr && !list->empty()) {
+        state_->pairs = *list;
+        json::Value btc = list->front();
+        if (auto* object = btc.if_object()) {
+            (*object)["id"] = json::Value("BTC_USDT");
+            (*object)["base"] = json::Value("BTC");
+            (*object)["min_base_amount"] = json::Value("0.0001");
+            (*object)["min_quote_amount"] = json::Value("3");
+            (*object)["amount_precision"] = json::Value(std::int64_t{4});
+            (*object)["precision"] = json::Value(std::int64_t{2});
+        }
+        state_->pairs.push_back(std::move(btc));
     }
     std::weak_ptr<State> weak = state_;
     server_->set_responder([weak](const RecordedRequest& request) {

@@ -10,6 +10,12 @@
 // placed (single, triggered, in batches), amended and cancelled so that the answers follow them, and refuses the
 // orders of a contract named by `refuse_contract` ("INSUFFICIENT_AVAILABLE"). Any path can be made to answer a
 // failure once.
+//
+// On the main API host it serves the spot routes: the currency pairs (the recorded ETH_USDT pair and a BTC_USDT one
+// made from it: minimum base 0.0001, minimum quote 3, 4 amount and 2 price decimals; served unsigned without a
+// key), orders placed (singly and in batches), amended (PATCH, the price from the body), cancelled (singly, all of
+// a pair and side, in batches) and listed, in the shape of the recorded answers, and the order book; orders for a
+// pair named by `refuse_contract` are refused with "BALANCE_NOT_ENOUGH" (a batch entry with "succeeded" false).
 
 #include <cstdint>
 #include <memory>
@@ -45,7 +51,8 @@ public:
     void fail_next(std::string path, GateIoFailure failure);
     // The next request on `path` is acted on as usual, then its answer goes wrong on the way back.
     void fault_next(std::string path, AnswerFault fault);
-    // Orders for this contract are refused with "INSUFFICIENT_AVAILABLE" (single and batch entries).
+    // Orders for this contract (or spot pair) are refused with "INSUFFICIENT_AVAILABLE" ("BALANCE_NOT_ENOUGH" on
+    // spot), single and batch entries alike.
     void refuse_contract(std::string contract);
 
     // Requests as received, all or those on one path (the target's part before "?").

@@ -72,6 +72,55 @@ json::Value symbol_list() {
     return std::move(*data);
 }
 
+// The recorded contract with `changes` laid over it.
+json::Value contract_like(const json::Value& recorded, const json::Value::Object& changes) {
+    json::Value contract = recorded;
+    if (auto* object = contract.if_object()) {
+        for (const auto& [key, value] : changes) (*object)[key] = value;
+    }
+    return contract;
+}
+
+// The recorded XBTUSDTM with the contracts the clients meet beside it: ETHUSDTM, XBTUSDCM (USDC-margined), a dated
+// contract of BTC/USDT (XBTMZ26, listed first so it does not win by coming last) and the coin-margined XBTUSDM.
+json::Value contract_list() {
+    json::Value recorded = fixture_json("kucoin/futures/market/contracts-active.response.json");
+    const json::Value* data = recorded.find("data");
+    if (data == nullptr || data->if_array() == nullptr || data->if_array()->empty()) return json::Value::Array{};
+    const json::Value& xbt = data->if_array()->front();
+    json::Value::Array list;
+    list.push_back(contract_like(xbt, {{"symbol", json::Value("XBTMZ26")},
+                                       {"type", json::Value("FFICSX")},
+                                       {"expireDate", json::Value(static_cast<std::int64_t>(1798790400000))},
+                                       {"settleDate", json::Value("1798790400000")},
+                                       {"fundingFeeRate", json::Value()},
+                                       {"predictedFundingFeeRate", json::Value("")},
+                                       {"nextFundingRateTime", json::Value()}}));
+    list.push_back(xbt);
+    list.push_back(contract_like(xbt, {{"symbol", json::Value("ETHUSDTM")},
+                                       {"baseCurrency", json::Value("ETH")},
+                                       {"multiplier", json::Value(0.01)},
+                                       {"tickSize", json::Value(0.01)},
+                                       {"settlementFee", json::Value("")}}));
+    list.push_back(contract_like(xbt, {{"symbol", json::Value("XBTUSDCM")},
+                                       {"quoteCurrency", json::Value("USDC")},
+                                       {"settleCurrency", json::Value("USDC")},
+                                       {"rootSymbol", json::Value("USDC")},
+                                       {"maxOrderQty", json::Value(static_cast<std::int64_t>(1000))},
+                                       {"predictedFundingFeeRate", json::Value("UNKNOWN")}}));
+    list.push_back(contract_like(xbt, {{"symbol", json::Value("XBTUSDM")},
+                                       {"rootSymbol", json::Value("XBT")},
+                                       {"quoteCurrency", json::Value("USD")},
+                                       {"settleCurrency", json::Value("XBT")},
+                                       {"multiplier", json::Value(static_cast<std::int64_t>(-1))},
+                                       {"tickSize", json::Value(0.5)},
+                                       {"isQuanto", json::Value(false)},
+                                       {"isInverse", json::Value(true)},
+                                       {"maxOrderQty", json::Value(static_cast<std::int64_t>(10000000))},
+                                       {"settleDate", json::Value("INF")}}));
+    return json::Value(std::move(list));
+}
+
 }  // namespace
 
 std::string kucoin_signature(std::string_view secret, std::string_view message) {
@@ -92,6 +141,7 @@ struct KucoinStandIn::State {
     std::map<std::string, std::vector<KucoinFailure>> failures;
     std::vector<std::string> refused_oids;
     std::vector<KucoinOrder> orders;
+    std::vector<KucoinOrder> futures_orders;
     std::size_t page_size = 50;
     std::uint64_t next_id = 1;
     std::size_t bad_signatures = 0;
@@ -263,9 +313,8 @@ struct KucoinStandIn::State {
         return success(json::Value(std::move(kept)));
     }
 
-    ScriptedResponse answer(const RecordedRequest& request) {
-        std::lock_guard lock(mutex);
-        const std::string path = request.target.substr(0, request.target.find('?'));
+    // The failure scripted for `path`, taken.
+    std::optional<ScriptedResponse> scripted(const std::string& path) {
         auto failure = failures.find(path);
         if (failure != failures.end() && !failure->second.empty() && failure->second.front().after > 0) {
             --failure->second.front().after;
@@ -276,6 +325,13 @@ struct KucoinStandIn::State {
             if (f.stall) response.delay_before_head = std::chrono::seconds(60);
             return response;
         }
+        return std::nullopt;
+    }
+
+    ScriptedResponse answer(const RecordedRequest& request) {
+        std::lock_guard lock(mutex);
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        if (auto failure = scripted(path)) return std::move(*failure);
         const bool is_public = path == "/api/v2/symbols" && header_of(request, "KC-API-KEY").empty();
         if (!is_public) {
             if (auto refused = authentication_refusal(request)) return std::move(*refused);
@@ -303,10 +359,161 @@ struct KucoinStandIn::State {
         missing.status = 404;
         return missing;
     }
+    // ---- the futures host ----
+
+    static const KucoinOrder* find_order(const std::vector<KucoinOrder>& list, bool by_client, const std::string& id) {
+        const auto found = std::find_if(list.begin(), list.end(), [&](const KucoinOrder& o) {
+            return by_client ? o.client_oid == id : o.id == id;
+        });
+        return found == list.end() ? nullptr : &*found;
+    }
+
+    // A member of a futures order as text: strings as they are, numbers as written.
+    static std::string member_text(const json::Value& body, std::string_view key) {
+        const json::Value* found = body.find(key);
+        if (found == nullptr || found->is_null()) return {};
+        if (const auto* text = found->if_string()) return *text;
+        return json::to_string(*found);
+    }
+
+    ScriptedResponse futures_placed(const json::Value& body) {
+        KucoinOrder order{std::to_string(234125150956625920ULL + next_id++),
+                          json_text(body, "clientOid"),
+                          json_text(body, "symbol"),
+                          json_text(body, "side"),
+                          json_text(body, "type"),
+                          member_text(body, "price"),
+                          member_text(body, "size"),
+                          std::string(),
+                          json_text(body, "reduceOnly") == "true"};
+        futures_orders.push_back(order);
+        json::Value recorded = fixture_json("kucoin/futures/order/add.response.json");
+        json::Value data = recorded.find("data") != nullptr ? *recorded.find("data") : json::Value::Object{};
+        if (auto* object = data.if_object()) {
+            (*object)["orderId"] = json::Value(order.id);
+            (*object)["clientOid"] = json::Value(order.client_oid);
+        }
+        return success(std::move(data));
+    }
+
+    // By exchange id {"cancelledOrderIds": [id]}; by client id, only with the order's contract in "symbol",
+    // {"clientOid": id}.
+    ScriptedResponse futures_cancel(const std::string& path, const std::map<std::string, std::string>& query) {
+        const bool by_client = path.rfind("/api/v1/orders/client-order/", 0) == 0;
+        const std::string id = path.substr(path.rfind('/') + 1);
+        const KucoinOrder* order = find_order(futures_orders, by_client, id);
+        if (order == nullptr) return refusal(400, "100004", "The order cannot be canceled.");
+        if (by_client && (!query.count("symbol") || query.at("symbol") != order->symbol)) {
+            return refusal(400, "100001", "Symbol is required!");
+        }
+        json::Value::Object data;
+        if (by_client) {
+            data["clientOid"] = json::Value(order->client_oid);
+        } else {
+            data["cancelledOrderIds"] = json::Value(json::Value::Array{json::Value(order->id)});
+        }
+        const std::string cancelled = order->id;  // `order` points into the list the erasing moves
+        std::erase_if(futures_orders, [&](const KucoinOrder& o) { return o.id == cancelled; });
+        return success(json::Value(std::move(data)));
+    }
+
+    ScriptedResponse futures_cancel_all(const std::map<std::string, std::string>& query) {
+        json::Value::Array ids;
+        std::erase_if(futures_orders, [&](const KucoinOrder& o) {
+            const bool match = query.count("symbol") && o.symbol == query.at("symbol");
+            if (match) ids.emplace_back(o.id);
+            return match;
+        });
+        json::Value::Object data{{"cancelledOrderIds", json::Value(std::move(ids))}};
+        return success(json::Value(std::move(data)));
+    }
+
+    // The orders of the asked contract, one page in the recorded order's shape; unfilled ("dealSize" 0).
+    ScriptedResponse futures_open_orders(const std::map<std::string, std::string>& query) {
+        const json::Value recorded = fixture_json("kucoin/futures/order/order-list.response.json");
+        const json::Value* items = recorded.find("data") != nullptr ? recorded.find("data")->find("items") : nullptr;
+        json::Value::Object shape;
+        if (items != nullptr && items->if_array() != nullptr && !items->if_array()->empty()) {
+            if (const auto* object = items->if_array()->front().if_object()) shape = *object;
+        }
+        std::vector<const KucoinOrder*> listed;
+        for (const auto& o : futures_orders) {
+            if (query.count("symbol") && query.at("symbol") != o.symbol) continue;
+            listed.push_back(&o);
+        }
+        const std::size_t page = query.count("currentPage") ? std::stoul(query.at("currentPage")) : 1;
+        const std::size_t pages = std::max<std::size_t>(1, (listed.size() + page_size - 1) / page_size);
+        json::Value::Array data;
+        for (std::size_t i = (page - 1) * page_size; i < std::min(listed.size(), page * page_size); ++i) {
+            const KucoinOrder& o = *listed[i];
+            json::Value::Object record = shape;
+            record["id"] = json::Value(o.id);
+            record["clientOid"] = json::Value(o.client_oid);
+            record["symbol"] = json::Value(o.symbol);
+            record["side"] = json::Value(o.side);
+            record["type"] = json::Value(o.type);
+            record["price"] = json::Value(o.price.empty() ? "0" : o.price);
+            const auto size = json::from_str<json::Value>(o.size.empty() ? "0" : o.size);
+            record["size"] = size ? *size : json::Value(static_cast<std::int64_t>(0));
+            record["dealSize"] = json::Value(static_cast<std::int64_t>(0));
+            record["reduceOnly"] = json::Value(o.reduce_only);
+            data.emplace_back(std::move(record));
+        }
+        json::Value::Object body{{"currentPage", json::Value(static_cast<std::int64_t>(page))},
+                                 {"pageSize", json::Value(static_cast<std::int64_t>(page_size))},
+                                 {"totalNum", json::Value(static_cast<std::int64_t>(listed.size()))},
+                                 {"totalPage", json::Value(static_cast<std::int64_t>(pages))},
+                                 {"items", json::Value(std::move(data))}};
+        return success(json::Value(std::move(body)));
+    }
+
+    // The recorded overview, in the asked currency.
+    static ScriptedResponse account_overview(const std::map<std::string, std::string>& query) {
+        json::Value recorded = fixture_json("kucoin/account/account-futures.response.json");
+        json::Value data = recorded.find("data") != nullptr ? *recorded.find("data") : json::Value();
+        if (auto* object = data.if_object(); object != nullptr && query.count("currency")) {
+            (*object)["currency"] = json::Value(query.at("currency"));
+        }
+        return success(std::move(data));
+    }
+
+    ScriptedResponse futures_answer(const RecordedRequest& request) {
+        std::lock_guard lock(mutex);
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        if (auto failure = scripted(path)) return std::move(*failure);
+        if (auto refused = authentication_refusal(request)) return std::move(*refused);
+        if (request.method == "DELETE" && !request.body.empty()) {
+            return refusal(400, "400100", "A DELETE carries no body");
+        }
+        const auto query = query_of(request.target);
+        if (path == "/api/v1/contracts/active") return success(contract_list());
+        if (path.rfind("/api/v1/contracts/", 0) == 0) {
+            const std::string symbol = path.substr(std::string("/api/v1/contracts/").size());
+            const json::Value list = contract_list();
+            for (const json::Value& contract : *list.if_array()) {
+                if (json_text(contract, "symbol") == symbol) return success(contract);
+            }
+            return refusal(400, "100001", "Contract does not exist");
+        }
+        if (path == "/api/v1/level2/snapshot") {
+            const auto text = read_fixture("kucoin/classic/futures-level2-snapshot.response.json");
+            return json_response(text ? *text : std::string());
+        }
+        if (path == "/api/v1/account-overview") return account_overview(query);
+        if (path == "/api/v1/orders" && request.method == "POST") return futures_placed(json_of(request.body));
+        if (path == "/api/v1/orders" && request.method == "GET") return futures_open_orders(query);
+        if (path == "/api/v1/orders" && request.method == "DELETE") return futures_cancel_all(query);
+        if (request.method == "DELETE" && path.rfind("/api/v1/orders/", 0) == 0) return futures_cancel(path, query);
+        ScriptedResponse missing;
+        missing.status = 404;
+        return missing;
+    }
 };
 
 KucoinStandIn::KucoinStandIn(const TestCa& ca, std::string api_key, std::string api_secret, std::string passphrase)
-    : server_(std::make_unique<HttpsStandIn>(ca)), state_(std::make_shared<State>()) {
+    : server_(std::make_unique<HttpsStandIn>(ca)),
+      futures_server_(std::make_unique<HttpsStandIn>(ca)),
+      state_(std::make_shared<State>()) {
     state_->api_key = std::move(api_key);
     state_->api_secret = std::move(api_secret);
     state_->passphrase = std::move(passphrase);
@@ -315,6 +522,11 @@ KucoinStandIn::KucoinStandIn(const TestCa& ca, std::string api_key, std::string 
         auto state = weak.lock();
         if (!state) return ScriptedResponse{};
         return state->answer(request);
+    });
+    futures_server_->set_responder([weak](const RecordedRequest& request) {
+        auto state = weak.lock();
+        if (!state) return ScriptedResponse{};
+        return state->futures_answer(request);
     });
 }
 
@@ -357,6 +569,23 @@ std::size_t KucoinStandIn::bad_signatures() const {
 std::vector<KucoinOrder> KucoinStandIn::orders() const {
     std::lock_guard lock(state_->mutex);
     return state_->orders;
+}
+
+std::string KucoinStandIn::futures_origin() const { return futures_server_->origin(); }
+std::string KucoinStandIn::futures_host() const { return "127.0.0.1:" + std::to_string(futures_server_->port()); }
+
+std::vector<RecordedRequest> KucoinStandIn::futures_requests(std::string_view path) const {
+    return requests_on(futures_server_->requests(), path);
+}
+
+std::vector<KucoinOrder> KucoinStandIn::futures_orders() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->futures_orders;
+}
+
+void KucoinStandIn::add_futures_order(KucoinOrder order) {
+    std::lock_guard lock(state_->mutex);
+    state_->futures_orders.push_back(std::move(order));
 }
 
 }  // namespace support

@@ -9,6 +9,13 @@
 // "/api/v1/margin/order", cancelled by either id or all of a pair, listed in pages of `page_size`), batches (an
 // entry whose "clientOid" was refused answers "fail"), the accounts and the order book from recorded bodies
 // (tests/fixtures/kucoin). Any path can be made to answer a failure once.
+//
+// A second server stands in for the futures host, with the same checks: the active contracts (the recorded
+// XBTUSDTM, and made of it ETHUSDTM, the USDC-margined XBTUSDCM, a dated XBTMZ26 of the same pair and the
+// coin-margined XBTUSDM, with "", null and "INF" in number-or-text fields), one contract, orders (placed, cancelled
+// by exchange id, by client id with the contract in "symbol", or all of a contract, listed in pages) in the
+// recorded records' shapes, the account overview and the level-2 book. A failure scripted on a path answers the
+// next request on that path, on either host.
 
 #include <cstddef>
 #include <memory>
@@ -39,7 +46,8 @@ struct KucoinOrder {
     std::string type;
     std::string price;
     std::string size;
-    std::string trade_type;  // "TRADE", "MARGIN_TRADE"
+    std::string trade_type;    // "TRADE", "MARGIN_TRADE"
+    bool reduce_only = false;  // futures
 };
 
 class KucoinStandIn {
@@ -69,10 +77,18 @@ public:
     std::size_t bad_signatures() const;
     std::vector<KucoinOrder> orders() const;
 
+    // The futures host: its origin and host, its requests, its orders.
+    std::string futures_origin() const;
+    std::string futures_host() const;
+    std::vector<RecordedRequest> futures_requests(std::string_view path = {}) const;
+    std::vector<KucoinOrder> futures_orders() const;
+    void add_futures_order(KucoinOrder order);
+
     struct State;
 
 private:
     std::unique_ptr<HttpsStandIn> server_;
+    std::unique_ptr<HttpsStandIn> futures_server_;
     std::shared_ptr<State> state_;
 };
 

@@ -57,6 +57,15 @@ zq_core::domain::UnifiedOrder<Record> to_unified_order(Record record) {
     return order;
 }
 
+// The unified order of a record that one family of records serves on several markets (the USD-M records MEXC's
+// and Bitmart's futures answer with), of the market `market` that answered.
+template <class Record>
+zq_core::domain::UnifiedOrder<Record> to_unified_order(Record record, zq_core::domain::Exchange market) {
+    auto order = to_unified_order(std::move(record));
+    order.exchange = market;
+    return order;
+}
+
 template <class Record>
 std::vector<zq_core::domain::UnifiedOrder<Record>> to_unified_orders(std::vector<Record> records) {
     std::vector<zq_core::domain::UnifiedOrder<Record>> out;

@@ -17,15 +17,15 @@
 
 namespace ri_vevizidav::binance {
 
-// The market's exchange information, read as Info.
+// The market's exchange information, read as Info ("Unable to parse symbol info: ..." shown as `cut` says).
 template <class Info>
-Task<Info> get_exchange_information(const Connection& connection, std::string_view path) {
+Task<Info> get_exchange_information(const Connection& connection, std::string_view path, ReasonCut cut = reason_cut) {
     QueryParams no_params;
     std::string description = "Get Exchange Info";
     auto reply = co_await connection.request(HttpMethod::Get, path, std::move(no_params), Signing::Public,
                                              "get_symbol_info", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return read_body<Info>(*reply, "symbol info", reason_cut);
+    co_return read_body<Info>(*reply, "symbol info", cut);
 }
 
 // What a market client is built from: its connection, its id and its exchange information.
@@ -42,7 +42,7 @@ Task<OpenedMarket<Info>> open_market(const BasicMarketRow<Api>& market, std::str
                                   recv_window, cache, std::move(settings));
     const auto load = [&market, &convert, &cache](const Connection& connection, const std::string& key) {
         const auto fetch = [&connection, &market] {
-            return get_exchange_information<Info>(connection, market.exchange_info_path);
+            return get_exchange_information<Info>(connection, market.exchange_info_path, market.reason_cut);
         };
         return zq_core::client::rest::load_instruments<Info>(*cache, key, convert, fetch, market.log_target,
                                                              zq_core::client::rest::UnconvertibleCache::FetchedAgain);

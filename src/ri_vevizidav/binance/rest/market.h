@@ -11,6 +11,7 @@
 
 #include "ri_vevizidav/binance/endpoints.h"
 #include "zq_core/client/rest/market_client_settings.h"
+#include "zq_core/client/rest/market_connection.h"
 #include "zq_core/domain/exchange.h"
 
 namespace ri_vevizidav::binance {
@@ -29,6 +30,8 @@ struct BasicMarketRow {
     std::string_view exchange_info_path;  // public, no parameters
     // The operation names whose raw answer is logged at INFO (empty: every raw answer at DEBUG).
     std::span<const std::string_view> loud_answers;
+    // How the market's "Unable to parse <what>: ..." texts show the reader's error (Binance's: whole).
+    zq_core::client::rest::ReasonCut reason_cut = zq_core::client::rest::ReasonCut::Whole;
 };
 
 using MarketRow = BasicMarketRow<ApiType>;

@@ -7,6 +7,7 @@
 // the debug form are the same for every market.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,11 +48,12 @@ protected:
         co_return std::move(client);
     }
 
-    // The client of an opened market whose exchange information lists its symbols in `records`.
-    template <class Info>
-    MarketClient(OpenedMarket<Info> opened, std::vector<SymbolData> Info::*records)
+    // The client of an opened market whose exchange information lists its symbols in `records`: a member
+    // (`&Info::symbols`) or a function of the information giving the list (one nested in an envelope).
+    template <class Info, class Records>
+    MarketClient(OpenedMarket<Info> opened, Records records)
         : Base(std::move(opened.connection), std::move(opened.client_id),
-               zq_core::client::rest::keyed_records(std::move(opened.instruments.information.*records),
+               zq_core::client::rest::keyed_records(std::move(std::invoke(records, opened.instruments.information)),
                                                     &SymbolData::symbol),
                std::move(opened.instruments.unified)) {}
 

@@ -1,6 +1,10 @@
 #include "ri_vevizidav/binance/rest/operations.h"
 
+#include <algorithm>
+#include <string>
+
 #include "platform/text/display.h"
+#include "ri_vevizidav/binance/models/depth_snapshot.h"
 #include "ri_vevizidav/binance/models/order_book.h"
 
 namespace ri_vevizidav::binance {
@@ -22,10 +26,10 @@ Task<RestResponse> send_cancel(const Connection& connection, std::string_view pa
 Task<RestResponse> send_order_book_request(const Connection& connection, std::string_view path,
                                            zq_core::domain::Exchange exchange,
                                            const zq_core::domain::CurrencyPair& symbol,
-                                           const std::optional<zq_core::domain::ExtraParams>& extra_params) {
+                                           const std::optional<zq_core::domain::ExtraParams>& extra_params,
+                                           std::string_view default_depth) {
     std::string description = "Order book for '" + platform::text::display(symbol) + "'";
-    QueryParams params{{"symbol", symbol.to_exchange_symbol(exchange)},
-                       {"limit", std::string(default_order_book_depth)}};
+    QueryParams params{{"symbol", symbol.to_exchange_symbol(exchange)}, {"limit", std::string(default_depth)}};
     if (extra_params) {
         const auto limit = extra_params->find("limit");
         if (limit != extra_params->end()) params["limit"] = limit->second;
@@ -45,6 +49,22 @@ Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
     if (!book) co_return std::unexpected(std::move(book.error()));
     book->symbol = symbol->to_exchange_symbol(exchange);
     co_return models::into_unified(*book, symbols, exchange);
+}
+
+Task<zq_core::domain::UnifiedOrderBookSnapshot> get_depth_snapshot(
+    const Connection& connection, std::string_view path, zq_core::domain::Exchange exchange,
+    std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params,
+    ReasonCut cut) {
+    if (!symbol) co_return std::unexpected(GeneralError("Symbol is required!"));
+    std::string depth(default_order_book_depth);
+    if (const auto depths = zq_core::domain::order_book_depths(exchange); depths && !depths->empty()) {
+        depth = std::to_string(*std::max_element(depths->begin(), depths->end()));
+    }
+    auto reply = co_await send_order_book_request(connection, path, exchange, *symbol, extra_params, depth);
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto book = read_body<models::DepthSnapshot>(*reply, "order book", cut);
+    if (!book) co_return std::unexpected(std::move(book.error()));
+    co_return models::into_unified(*book, exchange, *symbol);
 }
 
 }  // namespace ri_vevizidav::binance

@@ -36,12 +36,22 @@ inline constexpr std::string_view default_order_book_depth = "20";
 Task<RestResponse> send_order_book_request(const Connection& connection, std::string_view path,
                                            zq_core::domain::Exchange exchange,
                                            const zq_core::domain::CurrencyPair& symbol,
-                                           const std::optional<zq_core::domain::ExtraParams>& extra_params);
+                                           const std::optional<zq_core::domain::ExtraParams>& extra_params,
+                                           std::string_view default_depth = default_order_book_depth);
 
 // The depth snapshot of the pair (send_order_book_request). The pair is required ("Symbol is required!").
 Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
     const Connection& connection, std::string_view path, zq_core::domain::Exchange exchange,
     const models::SymbolInfoMap& symbols, std::optional<zq_core::domain::CurrencyPair> symbol,
     std::optional<zq_core::domain::ExtraParams> extra_params);
+
+// The depth snapshot of the pair on a venue whose answer is the three-field record (models/depth_snapshot.h):
+// the request of send_order_book_request, its default depth the deepest the exchange value lists
+// (`order_book_depths`: 20 on MEXC, 50 on Bitmart), "Unable to parse order book: ..." shown as `cut` says; the
+// snapshot of the pair asked for. The pair is required ("Symbol is required!").
+Task<zq_core::domain::UnifiedOrderBookSnapshot> get_depth_snapshot(
+    const Connection& connection, std::string_view path, zq_core::domain::Exchange exchange,
+    std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params,
+    ReasonCut cut = reason_cut);
 
 }  // namespace ri_vevizidav::binance

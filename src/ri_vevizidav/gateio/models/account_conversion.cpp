@@ -52,11 +52,16 @@ std::expected<std::optional<UnifiedPosition>, GeneralError> to_unified_position(
 }
 
 std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const MarginAccountBalanceResultResponse& account) {
+    return to_unified_balance(account, zq_core::domain::Exchange::GateIoSpot);
+}
+
+std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const MarginAccountBalanceResultResponse& account,
+                                                                zq_core::domain::Exchange exchange) {
     std::vector<zq_core::domain::UnifiedBalance> balances;
     balances.reserve(account.balances.size());
     for (const auto& [coin, balance] : account.balances) {
         zq_core::domain::UnifiedBalance out;
-        out.exchange = zq_core::domain::Exchange::GateIoSpot;
+        out.exchange = exchange;
         out.coin = coin;
         out.wallet_balance = balance.available + balance.freeze;
         out.available_balance = balance.available;

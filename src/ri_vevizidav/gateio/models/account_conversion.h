@@ -29,5 +29,8 @@ std::expected<std::optional<zq_core::domain::UnifiedPosition>, zq_core::domain::
 // One balance per currency, tagged GateIoSpot (the account lives on the spot host): wallet available plus freeze,
 // the account's initial and maintenance margins, and its available margin as margin balance.
 std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const MarginAccountBalanceResultResponse& account);
+// The same, tagged with the given market (the spot-margin market reads the account as its own).
+std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const MarginAccountBalanceResultResponse& account,
+                                                                zq_core::domain::Exchange exchange);
 
 }  // namespace ri_vevizidav::gateio::models

@@ -72,7 +72,21 @@ struct TriggerOrderResult {
 // The raw record of a placement: the order, or the trigger order's id.
 using PlacedOrder = std::variant<CreateOrderResult, TriggerOrderResult>;
 
-// What decides an entry of a batch answer: placed or refused, and why.
+// A text that Gate.io may send as null (read as empty); written as a text.
+struct TextOrNull {
+    static platform::json::Result read(platform::json::ValueRef value, std::string& out) {
+        if (value.is_null()) {
+            out.clear();
+            return {};
+        }
+        return platform::json::read_into(value, out);
+    }
+    static void write(platform::json::Output& out, const std::string& value) {
+        platform::json::write_value(out, value);
+    }
+};
+
+// What decides an entry of a batch answer: placed or refused, and why (a label or message sent as null is empty).
 struct BatchEntryVerdict {
     bool succeeded = false;
     std::string label;
@@ -138,7 +152,9 @@ struct platform::json::Describe<ri_vevizidav::gateio::models::PlacedOrder> {
 template <>
 struct platform::json::Describe<ri_vevizidav::gateio::models::BatchEntryVerdict> {
     using T = ri_vevizidav::gateio::models::BatchEntryVerdict;
-    static constexpr auto description = json::record<T>(
-        "BatchEntryVerdict", json::field(&T::succeeded, "succeeded").defaulted(),
-        json::field(&T::label, "label").defaulted(), json::field(&T::detail, "detail").alias("message").defaulted());
+    using Text = ri_vevizidav::gateio::models::TextOrNull;
+    static constexpr auto description =
+        json::record<T>("BatchEntryVerdict", json::field(&T::succeeded, "succeeded").defaulted(),
+                        json::field(&T::label, "label").with<Text>().defaulted(),
+                        json::field(&T::detail, "detail").alias("message").with<Text>().defaulted());
 };

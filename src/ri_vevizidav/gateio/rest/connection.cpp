@@ -12,11 +12,22 @@ Task<RestResponse> Connection::request(HttpMethod method, std::string address,
                             std::move(description));
 }
 
+Task<RestResponse> send(const Connection& connection, HttpMethod method, Result<std::string> address,
+                        std::optional<platform::json::Value> body, std::string_view name, std::string description) {
+    if (!address) co_return std::unexpected(std::move(address.error()));
+    co_return co_await connection.request(method, std::move(*address), std::move(body), name, std::move(description));
+}
+
 Result<OpenedConnection> open_connection(const FuturesMarket& market, const zq_core::domain::SharedCache& cache,
                                          AccountSetup account) {
     const zq_core::client::rest::MarketEndpoint<ApiType> endpoint{
         market.api_type, market.exchange, futures_cache_suffix, {.target = market.target}};
-    HeadersBuilderGateIo builder(market.api_type, std::move(account.api_key), std::move(account.api_secret),
+    return open_connection(endpoint, cache, std::move(account));
+}
+
+Result<OpenedConnection> open_connection(const zq_core::client::rest::MarketEndpoint<ApiType>& endpoint,
+                                         const zq_core::domain::SharedCache& cache, AccountSetup account) {
+    HeadersBuilderGateIo builder(endpoint.api_type, std::move(account.api_key), std::move(account.api_secret),
                                  account.recv_window.value_or(HeadersBuilderGateIo::default_recv_window));
     auto opened =
         zq_core::client::rest::open_connection<RestClient>(endpoint, account.environment, std::move(account.client_id),

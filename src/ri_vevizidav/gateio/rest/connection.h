@@ -3,7 +3,7 @@
 // One Gate.io market's signed REST connection: the shared market connection (REST client with Gate.io's signer and
 // error hook, the market's host, raw-answer log under the market's target; zq_core/client/rest/market_connection.h)
 // and the cross-margin host (the spot host of the environment), where the account's balances live. Every request
-// of the Gate.io futures clients goes through it; it is opened by the one construction path
+// of the Gate.io market clients goes through it; it is opened by the one construction path
 // (zq_core/client/rest/market_opening.h).
 //
 //     auto opened = open_connection(linear_market, cache, std::move(account));
@@ -64,11 +64,18 @@ private:
     std::string cross_margin_host_;
 };
 
+// One signed request of an address that may have failed to form (its error is the request's).
+Task<RestResponse> send(const Connection& connection, HttpMethod method, Result<std::string> address,
+                        std::optional<platform::json::Value> body, std::string_view name, std::string description);
+
 // A market's connection, its client id and its contract list's cache key: the shared construction path (a
 // malformed endpoint-override setting, Demo refused, a missing cache), the client id the account's or the market's
 // default ("gateio-linear_contract"), the receive window the account's or 5000.
 using OpenedConnection = zq_core::client::rest::OpenedConnection<Connection>;
 Result<OpenedConnection> open_connection(const FuturesMarket& market, const zq_core::domain::SharedCache& cache,
                                          AccountSetup account);
+// The same for any Gate.io market named by its endpoint (API type, Exchange value, cache suffix, log target).
+Result<OpenedConnection> open_connection(const zq_core::client::rest::MarketEndpoint<ApiType>& endpoint,
+                                         const zq_core::domain::SharedCache& cache, AccountSetup account);
 
 }  // namespace ri_vevizidav::gateio

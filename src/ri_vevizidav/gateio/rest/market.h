@@ -28,7 +28,7 @@ using Result = std::expected<T, GeneralError>;
 template <class T>
 using Task = boost::asio::awaitable<Result<T>>;
 
-using RestClient = zq_core::client::rest::ExchangeClient<FuturesErrorHook, HeadersBuilderGateIo>;
+using RestClient = zq_core::client::rest::ExchangeClient<MarketErrorHook, HeadersBuilderGateIo>;
 
 // Settings beside the account: transport limits, and a host that replaces the environment's futures host.
 using ClientSettings = zq_core::client::rest::MarketClientSettings;

@@ -9,6 +9,7 @@
 #include "platform/text/debug_containers.h"
 #include "platform/text/display.h"
 #include "ri_vevizidav/gateio/error_handler.h"
+#include "ri_vevizidav/gateio/rest/batch_outcome.h"
 #include "ri_vevizidav/gateio/rest/order_body.h"
 #include "zq_core/utils/time.h"
 #include "zq_core/utils/uri_query_builder.h"
@@ -31,12 +32,6 @@ Result<std::string> order_path(const FuturesMarket& market, const std::string& i
     return futures_path(market, "/orders/" + *segment);
 }
 
-Task<RestResponse> send(const Connection& connection, HttpMethod method, Result<std::string> address,
-                        std::optional<Value> body, std::string_view name, std::string description) {
-    if (!address) co_return std::unexpected(std::move(address.error()));
-    co_return co_await connection.request(method, std::move(*address), std::move(body), name, std::move(description));
-}
-
 models::PlacedUnifiedOrder trigger_order(const models::TriggerOrderResult& answer, const OrderRequest& request,
                                          zq_core::domain::Exchange exchange) {
     models::PlacedUnifiedOrder order;
@@ -54,25 +49,13 @@ models::PlacedUnifiedOrder trigger_order(const models::TriggerOrderResult& answe
 }
 
 // One entry of a batch answer: the placed order, or the error of its label (also when it does not read or convert).
-std::expected<UnifiedOrder<models::CreateOrderResult>, ExchangeError> batch_outcome(platform::json::ValueRef entry,
-                                                                                    const MarketView& view) {
-    const auto unreadable = [](const platform::json::Error& error) {
-        return ExchangeError::make(ExchangeErrorKind::ParsingError,
-                                   "Unable to parse palce batch order: " + platform::text::debug(error), std::nullopt);
+std::expected<UnifiedOrder<models::CreateOrderResult>, ExchangeError> batch_entry(platform::json::ValueRef entry,
+                                                                                  const MarketView& view) {
+    const auto convert = [&view](const models::CreateOrderResult& record) {
+        return models::to_unified_order(record, view.market.exchange, view.symbols);
     };
-    auto verdict = platform::json::from_value<models::BatchEntryVerdict>(entry);
-    if (!verdict) return std::unexpected(unreadable(verdict.error()));
-    if (!verdict->succeeded) {
-        return std::unexpected(
-            ExchangeError::make(label_kind(futures_labels, verdict->label), verdict->label, std::nullopt));
-    }
-    auto record = platform::json::from_value<models::CreateOrderResult>(entry);
-    if (!record) return std::unexpected(unreadable(record.error()));
-    auto order = models::to_unified_order(*record, view.market.exchange, view.symbols);
-    if (!order)
-        return std::unexpected(
-            ExchangeError::make(ExchangeErrorKind::ParsingError, order.error().message(), std::nullopt));
-    return std::move(*order);
+    return gateio::batch_outcome<models::CreateOrderResult>(entry, market_labels(view.market.exchange),
+                                                            "palce batch order", convert);
 }
 
 }  // namespace
@@ -143,7 +126,7 @@ Task<BatchOutcomes<models::CreateOrderResult>> place_batch_order(MarketView view
     auto listed = read_answer<std::vector<Value>>(*reply, "palce batch order");
     if (!listed) co_return std::unexpected(std::move(listed.error()));
     const auto document = platform::json::parse(reply->content);  // reads: it read as a list
-    for (const auto entry : document->root()) outcomes.push_back(batch_outcome(entry, view));
+    for (const auto entry : document->root()) outcomes.push_back(batch_entry(entry, view));
     co_return outcomes;
 }
 

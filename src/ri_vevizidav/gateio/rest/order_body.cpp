@@ -27,18 +27,6 @@ Result<void> check_finite(std::string_view what, double value) {
     return std::unexpected(GeneralError("The " + std::string(what) + " is invalid: " + platform::text::debug(value)));
 }
 
-std::string lower(std::string_view text) {
-    std::string out;
-    for (const char c : text) out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    return out;
-}
-
-std::string time_in_force(const OrderRequest& request) {
-    if (request.order_type.kind == OrderTypeKind::Market) return "ioc";
-    if (request.post_only || request.order_type.kind == OrderTypeKind::LimitMaker) return "poc";
-    return lower(platform::text::debug(request.time_in_force));
-}
-
 bool priced(OrderTypeKind kind) { return kind == OrderTypeKind::Limit || kind == OrderTypeKind::LimitMaker; }
 
 Result<void> refuse_unsent(const FuturesMarket& market, const OrderRequest& request) {
@@ -70,7 +58,7 @@ Value plain_order(const ContractOrder& order, const FuturesMarket& market, const
         {"size", Value(static_cast<double>(order.count))},
         {"price", Value(priced(request.order_type.kind) ? request.price : 0.0)},
         {"settle", Value(std::string(market.settle))},
-        {"tif", Value(time_in_force(request))},
+        {"tif", Value(order_time_in_force(request))},
         {"reduce_only", Value(request.reduce_only)},
     };
     if (request.reduce_only) body.emplace("close", Value(false));
@@ -139,6 +127,14 @@ Result<Value> amend_body(const models::ContractTable& contracts, const zq_core::
     auto order = checked_contract_order(contracts, request.currency_pair, request.side, request.quantity);
     if (!order) return std::unexpected(std::move(order.error()));
     return Value(Value::Object{{"size", Value(static_cast<double>(order->count))}, {"price", Value(request.price)}});
+}
+
+std::string order_time_in_force(const OrderRequest& request) {
+    if (request.order_type.kind == OrderTypeKind::Market) return "ioc";
+    if (request.post_only || request.order_type.kind == OrderTypeKind::LimitMaker) return "poc";
+    std::string text = platform::text::debug(request.time_in_force);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 Result<std::string> order_id_segment(const std::string& id) {

@@ -47,6 +47,10 @@ Result<platform::json::Value> order_body(const FuturesMarket& market, const mode
 Result<platform::json::Value> amend_body(const models::ContractTable& contracts,
                                          const zq_core::domain::ReplaceOrderRequest& request);
 
+// Gate.io's time in force of an order, futures and spot alike: "ioc" for a market order, "poc" for a limit maker or
+// a post-only order, else the time in force's lower-case text ("gtc", "fok", "postonly").
+std::string order_time_in_force(const zq_core::domain::OrderRequest& request);
+
 // The path segment of an order id: refused when empty, "." or ".." ("Invalid order id: <id in debug form>");
 // percent-encoded otherwise.
 Result<std::string> order_id_segment(const std::string& id);

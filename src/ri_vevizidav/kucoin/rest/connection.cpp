@@ -10,22 +10,21 @@ namespace ri_vevizidav::kucoin {
 using zq_core::client::rest::HeaderParams;
 using zq_core::client::rest::HttpMethod;
 
-Result<OpenedConnection> open_connection(const Market& market, const zq_core::domain::SharedCache& cache,
-                                         AccountSetup account) {
-    const zq_core::client::rest::MarketEndpoint<KucoinMarket> endpoint{
-        market.api_type, market.exchange, market.cache_suffix, {.target = market.log_target}};
-    HeadersBuilderKucoin builder(market.api_type, std::move(account.api_key), std::move(account.api_secret),
+Result<zq_core::client::rest::OpenedConnection<SignedConnection>> open_signed_connection(
+    const zq_core::client::rest::MarketEndpoint<KucoinMarket>& endpoint, const zq_core::domain::SharedCache& cache,
+    AccountSetup account) {
+    HeadersBuilderKucoin builder(endpoint.api_type, std::move(account.api_key), std::move(account.api_secret),
                                  std::move(account.api_passphrase));
     zq_core::client::rest::MarketClientSettings settings = std::move(account.settings);
     auto opened = zq_core::client::rest::open_connection<RestClient>(
         endpoint, account.environment, std::move(account.client_id), cache, std::move(builder), std::move(settings));
     if (!opened) return std::unexpected(std::move(opened.error()));
-    return OpenedConnection{Connection(market, std::move(opened->connection)), std::move(opened->client_id),
-                            std::move(opened->cache_key)};
+    return zq_core::client::rest::OpenedConnection<SignedConnection>{
+        SignedConnection(std::move(opened->connection)), std::move(opened->client_id), std::move(opened->cache_key)};
 }
 
-Task<RestResponse> Connection::without_body(HttpMethod method, std::string_view path, const QueryParams* params,
-                                            std::string_view name, std::string description) const {
+Task<RestResponse> SignedConnection::without_body(HttpMethod method, std::string_view path, const QueryParams* params,
+                                                  std::string_view name, std::string description) const {
     auto uri = url(path, params);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
     std::string address = std::move(*uri);
@@ -35,18 +34,18 @@ Task<RestResponse> Connection::without_body(HttpMethod method, std::string_view 
                             std::move(description));
 }
 
-Task<RestResponse> Connection::get(std::string_view path, const QueryParams* params, std::string_view name,
-                                   std::string description) const {
+Task<RestResponse> SignedConnection::get(std::string_view path, const QueryParams* params, std::string_view name,
+                                         std::string description) const {
     return without_body(HttpMethod::Get, path, params, name, std::move(description));
 }
 
-Task<RestResponse> Connection::del(std::string_view path, const QueryParams* params, std::string_view name,
-                                   std::string description) const {
+Task<RestResponse> SignedConnection::del(std::string_view path, const QueryParams* params, std::string_view name,
+                                         std::string description) const {
     return without_body(HttpMethod::Delete, path, params, name, std::move(description));
 }
 
-Task<RestResponse> Connection::post(std::string_view path, platform::json::Value body, std::string_view name,
-                                    std::string description) const {
+Task<RestResponse> SignedConnection::post(std::string_view path, platform::json::Value body, std::string_view name,
+                                          std::string description) const {
     auto uri = url(path);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
     std::string address = std::move(*uri);

@@ -37,12 +37,11 @@ struct AccountSetup {
     ClientSettings settings;
 };
 
-class Connection : public zq_core::client::rest::MarketConnection<RestClient> {
+// What every KuCoin request shares, whatever the market: the signed REST client, the host, and the request steps.
+class SignedConnection : public zq_core::client::rest::MarketConnection<RestClient> {
 public:
-    Connection(const Market& market, zq_core::client::rest::MarketConnection<RestClient> connection)
-        : MarketConnection(std::move(connection)), market_(&market) {}
-
-    const Market& market() const { return *market_; }
+    explicit SignedConnection(zq_core::client::rest::MarketConnection<RestClient> connection)
+        : MarketConnection(std::move(connection)) {}
 
     // "https://" + base_url + path, then the parameters in ascending name order (percent-encoded).
     Result<std::string> url(std::string_view path, const QueryParams* params = nullptr) const {
@@ -61,16 +60,45 @@ public:
 private:
     Task<RestResponse> without_body(zq_core::client::rest::HttpMethod method, std::string_view path,
                                     const QueryParams* params, std::string_view name, std::string description) const;
-
-    const Market* market_;
 };
+
+// The signed connection of one market, with the market's row (Market for spot and spot margin, FuturesMarket for
+// the futures).
+template <class Row>
+class RowConnection : public SignedConnection {
+public:
+    RowConnection(const Row& market, SignedConnection connection)
+        : SignedConnection(std::move(connection)), market_(&market) {}
+
+    const Row& market() const { return *market_; }
+
+private:
+    const Row* market_;
+};
+
+using Connection = RowConnection<Market>;
+using FuturesConnection = RowConnection<FuturesMarket>;
 
 // A market's connection, its client id and its instrument list's cache key
 // (zq_core/client/rest/market_opening.h): the client id the account's or the market's default ("kucoin-spot"), the
 // host the settings' or the environment's; the cache key is the environment's REST host, "_", the row's suffix.
+Result<zq_core::client::rest::OpenedConnection<SignedConnection>> open_signed_connection(
+    const zq_core::client::rest::MarketEndpoint<KucoinMarket>& endpoint, const zq_core::domain::SharedCache& cache,
+    AccountSetup account);
+
+template <class Row>
+Result<zq_core::client::rest::OpenedConnection<RowConnection<Row>>> open_connection(
+    const Row& market, const zq_core::domain::SharedCache& cache, AccountSetup account) {
+    const zq_core::client::rest::MarketEndpoint<KucoinMarket> endpoint{
+        market.api_type, market.exchange, market.cache_suffix, {.target = market.log_target}};
+    auto opened = open_signed_connection(endpoint, cache, std::move(account));
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    return zq_core::client::rest::OpenedConnection<RowConnection<Row>>{
+        RowConnection<Row>(market, std::move(opened->connection)), std::move(opened->client_id),
+        std::move(opened->cache_key)};
+}
+
 using OpenedConnection = zq_core::client::rest::OpenedConnection<Connection>;
-Result<OpenedConnection> open_connection(const Market& market, const zq_core::domain::SharedCache& cache,
-                                         AccountSetup account);
 
 // A number sent as text: the shortest decimal that reads back to the value, never in exponent form (100, 0.001).
 std::string float_text(double value);

@@ -111,4 +111,47 @@ inline constexpr Market spot_margin_market{.api_type = KucoinMarket::Spot,
                                            .open_orders_trade_type = "MARGIN_TRADE",
                                            .balance_account_type = "margin"};
 
+// The futures markets (one host, one contract record, one client: futures_client.h) differ in these.
+struct FuturesMarket {
+    KucoinMarket api_type;
+    zq_core::domain::Exchange exchange;
+    std::string_view cache_suffix;  // the cache key is the REST host + "_" + suffix
+    std::string_view log_target;
+    // An order's quantity is in coins, sent as quantity / multiplier whole lots and at least one multiplier; the
+    // unified bounds and the open orders are in coins too. false: the quantity counts lots.
+    bool coin_quantity;
+    // "The <amount_name> amount is invalid: ..." when the lots are out of the contract's bounds.
+    std::string_view amount_name;
+    // The unified rules name KuCoin's XBT as BTC; false: the contract's own currencies.
+    bool btc_base;
+    // Open orders report KuCoin's "reduceOnly"; false: left absent.
+    bool open_orders_reduce_only;
+    // The level-2 order book is offered; false: "<Exchange> does not support get_order_book_snapshot".
+    bool order_book;
+    // "Unable to parse <funding_answer>: ..." when the funding rate's contract does not read.
+    std::string_view funding_answer;
+};
+
+inline constexpr FuturesMarket linear_market{.api_type = KucoinMarket::LinearContract,
+                                             .exchange = zq_core::domain::Exchange::KucoinLinear,
+                                             .cache_suffix = "linear_contract_symbol_info",
+                                             .log_target = "ri_vevizidav::kucoin::linear::rest::client",
+                                             .coin_quantity = true,
+                                             .amount_name = "quote",
+                                             .btc_base = true,
+                                             .open_orders_reduce_only = true,
+                                             .order_book = true,
+                                             .funding_answer = "positions"};
+
+inline constexpr FuturesMarket inverse_market{.api_type = KucoinMarket::InverseContract,
+                                              .exchange = zq_core::domain::Exchange::KucoinInverse,
+                                              .cache_suffix = "inverse_contract_symbol_info",
+                                              .log_target = "ri_vevizidav::kucoin::inverse::rest::client",
+                                              .coin_quantity = false,
+                                              .amount_name = "CONT",
+                                              .btc_base = false,
+                                              .open_orders_reduce_only = false,
+                                              .order_book = false,
+                                              .funding_answer = "funding rate"};
+
 }  // namespace ri_vevizidav::kucoin

@@ -2,7 +2,7 @@
 
 #include "platform/log/log.h"
 #include "platform/text/debug.h"
-#include "zq_core/client/rest/page_walk.h"
+#include "ri_vevizidav/kucoin/rest/order_pages.h"
 
 namespace ri_vevizidav::kucoin {
 
@@ -133,26 +133,12 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(const Co
         }
     }
     std::vector<UnifiedOrder<models::GetOrderResult>> orders;
-    zq_core::client::rest::PageWalk<std::uint64_t> walk(max_pages);
-    std::optional<std::uint64_t> page = 1;
-    while (page) {
-        if (*page > 1) params["currentPage"] = std::to_string(*page);
-        std::string description = "Get all open order";
-        auto reply = co_await connection.get("/api/v1/orders", &params, "get_open_orders", std::move(description));
-        if (!reply) co_return std::unexpected(std::move(reply.error()));
-        auto answer = read_body<models::Response<models::GetOrderResultData>>(*reply, "order");
-        if (!answer) co_return std::unexpected(std::move(answer.error()));
-        models::GetOrderResultData& data = answer->result;
-        const bool empty = data.items.empty();
-        for (auto& item : data.items) orders.push_back(models::to_unified_order(std::move(item), market.exchange));
-        if (empty) break;
-        std::optional<std::uint64_t> next;
-        if (data.current_page < data.total_page) next = data.current_page + 1;
-        page = walk.next(next);
-    }
-    if (walk.cut()) {
-        KN_LOG_WARN(market.log_target, "Open orders cut at {} pages: KuCoin has more", walk.pages());
-    }
+    const auto take = [&orders, exchange = market.exchange](models::GetOrderResult item) {
+        orders.push_back(models::to_unified_order(std::move(item), exchange));
+    };
+    auto read = co_await read_order_pages<models::GetOrderResultData>(connection, std::move(params), max_pages,
+                                                                      market.log_target, take);
+    if (!read) co_return std::unexpected(std::move(read.error()));
     co_return orders;
 }
 

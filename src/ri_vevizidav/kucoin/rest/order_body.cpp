@@ -24,6 +24,22 @@ GeneralError unreadable_flag(std::string_view key, std::string_view value) {
     return GeneralError(std::move(message));
 }
 
+GeneralError unsupported_order_type(Exchange exchange, OrderTypeKind kind) {
+    return GeneralError(platform::text::debug(exchange) + " does not support order type " +
+                        std::string(zq_core::domain::name(kind)));
+}
+
+Result<void> refuse_protection(const OrderRequest& request, Exchange exchange) {
+    if (!request.extra_params) return {};
+    for (const std::string_view key : {"takeProfit", "stopLoss"}) {
+        if (request.extra_params->contains(std::string(key))) {
+            return std::unexpected(GeneralError(platform::text::debug(exchange) + " does not support " +
+                                                std::string(key) + ": the order is not placed without it"));
+        }
+    }
+    return {};
+}
+
 namespace {
 
 using Members = json::Value::Object;
@@ -95,18 +111,8 @@ bool sent_without_trigger(OrderTypeKind kind) {
 Result<OrderEntry> order_entry(const SymbolTable& symbols, const OrderRequest& request, Exchange exchange,
                                const OrderRoute& route) {
     const OrderTypeKind kind = request.order_type.kind;
-    if (!sent_without_trigger(kind)) {
-        return std::unexpected(GeneralError(platform::text::debug(exchange) + " does not support order type " +
-                                            std::string(zq_core::domain::name(kind))));
-    }
-    if (request.extra_params) {
-        for (const std::string_view key : {"takeProfit", "stopLoss"}) {
-            if (request.extra_params->contains(std::string(key))) {
-                return std::unexpected(GeneralError(platform::text::debug(exchange) + " does not support " +
-                                                    std::string(key) + ": the order is not placed without it"));
-            }
-        }
-    }
+    if (!sent_without_trigger(kind)) return std::unexpected(unsupported_order_type(exchange, kind));
+    if (auto refused = refuse_protection(request, exchange); !refused) return std::unexpected(refused.error());
     const std::string key = request.currency_pair.base + "-" + request.currency_pair.quote;
     const auto symbol = symbols.find(key);
     if (symbol == symbols.end()) {

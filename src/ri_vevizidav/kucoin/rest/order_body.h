@@ -16,6 +16,7 @@
 #include "ri_vevizidav/kucoin/rest/market.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/order_request.h"
+#include "zq_core/domain/order_vocabulary.h"
 
 namespace ri_vevizidav::kucoin {
 
@@ -32,5 +33,12 @@ Result<OrderEntry> order_entry(const SymbolTable& symbols, const zq_core::domain
 
 // "Unable to parse <key> value: " + the value in debug form (quoted) + ", error: ParseBoolError".
 GeneralError unreadable_flag(std::string_view key, std::string_view value);
+
+// "<Exchange> does not support order type <type>": an order KuCoin would take as another kind.
+GeneralError unsupported_order_type(zq_core::domain::Exchange exchange, zq_core::domain::OrderTypeKind kind);
+
+// A "takeProfit" or "stopLoss" among the extras, which KuCoin's orders have no field for: "<Exchange> does not
+// support stopLoss: the order is not placed without it".
+Result<void> refuse_protection(const zq_core::domain::OrderRequest& request, zq_core::domain::Exchange exchange);
 
 }  // namespace ri_vevizidav::kucoin

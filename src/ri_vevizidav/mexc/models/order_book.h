@@ -1,39 +1,15 @@
 #pragma once
 
-// The spot depth snapshot ("/api/v3/depth"): the last update id and the levels, each a [price, quantity] pair of
-// decimal texts (Binance's `Level`). Read only; the answer carries no symbol and no time.
+// The spot depth snapshot ("/api/v3/depth"): the three-field depth record the venues of Binance's request form
+// share (binance/models/depth_snapshot.h), with Binance's string-only levels; its unified form takes the pair
+// asked for and the time of the conversion.
 
-#include <cstdint>
-#include <vector>
-
-#include "platform/json/json.h"
-#include "ri_vevizidav/binance/models/order_book.h"
-#include "zq_core/domain/currency_pair.h"
-#include "zq_core/domain/exchange.h"
-#include "zq_core/domain/market_data.h"
+#include "ri_vevizidav/binance/models/depth_snapshot.h"
 
 namespace ri_vevizidav::mexc::models {
 
 using binance::models::Level;
-
-struct OrderBookSnapshot {
-    std::uint64_t last_update_id = 0;
-    std::vector<Level> bids;
-    std::vector<Level> asks;
-};
-
-// The unified snapshot of the pair asked for: the levels in order, unsorted, without action; the last update id;
-// the time of the conversion (the answer has none).
-zq_core::domain::UnifiedOrderBookSnapshot into_unified(const OrderBookSnapshot& snapshot,
-                                                       zq_core::domain::Exchange exchange,
-                                                       const zq_core::domain::CurrencyPair& symbol);
+using OrderBookSnapshot = binance::models::DepthSnapshot;
+using binance::models::into_unified;
 
 }  // namespace ri_vevizidav::mexc::models
-
-template <>
-struct platform::json::Describe<ri_vevizidav::mexc::models::OrderBookSnapshot> {
-    using T = ri_vevizidav::mexc::models::OrderBookSnapshot;
-    static constexpr auto description =
-        json::record<T>("OrderBookSnapshot", json::field(&T::last_update_id, "lastUpdateId"),
-                        json::field(&T::bids, "bids"), json::field(&T::asks, "asks"));
-};

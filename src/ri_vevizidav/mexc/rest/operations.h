@@ -1,7 +1,7 @@
 #pragma once
 
 // The operations the MEXC markets perform alike beside Binance's (binance/rest/operations.h: the single cancel):
-// the depth snapshot, read as MEXC's three-field record.
+// the depth snapshot, read as the three-field depth record (binance::get_depth_snapshot).
 
 #include <optional>
 #include <string_view>

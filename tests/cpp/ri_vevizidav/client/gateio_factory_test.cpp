@@ -133,4 +133,102 @@ TEST(GateIoFactory, SymbolInfoComesFromTheStandInAndDemoIsRefused) {
     EXPECT_EQ(gate.requests("/api/v4/futures/usdt/contracts").size(), before + 1);
 }
 
+// The spot markets: every unified operation through create_rest_client, the refused ones with their texts and no
+// request.
+TEST(GateIoFactory, EveryUnifiedOperationOfTheSpotMarketsReachesTheStandIn) {
+    auto& gate = shared().gateio;
+    const auto bad_before = gate.bad_signatures();
+    const auto walk = [&](const UnifiedRestClient& c) {
+        const bool margin = c.exchange() == Exchange::GateIoSpotMargin;
+        const std::string name = margin ? "GateIoSpotMargin" : "GateIoSpot";
+        EXPECT_EQ(run([&] { return c.base_url(); }), "api.gateio.ws");
+        const CurrencyPair btc("BTC", "USDT");
+        OrderRequest order = factory_test::limit_order(btc, 0.5, 27000, ClientOrderId("t-s1"));
+        auto placed = run([&] { return c.place_order(order); });
+        ASSERT_TRUE(placed) << placed.error().to_string();
+        EXPECT_EQ(placed->exchange, c.exchange());
+        EXPECT_EQ(*placed->orig.find("text")->if_string(), "t-s1");
+        EXPECT_EQ(*placed->orig.find("order_type")->if_string(), "Limit");
+        EXPECT_EQ(*placed->orig.find("amount")->if_string(), "0.5");
+        const std::string id = placed->exchange_order_id.value;
+
+        // The amendment's price travels in the signed body.
+        ReplaceOrderRequest amend = factory_test::amendment(btc, ClientOrderId(id), 0.5, 27100);
+        auto amended = run([&] { return c.replace_order(amend); });
+        ASSERT_TRUE(amended) << amended.error().to_string();
+        EXPECT_EQ(gate.requests("/api/v4/spot/orders/" + id).back().body, R"({"price":"27100"})");
+        auto open = run([&] { return c.get_open_orders(btc, std::nullopt); });
+        ASSERT_TRUE(open) << open.error().to_string();
+        ASSERT_FALSE(open->empty());
+        EXPECT_EQ(open->back().price, 27100.0);
+        EXPECT_EQ(open->back().quantity, 0.5);
+        auto cancelled = run([&] { return c.cancel_order({btc, ExchangeOrderId(id), {}}); });
+        ASSERT_TRUE(cancelled) << cancelled.error().to_string();
+        ASSERT_TRUE(run([&] {
+            return c.cancel_all_orders(CancelAllOrdersRequest{btc, ExtraParams{{"side", "buy"}}});
+        }));
+
+        auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
+        ASSERT_TRUE(balances && !balances->empty()) << (balances ? "" : balances.error().to_string());
+        EXPECT_EQ(balances->front().exchange, c.exchange());
+        auto book = run([&] { return c.get_order_book_snapshot(btc, std::nullopt); });
+        ASSERT_TRUE(book) << book.error().to_string();
+        EXPECT_EQ(book->last_update_id, 123456u);
+        auto symbols = run([&] { return c.find_symbol_info(btc, std::nullopt); });
+        ASSERT_TRUE(symbols && symbols->size() == 1);
+        EXPECT_EQ(symbols->at("BTC_USDT").exchange, c.exchange());
+
+        if (!margin) {
+            // A batch with a refused item: the placed orders beside that item's error.
+            gate.refuse_contract("ETH_USDT");
+            OrderRequest refused = factory_test::limit_order(CurrencyPair("ETH", "USDT"), 1, 3000);
+            OrderRequest second = factory_test::limit_order(btc, 0.5, 26000, ClientOrderId("t-s2"));
+            auto batch = run([&] { return c.place_batch_order({order, refused, second}); });
+            ASSERT_TRUE(batch && batch->size() == 3) << (batch ? "" : batch.error().to_string());
+            ASSERT_TRUE((*batch)[0] && (*batch)[2] && !(*batch)[1]);
+            EXPECT_EQ((*batch)[1].error().to_string(),
+                      prefix + "Type: InsufficientFunds Message: BALANCE_NOT_ENOUGH Code None");
+            auto cancels = run([&] {
+                return c.cancel_batch_order(
+                    {{btc, (*batch)[0]->exchange_order_id, {}}, {btc, (*batch)[2]->exchange_order_id, {}}});
+            });
+            ASSERT_TRUE(cancels && cancels->size() == 2) << (cancels ? "" : cancels.error().to_string());
+            EXPECT_TRUE((*cancels)[0] && (*cancels)[1]);
+        }
+
+        const std::size_t sent = gate.requests().size();
+        EXPECT_EQ(run([&] { return c.get_open_positions(std::nullopt, std::nullopt); }).error().to_string(),
+                  prefix + "Rest API does not support get open positions!");
+        EXPECT_EQ(run([&] { return c.get_funding_rate(btc); }).error().to_string(),
+                  prefix + name + " has yet to implement get_funding_rate");
+        EXPECT_EQ(run([&] { return c.replace_batch_order({amend}); }).error().to_string(),
+                  prefix + name + " has yet to implement replace_batch_order");
+        if (margin) {
+            EXPECT_EQ(run([&] { return c.place_batch_order({order}); }).error().to_string(),
+                      prefix + name + " has yet to implement place_batch_order");
+            EXPECT_EQ(run([&] { return c.cancel_batch_order({}); }).error().to_string(),
+                      prefix + name + " has yet to implement cancel_batch_order");
+        }
+        OrderRequest stop = order;
+        stop.order_type = OrderType::stop_market(Direction::Down, 25000);
+        EXPECT_EQ(run([&] { return c.place_order(stop); }).error().to_string(),
+                  prefix + name + " does not support order type StopMarket");
+        EXPECT_EQ(gate.requests().size(), sent);
+    };
+    auto cache = new_string_cache(100);
+    factory_test::walk_markets({
+        {account(Exchange::GateIoSpot), cache, "gateio-spot", {}, walk},
+        {account(Exchange::GateIoSpotMargin), cache, "gateio-spot", {}, walk},
+    });
+    EXPECT_EQ(gate.bad_signatures(), bad_before);
+
+    // The local trader's rules, asked without a key: the pair list is public.
+    auto info = run(
+        [&] { return get_symbol_info(Exchange::GateIoSpotMargin, CurrencyPair("BTC", "USDT"), new_string_cache(10)); });
+    ASSERT_TRUE(info) << info.error().message();
+    EXPECT_EQ(info->exchange, Exchange::GateIoSpotMargin);
+    EXPECT_EQ(info->min_qty, 0.0001);
+    EXPECT_TRUE(support::header_of(gate.requests("/api/v4/spot/currency_pairs/").back(), "SIGN").empty());
+}
+
 }  // namespace

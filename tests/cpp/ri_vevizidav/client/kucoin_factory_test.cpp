@@ -1,6 +1,8 @@
 // The factory's KuCoin markets: every unified operation of each market through create_rest_client, a row per market,
 // each market's own trading rules on one cache, and the symbol information the local trader loads.
 
+#include <chrono>
+
 #include "market_table.h"
 #include "support/kucoin_stand_in.h"
 #include "support/request_parts.h"
@@ -88,6 +90,76 @@ void walk(const UnifiedRestClient& c, const Market& market) {
     EXPECT_EQ(kucoin.requests().size(), sent);
 }
 
+struct FuturesMarket {
+    Exchange exchange;
+    const char* id;
+    CurrencyPair pair;      // the order's
+    const char* contract;   // where it goes
+    double quantity;        // the order's, in the market's unit
+    std::string positions;  // the refusal's market name
+    bool book;
+};
+
+void walk_futures(const UnifiedRestClient& c, const FuturesMarket& market) {
+    auto& kucoin = shared().kucoin;
+    auto symbols = run([&] { return c.find_symbol_info(market.pair, std::nullopt); });
+    ASSERT_TRUE(symbols && symbols->size() == 1) << (symbols ? "" : symbols.error().to_string());
+    EXPECT_EQ(symbols->at(market.contract).exchange, market.exchange);  // each market keeps its own contracts
+
+    OrderRequest order = factory_test::limit_order(market.pair, market.quantity, 30000, ClientOrderId(market.id));
+    order.extra_params = ExtraParams{{"leverage", "2"}};
+    auto placed = run([&] { return c.place_order(order); });
+    ASSERT_TRUE(placed) << placed.error().to_string();
+    EXPECT_EQ(placed->exchange, market.exchange);
+    EXPECT_EQ(placed->client_order_id.value, market.id);
+    EXPECT_NE(placed->orig.find("order_id"), nullptr);
+    EXPECT_EQ(support::json_text(support::json_of(kucoin.futures_requests("/api/v1/orders").back().body), "symbol"),
+              market.contract);
+    auto open = run([&] { return c.get_open_orders(market.pair, std::nullopt); });
+    ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().to_string());
+    EXPECT_EQ((*open)[0].client_order_id.value, market.id);
+    EXPECT_DOUBLE_EQ((*open)[0].quantity, market.quantity);  // unfilled: the whole quantity
+    CancelOrderRequest cancel{market.pair, ClientOrderId(market.id), std::nullopt};
+    auto cancelled = run([&] { return c.cancel_order(cancel); });
+    ASSERT_TRUE(cancelled) << cancelled.error().to_string();
+    EXPECT_EQ(kucoin.futures_requests().back().target,
+              std::string("/api/v1/orders/client-order/") + market.id + "?symbol=" + market.contract);
+    EXPECT_EQ(cancelled->client_order_id.value, market.id);
+    ASSERT_TRUE(run([&] { return c.cancel_all_orders(CancelAllOrdersRequest{market.pair, std::nullopt}); }));
+    auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(balances && balances->size() == 1) << (balances ? "" : balances.error().to_string());
+    EXPECT_EQ(balances->front().exchange, market.exchange);
+    const auto before = std::chrono::system_clock::now();
+    auto rate = run([&] { return c.get_funding_rate(market.pair); });
+    ASSERT_TRUE(rate) << rate.error().to_string();
+    EXPECT_GT(rate->next_funding_time, before);
+    if (market.book) {
+        auto book = run([&] { return c.get_order_book_snapshot(market.pair, std::nullopt); });
+        ASSERT_TRUE(book) << book.error().to_string();
+        EXPECT_FALSE(book->asks.empty());
+    }
+
+    const std::string prefix = "An error occurred while calling the exchange's rest API: ";
+    const std::string name = platform::text::debug(market.exchange);
+    const std::size_t sent = kucoin.futures_requests().size();
+    if (!market.book) {
+        EXPECT_EQ(run([&] { return c.get_order_book_snapshot(market.pair, std::nullopt); }).error().to_string(),
+                  prefix + name + " does not support get_order_book_snapshot");
+    }
+    EXPECT_EQ(run([&] { return c.place_batch_order({order}); }).error().to_string(),
+              prefix + name + " has yet to implement place_batch_order");
+    ReplaceOrderRequest amend;
+    EXPECT_EQ(run([&] { return c.replace_order(amend); }).error().to_string(),
+              prefix + name + " does not support replace_order");
+    EXPECT_EQ(run([&] { return c.replace_batch_order({amend}); }).error().to_string(),
+              prefix + name + " has yet to implement replace_batch_order");
+    EXPECT_EQ(run([&] { return c.cancel_batch_order({cancel}); }).error().to_string(),
+              prefix + name + " has yet to implement cancel_batch_order");
+    EXPECT_EQ(run([&] { return c.get_open_positions(std::nullopt, std::nullopt); }).error().to_string(),
+              prefix + market.positions + " API does not support get open positions yet!");
+    EXPECT_EQ(kucoin.futures_requests().size(), sent);
+}
+
 TEST(KucoinFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
     auto& kucoin = shared().kucoin;
     const auto cache = new_string_cache(100);
@@ -100,6 +172,22 @@ TEST(KucoinFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
          "kucoin-spot",
          {},
          [&](const UnifiedRestClient& c) { walk(c, margin); }},
+    });
+    const FuturesMarket linear{Exchange::KucoinLinear, "kl1", CurrencyPair("BTC", "USDC"), "XBTUSDCM", 0.003,
+                               "kucoin_linear",        true};
+    const FuturesMarket inverse{Exchange::KucoinInverse, "ki1", CurrencyPair("BTC", "USD"), "XBTUSDM", 4,
+                                "kucoin_inverse",        false};
+    factory_test::walk_markets({
+        {account(Exchange::KucoinLinear),
+         cache,
+         "kucoin-linear_contract",
+         {},
+         [&](const UnifiedRestClient& c) { walk_futures(c, linear); }},
+        {account(Exchange::KucoinInverse),
+         cache,
+         "kucoin-inverse_contract",
+         {},
+         [&](const UnifiedRestClient& c) { walk_futures(c, inverse); }},
     });
     EXPECT_EQ(kucoin.bad_signatures(), 0u);
 }

@@ -15,7 +15,7 @@ TEST(RestClientFactory, MarketsWithoutClientFailWithAClearError) {
     shared();
     const std::vector<std::pair<Exchange, std::string>> cases = {
         {Exchange::BitmartSpotMargin, "This exchange is has no support yet"},
-        {Exchange::GateIoSpot, "GateIoSpot has no REST client yet"},
+        {Exchange::BitmartLinear, "BitmartLinear has no REST client yet"},
     };
     for (const auto& [exchange, message] : cases) {
         auto client = run([&] {

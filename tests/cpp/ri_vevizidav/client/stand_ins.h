@@ -11,6 +11,7 @@
 
 #include "support/binance_stand_in.h"
 #include "support/binance_ws_stand_in.h"
+#include "support/bitmart_stand_in.h"
 #include "support/bybit_stand_in.h"
 #include "support/bybit_ws_stand_in.h"
 #include "support/mexc_stand_in.h"
@@ -35,6 +36,7 @@ struct Shared {
     support::OkxStandIn okx{ca, "okx-key", "okx-secret", "okx-passphrase"};
     support::OkxPrivateStandIn okx_stream{ca, "okx-key", "okx-secret", "okx-passphrase"};
     support::MexcStandIn mexc{ca, "mexc-key", "mexc-secret"};
+    support::BitmartStandIn bitmart{ca, "bitmart-key", "bitmart-secret"};
     support::GmexStandIn gmex{ca, "gmex-key"};
     support::ParadigmStandIn paradigm{ca, "paradigm-key", "cGFyYWRpZ20tc2VjcmV0"};  // "paradigm-secret"
     support::ParadigmPrivateStandIn paradigm_stream{ca, "paradigm-key"};
@@ -59,6 +61,7 @@ struct Shared {
             {"https://aws.okx.com", okx.origin()},
             {"wss://wsaws.okx.com:8443", okx_stream.origin()},
             {"https://api.mexc.com", mexc.origin()},
+            {"https://api-cloud.bitmart.com", bitmart.origin()},
             {"https://api.gmex.io", gmex.origin()},
             {"https://api.fs.prod.paradigm.trade", paradigm.origin()},
             {"wss://ws.api.fs.prod.paradigm.trade", paradigm_stream.origin()},
@@ -67,6 +70,7 @@ struct Shared {
             {"wss://fx-ws.gateio.ws", gateio_stream.origin()},
             {"wss://op-ws.gateio.live", gateio_stream.origin()},
             {"https://api.kucoin.com", kucoin.origin()},
+            {"https://api-futures.kucoin.com", kucoin.futures_origin()},
             {"https://openapi.zoomex.com", zoomex.origin()},
         };
         std::string overrides;

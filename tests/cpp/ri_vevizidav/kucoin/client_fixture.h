@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ri_vevizidav/kucoin/inverse/rest/client.h"
+#include "ri_vevizidav/kucoin/linear/rest/client.h"
 #include "ri_vevizidav/kucoin/spot/rest/client.h"
 #include "ri_vevizidav/kucoin/spotmargin/rest/client.h"
 #include "support/kucoin_stand_in.h"
@@ -34,6 +36,12 @@ protected:
     zq_core::domain::SharedCache cache = zq_core::domain::new_string_cache(100);
 
     ri_vevizidav::kucoin::ClientSettings settings() const { return stand_in_settings(ca, kucoin); }
+    // The settings of a futures client: the stand-in's futures host.
+    ri_vevizidav::kucoin::ClientSettings futures_settings() const {
+        ri_vevizidav::kucoin::ClientSettings s = settings();
+        s.rest_host = kucoin.futures_host();
+        return s;
+    }
 
     // A client of the stand-in's account.
     template <class Client>
@@ -48,6 +56,10 @@ protected:
     template <class Client>
     ri_vevizidav::kucoin::Result<Client> build() {
         return build<Client>(settings());
+    }
+    template <class Client>
+    ri_vevizidav::kucoin::Result<Client> build_futures() {
+        return build<Client>(futures_settings());
     }
 
     template <class F>

@@ -77,7 +77,8 @@ public:
     // connection, base_url, client_id, rest_client, symbol_info, unified_symbol_info and url: rest/market_client.h.
     static constexpr zq_core::domain::Exchange exchange() { return Market::table.row.exchange; }
 
-    // The pair's entry alone (keyed "BTCUSDT"), or every entry without a pair. `extra_params` is not read.
+    // The pair's entry alone (keyed in the market's form: "BTCUSDT", "BTC_USDT"), or every entry without a pair.
+    // `extra_params` is not read.
     Result<SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
                                            const std::optional<ExtraParams>& extra_params = std::nullopt) const;
 
@@ -116,7 +117,17 @@ private:
     using Base::unified_symbol_info_;
 
     friend Base;
-    explicit Client(OpenedMarket<SymbolInfoResult> opened) : Base(std::move(opened), &SymbolInfoResult::symbols) {}
+    explicit Client(OpenedMarket<SymbolInfoResult> opened) : Base(std::move(opened), symbol_records()) {}
+
+    // Where the exchange information lists the symbols: the market's `symbol_records(info)` (a list inside an
+    // envelope), else its `symbols`.
+    static constexpr auto symbol_records() {
+        if constexpr (requires { &Market::symbol_records; }) {
+            return &Market::symbol_records;
+        } else {
+            return &SymbolInfoResult::symbols;
+        }
+    }
 };
 
 using SpotClient = Client<SpotMarket>;

@@ -20,9 +20,10 @@ namespace ri_vevizidav::binance::spot::rest {
 namespace detail {
 
 template <class Record>
-Result<zq_core::domain::UnifiedOrder<Record>> read_unified(const zq_core::client::rest::RestResponse& reply) {
+Result<zq_core::domain::UnifiedOrder<Record>> read_unified(const zq_core::client::rest::RestResponse& reply,
+                                                           ReasonCut cut) {
     auto record = binance::models::read_order<Record>(reply.content);
-    if (!record) return std::unexpected(parse_failure("order", record.error(), reason_cut));
+    if (!record) return std::unexpected(parse_failure("order", record.error(), cut));
     return binance::models::to_unified_order(std::move(*record));
 }
 
@@ -49,7 +50,7 @@ template <class Market>
 Result<SymbolInfoMap> Client<Market>::find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
                                                        const std::optional<ExtraParams>&) const {
     if (!symbol) return unified_symbol_info_;
-    std::string key = symbol->to_symbol();
+    std::string key = symbol->to_exchange_symbol(exchange());
     const auto found = unified_symbol_info_.find(key);
     if (found == unified_symbol_info_.end()) {
         return std::unexpected(GeneralError("Unable to find symbol info for " + key));
@@ -74,7 +75,7 @@ Task<zq_core::domain::UnifiedOrder<typename Market::CreateOrderResult>> Client<M
     std::string address = std::move(*uri);
     auto reply = co_await connection_.send(HttpMethod::Post, std::move(address), "place_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return detail::read_unified<CreateOrderResult>(*reply);
+    co_return detail::read_unified<CreateOrderResult>(*reply, Market::table.row.reason_cut);
 }
 
 template <class Market>
@@ -85,7 +86,7 @@ Task<zq_core::domain::UnifiedOrder<typename Market::CancelOrderResult>> Client<M
     };
     auto reply = co_await send_cancel(connection_, Market::table.order_path, std::move(request), symbol_of);
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return detail::read_unified<CancelOrderResult>(*reply);
+    co_return detail::read_unified<CancelOrderResult>(*reply, Market::table.row.reason_cut);
 }
 
 template <class Market>
@@ -112,7 +113,7 @@ Task<std::vector<zq_core::domain::UnifiedOrder<typename Market::GetOrderResult>>
                                               Signing::Signed, "get_open_orders", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto records = binance::models::read_orders<GetOrderResult>(reply->content);
-    if (!records) co_return std::unexpected(parse_failure("order", records.error(), reason_cut));
+    if (!records) co_return std::unexpected(parse_failure("order", records.error(), Market::table.row.reason_cut));
     co_return binance::models::to_unified_orders(std::move(*records));
 }
 
@@ -124,7 +125,8 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> Client<Market>::get_account_b
     auto reply = co_await connection_.request(HttpMethod::Get, "/sapi/v1/capital/config/getall", std::move(params),
                                               Signing::Signed, "get_account_balance", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto coins = read_body<models::BalanceResultResponse>(*reply, Market::table.balance_subject, reason_cut);
+    auto coins =
+        read_body<models::BalanceResultResponse>(*reply, Market::table.balance_subject, Market::table.row.reason_cut);
     if (!coins) co_return std::unexpected(std::move(coins.error()));
     co_return models::to_unified_balances(std::move(*coins), exchange());
 }

@@ -10,7 +10,7 @@
 //
 // The client serves every spot market of Binance's request form: a market type names its table, its order
 // records and its venue (`BinanceSpotVenue` here; MEXC's spot market brings its own: its exchange information,
-// checks and depth record).
+// checks and depth record; Bitmart's its symbol details and `UncheckedPlacement`).
 
 #include <array>
 #include <optional>
@@ -73,6 +73,15 @@ struct BinanceSpotVenue {
     static Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
         const Connection& connection, zq_core::domain::Exchange exchange, const binance::models::SymbolInfoMap& symbols,
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params);
+};
+
+// The placement policy of a venue that leaves every check to the exchange: the symbol of the pair (base and
+// quote, BTCUSDT) and the quantity asked, for every order type; nothing is looked up.
+struct UncheckedPlacement {
+    template <class SymbolTable>
+    static Result<CheckedOrder> check_order(const SymbolTable&, const zq_core::domain::OrderRequest& request) {
+        return CheckedOrder{request.currency_pair.to_symbol(), request.quantity};
+    }
 };
 
 inline constexpr std::array<std::string_view, 7> spot_order_extras = {

@@ -67,7 +67,8 @@ Result<QueryParams> placement_params(const zq_core::domain::OrderRequest& reques
     QueryParams params;
     if (request.client_order_id) params["newClientOrderId"] = request.client_order_id->value;
     params["symbol"] = std::move(checked.symbol);
-    params["side"] = zq_core::domain::to_exchange_string(request.side, rules.exchange);
+    // The request form's own side text (BUY, SELL), whichever venue it goes to.
+    params["side"] = zq_core::domain::to_exchange_string(request.side, zq_core::domain::Exchange::BinanceSpot);
     params["quantity"] = text_of(checked.quantity);
     const bool post_only =
         kind == OrderTypeKind::LimitMaker ||

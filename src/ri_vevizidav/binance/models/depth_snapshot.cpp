@@ -1,10 +1,10 @@
-#include "ri_vevizidav/mexc/models/order_book.h"
+#include "ri_vevizidav/binance/models/depth_snapshot.h"
 
 #include <chrono>
 
-namespace ri_vevizidav::mexc::models {
+namespace ri_vevizidav::binance::models {
 
-zq_core::domain::UnifiedOrderBookSnapshot into_unified(const OrderBookSnapshot& snapshot,
+zq_core::domain::UnifiedOrderBookSnapshot into_unified(const DepthSnapshot& snapshot,
                                                        zq_core::domain::Exchange exchange,
                                                        const zq_core::domain::CurrencyPair& symbol) {
     zq_core::domain::UnifiedOrderBookSnapshot out;
@@ -12,9 +12,9 @@ zq_core::domain::UnifiedOrderBookSnapshot into_unified(const OrderBookSnapshot& 
     out.symbol = symbol;
     out.exchange = exchange;
     out.timestamp = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
-    out.bids = binance::models::unified_levels(snapshot.bids);
-    out.asks = binance::models::unified_levels(snapshot.asks);
+    out.bids = unified_levels(snapshot.bids);
+    out.asks = unified_levels(snapshot.asks);
     return out;
 }
 
-}  // namespace ri_vevizidav::mexc::models
+}  // namespace ri_vevizidav::binance::models

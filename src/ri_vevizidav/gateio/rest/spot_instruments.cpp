@@ -1,0 +1,51 @@
+#include "ri_vevizidav/gateio/rest/spot_instruments.h"
+
+#include "ri_vevizidav/gateio/models/spot_conversion.h"
+#include "ri_vevizidav/gateio/rest/operations.h"
+
+namespace ri_vevizidav::gateio {
+
+using zq_core::client::rest::LoadedInstruments;
+
+Task<models::spot::SymbolInfoList> get_currency_pairs(const Connection& connection) {
+    auto address = connection.url("/api/v4/spot/currency_pairs/");
+    if (!address) co_return std::unexpected(std::move(address.error()));
+    std::optional<platform::json::Value> no_body;
+    std::string description = "Get Exchange Info";
+    auto reply = co_await connection.request(HttpMethod::Get, std::move(*address), std::move(no_body),
+                                             "get_symbol_info", std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    co_return read_answer<models::spot::SymbolInfoList>(*reply, "symbol_info");
+}
+
+namespace {
+
+Task<LoadedInstruments<models::spot::SymbolInfoList>> load_pairs(const Connection& connection, const SpotMarket& market,
+                                                                 zq_core::domain::Cache& cache,
+                                                                 const std::string& key) {
+    auto fetched = co_await get_currency_pairs(connection);
+    if (!fetched) co_return std::unexpected(std::move(fetched.error()));
+    const auto exchange = market.exchange;
+    const auto convert =
+        [exchange](const models::spot::SymbolInfoList& list) -> Result<zq_core::client::rest::UnifiedSymbolTable> {
+        return models::spot::to_unified_symbol_table(list, exchange);
+    };
+    const auto fresh = [&fetched]() -> Task<models::spot::SymbolInfoList> { co_return *fetched; };
+    auto loaded = co_await zq_core::client::rest::load_instruments<models::spot::SymbolInfoList>(
+        cache, key, convert, fresh, market.target, zq_core::client::rest::UnconvertibleCache::FetchedAgain);
+    if (!loaded) co_return std::unexpected(std::move(loaded.error()));
+    co_return LoadedInstruments<models::spot::SymbolInfoList>{std::move(*fetched), std::move(loaded->unified)};
+}
+
+}  // namespace
+
+Task<OpenedSpotMarket> open_spot_market(const SpotMarket& market, zq_core::domain::SharedCache cache,
+                                        AccountSetup account) {
+    auto opened = open_connection(spot_endpoint(market), cache, std::move(account));
+    const auto load = [&market, &cache](const Connection& connection, const std::string& key) {
+        return load_pairs(connection, market, *cache, key);
+    };
+    co_return co_await zq_core::client::rest::load_market<models::spot::SymbolInfoList>(std::move(opened), load);
+}
+
+}  // namespace ri_vevizidav::gateio

@@ -1,0 +1,53 @@
+#pragma once
+
+// The Gate.io spot markets as rows of data: plain spot and spot on the cross-margin account. Both trade and read the
+// cross-margin account ("account" "cross_margin") on the main API host, sign as the spot API type (client id
+// "gateio-spot") and read the same currency-pair list; they differ in their Exchange value, their log target, the
+// cache entry of their unified rules (each market its own), whether every order borrows, and whether they offer
+// batches. The spot client (spot_client.h) and its operations (spot_operations.h) read the row they are given.
+
+#include <string_view>
+
+#include "ri_vevizidav/gateio/rest/market.h"
+#include "zq_core/client/rest/market_connection.h"
+#include "zq_core/client/rest/market_opening.h"
+
+namespace ri_vevizidav::gateio {
+
+struct SpotMarket {
+    zq_core::domain::Exchange exchange;
+    // The cache key of the pair list ends in it: "<host>_spot_<suffix>".
+    std::string_view cache_suffix;
+    std::string_view target;  // the client's log target
+    // Every order carries "auto_borrow" true; false: only when the extras name "auto_borrow".
+    bool auto_borrow;
+    // Several orders placed or cancelled in one request; false: "<Exchange> has yet to implement
+    // place_batch_order" / "cancel_batch_order".
+    bool batch_orders;
+};
+
+// The account every spot order, amendment, cancellation and query names.
+inline constexpr std::string_view spot_account = "cross_margin";
+
+// What names a spot market to the one construction path.
+constexpr zq_core::client::rest::MarketEndpoint<ApiType> spot_endpoint(const SpotMarket& market) {
+    return {ApiType::Spot, market.exchange, market.cache_suffix, {.target = market.target}};
+}
+
+inline constexpr SpotMarket spot_market{
+    .exchange = zq_core::domain::Exchange::GateIoSpot,
+    .cache_suffix = "symbol_info",
+    .target = "ri_vevizidav::gateio::spot::rest::client",
+    .auto_borrow = false,
+    .batch_orders = true,
+};
+
+inline constexpr SpotMarket spot_margin_market{
+    .exchange = zq_core::domain::Exchange::GateIoSpotMargin,
+    .cache_suffix = "margin_symbol_info",
+    .target = "ri_vevizidav::gateio::spotmargin::rest::client",
+    .auto_borrow = true,
+    .batch_orders = false,
+};
+
+}  // namespace ri_vevizidav::gateio

@@ -1,0 +1,84 @@
+#include "ri_vevizidav/kucoin/rest/futures_client.h"
+
+#include "platform/text/display.h"
+#include "zq_core/client/rest/symbol_tables.h"
+
+namespace ri_vevizidav::kucoin {
+
+using zq_core::domain::CancelOrderRequest;
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::OrderRequest;
+using zq_core::domain::ReplaceOrderRequest;
+
+Task<FuturesClient> FuturesClient::open(const FuturesMarket& market, zq_core::domain::SharedCache cache,
+                                        AccountSetup account) {
+    const std::size_t max_pages = account.settings.max_open_order_pages;
+    auto opened = co_await open_futures_market(market, std::move(cache), std::move(account));
+    if (!opened) co_return std::unexpected(std::move(opened.error()));
+    co_return FuturesClient(std::move(*opened), max_pages);
+}
+
+FuturesClient::FuturesClient(OpenedFuturesMarket opened, std::size_t max_open_order_pages)
+    : Base(std::move(opened.connection), std::move(opened.client_id),
+           zq_core::client::rest::keyed_records(std::move(opened.instruments.information.result),
+                                                &models::futures::SymbolInfoResult::symbol),
+           std::move(opened.instruments.unified)),
+      max_open_order_pages_(max_open_order_pages) {}
+
+Result<models::futures::SymbolInfoMap> FuturesClient::find_symbol_info(const std::optional<CurrencyPair>& symbol,
+                                                                       const std::optional<ExtraParams>&) const {
+    if (!symbol) return unified_symbol_info_;
+    const models::futures::SymbolInfoResult* contract = contract_of(symbol_info_, *symbol);
+    const auto found = contract != nullptr ? unified_symbol_info_.find(contract->symbol) : unified_symbol_info_.end();
+    if (found == unified_symbol_info_.end()) {
+        return std::unexpected(GeneralError("Unable to find symbol info for " + symbol->to_symbol()));
+    }
+    models::futures::SymbolInfoMap one;
+    one.emplace(found->first, found->second);
+    return one;
+}
+
+Task<void> FuturesClient::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraParams>) const {
+    co_return co_await cancel_all_futures_orders(connection_, symbol_info_, symbol);
+}
+
+Task<std::vector<zq_core::domain::UnifiedBalance>> FuturesClient::get_account_balance(
+    std::optional<std::vector<std::string>> currencies, std::optional<ExtraParams>) const {
+    return get_futures_account_balance(connection_, std::move(currencies));
+}
+
+Task<zq_core::domain::UnifiedOrderBookSnapshot> FuturesClient::get_order_book_snapshot(
+    std::optional<CurrencyPair> symbol, std::optional<ExtraParams>) const {
+    if (!market().order_book) {
+        co_return std::unexpected(
+            GeneralError(platform::text::debug(market().exchange) + " does not support get_order_book_snapshot"));
+    }
+    if (!symbol) co_return std::unexpected(GeneralError("Currency pair is required"));
+    co_return co_await get_futures_order_book(connection_, symbol_info_, std::move(*symbol));
+}
+
+Task<zq_core::domain::UnifiedOrder<models::futures::CreateOrderResult>> FuturesClient::replace_order(
+    ReplaceOrderRequest) const {
+    co_return std::unexpected(
+        GeneralError(platform::text::debug(market().exchange) + " does not support replace_order"));
+}
+
+Task<std::vector<zq_core::domain::UnifiedPosition>> FuturesClient::get_open_positions(
+    std::optional<CurrencyPair>, std::optional<ExtraParams>) const {
+    co_return std::unexpected(
+        GeneralError(platform::text::display(market().exchange) + " API does not support get open positions yet!"));
+}
+
+Task<FuturesClient::UnofferedBatch> FuturesClient::place_batch_order(std::vector<OrderRequest>) const {
+    co_return std::unexpected(zq_core::client::rest::not_implemented(market().exchange, "place_batch_order"));
+}
+
+Task<FuturesClient::UnofferedBatch> FuturesClient::replace_batch_order(std::vector<ReplaceOrderRequest>) const {
+    co_return std::unexpected(zq_core::client::rest::not_implemented(market().exchange, "replace_batch_order"));
+}
+
+Task<FuturesClient::UnofferedBatch> FuturesClient::cancel_batch_order(std::vector<CancelOrderRequest>) const {
+    co_return std::unexpected(zq_core::client::rest::not_implemented(market().exchange, "cancel_batch_order"));
+}
+
+}  // namespace ri_vevizidav::kucoin

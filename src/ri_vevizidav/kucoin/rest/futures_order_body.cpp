@@ -1,0 +1,149 @@
+#include "ri_vevizidav/kucoin/rest/futures_order_body.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "platform/text/debug.h"
+#include "platform/text/float.h"
+#include "platform/text/uuid.h"
+#include "ri_vevizidav/kucoin/rest/order_body.h"
+#include "zq_core/domain/order_vocabulary.h"
+#include "zq_core/utils/decimal.h"
+
+namespace ri_vevizidav::kucoin {
+
+namespace json = platform::json;
+using zq_core::domain::OrderRequest;
+using zq_core::domain::OrderTypeKind;
+using zq_core::domain::TimeInForce;
+using zq_core::utils::Decimal;
+
+namespace {
+
+using Members = json::Value::Object;
+
+void put(Members& members, std::string_view key, json::Value value) {
+    members.insert_or_assign(std::string(key), std::move(value));
+}
+
+// quantity / per_lot cut toward zero, worked out in decimal from the shortest texts (0.3 / 0.1 is 3); none for a
+// quantity or step that is not a finite number or a zero step.
+std::optional<double> whole_lots(double quantity, double per_lot) {
+    const auto amount = Decimal::from_f64(quantity);
+    const auto step = Decimal::from_f64(per_lot);
+    if (!amount || !step || step->is_zero()) return std::nullopt;
+    const auto lots = amount->checked_div(*step);
+    if (!lots) return std::nullopt;
+    return lots->trunc().to_f64();
+}
+
+// The extras copied after their check, in the order they are read.
+enum class ExtraRule : std::uint8_t { Copied, Direction, PriceType, Flag };
+
+struct ExtraKey {
+    std::string_view key;
+    ExtraRule rule;
+};
+
+constexpr ExtraKey extra_keys[] = {
+    {"remark", ExtraRule::Copied},    {"stop", ExtraRule::Direction},  {"stopPriceType", ExtraRule::PriceType},
+    {"stopPrice", ExtraRule::Copied}, {"closeOrder", ExtraRule::Flag}, {"forceHold", ExtraRule::Flag},
+};
+
+Result<void> add_extras(Members& members, const zq_core::domain::ExtraParams& extras) {
+    for (const ExtraKey& extra : extra_keys) {
+        const auto found = extras.find(std::string(extra.key));
+        if (found == extras.end()) continue;
+        const std::string& value = found->second;
+        switch (extra.rule) {
+            case ExtraRule::Copied: break;
+            case ExtraRule::Direction:
+                if (value != "down" && value != "up") {
+                    return std::unexpected(
+                        GeneralError("Either down or up. Requires stopPrice and stopPriceType to be defined "));
+                }
+                break;
+            case ExtraRule::PriceType:
+                if (value != "TP" && value != "IP" && value != "MP") {
+                    return std::unexpected(
+                        GeneralError("Either TP, IP or MP, Need to be defined if stop is specified."));
+                }
+                break;
+            case ExtraRule::Flag:
+                if (value != "true" && value != "false") return std::unexpected(unreadable_flag(extra.key, value));
+                break;
+        }
+        put(members, extra.key, json::Value(value));
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<FuturesOrderEntry> futures_order_entry(const ContractTable& contracts, const OrderRequest& request,
+                                              const FuturesMarket& market) {
+    const OrderTypeKind kind = request.order_type.kind;
+    if (kind == OrderTypeKind::BlockTrade || kind == OrderTypeKind::BlockTradeLimit) {
+        return std::unexpected(unsupported_order_type(market.exchange, kind));
+    }
+    if (request.time_in_force == TimeInForce::FOK) {
+        return std::unexpected(
+            GeneralError(platform::text::debug(market.exchange) + " does not support time in force FOK"));
+    }
+    if (auto refused = refuse_protection(request, market.exchange); !refused) return std::unexpected(refused.error());
+    const models::futures::SymbolInfoResult* contract = contract_of(contracts, request.currency_pair);
+    if (contract == nullptr) {
+        return std::unexpected(
+            GeneralError("This currency pair is invalid: " + platform::text::debug(request.currency_pair)));
+    }
+    const double quantity = request.quantity;
+    const double multiplier = std::fabs(contract->multiplier);
+    if (market.coin_quantity && !(quantity >= multiplier)) {
+        return std::unexpected(GeneralError("The quantity is invalid: " + platform::text::float_debug(quantity) +
+                                            ", quantity must be greater: " + platform::text::float_debug(multiplier)));
+    }
+    const std::optional<double> lots = whole_lots(quantity, market.coin_quantity ? multiplier : 1.0);
+    // Beyond 2^63 lots no count could be sent (nor would KuCoin list such a bound).
+    constexpr double sendable = 9.2e18;
+    if (!lots || !(*lots >= contract->lot_size && *lots <= contract->max_order_qty && *lots < sendable)) {
+        const std::string name(market.amount_name);
+        const double shown = market.coin_quantity ? lots.value_or(quantity) : quantity;
+        return std::unexpected(
+            GeneralError("The " + name + " amount is invalid: " + platform::text::float_debug(shown) + ", " + name +
+                         " amount must be greater: " + platform::text::float_debug(contract->lot_size)));
+    }
+    if (!request.extra_params || !request.extra_params->contains("leverage")) {
+        return std::unexpected(GeneralError("Leverage must be specified "));
+    }
+
+    FuturesOrderEntry entry;
+    entry.client_oid =
+        request.client_order_id ? request.client_order_id->value : platform::text::Uuid::new_v4().to_string();
+    Members& members = entry.members;
+    put(members, "symbol", json::Value(contract->symbol));
+    put(members, "clientOid", json::Value(entry.client_oid));
+    put(members, "size", json::Value(static_cast<std::int64_t>(*lots)));
+    if (kind == OrderTypeKind::Limit || kind == OrderTypeKind::StopLimit || kind == OrderTypeKind::LimitMaker) {
+        put(members, "price", json::Value(request.price));
+    }
+    if (kind == OrderTypeKind::StopMarket || kind == OrderTypeKind::StopLimit) {
+        put(members, "stop", json::Value(zq_core::domain::to_string(request.order_type.trigger_direction)));
+        put(members, "stopPrice", json::Value(request.order_type.trigger_price));
+        put(members, "stopPriceType", json::Value(kind == OrderTypeKind::StopMarket ? "MP" : "IP"));
+    }
+    put(members, "side", json::Value(zq_core::domain::to_exchange_string(request.side, market.exchange)));
+    const zq_core::domain::OrderType sent_type =
+        kind == OrderTypeKind::LimitMaker ? zq_core::domain::OrderType::limit() : request.order_type;
+    put(members, "type", json::Value(zq_core::domain::to_exchange_string(sent_type, market.exchange)));
+    if (request.reduce_only) put(members, "reduceOnly", json::Value("true"));
+    if (request.post_only || kind == OrderTypeKind::LimitMaker || request.time_in_force == TimeInForce::PostOnly) {
+        put(members, "postOnly", json::Value("true"));
+    } else {
+        put(members, "timeInForce", json::Value(request.time_in_force == TimeInForce::IOC ? "IOC" : "GTC"));
+    }
+    put(members, "leverage", json::Value(request.extra_params->at("leverage")));
+    if (auto extras = add_extras(members, *request.extra_params); !extras) return std::unexpected(extras.error());
+    return entry;
+}
+
+}  // namespace ri_vevizidav::kucoin

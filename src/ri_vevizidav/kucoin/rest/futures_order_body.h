@@ -1,0 +1,34 @@
+#pragma once
+
+// The body of one KuCoin futures order, checked before anything is sent:
+//
+// - the order types and times in force KuCoin's futures take: market, limit, limit maker (a post-only limit order),
+//   and the stops as KuCoin's own stop orders ("stop" by the trigger direction, "stopPrice", "stopPriceType" MP for
+//   a stop-market, IP for a stop-limit); block trades, fill-or-kill and a take-profit or stop-loss among the extras
+//   are refused, never sent as something else;
+// - the pair's contract (contract_of), whose symbol the order carries; the quantity in whole lots, cut toward zero
+//   in decimal (coins / multiplier on a coin-quantity market, at least one multiplier), within the contract's lot
+//   bounds;
+// - a leverage among the extras, which KuCoin requires; "remark", "stop", "stopPriceType", "stopPrice",
+//   "closeOrder" and "forceHold" copied after their checks, in this order, so the first bad one is always the same;
+// - a "clientOid": the order's, or a fresh UUID.
+
+#include <string>
+
+#include "platform/json/free_value.h"
+#include "ri_vevizidav/kucoin/rest/futures_instruments.h"
+#include "ri_vevizidav/kucoin/rest/market.h"
+#include "zq_core/domain/order_request.h"
+
+namespace ri_vevizidav::kucoin {
+
+struct FuturesOrderEntry {
+    platform::json::Value::Object members;
+    std::string client_oid;  // the "clientOid" sent
+};
+
+Result<FuturesOrderEntry> futures_order_entry(const ContractTable& contracts,
+                                              const zq_core::domain::OrderRequest& request,
+                                              const FuturesMarket& market);
+
+}  // namespace ri_vevizidav::kucoin

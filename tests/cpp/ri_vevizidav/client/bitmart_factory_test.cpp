@@ -1,0 +1,108 @@
+// The factory's Bitmart market: every unified operation through create_rest_client against the stand-in (reached
+// through KESTRELON_ENDPOINT_OVERRIDES), the symbol information the local trader loads, and the environments
+// Bitmart does not serve.
+
+#include <algorithm>
+
+#include "market_table.h"
+#include "support/bitmart_stand_in.h"
+
+namespace {
+
+using namespace ri_vevizidav::client;
+using namespace zq_core::domain;
+using factory_test::run;
+
+ExchangeCredentials account(Exchange exchange, Environment environment = Environment::Mainnet) {
+    return ExchangeCredentials::make(exchange, environment, "bitmart-key", "bitmart-secret");
+}
+
+void walk_spot(const UnifiedRestClient& c) {
+    auto& bitmart = shared().bitmart;
+    const CurrencyPair pair("BTC", "USDT");
+    auto symbols = run([&] { return c.find_symbol_info(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(symbols && symbols->size() == 2 && symbols->count("BTC_USDT") == 1);
+
+    // A limit buy of 0.01 at 30000 carries its quantity, price and time in force.
+    auto placed = run([&] { return c.place_order(factory_test::limit_order(pair, 0.01, 30000)); });
+    ASSERT_TRUE(placed) << placed.error().to_string();
+    EXPECT_EQ(placed->exchange, Exchange::BitmartSpot);
+    EXPECT_EQ(placed->exchange_order_id.value, "28");
+    EXPECT_EQ(*placed->orig.find("orig_quantity")->if_string(), "10");  // the record under its own keys
+    const auto sent_order = support::query_parameters(bitmart.requests("/api/v3/order").back().target);
+    for (const auto& expected : std::vector<std::pair<std::string, std::string>>{
+             {"quantity", "0.01"}, {"price", "30000"}, {"timeInForce", "GTC"}, {"side", "BUY"}}) {
+        EXPECT_NE(std::find(sent_order.begin(), sent_order.end(), expected), sent_order.end()) << expected.first;
+    }
+
+    auto open = run([&] { return c.get_open_orders(pair, std::nullopt); });
+    ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().to_string());
+    EXPECT_EQ((*open)[0].price, 0.1);
+    EXPECT_EQ((*open)[0].exchange, Exchange::BitmartSpot);
+    CancelOrderRequest cancel{pair, ExchangeOrderId("4"), std::nullopt};
+    auto cancelled = run([&] { return c.cancel_order(cancel); });
+    ASSERT_TRUE(cancelled) << cancelled.error().to_string();
+    EXPECT_EQ(cancelled->client_order_id.value, "myOrder1");
+    EXPECT_TRUE(run([&] { return c.cancel_all_orders(CancelAllOrdersRequest{pair, std::nullopt}); }));
+    auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(balances) << balances.error().to_string();
+    EXPECT_EQ(balances->front().exchange, Exchange::BitmartSpot);
+    auto book = run([&] { return c.get_order_book_snapshot(pair, std::nullopt); });
+    ASSERT_TRUE(book) << book.error().to_string();
+    EXPECT_EQ(book->exchange, Exchange::BitmartSpot);
+    EXPECT_EQ(bitmart.requests("/api/v3/depth").back().target, "/api/v3/depth?limit=50&symbol=BTC_USDT");
+
+    const std::size_t sent = bitmart.requests().size();
+    const std::string prefix = "An error occurred while calling the exchange's rest API: ";
+    ReplaceOrderRequest amend;
+    amend.currency_pair = pair;
+    EXPECT_EQ(run([&] { return c.replace_order(amend); }).error().to_string(),
+              prefix + "BitmartSpot does not support replace_order");
+    EXPECT_EQ(run([&] { return c.get_open_positions(std::nullopt, std::nullopt); }).error().to_string(),
+              prefix + "Rest API does not support get open positions!");
+    EXPECT_EQ(run([&] { return c.get_funding_rate(pair); }).error().to_string(),
+              prefix + "BitmartSpot has yet to implement get_funding_rate");
+    EXPECT_EQ(run([&] { return c.place_batch_order({}); }).error().to_string(),
+              prefix + "BitmartSpot has yet to implement place_batch_order");
+    EXPECT_EQ(run([&] { return c.cancel_batch_order({cancel}); }).error().to_string(),
+              prefix + "BitmartSpot has yet to implement cancel_batch_order");
+    EXPECT_EQ(run([&] { return c.replace_batch_order({amend}); }).error().to_string(),
+              prefix + "BitmartSpot has yet to implement replace_batch_order");
+    EXPECT_EQ(bitmart.requests().size(), sent);
+    EXPECT_EQ(bitmart.bad_signatures(), 0u);
+}
+
+TEST(BitmartFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
+    ASSERT_TRUE(shared().bitmart.serve_recorded_spot_bodies());
+    factory_test::walk_markets(
+        {{account(Exchange::BitmartSpot), new_string_cache(100), "bitmart-spot", {}, walk_spot}});
+}
+
+TEST(BitmartFactory, SymbolInfoForTheLocalTraderAndRefusedEnvironments) {
+    auto& bitmart = shared().bitmart;
+    ASSERT_TRUE(bitmart.serve_recorded_spot_bodies());
+    const auto cache = new_string_cache(100);
+    const auto before = bitmart.requests("/spot/v1/symbols/details").size();
+    auto info = run([&] { return get_symbol_info(Exchange::BitmartSpot, CurrencyPair("BTC", "USDT"), cache); });
+    ASSERT_TRUE(info) << info.error().message();
+    EXPECT_EQ(info->min_qty, 0.00001);
+    EXPECT_EQ(info->exchange, Exchange::BitmartSpot);
+    // A second client on the same cache sends nothing.
+    ASSERT_TRUE(run([&] { return create_rest_client(account(Exchange::BitmartSpot), cache); }));
+    EXPECT_EQ(bitmart.requests("/spot/v1/symbols/details").size(), before + 1);
+
+    const std::size_t sent = bitmart.requests().size();
+    for (const auto& [environment, text] : std::vector<std::pair<Environment, std::string>>{
+             {Environment::Testnet, "not implemented: Testnet environment is not supported on Bitmart"},
+             {Environment::Demo, "not implemented: Demo environment is not supported on Bitmart"}}) {
+        auto client = run([&] { return create_rest_client(account(Exchange::BitmartSpot, environment), cache); });
+        ASSERT_FALSE(client);
+        EXPECT_EQ(client.error().message(), text);
+    }
+    auto margin = run([&] { return create_rest_client(account(Exchange::BitmartSpotMargin), cache); });
+    ASSERT_FALSE(margin);
+    EXPECT_EQ(margin.error().message(), "This exchange is has no support yet");
+    EXPECT_EQ(bitmart.requests().size(), sent);
+}
+
+}  // namespace
