@@ -58,6 +58,8 @@ struct Market {
     std::string contract;  // a contract the REST stand-in lists
     double multiplier;     // its unit of quantity
     CurrencyPair symbol;
+    bool looks_up;     // whether a contract the client did not load is left out
+    std::string mode;  // of its positions; empty: none
 };
 
 class GateIoListenerTest : public ::testing::Test {
@@ -115,7 +117,8 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
     };
     for (const auto& market : markets) {
         SCOPED_TRACE(market.client_id);
-        const auto snapshot = push(market.recorded, market.channel, {held(market.contract, 5)});
+        const auto position = [&](std::string contract, double size) { return held(contract, size, market.mode); };
+        const auto snapshot = push(market.recorded, market.channel, {position(market.contract, 5)});
         stream.plan({.after_subscription = {StreamAction::push(snapshot)}});
         auto listener = run(create(market.exchange));
         ASSERT_TRUE(listener) << listener.error().to_string();
@@ -153,22 +156,25 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
         const auto text = [](std::string t) { return platform::net::ws::Message::text(std::move(t)); };
         const std::vector<Case> cases = {
             {"several in order",
-             text(push(market.recorded, market.channel, {held(market.contract, -2), held(market.contract, 7)})),
+             text(push(market.recorded, market.channel, {position(market.contract, -2), position(market.contract, 7)})),
              {{2 * market.multiplier, PositionSide::OneWayShort}, {7 * market.multiplier, PositionSide::OneWayLong}}},
             {"a closed one",
-             text(push(market.recorded, market.channel, {held(market.contract, 0)})),
+             text(push(market.recorded, market.channel, {position(market.contract, 0)})),
              {{0.0, PositionSide::Closed}}},
-            {"an unknown contract is left out",
-             text(push(market.recorded, market.channel, {held("XRP_USDT", 1), held(market.contract, 3)})),
-             {{3 * market.multiplier, PositionSide::OneWayLong}}},
+            {"an unknown contract",
+             text(push(market.recorded, market.channel, {position("XRP_USDT", 1), position(market.contract, 3)})),
+             market.looks_up
+                 ? std::vector<std::pair<double, PositionSide>>{{3 * market.multiplier, PositionSide::OneWayLong}}
+                 : std::vector<std::pair<double, PositionSide>>{{1.0, PositionSide::OneWayLong},
+                                                                {3.0, PositionSide::OneWayLong}}},
             {"an unreadable one", text(push(market.recorded, market.channel, {{{"size", json::Value("many")}}})), {}},
-            {"another channel", text(push(market.recorded, "futures.usertrades", {held(market.contract, 1)})), {}},
+            {"another channel", text(push(market.recorded, "futures.usertrades", {position(market.contract, 1)})), {}},
             {"a binary frame of an update",
-             platform::net::ws::Message::binary(push(market.recorded, market.channel, {held(market.contract, 4)})),
+             platform::net::ws::Message::binary(push(market.recorded, market.channel, {position(market.contract, 4)})),
              {{4 * market.multiplier, PositionSide::OneWayLong}}},
             {"no positions", text(push(market.recorded, market.channel, {})), {}},
         };
-        const auto sentinel = push(market.recorded, market.channel, {held(market.contract, 9)});
+        const auto sentinel = push(market.recorded, market.channel, {position(market.contract, 9)});
         for (const auto& c : cases) {
             ASSERT_TRUE(stream.act(StreamAction::send(c.message)));
             ASSERT_TRUE(stream.push(sentinel));
@@ -195,7 +201,7 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
                                   .target = target + "unified_position_listener",
                                   .contains = "]: Failed to convert to unified position: Cannot find symbol info for "
                                               "XRP_USDT"}),
-                  market.exchange == Exchange::GateIoInverse ? 0u : 1u)
+                  market.looks_up ? 1u : 0u)
             << capture->dump();
         EXPECT_EQ(capture->count({.level = Level::Warn,
                                   .target = target + "position_listener",

@@ -167,17 +167,18 @@ TEST(GateIoMessageBuilder, LogsSubscriptionsWithoutTheirSignatureAndAddressesEac
     EXPECT_EQ(capture->dump().find("planted-secret"), std::string::npos);
 
     struct Case {
+        const gate::PrivateMarket* market;
         Environment environment;
         std::expected<std::string, std::string> address;
     };
+    const std::string demo = "not implemented: Demo environment is not supported on GateIO";
     const std::vector<Case> cases = {
-        {Environment::Mainnet, "wss://fx-ws.gateio.ws/v4/ws/usdt"},
-        {Environment::Testnet, "wss://fx-ws-testnet.gateio.ws/v4/ws/usdt"},
-        {Environment::Demo,
-         std::unexpected(std::string("not implemented: Demo environment is not supported on GateIO"))},
+        {&gate::linear_private, Environment::Mainnet, "wss://fx-ws.gateio.ws/v4/ws/usdt"},
+        {&gate::linear_private, Environment::Testnet, "wss://fx-ws-testnet.gateio.ws/v4/ws/usdt"},
+        {&gate::linear_private, Environment::Demo, std::unexpected(demo)},
     };
     for (const auto& c : cases) {
-        auto address = gate::stream_address(gate::linear_private, c.environment);
+        auto address = gate::stream_address(*c.market, c.environment);
         if (c.address) {
             ASSERT_TRUE(address) << address.error().to_string();
             EXPECT_EQ(*address, *c.address);
