@@ -113,7 +113,9 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
          *futures_recorded,
          "ETH_USDT",
          0.01,
-         {"ETH", "USDT"}},
+         {"ETH", "USDT"},
+         true,
+         "single"},
     };
     for (const auto& market : markets) {
         SCOPED_TRACE(market.client_id);
