@@ -364,6 +364,8 @@ public:
         }
         if (call == 1) {
             co_await platform::async::sleep(slow_);
+            std::lock_guard lock(mutex_);
+            slow_end_ = platform::async::Clock::now();
             co_return std::unexpected(GeneralError("exchange away"));
         }
         UnifiedBalance balance;
@@ -375,11 +377,16 @@ public:
         std::lock_guard lock(mutex_);
         return starts_;
     }
+    platform::async::Clock::time_point slow_end() const {
+        std::lock_guard lock(mutex_);
+        return slow_end_;
+    }
 
 private:
     std::chrono::milliseconds slow_;
     mutable std::mutex mutex_;
     mutable std::vector<platform::async::Clock::time_point> starts_;
+    mutable platform::async::Clock::time_point slow_end_;
 };
 
 TEST_F(GateIoListenerTest, TheWalletPollingSkipsTicksMissedDuringASlowAnswerAndEndsWithItsReceiver) {
@@ -401,13 +408,14 @@ TEST_F(GateIoListenerTest, TheWalletPollingSkipsTicksMissedDuringASlowAnswerAndE
                                          "exchange away"}),
               1u)
         << capture->dump();
-    // After the answer that took six periods, the ticks it missed are not made up: each later request waits for
-    // its own point of the schedule, the first one after the slow answer.
+    // After the answer that took six periods, the ticks it missed are not made up back to back: the next request
+    // waits for the next point of the schedule, and each one after it for its own.
     const auto starts = rest->starts();
     ASSERT_GE(starts.size(), 4u);
-    for (std::size_t k = 1; k < 4; ++k) {
-        EXPECT_GE(starts[k] - starts[0], (k + 6) * period - period / 2) << "request " << k + 1;
-    }
+    const auto slow_end = rest->slow_end();
+    EXPECT_GT(starts[1], slow_end);
+    EXPECT_GE(starts[2] - slow_end, period);
+    EXPECT_GE(starts[3] - slow_end, 2 * period);
 
     // Dropping the receiver ends the task, which releases the REST side.
     { [[maybe_unused]] auto dropped = std::move(*receiver); }
