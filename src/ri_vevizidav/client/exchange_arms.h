@@ -74,7 +74,7 @@ RestResult create_okx_rest_client(zq_core::domain::ExchangeCredentials credentia
                                   zq_core::client::rest::MarketClientSettings settings);
 ListenerResult<UnifiedPositionListener> create_okx_position_listener(ListenerArgs args);
 
-// MEXC (mexc.cpp): the spot market's REST client.
+// MEXC (mexc.cpp): the spot, linear and inverse futures markets' REST clients.
 RestResult create_mexc_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                    zq_core::client::rest::MarketClientSettings settings);
 
@@ -87,8 +87,8 @@ RestResult create_bitmart_rest_client(zq_core::domain::ExchangeCredentials crede
 RestResult create_gmex_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                    zq_core::client::rest::MarketClientSettings settings);
 
-// Gate.io (gateio.cpp): the USDT-settled futures, spot and spot-margin REST clients; the private client of the futures
-// and option markets, and the USDT-settled market's wallet listener.
+// Gate.io (gateio.cpp): the USDT- and BTC-settled futures, options, spot and spot-margin REST clients; the private
+// client of the futures and option markets, and the USDT-settled market's wallet listener.
 RestResult create_gateio_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                      zq_core::domain::SharedCache cache,
                                      zq_core::client::rest::MarketClientSettings settings);

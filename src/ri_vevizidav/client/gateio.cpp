@@ -4,7 +4,9 @@
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
 #include "ri_vevizidav/client/market_arm.h"
+#include "ri_vevizidav/gateio/inverse/rest/client.h"
 #include "ri_vevizidav/gateio/linear/rest/client.h"
+#include "ri_vevizidav/gateio/option/rest/client.h"
 #include "ri_vevizidav/gateio/spot/rest/client.h"
 #include "ri_vevizidav/gateio/spotmargin/rest/client.h"
 #include "ri_vevizidav/gateio/ws/private/unified_listener.h"
@@ -50,6 +52,8 @@ RestArm market_client(zq_core::domain::Exchange exchange) {
         case Exchange::GateIoLinear: return &create_with_key<gateio::linear::rest::Client>;
         case Exchange::GateIoSpot: return &create_with_key<gateio::spot::rest::Client>;
         case Exchange::GateIoSpotMargin: return &create_with_key<gateio::spotmargin::rest::Client>;
+        case Exchange::GateIoInverse: return &create_with_key<gateio::inverse::rest::Client>;
+        case Exchange::GateIoOption: return &create_with_key<gateio::option::rest::Client>;
         default: return nullptr;
     }
 }

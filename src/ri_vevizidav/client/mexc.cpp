@@ -1,8 +1,10 @@
-// The MEXC arm (exchange_arms.h): the spot market client behind the unified interface. The only unit of the
-// factories that includes MEXC's headers.
+// The MEXC arm (exchange_arms.h): the spot, linear and inverse futures market clients behind the unified
+// interface. The only unit of the factories that includes MEXC's headers.
 
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/market_arm.h"
+#include "ri_vevizidav/mexc/inverse/rest/client.h"
+#include "ri_vevizidav/mexc/linear/rest/client.h"
 #include "ri_vevizidav/mexc/spot/rest/client.h"
 
 namespace ri_vevizidav::client {
@@ -13,6 +15,8 @@ RestArm market_client(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
     switch (exchange) {
         case Exchange::MexcSpot: return &create_with_key<mexc::spot::rest::Client>;
+        case Exchange::MexcLinear: return &create_with_key<mexc::linear::rest::Client>;
+        case Exchange::MexcInverse: return &create_with_key<mexc::inverse::rest::Client>;
         default: return nullptr;
     }
 }

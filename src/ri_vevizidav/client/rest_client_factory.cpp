@@ -46,11 +46,15 @@ Arm<RestBuild> rest_arm(Exchange exchange) {
         case Exchange::OkxOption:
         case Exchange::OkxSpot:
         case Exchange::OkxSpotMargin: return okx;
-        case Exchange::MexcSpot: return mexc;
+        case Exchange::MexcSpot:
+        case Exchange::MexcLinear:
+        case Exchange::MexcInverse: return mexc;
         case Exchange::BitmartSpot: return bitmart;
         case Exchange::GmexSpot: return gmex;
         case Exchange::ParadigmFutureSpreadDashboard: return paradigm;
         case Exchange::GateIoLinear:
+        case Exchange::GateIoInverse:
+        case Exchange::GateIoOption:
         case Exchange::GateIoSpot:
         case Exchange::GateIoSpotMargin: return gateio;
         case Exchange::KucoinSpot:

@@ -81,6 +81,7 @@ struct MarketLabels {
 const MarketLabels market_label_rows[] = {
     {zq_core::domain::Exchange::GateIoSpot, &spot_labels},
     {zq_core::domain::Exchange::GateIoSpotMargin, &spot_labels},
+    {zq_core::domain::Exchange::GateIoOption, &spot_labels},
 };
 
 }  // namespace

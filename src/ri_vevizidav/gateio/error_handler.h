@@ -3,7 +3,7 @@
 // Gate.io's error body {"label": <text>, "message": <text>} (also read from an array of the two texts) and the one
 // error hook of every Gate.io market client (`MarketErrorHook`), over the label table of the client's market (a
 // setting per market, `market_labels` of the handler's Exchange value: `futures_labels` for the USDT- and
-// BTC-settled futures, `spot_labels` for spot and spot margin):
+// BTC-settled futures, `spot_labels` for spot, spot margin and options):
 //
 // - a body that reads as `Err`, under any status the hook sees (the REST layer classifies 401, 429, 503 and 504
 //   itself), is an error of its label's kind, whose message is the label (no code); a label the table does not
@@ -47,13 +47,13 @@ struct LabelTable {
 // "INSUFFICIENT_AVAILABLE" InsufficientFunds, order labels (ORDER_NOT_FOUND and ORDER_FINISHED among them)
 // InvalidOrder.
 extern const LabelTable futures_labels;
-
-// The spot labels (spot and spot-margin markets): parameter labels UnviableParameter, credential labels
-// Authentication, "INSUFFICIENT_AVAILABLE" and "BALANCE_NOT_ENOUGH" InsufficientFunds, order and amount labels
-// (ORDER_NOT_FOUND, ORDER_CLOSED and ORDER_CANCELLED among them) InvalidOrder.
+// The spot labels, which Gate.io's spot, spot-margin and options answers share: parameter labels
+// UnviableParameter, credential labels Authentication, "INSUFFICIENT_AVAILABLE" and "BALANCE_NOT_ENOUGH"
+// InsufficientFunds, order and amount labels (ORDER_NOT_FOUND, ORDER_CLOSED and ORDER_CANCELLED among them)
+// InvalidOrder; the futures' ORDER_FINISHED and SIZE_TOO_LARGE are Unknown here.
 extern const LabelTable spot_labels;
 
-// The label table of a market: the spot labels for the spot markets, the futures labels otherwise.
+// The label table of a market: the spot labels for spot, spot margin and options, the futures labels otherwise.
 const LabelTable& market_labels(zq_core::domain::Exchange exchange);
 
 // The kind of `label` in `table`; Unknown when it holds none.
@@ -62,18 +62,6 @@ zq_core::domain::ExchangeErrorKind label_kind(const LabelTable& table, std::stri
 // The hook's judgement of one response (see above).
 std::optional<zq_core::domain::ExchangeError> error_from_response(const LabelTable& table, std::uint16_t status,
                                                                   std::string_view content);
-
-// The hook over one fixed table.
-template <const LabelTable& Table>
-struct ErrorHook {
-    static std::optional<zq_core::domain::ExchangeError> handle(const zq_core::client::rest::ErrorHandlerBase&,
-                                                                const zq_core::client::rest::RestResponse& response) {
-        return error_from_response(Table, response.status, response.content);
-    }
-};
-
-using FuturesErrorHook = ErrorHook<futures_labels>;
-static_assert(zq_core::client::rest::ErrorBodyHook<FuturesErrorHook>);
 
 // The one hook of every Gate.io market client, over the label table of the handler's market.
 struct MarketErrorHook {

@@ -135,11 +135,14 @@ struct GateIoStandIn::State {
     std::string api_key;
     std::string api_secret;
     json::Value::Array contracts;
+    json::Value::Array btc_contracts;
+    json::Value::Array option_contracts;
     std::vector<std::string> refused;
     std::map<std::string, std::deque<GateIoFailure>> failures;
     std::vector<Order> orders;
     json::Value::Array pairs;
     std::vector<SpotOrder> spot_orders;
+    std::vector<Order> option_orders;
     std::uint64_t next_id = 58000;
     std::size_t bad_signatures = 0;
 
@@ -161,8 +164,10 @@ struct GateIoStandIn::State {
     }
 
     const json::Value* contract(std::string_view name) const {
-        for (const auto& c : contracts) {
-            if (text_of(c, "name") == name) return &c;
+        for (const auto* list : {&contracts, &btc_contracts, &option_contracts}) {
+            for (const auto& c : *list) {
+                if (text_of(c, "name") == name) return &c;
+            }
         }
         return nullptr;
     }
@@ -170,9 +175,10 @@ struct GateIoStandIn::State {
         return contract(name) == nullptr || std::find(refused.begin(), refused.end(), name) != refused.end();
     }
 
-    // An order in the shape of the recorded placement answer.
-    static json::Value order_record(const Order& o, std::string_view status) {
-        json::Value record = fixture_value("gateio/futures/orders.create.response.json");
+    // An order in the shape of the recorded placement answer (the futures' or, for an option, the options').
+    static json::Value order_record(const Order& o, std::string_view status,
+                                    std::string_view recorded = "gateio/futures/orders.create.response.json") {
+        json::Value record = fixture_value(recorded);
         if (auto* object = record.if_object()) {
             (*object)["id"] = json::Value(o.id);
             (*object)["contract"] = json::Value(o.contract);
@@ -438,6 +444,57 @@ struct GateIoStandIn::State {
             const auto text = read_fixture("gateio/spot/order-book.response.json");
             return json_response(200, text ? *text : std::string());
         }
+    // Whether an option order is one a list or a cancel-all selects ("contract", else "underlying", and "side").
+    static bool selects(const Order& o, const std::map<std::string, std::string>& query) {
+        if (query.count("contract") && query.at("contract") != o.contract) return false;
+        if (query.count("underlying") && o.contract.rfind(query.at("underlying") + "-", 0) != 0) return false;
+        if (query.count("side") && (query.at("side") == "ask") != (o.size < 0)) return false;
+        return true;
+    }
+
+    // The options routes, or none for another path.
+    std::optional<ScriptedResponse> options_answer(const std::string& method, const std::string& path,
+                                                   const std::map<std::string, std::string>& query,
+                                                   const json::Value& body) {
+        constexpr std::string_view orders_path = "/api/v4/options/orders";
+        constexpr std::string_view option_answer = "gateio/options/orders.create.response.json";
+        if (path == "/api/v4/options/contracts") {
+            json::Value::Array listed;
+            for (const auto& c : option_contracts) {
+                if (!query.count("underlying") || text_of(c, "underlying") == query.at("underlying"))
+                    listed.push_back(c);
+            }
+            return json_response(200, json::to_string(json::Value(std::move(listed))));
+        }
+        if (path == "/api/v4/options/positions") {
+            const auto text = read_fixture("gateio/options/positions.response.json");
+            return json_response(200, text ? *text : std::string());
+        }
+        if (path == orders_path && method == "POST") {
+            if (is_refused(text_of(body, "contract"))) return label_answer(400, "INVALID_CONTRACT", "no such contract");
+            Order o = from_body(body);
+            option_orders.push_back(o);
+            return json_response(201, json::to_string(order_record(o, "open", option_answer)));
+        }
+        if (path == orders_path) {
+            json::Value::Array listed;
+            std::erase_if(option_orders, [&](const Order& o) {
+                if (!selects(o, query)) return false;
+                listed.push_back(order_record(o, method == "DELETE" ? "finished" : "open", option_answer));
+                return method == "DELETE";
+            });
+            return json_response(200, json::to_string(json::Value(std::move(listed))));
+        }
+        if (path.rfind(std::string(orders_path) + "/", 0) == 0) {
+            const std::string id = percent_decoded(path.substr(orders_path.size() + 1));
+            for (auto o = option_orders.begin(); o != option_orders.end(); ++o) {
+                if (std::to_string(o->id) != id) continue;
+                const Order gone = *o;
+                option_orders.erase(o);
+                return json_response(200, json::to_string(order_record(gone, "finished", option_answer)));
+            }
+            return label_answer(404, "ORDER_NOT_FOUND", "Order not found");
+        }
         return std::nullopt;
     }
 
@@ -454,7 +511,8 @@ struct GateIoStandIn::State {
             if (f.stall) response.delay_before_head = std::chrono::seconds(60);
             return response;
         }
-        constexpr std::string_view futures = "/api/v4/futures/usdt";
+        const bool btc = path.rfind("/api/v4/futures/btc/", 0) == 0;
+        const std::string futures = btc ? "/api/v4/futures/btc" : "/api/v4/futures/usdt";
         const bool is_public =
             (path.rfind("/api/v4/futures/usdt/contracts", 0) == 0 || path == "/api/v4/spot/currency_pairs/") &&
             header_of(request, "SIGN").empty();
@@ -467,8 +525,14 @@ struct GateIoStandIn::State {
         const auto params = query_of(request.target);
         const json::Value body = parse_value(request.body);
         if (auto spot = spot_answer(request, path, params, body)) return std::move(*spot);
-        if (path == std::string(futures) + "/contracts") {
-            return json_response(200, json::to_string(json::Value(contracts)));
+        if (auto routed = options_answer(request.method, path, params, body)) return std::move(*routed);
+        if (path == futures + (btc ? "/contracts/" : "/contracts")) {
+            return json_response(200, json::to_string(json::Value(btc ? btc_contracts : contracts)));
+        }
+        if (btc && path == futures + "/accounts") {
+            json::Value account = fixture_value("gateio/futures/accounts.response.json");
+            if (auto* object = account.if_object()) (*object)["currency"] = json::Value("BTC");
+            return json_response(200, json::to_string(account));
         }
         if (path.rfind(std::string(futures) + "/contracts/", 0) == 0) {
             const json::Value* found = contract(percent_decoded(path.substr(futures.size() + 11)));
@@ -528,6 +592,27 @@ GateIoStandIn::GateIoStandIn(const TestCa& ca, std::string api_key, std::string 
             (*object)["precision"] = json::Value(std::int64_t{2});
         }
         state_->pairs.push_back(std::move(btc));
+    }
+    const json::Value btc = fixture_value("gateio/futures/contracts.btc.response.json");
+    if (const auto* list = btc.if_array()) state_->btc_contracts = *list;
+    // The recorded BTC_USDT call, a BTC_USDT put (the recorded position's contract) and an ETH_USDT call made from it.
+    const json::Value options = fixture_value("gateio/options/contracts.response.json");
+    if (const auto* list = options.if_array(); list != nullptr && !list->empty()) {
+        state_->option_contracts = *list;
+        const auto derived = [&](std::string_view name, std::string_view underlying, std::string_view strike, bool call,
+                                 std::int64_t expiry) {
+            json::Value made = list->front();
+            if (auto* object = made.if_object()) {
+                (*object)["name"] = json::Value(name);
+                (*object)["underlying"] = json::Value(underlying);
+                (*object)["strike_price"] = json::Value(strike);
+                (*object)["is_call"] = json::Value(call);
+                (*object)["expiration_time"] = json::Value(expiry);
+            }
+            state_->option_contracts.push_back(std::move(made));
+        };
+        derived("BTC_USDT-20211216-5000-P", "BTC_USDT", "5000", false, 1639641600);
+        derived("ETH_USDT-20211216-3000-C", "ETH_USDT", "3000", true, 1639641600);
     }
     std::weak_ptr<State> weak = state_;
     server_->set_responder([weak](const RecordedRequest& request) {

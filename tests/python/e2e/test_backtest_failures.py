@@ -29,9 +29,6 @@ def config_of(**overrides):
     (lambda: m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], ["candles-1m-NOSUCH/USDT-bybit_linear"],
                              False, 1, start_time=T0, end_time=T0 + dt.timedelta(minutes=5), data_count=5),
      "connect", "Failed to create a runtime: Unable to find symbol info for NOSUCHUSDT"),
-    (lambda: m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.GateIoInverse, [], [TOPIC], False, 1,
-                             start_time=T0, end_time=T0 + dt.timedelta(minutes=5), data_count=5), "connect",
-     "Failed to create a runtime: GateIoInverse has no REST client yet"),
     (lambda: m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitLinear, [], [TOPIC], False, 1, data_count=5),
      "connect", "Failed to create a runtime: `MANAGEMENT_API_URL` must be defined in the environment for using Trader"),
 ])

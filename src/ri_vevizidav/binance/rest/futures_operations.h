@@ -5,6 +5,7 @@
 //
 //     Market::Client                      the market's client (connection, url, exchange, unified_symbol_info)
 //     Market::api                         the start of every path: "/fapi" or "/dapi"
+//     Market::symbol_exchange             the market whose symbol form the requests name a pair in
 //     Market::log_target                  the client's log target
 //     Market::reason_cut                  how the failure of an answer that does not read shows the reader's text
 //     Market::order_params(client, request), Market::replace_params(request)
@@ -29,6 +30,7 @@
 #include "platform/text/display.h"
 #include "ri_vevizidav/binance/models/futures_account.h"
 #include "ri_vevizidav/binance/models/order_text.h"
+#include "ri_vevizidav/binance/models/position_risk.h"
 #include "ri_vevizidav/binance/models/symbol_table.h"
 #include "ri_vevizidav/binance/rest/operations.h"
 #include "ri_vevizidav/binance/rest/request_steps.h"
@@ -73,7 +75,7 @@ Result<models::SymbolInfoMap> find_symbol_info(const typename Market::Client& cl
                                                const std::optional<zq_core::domain::CurrencyPair>& symbol) {
     const models::SymbolInfoMap& table = client.unified_symbol_info();
     if (!symbol) return table;
-    const auto found = table.find(symbol->to_exchange_symbol(Market::Client::exchange()));
+    const auto found = table.find(symbol->to_exchange_symbol(Market::symbol_exchange));
     if (found == table.end()) {
         return std::unexpected(zq_core::domain::GeneralError("Unable to find symbol info for " + symbol->to_symbol()));
     }
@@ -91,6 +93,39 @@ Result<zq_core::domain::UnifiedOrder<Record>> read_unified(const typename Market
     return Market::unified(client, std::move(*record));
 }
 
+// Places one order of the USD-M request form ("POST <api>/v1/order", signed): the market's parameters of the
+// request, after its checks, logged at DEBUG with the address (its signature masked) before it is sent.
+template <class Market, class Record>
+Task<zq_core::domain::UnifiedOrder<Record>> place_order(const typename Market::Client& client,
+                                                        zq_core::domain::OrderRequest request) {
+    auto params = Market::order_params(client, request);
+    if (!params) co_return std::unexpected(std::move(params.error()));
+    KN_LOG_DEBUG(Market::log_target, "{}", platform::text::debug(*params));
+    auto uri = client.url(path<Market>("/v1/order"), *params, Signing::Signed);
+    if (!uri) co_return std::unexpected(std::move(uri.error()));
+    KN_LOG_DEBUG(Market::log_target, "{}", platform::net::http::masked_signature(*uri));
+    std::string description = "Place order for " + platform::text::debug(request);
+    std::string address = std::move(*uri);
+    auto reply =
+        co_await client.connection().send(HttpMethod::Post, std::move(address), "place_order", std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    co_return read_unified<Market, Record>(client, *reply);
+}
+
+// The positions of the USD-M request form ("GET <api>/v2/positionRisk", signed), of the symbol text as given or
+// of every symbol, as the answer lists them.
+template <class Market>
+Task<std::vector<models::PositionRisk>> position_information(const typename Market::Client& client,
+                                                             std::optional<std::string> symbol) {
+    std::string description = "Position information for '" + platform::text::debug(symbol) + "'";
+    QueryParams params;
+    if (symbol) params["symbol"] = *symbol;
+    auto reply = co_await futures::request<Market>(client, HttpMethod::Get, "/v2/positionRisk", std::move(params),
+                                                   Signing::Signed, "position_information", std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    co_return read_body<Market, std::vector<models::PositionRisk>>(*reply, "positions");
+}
+
 // Cancels the order the request names by exchange or client id (operations.h).
 template <class Market, class Record>
 Task<zq_core::domain::UnifiedOrder<Record>> cancel_order(const typename Market::Client& client,
@@ -98,7 +133,7 @@ Task<zq_core::domain::UnifiedOrder<Record>> cancel_order(const typename Market::
     const std::string order_path = path<Market>("/v1/order");
     const SymbolOf symbol_of = [](const zq_core::domain::CurrencyPair& pair,
                                   const std::optional<zq_core::domain::ExtraParams>&) {
-        return Result<std::string>(pair.to_exchange_symbol(Market::Client::exchange()));
+        return Result<std::string>(pair.to_exchange_symbol(Market::symbol_exchange));
     };
     auto reply = co_await send_cancel(client.connection(), order_path, std::move(request), symbol_of);
     if (!reply) co_return std::unexpected(std::move(reply.error()));
@@ -107,7 +142,7 @@ Task<zq_core::domain::UnifiedOrder<Record>> cancel_order(const typename Market::
 
 template <class Market>
 Task<void> cancel_all_orders(const typename Market::Client& client, zq_core::domain::CurrencyPair symbol) {
-    QueryParams params{{"symbol", symbol.to_exchange_symbol(Market::Client::exchange())}};
+    QueryParams params{{"symbol", symbol.to_exchange_symbol(Market::symbol_exchange)}};
     auto reply = co_await futures::request<Market>(client, HttpMethod::Delete, "/v1/allOpenOrders", std::move(params),
                                                    Signing::Signed, "cancel_all_orders", "Cancel all order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
@@ -121,7 +156,7 @@ Task<std::vector<zq_core::domain::UnifiedOrder<Record>>> get_open_orders(
     const typename Market::Client& client, std::optional<zq_core::domain::CurrencyPair> symbol,
     std::optional<zq_core::domain::ExtraParams> extra_params) {
     QueryParams params;
-    if (symbol) params["symbol"] = symbol->to_exchange_symbol(Market::Client::exchange());
+    if (symbol) params["symbol"] = symbol->to_exchange_symbol(Market::symbol_exchange);
     if (extra_params) {
         auto copied = copy_open_order_filters(params, *extra_params, Market::open_order_filters);
         if (!copied) co_return std::unexpected(std::move(copied.error()));
@@ -157,7 +192,7 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(const typ
 template <class Market, class Answer>
 Task<Answer> premium_index(const typename Market::Client& client, zq_core::domain::CurrencyPair symbol) {
     std::string description = "Get Funding Rate for '" + platform::text::display(symbol) + "'";
-    QueryParams params{{"symbol", symbol.to_exchange_symbol(Market::Client::exchange())}};
+    QueryParams params{{"symbol", symbol.to_exchange_symbol(Market::symbol_exchange)}};
     auto reply = co_await futures::request<Market>(client, HttpMethod::Get, "/v1/premiumIndex", std::move(params),
                                                    Signing::Public, "get_funding_rate", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));

@@ -47,35 +47,66 @@ std::string_view stop_type(const zq_core::domain::OrderType& type, OrderSide sid
 }
 
 void add_order_type_params(QueryParams& params, const zq_core::domain::OrderRequest& request,
-                           zq_core::domain::Exchange exchange, bool stop_limit_time_in_force) {
+                           const FuturesOrderPolicy& policy) {
+    using zq_core::domain::OrderType;
+    using zq_core::domain::TimeInForce;
+    using zq_core::domain::to_exchange_string;
+    const auto post_only = [&] { return to_exchange_string(TimeInForce::PostOnly, policy.exchange); };
     const auto time_in_force = [&] {
-        return request.post_only ? std::string("GTX")
-                                 : zq_core::domain::to_exchange_string(request.time_in_force, exchange);
+        return request.post_only ? post_only() : to_exchange_string(request.time_in_force, policy.exchange);
     };
     const OrderTypeKind kind = request.order_type.kind;
     switch (kind) {
-        case OrderTypeKind::Market: params["type"] = "MARKET"; break;
+        case OrderTypeKind::Market: params["type"] = to_exchange_string(OrderType::market(), policy.exchange); break;
         case OrderTypeKind::Limit:
-            params["type"] = "LIMIT";
+            params["type"] = to_exchange_string(OrderType::limit(), policy.exchange);
             params["price"] = float_text(request.price);
             params["timeInForce"] = time_in_force();
             break;
         case OrderTypeKind::LimitMaker:
-            params["type"] = "LIMIT";
+            params["type"] = to_exchange_string(OrderType::limit(), policy.exchange);
             params["price"] = float_text(request.price);
-            params["timeInForce"] = "GTX";
+            params["timeInForce"] = post_only();
             break;
         case OrderTypeKind::StopMarket:
         case OrderTypeKind::StopLimit:
-            params["type"] = stop_type(request.order_type, request.side, futures_stop_types);
+            params["type"] = stop_type(request.order_type, request.side, policy.stop_types);
             params["stopPrice"] = float_text(request.order_type.trigger_price);
             if (kind == OrderTypeKind::StopLimit) {
                 params["price"] = float_text(request.price);
-                if (stop_limit_time_in_force) params["timeInForce"] = time_in_force();
+                if (policy.stop_limit_time_in_force) params["timeInForce"] = time_in_force();
             }
             break;
         default: break;
     }
+}
+
+std::expected<void, GeneralError> refuse_block_trade(OrderTypeKind kind) {
+    if (kind == OrderTypeKind::BlockTrade || kind == OrderTypeKind::BlockTradeLimit) {
+        return std::unexpected(GeneralError("Invalid order type: " + std::string(zq_core::domain::name(kind))));
+    }
+    return {};
+}
+
+std::expected<QueryParams, GeneralError> usdm_order_params(const zq_core::domain::OrderRequest& request,
+                                                           std::string symbol, double quantity,
+                                                           const FuturesOrderPolicy& policy) {
+    QueryParams params;
+    if (request.client_order_id) params["newClientOrderId"] = request.client_order_id->value;
+    params["symbol"] = std::move(symbol);
+    params["side"] = zq_core::domain::to_exchange_string(request.side, policy.exchange);
+    if (!request.hedge_mode) {
+        params["positionSide"] = "BOTH";
+        if (request.reduce_only) params["reduceOnly"] = "true";
+    } else {
+        const bool long_side = (request.side == OrderSide::Buy) != request.reduce_only;
+        params["positionSide"] = long_side ? "LONG" : "SHORT";
+    }
+    params["quantity"] = float_text(quantity);
+    add_order_type_params(params, request, policy);
+    auto extras = add_placement_extras(params, request);
+    if (!extras) return std::unexpected(std::move(extras.error()));
+    return params;
 }
 
 GeneralError message_with_numbers(std::string_view head, double a, std::string_view middle, double b,
@@ -88,6 +119,15 @@ GeneralError message_with_numbers(std::string_view head, double a, std::string_v
         message.append(tail);
         platform::text::write_float_debug(message, *c);
     }
+    return GeneralError(std::move(message));
+}
+
+GeneralError message_with_numbers(NumberForm form, std::string_view head, double a, std::string_view middle, double b) {
+    if (form == NumberForm::Debug) return message_with_numbers(head, a, middle, b);
+    std::string message(head);
+    message.append(platform::text::float_display(a));
+    message.append(middle);
+    message.append(platform::text::float_display(b));
     return GeneralError(std::move(message));
 }
 

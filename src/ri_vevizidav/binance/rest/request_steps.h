@@ -1,9 +1,11 @@
 #pragma once
 
 // The request steps every Binance client shares beside its connection (connection.h): number texts, batch
-// parameters, naming an order to amend, the stop types of a placement, the checks of a cancel batch and the
-// per-entry reading of a batch answer.
+// parameters, naming an order to amend, the stop types of a placement, the USD-M order entry with a venue's order
+// texts as data (`FuturesOrderPolicy`: Binance's, MEXC's), the checks of a cancel batch and the per-entry reading of
+// a batch answer.
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
@@ -56,16 +58,42 @@ inline constexpr StopTypeTexts spot_stop_types{"STOP_LOSS", "TAKE_PROFIT", "STOP
 std::string_view stop_type(const zq_core::domain::OrderType& type, zq_core::domain::OrderSide side,
                            const StopTypeTexts& texts);
 
-// The order-type parameters of a futures placement: "type" ("MARKET", "LIMIT" or the futures stop type), with
-// "price" for the limit kinds, "timeInForce" for a limit order (GTX when post-only, else the request's in the
-// exchange's text) and a limit-maker one (GTX), and "stopPrice" for the stops. A stop-limit order names its time
-// in force as a limit order does only where `stop_limit_time_in_force`. Other kinds add nothing.
+// How a venue of Binance's futures request form writes an order: the texts of its side, time in force and market
+// and limit types are those the order vocabulary gives `exchange` (zq_core/domain/order_vocabulary.h: "SELL",
+// "MARKET", "GTX" on Binance; "Sell", "Market", "PostOnly" on MEXC), its stop types are `stop_types`.
+struct FuturesOrderPolicy {
+    zq_core::domain::Exchange exchange;
+    StopTypeTexts stop_types;
+    // Whether a stop-limit order names its time in force as a limit order does (false: it names none).
+    bool stop_limit_time_in_force;
+};
+
+// The order-type parameters of a futures placement: "type" (market, limit or the policy's stop type), with
+// "price" for the limit kinds, "timeInForce" for a limit order (post-only when the request is, else the request's)
+// and a limit-maker one (post-only), and "stopPrice" for the stops. Other kinds add nothing.
 void add_order_type_params(QueryParams& params, const zq_core::domain::OrderRequest& request,
-                           zq_core::domain::Exchange exchange, bool stop_limit_time_in_force);
+                           const FuturesOrderPolicy& policy);
+
+// Refuses the kinds no futures placement of Binance's request form takes: "Invalid order type: BlockTrade".
+std::expected<void, zq_core::domain::GeneralError> refuse_block_trade(zq_core::domain::OrderTypeKind kind);
+
+// The parameters of a USD-M-form placement once the venue's checks settled the symbol sent and the quantity:
+// "newClientOrderId" when given, "symbol", "side", "positionSide" ("BOTH" with "reduceOnly" when reduce-only, or
+// in hedge mode "LONG"/"SHORT" for the position the order acts on), "quantity", the order-type parameters and the
+// caller's placement extras (add_placement_extras).
+std::expected<QueryParams, zq_core::domain::GeneralError> usdm_order_params(
+    const zq_core::domain::OrderRequest& request, std::string symbol, double quantity,
+    const FuturesOrderPolicy& policy);
+
+// How the checks' messages write their numbers: in their debug form (1.0, 1e-5) or their display form (1, 0.00001).
+enum class NumberForm : std::uint8_t { Debug, Display };
 
 // head + a + middle + b (+ tail + c), the numbers in their debug form (1.0, 1e-5): the checks' messages.
 zq_core::domain::GeneralError message_with_numbers(std::string_view head, double a, std::string_view middle, double b,
                                                    std::string_view tail = {}, std::optional<double> c = std::nullopt);
+// The same with the numbers in `form`.
+zq_core::domain::GeneralError message_with_numbers(NumberForm form, std::string_view head, double a,
+                                                   std::string_view middle, double b);
 
 // Market and stop-market orders: the kinds MARKET_LOT_SIZE bounds.
 bool is_market(zq_core::domain::OrderTypeKind kind);

@@ -73,4 +73,16 @@ std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const MarginAcco
     return balances;
 }
 
+std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const BalanceResultResponse& account,
+                                                                zq_core::domain::Exchange exchange) {
+    zq_core::domain::UnifiedBalance out;
+    out.exchange = exchange;
+    out.coin = account.currency;
+    out.wallet_balance = account.total;
+    out.available_balance = account.available;
+    out.initial_margin = account.position_margin + account.order_margin;
+    out.margin_balance = account.total + account.unrealised_pnl;
+    return {std::move(out)};
+}
+
 }  // namespace ri_vevizidav::gateio::models

@@ -10,6 +10,7 @@
 
 #include "ri_vevizidav/gateio/models/balance.h"
 #include "ri_vevizidav/gateio/models/contract.h"
+#include "ri_vevizidav/gateio/models/futures_account.h"
 #include "ri_vevizidav/gateio/models/position.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/general_error.h"
@@ -31,6 +32,12 @@ std::expected<std::optional<zq_core::domain::UnifiedPosition>, zq_core::domain::
 std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const MarginAccountBalanceResultResponse& account);
 // The same, tagged with the given market (the spot-margin market reads the account as its own).
 std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const MarginAccountBalanceResultResponse& account,
+                                                                zq_core::domain::Exchange exchange);
+
+// A futures market's own account as one balance, tagged `exchange`: coin the account's currency, wallet balance its
+// total, available its available, initial margin the position and order margins, margin balance the total with
+// the unrealised PnL; no maintenance margin (the account states none).
+std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const BalanceResultResponse& account,
                                                                 zq_core::domain::Exchange exchange);
 
 }  // namespace ri_vevizidav::gateio::models

@@ -33,8 +33,14 @@ bool is_btc(std::string_view base) {
 
 }  // namespace
 
+double quantity_multiplier(const SymbolInfoResult& contract, ContractUnit unit) {
+    if (unit == ContractUnit::Contract && contract.quanto_multiplier <= 0) return 1.0;
+    return contract.quanto_multiplier;
+}
+
 std::expected<UnifiedSymbolInfo, GeneralError> to_unified_symbol_info(const SymbolInfoResult& contract,
-                                                                      zq_core::domain::Exchange exchange) {
+                                                                      zq_core::domain::Exchange exchange,
+                                                                      ContractUnit unit) {
     const std::string_view name = contract.name;
     const auto first = name.find('_');
     if (first == std::string_view::npos) return std::unexpected(GeneralError("unable to find quote in symbol"));
@@ -42,13 +48,12 @@ std::expected<UnifiedSymbolInfo, GeneralError> to_unified_symbol_info(const Symb
     std::string_view quote = name.substr(first + 1);
     quote = quote.substr(0, quote.find('_'));
 
-    if (auto ok = check_step(name, "quanto_multiplier", contract.quanto_multiplier); !ok) {
-        return std::unexpected(std::move(ok.error()));
-    }
+    const double multiplier = quantity_multiplier(contract, unit);
+    if (auto ok = check_step(name, "quanto_multiplier", multiplier); !ok) return std::unexpected(std::move(ok.error()));
     if (auto ok = check_step(name, "order_price_round", contract.order_price_round); !ok) {
         return std::unexpected(std::move(ok.error()));
     }
-    auto quantity_precision = zq_core::utils::get_precision(contract.quanto_multiplier);
+    auto quantity_precision = zq_core::utils::get_precision(multiplier);
     if (!quantity_precision) return std::unexpected(std::move(quantity_precision.error()));
     auto price_precision = zq_core::utils::get_precision(contract.order_price_round);
     if (!price_precision) return std::unexpected(std::move(price_precision.error()));
@@ -59,19 +64,20 @@ std::expected<UnifiedSymbolInfo, GeneralError> to_unified_symbol_info(const Symb
     info.price_precision = static_cast<std::uint8_t>(*price_precision);
     info.exchange = exchange;
     info.tick_size = is_btc(base) ? 0.5 : contract.order_price_round;
-    info.max_qty = static_cast<double>(contract.order_size_max) * contract.quanto_multiplier;
-    info.min_qty = static_cast<double>(contract.order_size_min) * contract.quanto_multiplier;
+    const double bound_unit = unit == ContractUnit::Quanto ? multiplier : 1.0;
+    info.max_qty = static_cast<double>(contract.order_size_max) * bound_unit;
+    info.min_qty = static_cast<double>(contract.order_size_min) * bound_unit;
     info.max_amount = static_cast<double>(contract.order_size_max);
     info.min_amount = static_cast<double>(contract.order_size_min);
-    info.quanto_multiplier = contract.quanto_multiplier;
+    info.quanto_multiplier = multiplier;
     return info;
 }
 
 std::expected<zq_core::client::rest::UnifiedSymbolTable, GeneralError> to_unified_symbol_table(
-    const SymbolInfoList& contracts, zq_core::domain::Exchange exchange) {
+    const SymbolInfoList& contracts, zq_core::domain::Exchange exchange, ContractUnit unit) {
     zq_core::client::rest::UnifiedSymbolTable table;
     for (const SymbolInfoResult& contract : contracts) {
-        auto info = to_unified_symbol_info(contract, exchange);
+        auto info = to_unified_symbol_info(contract, exchange, unit);
         if (!info) return std::unexpected(info.error().context("Failed to convert into UnifiedSymbolInfo"));
         std::string key = info->symbol.to_symbol('_');
         table.insert_or_assign(std::move(key), std::move(*info));

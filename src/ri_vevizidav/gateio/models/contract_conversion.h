@@ -16,16 +16,27 @@
 
 namespace ri_vevizidav::gateio::models {
 
+// What a futures market's quantities count. `Quanto` (USDT-settled): the base currency, a contract being
+// `quanto_multiplier` of it (a multiplier that is zero, negative or not finite is an error naming the contract), the
+// quantity bounds the size limits times the multiplier. `Contract` (BTC-settled, whose contracts state
+// "quanto_multiplier" 0): contracts of the multiplier when it is above 0, else of 1.0, the quantity bounds the size
+// limits as they stand.
+enum class ContractUnit : std::uint8_t { Quanto, Contract };
+
+// The multiplier a contract's quantities are counted by: its quanto multiplier, or 1.0 for a `Contract` unit whose
+// multiplier is not above 0.
+double quantity_multiplier(const SymbolInfoResult& contract, ContractUnit unit);
+
 // Pair from the name ("BTC_USDT"; "unable to find quote in symbol" without "_"), precisions from the multiplier and
 // the price step, tick size the step (0.5 for a "btc" base, whatever its case), quantity bounds from the size
 // limits times the multiplier. A multiplier or step that is zero, negative or not finite fails naming the contract.
 std::expected<zq_core::domain::UnifiedSymbolInfo, zq_core::domain::GeneralError> to_unified_symbol_info(
-    const SymbolInfoResult& contract, zq_core::domain::Exchange exchange);
+    const SymbolInfoResult& contract, zq_core::domain::Exchange exchange, ContractUnit unit = ContractUnit::Quanto);
 
 // Every contract under its pair's "BASE_QUOTE" symbol (a later one replaces an earlier one); the first that does
 // not convert fails with "Failed to convert into UnifiedSymbolInfo", caused by its error.
 std::expected<zq_core::client::rest::UnifiedSymbolTable, zq_core::domain::GeneralError> to_unified_symbol_table(
-    const SymbolInfoList& contracts, zq_core::domain::Exchange exchange);
+    const SymbolInfoList& contracts, zq_core::domain::Exchange exchange, ContractUnit unit = ContractUnit::Quanto);
 
 // |quantity| / multiplier in contracts, cut toward zero. Fails for a quantity that is not finite ("The quantity is
 // invalid: <quantity>") and for a multiplier that is zero, negative or not finite (naming `contract`).

@@ -8,7 +8,7 @@ namespace ri_vevizidav::gateio {
 using zq_core::client::rest::LoadedInstruments;
 
 Task<models::SymbolInfoList> get_symbol_info(const Connection& connection, const FuturesMarket& market) {
-    auto address = connection.url(futures_path(market, "/contracts"));
+    auto address = connection.url(futures_path(market, market.contract_list));
     if (!address) co_return std::unexpected(std::move(address.error()));
     std::optional<platform::json::Value> no_body;
     auto reply = co_await connection.request(HttpMethod::Get, std::move(*address), std::move(no_body),
@@ -25,8 +25,9 @@ Task<LoadedInstruments<models::SymbolInfoList>> load_contracts(const Connection&
     auto fetched = co_await get_symbol_info(connection, market);
     if (!fetched) co_return std::unexpected(std::move(fetched.error()));
     const auto exchange = market.exchange;
-    const auto convert = [exchange](const models::SymbolInfoList& list) {
-        return models::to_unified_symbol_table(list, exchange);
+    const auto unit = market.unit;
+    const auto convert = [exchange, unit](const models::SymbolInfoList& list) {
+        return models::to_unified_symbol_table(list, exchange, unit);
     };
     const auto fresh = [&fetched]() -> Task<models::SymbolInfoList> { co_return *fetched; };
     auto loaded = co_await zq_core::client::rest::load_instruments<models::SymbolInfoList>(

@@ -1,6 +1,6 @@
 #pragma once
 
-// A futures market's contract list ("/api/v4/futures/<settle>/contracts"), fetched every time a client is built:
+// A futures market's contract list ("/api/v4/futures/<settle>/contracts", the row's path), fetched every time a client is built:
 // the client keeps the fetched contracts, and takes their unified form from the shared cache when it holds a list
 // that reads and converts (zq_core/client/rest/instrument_cache.h), else converts the fetched list and stores it
 // once every contract converted.

@@ -5,6 +5,7 @@
 // and bodies name, and what it offers. The futures client (futures_client.h) and the operations (operations.h) read
 // the row they are given; each market's client names its own.
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "ri_vevizidav/gateio/endpoints.h"
 #include "ri_vevizidav/gateio/error_handler.h"
 #include "ri_vevizidav/gateio/headers_builder.h"
+#include "ri_vevizidav/gateio/models/contract_conversion.h"
 #include "zq_core/client/rest/exchange_client.h"
 #include "zq_core/client/rest/market_client_settings.h"
 #include "zq_core/domain/exchange.h"
@@ -28,7 +30,16 @@ using Result = std::expected<T, GeneralError>;
 template <class T>
 using Task = boost::asio::awaitable<Result<T>>;
 
+// Every Gate.io client's: the hook reads the labels of the client's market.
 using RestClient = zq_core::client::rest::ExchangeClient<MarketErrorHook, HeadersBuilderGateIo>;
+
+using models::ContractUnit;
+
+// Where a futures market's balances are asked for.
+enum class BalanceSource : std::uint8_t {
+    CrossMargin,    // the cross-margin account on the spot host, one balance per currency, tagged GateIoSpot
+    SettleAccount,  // the market's own account ("/api/v4/futures/<settle>/accounts"), one balance in its currency
+};
 
 // Settings beside the account: transport limits, and a host that replaces the environment's futures host.
 using ClientSettings = zq_core::client::rest::MarketClientSettings;
@@ -41,6 +52,14 @@ struct FuturesMarket {
     zq_core::domain::Exchange exchange;
     std::string_view settle;  // "usdt": the paths' "/api/v4/futures/<settle>" and the orders' "settle"
     std::string_view target;  // the client's log target
+    // The contract list's path after "/api/v4/futures/<settle>": "/contracts", or "/contracts/" as the BTC-settled
+    // market is asked.
+    std::string_view contract_list;
+    // What quantities count (models/contract_conversion.h). `Quanto` also refuses a quantity below one contract's
+    // multiplier before counting; `Contract` leaves a count of 0 to the size-limit check.
+    ContractUnit unit;
+    // The word of the size-limit refusal: "The <word> amount is invalid: <count>, <word> amount must be greater: <min>".
+    std::string_view amount_word;
     // Stop orders go out as price-triggered orders ("/price_orders"); false: refused before sending.
     bool trigger_orders;
     // Several orders in one request ("/batch_orders"); false: "<Exchange> has yet to implement place_batch_order".
@@ -52,6 +71,11 @@ struct FuturesMarket {
     bool cancel_all;
     // Positions listed ("/positions"); false: "<exchange> API does not support get open positions yet!".
     bool positions;
+    // "settle=<settle>" in the query of a single cancellation; false: the order's path alone.
+    bool settle_on_cancel;
+    // "settle=<settle>" in the query of the open-order list; false: contract, status and the paging extras only.
+    bool settle_on_open_orders;
+    BalanceSource balance;
 };
 
 // "/api/v4/futures/<settle>" + `rest`.
@@ -66,11 +90,50 @@ inline constexpr FuturesMarket linear_market{
     .exchange = zq_core::domain::Exchange::GateIoLinear,
     .settle = "usdt",
     .target = "ri_vevizidav::gateio::linear::rest::client",
+    .contract_list = "/contracts",
+    .unit = ContractUnit::Quanto,
+    .amount_word = "quote",
     .trigger_orders = true,
     .batch_orders = true,
     .amendments = true,
     .cancel_all = true,
     .positions = true,
+    .settle_on_cancel = true,
+    .settle_on_open_orders = false,
+    .balance = BalanceSource::CrossMargin,
+};
+
+inline constexpr FuturesMarket inverse_market{
+    .api_type = ApiType::InverseContract,
+    .exchange = zq_core::domain::Exchange::GateIoInverse,
+    .settle = "btc",
+    .target = "ri_vevizidav::gateio::inverse::rest::client",
+    .contract_list = "/contracts/",
+    .unit = ContractUnit::Contract,
+    .amount_word = "CONT",
+    .trigger_orders = false,
+    .batch_orders = false,
+    .amendments = false,
+    .cancel_all = false,
+    .positions = false,
+    .settle_on_cancel = false,
+    .settle_on_open_orders = true,
+    .balance = BalanceSource::SettleAccount,
+};
+
+// The options market: what names it to its construction, and the underlyings whose contracts it loads, in order.
+struct OptionMarket {
+    ApiType api_type;
+    zq_core::domain::Exchange exchange;
+    std::string_view target;  // the client's log target
+    std::string_view underlyings[2];
+};
+
+inline constexpr OptionMarket option_market{
+    .api_type = ApiType::Option,
+    .exchange = zq_core::domain::Exchange::GateIoOption,
+    .target = "ri_vevizidav::gateio::option::rest::client",
+    .underlyings = {"BTC_USDT", "ETH_USDT"},
 };
 
 }  // namespace ri_vevizidav::gateio

@@ -136,7 +136,7 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> replace_order(MarketView view,
         co_return std::unexpected(
             GeneralError(platform::text::debug(view.market.exchange) + " does not support replace_order"));
     }
-    auto body = amend_body(view.contracts, request);
+    auto body = amend_body(view.market, view.contracts, request);
     if (!body) co_return std::unexpected(std::move(body.error()));
     auto path = order_path(view.market, request.order_id.to_string());
     if (!path) co_return std::unexpected(std::move(path.error()));
@@ -155,7 +155,8 @@ Task<UnifiedOrder<models::CancelOrderResult>> cancel_order(MarketView view,
                                                            zq_core::domain::CancelOrderRequest request) {
     auto path = order_path(view.market, request.order_id.to_string());
     if (!path) co_return std::unexpected(std::move(path.error()));
-    const QueryParams params{{"settle", std::string(view.market.settle)}};
+    QueryParams params;
+    if (view.market.settle_on_cancel) params.emplace("settle", std::string(view.market.settle));
     std::optional<Value> no_body;
     auto address = view.connection.url(*path, &params);
     std::string description = "Cancel order";
@@ -192,6 +193,7 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
     MarketView view, std::optional<CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params) {
     if (!symbol) co_return std::unexpected(GeneralError("Symbol is required!"));
     QueryParams params{{"contract", contract_name(*symbol)}, {"status", "open"}};
+    if (view.market.settle_on_open_orders) params.emplace("settle", std::string(view.market.settle));
     if (extra_params) {
         for (const std::string_view key : {"limit", "page", "offset", "last_id"}) {
             if (const auto found = extra_params->find(std::string(key)); found != extra_params->end()) {
@@ -241,11 +243,18 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(MarketVie
 
 Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(MarketView view) {
     std::optional<Value> no_body;
-    auto address = view.connection.cross_margin_url("/api/v4/margin/cross/accounts");
+    const bool own_account = view.market.balance == BalanceSource::SettleAccount;
+    auto address = own_account ? view.connection.url(futures_path(view.market, "/accounts"))
+                               : view.connection.cross_margin_url("/api/v4/margin/cross/accounts");
     std::string description = "Get wallet balance";
     auto reply = co_await send(view.connection, HttpMethod::Get, std::move(address), std::move(no_body),
                                "get_account_balance", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
+    if (own_account) {
+        auto account = read_answer<models::BalanceResultResponse>(*reply);
+        if (!account) co_return std::unexpected(std::move(account.error()));
+        co_return models::to_unified_balance(*account, view.market.exchange);
+    }
     auto account = read_answer<models::MarginAccountBalanceResultResponse>(*reply);
     if (!account) co_return std::unexpected(std::move(account.error()));
     co_return models::to_unified_balance(*account);

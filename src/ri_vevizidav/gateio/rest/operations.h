@@ -56,7 +56,7 @@ Task<BatchOutcomes<models::CreateOrderResult>> place_batch_order(MarketView view
 Task<zq_core::domain::UnifiedOrder<models::ReplaceOrderResult>> replace_order(
     MarketView view, zq_core::domain::ReplaceOrderRequest request);
 
-// DELETE "/orders/<id>?settle=<settle>".
+// DELETE "/orders/<id>", with "?settle=<settle>" when the row says so.
 Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(
     MarketView view, zq_core::domain::CancelOrderRequest request);
 
@@ -64,7 +64,7 @@ Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(
 Task<void> cancel_all_orders(MarketView view, zq_core::domain::CurrencyPair symbol,
                              std::optional<zq_core::domain::ExtraParams> extra_params);
 
-// GET "/orders?contract=…&status=open" with the extras "limit", "offset", "last_id" and "page": one page, paging
+// GET "/orders?contract=…&status=open" (and "settle" when the row says so) with the extras "limit", "offset", "last_id" and "page": one page, paging
 // with the caller. "Symbol is required!" without a pair.
 Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
     MarketView view, std::optional<zq_core::domain::CurrencyPair> symbol,
@@ -73,7 +73,8 @@ Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_ope
 // GET "/positions": every position Gate.io lists (empty ones as Closed).
 Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(MarketView view);
 
-// GET "/api/v4/margin/cross/accounts" on the cross-margin host.
+// GET "/api/v4/margin/cross/accounts" on the cross-margin host, or the market's own account
+// ("/api/v4/futures/<settle>/accounts"), as the row says.
 Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(MarketView view);
 
 // GET "/contracts/<name>" ("/contracts/" without a pair).

@@ -18,8 +18,8 @@ using zq_core::domain::OrderTypeKind;
 
 namespace {
 
-GeneralError not_offered(const FuturesMarket& market, std::string_view what) {
-    return GeneralError(platform::text::debug(market.exchange) + std::string(what));
+GeneralError not_offered(zq_core::domain::Exchange exchange, std::string_view what) {
+    return GeneralError(platform::text::debug(exchange) + std::string(what));
 }
 
 Result<void> check_finite(std::string_view what, double value) {
@@ -29,18 +29,20 @@ Result<void> check_finite(std::string_view what, double value) {
 
 bool priced(OrderTypeKind kind) { return kind == OrderTypeKind::Limit || kind == OrderTypeKind::LimitMaker; }
 
-Result<void> refuse_unsent(const FuturesMarket& market, const OrderRequest& request) {
+}  // namespace
+
+Result<void> refuse_unsent(zq_core::domain::Exchange exchange, bool trigger_orders, const OrderRequest& request) {
     const auto kind = request.order_type.kind;
     if (kind == OrderTypeKind::BlockTrade || kind == OrderTypeKind::BlockTradeLimit ||
-        (request.order_type.is_stop() && !market.trigger_orders)) {
+        (request.order_type.is_stop() && !trigger_orders)) {
         return std::unexpected(
-            not_offered(market, " does not support order type " + std::string(zq_core::domain::name(kind))));
+            not_offered(exchange, " does not support order type " + std::string(zq_core::domain::name(kind))));
     }
     if (request.extra_params) {
         for (const std::string_view key : {"takeProfit", "stopLoss"}) {
             if (request.extra_params->contains(std::string(key))) {
                 return std::unexpected(
-                    not_offered(market, " does not support " + std::string(key) + ": the order is not placed"));
+                    not_offered(exchange, " does not support " + std::string(key) + ": the order is not placed"));
             }
         }
     }
@@ -51,6 +53,8 @@ Result<void> refuse_unsent(const FuturesMarket& market, const OrderRequest& requ
     if (request.order_type.is_stop()) return check_finite("trigger price", request.order_type.trigger_price);
     return {};
 }
+
+namespace {
 
 Value plain_order(const ContractOrder& order, const FuturesMarket& market, const OrderRequest& request) {
     Value::Object body{
@@ -87,7 +91,7 @@ Value trigger_order(const ContractOrder& order, const OrderRequest& request) {
 
 }  // namespace
 
-Result<ContractOrder> checked_contract_order(const models::ContractTable& contracts,
+Result<ContractOrder> checked_contract_order(const FuturesMarket& market, const models::ContractTable& contracts,
                                              const zq_core::domain::CurrencyPair& pair, OrderSide side,
                                              double quantity) {
     std::string contract = contract_name(pair);
@@ -96,35 +100,39 @@ Result<ContractOrder> checked_contract_order(const models::ContractTable& contra
         return std::unexpected(GeneralError("This currency pair is invalid: " + platform::text::debug(pair)));
     }
     const models::SymbolInfoResult& info = found->second;
-    if (!(quantity >= info.quanto_multiplier)) {
-        return std::unexpected(
-            GeneralError("The quantity is invalid: " + platform::text::debug(quantity) +
-                         ", quantity must be greater: " + platform::text::debug(info.quanto_multiplier)));
+    const double multiplier = models::quantity_multiplier(info, market.unit);
+    if (market.unit == models::ContractUnit::Quanto && !(quantity >= multiplier)) {
+        return std::unexpected(GeneralError("The quantity is invalid: " + platform::text::debug(quantity) +
+                                            ", quantity must be greater: " + platform::text::debug(multiplier)));
     }
-    auto count = models::contract_count(quantity, info.quanto_multiplier, contract);
+    auto count = models::contract_count(quantity, multiplier, contract);
     if (!count) return std::unexpected(std::move(count.error()));
     const auto n = static_cast<std::uint64_t>(*count);
     if (n < info.order_size_min || n > info.order_size_max) {
+        const std::string word(market.amount_word);
         return std::unexpected(
-            GeneralError("The quote amount is invalid: " + platform::text::debug(static_cast<double>(*count)) +
-                         ", quote amount must be greater: " + std::to_string(info.order_size_min)));
+            GeneralError("The " + word + " amount is invalid: " + platform::text::debug(static_cast<double>(*count)) +
+                         ", " + word + " amount must be greater: " + std::to_string(info.order_size_min)));
     }
     return ContractOrder{std::move(contract), side == OrderSide::Sell ? -*count : *count};
 }
 
 Result<Value> order_body(const FuturesMarket& market, const models::ContractTable& contracts,
                          const OrderRequest& request) {
-    if (auto ok = refuse_unsent(market, request); !ok) return std::unexpected(std::move(ok.error()));
-    auto order = checked_contract_order(contracts, request.currency_pair, request.side, request.quantity);
+    if (auto ok = refuse_unsent(market.exchange, market.trigger_orders, request); !ok) {
+        return std::unexpected(std::move(ok.error()));
+    }
+    auto order = checked_contract_order(market, contracts, request.currency_pair, request.side, request.quantity);
     if (!order) return std::unexpected(std::move(order.error()));
     if (request.order_type.is_stop()) return trigger_order(*order, request);
     return plain_order(*order, market, request);
 }
 
-Result<Value> amend_body(const models::ContractTable& contracts, const zq_core::domain::ReplaceOrderRequest& request) {
+Result<Value> amend_body(const FuturesMarket& market, const models::ContractTable& contracts,
+                         const zq_core::domain::ReplaceOrderRequest& request) {
     if (auto ok = check_finite("quantity", request.quantity); !ok) return std::unexpected(std::move(ok.error()));
     if (auto ok = check_finite("price", request.price); !ok) return std::unexpected(std::move(ok.error()));
-    auto order = checked_contract_order(contracts, request.currency_pair, request.side, request.quantity);
+    auto order = checked_contract_order(market, contracts, request.currency_pair, request.side, request.quantity);
     if (!order) return std::unexpected(std::move(order.error()));
     return Value(Value::Object{{"size", Value(static_cast<double>(order->count))}, {"price", Value(request.price)}});
 }
@@ -135,6 +143,19 @@ std::string order_time_in_force(const OrderRequest& request) {
     std::string text = platform::text::debug(request.time_in_force);
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
+}
+
+Value option_order_body(const std::string& contract, std::int64_t count, const OrderRequest& request) {
+    Value::Object body{
+        {"contract", Value(contract)},
+        {"size", Value(static_cast<double>(count))},
+        {"price", Value(priced(request.order_type.kind) ? request.price : 0.0)},
+        {"tif", Value(order_time_in_force(request))},
+        {"reduce_only", Value(request.reduce_only)},
+    };
+    if (request.reduce_only) body.emplace("close", Value(false));
+    if (request.client_order_id) body.emplace("text", Value(request.client_order_id->to_string()));
+    return Value(std::move(body));
 }
 
 Result<std::string> order_id_segment(const std::string& id) {

@@ -5,7 +5,8 @@
 // - the pair must name a loaded contract ("BTC_USDT"; "This currency pair is invalid: <pair>"), the quantity must
 //   reach one contract ("The quantity is invalid: <quantity>, quantity must be greater: <multiplier>"), and the
 //   contract count (contract_count) must lie within the contract's size limits ("The quote amount is invalid:
-//   <count>, quote amount must be greater: <minimum>", whichever limit was broken); sells count negative;
+//   <count>, quote amount must be greater: <minimum>", whichever limit was broken; "CONT" for the BTC-settled
+//   market, whose quantities count contracts and skip the one-contract check); sells count negative;
 // - prices and quantities that are not finite, the block-trade types ("<Exchange> does not support order type
 //   <type>") and a take-profit or stop-loss among the extras (Gate.io's futures orders have no such fields) are
 //   refused;
@@ -36,20 +37,33 @@ struct ContractOrder {
     std::int64_t count = 0;
 };
 
-Result<ContractOrder> checked_contract_order(const models::ContractTable& contracts,
+// The market's unit decides the multiplier and whether a quantity below one contract's is refused before counting;
+// the size-limit refusal names the row's word.
+Result<ContractOrder> checked_contract_order(const FuturesMarket& market, const models::ContractTable& contracts,
                                              const zq_core::domain::CurrencyPair& pair, zq_core::domain::OrderSide side,
                                              double quantity);
+
+// What no Gate.io market sends: the block-trade types, the stop types where the market has no trigger orders
+// ("<Exchange> does not support order type <type>"), a take-profit or stop-loss among the extras, and a quantity,
+// price or trigger price that is not finite.
+Result<void> refuse_unsent(zq_core::domain::Exchange exchange, bool trigger_orders,
+                           const zq_core::domain::OrderRequest& request);
 
 // The body of a placement: a plain order, or for a stop type a trigger order (the market's row allowing).
 Result<platform::json::Value> order_body(const FuturesMarket& market, const models::ContractTable& contracts,
                                          const zq_core::domain::OrderRequest& request);
 
-Result<platform::json::Value> amend_body(const models::ContractTable& contracts,
+Result<platform::json::Value> amend_body(const FuturesMarket& market, const models::ContractTable& contracts,
                                          const zq_core::domain::ReplaceOrderRequest& request);
 
 // Gate.io's time in force of an order, futures and spot alike: "ioc" for a market order, "poc" for a limit maker or
 // a post-only order, else the time in force's lower-case text ("gtc", "fok", "postonly").
 std::string order_time_in_force(const zq_core::domain::OrderRequest& request);
+
+// The body of an option order: contract, size (the signed count), price (the request's for Limit and LimitMaker, 0
+// otherwise), "tif" as for futures, "reduce_only", "close" false when reduce-only, "text" the client order id.
+platform::json::Value option_order_body(const std::string& contract, std::int64_t count,
+                                        const zq_core::domain::OrderRequest& request);
 
 // The path segment of an order id: refused when empty, "." or ".." ("Invalid order id: <id in debug form>");
 // percent-encoded otherwise.

@@ -3,12 +3,19 @@
 // The MEXC markets as rows of data. MEXC takes Binance's request form, so a market is a row of Binance's market
 // table (binance/rest/market.h) over MEXC's API type, which names its host, default client id ("mexc-spot") and
 // cache key ("api.mexc.com_symbol_info"): its Exchange value, the log target of its client and raw answers, the
-// address of its exchange information. Every raw answer is logged at DEBUG.
+// address of its exchange information. Every raw answer of the spot market is logged at DEBUG; the futures
+// markets log the raw account answer at INFO.
+//
+// The two futures markets share one client (rest/futures_client.h) and one contract list ("/api/v1/contract/detail",
+// one cache entry "contract.mexc.com_symbol_info"); their rows add what sets them apart.
 
 #include <string_view>
 
 #include "ri_vevizidav/binance/rest/market.h"
+#include "ri_vevizidav/binance/rest/request_steps.h"
 #include "ri_vevizidav/mexc/endpoints.h"
+#include "ri_vevizidav/mexc/models/futures_symbol_rules.h"
+#include "zq_core/client/rest/market_connection.h"
 #include "zq_core/domain/exchange.h"
 
 namespace ri_vevizidav::mexc {
@@ -24,5 +31,38 @@ inline constexpr MarketRow spot_market{ApiType::Spot,
                                        "ri_vevizidav::mexc::spot::rest::client",
                                        "/api/v3/exchangeInfo",
                                        {}};
+
+// The futures markets' order texts: the core's names of the kinds ("StopMarket" whichever way a stop triggers),
+// no time in force on a stop-limit order.
+inline constexpr binance::StopTypeTexts core_stop_types{"StopMarket", "StopMarket", "StopLimit", "StopLimit"};
+
+struct FuturesMarket {
+    MarketRow row;
+    // How an order is written (binance/rest/request_steps.h): the texts of the market's Exchange value.
+    binance::FuturesOrderPolicy order_policy;
+    // How an order's quantity is bounded: by the contract size (linear) or by the contract's volumes (inverse).
+    models::futures::QuantityBounds bounds;
+    // How the placement checks write their numbers: display (linear: 0.0001) or debug (inverse: 1e-4, 2.0).
+    binance::NumberForm check_numbers;
+    // How an answer that does not read shows the reader's failure: display (linear) or debug (inverse:
+    // Error("...", line: L, column: C)).
+    zq_core::client::rest::ReasonCut reason_cut;
+};
+
+inline constexpr FuturesMarket linear_market{
+    {ApiType::LinearContract, zq_core::domain::Exchange::MexcLinear, "ri_vevizidav::mexc::linear::rest::client",
+     "/api/v1/contract/detail", binance::binance_loud_answers},
+    {zq_core::domain::Exchange::MexcLinear, core_stop_types, false},
+    models::futures::QuantityBounds::ContractSize,
+    binance::NumberForm::Display,
+    zq_core::client::rest::ReasonCut::Whole};
+
+inline constexpr FuturesMarket inverse_market{
+    {ApiType::InverseContract, zq_core::domain::Exchange::MexcInverse, "ri_vevizidav::mexc::inverse::rest::client",
+     "/api/v1/contract/detail", binance::binance_loud_answers},
+    {zq_core::domain::Exchange::MexcInverse, core_stop_types, false},
+    models::futures::QuantityBounds::Volume,
+    binance::NumberForm::Debug,
+    zq_core::client::rest::ReasonCut::WholeDebug};
 
 }  // namespace ri_vevizidav::mexc

@@ -16,9 +16,10 @@ namespace ri_vevizidav::mexc {
 
 // The depth snapshot of the pair ("GET <path>", public, "get_order_book_snapshot", "Order book for '<pair>'"):
 // "symbol" in the exchange's form and "limit" (the extra "limit", sent unchecked, or the default depth 20). The
-// pair is required ("Symbol is required!").
+// pair is required ("Symbol is required!"). An answer that does not read shows the reader's failure as `cut` says.
 Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
     const Connection& connection, std::string_view path, zq_core::domain::Exchange exchange,
-    std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params);
+    std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params,
+    zq_core::client::rest::ReasonCut cut = reason_cut);
 
 }  // namespace ri_vevizidav::mexc

@@ -1,6 +1,8 @@
 // The factory's Gate.io markets: every unified operation of each market through create_rest_client, a row per
 // market, and the symbol information the local trader loads.
 
+#include <algorithm>
+
 #include "market_table.h"
 #include "support/gateio_stand_in.h"
 #include "support/request_parts.h"
@@ -112,6 +114,155 @@ TEST(GateIoFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
          }},
     });
     EXPECT_EQ(gate.bad_signatures(), bad_before);
+}
+
+// The BTC-settled futures and the options: every unified operation, the refused ones with their texts and no
+// request.
+TEST(GateIoFactory, BtcSettledAndOptionMarketsReachTheStandIn) {
+    auto& gate = shared().gateio;
+    const auto bad_before = gate.bad_signatures();
+    const auto refused = [&](const std::vector<std::pair<std::string, std::string>>& rows, std::size_t sent) {
+        for (const auto& [got, expected] : rows) EXPECT_EQ(got, prefix + expected);
+        EXPECT_EQ(gate.requests().size(), sent);
+    };
+    const auto text = [](const auto& result) { return result ? std::string("done") : result.error().to_string(); };
+    const ExtraParams call{{"option_delivery_date", "1638230400000"}, {"option_price", "65000"}, {"option_type", "C"}};
+    factory_test::walk_markets({
+        {account(Exchange::GateIoInverse),
+         new_string_cache(100),
+         "gateio-inverse_contract",
+         {},
+         [&](const UnifiedRestClient& c) {
+             const CurrencyPair pair("BTC", "USD");
+             auto placed =
+                 run([&] { return c.place_order(factory_test::limit_order(pair, 10, 27000, ClientOrderId("t-i1"))); });
+             ASSERT_TRUE(placed) << placed.error().to_string();
+             EXPECT_EQ(placed->exchange, Exchange::GateIoInverse);
+             EXPECT_EQ(*placed->orig.find("text")->if_string(), "t-i1");
+             auto open = run([&] { return c.get_open_orders(pair, std::nullopt); });
+             ASSERT_TRUE(open && !open->empty()) << (open ? "" : open.error().to_string());
+             EXPECT_DOUBLE_EQ(open->back().quantity, 10);
+             auto cancelled = run([&] {
+                 return c.cancel_order({pair, ExchangeOrderId(placed->exchange_order_id.value), {}});
+             });
+             ASSERT_TRUE(cancelled) << cancelled.error().to_string();
+             auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
+             ASSERT_TRUE(balances && balances->size() == 1) << (balances ? "" : balances.error().to_string());
+             EXPECT_EQ(balances->front().exchange, Exchange::GateIoInverse);
+             EXPECT_EQ(gate.requests().back().target, "/api/v4/futures/btc/accounts");
+             auto symbols = run([&] { return c.find_symbol_info(pair, std::nullopt); });
+             ASSERT_TRUE(symbols && symbols->size() == 1);
+             auto rate = run([&] { return c.get_funding_rate(pair); });
+             ASSERT_TRUE(rate) << rate.error().to_string();
+             EXPECT_EQ(rate->exchange, Exchange::GateIoInverse);
+
+             const std::size_t sent = gate.requests().size();
+             OrderRequest stop = factory_test::limit_order(pair, 10, 27000);
+             stop.order_type = OrderType::stop_limit(Direction::Up, 26000);
+             refused(
+                 {{text(run([&] { return c.place_order(stop); })),
+                   "GateIoInverse does not support order type StopLimit"},
+                  {text(run([&] { return c.replace_order(factory_test::amendment(pair, ClientOrderId("t"), 1, 1)); })),
+                   "GateIoInverse does not support replace_order"},
+                  {text(run([&] {
+                       return c.cancel_all_orders(CancelAllOrdersRequest{pair, std::nullopt});
+                   })),
+                   "GateIoInverse has yet to implement cancel_all_orders"},
+                  {text(run([&] { return c.get_open_positions(std::nullopt, std::nullopt); })),
+                   "gate_io_inverse API does not support get open positions yet!"},
+                  {text(run([&] { return c.get_order_book_snapshot(pair, std::nullopt); })),
+                   "GateIoInverse does not support get_order_book_snapshot"},
+                  {text(run([&] { return c.place_batch_order({}); })),
+                   "GateIoInverse has yet to implement place_batch_order"},
+                  {text(run([&] { return c.replace_batch_order({}); })),
+                   "GateIoInverse has yet to implement replace_batch_order"},
+                  {text(run([&] { return c.cancel_batch_order({}); })),
+                   "GateIoInverse has yet to implement cancel_batch_order"}},
+                 sent);
+         }},
+        {account(Exchange::GateIoOption),
+         new_string_cache(100),
+         "gateio-option",
+         {},
+         [&](const UnifiedRestClient& c) {
+             const CurrencyPair pair("BTC", "USDT");
+             OrderRequest order = factory_test::limit_order(pair, 0.0002, 100, ClientOrderId("t-o1"));
+             order.extra_params = call;
+             auto placed = run([&] { return c.place_order(order); });
+             ASSERT_TRUE(placed) << placed.error().to_string();
+             EXPECT_EQ(placed->exchange, Exchange::GateIoOption);
+             EXPECT_EQ(*placed->orig.find("order_status")->if_string(), "open");
+             auto open = run([&] { return c.get_open_orders(pair, call); });
+             ASSERT_TRUE(open && !open->empty()) << (open ? "" : open.error().to_string());
+             EXPECT_EQ(open->back().symbol, "BTC_USDT-20211130-65000-C");
+             auto cancelled = run([&] {
+                 return c.cancel_order({pair, ExchangeOrderId(placed->exchange_order_id.value), {}});
+             });
+             ASSERT_TRUE(cancelled) << cancelled.error().to_string();
+             // A cancel-all without extras: the underlying in the signed query, no body.
+             ASSERT_TRUE(run([&] { return c.cancel_all_orders(CancelAllOrdersRequest{pair, std::nullopt}); }));
+             const auto all = gate.requests("/api/v4/options/orders").back();
+             EXPECT_EQ(all.target, "/api/v4/options/orders?underlying=BTC_USDT");
+             EXPECT_TRUE(all.body.empty());
+             auto positions = run([&] { return c.get_open_positions(std::nullopt, std::nullopt); });
+             ASSERT_TRUE(positions && positions->size() == 1) << (positions ? "" : positions.error().to_string());
+             auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
+             ASSERT_TRUE(balances) << balances.error().to_string();
+             EXPECT_EQ(balances->front().exchange, Exchange::GateIoSpot);
+             auto symbols = run([&] { return c.find_symbol_info(pair, call); });
+             ASSERT_TRUE(symbols && symbols->size() == 1) << (symbols ? "" : symbols.error().to_string());
+             EXPECT_EQ(run([&] { return c.base_url(); }), "fx-api.gateio.ws");
+
+             const std::size_t sent = gate.requests().size();
+             refused(
+                 {{text(run([&] { return c.replace_order(factory_test::amendment(pair, ClientOrderId("t"), 1, 1)); })),
+                   "GateIoOption does not support replace_order"},
+                  {text(run([&] { return c.get_order_book_snapshot(pair, std::nullopt); })),
+                   "GateIoOption does not support get_order_book_snapshot"},
+                  {text(run([&] { return c.get_funding_rate(pair); })),
+                   "GateIoOption has yet to implement get_funding_rate"},
+                  {text(run([&] { return c.place_batch_order({}); })),
+                   "GateIoOption has yet to implement place_batch_order"},
+                  {text(run([&] { return c.replace_batch_order({}); })),
+                   "GateIoOption has yet to implement replace_batch_order"},
+                  {text(run([&] { return c.cancel_batch_order({}); })),
+                   "GateIoOption has yet to implement cancel_batch_order"}},
+                 sent);
+         }},
+    });
+    EXPECT_EQ(gate.bad_signatures(), bad_before);
+}
+
+// A linear, an inverse and an options client on one cache and environment each load and keep their own contracts.
+TEST(GateIoFactory, MarketsOnOneCacheKeepTheirOwnContracts) {
+    shared();  // the stand-ins and their redirections
+    const SharedCache cache = new_string_cache(100);
+    std::vector<std::pair<Exchange, std::vector<std::string>>> rows = {
+        {Exchange::GateIoLinear, {"BTC_USDT", "ETH_USDT"}},
+        {Exchange::GateIoInverse, {"BTC_USD"}},
+        {Exchange::GateIoOption, {"BTC_USDT-20211130-65000-C", "BTC_USDT-20211216-5000-P", "ETH_USDT-20211216-3000-C"}},
+    };
+    for (int round = 0; round < 2; ++round) {  // the second round reads the cached lists
+        for (const auto& [exchange, names] : rows) {
+            SCOPED_TRACE(platform::text::debug(exchange));
+            auto client = run([&] { return create_rest_client(account(exchange), cache); });
+            ASSERT_TRUE(client) << client.error().message();
+            auto symbols = run([&] { return (*client)->find_symbol_info(std::nullopt, std::nullopt); });
+            ASSERT_TRUE(symbols);
+            std::vector<std::string> keys;
+            for (const auto& [key, info] : *symbols) {
+                keys.push_back(key);
+                EXPECT_EQ(info.exchange, exchange) << key;
+            }
+            std::sort(keys.begin(), keys.end());
+            EXPECT_EQ(keys, names);
+        }
+    }
+    for (const char* key : {"fx-api.gateio.ws_linear_contract_symbol_info",
+                            "fx-api.gateio.ws_inverse_contract_symbol_info", "fx-api.gateio.ws_option_symbol_info"}) {
+        const auto cached = cache->get(key);
+        EXPECT_TRUE(cached && *cached) << key;
+    }
 }
 
 TEST(GateIoFactory, SymbolInfoComesFromTheStandInAndDemoIsRefused) {

@@ -1,8 +1,9 @@
-// The factory's MEXC market: every unified operation through create_rest_client against the stand-in (reached
+// The factory's MEXC markets: every unified operation through create_rest_client against the stand-in (reached
 // through KESTRELON_ENDPOINT_OVERRIDES), the symbol information the local trader loads, and the environments MEXC
 // does not serve.
 
 #include <algorithm>
+#include <tuple>
 
 #include "market_table.h"
 #include "support/mexc_stand_in.h"
@@ -75,14 +76,85 @@ void walk_spot(const UnifiedRestClient& c) {
     EXPECT_EQ(mexc.bad_signatures(), 0u);
 }
 
+// A futures market on its test pair (BTC/USDT linear, BTC/USD inverse): every offered operation, and the five
+// not offered failing at once with their texts.
+void walk_futures(const UnifiedRestClient& c) {
+    auto& mexc = shared().mexc;
+    const Exchange market = c.exchange();
+    const bool inverse = market == Exchange::MexcInverse;
+    const CurrencyPair pair = inverse ? CurrencyPair("BTC", "USD") : CurrencyPair("BTC", "USDT");
+    auto symbols = run([&] { return c.find_symbol_info(pair, std::nullopt); });
+    ASSERT_TRUE(symbols && symbols->size() == 1) << (symbols ? "" : symbols.error().to_string());
+    EXPECT_EQ(symbols->begin()->first, inverse ? "BTC_USD" : "BTC_USDT");
+
+    OrderRequest order = factory_test::limit_order(pair, inverse ? 3.5 : 0.00123, 30000);
+    auto placed = run([&] { return c.place_order(order); });
+    ASSERT_TRUE(placed) << placed.error().to_string();
+    EXPECT_EQ(placed->exchange, market);
+    EXPECT_EQ(placed->exchange_order_id.value, "22542179");
+    EXPECT_EQ(*placed->orig.find("orig_qty")->if_string(), "10");
+    const auto sent = support::query_parameters(mexc.requests("/fapi/v1/order").back().target);
+    const std::pair<std::string, std::string> quantity{"quantity", inverse ? "3" : "0.0012"};
+    EXPECT_NE(std::find(sent.begin(), sent.end(), quantity), sent.end());
+
+    CancelOrderRequest cancel{pair, ExchangeOrderId("283194212"), std::nullopt};
+    auto cancelled = run([&] { return c.cancel_order(cancel); });
+    ASSERT_TRUE(cancelled) << cancelled.error().to_string();
+    EXPECT_EQ(cancelled->exchange, market);
+    EXPECT_TRUE(run([&] { return c.cancel_all_orders(CancelAllOrdersRequest{pair, std::nullopt}); }));
+    auto open = run([&] { return c.get_open_orders(pair, std::nullopt); });
+    ASSERT_TRUE(open && open->size() == 2) << (open ? "" : open.error().to_string());
+    EXPECT_EQ((*open)[1].order_type->kind, OrderTypeKind::StopMarket);
+    // The BTCUSDT position converts against the BTC_USDT contract; the unknown zero-amount row is left out.
+    auto positions = run([&] { return c.get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(positions && positions->size() == 1) << (positions ? "" : positions.error().to_string());
+    EXPECT_EQ(positions->front().symbol, CurrencyPair("BTC", "USDT"));
+    EXPECT_EQ(positions->front().exchange, market);
+    auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(balances && !balances->empty()) << (balances ? "" : balances.error().to_string());
+    EXPECT_EQ(balances->front().exchange, market);
+    auto book = run([&] { return c.get_order_book_snapshot(pair, std::nullopt); });
+    ASSERT_TRUE(book) << book.error().to_string();
+    EXPECT_EQ(book->exchange, market);
+
+    const std::size_t before = mexc.requests().size();
+    const std::string prefix = "An error occurred while calling the exchange's rest API: ";
+    const std::string name = platform::text::debug(market);
+    ReplaceOrderRequest amend;
+    amend.currency_pair = pair;
+    EXPECT_EQ(run([&] { return c.replace_order(amend); }).error().to_string(),
+              prefix + name + " does not support replace_order");
+    EXPECT_EQ(run([&] { return c.get_funding_rate(pair); }).error().to_string(),
+              prefix + name + " has yet to implement get_funding_rate");
+    EXPECT_EQ(run([&] { return c.place_batch_order({}); }).error().to_string(),
+              prefix + name + " has yet to implement place_batch_order");
+    EXPECT_EQ(run([&] { return c.cancel_batch_order({cancel}); }).error().to_string(),
+              prefix + name + " has yet to implement cancel_batch_order");
+    EXPECT_EQ(run([&] { return c.replace_batch_order({amend}); }).error().to_string(),
+              prefix + name + " has yet to implement replace_batch_order");
+    EXPECT_EQ(mexc.requests().size(), before);
+    EXPECT_EQ(mexc.bad_signatures(), 0u);
+}
+
 TEST(MexcFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
-    ASSERT_TRUE(shared().mexc.serve_recorded_spot_bodies());
-    factory_test::walk_markets({{account(Exchange::MexcSpot), new_string_cache(100), "mexc-spot", {}, walk_spot}});
+    auto& mexc = shared().mexc;
+    ASSERT_TRUE(mexc.serve_recorded_spot_bodies());
+    ASSERT_TRUE(mexc.serve_recorded_futures_bodies());
+    const auto futures_cache = new_string_cache(100);
+    const std::size_t contracts = mexc.requests("/api/v1/contract/detail").size();
+    factory_test::walk_markets({
+        {account(Exchange::MexcSpot), new_string_cache(100), "mexc-spot", {}, walk_spot},
+        {account(Exchange::MexcLinear), futures_cache, "mexc-linear_contract", {}, walk_futures},
+        {account(Exchange::MexcInverse), futures_cache, "mexc-inverse_contract", {}, walk_futures},
+    });
+    // The two futures markets on one cache: one contract list between them.
+    EXPECT_EQ(mexc.requests("/api/v1/contract/detail").size(), contracts + 1);
 }
 
 TEST(MexcFactory, SymbolInfoForTheLocalTraderAndRefusedEnvironments) {
     auto& mexc = shared().mexc;
     ASSERT_TRUE(mexc.serve_recorded_spot_bodies());
+    ASSERT_TRUE(mexc.serve_recorded_futures_bodies());
     const auto cache = new_string_cache(100);
     const auto before = mexc.requests("/api/v3/exchangeInfo").size();
     auto info = run([&] { return get_symbol_info(Exchange::MexcSpot, CurrencyPair("BTC", "USDT"), cache); });
@@ -92,14 +164,26 @@ TEST(MexcFactory, SymbolInfoForTheLocalTraderAndRefusedEnvironments) {
     // A second client on the same cache sends nothing.
     ASSERT_TRUE(run([&] { return create_rest_client(account(Exchange::MexcSpot), cache); }));
     EXPECT_EQ(mexc.requests("/api/v3/exchangeInfo").size(), before + 1);
+    // The futures markets' contract rules, through the futures host's redirect.
+    const std::vector<std::tuple<Exchange, CurrencyPair, double>> futures = {
+        {Exchange::MexcLinear, CurrencyPair("BTC", "USDT"), 0.0001},
+        {Exchange::MexcInverse, CurrencyPair("BTC", "USD"), 1}};
+    for (const auto& [exchange, pair, min_qty] : futures) {
+        auto contract = run([&] { return get_symbol_info(exchange, pair, cache); });
+        ASSERT_TRUE(contract) << contract.error().message();
+        EXPECT_EQ(contract->min_qty, min_qty);
+        EXPECT_EQ(contract->exchange, exchange);
+    }
 
     const std::size_t sent = mexc.requests().size();
     for (const auto& [environment, text] : std::vector<std::pair<Environment, std::string>>{
              {Environment::Testnet, "not implemented: Testnet environment is not supported on MEXC"},
              {Environment::Demo, "not implemented: Demo environment is not supported on MEXC"}}) {
-        auto client = run([&] { return create_rest_client(account(Exchange::MexcSpot, environment), cache); });
-        ASSERT_FALSE(client);
-        EXPECT_EQ(client.error().message(), text);
+        for (const Exchange market : {Exchange::MexcSpot, Exchange::MexcLinear, Exchange::MexcInverse}) {
+            auto client = run([&] { return create_rest_client(account(market, environment), cache); });
+            ASSERT_FALSE(client);
+            EXPECT_EQ(client.error().message(), text);
+        }
     }
     EXPECT_EQ(mexc.requests().size(), sent);
 }

@@ -61,6 +61,7 @@ struct Shared {
             {"https://aws.okx.com", okx.origin()},
             {"wss://wsaws.okx.com:8443", okx_stream.origin()},
             {"https://api.mexc.com", mexc.origin()},
+            {"https://contract.mexc.com", mexc.origin()},
             {"https://api-cloud.bitmart.com", bitmart.origin()},
             {"https://api.gmex.io", gmex.origin()},
             {"https://api.fs.prod.paradigm.trade", paradigm.origin()},

@@ -23,9 +23,7 @@ Result<QueryParams> order_params(const Client& client, const zq_core::domain::Or
     if (!limits.market_lot) return std::unexpected(GeneralError("no market_min_qty"));
 
     const OrderTypeKind kind = request.order_type.kind;
-    if (kind == OrderTypeKind::BlockTrade || kind == OrderTypeKind::BlockTradeLimit) {
-        return std::unexpected(GeneralError("Invalid order type: " + std::string(zq_core::domain::name(kind))));
-    }
+    if (auto refused = binance::refuse_block_trade(kind); !refused) return std::unexpected(std::move(refused.error()));
     const double quantity = request.quantity;
     bool in_range = quantity >= limits.lot->min_qty && limits.lot->max_qty >= quantity;
     if (binance::is_market(kind)) {
@@ -45,7 +43,7 @@ Result<QueryParams> order_params(const Client& client, const zq_core::domain::Or
     params["side"] = zq_core::domain::to_exchange_string(request.side, exchange_value);
     params["quantity"] = binance::float_text(*truncated);
     if (request.reduce_only) params["reduceOnly"] = "true";
-    binance::add_order_type_params(params, request, exchange_value, true);
+    binance::add_order_type_params(params, request, {exchange_value, binance::futures_stop_types, true});
     auto extras = binance::add_placement_extras(params, request);
     if (!extras) return std::unexpected(std::move(extras.error()));
     return params;

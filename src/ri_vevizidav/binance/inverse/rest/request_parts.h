@@ -22,6 +22,8 @@ QueryParams replace_params(const zq_core::domain::ReplaceOrderRequest& request);
 struct Market {
     using Client = rest::Client;
     static constexpr std::string_view api = "/dapi";
+    // The market whose symbol form its requests name a pair in (BTCUSD_PERP).
+    static constexpr zq_core::domain::Exchange symbol_exchange = exchange_value;
     static constexpr std::string_view log_target = rest::log_target;
     // Reader errors in their debug form: Error("<message>", line: L, column: C).
     static constexpr ReasonCut reason_cut = ReasonCut::WholeDebug;

@@ -12,13 +12,7 @@ using detail::Market;
 using zq_core::domain::CurrencyPair;
 
 Task<std::vector<binance::models::PositionRisk>> Client::position_information(std::optional<std::string> symbol) const {
-    std::string description = "Position information for '" + platform::text::debug(symbol) + "'";
-    QueryParams params;
-    if (symbol) params["symbol"] = *symbol;
-    auto reply = co_await futures::request<Market>(*this, HttpMethod::Get, "/v2/positionRisk", std::move(params),
-                                                   Signing::Signed, "position_information", std::move(description));
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return futures::read_body<Market, std::vector<binance::models::PositionRisk>>(*reply, "positions");
+    return futures::position_information<Market>(*this, std::move(symbol));
 }
 
 Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(std::optional<CurrencyPair> symbol,

@@ -18,17 +18,7 @@ using zq_core::domain::ReplaceOrderRequest;
 using zq_core::domain::UnifiedOrder;
 
 Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(OrderRequest request) const {
-    auto params = detail::order_params(*this, request);
-    if (!params) co_return std::unexpected(std::move(params.error()));
-    KN_LOG_DEBUG(log_target, "{}", platform::text::debug(*params));
-    auto uri = url("/fapi/v1/order", *params, Signing::Signed);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    KN_LOG_DEBUG(log_target, "{}", platform::net::http::masked_signature(*uri));
-    std::string description = "Place order for " + platform::text::debug(request);
-    std::string address = std::move(*uri);
-    auto reply = co_await connection_.send(HttpMethod::Post, std::move(address), "place_order", std::move(description));
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return futures::read_unified<Market, models::CreateOrderResult>(*this, *reply);
+    return futures::place_order<Market, models::CreateOrderResult>(*this, std::move(request));
 }
 
 Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(ReplaceOrderRequest request) const {

@@ -9,7 +9,6 @@
 namespace ri_vevizidav::binance::linear::rest::detail {
 
 namespace json = platform::json;
-using zq_core::domain::OrderSide;
 using zq_core::domain::OrderTypeKind;
 
 using binance::is_market;
@@ -32,9 +31,7 @@ Result<QueryParams> order_params(const Client& client, const zq_core::domain::Or
     if (!limits.min_notional) return std::unexpected(GeneralError("no min_notional"));
 
     const OrderTypeKind kind = request.order_type.kind;
-    if (kind == OrderTypeKind::BlockTrade || kind == OrderTypeKind::BlockTradeLimit) {
-        return std::unexpected(GeneralError("Invalid order type: " + std::string(zq_core::domain::name(kind))));
-    }
+    if (auto refused = binance::refuse_block_trade(kind); !refused) return std::unexpected(std::move(refused.error()));
     const double quantity = request.quantity;
     bool in_range = quantity >= limits.lot->min_qty && quantity <= limits.lot->max_qty;
     if (is_market(kind)) {
@@ -54,22 +51,7 @@ Result<QueryParams> order_params(const Client& client, const zq_core::domain::Or
                                  ", order value must be greater than: ", limits.min_notional->notional));
     }
 
-    QueryParams params;
-    if (request.client_order_id) params["newClientOrderId"] = request.client_order_id->value;
-    params["symbol"] = symbol;
-    params["side"] = zq_core::domain::to_exchange_string(request.side, Client::exchange());
-    if (!request.hedge_mode) {
-        params["positionSide"] = "BOTH";
-        if (request.reduce_only) params["reduceOnly"] = "true";
-    } else {
-        const bool long_side = (request.side == OrderSide::Buy) != request.reduce_only;
-        params["positionSide"] = long_side ? "LONG" : "SHORT";
-    }
-    params["quantity"] = float_text(*truncated);
-    binance::add_order_type_params(params, request, Client::exchange(), false);
-    auto extras = binance::add_placement_extras(params, request);
-    if (!extras) return std::unexpected(std::move(extras.error()));
-    return params;
+    return binance::usdm_order_params(request, symbol, *truncated, order_policy);
 }
 
 QueryParams replace_params(const zq_core::domain::ReplaceOrderRequest& request) {

@@ -15,6 +15,9 @@ namespace ri_vevizidav::binance::linear::rest::detail {
 
 using binance::float_text;
 
+// How USD-M writes an order: Binance's texts and its futures stop types, stop-limit orders without a time in force.
+inline constexpr FuturesOrderPolicy order_policy{exchange_value, futures_stop_types, false};
+
 // The parameters of one placement after the checks against the symbol's limits (the failures are the messages
 // of the checks, nothing is sent); a take-profit or stop-loss among the extras is refused first.
 Result<QueryParams> order_params(const Client& client, const zq_core::domain::OrderRequest& request);
@@ -25,6 +28,8 @@ QueryParams replace_params(const zq_core::domain::ReplaceOrderRequest& request);
 struct Market {
     using Client = rest::Client;
     static constexpr std::string_view api = "/fapi";
+    // The market whose symbol form its requests name a pair in (BTCUSDT).
+    static constexpr zq_core::domain::Exchange symbol_exchange = exchange_value;
     static constexpr std::string_view log_target = rest::log_target;
     static constexpr ReasonCut reason_cut = binance::reason_cut;
     static constexpr auto order_params = &detail::order_params;

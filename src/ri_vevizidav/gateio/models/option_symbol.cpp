@@ -1,0 +1,62 @@
+#include "ri_vevizidav/gateio/models/option_symbol.h"
+
+#include "platform/text/debug.h"
+#include "zq_core/domain/delivery_date.h"
+
+namespace ri_vevizidav::gateio::models::option {
+
+namespace {
+
+bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+        if (c != lower[i]) return false;
+    }
+    return true;
+}
+
+const std::string* find_param(const std::optional<zq_core::domain::ExtraParams>& extra_params, const char* key) {
+    if (!extra_params) return nullptr;
+    const auto found = extra_params->find(key);
+    return found == extra_params->end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+std::string_view option_type_part(std::string_view option_type) {
+    if (equals_ignoring_ascii_case(option_type, "c") || equals_ignoring_ascii_case(option_type, "call")) return "C";
+    if (equals_ignoring_ascii_case(option_type, "p") || equals_ignoring_ascii_case(option_type, "put")) return "P";
+    return {};
+}
+
+bool names_contract(const std::optional<zq_core::domain::ExtraParams>& extra_params) {
+    const std::string* date = find_param(extra_params, "option_delivery_date");
+    const std::string* strike = find_param(extra_params, "option_price");
+    const std::string* type = find_param(extra_params, "option_type");
+    return date != nullptr && !date->empty() && strike != nullptr && !strike->empty() && type != nullptr &&
+           !option_type_part(*type).empty();
+}
+
+std::expected<std::string, zq_core::domain::GeneralError> option_contract_name(
+    const zq_core::domain::CurrencyPair& pair, const std::optional<zq_core::domain::ExtraParams>& extra_params) {
+    std::string day;
+    if (const std::string* millis = find_param(extra_params, "option_delivery_date")) {
+        auto date = zq_core::domain::get_delivery_date(*millis, zq_core::domain::Exchange::GateIoOption);
+        if (!date) {
+            return std::unexpected(
+                zq_core::domain::GeneralError("Invalid option_delivery_date: " + platform::text::debug(*millis)));
+        }
+        day = std::move(*date);
+    }
+    const std::string* strike = find_param(extra_params, "option_price");
+    const std::string* type = find_param(extra_params, "option_type");
+    std::string name = pair.base;
+    name.append("_").append(pair.quote).append("-").append(day).append("-");
+    if (strike != nullptr) name.append(*strike);
+    name.append("-");
+    if (type != nullptr) name.append(option_type_part(*type));
+    return name;
+}
+
+}  // namespace ri_vevizidav::gateio::models::option

@@ -1,0 +1,104 @@
+#include "ri_vevizidav/gateio/option/rest/client.h"
+
+#include "ri_vevizidav/gateio/models/option_symbol.h"
+#include "ri_vevizidav/gateio/rest/operations.h"
+#include "zq_core/client/rest/instrument_cache.h"
+
+namespace ri_vevizidav::gateio::option::rest {
+
+using zq_core::client::rest::LoadedInstruments;
+using zq_core::domain::CurrencyPair;
+
+Task<models::SymbolInfoList> get_symbol_info(const Connection& connection, std::optional<CurrencyPair> underlying) {
+    QueryParams params;
+    if (underlying) params.emplace("underlying", underlying->base + "_" + underlying->quote);
+    auto address = connection.url("/api/v4/options/contracts", &params);
+    if (!address) co_return std::unexpected(std::move(address.error()));
+    std::optional<platform::json::Value> no_body;
+    auto reply = co_await connection.request(HttpMethod::Get, std::move(*address), std::move(no_body),
+                                             "get_symbol_info", "Get Exchange Info");
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    co_return read_answer<models::SymbolInfoList>(*reply);
+}
+
+namespace {
+
+// Both underlyings' contracts, BTC's first, one request after the other; the unified form from the cache when it
+// reads and converts, else from the fetched contracts (stored once every one converted).
+Task<LoadedInstruments<models::SymbolInfoList>> load_contracts(const Connection& connection,
+                                                               zq_core::domain::Cache& cache, const std::string& key) {
+    models::SymbolInfoList joined;
+    for (const std::string_view underlying : market.underlyings) {
+        const auto mark = underlying.find('_');
+        std::optional<CurrencyPair> pair(
+            CurrencyPair(std::string(underlying.substr(0, mark)), std::string(underlying.substr(mark + 1))));
+        auto fetched = co_await get_symbol_info(connection, std::move(pair));
+        if (!fetched) co_return std::unexpected(std::move(fetched.error()));
+        joined.insert(joined.end(), std::make_move_iterator(fetched->begin()), std::make_move_iterator(fetched->end()));
+    }
+    const auto convert = [](const models::SymbolInfoList& list) { return models::to_unified_symbol_table(list); };
+    const auto fresh = [&joined]() -> Task<models::SymbolInfoList> { co_return joined; };
+    auto loaded = co_await zq_core::client::rest::load_instruments<models::SymbolInfoList>(
+        cache, key, convert, fresh, market.target, zq_core::client::rest::UnconvertibleCache::FetchedAgain);
+    if (!loaded) co_return std::unexpected(std::move(loaded.error()));
+    co_return LoadedInstruments<models::SymbolInfoList>{std::move(joined), std::move(loaded->unified)};
+}
+
+}  // namespace
+
+Client::Client(OpenedMarket opened, std::uint64_t user_id)
+    : Base(std::move(opened.connection), std::move(opened.client_id),
+           zq_core::client::rest::keyed_records(std::move(opened.instruments.information),
+                                                &models::SymbolInfoResult::name),
+           std::move(opened.instruments.unified)),
+      user_id_(user_id) {}
+
+Task<Client> Client::create(std::string api_key, std::string api_secret, zq_core::domain::Environment environment,
+                            std::optional<std::string> client_id, std::optional<std::uint64_t> recv_window,
+                            zq_core::domain::SharedCache cache, ClientSettings settings,
+                            std::optional<std::uint64_t> user_id) {
+    AccountSetup account{std::move(api_key), std::move(api_secret), std::move(client_id),
+                         recv_window,        environment,           std::move(settings)};
+    auto opened = open_connection(
+        zq_core::client::rest::MarketEndpoint<ApiType>{market.api_type, market.exchange, futures_cache_suffix,
+                                                       {.target = market.target}},
+        cache, std::move(account));
+    const auto load = [&cache](const Connection& connection, const std::string& key) {
+        return load_contracts(connection, *cache, key);
+    };
+    auto loaded = co_await zq_core::client::rest::load_market<models::SymbolInfoList>(std::move(opened), load);
+    if (!loaded) co_return std::unexpected(std::move(loaded.error()));
+    co_return Client(std::move(*loaded), user_id.value_or(0));
+}
+
+Task<models::SymbolInfoList> Client::fetch_symbol_info(std::optional<CurrencyPair> underlying,
+                                                       std::optional<ExtraParams>) const {
+    return get_symbol_info(connection_, std::move(underlying));
+}
+
+Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<CurrencyPair>& symbol,
+                                               const std::optional<ExtraParams>& extra_params) const {
+    if (!symbol) return unified_symbol_info_;
+    auto name = models::option_contract_name(*symbol, extra_params);
+    if (!name) return std::unexpected(std::move(name.error()));
+    const auto found = unified_symbol_info_.find(*name);
+    if (found == unified_symbol_info_.end()) {
+        return std::unexpected(GeneralError("Unable to find symbol info for " + *name));
+    }
+    SymbolInfoMap one;
+    one.emplace(found->first, found->second);
+    return one;
+}
+
+Task<zq_core::domain::UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(
+    zq_core::domain::ReplaceOrderRequest) const {
+    co_return std::unexpected(GeneralError(platform::text::debug(exchange()) + " does not support replace_order"));
+}
+
+Task<zq_core::domain::UnifiedOrderBookSnapshot> Client::get_order_book_snapshot(std::optional<CurrencyPair>,
+                                                                                std::optional<ExtraParams>) const {
+    co_return std::unexpected(
+        GeneralError(platform::text::debug(exchange()) + " does not support get_order_book_snapshot"));
+}
+
+}  // namespace ri_vevizidav::gateio::option::rest

@@ -1,0 +1,168 @@
+// The options client's operations on orders, positions and the balance: each request checked and built before
+// anything is sent, sent on the connection, its answer logged under the client's target and read.
+
+#include "platform/text/debug.h"
+#include "platform/text/float.h"
+#include "ri_vevizidav/gateio/models/account_conversion.h"
+#include "ri_vevizidav/gateio/models/contract_conversion.h"
+#include "ri_vevizidav/gateio/models/option_symbol.h"
+#include "ri_vevizidav/gateio/option/rest/client.h"
+#include "ri_vevizidav/gateio/rest/operations.h"
+#include "ri_vevizidav/gateio/rest/order_body.h"
+
+namespace ri_vevizidav::gateio::option::rest {
+
+using platform::json::Value;
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::OrderSide;
+using zq_core::domain::UnifiedOrder;
+
+namespace {
+
+Task<RestResponse> send(const Connection& connection, HttpMethod method, Result<std::string> address,
+                        std::optional<Value> body, std::string_view name, std::string description) {
+    if (!address) co_return std::unexpected(std::move(address.error()));
+    co_return co_await connection.request(method, std::move(*address), std::move(body), name, std::move(description));
+}
+
+// The signed contract count of a placement, checked against the contract (numbers shown in their short form).
+Result<std::int64_t> checked_count(const models::SymbolInfoResult& contract, OrderSide side, double quantity) {
+    const auto shown = [](double value) { return platform::text::float_display(value); };
+    if (!(quantity >= contract.multiplier)) {
+        return std::unexpected(GeneralError("The quantity is invalid: " + shown(quantity) +
+                                            ", quantity must be greater: " + shown(contract.multiplier)));
+    }
+    auto count = gateio::models::contract_count(quantity, contract.multiplier, contract.name);
+    if (!count) return std::unexpected(std::move(count.error()));
+    const auto n = static_cast<std::uint64_t>(*count);
+    if (n < contract.order_size_min || n > contract.order_size_max) {
+        return std::unexpected(
+            GeneralError("The quote amount is invalid: " + shown(static_cast<double>(*count)) +
+                         ", quote amount must be greater: " + std::to_string(contract.order_size_min)));
+    }
+    return side == OrderSide::Sell ? -*count : *count;
+}
+
+// The selection of an order list: the contract the pair and the extras name, or the pair's underlying when they
+// name no whole contract.
+Result<QueryParams> selection(const CurrencyPair& pair, const std::optional<ExtraParams>& extra_params) {
+    QueryParams params;
+    if (!models::names_contract(extra_params)) {
+        params.emplace("underlying", pair.base + "_" + pair.quote);
+        return params;
+    }
+    auto name = models::option_contract_name(pair, extra_params);
+    if (!name) return std::unexpected(std::move(name.error()));
+    params.emplace("contract", std::move(*name));
+    return params;
+}
+
+void copy_extras(QueryParams& params, const std::optional<ExtraParams>& extra_params,
+                 std::initializer_list<std::string_view> keys) {
+    if (!extra_params) return;
+    for (const std::string_view key : keys) {
+        if (const auto found = extra_params->find(std::string(key)); found != extra_params->end()) {
+            params.insert_or_assign(std::string(key), found->second);
+        }
+    }
+}
+
+}  // namespace
+
+Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(zq_core::domain::OrderRequest request) const {
+    if (auto ok = refuse_unsent(exchange(), false, request); !ok) co_return std::unexpected(std::move(ok.error()));
+    auto name = models::option_contract_name(request.currency_pair, request.extra_params);
+    if (!name) co_return std::unexpected(std::move(name.error()));
+    const auto found = symbol_info_.find(*name);
+    if (found == symbol_info_.end()) {
+        co_return std::unexpected(
+            GeneralError("This currency pair is invalid: " + platform::text::debug(request.currency_pair)));
+    }
+    auto count = checked_count(found->second, request.side, request.quantity);
+    if (!count) co_return std::unexpected(std::move(count.error()));
+    std::optional<Value> body(option_order_body(*name, *count, request));
+    std::string description = "Place order for " + platform::text::debug(request);
+    auto reply = co_await send(connection_, HttpMethod::Post, connection_.url("/api/v4/options/orders"),
+                               std::move(body), "place_order", std::move(description));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto record = read_answer<models::CreateOrderResult>(*reply);
+    if (!record) co_return std::unexpected(std::move(record.error()));
+    co_return models::to_unified_order(*record, exchange(), unified_symbol_info_);
+}
+
+Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(zq_core::domain::CancelOrderRequest request) const {
+    auto segment = order_id_segment(request.order_id.to_string());
+    if (!segment) co_return std::unexpected(std::move(segment.error()));
+    std::optional<Value> no_body;
+    auto reply = co_await send(connection_, HttpMethod::Delete, connection_.url("/api/v4/options/orders/" + *segment),
+                               std::move(no_body), "cancel_order", "Cancel order");
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto record = read_answer<models::CancelOrderResult>(*reply);
+    if (!record) co_return std::unexpected(std::move(record.error()));
+    co_return models::to_unified_order(*record, exchange(), unified_symbol_info_);
+}
+
+Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraParams> extra_params) const {
+    auto params = selection(symbol, extra_params);
+    if (!params) co_return std::unexpected(std::move(params.error()));
+    copy_extras(*params, extra_params, {"side", "underlying"});
+    std::optional<Value> no_body;
+    auto reply = co_await send(connection_, HttpMethod::Delete, connection_.url("/api/v4/options/orders", &*params),
+                               std::move(no_body), "cancel_all_orders", "Cancel all order");
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    co_return Result<void>{};
+}
+
+Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
+    std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
+    if (!symbol) co_return std::unexpected(GeneralError("Symbol is required!"));
+    auto params = selection(*symbol, extra_params);
+    if (!params) co_return std::unexpected(std::move(params.error()));
+    params->emplace("status", "open");
+    copy_extras(*params, extra_params, {"limit", "from", "offset", "to", "underlying"});
+    std::optional<Value> no_body;
+    auto reply = co_await send(connection_, HttpMethod::Get, connection_.url("/api/v4/options/orders", &*params),
+                               std::move(no_body), "get_open_orders", "Get all open order");
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto records = read_answer<std::vector<models::GetOrderResult>>(*reply);
+    if (!records) co_return std::unexpected(std::move(records.error()));
+    std::vector<UnifiedOrder<models::GetOrderResult>> orders;
+    orders.reserve(records->size());
+    for (const auto& record : *records) {
+        auto order = models::to_unified_order(record, exchange(), unified_symbol_info_);
+        if (!order) co_return std::unexpected(std::move(order.error()));
+        orders.push_back(std::move(*order));
+    }
+    co_return orders;
+}
+
+Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(std::optional<CurrencyPair>,
+                                                                               std::optional<ExtraParams>) const {
+    std::optional<Value> no_body;
+    auto reply = co_await send(connection_, HttpMethod::Get, connection_.url("/api/v4/options/positions"),
+                               std::move(no_body), "get_open_positions", "Get open positions");
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto records = read_answer<models::PositionList>(*reply);
+    if (!records) co_return std::unexpected(std::move(records.error()));
+    std::vector<zq_core::domain::UnifiedPosition> positions;
+    for (const auto& record : *records) {
+        auto position = models::to_unified_position(record, exchange(), symbol_info_);
+        if (!position) co_return std::unexpected(std::move(position.error()));
+        if (*position) positions.push_back(std::move(**position));
+    }
+    co_return positions;
+}
+
+Task<std::vector<zq_core::domain::UnifiedBalance>> Client::get_account_balance(std::optional<std::vector<std::string>>,
+                                                                               std::optional<ExtraParams>) const {
+    std::optional<Value> no_body;
+    auto reply =
+        co_await send(connection_, HttpMethod::Get, connection_.cross_margin_url("/api/v4/margin/cross/accounts"),
+                      std::move(no_body), "get_account_balance", "Get wallet balance");
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto account = read_answer<gateio::models::MarginAccountBalanceResultResponse>(*reply);
+    if (!account) co_return std::unexpected(std::move(account.error()));
+    co_return gateio::models::to_unified_balance(*account);
+}
+
+}  // namespace ri_vevizidav::gateio::option::rest

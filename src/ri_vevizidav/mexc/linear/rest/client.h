@@ -1,0 +1,17 @@
+#pragma once
+
+// The REST client of MEXC's USDT-margined (`MexcLinear`) perpetual futures: the MEXC futures client
+// (mexc/rest/futures_client.h) over this market's row (mexc/rest/market.h).
+//
+//     auto client = co_await Client::create(key, secret, Environment::Mainnet, std::nullopt, std::nullopt, cache);
+
+#include "ri_vevizidav/mexc/rest/futures_client.h"
+
+namespace ri_vevizidav::mexc::linear::rest {
+
+using Client = futures::Client<linear_market>;
+using ClientSettings = mexc::ClientSettings;
+
+}  // namespace ri_vevizidav::mexc::linear::rest
+
+extern template class ri_vevizidav::mexc::futures::Client<ri_vevizidav::mexc::linear_market>;

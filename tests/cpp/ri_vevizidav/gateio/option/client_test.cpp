@@ -1,0 +1,258 @@
+// The options client against the stand-in: construction from both underlyings' contracts, contracts named by the
+// pair and the extras, placement checks and bodies, the order lifecycle (cancel-all by contract or underlying in the
+// signed query), positions, the cross-margin balance, what it refuses, and the options error labels.
+
+#include <gtest/gtest.h>
+
+#include "ri_vevizidav/gateio/client_fixture.h"
+#include "platform/text/debug.h"
+#include "ri_vevizidav/gateio/error_handler.h"
+#include "ri_vevizidav/gateio/option/rest/client.h"
+
+namespace {
+
+using ri_vevizidav::gateio::option::rest::Client;
+using namespace zq_core::domain;
+
+constexpr std::string_view orders_path = "/api/v4/options/orders";
+const std::string call_day = "1638230400000";  // 2021-11-30T00:00:00Z
+
+ExtraParams call_extras() {
+    return ExtraParams{{"option_delivery_date", call_day}, {"option_price", "65000"}, {"option_type", "call"}};
+}
+
+class GateIoOptionClient : public GateIoClientTest<Client> {
+protected:
+    Client client() {
+        auto built = build();
+        EXPECT_TRUE(built) << (built ? "" : built.error().message());
+        return std::move(*built);
+    }
+    static OrderRequest order(OrderType type, OrderSide side, double quantity, double price,
+                              std::optional<ExtraParams> extras = call_extras()) {
+        OrderRequest request;
+        request.currency_pair = CurrencyPair("BTC", "USDT");
+        request.order_type = type;
+        request.side = side;
+        request.quantity = quantity;
+        request.price = price;
+        request.extra_params = std::move(extras);
+        return request;
+    }
+};
+
+TEST_F(GateIoOptionClient, BuildsFromBothUnderlyingsAndNamesContractsByTheExtras) {
+    const auto before = gate.requests("/api/v4/options/contracts").size();
+    auto c = build();
+    ASSERT_TRUE(c) << c.error().message();
+    EXPECT_EQ(c->client_id(), "gateio-option");
+    EXPECT_EQ(c->base_url(), "fx-api.gateio.ws");
+    EXPECT_EQ(c->user_id(), 0u);
+    const auto sent = gate.requests("/api/v4/options/contracts");
+    ASSERT_EQ(sent.size(), before + 2);
+    EXPECT_EQ(sent[before].target, "/api/v4/options/contracts?underlying=BTC_USDT");
+    EXPECT_EQ(sent[before + 1].target, "/api/v4/options/contracts?underlying=ETH_USDT");
+    const auto cached = cache->get("fx-api.gateio.ws_option_symbol_info");
+    ASSERT_TRUE(cached && *cached);
+    EXPECT_EQ(c->symbol_info().size(), 3u);
+
+    auto all = c->find_symbol_info(std::nullopt, call_extras());
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->size(), 3u);
+    EXPECT_EQ(all->at("ETH_USDT-20211216-3000-C").symbol, CurrencyPair("ETH", "USDT"));
+    auto one = c->find_symbol_info(CurrencyPair("BTC", "USDT"), call_extras());
+    ASSERT_TRUE(one && one->size() == 1) << (one ? "" : one.error().message());
+    EXPECT_EQ(one->begin()->first, "BTC_USDT-20211130-65000-C");
+    EXPECT_EQ(c->find_symbol_info(CurrencyPair("BTC", "USDT")).error().message(),
+              "Unable to find symbol info for BTC_USDT---");
+    ExtraParams strike = call_extras();
+    strike["option_price"] = "65000.0";
+    EXPECT_EQ(c->find_symbol_info(CurrencyPair("BTC", "USDT"), strike).error().message(),
+              "Unable to find symbol info for BTC_USDT-20211130-65000.0-C");
+    EXPECT_EQ(platform::text::debug(*c).find("planted-secret"), std::string::npos);
+}
+
+// Each placement's checks (before anything is sent) and body.
+TEST_F(GateIoOptionClient, PlacementChecksAndBodies) {
+    Client c = client();
+    OrderRequest post_only = order(OrderType::limit(), OrderSide::Sell, 0.00059, 100);
+    post_only.post_only = true;
+    post_only.reduce_only = true;
+    post_only.client_order_id = ClientOrderId("t-opt");
+    ExtraParams typo = call_extras();
+    typo["option_type"] = "cal";
+    ExtraParams bad_day = call_extras();
+    bad_day["option_delivery_date"] = "tomorrow";
+    struct Row {
+        std::string name;
+        OrderRequest request;
+        std::string outcome;  // the body sent, or the error (nothing sent)
+    };
+    const Row rows[] = {
+        {"post-only reduce-only sell", post_only,
+         R"({"close":false,"contract":"BTC_USDT-20211130-65000-C","price":100.0,"reduce_only":true,"size":-5.0,)"
+         R"("text":"t-opt","tif":"poc"})"},
+        {"market buy", order(OrderType::market(), OrderSide::Buy, 0.0003, 120),
+         R"({"contract":"BTC_USDT-20211130-65000-C","price":0.0,"reduce_only":false,"size":3.0,"tif":"ioc"})"},
+        {"below one contract", order(OrderType::limit(), OrderSide::Buy, 0.00005, 100),
+         "The quantity is invalid: 0.00005, quantity must be greater: 0.0001"},
+        {"beyond the limit", order(OrderType::limit(), OrderSide::Buy, 11, 100),
+         "The quote amount is invalid: 110000, quote amount must be greater: 1"},
+        {"no extras", order(OrderType::limit(), OrderSide::Buy, 0.0003, 100, std::nullopt),
+         R"(This currency pair is invalid: CurrencyPair { base: "BTC", quote: "USDT" })"},
+        {"option type typo", order(OrderType::limit(), OrderSide::Buy, 0.0003, 100, typo),
+         R"(This currency pair is invalid: CurrencyPair { base: "BTC", quote: "USDT" })"},
+        {"delivery date", order(OrderType::limit(), OrderSide::Buy, 0.0003, 100, bad_day),
+         R"(Invalid option_delivery_date: "tomorrow")"},
+        {"stop", order(OrderType::stop_market(Direction::Down, 90), OrderSide::Sell, 0.0003, 0),
+         "GateIoOption does not support order type StopMarket"},
+        {"block trade", order(OrderType::block_trade(), OrderSide::Buy, 0.0003, 100),
+         "GateIoOption does not support order type BlockTrade"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto sent = gate.requests(orders_path).size();
+        auto placed = run([&] { return c.place_order(row.request); });
+        if (!placed) {
+            EXPECT_EQ(placed.error().message(), row.outcome);
+            EXPECT_EQ(gate.requests(orders_path).size(), sent);
+            continue;
+        }
+        EXPECT_EQ(gate.requests(orders_path).back().body, row.outcome);
+        EXPECT_EQ(placed->symbol, "BTC_USDT-20211130-65000-C");
+        EXPECT_EQ(placed->exchange, Exchange::GateIoOption);
+        EXPECT_EQ(placed->side, row.request.side);
+    }
+    EXPECT_EQ(bad_signatures(), 0u);
+}
+
+TEST_F(GateIoOptionClient, OrderLifecycleTravelsInTheSignedQuery) {
+    Client c = client();
+    OrderRequest buy = order(OrderType::limit(), OrderSide::Buy, 0.0002, 100);
+    buy.client_order_id = ClientOrderId("t-life");
+    auto placed = run([&] { return c.place_order(buy); });
+    ASSERT_TRUE(placed) << placed.error().message();
+    const std::string id = placed->exchange_order_id.value;
+
+    auto open = run([&] { return c.get_open_orders(CurrencyPair("BTC", "USDT"), call_extras()); });
+    ASSERT_TRUE(open && !open->empty()) << (open ? "" : open.error().message());
+    EXPECT_EQ(open->back().client_order_id.value, "t-life");
+    EXPECT_DOUBLE_EQ(*open->back().quantity, 0.0002);
+    EXPECT_EQ(gate.requests(orders_path).back().target,
+              std::string(orders_path) + "?contract=BTC_USDT-20211130-65000-C&status=open");
+    auto by_underlying = run([&] {
+        return c.get_open_orders(CurrencyPair("BTC", "USDT"), ExtraParams{{"limit", "10"}});
+    });
+    ASSERT_TRUE(by_underlying && !by_underlying->empty());
+    EXPECT_EQ(gate.requests(orders_path).back().target,
+              std::string(orders_path) + "?limit=10&status=open&underlying=BTC_USDT");
+    EXPECT_EQ(run([&] { return c.get_open_orders(std::nullopt, call_extras()); }).error().message(),
+              "Symbol is required!");
+
+    auto cancelled = run([&] { return c.cancel_order({CurrencyPair("BTC", "USDT"), ExchangeOrderId(id), {}}); });
+    ASSERT_TRUE(cancelled) << cancelled.error().message();
+    const auto del = gate.requests(std::string(orders_path) + "/" + id).back();
+    EXPECT_EQ(del.method, "DELETE");
+    EXPECT_EQ(del.target, std::string(orders_path) + "/" + id);
+    EXPECT_TRUE(del.body.empty());
+
+    // Cancel-all of one contract's bids, then of the whole underlying: in the signed query, no body.
+    ASSERT_TRUE(run([&] { return c.place_order(order(OrderType::limit(), OrderSide::Sell, 0.0001, 150)); }));
+    ASSERT_TRUE(run([&] { return c.place_order(order(OrderType::limit(), OrderSide::Buy, 0.0001, 90)); }));
+    ExtraParams bids = call_extras();
+    bids["side"] = "bid";
+    ASSERT_TRUE(run([&] { return c.cancel_all_orders(CurrencyPair("BTC", "USDT"), bids); }));
+    auto all = gate.requests(orders_path).back();
+    EXPECT_EQ(all.method, "DELETE");
+    EXPECT_EQ(all.target, std::string(orders_path) + "?contract=BTC_USDT-20211130-65000-C&side=bid");
+    EXPECT_TRUE(all.body.empty());
+    auto left = run([&] { return c.get_open_orders(CurrencyPair("BTC", "USDT"), call_extras()); });
+    ASSERT_TRUE(left && !left->empty());
+    for (const auto& o : *left) EXPECT_EQ(o.side, OrderSide::Sell);
+    ASSERT_TRUE(run([&] { return c.cancel_all_orders(CurrencyPair("BTC", "USDT"), std::nullopt); }));
+    all = gate.requests(orders_path).back();
+    EXPECT_EQ(all.target, std::string(orders_path) + "?underlying=BTC_USDT");
+    EXPECT_TRUE(all.body.empty());
+    EXPECT_TRUE(run([&] { return c.get_open_orders(CurrencyPair("BTC", "USDT"), std::nullopt); })->empty());
+    EXPECT_EQ(bad_signatures(), 0u);
+}
+
+TEST_F(GateIoOptionClient, PositionsBalanceAndRefusals) {
+    Client c = client();
+    auto positions = run([&] { return c.get_open_positions(CurrencyPair("ETH", "USDT"), std::nullopt); });
+    ASSERT_TRUE(positions) << positions.error().message();
+    ASSERT_EQ(positions->size(), 1u);
+    EXPECT_EQ(positions->front().symbol, CurrencyPair("BTC", "USDT-20211216-5000-P"));
+    EXPECT_DOUBLE_EQ(positions->front().quantity, 0.001);
+    EXPECT_EQ(positions->front().liquidation_price, 0.0);  // the close order is no liquidation
+    EXPECT_EQ(positions->front().position_side, PositionSide::OneWayLong);
+    EXPECT_EQ(gate.requests().back().target, "/api/v4/options/positions");
+
+    auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(balances) << balances.error().message();
+    ASSERT_FALSE(balances->empty());
+    EXPECT_EQ(balances->front().exchange, Exchange::GateIoSpot);
+    EXPECT_EQ(gate.requests().back().target, "/api/v4/margin/cross/accounts");
+
+    const auto sent = gate.requests().size();
+    const auto message = [](const auto& result) { return result ? std::string("done") : result.error().message(); };
+    ReplaceOrderRequest amend;
+    amend.currency_pair = CurrencyPair("BTC", "USDT");
+    amend.order_id = ExchangeOrderId("1");
+    const std::pair<std::string, std::string> rows[] = {
+        {message(run([&] { return c.replace_order(amend); })), "GateIoOption does not support replace_order"},
+        {message(run([&] { return c.get_order_book_snapshot(CurrencyPair("BTC", "USDT"), std::nullopt); })),
+         "GateIoOption does not support get_order_book_snapshot"},
+        {message(run([&] { return c.get_funding_rate(CurrencyPair("BTC", "USDT")); })),
+         "GateIoOption has yet to implement get_funding_rate"},
+        {message(run([&] { return c.place_batch_order({}); })), "GateIoOption has yet to implement place_batch_order"},
+        {message(run([&] { return c.cancel_batch_order({}); })),
+         "GateIoOption has yet to implement cancel_batch_order"},
+        {message(run([&] { return c.replace_batch_order({amend}); })),
+         "GateIoOption has yet to implement replace_batch_order"},
+    };
+    for (const auto& [got, expected] : rows) EXPECT_EQ(got, expected);
+    EXPECT_EQ(gate.requests().size(), sent);
+}
+
+// Gate.io's refusals of an options request are read with the options labels.
+TEST_F(GateIoOptionClient, RefusalsReadTheOptionsLabels) {
+    Client c = client();
+    gate.fail_next(std::string(orders_path), {400, R"({"label":"BALANCE_NOT_ENOUGH","message":"not enough"})"});
+    auto placed = run([&] { return c.place_order(order(OrderType::limit(), OrderSide::Buy, 0.0003, 100)); });
+    ASSERT_FALSE(placed);
+    const ExchangeError* error = exchange_error(placed.error());
+    ASSERT_NE(error, nullptr) << placed.error().message();
+    EXPECT_EQ(error->kind(), ExchangeErrorKind::InsufficientFunds);
+    EXPECT_EQ(error->message, "BALANCE_NOT_ENOUGH");
+}
+
+// The options market reads its own labels; the futures markets keep theirs.
+TEST(GateIoOptionLabels, EachMarketReadsItsOwnLabels) {
+    using ri_vevizidav::gateio::error_from_response;
+    using ri_vevizidav::gateio::market_labels;
+    struct Row {
+        Exchange exchange;
+        std::string body;
+        ExchangeErrorKind kind;
+    };
+    const Row rows[] = {
+        {Exchange::GateIoOption, R"({"label":"BALANCE_NOT_ENOUGH","message":"x"})",
+         ExchangeErrorKind::InsufficientFunds},
+        {Exchange::GateIoOption, R"({"label":"ORDER_CLOSED","message":"x"})", ExchangeErrorKind::InvalidOrder},
+        {Exchange::GateIoOption, R"({"label":"AMOUNT_TOO_MUCH","message":"x","extra":1})",
+         ExchangeErrorKind::InvalidOrder},
+        {Exchange::GateIoOption, R"({"label":"ORDER_FINISHED","message":"x"})", ExchangeErrorKind::Unknown},
+        {Exchange::GateIoOption, R"(["INVALID_SIGNATURE","x"])", ExchangeErrorKind::Authentication},
+        {Exchange::GateIoInverse, R"({"label":"ORDER_FINISHED","message":"x"})", ExchangeErrorKind::InvalidOrder},
+        {Exchange::GateIoLinear, R"({"label":"BALANCE_NOT_ENOUGH","message":"x"})", ExchangeErrorKind::Unknown},
+    };
+    for (const Row& row : rows) {
+        const auto error = error_from_response(market_labels(row.exchange), 400, row.body);
+        ASSERT_TRUE(error) << row.body;
+        EXPECT_EQ(error->kind(), row.kind) << platform::text::debug(row.exchange) << " " << row.body;
+        EXPECT_FALSE(error->code.has_value());
+    }
+}
+
+}  // namespace
