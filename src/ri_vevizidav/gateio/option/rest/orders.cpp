@@ -19,12 +19,6 @@ using zq_core::domain::UnifiedOrder;
 
 namespace {
 
-Task<RestResponse> send(const Connection& connection, HttpMethod method, Result<std::string> address,
-                        std::optional<Value> body, std::string_view name, std::string description) {
-    if (!address) co_return std::unexpected(std::move(address.error()));
-    co_return co_await connection.request(method, std::move(*address), std::move(body), name, std::move(description));
-}
-
 // The signed contract count of a placement, checked against the contract (numbers shown in their short form).
 Result<std::int64_t> checked_count(const models::SymbolInfoResult& contract, OrderSide side, double quantity) {
     const auto shown = [](double value) { return platform::text::float_display(value); };
