@@ -444,6 +444,9 @@ struct GateIoStandIn::State {
             const auto text = read_fixture("gateio/spot/order-book.response.json");
             return json_response(200, text ? *text : std::string());
         }
+        return std::nullopt;
+    }
+
     // Whether an option order is one a list or a cancel-all selects ("contract", else "underlying", and "side").
     static bool selects(const Order& o, const std::map<std::string, std::string>& query) {
         if (query.count("contract") && query.at("contract") != o.contract) return false;

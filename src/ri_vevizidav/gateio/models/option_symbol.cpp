@@ -2,19 +2,11 @@
 
 #include "platform/text/debug.h"
 #include "zq_core/domain/delivery_date.h"
+#include "zq_core/domain/symbol_info.h"
 
 namespace ri_vevizidav::gateio::models::option {
 
 namespace {
-
-bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
-    if (text.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-        if (c != lower[i]) return false;
-    }
-    return true;
-}
 
 const std::string* find_param(const std::optional<zq_core::domain::ExtraParams>& extra_params, const char* key) {
     if (!extra_params) return nullptr;
@@ -25,9 +17,9 @@ const std::string* find_param(const std::optional<zq_core::domain::ExtraParams>&
 }  // namespace
 
 std::string_view option_type_part(std::string_view option_type) {
-    if (equals_ignoring_ascii_case(option_type, "c") || equals_ignoring_ascii_case(option_type, "call")) return "C";
-    if (equals_ignoring_ascii_case(option_type, "p") || equals_ignoring_ascii_case(option_type, "put")) return "P";
-    return {};
+    const auto type = zq_core::domain::option_type_from_param(option_type);
+    if (!type) return {};
+    return *type == zq_core::domain::OptionType::Call ? "C" : "P";
 }
 
 bool names_contract(const std::optional<zq_core::domain::ExtraParams>& extra_params) {

@@ -23,21 +23,10 @@ GeneralError invalid(std::string_view what, double value) {
     return GeneralError("The " + std::string(what) + " is invalid: " + platform::text::debug(value));
 }
 
+// The refusals every Gate.io market shares (spot has no trigger orders), and a price that is not finite on any
+// type: a market buy's quote amount is computed from it.
 Result<void> refuse_unsent(const SpotMarket& market, const OrderRequest& request) {
-    const auto kind = request.order_type.kind;
-    if (kind != OrderTypeKind::Market && kind != OrderTypeKind::Limit && kind != OrderTypeKind::LimitMaker) {
-        return std::unexpected(GeneralError(platform::text::debug(market.exchange) + " does not support order type " +
-                                            std::string(zq_core::domain::name(kind))));
-    }
-    if (request.extra_params) {
-        for (const std::string_view key : {"takeProfit", "stopLoss"}) {
-            if (request.extra_params->contains(std::string(key))) {
-                return std::unexpected(GeneralError(platform::text::debug(market.exchange) + " does not support " +
-                                                    std::string(key) + ": the order is not placed"));
-            }
-        }
-    }
-    if (!std::isfinite(request.quantity)) return std::unexpected(invalid("quantity", request.quantity));
+    if (auto ok = gateio::refuse_unsent(market.exchange, false, request); !ok) return ok;
     if (!std::isfinite(request.price)) return std::unexpected(invalid("price", request.price));
     return {};
 }
