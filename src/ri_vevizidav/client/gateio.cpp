@@ -23,6 +23,8 @@ using GateIoWalletListener = WalletListenerAdapter<gateio_private::Client, &gate
 const gateio_private::PrivateMarket* market_of(zq_core::domain::Exchange exchange) {
     switch (exchange) {
         case zq_core::domain::Exchange::GateIoLinear: return &gateio_private::linear_private;
+        case zq_core::domain::Exchange::GateIoInverse: return &gateio_private::inverse_private;
+        case zq_core::domain::Exchange::GateIoOption: return &gateio_private::option_private;
         default: return nullptr;
     }
 }

@@ -23,11 +23,11 @@ Arm<ListenerArm<UnifiedPositionListener>> position_arm(Exchange exchange) {
         case Exchange::BinanceInverse:
         case Exchange::BinanceOption: return &create_binance_position_listener;
         case Exchange::ParadigmFutureSpreadDashboard: return &create_paradigm_position_listener;
-        case Exchange::GateIoLinear: return &create_gateio_position_listener;
-        case Exchange::KucoinInverse:
-        case Exchange::KucoinLinear:
+        case Exchange::GateIoLinear:
         case Exchange::GateIoInverse:
-        case Exchange::GateIoOption: return not_yet(exchange, "position listener");
+        case Exchange::GateIoOption: return &create_gateio_position_listener;
+        case Exchange::KucoinInverse:
+        case Exchange::KucoinLinear: return not_yet(exchange, "position listener");
         case Exchange::BinanceSpot:
         case Exchange::BybitSpot:
         case Exchange::OkxSpot:

@@ -104,6 +104,7 @@ constexpr std::string_view unsubscription = R"("event":"unsubscribe")";
 
 TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
     KN_LOAD_FIXTURE(futures_recorded, "gateio/ws/futures/positions.push.json");
+    KN_LOAD_FIXTURE(option_recorded, "gateio/ws/options/positions.push.json");
     const std::vector<Market> markets = {
         {Exchange::GateIoLinear,
          "gateio-linear_contract-websocket-private",
@@ -116,6 +117,29 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
          {"ETH", "USDT"},
          true,
          "single"},
+        // Positions in contracts, whatever the contract list says.
+        {Exchange::GateIoInverse,
+         "gateio-inverse_contract-websocket-private",
+         "wss://fx-ws.gateio.ws/v4/ws/btc",
+         "/v4/ws/btc",
+         "futures.positions",
+         *futures_recorded,
+         "BTC_USD",
+         1.0,
+         {"BTC", "USD"},
+         false,
+         "single"},
+        {Exchange::GateIoOption,
+         "gateio-option-websocket-private",
+         "wss://op-ws.gateio.live/v4/ws",
+         "/v4/ws",
+         "options.positions",
+         *option_recorded,
+         "BTC_USDT-20211130-65000-C",
+         0.0001,
+         {"BTC", "USDT-20211130-65000-C"},
+         true,
+         ""},
     };
     for (const auto& market : markets) {
         SCOPED_TRACE(market.client_id);

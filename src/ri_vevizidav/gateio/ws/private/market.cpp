@@ -3,7 +3,9 @@
 #include <optional>
 #include <type_traits>
 
+#include "ri_vevizidav/gateio/inverse/rest/client.h"
 #include "ri_vevizidav/gateio/linear/rest/client.h"
+#include "ri_vevizidav/gateio/option/rest/client.h"
 
 namespace ri_vevizidav::gateio::ws::private_ {
 
@@ -64,6 +66,40 @@ const PrivateMarket linear_private{
     .position_listener_target = "ri_vevizidav::gateio::linear::ws::private::position_listener",
     .unified_position_target = "ri_vevizidav::gateio::linear::ws::private::unified_position_listener",
     .wallet_listener_target = "ri_vevizidav::gateio::linear::ws::private::unified_wallet_listener",
+    .position_stream_ended = "]: Failed to receive unified position response from websocket stream",
+};
+
+const PrivateMarket inverse_private{
+    .exchange = Exchange::GateIoInverse,
+    .api_type = ApiType::InverseContract,
+    .channel_prefix = "futures.",
+    .cross_balances_on_spot = false,
+    .user_id_before_contract = true,
+    .positions_channel = "futures.positions",
+    .push_form = ws_models::PushForm::Futures,
+    .position_rules = ws_models::inverse_position_rules,
+    .load = &load<inverse::rest::Client, nullptr>,
+    .message_builder_target = "ri_vevizidav::gateio::inverse::ws::private::message_builder",
+    .position_listener_target = "ri_vevizidav::gateio::inverse::ws::private::position_listener",
+    .unified_position_target = "ri_vevizidav::gateio::inverse::ws::private::unified_position_listener",
+    .wallet_listener_target = "ri_vevizidav::gateio::inverse::ws::private::unified_wallet_listener",
+    .position_stream_ended = "]: Failed to receive unified position response from the websocket stream",
+};
+
+const PrivateMarket option_private{
+    .exchange = Exchange::GateIoOption,
+    .api_type = ApiType::Option,
+    .channel_prefix = "options.",
+    .cross_balances_on_spot = true,
+    .user_id_before_contract = false,
+    .positions_channel = "options.positions",
+    .push_form = ws_models::PushForm::Option,
+    .position_rules = ws_models::option_position_rules,
+    .load = &load<option::rest::Client, &models::option::SymbolInfoResult::multiplier>,
+    .message_builder_target = "ri_vevizidav::gateio::option::ws::private::message_builder",
+    .position_listener_target = "ri_vevizidav::gateio::option::ws::private::position_listener",
+    .unified_position_target = "ri_vevizidav::gateio::option::ws::private::unified_position_listener",
+    .wallet_listener_target = "ri_vevizidav::gateio::option::ws::private::unified_wallet_listener",
     .position_stream_ended = "]: Failed to receive unified position response from websocket stream",
 };
 

@@ -53,6 +53,14 @@ TEST(GateIoMessageBuilder, SignsSubscriptionsWithGateIosRecipeOverTheTimeTheyCar
          1545459681999,
          "futures.orders",
          R"(["BTC_USD"])"},
+        // The BTC-settled payload puts a given user id before the contract.
+        {&gate::inverse_private,
+         {"positions", {}, {{"contract", "BTC_USD"}, {"user_id", "20011"}}},
+         1545459681000,
+         "futures.positions",
+         R"(["20011","BTC_USD"])"},
+        {&gate::inverse_private, all_positions, 1545459681500, "futures.positions", R"(["!all"])"},
+        {&gate::option_private, all_positions, 1630654851000, "options.positions", R"(["!all"])"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.channel);
@@ -82,6 +90,14 @@ TEST(GateIoMessageBuilder, WritesChannelsPayloadsAndTimesByTheMarketsRules) {
         {&gate::linear_private, {"balances", {}, {}}, "futures.balances", "[]"},
         // A position topic without its contract still writes a payload.
         {&gate::linear_private, {"positions", {}, {}}, "futures.positions", R"([""])"},
+        {&gate::inverse_private, {"cross_balances", {}, {}}, "futures.cross_balances", "[]"},
+        {&gate::inverse_private, {"orders", {}, {{"contract", "BTC_USD"}}}, "futures.orders", R"(["BTC_USD"])"},
+        {&gate::option_private, {"cross_balances", {}, {}}, "spot.cross_balances", "[]"},
+        {&gate::option_private,
+         {"orders", {}, {{"contract", "BTC_USDT-20211130-65000-C"}, {"user_id", "1001"}}},
+         "options.orders",
+         R"(["BTC_USDT-20211130-65000-C"])"},
+        {&gate::option_private, {"balances", {}, {}}, "options.balances", "[]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.channel);
@@ -99,6 +115,7 @@ TEST(GateIoMessageBuilder, WritesChannelsPayloadsAndTimesByTheMarketsRules) {
     const auto b = builder(gate::linear_private, "s", millis);
     EXPECT_EQ(b.build_ping_message(), Message::text(R"({"channel":"futures.ping","time":1700000000987})"));
     EXPECT_EQ(b.build_auth_message(), b.build_ping_message());
+    EXPECT_EQ(builder(gate::option_private, "s", millis).build_ping_message(), b.build_ping_message());
     // An empty secret signs too.
     const auto empty = json::from_str<json::Value>(
         builder(gate::linear_private, "", millis).build_subscribe_message(all_positions).payload);
@@ -176,6 +193,11 @@ TEST(GateIoMessageBuilder, LogsSubscriptionsWithoutTheirSignatureAndAddressesEac
         {&gate::linear_private, Environment::Mainnet, "wss://fx-ws.gateio.ws/v4/ws/usdt"},
         {&gate::linear_private, Environment::Testnet, "wss://fx-ws-testnet.gateio.ws/v4/ws/usdt"},
         {&gate::linear_private, Environment::Demo, std::unexpected(demo)},
+        {&gate::inverse_private, Environment::Mainnet, "wss://fx-ws.gateio.ws/v4/ws/btc"},
+        {&gate::inverse_private, Environment::Testnet, "wss://fx-ws-testnet.gateio.ws/v4/ws/btc"},
+        {&gate::option_private, Environment::Mainnet, "wss://op-ws.gateio.live/v4/ws"},
+        {&gate::option_private, Environment::Testnet, "wss://op-ws-testnet.gateio.live/v4/ws/"},
+        {&gate::option_private, Environment::Demo, std::unexpected(demo)},
     };
     for (const auto& c : cases) {
         auto address = gate::stream_address(*c.market, c.environment);
