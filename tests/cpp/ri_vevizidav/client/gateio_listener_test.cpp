@@ -303,6 +303,12 @@ TEST_F(GateIoListenerTest, ARefusedSubscriptionFailsTheStartAndNoSecretIsLoggedE
     auto demo = run(create(Exchange::GateIoLinear, Environment::Demo));
     ASSERT_FALSE(demo);
     EXPECT_EQ(demo.error().to_string(), "Unknown: not implemented: Demo environment is not supported on GateIO");
+    // The USDT-settled market alone has a wallet listener.
+    for (const auto exchange : {Exchange::GateIoInverse, Exchange::GateIoOption, Exchange::GateIoSpot}) {
+        auto wallet = run(create_wallet_listener(credentials(exchange), std::nullopt, retry, {}, std::nullopt, cache));
+        ASSERT_FALSE(wallet);
+        EXPECT_EQ(wallet.error().to_string(), "Unknown: This exchange is has no support yet");
+    }
     EXPECT_EQ(stream.connections(), before);
 
     // Neither the secret nor a signature shows in any line or debug form.
