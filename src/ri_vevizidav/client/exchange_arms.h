@@ -95,10 +95,13 @@ RestResult create_gateio_rest_client(zq_core::domain::ExchangeCredentials creden
 ListenerResult<UnifiedPositionListener> create_gateio_position_listener(ListenerArgs args);
 ListenerResult<UnifiedWalletListener> create_gateio_wallet_listener(ListenerArgs args);
 
-// KuCoin (kucoin.cpp): the spot and spot-margin REST clients.
+// KuCoin (kucoin.cpp): the spot, spot-margin, linear and inverse REST clients; the private clients of spot (wallet)
+// and of the futures markets (positions).
 RestResult create_kucoin_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                      zq_core::domain::SharedCache cache,
                                      zq_core::client::rest::MarketClientSettings settings);
+ListenerResult<UnifiedPositionListener> create_kucoin_position_listener(ListenerArgs args);
+ListenerResult<UnifiedWalletListener> create_kucoin_wallet_listener(ListenerArgs args);
 
 // Zoomex (zoomex.cpp): the linear and inverse REST clients.
 RestResult create_zoomex_rest_client(zq_core::domain::ExchangeCredentials credentials,

@@ -1,16 +1,56 @@
 // The KuCoin arms (exchange_arms.h): the spot, spot-margin, linear and inverse futures clients behind the unified
-// interface. The only unit of the factories that includes KuCoin's headers.
+// interface, the private clients behind the listener interfaces. The only unit of the factories that includes
+// KuCoin's headers.
 
 #include "ri_vevizidav/client/exchange_arms.h"
+#include "ri_vevizidav/client/listener_adapter.h"
 #include "ri_vevizidav/client/market_arm.h"
 #include "ri_vevizidav/kucoin/inverse/rest/client.h"
 #include "ri_vevizidav/kucoin/linear/rest/client.h"
 #include "ri_vevizidav/kucoin/spot/rest/client.h"
 #include "ri_vevizidav/kucoin/spotmargin/rest/client.h"
+#include "ri_vevizidav/kucoin/ws/private/unified_listener.h"
 
 namespace ri_vevizidav::client {
 
 namespace {
+
+namespace kucoin_private = kucoin::ws::private_;
+
+using KucoinWalletListener = WalletListenerAdapter<kucoin_private::Client, &kucoin_private::start_wallet_stream>;
+using KucoinPositionListener = PositionListenerAdapter<kucoin_private::Client, &kucoin_private::start_position_stream>;
+
+const kucoin_private::PrivateMarket* private_market(zq_core::domain::Exchange exchange) {
+    switch (exchange) {
+        case zq_core::domain::Exchange::KucoinSpot: return &kucoin_private::spot_private;
+        case zq_core::domain::Exchange::KucoinLinear: return &kucoin_private::linear_private;
+        case zq_core::domain::Exchange::KucoinInverse: return &kucoin_private::inverse_private;
+        default: return nullptr;
+    }
+}
+
+// The private client of the credentials' market, behind `Listener`.
+template <class Listener, class Interface>
+ListenerResult<Interface> create_listener(ListenerArgs args) {
+    const auto* market = private_market(args.credentials.exchange());
+    if (market == nullptr) {
+        co_return std::unexpected(WsError(zq_core::domain::GeneralError(
+            platform::text::debug(args.credentials.exchange()) + " has no KuCoin private stream")));
+    }
+    kucoin_private::StreamSettings settings{
+        args.retry_config, std::move(args.reconnect_config), std::move(args.heartbeat_config), {}};
+    auto key = args.credentials.api_key();
+    auto secret = args.credentials.api_secret();
+    const auto* with_passphrase =
+        std::get_if<zq_core::domain::ApiCredentialsWithPassphrase>(&args.credentials.record());
+    auto passphrase = with_passphrase != nullptr ? with_passphrase->api_passphrase : std::string();
+    const auto environment = args.credentials.environment();
+    auto client = co_await kucoin_private::Client::create(
+        *market, std::move(settings), std::move(key), std::move(secret), std::move(passphrase),
+        std::move(args.client_id), environment, std::move(args.cache));
+    if (!client) co_return std::unexpected(std::move(client.error()));
+    co_return std::make_unique<Listener>(std::move(*client));
+}
 
 // The arm of a KuCoin market client: the account's key, passphrase and environment, the client's own defaults and
 // the cache.
@@ -39,6 +79,14 @@ RestResult create_kucoin_rest_client(zq_core::domain::ExchangeCredentials creden
                                      zq_core::client::rest::MarketClientSettings settings) {
     const RestArm create = market_client(credentials.exchange());
     return create_market(create, "KuCoin", std::move(credentials), std::move(cache), std::move(settings));
+}
+
+ListenerResult<UnifiedPositionListener> create_kucoin_position_listener(ListenerArgs args) {
+    return create_listener<KucoinPositionListener, UnifiedPositionListener>(std::move(args));
+}
+
+ListenerResult<UnifiedWalletListener> create_kucoin_wallet_listener(ListenerArgs args) {
+    return create_listener<KucoinWalletListener, UnifiedWalletListener>(std::move(args));
 }
 
 }  // namespace ri_vevizidav::client

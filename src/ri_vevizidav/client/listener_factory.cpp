@@ -23,11 +23,11 @@ Arm<ListenerArm<UnifiedPositionListener>> position_arm(Exchange exchange) {
         case Exchange::BinanceInverse:
         case Exchange::BinanceOption: return &create_binance_position_listener;
         case Exchange::ParadigmFutureSpreadDashboard: return &create_paradigm_position_listener;
+        case Exchange::KucoinInverse:
+        case Exchange::KucoinLinear: return &create_kucoin_position_listener;
         case Exchange::GateIoLinear:
         case Exchange::GateIoInverse:
         case Exchange::GateIoOption: return &create_gateio_position_listener;
-        case Exchange::KucoinInverse:
-        case Exchange::KucoinLinear: return not_yet(exchange, "position listener");
         case Exchange::BinanceSpot:
         case Exchange::BybitSpot:
         case Exchange::OkxSpot:
@@ -52,8 +52,8 @@ Arm<ListenerArm<UnifiedWalletListener>> wallet_arm(Exchange exchange) {
         case Exchange::BybitLinear:
         case Exchange::BybitInverse:
         case Exchange::BybitOption: return &create_bybit_wallet_listener;
+        case Exchange::KucoinSpot: return &create_kucoin_wallet_listener;
         case Exchange::GateIoLinear: return &create_gateio_wallet_listener;
-        case Exchange::KucoinSpot: return not_yet(exchange, "wallet listener");
         default: return std::unexpected("This exchange is has no support yet");
     }
 }

@@ -140,6 +140,7 @@ struct KucoinStandIn::State {
     std::string passphrase;
     std::map<std::string, std::vector<KucoinFailure>> failures;
     std::vector<std::string> refused_oids;
+    std::function<std::string()> tokens;  // the stream-token answers
     std::vector<KucoinOrder> orders;
     std::vector<KucoinOrder> futures_orders;
     std::size_t page_size = 50;
@@ -346,6 +347,7 @@ struct KucoinStandIn::State {
             return json_response(text ? *text : std::string());
         }
         if (path == "/api/v1/accounts") return accounts(query);
+        if (path == "/api/v1/bullet-private" && request.method == "POST" && tokens) return json_response(tokens());
         if (path == "/api/v1/orders" && request.method == "POST") return placed(json_of(request.body), false);
         if (path == "/api/v1/margin/order" && request.method == "POST") return placed(json_of(request.body), true);
         if (path == "/api/v1/orders/multi" && request.method == "POST") return batch(json_of(request.body));
@@ -500,6 +502,7 @@ struct KucoinStandIn::State {
             return json_response(text ? *text : std::string());
         }
         if (path == "/api/v1/account-overview") return account_overview(query);
+        if (path == "/api/v1/bullet-private" && request.method == "POST" && tokens) return json_response(tokens());
         if (path == "/api/v1/orders" && request.method == "POST") return futures_placed(json_of(request.body));
         if (path == "/api/v1/orders" && request.method == "GET") return futures_open_orders(query);
         if (path == "/api/v1/orders" && request.method == "DELETE") return futures_cancel_all(query);
@@ -538,6 +541,11 @@ std::string KucoinStandIn::host() const { return "127.0.0.1:" + std::to_string(s
 void KucoinStandIn::fail_next(std::string path, KucoinFailure failure) {
     std::lock_guard lock(state_->mutex);
     state_->failures[std::move(path)].push_back(std::move(failure));
+}
+
+void KucoinStandIn::serve_tokens(std::function<std::string()> answer) {
+    std::lock_guard lock(state_->mutex);
+    state_->tokens = std::move(answer);
 }
 
 void KucoinStandIn::fault_next(std::string path, AnswerFault fault) { server_->fault_next(std::move(path), fault); }

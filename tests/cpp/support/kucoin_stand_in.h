@@ -8,7 +8,8 @@
 // serves the symbols (the recorded BTC-USDT and an ETH-USDT beside it), orders (placed on "/api/v1/orders" or
 // "/api/v1/margin/order", cancelled by either id or all of a pair, listed in pages of `page_size`), batches (an
 // entry whose "clientOid" was refused answers "fail"), the accounts and the order book from recorded bodies
-// (tests/fixtures/kucoin). Any path can be made to answer a failure once.
+// (tests/fixtures/kucoin), and the stream tokens of a KucoinPrivateStandIn. Any path can be made to answer a failure
+// once.
 //
 // A second server stands in for the futures host, with the same checks: the active contracts (the recorded
 // XBTUSDTM, and made of it ETHUSDTM, the USDC-margined XBTUSDCM, a dated XBTMZ26 of the same pair and the
@@ -18,6 +19,7 @@
 // next request on that path, on either host.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +73,9 @@ public:
     void set_page_size(std::size_t size);
     // Places an order as if a client had (for listing tests).
     void add_order(KucoinOrder order);
+    // Answers the stream-token request (POST "/api/v1/bullet-private", signed) on both hosts with the body `answer`
+    // gives.
+    void serve_tokens(std::function<std::string()> answer);
 
     // Requests as received, all or those on one path.
     std::vector<RecordedRequest> requests(std::string_view path = {}) const;

@@ -34,6 +34,8 @@ public:
     virtual void drop() = 0;
     // Control frames received from the client so far (kind ping or pong, with payload).
     virtual std::vector<platform::net::ws::Message> control_frames() const = 0;
+    // The target of the upgrade request: the path and the query the client dialled.
+    virtual const std::string& target() const = 0;
 };
 
 using WsSessionScript = std::function<boost::asio::awaitable<void>(WsServerSession&)>;

@@ -60,8 +60,8 @@ inline constexpr auto token = asio::as_tuple(asio::use_awaitable);
 template <class Stream>
 class Session final : public WsServerSession {
 public:
-    Session(Stream stream, WsServer::State* state, std::size_t index)
-        : ws_(std::move(stream)), state_(state), index_(index) {
+    Session(Stream stream, WsServer::State* state, std::size_t index, std::string target)
+        : ws_(std::move(stream)), state_(state), index_(index), target_(std::move(target)) {
         record_control_frames();
     }
 
@@ -71,6 +71,7 @@ public:
     asio::awaitable<void> send(Message message) override;
     void drop() override;
     std::vector<Message> control_frames() const override;
+    const std::string& target() const override { return target_; }
 
 private:
     void record_control_frames();
@@ -79,6 +80,7 @@ private:
     websocket::stream<Stream, false> ws_;
     WsServer::State* state_;
     std::size_t index_;  // permessage-deflate is never offered
+    std::string target_;
     mutable std::mutex mutex_;
     std::vector<Message> controls_;
 };
@@ -141,7 +143,7 @@ asio::awaitable<void> serve_upgrade(WsServer::State* state, Stream stream) {
         index = state->frames.size();
         state->frames.emplace_back();
     }
-    Session<Stream> session(std::move(stream), state, index);
+    Session<Stream> session(std::move(stream), state, index, std::string(request.target()));
     if (auto [ec] = co_await session.socket().async_accept(request, token); ec) co_return;
     co_await state->script(session);
     std::lock_guard lock(state->mutex);

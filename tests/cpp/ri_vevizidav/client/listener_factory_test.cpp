@@ -400,10 +400,9 @@ TEST_F(ListenerFactoryTest, DemoAndMarketsWithoutAListenerAreRefusedWithoutConne
         {Exchange::BybitSpotMargin, "Spot market does not support position listener",
          "This exchange is has no support yet"},
         {Exchange::GmexSpot, "Spot market does not support position listener", "This exchange is has no support yet"},
-        {Exchange::KucoinSpot, "Spot market does not support position listener",
-         "KucoinSpot has no wallet listener yet"},
+        {Exchange::KucoinSpot, "Spot market does not support position listener", ""},
         {Exchange::MexcLinear, "This exchange is has no support yet", "This exchange is has no support yet"},
-        {Exchange::KucoinLinear, "KucoinLinear has no position listener yet", "This exchange is has no support yet"},
+        {Exchange::GateIoSpot, "Spot market does not support position listener", "This exchange is has no support yet"},
     };
     for (const auto& c : cases) {
         auto p = run(create_position_listener(credentials(c.exchange), std::nullopt, retry, {}, std::nullopt, cache));

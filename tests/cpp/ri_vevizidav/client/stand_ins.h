@@ -19,6 +19,7 @@
 #include "support/gateio_stand_in.h"
 #include "support/gateio_ws_stand_in.h"
 #include "support/kucoin_stand_in.h"
+#include "support/kucoin_ws_stand_in.h"
 #include "support/okx_stand_in.h"
 #include "support/okx_ws_stand_in.h"
 #include "support/paradigm_stand_in.h"
@@ -42,10 +43,12 @@ struct Shared {
     support::ParadigmPrivateStandIn paradigm_stream{ca, "paradigm-key"};
     support::GateIoStandIn gateio{ca, "gateio-key", "gateio-secret"};
     support::GateIoPrivateStandIn gateio_stream{ca, "gateio-key", "gateio-secret"};
+    support::KucoinPrivateStandIn kucoin_stream{ca, "wss://ws-api-spot.kucoin.com/"};
     support::KucoinStandIn kucoin{ca, "kucoin-key", "kucoin-secret", "kucoin-passphrase"};
     support::ZoomexStandIn zoomex{ca, "zoomex-key", "zoomex-secret"};
     Shared() {
         ::setenv("SSL_CERT_FILE", ca.ca_file().c_str(), 1);
+        kucoin.serve_tokens([this] { return kucoin_stream.token_answer(); });
         const std::string stream = bybit_stream.url();  // wss://127.0.0.1:<port>/v5/private
         // One address per line, each exchange's block beside the others.
         const std::pair<std::string, std::string> redirects[] = {
@@ -72,6 +75,7 @@ struct Shared {
             {"wss://op-ws.gateio.live", gateio_stream.origin()},
             {"https://api.kucoin.com", kucoin.origin()},
             {"https://api-futures.kucoin.com", kucoin.futures_origin()},
+            {"wss://ws-api-spot.kucoin.com", kucoin_stream.origin()},
             {"https://openapi.zoomex.com", zoomex.origin()},
         };
         std::string overrides;

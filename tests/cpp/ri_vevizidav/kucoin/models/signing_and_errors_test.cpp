@@ -9,7 +9,7 @@
 #include "ri_vevizidav/kucoin/error_handler.h"
 #include "ri_vevizidav/kucoin/headers_builder.h"
 #include "ri_vevizidav/kucoin/models/response.h"
-#include "ri_vevizidav/kucoin/stream_token.h"
+#include "ri_vevizidav/kucoin/ws/private/message_builder.h"
 #include "support/fixtures.h"
 #include "support/kucoin_stand_in.h"
 #include "zq_core/client/rest/headers_builder.h"

@@ -1,0 +1,199 @@
+#pragma once
+
+// The records of KuCoin's futures private stream on the position topic ("/contract/positionAll"), the same on the
+// linear and the inverse market. Every message is an envelope whose "data" is one of three events, told apart by
+// which record it reads as, tried in this order: a position (`PositionData`), a mark-price update (`MarkPriceData`)
+// or a funding settlement (`FundingSettleData`). Numbers are JSON numbers (a number sent as text fails the record);
+// every key but "symbol", "qty" and "mark_price" is also read in its snake_case form, and a field given under both
+// is a duplicate.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "platform/json/record.h"
+#include "platform/json/variant.h"
+
+namespace ri_vevizidav::kucoin::models {
+
+// One position of the account.
+struct PositionData {
+    std::string symbol;
+    bool auto_deposit = false;
+    double maint_margin_req = 0.0;
+    double risk_limit = 0.0;
+    double real_leverage = 0.0;
+    bool cross_mode = false;
+    double delev_percentage = 0.0;
+    std::uint64_t opening_timestamp = 0;
+    std::uint64_t current_timestamp = 0;
+    double current_qty = 0.0;
+    double current_cost = 0.0;
+    double current_comm = 0.0;
+    double unrealised_cost = 0.0;
+    double realised_gross_cost = 0.0;
+    double realised_cost = 0.0;
+    bool is_open = false;
+    double mark_price = 0.0;
+    double mark_value = 0.0;
+    double pos_cost = 0.0;
+    double pos_cross = 0.0;
+    double pos_init = 0.0;
+    double pos_comm = 0.0;
+    double pos_loss = 0.0;
+    double pos_margin = 0.0;
+    double pos_maint = 0.0;
+    double maint_margin = 0.0;
+    double realised_gross_pnl = 0.0;
+    double realised_pnl = 0.0;
+    double unrealised_pnl = 0.0;
+    double unrealised_pnl_pcnt = 0.0;
+    double unrealised_roe_pcnt = 0.0;
+    double avg_entry_price = 0.0;
+    double liquidation_price = 0.0;
+    double bankrupt_price = 0.0;
+    std::string settle_currency;
+    std::string change_reason;
+    std::optional<double> maintain_margin;
+};
+
+// The figures of a position that move with the mark price.
+struct MarkPriceData {
+    std::string symbol;
+    double mark_price = 0.0;
+    double mark_value = 0.0;
+    double maint_margin = 0.0;
+    std::string settle_currency;
+    std::string change_reason;
+    double unrealised_pnl = 0.0;
+    double unrealised_pnl_pcnt = 0.0;
+    double unrealised_roe_pcnt = 0.0;
+    double delev_percentage = 0.0;
+    double real_leverage = 0.0;
+    std::uint64_t current_timestamp = 0;
+};
+
+// One funding settlement of a position.
+struct FundingSettleData {
+    std::string settle_currency;
+    std::string change_reason;
+    std::uint64_t time = 0;
+    double funding_rate = 0.0;
+    double funding_fee = 0.0;
+    std::uint64_t funding_time = 0;
+    double qty = 0.0;
+    double mark_price = 0.0;
+};
+
+using PositionEvent = std::variant<PositionData, MarkPriceData, FundingSettleData>;
+
+// The envelope of a futures stream message; `Data` is `PositionEvent` as read, `PositionData` as forwarded.
+template <class Data>
+struct FuturesPush {
+    std::string type;
+    std::string topic;
+    std::string subject;
+    std::string channel_type;
+    std::string user_id;
+    Data data;
+};
+
+using PositionEventPush = FuturesPush<PositionEvent>;
+using PositionPush = FuturesPush<PositionData>;
+
+}  // namespace ri_vevizidav::kucoin::models
+
+template <>
+struct platform::json::Describe<ri_vevizidav::kucoin::models::PositionData> {
+    using T = ri_vevizidav::kucoin::models::PositionData;
+    static constexpr auto description = json::record<T>(
+        "PositionData", json::field(&T::symbol, "symbol"),
+        json::field(&T::auto_deposit, "auto_deposit", "autoDeposit").alias("auto_deposit"),
+        json::field(&T::maint_margin_req, "maint_margin_req", "maintMarginReq").alias("maint_margin_req"),
+        json::field(&T::risk_limit, "risk_limit", "riskLimit").alias("risk_limit"),
+        json::field(&T::real_leverage, "real_leverage", "realLeverage").alias("real_leverage"),
+        json::field(&T::cross_mode, "cross_mode", "crossMode").alias("cross_mode"),
+        json::field(&T::delev_percentage, "delev_percentage", "delevPercentage").alias("delev_percentage"),
+        json::field(&T::opening_timestamp, "opening_timestamp", "openingTimestamp").alias("opening_timestamp"),
+        json::field(&T::current_timestamp, "current_timestamp", "currentTimestamp").alias("current_timestamp"),
+        json::field(&T::current_qty, "current_qty", "currentQty").alias("current_qty"),
+        json::field(&T::current_cost, "current_cost", "currentCost").alias("current_cost"),
+        json::field(&T::current_comm, "current_comm", "currentComm").alias("current_comm"),
+        json::field(&T::unrealised_cost, "unrealised_cost", "unrealisedCost").alias("unrealised_cost"),
+        json::field(&T::realised_gross_cost, "realised_gross_cost", "realisedGrossCost").alias("realised_gross_cost"),
+        json::field(&T::realised_cost, "realised_cost", "realisedCost").alias("realised_cost"),
+        json::field(&T::is_open, "is_open", "isOpen").alias("is_open"),
+        json::field(&T::mark_price, "mark_price", "markPrice").alias("mark_price"),
+        json::field(&T::mark_value, "mark_value", "markValue").alias("mark_value"),
+        json::field(&T::pos_cost, "pos_cost", "posCost").alias("pos_cost"),
+        json::field(&T::pos_cross, "pos_cross", "posCross").alias("pos_cross"),
+        json::field(&T::pos_init, "pos_init", "posInit").alias("pos_init"),
+        json::field(&T::pos_comm, "pos_comm", "posComm").alias("pos_comm"),
+        json::field(&T::pos_loss, "pos_loss", "posLoss").alias("pos_loss"),
+        json::field(&T::pos_margin, "pos_margin", "posMargin").alias("pos_margin"),
+        json::field(&T::pos_maint, "pos_maint", "posMaint").alias("pos_maint"),
+        json::field(&T::maint_margin, "maint_margin", "maintMargin").alias("maint_margin"),
+        json::field(&T::realised_gross_pnl, "realised_gross_pnl", "realisedGrossPnl").alias("realised_gross_pnl"),
+        json::field(&T::realised_pnl, "realised_pnl", "realisedPnl").alias("realised_pnl"),
+        json::field(&T::unrealised_pnl, "unrealised_pnl", "unrealisedPnl").alias("unrealised_pnl"),
+        json::field(&T::unrealised_pnl_pcnt, "unrealised_pnl_pcnt", "unrealisedPnlPcnt").alias("unrealised_pnl_pcnt"),
+        json::field(&T::unrealised_roe_pcnt, "unrealised_roe_pcnt", "unrealisedRoePcnt").alias("unrealised_roe_pcnt"),
+        json::field(&T::avg_entry_price, "avg_entry_price", "avgEntryPrice").alias("avg_entry_price"),
+        json::field(&T::liquidation_price, "liquidation_price", "liquidationPrice").alias("liquidation_price"),
+        json::field(&T::bankrupt_price, "bankrupt_price", "bankruptPrice").alias("bankrupt_price"),
+        json::field(&T::settle_currency, "settle_currency", "settleCurrency").alias("settle_currency"),
+        json::field(&T::change_reason, "change_reason", "changeReason").alias("change_reason"),
+        json::field(&T::maintain_margin, "maintain_margin", "maintainMargin").alias("maintain_margin"));
+};
+
+template <>
+struct platform::json::Describe<ri_vevizidav::kucoin::models::MarkPriceData> {
+    using T = ri_vevizidav::kucoin::models::MarkPriceData;
+    static constexpr auto description = json::record<T>(
+        "MarkPriceData", json::field(&T::symbol, "symbol"),
+        json::field(&T::mark_price, "mark_price", "markPrice").alias("mark_price"),
+        json::field(&T::mark_value, "mark_value", "markValue").alias("mark_value"),
+        json::field(&T::maint_margin, "maint_margin", "maintMargin").alias("maint_margin"),
+        json::field(&T::settle_currency, "settle_currency", "settleCurrency").alias("settle_currency"),
+        json::field(&T::change_reason, "change_reason", "changeReason").alias("change_reason"),
+        json::field(&T::unrealised_pnl, "unrealised_pnl", "unrealisedPnl").alias("unrealised_pnl"),
+        json::field(&T::unrealised_pnl_pcnt, "unrealised_pnl_pcnt", "unrealisedPnlPcnt").alias("unrealised_pnl_pcnt"),
+        json::field(&T::unrealised_roe_pcnt, "unrealised_roe_pcnt", "unrealisedRoePcnt").alias("unrealised_roe_pcnt"),
+        json::field(&T::delev_percentage, "delev_percentage", "delevPercentage").alias("delev_percentage"),
+        json::field(&T::real_leverage, "real_leverage", "realLeverage").alias("real_leverage"),
+        json::field(&T::current_timestamp, "current_timestamp", "currentTimestamp").alias("current_timestamp"));
+};
+
+template <>
+struct platform::json::Describe<ri_vevizidav::kucoin::models::FundingSettleData> {
+    using T = ri_vevizidav::kucoin::models::FundingSettleData;
+    static constexpr auto description =
+        json::record<T>("FundingSettleData",
+                        json::field(&T::settle_currency, "settle_currency", "settleCurrency").alias("settle_currency"),
+                        json::field(&T::change_reason, "change_reason", "changeReason").alias("change_reason"),
+                        json::field(&T::time, "time").alias("ts"),
+                        json::field(&T::funding_rate, "funding_rate", "fundingRate").alias("funding_rate"),
+                        json::field(&T::funding_fee, "funding_fee", "fundingFee").alias("funding_fee"),
+                        json::field(&T::funding_time, "funding_time", "fundingTime").alias("funding_time"),
+                        json::field(&T::qty, "qty"), json::field(&T::mark_price, "mark_price"));
+};
+
+template <>
+struct platform::json::Describe<ri_vevizidav::kucoin::models::PositionEvent> {
+    using T = ri_vevizidav::kucoin::models::PositionEvent;
+    static constexpr auto description =
+        json::variants<T>("PositionEvent", json::Tagging::untagged(),
+                          json::alternative<ri_vevizidav::kucoin::models::PositionData>("PositionData"),
+                          json::alternative<ri_vevizidav::kucoin::models::MarkPriceData>("MarkPriceData"),
+                          json::alternative<ri_vevizidav::kucoin::models::FundingSettleData>("FundingSettleData"));
+};
+
+template <class Data>
+struct platform::json::Describe<ri_vevizidav::kucoin::models::FuturesPush<Data>> {
+    using T = ri_vevizidav::kucoin::models::FuturesPush<Data>;
+    static constexpr auto description = json::record<T>(
+        "Response", json::field(&T::type, "type"), json::field(&T::topic, "topic"), json::field(&T::subject, "subject"),
+        json::field(&T::channel_type, "channel_type", "channelType"), json::field(&T::user_id, "user_id", "userId"),
+        json::field(&T::data, "data"));
+};

@@ -1,0 +1,272 @@
+#include "support/kucoin_ws_stand_in.h"
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "platform/json/json.h"
+#include "support/request_parts.h"
+#include "support/ws_server.h"
+
+namespace support {
+
+namespace asio = boost::asio;
+namespace json = platform::json;
+using platform::net::ws::MessageKind;
+
+namespace {
+
+std::string text_of(const json::Value& object, std::string_view key) {
+    const json::Value* member = object.find(key);
+    if (member == nullptr) return {};
+    if (const auto* text = member->if_string()) return *text;
+    if (const auto* number = member->if_number(); number != nullptr && number->is_u64()) {
+        return std::to_string(number->as_u64());
+    }
+    return {};
+}
+
+// A recorded control message with another id.
+std::string recorded_with_id(std::string_view relative, const std::string& id) {
+    json::Value body = fixture_json(relative);
+    if (auto* object = body.if_object()) (*object)["id"] = json::Value(id);
+    return json::to_string(body);
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string percent_decoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = hex_value(text[i + 1]);
+            const int low = hex_value(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out.push_back(static_cast<char>(high * 16 + low));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+// The query parameter `key` of an upgrade target, decoded; none when absent.
+std::optional<std::string> query_param(const std::string& target, std::string_view key) {
+    const auto mark = target.find('?');
+    if (mark == std::string::npos) return std::nullopt;
+    std::string_view query(target);
+    query.remove_prefix(mark + 1);
+    while (!query.empty()) {
+        const auto end = query.find('&');
+        const auto pair = query.substr(0, end);
+        const auto equals = pair.find('=');
+        if (equals != std::string_view::npos && pair.substr(0, equals) == key) {
+            return percent_decoded(pair.substr(equals + 1));
+        }
+        if (end == std::string_view::npos) break;
+        query.remove_prefix(end + 1);
+    }
+    return std::nullopt;
+}
+
+bool is_connect_id(const std::string& id) {
+    return id.size() == 32 &&
+           std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+}  // namespace
+
+struct KucoinPrivateStandIn::State {
+    std::string advertised;
+    std::unique_ptr<WsServer> server;
+    ScriptedConnections connections;
+
+    mutable std::mutex mutex;
+    std::deque<KucoinWsPlan> plans;
+    std::deque<KucoinTokenAnswer> variants;
+    std::vector<std::string> issued;
+    std::vector<std::string> connection_tokens;
+    std::vector<std::pair<std::string, std::size_t>> token_connections;
+    std::size_t rejected = 0;
+
+    // Accepted: the token it came with.
+    std::optional<std::string> admitted(const std::string& target, std::size_t id) {
+        const auto token = query_param(target, "token");
+        const auto connect_id = query_param(target, "connectId");
+        std::lock_guard lock(mutex);
+        if (token && connect_id && is_connect_id(*connect_id) &&
+            std::find(issued.begin(), issued.end(), *token) != issued.end()) {
+            connection_tokens.push_back(*token);
+            token_connections.emplace_back(*token, id);
+            return token;
+        }
+        ++rejected;
+        return std::nullopt;
+    }
+
+    asio::awaitable<void> serve(WsServerSession& session) {
+        KucoinWsPlan plan;
+        {
+            std::lock_guard lock(mutex);
+            if (!plans.empty()) {
+                plan = std::move(plans.front());
+                plans.pop_front();
+            }
+        }
+        co_await connections.serve(
+            session, [this, &plan](WsServerSession& s, std::size_t id, ScriptedConnections::Actions actions) {
+                return read_side(s, id, std::move(plan), std::move(actions));
+            });
+    }
+
+    asio::awaitable<void> read_side(WsServerSession& session, std::size_t id, KucoinWsPlan plan,
+                                    ScriptedConnections::Actions actions) {
+        if (!admitted(session.target(), id)) {
+            (void)actions.send(StreamAction::push(R"({"code":401,"data":"token is invalid","type":"error"})"));
+            (void)actions.send(StreamAction::drop());
+            co_return;
+        }
+        (void)actions.send(
+            StreamAction::push(recorded_with_id("kucoin/ws/welcome.push.json", "welcome" + std::to_string(id))));
+        for (;;) {
+            auto message = co_await session.read();
+            if (!message) break;
+            connections.record(id, true, *message);
+            if (message->kind == MessageKind::close) break;
+            auto request = json::from_str<json::Value>(message->payload);
+            if (!request || !request->is_object()) continue;
+            const auto type = text_of(*request, "type");
+            const auto request_id = text_of(*request, "id");
+            if (type == "ping") {
+                (void)actions.send(StreamAction::push(recorded_with_id("kucoin/ws/pong.response.json", request_id)));
+            } else if (type == "subscribe" && plan.refuse_subscription) {
+                json::Value::Object refusal{
+                    {"id", json::Value(request_id)},
+                    {"type", json::Value("error")},
+                    {"code", json::Value(404)},
+                    {"data", json::Value("topic " + text_of(*request, "topic") + " is not found")}};
+                (void)actions.send(StreamAction::push(json::to_string(json::Value(std::move(refusal)))));
+            } else if (type == "subscribe" || type == "unsubscribe") {
+                (void)actions.send(
+                    StreamAction::push(recorded_with_id("kucoin/ws/subscribe.ack.response.json", request_id)));
+                if (type == "subscribe") {
+                    for (auto& action : plan.after_subscription) (void)actions.send(std::move(action));
+                    plan.after_subscription.clear();
+                }
+            }
+        }
+    }
+};
+
+KucoinPrivateStandIn::KucoinPrivateStandIn(const TestCa& ca, std::string advertised)
+    : state_(std::make_shared<State>()) {
+    state_->advertised = std::move(advertised);
+    State* state = state_.get();
+    state_->server = std::make_unique<WsServer>(
+        ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
+}
+
+KucoinPrivateStandIn::~KucoinPrivateStandIn() { state_->server.reset(); }
+
+std::string KucoinPrivateStandIn::origin() const {
+    auto url = state_->server->url("/");
+    return url.substr(0, url.size() - 1);
+}
+
+std::string KucoinPrivateStandIn::token_answer() {
+    json::Value answer = fixture_json("kucoin/spot/ws/bullet-private.response.json");
+    std::lock_guard lock(state_->mutex);
+    KucoinTokenAnswer variant = KucoinTokenAnswer::Normal;
+    if (!state_->variants.empty()) {
+        variant = state_->variants.front();
+        state_->variants.pop_front();
+    }
+    auto* body = answer.if_object();
+    auto* data = body != nullptr ? (*body)["data"].if_object() : nullptr;
+    if (data == nullptr) return json::to_string(answer);
+    // The recorded token with a count in front: fresh for every answer, with the characters a query must encode.
+    const std::string token = "t" + std::to_string(state_->issued.size()) + "-" + text_of((*body)["data"], "token");
+    state_->issued.push_back(token);
+    (*data)["token"] = json::Value(token);
+    auto& servers = (*data)["instanceServers"];
+    auto* list = servers.if_array();
+    if (list == nullptr || list->empty() || list->front().if_object() == nullptr) return json::to_string(answer);
+    auto& server = *list->front().if_object();
+    server["endpoint"] = json::Value(state_->advertised);
+    switch (variant) {
+        case KucoinTokenAnswer::Normal: break;
+        case KucoinTokenAnswer::NoServers: list->clear(); break;
+        case KucoinTokenAnswer::NoEncrypt: server.erase("encrypt"); break;
+        case KucoinTokenAnswer::PlainEndpoint: server["endpoint"] = json::Value("ws://ws-api-spot.kucoin.com/"); break;
+    }
+    return json::to_string(answer);
+}
+
+void KucoinPrivateStandIn::next_token_answer(KucoinTokenAnswer variant) {
+    std::lock_guard lock(state_->mutex);
+    state_->variants.push_back(variant);
+}
+
+std::vector<std::string> KucoinPrivateStandIn::issued_tokens() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->issued;
+}
+
+void KucoinPrivateStandIn::plan(KucoinWsPlan plan) {
+    std::lock_guard lock(state_->mutex);
+    state_->plans.push_back(std::move(plan));
+}
+
+bool KucoinPrivateStandIn::act(StreamAction action) { return state_->connections.act(std::move(action)); }
+
+std::size_t KucoinPrivateStandIn::connections() const { return state_->connections.connections(); }
+
+std::vector<StreamFrame> KucoinPrivateStandIn::journal(std::size_t connection) const {
+    return state_->connections.journal(connection);
+}
+
+std::vector<std::string> KucoinPrivateStandIn::client_texts(std::size_t connection) const {
+    return state_->connections.client_texts(connection);
+}
+
+bool KucoinPrivateStandIn::open(std::size_t connection) const { return state_->connections.open(connection); }
+
+std::vector<std::string> KucoinPrivateStandIn::connection_tokens() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->connection_tokens;
+}
+
+std::optional<std::size_t> KucoinPrivateStandIn::connection_of(const std::string& token,
+                                                               std::chrono::milliseconds timeout) const {
+    std::optional<std::size_t> found;
+    ScriptedConnections::wait_until(
+        [&] {
+            std::lock_guard lock(state_->mutex);
+            for (const auto& [issued, id] : state_->token_connections) {
+                if (issued == token) found = id;
+            }
+            return found.has_value();
+        },
+        timeout);
+    return found;
+}
+
+std::size_t KucoinPrivateStandIn::rejected() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->rejected;
+}
+
+bool KucoinPrivateStandIn::wait_until(const std::function<bool(const KucoinPrivateStandIn&)>& predicate,
+                                      std::chrono::milliseconds timeout) const {
+    return ScriptedConnections::wait_until([&] { return predicate(*this); }, timeout);
+}
+
+}  // namespace support
