@@ -87,10 +87,13 @@ RestResult create_bitmart_rest_client(zq_core::domain::ExchangeCredentials crede
 RestResult create_gmex_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                    zq_core::client::rest::MarketClientSettings settings);
 
-// Gate.io (gateio.cpp): the USDT- and BTC-settled futures, options, spot and spot-margin REST clients.
+// Gate.io (gateio.cpp): the USDT- and BTC-settled futures, options, spot and spot-margin REST clients; the private
+// client of the futures and option markets, and the USDT-settled market's wallet listener.
 RestResult create_gateio_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                      zq_core::domain::SharedCache cache,
                                      zq_core::client::rest::MarketClientSettings settings);
+ListenerResult<UnifiedPositionListener> create_gateio_position_listener(ListenerArgs args);
+ListenerResult<UnifiedWalletListener> create_gateio_wallet_listener(ListenerArgs args);
 
 // KuCoin (kucoin.cpp): the spot, spot-margin, linear and inverse REST clients; the private clients of spot (wallet)
 // and of the futures markets (positions).

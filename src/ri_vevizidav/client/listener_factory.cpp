@@ -27,7 +27,7 @@ Arm<ListenerArm<UnifiedPositionListener>> position_arm(Exchange exchange) {
         case Exchange::KucoinLinear: return &create_kucoin_position_listener;
         case Exchange::GateIoLinear:
         case Exchange::GateIoInverse:
-        case Exchange::GateIoOption: return not_yet(exchange, "position listener");
+        case Exchange::GateIoOption: return &create_gateio_position_listener;
         case Exchange::BinanceSpot:
         case Exchange::BybitSpot:
         case Exchange::OkxSpot:
@@ -53,7 +53,7 @@ Arm<ListenerArm<UnifiedWalletListener>> wallet_arm(Exchange exchange) {
         case Exchange::BybitInverse:
         case Exchange::BybitOption: return &create_bybit_wallet_listener;
         case Exchange::KucoinSpot: return &create_kucoin_wallet_listener;
-        case Exchange::GateIoLinear: return not_yet(exchange, "wallet listener");
+        case Exchange::GateIoLinear: return &create_gateio_wallet_listener;
         default: return std::unexpected("This exchange is has no support yet");
     }
 }

@@ -654,6 +654,8 @@ std::size_t GateIoStandIn::bad_signatures() const {
     return state_->bad_signatures;
 }
 
+std::size_t GateIoStandIn::connections_dropped_by_client() const { return server_->connections_dropped_by_client(); }
+
 std::size_t GateIoStandIn::open_order_count() const {
     std::lock_guard lock(state_->mutex);
     return state_->orders.size();

@@ -63,6 +63,8 @@ public:
     // Requests as received, all or those on one path (the target's part before "?").
     std::vector<RecordedRequest> requests(std::string_view path = {}) const;
     std::size_t bad_signatures() const;
+    // Connections the client closed while an answer was delayed or stalled.
+    std::size_t connections_dropped_by_client() const;
     std::size_t open_order_count() const;
 
     struct State;

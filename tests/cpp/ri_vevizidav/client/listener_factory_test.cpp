@@ -402,8 +402,7 @@ TEST_F(ListenerFactoryTest, DemoAndMarketsWithoutAListenerAreRefusedWithoutConne
         {Exchange::GmexSpot, "Spot market does not support position listener", "This exchange is has no support yet"},
         {Exchange::KucoinSpot, "Spot market does not support position listener", ""},
         {Exchange::MexcLinear, "This exchange is has no support yet", "This exchange is has no support yet"},
-        {Exchange::GateIoLinear, "GateIoLinear has no position listener yet",
-         "GateIoLinear has no wallet listener yet"},
+        {Exchange::GateIoSpot, "Spot market does not support position listener", "This exchange is has no support yet"},
     };
     for (const auto& c : cases) {
         auto p = run(create_position_listener(credentials(c.exchange), std::nullopt, retry, {}, std::nullopt, cache));

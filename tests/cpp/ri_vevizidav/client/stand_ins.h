@@ -17,6 +17,7 @@
 #include "support/mexc_stand_in.h"
 #include "support/gmex_stand_in.h"
 #include "support/gateio_stand_in.h"
+#include "support/gateio_ws_stand_in.h"
 #include "support/kucoin_stand_in.h"
 #include "support/kucoin_ws_stand_in.h"
 #include "support/okx_stand_in.h"
@@ -41,6 +42,7 @@ struct Shared {
     support::ParadigmStandIn paradigm{ca, "paradigm-key", "cGFyYWRpZ20tc2VjcmV0"};  // "paradigm-secret"
     support::ParadigmPrivateStandIn paradigm_stream{ca, "paradigm-key"};
     support::GateIoStandIn gateio{ca, "gateio-key", "gateio-secret"};
+    support::GateIoPrivateStandIn gateio_stream{ca, "gateio-key", "gateio-secret"};
     support::KucoinPrivateStandIn kucoin_stream{ca, "wss://ws-api-spot.kucoin.com/"};
     support::KucoinStandIn kucoin{ca, "kucoin-key", "kucoin-secret", "kucoin-passphrase"};
     support::ZoomexStandIn zoomex{ca, "zoomex-key", "zoomex-secret"};
@@ -69,6 +71,8 @@ struct Shared {
             {"wss://ws.api.fs.prod.paradigm.trade", paradigm_stream.origin()},
             {"https://fx-api.gateio.ws", gateio.origin()},
             {"https://api.gateio.ws", gateio.origin()},
+            {"wss://fx-ws.gateio.ws", gateio_stream.origin()},
+            {"wss://op-ws.gateio.live", gateio_stream.origin()},
             {"https://api.kucoin.com", kucoin.origin()},
             {"https://api-futures.kucoin.com", kucoin.futures_origin()},
             {"wss://ws-api-spot.kucoin.com", kucoin_stream.origin()},

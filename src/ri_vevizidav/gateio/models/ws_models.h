@@ -1,0 +1,153 @@
+#pragma once
+
+// The records of Gate.io's private position streams: the envelope of one message and its positions, in the futures
+// form (USDT- and BTC-settled markets: "futures.positions") and the options form ("options.positions").
+//
+// Read from JSON only, keys matched exactly; unknown keys are skipped, a key given twice (or a key and its second
+// spelling: "data" and "result", the envelope's "timeMs" and "time_ms") fails the whole message. Gate.io sends the
+// stream's numbers as JSON numbers: a number sent as text fails the message, as does an integer out of its range.
+// Every field is required but the envelope's list (none when absent or null) and the options envelope's "error".
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/json/json.h"
+
+namespace ri_vevizidav::gateio::ws_models {
+
+// One position of a "futures.positions" message.
+struct FuturesPosition {
+    std::string contract;
+    double cross_leverage_limit = 0.0;
+    double entry_price = 0.0;
+    double history_pnl = 0.0;
+    double history_point = 0.0;
+    double last_close_pnl = 0.0;
+    double leverage = 0.0;
+    std::uint8_t leverage_max = 0;
+    double liq_price = 0.0;
+    double maintenance_rate = 0.0;
+    double margin = 0.0;
+    std::string mode;
+    double realised_pnl = 0.0;
+    double realised_point = 0.0;
+    std::uint64_t risk_limit = 0;
+    double size = 0.0;  // contracts, negative when short
+    std::uint64_t time = 0;
+    std::uint64_t time_ms = 0;
+    std::string user;
+
+    friend bool operator==(const FuturesPosition&, const FuturesPosition&) = default;
+};
+
+struct FuturesResponse {
+    std::uint64_t time = 0;
+    std::uint64_t time_ms = 0;
+    std::string channel;
+    std::string event;
+    std::optional<std::vector<FuturesPosition>> data;
+
+    friend bool operator==(const FuturesResponse&, const FuturesResponse&) = default;
+};
+
+// One position of an "options.positions" message.
+struct OptionPosition {
+    std::string contract;
+    double entry_price = 0.0;
+    double realised_pnl = 0.0;
+    double size = 0.0;  // contracts, negative when short
+    std::uint64_t time = 0;
+    std::uint64_t time_ms = 0;
+    std::string user;
+
+    friend bool operator==(const OptionPosition&, const OptionPosition&) = default;
+};
+
+struct OptionResponse {
+    std::uint64_t time = 0;
+    std::string channel;
+    std::string event;
+    std::optional<std::string> error;
+    std::optional<std::vector<OptionPosition>> data;
+
+    friend bool operator==(const OptionResponse&, const OptionResponse&) = default;
+};
+
+// Which envelope a market's stream sends.
+enum class PushForm : std::uint8_t { Futures, Option };
+
+// One position message of a market's stream, whole.
+struct PositionPush {
+    std::variant<FuturesResponse, OptionResponse> response;
+
+    const std::string& channel() const {
+        return std::visit([](const auto& r) -> const std::string& { return r.channel; }, response);
+    }
+    const std::string& event() const {
+        return std::visit([](const auto& r) -> const std::string& { return r.event; }, response);
+    }
+    // How many positions it carries (0 when it carries no list).
+    std::size_t position_count() const {
+        return std::visit([](const auto& r) { return r.data ? r.data->size() : std::size_t{0}; }, response);
+    }
+
+    friend bool operator==(const PositionPush&, const PositionPush&) = default;
+};
+
+// The text of one message read as the market's envelope.
+platform::json::Expected<PositionPush> read_position_push(PushForm form, std::string_view text);
+
+}  // namespace ri_vevizidav::gateio::ws_models
+
+template <>
+struct platform::json::Describe<ri_vevizidav::gateio::ws_models::FuturesPosition> {
+    using T = ri_vevizidav::gateio::ws_models::FuturesPosition;
+    static constexpr auto description = json::record<T>(
+        "Position", json::field(&T::contract, "contract"),
+        json::field(&T::cross_leverage_limit, "cross_leverage_limit"), json::field(&T::entry_price, "entry_price"),
+        json::field(&T::history_pnl, "history_pnl"), json::field(&T::history_point, "history_point"),
+        json::field(&T::last_close_pnl, "last_close_pnl"), json::field(&T::leverage, "leverage"),
+        json::field(&T::leverage_max, "leverage_max"), json::field(&T::liq_price, "liq_price"),
+        json::field(&T::maintenance_rate, "maintenance_rate"), json::field(&T::margin, "margin"),
+        json::field(&T::mode, "mode"), json::field(&T::realised_pnl, "realised_pnl"),
+        json::field(&T::realised_point, "realised_point"), json::field(&T::risk_limit, "risk_limit"),
+        json::field(&T::size, "size"), json::field(&T::time, "time"), json::field(&T::time_ms, "time_ms"),
+        json::field(&T::user, "user"));
+};
+
+template <>
+struct platform::json::Describe<ri_vevizidav::gateio::ws_models::FuturesResponse> {
+    using T = ri_vevizidav::gateio::ws_models::FuturesResponse;
+    static constexpr auto description = json::record<T>(
+        "Response", json::field(&T::time, "time"), json::field(&T::time_ms, "time_ms", "timeMs").alias("time_ms"),
+        json::field(&T::channel, "channel"), json::field(&T::event, "event"),
+        json::field(&T::data, "data").alias("result"));
+};
+
+template <>
+struct platform::json::Describe<ri_vevizidav::gateio::ws_models::OptionPosition> {
+    using T = ri_vevizidav::gateio::ws_models::OptionPosition;
+    static constexpr auto description = json::record<T>(
+        "Position", json::field(&T::contract, "contract"), json::field(&T::entry_price, "entry_price"),
+        json::field(&T::realised_pnl, "realised_pnl"), json::field(&T::size, "size"), json::field(&T::time, "time"),
+        json::field(&T::time_ms, "time_ms"), json::field(&T::user, "user"));
+};
+
+template <>
+struct platform::json::Describe<ri_vevizidav::gateio::ws_models::OptionResponse> {
+    using T = ri_vevizidav::gateio::ws_models::OptionResponse;
+    static constexpr auto description = json::record<T>(
+        "Response", json::field(&T::time, "time"), json::field(&T::channel, "channel"), json::field(&T::event, "event"),
+        json::field(&T::error, "error"), json::field(&T::data, "data").alias("result"));
+};
+
+// The envelope's own debug form: Response { time: .., channel: .., .. }.
+template <>
+struct platform::text::Debug<ri_vevizidav::gateio::ws_models::PositionPush> {
+    static void write(std::string& out, const ri_vevizidav::gateio::ws_models::PositionPush& push) {
+        std::visit([&out](const auto& response) { platform::text::write_debug(out, response); }, push.response);
+    }
+};

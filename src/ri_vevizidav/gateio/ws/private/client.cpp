@@ -1,0 +1,28 @@
+#include "ri_vevizidav/gateio/ws/private/client.h"
+
+#include "ri_vevizidav/gateio/ws/private/message_builder.h"
+
+namespace ri_vevizidav::gateio::ws::private_ {
+
+boost::asio::awaitable<std::expected<Client, WsError>> Client::create(const PrivateMarket& market,
+                                                                      StreamSettings settings, std::string api_key,
+                                                                      std::string api_secret,
+                                                                      std::optional<std::string> client_id,
+                                                                      zq_core::domain::Environment environment,
+                                                                      zq_core::domain::SharedCache cache) {
+    auto endpoint = stream_address(market, environment);
+    if (!endpoint) co_return std::unexpected(WsError(std::move(endpoint.error())));
+    std::string id =
+        client_id ? std::move(*client_id) : default_ws_client_id(market.api_type, EndpointKind::WebsocketPrivate);
+
+    auto builder = std::make_shared<const MessageBuilderGateIo>(market, api_key, api_secret, *endpoint);
+    auto config = std::move(settings).config(std::move(*endpoint), std::move(id), std::move(builder));
+    auto loaded = std::make_shared<LoadedMarket>();
+    auto load = market.load(std::move(api_key), std::move(api_secret), environment, std::move(cache), loaded);
+    auto opened = co_await open(market, std::move(config), std::move(load));
+    if (!opened) co_return std::unexpected(std::move(opened.error()));
+    co_return Client(std::move(*opened), std::move(loaded->rest),
+                     std::make_shared<const ws_models::ContractMultipliers>(std::move(loaded->multipliers)));
+}
+
+}  // namespace ri_vevizidav::gateio::ws::private_

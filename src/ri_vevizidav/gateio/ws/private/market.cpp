@@ -1,0 +1,106 @@
+#include "ri_vevizidav/gateio/ws/private/market.h"
+
+#include <optional>
+#include <type_traits>
+
+#include "ri_vevizidav/gateio/inverse/rest/client.h"
+#include "ri_vevizidav/gateio/linear/rest/client.h"
+#include "ri_vevizidav/gateio/option/rest/client.h"
+
+namespace ri_vevizidav::gateio::ws::private_ {
+
+namespace {
+
+using zq_core::domain::Environment;
+using zq_core::domain::Exchange;
+using zq_core::domain::UnifiedBalance;
+
+template <class RestClient>
+class RestOf final : public MarketRest {
+public:
+    explicit RestOf(RestClient client) : client_(std::move(client)) {}
+
+    boost::asio::awaitable<std::expected<std::vector<UnifiedBalance>, GeneralError>> account_balance() const override {
+        return client_.get_account_balance(std::nullopt, std::nullopt);
+    }
+
+private:
+    RestClient client_;
+};
+
+// `multiplier`: the contract record's multiplier field, or nullptr for a market whose positions count contracts
+// (no contract list is fetched then).
+template <class RestClient, auto multiplier>
+boost::asio::awaitable<std::expected<zq_core::client::rest::UnifiedSymbolTable, GeneralError>> load(
+    std::string api_key, std::string api_secret, Environment environment, zq_core::domain::SharedCache cache,
+    std::shared_ptr<LoadedMarket> loaded) {
+    auto client = co_await RestClient::create(std::move(api_key), std::move(api_secret), environment, std::nullopt,
+                                              std::nullopt, std::move(cache));
+    if (!client) co_return std::unexpected(std::move(client.error()));
+    if constexpr (!std::is_null_pointer_v<decltype(multiplier)>) {
+        // Asked afresh: the contracts as the exchange lists them now, a later one of a name replacing an earlier one.
+        auto contracts = co_await client->fetch_symbol_info();
+        if (!contracts) co_return std::unexpected(std::move(contracts.error()));
+        for (const auto& contract : *contracts)
+            loaded->multipliers.insert_or_assign(contract.name, contract.*multiplier);
+    }
+    auto unified = client->find_symbol_info(std::nullopt);
+    if (!unified) co_return std::unexpected(std::move(unified.error()));
+    loaded->rest = std::make_shared<const RestOf<RestClient>>(std::move(*client));
+    co_return std::move(*unified);
+}
+
+}  // namespace
+
+const PrivateMarket linear_private{
+    .exchange = Exchange::GateIoLinear,
+    .api_type = ApiType::LinearContract,
+    .channel_prefix = "futures.",
+    .cross_balances_on_spot = true,
+    .user_id_before_contract = false,
+    .positions_channel = "futures.positions",
+    .push_form = ws_models::PushForm::Futures,
+    .position_rules = ws_models::linear_position_rules,
+    .load = &load<linear::rest::Client, &models::SymbolInfoResult::quanto_multiplier>,
+    .message_builder_target = "ri_vevizidav::gateio::linear::ws::private::message_builder",
+    .position_listener_target = "ri_vevizidav::gateio::linear::ws::private::position_listener",
+    .unified_position_target = "ri_vevizidav::gateio::linear::ws::private::unified_position_listener",
+    .wallet_listener_target = "ri_vevizidav::gateio::linear::ws::private::unified_wallet_listener",
+    .position_stream_ended = "]: Failed to receive unified position response from websocket stream",
+};
+
+const PrivateMarket inverse_private{
+    .exchange = Exchange::GateIoInverse,
+    .api_type = ApiType::InverseContract,
+    .channel_prefix = "futures.",
+    .cross_balances_on_spot = false,
+    .user_id_before_contract = true,
+    .positions_channel = "futures.positions",
+    .push_form = ws_models::PushForm::Futures,
+    .position_rules = ws_models::inverse_position_rules,
+    .load = &load<inverse::rest::Client, nullptr>,
+    .message_builder_target = "ri_vevizidav::gateio::inverse::ws::private::message_builder",
+    .position_listener_target = "ri_vevizidav::gateio::inverse::ws::private::position_listener",
+    .unified_position_target = "ri_vevizidav::gateio::inverse::ws::private::unified_position_listener",
+    .wallet_listener_target = "ri_vevizidav::gateio::inverse::ws::private::unified_wallet_listener",
+    .position_stream_ended = "]: Failed to receive unified position response from the websocket stream",
+};
+
+const PrivateMarket option_private{
+    .exchange = Exchange::GateIoOption,
+    .api_type = ApiType::Option,
+    .channel_prefix = "options.",
+    .cross_balances_on_spot = true,
+    .user_id_before_contract = false,
+    .positions_channel = "options.positions",
+    .push_form = ws_models::PushForm::Option,
+    .position_rules = ws_models::option_position_rules,
+    .load = &load<option::rest::Client, &models::option::SymbolInfoResult::multiplier>,
+    .message_builder_target = "ri_vevizidav::gateio::option::ws::private::message_builder",
+    .position_listener_target = "ri_vevizidav::gateio::option::ws::private::position_listener",
+    .unified_position_target = "ri_vevizidav::gateio::option::ws::private::unified_position_listener",
+    .wallet_listener_target = "ri_vevizidav::gateio::option::ws::private::unified_wallet_listener",
+    .position_stream_ended = "]: Failed to receive unified position response from websocket stream",
+};
+
+}  // namespace ri_vevizidav::gateio::ws::private_

@@ -1,0 +1,203 @@
+#include "support/gateio_ws_stand_in.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "platform/json/json.h"
+
+namespace support {
+
+namespace asio = boost::asio;
+namespace json = platform::json;
+using platform::net::ws::MessageKind;
+
+namespace {
+
+std::string text_of(const json::Value& object, std::string_view key) {
+    const json::Value* member = object.find(key);
+    const std::string* text = member != nullptr ? member->if_string() : nullptr;
+    return text != nullptr ? *text : std::string();
+}
+
+std::uint64_t now_millis() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+}
+
+// An answer on `channel` in Gate.io's envelope: a result, or an error.
+std::string answer(std::string_view channel, std::string_view event, std::optional<json::Value> result,
+                   std::optional<std::pair<int, std::string>> error = std::nullopt) {
+    const auto millis = now_millis();
+    json::Value::Object body{{"time", json::Value(millis / 1000)},
+                             {"time_ms", json::Value(millis)},
+                             {"channel", json::Value(std::string(channel))},
+                             {"event", json::Value(std::string(event))},
+                             {"result", result ? std::move(*result) : json::Value()}};
+    if (error) {
+        json::Value::Object details{{"code", json::Value(error->first)}, {"message", json::Value(error->second)}};
+        body.emplace("error", json::Value(std::move(details)));
+    }
+    return json::to_string(json::Value(std::move(body)));
+}
+
+json::Value success() {
+    json::Value::Object status{{"status", json::Value("success")}};
+    return json::Value(std::move(status));
+}
+
+}  // namespace
+
+std::string gateio_channel_signature(std::string_view secret, std::string_view channel, std::string_view event,
+                                     std::string_view time) {
+    std::string message = "channel=";
+    message.append(channel).append("&event=").append(event).append("&time=").append(time);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    HMAC(EVP_sha512(), secret.data(), static_cast<int>(secret.size()),
+         reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &size);
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < size; ++i) {
+        out.push_back(digits[digest[i] >> 4]);
+        out.push_back(digits[digest[i] & 0x0f]);
+    }
+    return out;
+}
+
+struct GateIoPrivateStandIn::State {
+    std::string api_key;
+    std::string api_secret;
+    std::unique_ptr<WsServer> server;
+
+    ScriptedConnections connections;
+
+    mutable std::mutex mutex;
+    std::deque<GateIoWsPlan> plans;
+    std::size_t bad_signatures = 0;
+
+    bool signed_right(const json::Value& request) {
+        const json::Value* time = request.find("time");
+        const json::Value* auth = request.find("auth");
+        if (time == nullptr || time->if_number() == nullptr || auth == nullptr || !auth->is_object()) return false;
+        const auto seconds = static_cast<long long>(time->if_number()->as_f64());
+        if (std::llabs(static_cast<long long>(std::time(nullptr)) - seconds) > 60) return false;
+        return text_of(*auth, "KEY") == api_key && text_of(*auth, "method") == "api_key" &&
+               text_of(*auth, "SIGN") == gateio_channel_signature(api_secret, text_of(request, "channel"), "subscribe",
+                                                                  std::to_string(seconds));
+    }
+
+    asio::awaitable<void> serve(WsServerSession& session) {
+        GateIoWsPlan plan;
+        {
+            std::lock_guard lock(mutex);
+            if (!plans.empty()) {
+                plan = std::move(plans.front());
+                plans.pop_front();
+            }
+        }
+        co_await connections.serve(session,
+                                   [this, &plan](WsServerSession& s, std::size_t id, ScriptedConnections::Actions a) {
+                                       return read_side(s, id, std::move(plan), std::move(a));
+                                   });
+    }
+
+    asio::awaitable<void> read_side(WsServerSession& session, std::size_t id, GateIoWsPlan plan,
+                                    ScriptedConnections::Actions actions) {
+        for (;;) {
+            auto message = co_await session.read();
+            if (!message) break;
+            connections.record(id, true, *message);
+            if (message->kind == MessageKind::close) break;
+            auto request = json::from_str<json::Value>(message->payload);
+            if (!request || !request->is_object()) continue;
+            const auto channel = text_of(*request, "channel");
+            const auto event = text_of(*request, "event");
+            if (channel == "futures.ping") {
+                (void)actions.send(StreamAction::push(answer("futures.pong", "", std::nullopt)));
+            } else if (event == "subscribe") {
+                if (!signed_right(*request)) {
+                    {
+                        std::lock_guard lock(mutex);
+                        ++bad_signatures;
+                    }
+                    (void)actions.send(StreamAction::push(
+                        answer(channel, event, std::nullopt, std::pair{4, "Authentication failed"})));
+                } else if (plan.refuse_subscription) {
+                    (void)actions.send(StreamAction::push(
+                        answer(channel, event, std::nullopt, std::pair{2, "invalid argument: payload"})));
+                } else {
+                    (void)actions.send(StreamAction::push(answer(channel, event, success())));
+                    for (auto& action : plan.after_subscription) (void)actions.send(std::move(action));
+                    plan.after_subscription.clear();
+                }
+            } else if (event == "unsubscribe") {
+                if (plan.refuse_unsubscription) {
+                    (void)actions.send(StreamAction::push(
+                        answer(channel, event, std::nullopt, std::pair{2, "invalid argument: channel"})));
+                } else {
+                    (void)actions.send(StreamAction::push(answer(channel, event, success())));
+                }
+            }
+        }
+    }
+};
+
+GateIoPrivateStandIn::GateIoPrivateStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
+    : state_(std::make_shared<State>()) {
+    state_->api_key = std::move(api_key);
+    state_->api_secret = std::move(api_secret);
+    State* state = state_.get();
+    state_->server = std::make_unique<WsServer>(
+        ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
+}
+
+GateIoPrivateStandIn::~GateIoPrivateStandIn() { state_->server.reset(); }
+
+std::string GateIoPrivateStandIn::origin() const {
+    auto url = state_->server->url("/");
+    return url.substr(0, url.size() - 1);
+}
+
+std::vector<std::string> GateIoPrivateStandIn::paths() const {
+    std::vector<std::string> out;
+    for (const auto& handshake : state_->server->handshakes()) out.push_back(handshake.target);
+    return out;
+}
+
+void GateIoPrivateStandIn::plan(GateIoWsPlan plan) {
+    std::lock_guard lock(state_->mutex);
+    state_->plans.push_back(std::move(plan));
+}
+
+bool GateIoPrivateStandIn::act(StreamAction action) { return state_->connections.act(std::move(action)); }
+
+std::size_t GateIoPrivateStandIn::connections() const { return state_->connections.connections(); }
+
+std::vector<StreamFrame> GateIoPrivateStandIn::journal(std::size_t connection) const {
+    return state_->connections.journal(connection);
+}
+
+std::vector<std::string> GateIoPrivateStandIn::client_texts(std::size_t connection) const {
+    return state_->connections.client_texts(connection);
+}
+
+bool GateIoPrivateStandIn::open(std::size_t connection) const { return state_->connections.open(connection); }
+
+std::size_t GateIoPrivateStandIn::bad_signatures() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->bad_signatures;
+}
+
+bool GateIoPrivateStandIn::wait_until(const std::function<bool(const GateIoPrivateStandIn&)>& predicate,
+                                      std::chrono::milliseconds timeout) const {
+    return ScriptedConnections::wait_until([&] { return predicate(*this); }, timeout);
+}
+
+}  // namespace support
