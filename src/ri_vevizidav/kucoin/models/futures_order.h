@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/json/json.h"
+#include "ri_vevizidav/kucoin/models/order_page.h"
 #include "ri_vevizidav/kucoin/models/scalar_text.h"
 #include "zq_core/utils/lenient_number.h"
 
@@ -76,15 +77,7 @@ struct GetOrderResult {
 };
 
 // One page of open orders.
-struct GetOrderResultData {
-    std::uint64_t current_page = 0;
-    std::uint64_t page_size = 0;
-    std::uint64_t total_num = 0;
-    std::uint64_t total_page = 0;
-    std::vector<GetOrderResult> items;
-
-    friend bool operator==(const GetOrderResultData&, const GetOrderResultData&) = default;
-};
+using GetOrderResultData = models::OrderPage<GetOrderResult>;
 
 }  // namespace ri_vevizidav::kucoin::models::futures
 
@@ -160,17 +153,4 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::GetOrderR
         json::field(&T::filled_value, "filled_value", "filledValue").alias("filled_value").with<Text>().defaulted(),
         json::field(&T::filled_size, "filled_size", "filledSize").alias("filled_size").with<Count>().defaulted(),
         json::field(&T::reduce_only, "reduce_only", "reduceOnly").alias("reduce_only").with<Flag>().defaulted());
-};
-
-template <>
-struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::GetOrderResultData> {
-    using T = ri_vevizidav::kucoin::models::futures::GetOrderResultData;
-    using Count = zq_core::utils::StringOrU64;
-    static constexpr auto description = json::record<T>(
-        "GetOrderResultData",
-        json::field(&T::current_page, "current_page", "currentPage").alias("current_page").with<Count>().defaulted(),
-        json::field(&T::page_size, "page_size", "pageSize").alias("page_size").with<Count>().defaulted(),
-        json::field(&T::total_num, "total_num", "totalNum").alias("total_num").with<Count>().defaulted(),
-        json::field(&T::total_page, "total_page", "totalPage").alias("total_page").with<Count>().defaulted(),
-        json::field(&T::items, "items").defaulted());
 };

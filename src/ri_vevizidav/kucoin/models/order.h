@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/json/json.h"
+#include "ri_vevizidav/kucoin/models/order_page.h"
 #include "ri_vevizidav/kucoin/models/scalar_text.h"
 #include "zq_core/utils/lenient_number.h"
 
@@ -87,15 +88,7 @@ struct GetOrderResult {
 };
 
 // One page of open orders.
-struct GetOrderResultData {
-    std::uint64_t current_page = 0;
-    std::uint64_t page_size = 0;
-    std::uint64_t total_num = 0;
-    std::uint64_t total_page = 0;
-    std::vector<GetOrderResult> items;
-
-    friend bool operator==(const GetOrderResultData&, const GetOrderResultData&) = default;
-};
+using GetOrderResultData = OrderPage<GetOrderResult>;
 
 // One entry of a batch placement's answer (POST "/api/v1/orders/multi"): the placed order, or with "status"
 // "fail" (or "success" false) the refusal in "failMsg". Written under the snake-case names.
@@ -197,19 +190,6 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::GetOrderResult> {
         json::field(&T::cancel_exist, "cancel_exist", "cancelExist").alias("cancel_exist").defaulted(),
         json::field(&T::created_at, "created_at", "createdAt").alias("created_at").with<Time>().defaulted(),
         json::field(&T::trade_type, "trade_type", "tradeType").alias("trade_type").with<Text>().defaulted());
-};
-
-template <>
-struct platform::json::Describe<ri_vevizidav::kucoin::models::GetOrderResultData> {
-    using T = ri_vevizidav::kucoin::models::GetOrderResultData;
-    using Count = zq_core::utils::StringOrU64;
-    static constexpr auto description = json::record<T>(
-        "GetOrderResultData",
-        json::field(&T::current_page, "current_page", "currentPage").alias("current_page").with<Count>().defaulted(),
-        json::field(&T::page_size, "page_size", "pageSize").alias("page_size").with<Count>().defaulted(),
-        json::field(&T::total_num, "total_num", "totalNum").alias("total_num").with<Count>().defaulted(),
-        json::field(&T::total_page, "total_page", "totalPage").alias("total_page").with<Count>().defaulted(),
-        json::field(&T::items, "items").defaulted());
 };
 
 template <>
