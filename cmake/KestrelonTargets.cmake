@@ -1,3 +1,48 @@
+# The headers nearly every unit parses: the standard library's common ones and, in a target that links Asio
+# (platform_asio, directly or through its other libraries), the coroutine headers every asynchronous interface
+# includes. Parsing them took about a second of each unit's compile time. Every test program and every library of
+# at least KN_PCH_MIN_SOURCES units compiles them once (about four seconds and 90 MB); smaller libraries parse them.
+set(KN_COMMON_PCH <algorithm> <array> <atomic> <chrono> <cmath> <deque> <expected> <functional> <limits> <map>
+                  <memory> <mutex> <optional> <span> <string> <string_view> <unordered_map> <variant> <vector>)
+set(KN_ASIO_PCH <boost/asio/awaitable.hpp> <boost/asio/use_awaitable.hpp> <boost/asio/this_coro.hpp>)
+set(KN_PCH_MIN_SOURCES 8)
+
+# Sets <out> to TRUE when one of the targets links platform_asio, directly or through the libraries they link.
+function(kn_links_asio out)
+  set(pending ${ARGN})
+  set(seen)
+  set(found FALSE)
+  while(pending AND NOT found)
+    list(POP_FRONT pending dep)
+    if(dep STREQUAL "platform_asio")
+      set(found TRUE)
+    elseif(TARGET ${dep} AND NOT dep IN_LIST seen AND NOT dep MATCHES "::")
+      list(APPEND seen ${dep})
+      get_target_property(linked ${dep} INTERFACE_LINK_LIBRARIES)
+      if(linked)
+        list(APPEND pending ${linked})
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The precompiled headers of a target with the given sources that links the given targets: `extra` first (a test
+# program's GoogleTest), then the common ones, then Asio's where the target links it. A target without `extra` and
+# with fewer than KN_PCH_MIN_SOURCES units has none.
+function(kn_precompile name sources deps extra)
+  list(LENGTH sources count)
+  if(NOT extra AND count LESS KN_PCH_MIN_SOURCES)
+    return()
+  endif()
+  kn_links_asio(asio ${deps})
+  set(headers ${extra} ${KN_COMMON_PCH})
+  if(asio)
+    list(APPEND headers ${KN_ASIO_PCH})
+  endif()
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
 # One static library per source directory; its sources are every .cpp below its directories.
 #   kn_library(<name> DIR <dirs under src/...> [DEPS <targets...>] [PCH <headers...>])
 function(kn_library name)
@@ -11,9 +56,7 @@ function(kn_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-    if(ARG_PCH)
-      target_precompile_headers(${name} PRIVATE ${ARG_PCH})
-    endif()
+    kn_precompile(${name} "${sources}" "${ARG_DEPS}" "${ARG_PCH}")
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")
@@ -21,9 +64,9 @@ function(kn_library name)
   endif()
 endfunction()
 
-# The headers nearly every test unit parses, precompiled once per test target: GoogleTest alone took about three
-# seconds of each test unit's compile time.
-set(KN_TEST_PCH <gtest/gtest.h> <string> <vector> <optional> <memory> <functional> <chrono> <map>)
+# GoogleTest, precompiled once per test target with the common headers above: it alone took about three seconds of
+# each test unit's compile time.
+set(KN_TEST_PCH <gtest/gtest.h>)
 
 # Test code (test programs, their stand-ins and helpers) in the default build: light optimisation and no debug
 # information. -O2 and line tables took about half of a test unit's compile time, and test code runs once per test;
@@ -49,7 +92,7 @@ function(kn_tests name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/cpp")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock test_main)
-  target_precompile_headers(${name} PRIVATE ${KN_TEST_PCH})
+  kn_precompile(${name} "${sources}" "${ARG_DEPS}" "${KN_TEST_PCH}")
   target_compile_options(${name} PRIVATE ${KN_TEST_COMPILE_OPTIONS})
   set(labels ${name})
   if(ARG_CONNECTS)

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/json/extern_reader.h"
 #include "platform/json/json.h"
 #include "zq_core/utils/lenient_number.h"
 
@@ -197,3 +198,14 @@ struct platform::json::Describe<ri_vevizidav::binance::models::MaxNumAlgoOrders>
     using T = ri_vevizidav::binance::models::MaxNumAlgoOrders;
     static constexpr auto description = json::record<T>("MaxNumAlgoOrders", json::field(&T::limit, "limit"));
 };
+
+// The readers of these records, compiled once in binance/models/readers.cpp (platform/json/extern_reader.h).
+#define KN_BINANCE_FILTER_READERS(declare)                    \
+    declare(ri_vevizidav::binance::models::PriceFilter);      \
+    declare(ri_vevizidav::binance::models::LotSize);          \
+    declare(ri_vevizidav::binance::models::MarketLotSize);    \
+    declare(ri_vevizidav::binance::models::PercentPrice);     \
+    declare(ri_vevizidav::binance::models::MaxNumOrders);     \
+    declare(ri_vevizidav::binance::models::MaxNumAlgoOrders); \
+    declare(ri_vevizidav::binance::models::MinNotional)
+KN_BINANCE_FILTER_READERS(KN_JSON_EXTERN_READER);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/json/extern_reader.h"
 #include "platform/json/json.h"
 #include "ri_vevizidav/binance/models/symbol_table.h"
 #include "zq_core/domain/exchange.h"
@@ -83,3 +84,7 @@ struct platform::json::Describe<ri_vevizidav::binance::models::PositionRisk> {
         json::field(&T::isolated_wallet, "isolatedWallet").with<StringOrFloatOpt>().defaulted(),
         json::field(&T::update_time, "updateTime"));
 };
+
+// The readers of these records, compiled once in binance/models/readers.cpp (platform/json/extern_reader.h).
+#define KN_BINANCE_POSITION_RISK_READERS(declare) declare(ri_vevizidav::binance::models::PositionRisk)
+KN_BINANCE_POSITION_RISK_READERS(KN_JSON_EXTERN_READER);

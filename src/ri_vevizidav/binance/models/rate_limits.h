@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/json/extern_reader.h"
 #include "platform/json/json.h"
 
 namespace ri_vevizidav::binance::models {
@@ -28,3 +29,7 @@ struct platform::json::Describe<ri_vevizidav::binance::models::RateLimits> {
         json::field(&T::interval, "interval"), json::field(&T::interval_num, "interval_num").alias("intervalNum"),
         json::field(&T::limit, "limit"));
 };
+
+// The readers of these records, compiled once in binance/models/readers.cpp (platform/json/extern_reader.h).
+#define KN_BINANCE_RATE_LIMIT_READERS(declare) declare(ri_vevizidav::binance::models::RateLimits)
+KN_BINANCE_RATE_LIMIT_READERS(KN_JSON_EXTERN_READER);

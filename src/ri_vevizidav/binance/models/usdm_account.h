@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/json/extern_reader.h"
 #include "platform/json/json.h"
 #include "ri_vevizidav/binance/models/futures_account_keys.h"
 
@@ -119,3 +120,10 @@ struct platform::json::Describe<ri_vevizidav::binance::models::UsdmAccount> {
         json::field(&T::available_balance, "available_balance").alias("availableBalance"), K::max_withdraw_amount(),
         K::assets(), K::positions());
 };
+
+// The readers of these records, compiled once in binance/models/readers.cpp (platform/json/extern_reader.h).
+#define KN_BINANCE_USDM_ACCOUNT_READERS(declare)          \
+    declare(ri_vevizidav::binance::models::UsdmPosition); \
+    declare(ri_vevizidav::binance::models::UsdmAsset);    \
+    declare(ri_vevizidav::binance::models::UsdmAccount)
+KN_BINANCE_USDM_ACCOUNT_READERS(KN_JSON_EXTERN_READER);

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/json/extern_reader.h"
 #include "platform/json/json.h"
+#include "ri_vevizidav/bybit/models/response.h"
 
 namespace ri_vevizidav::bybit::models {
 
@@ -100,3 +102,17 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::CancelBatchOrderInf
     using T = ri_vevizidav::bybit::models::CancelBatchOrderInfo;
     static constexpr auto description = json::record<T>("CancelBatchOrderInfo", json::field(&T::list, "list"));
 };
+
+// The readers of these records and of their answers' envelopes, compiled once in readers.cpp
+// (platform/json/extern_reader.h).
+#define KN_BYBIT_BATCH_READERS(declare)                                                                 \
+    declare(ri_vevizidav::bybit::models::CreateBatchOrderResult);                                       \
+    declare(ri_vevizidav::bybit::models::ReplaceBatchOrderResult);                                      \
+    declare(ri_vevizidav::bybit::models::CancelBatchOrderResult);                                       \
+    declare(ri_vevizidav::bybit::models::CreateBatchOrderInfo);                                         \
+    declare(ri_vevizidav::bybit::models::ReplaceBatchOrderInfo);                                        \
+    declare(ri_vevizidav::bybit::models::CancelBatchOrderInfo);                                         \
+    declare(ri_vevizidav::bybit::models::Response<ri_vevizidav::bybit::models::CreateBatchOrderInfo>);  \
+    declare(ri_vevizidav::bybit::models::Response<ri_vevizidav::bybit::models::ReplaceBatchOrderInfo>); \
+    declare(ri_vevizidav::bybit::models::Response<ri_vevizidav::bybit::models::CancelBatchOrderInfo>)
+KN_BYBIT_BATCH_READERS(KN_JSON_EXTERN_READER);

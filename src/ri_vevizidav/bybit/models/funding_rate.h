@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/json/extern_reader.h"
 #include "platform/json/json.h"
+#include "ri_vevizidav/bybit/models/response.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::bybit::models {
@@ -86,3 +88,11 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::GetFundingRateResul
 };
 
 #undef KN_BYBIT_NUMBER
+
+// The readers of these records and of their answers' envelopes, compiled once in readers.cpp
+// (platform/json/extern_reader.h).
+#define KN_BYBIT_FUNDING_RATE_READERS(declare)                  \
+    declare(ri_vevizidav::bybit::models::RecentFundingRate);    \
+    declare(ri_vevizidav::bybit::models::GetFundingRateResult); \
+    declare(ri_vevizidav::bybit::models::Response<ri_vevizidav::bybit::models::GetFundingRateResult>)
+KN_BYBIT_FUNDING_RATE_READERS(KN_JSON_EXTERN_READER);

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/json/extern_reader.h"
 #include "platform/json/json.h"
+#include "ri_vevizidav/bybit/models/response.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::bybit::models {
@@ -280,3 +282,24 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::GetOptionSymbolResu
 };
 
 #undef KN_BYBIT_DECIMAL
+
+// The readers of these records and of their answers' envelopes, compiled once in instrument_readers.cpp
+// (platform/json/extern_reader.h).
+#define KN_BYBIT_INSTRUMENT_READERS(declare)                                                             \
+    declare(ri_vevizidav::bybit::models::GetLinearLeverageFilter);                                       \
+    declare(ri_vevizidav::bybit::models::GetLinearPriceFilter);                                          \
+    declare(ri_vevizidav::bybit::models::GetLinearLotSizeFilter);                                        \
+    declare(ri_vevizidav::bybit::models::GetFuturesSymbolData);                                          \
+    declare(ri_vevizidav::bybit::models::GetFuturesSymbolResult);                                        \
+    declare(ri_vevizidav::bybit::models::GetSpotLotSizeFilter);                                          \
+    declare(ri_vevizidav::bybit::models::GetSpotPriceFilter);                                            \
+    declare(ri_vevizidav::bybit::models::GetSpotSymbolData);                                             \
+    declare(ri_vevizidav::bybit::models::GetSpotSymbolResult);                                           \
+    declare(ri_vevizidav::bybit::models::GetOptionPriceFilter);                                          \
+    declare(ri_vevizidav::bybit::models::GetOptionLotSizeFilter);                                        \
+    declare(ri_vevizidav::bybit::models::GetOptionSymbolData);                                           \
+    declare(ri_vevizidav::bybit::models::GetOptionSymbolResult);                                         \
+    declare(ri_vevizidav::bybit::models::Response<ri_vevizidav::bybit::models::GetFuturesSymbolResult>); \
+    declare(ri_vevizidav::bybit::models::Response<ri_vevizidav::bybit::models::GetSpotSymbolResult>);    \
+    declare(ri_vevizidav::bybit::models::Response<ri_vevizidav::bybit::models::GetOptionSymbolResult>)
+KN_BYBIT_INSTRUMENT_READERS(KN_JSON_EXTERN_READER);

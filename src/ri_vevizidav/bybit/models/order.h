@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/json/extern_reader.h"
 #include "platform/json/json.h"
+#include "ri_vevizidav/bybit/models/response.h"
 #include "zq_core/domain/order_vocabulary.h"
 #include "zq_core/utils/lenient_number.h"
 
@@ -162,3 +164,17 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::GetOrderResult> {
         json::record<T>("GetOrderResult", json::field(&T::next_page_cursor, "next_page_cursor", "nextPageCursor"),
                         json::field(&T::category, "category"), json::field(&T::list, "list"));
 };
+
+// The readers of these records and of their answers' envelopes, compiled once in readers.cpp
+// (platform/json/extern_reader.h).
+#define KN_BYBIT_ORDER_READERS(declare)                                                              \
+    declare(ri_vevizidav::bybit::models::CreateOrderResult);                                         \
+    declare(ri_vevizidav::bybit::models::ReplaceOrderResult);                                        \
+    declare(ri_vevizidav::bybit::models::CancelOrderResult);                                         \
+    declare(ri_vevizidav::bybit::models::GetOrderData);                                              \
+    declare(ri_vevizidav::bybit::models::GetOrderResult);                                            \
+    declare(ri_vevizidav::bybit::models::Response<ri_vevizidav::bybit::models::CreateOrderResult>);  \
+    declare(ri_vevizidav::bybit::models::Response<ri_vevizidav::bybit::models::ReplaceOrderResult>); \
+    declare(ri_vevizidav::bybit::models::Response<ri_vevizidav::bybit::models::CancelOrderResult>);  \
+    declare(ri_vevizidav::bybit::models::Response<ri_vevizidav::bybit::models::GetOrderResult>)
+KN_BYBIT_ORDER_READERS(KN_JSON_EXTERN_READER);

@@ -12,7 +12,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/json/extern_reader.h"
 #include "platform/json/json.h"
+#include "ri_vevizidav/bybit/models/response.h"
 #include "zq_core/client/rest/page_walk.h"
 
 namespace ri_vevizidav::bybit::models {
@@ -34,3 +36,10 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::PageCursor> {
     static constexpr auto description =
         json::record<T>("PageCursor", json::field(&T::next_page_cursor, "next_page_cursor", "nextPageCursor"));
 };
+
+// The readers of these records and of their answers' envelopes, compiled once in readers.cpp
+// (platform/json/extern_reader.h).
+#define KN_BYBIT_PAGE_CURSOR_READERS(declare)         \
+    declare(ri_vevizidav::bybit::models::PageCursor); \
+    declare(ri_vevizidav::bybit::models::Response<ri_vevizidav::bybit::models::PageCursor>)
+KN_BYBIT_PAGE_CURSOR_READERS(KN_JSON_EXTERN_READER);

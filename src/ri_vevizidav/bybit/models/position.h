@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/json/extern_reader.h"
 #include "platform/json/json.h"
+#include "ri_vevizidav/bybit/models/response.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::bybit::models {
@@ -175,3 +177,11 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::Position> {
             .defaulted(),
         json::field(&T::category, "category"), json::field(&T::position_status, "position_status", "positionStatus"));
 };
+
+// The readers of these records and of their answers' envelopes, compiled once in readers.cpp
+// (platform/json/extern_reader.h).
+#define KN_BYBIT_POSITION_READERS(declare)                   \
+    declare(ri_vevizidav::bybit::models::PositionInfo);      \
+    declare(ri_vevizidav::bybit::models::GetPositionResult); \
+    declare(ri_vevizidav::bybit::models::Response<ri_vevizidav::bybit::models::GetPositionResult>)
+KN_BYBIT_POSITION_READERS(KN_JSON_EXTERN_READER);

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/json/extern_reader.h"
 #include "platform/json/json.h"
+#include "ri_vevizidav/bybit/models/response.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::bybit::models {
@@ -100,3 +102,12 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::GetBalanceResult> {
 };
 
 #undef KN_BYBIT_AMOUNT
+
+// The readers of these records and of their answers' envelopes, compiled once in readers.cpp
+// (platform/json/extern_reader.h).
+#define KN_BYBIT_WALLET_READERS(declare)                      \
+    declare(ri_vevizidav::bybit::models::GetBalanceData);     \
+    declare(ri_vevizidav::bybit::models::GetBalanceFullData); \
+    declare(ri_vevizidav::bybit::models::GetBalanceResult);   \
+    declare(ri_vevizidav::bybit::models::Response<ri_vevizidav::bybit::models::GetBalanceResult>)
+KN_BYBIT_WALLET_READERS(KN_JSON_EXTERN_READER);

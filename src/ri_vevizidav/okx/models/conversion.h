@@ -15,6 +15,7 @@
 #include "ri_vevizidav/okx/models/instrument.h"
 #include "ri_vevizidav/okx/models/order.h"
 #include "ri_vevizidav/okx/models/order_result.h"
+#include "ri_vevizidav/okx/models/readers.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/exchange_error.h"
 #include "zq_core/domain/general_error.h"

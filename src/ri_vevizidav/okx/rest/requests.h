@@ -18,6 +18,10 @@
 
 namespace ri_vevizidav::okx {
 
+// The prefixes of the parse failures of order answers and of cancellation answers.
+inline constexpr std::string_view order_prefix = "Unable to parse order: ";
+inline constexpr std::string_view cancel_prefix = "Unable to parse cancel order: ";
+
 // A ParsingError "<prefix><what went wrong>", wrapped.
 GeneralError parse_failure(std::string_view prefix, std::string_view what);
 // A ParsingError "<prefix>" + reader_error_text(error), wrapped.

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/json/extern_reader.h"
 #include "platform/json/json.h"
 #include "ri_vevizidav/binance/models/futures_order.h"
 #include "ri_vevizidav/binance/models/order_text.h"
@@ -192,3 +193,11 @@ KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::linear::models, CreateOrd
 KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::linear::models, GetOrderResult, BinanceLinear)
 KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::linear::models, CancelOrderResult, BinanceLinear)
 KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::linear::models, ReplaceOrderResult, BinanceLinear)
+
+// The readers of these records, compiled once in binance/models/readers.cpp (platform/json/extern_reader.h).
+#define KN_BINANCE_LINEAR_ORDER_READERS(declare)                        \
+    declare(ri_vevizidav::binance::linear::models::CreateOrderResult);  \
+    declare(ri_vevizidav::binance::linear::models::ReplaceOrderResult); \
+    declare(ri_vevizidav::binance::linear::models::CancelOrderResult);  \
+    declare(ri_vevizidav::binance::linear::models::GetOrderResult)
+KN_BINANCE_LINEAR_ORDER_READERS(KN_JSON_EXTERN_READER);

@@ -1,0 +1,88 @@
+// The open orders and balances every OKX market asks alike, with the checks of their parameters.
+
+#include "ri_vevizidav/okx/rest/operations.h"
+
+#include "platform/text/debug.h"
+#include "ri_vevizidav/okx/rest/requests.h"
+#include "zq_core/utils/lenient_number.h"
+
+namespace ri_vevizidav::okx {
+
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::UnifiedOrder;
+
+Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
+    const Connection& connection, const OrderPolicy& policy, OpenOrderQuery query, std::optional<CurrencyPair> symbol,
+    std::optional<zq_core::domain::ExtraParams> extra_params) {
+    std::optional<std::string> inst_id;
+    if (symbol) {
+        auto id = instrument_id(*symbol, extra_params, policy);
+        if (!id) co_return std::unexpected(std::move(id.error()));
+        inst_id = std::move(*id);
+    }
+    auto params = open_order_query(std::move(inst_id), query.inst_type, extra_params, query.limit_refusal);
+    if (!params) co_return std::unexpected(std::move(params.error()));
+    auto answer =
+        co_await get_records<models::GetOrderResult>(connection, "/api/v5/trade/orders-pending", &*params, nullptr,
+                                                     "get_open_orders", "Get all order", order_prefix);
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    co_return models::to_unified_orders(std::move(answer->result), policy.exchange, query.contract_sizes,
+                                        policy.report);
+}
+
+Result<std::uint8_t> check_limit(std::string_view value, std::uint8_t max, std::string_view refusal) {
+    auto number = zq_core::utils::parse_u64_text(value);
+    std::string failure;
+    if (!number) {
+        failure = number.error();
+    } else if (*number > 255) {
+        failure = "number too large to fit in target type";
+    } else if (*number < 1 || *number > max) {
+        if (!refusal.empty()) return std::unexpected(GeneralError(std::string(refusal)));
+        return std::unexpected(
+            GeneralError("Invalid limit request params input, must within 1 to " + std::to_string(max) + "!"));
+    } else {
+        return static_cast<std::uint8_t>(*number);
+    }
+    std::string message = "Unable to parse limit value: ";
+    platform::text::write_str_debug(message, value);
+    message.append(", error: ");
+    message.append(failure);
+    return std::unexpected(GeneralError(std::move(message)));
+}
+
+Result<QueryParams> open_order_query(std::optional<std::string> inst_id, std::string_view inst_type,
+                                     const std::optional<zq_core::domain::ExtraParams>& extra_params,
+                                     std::string_view limit_refusal) {
+    // The filters a caller may give, passed as written.
+    static constexpr std::string_view filters[] = {"uly", "instFamily", "ordType", "state", "after", "before"};
+    QueryParams params;
+    if (inst_id) params["instId"] = std::move(*inst_id);
+    params["instType"] = std::string(inst_type);
+    if (!extra_params) return params;
+    for (const std::string_view key : filters) {
+        const auto found = extra_params->find(std::string(key));
+        if (found != extra_params->end()) params[std::string(key)] = found->second;
+    }
+    const auto limit = extra_params->find("limit");
+    if (limit != extra_params->end()) {
+        auto checked = check_limit(limit->second, 100, limit_refusal);
+        if (!checked) return std::unexpected(std::move(checked.error()));
+        params["limit"] = limit->second;
+    }
+    return params;
+}
+
+Task<std::vector<zq_core::domain::UnifiedBalance>> get_balances(const Connection& connection,
+                                                                std::optional<std::vector<std::string>> currencies,
+                                                                zq_core::domain::Exchange exchange) {
+    QueryLists lists;
+    if (currencies) lists["ccy"] = std::move(*currencies);
+    auto answer = co_await get_records<models::GetBalanceResult>(connection, "/api/v5/account/balance", nullptr, &lists,
+                                                                 "get_account_balance", "Get Balance",
+                                                                 "Unable to parse balance: ");
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    co_return models::to_unified_balance(answer->result, exchange);
+}
+
+}  // namespace ri_vevizidav::okx
