@@ -96,11 +96,13 @@ TEST_F(WsExchangeClientTest, LoginFirstThenAfterADropLoginResubscriptionsAndNoth
     EXPECT_EQ(next_text(rx), "m2");
     EXPECT_EQ(next_text(rx), "m3");
     stand_in.send(Message::text("m4"));
+    // The new connection's answers and m4, in the order the stand-in wrote them: it may answer a subscription it
+    // has recorded only after m4 went out.
     std::vector<std::string> after;
-    while (after.empty() || after.back() != "m4") after.push_back(next_text(rx));
+    for (int i = 0; i < 3; ++i) after.push_back(next_text(rx));
     std::sort(after.begin(), after.end());
-    EXPECT_EQ(after, (std::vector<std::string>{"m4", "ok:a", "ok:b"}));  // the new connection's answers, then m4
-    EXPECT_EQ(stand_in.texts(1).size(), 3u);                             // exactly one subscription per recorded topic
+    EXPECT_EQ(after, (std::vector<std::string>{"m4", "ok:a", "ok:b"}));
+    EXPECT_EQ(stand_in.texts(1).size(), 3u);  // exactly one subscription per recorded topic
 
     EXPECT_EQ(count(Level::Info, "[test-client] Sent authentication"), 2u);
     EXPECT_EQ(
