@@ -32,8 +32,11 @@ struct Action {
 struct WsExchangeStandIn::Shared {
     std::mutex mutex;
     std::optional<platform::async::UnboundedSender<Action>> latest;  // the latest connection's actions
-    std::map<std::string, std::optional<std::string>> unanswered;    // ignored (no reason) or refused topics
-    std::size_t silent_connections = 0;                              // the next ones to leave silent
+    // The actions of every connection whose script still runs, by connection.
+    std::map<std::size_t, platform::async::UnboundedSender<Action>> running;
+    std::size_t next_connection = 0;
+    std::map<std::string, std::optional<std::string>> unanswered;  // ignored (no reason) or refused topics
+    std::size_t silent_connections = 0;                            // the next ones to leave silent
 
     bool take_silent() {
         std::lock_guard lock(mutex);
@@ -110,16 +113,34 @@ WsExchangeStandIn::WsExchangeStandIn(const TestCa& ca) : shared_(std::make_share
                 co_return;
             }
             auto [tx, rx] = platform::async::unbounded_queue<Action>();
+            std::size_t connection = 0;
             {
                 std::lock_guard lock(shared->mutex);
                 shared->latest = tx;
+                connection = shared->next_connection++;
+                shared->running.emplace(connection, tx);
             }
             // Reading ends with the connection; the actions of a connection that has ended are dropped with it.
             co_await (answer_client(session, *shared, tx) || act(session, rx));
+            std::lock_guard lock(shared->mutex);
+            shared->running.erase(connection);
         });
 }
 
 WsExchangeStandIn::~WsExchangeStandIn() {
+    // Every connection still served is dropped and its script ended while the server runs: a script waiting for
+    // its next action waits on a queue, not on the server's io_context, so stopping the server under it would
+    // leave the session's frames (and its connection) never freed.
+    {
+        std::lock_guard lock(shared_->mutex);
+        for (auto& [connection, actions] : shared_->running) (void)actions.send(Action{Action::Kind::Drop, {}});
+    }
+    poll_until(
+        [&] {
+            std::lock_guard lock(shared_->mutex);
+            return shared_->running.empty();
+        },
+        std::chrono::seconds(10));
     server_.reset();
     std::lock_guard lock(shared_->mutex);
     shared_->latest.reset();

@@ -32,6 +32,9 @@ std::size_t transport_threads_left() {
     return count;
 }
 
+// The client the exiting process never drops, held to the end as a program's long-lived client is.
+HttpClient* kept_client = nullptr;
+
 boost::asio::awaitable<void> send_and_wait(HttpClient& client, Request request) {
     [[maybe_unused]] auto response = co_await client.send(std::move(request));
 }
@@ -54,11 +57,11 @@ boost::asio::awaitable<void> send_and_wait(HttpClient& client, Request request) 
         _exit(4);
     }
     const ClientOptions plain{.allow_plain_http_to_loopback = true};
-    auto* kept = new HttpClient(plain);  // never dropped
+    kept_client = new HttpClient(plain);
     { HttpClient dropped(plain); }
     Request request;
     request.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/unanswered";
-    async::spawn(async::runtime().executor(), send_and_wait(*kept, std::move(request)), "unanswered request");
+    async::spawn(async::runtime().executor(), send_and_wait(*kept_client, std::move(request)), "unanswered request");
     const int connection = accept(listener, nullptr, nullptr);
     char first_byte = 0;
     if (connection < 0 || recv(connection, &first_byte, 1, 0) != 1) _exit(5);

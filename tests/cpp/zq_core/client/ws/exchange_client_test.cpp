@@ -96,11 +96,13 @@ TEST_F(WsExchangeClientTest, LoginFirstThenAfterADropLoginResubscriptionsAndNoth
     EXPECT_EQ(next_text(rx), "m2");
     EXPECT_EQ(next_text(rx), "m3");
     stand_in.send(Message::text("m4"));
+    // The new connection's answers and m4, in the order the stand-in wrote them: it may answer a subscription it
+    // has recorded only after m4 went out.
     std::vector<std::string> after;
-    while (after.empty() || after.back() != "m4") after.push_back(next_text(rx));
+    for (int i = 0; i < 3; ++i) after.push_back(next_text(rx));
     std::sort(after.begin(), after.end());
-    EXPECT_EQ(after, (std::vector<std::string>{"m4", "ok:a", "ok:b"}));  // the new connection's answers, then m4
-    EXPECT_EQ(stand_in.texts(1).size(), 3u);                             // exactly one subscription per recorded topic
+    EXPECT_EQ(after, (std::vector<std::string>{"m4", "ok:a", "ok:b"}));
+    EXPECT_EQ(stand_in.texts(1).size(), 3u);  // exactly one subscription per recorded topic
 
     EXPECT_EQ(count(Level::Info, "[test-client] Sent authentication"), 2u);
     EXPECT_EQ(
@@ -185,9 +187,13 @@ TEST_F(WsExchangeClientTest, AReconnectRequestEndsTheConnectionAfterWhatIsQueued
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back().kind, MessageKind::close);
     EXPECT_EQ(count(Level::Info, "[test-client] Sent a Close frame to reconnect"), 1u);
+    // Its answer can only come once the fresh connection is the stream's: a client dropped while the reconnection
+    // is still under way ends the half-opened connection with the reconnection, without a Close frame.
+    ASSERT_TRUE(run(client->subscribe_topic({entry("b")})));
     client.reset();
-    EXPECT_TRUE(stand_in.wait_until(
-        [&] { return stand_in.frames(1).size() > 0 && stand_in.frames(1).back().kind == MessageKind::close; }));
+    EXPECT_TRUE(stand_in.wait_until([&] {
+        return stand_in.frames(1).size() > 0 && stand_in.frames(1).back().kind == MessageKind::close;
+    })) << capture->dump();
 }
 
 TEST_F(WsExchangeClientTest, EndsWithItsLastOwner) {
@@ -204,8 +210,8 @@ TEST_F(WsExchangeClientTest, EndsWithItsLastOwner) {
         auto frames = stand_in.frames(0);
         return std::any_of(frames.begin(), frames.end(),
                            [](const Message& m) { return m.kind == MessageKind::close && m.close_code == 1000; });
-    }));
-    ASSERT_TRUE(stand_in.wait_until([&] { return tasks.expired(); }));
+    })) << capture->dump();
+    ASSERT_TRUE(stand_in.wait_until([&] { return tasks.expired(); })) << capture->dump();
     EXPECT_EQ(next_text(rx), "<receiving from an empty and closed channel>");
     EXPECT_EQ(stand_in.connections(), 1u);  // and nothing reconnects
     EXPECT_EQ(count(Level::Warn, "[test-client]: Websocket stream closed successfully"), 1u);
