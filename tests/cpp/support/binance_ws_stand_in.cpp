@@ -83,7 +83,27 @@ BinanceUserStreamStandIn::BinanceUserStreamStandIn(const TestCa& ca) : state_(st
         ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
 }
 
-BinanceUserStreamStandIn::~BinanceUserStreamStandIn() { state_->server.reset(); }
+BinanceUserStreamStandIn::~BinanceUserStreamStandIn() {
+    // Every open connection is dropped and its script ended while the server runs: a write side waiting for its
+    // next action waits on a queue, not on the server's io_context, so stopping the server under it would leave the
+    // session's frames (and its connection) never freed.
+    {
+        std::lock_guard lock(state_->mutex);
+        for (auto& connection : state_->connections) {
+            if (connection) (void)connection->send(Action{});
+        }
+    }
+    poll_until(
+        [&] {
+            std::lock_guard lock(state_->mutex);
+            for (const auto& connection : state_->connections) {
+                if (connection) return false;
+            }
+            return true;
+        },
+        std::chrono::seconds(10));
+    state_->server.reset();
+}
 
 std::string BinanceUserStreamStandIn::origin() const {
     const std::string url = state_->server->url("/");
