@@ -7,6 +7,7 @@
 #include <fmt/ranges.h>
 
 #include "platform/async/detail/live_tasks.h"
+#include "platform/async/detail/wakes_in_flight.h"
 #include "platform/log/log.h"
 
 namespace platform::async {
@@ -64,6 +65,10 @@ void Runtime::stop() {
     std::lock_guard lock(join_mutex_);
     for (auto& thread : threads_) {
         if (thread.joinable()) thread.join();
+    }
+    // A wake-up posted from another thread may still hold an executor of this io_context.
+    if (!detail::wait_for_wakes_in_flight(kTaskEndWait)) {
+        KN_LOG_WARN(log_target, "A wake-up was still in flight {}s after the runtime stopped", kTaskEndWait.count());
     }
 }
 

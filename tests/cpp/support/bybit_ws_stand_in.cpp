@@ -200,7 +200,24 @@ BybitPrivateStandIn::BybitPrivateStandIn(const TestCa& ca, std::string api_key, 
         ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
 }
 
-BybitPrivateStandIn::~BybitPrivateStandIn() { state_->server.reset(); }
+BybitPrivateStandIn::~BybitPrivateStandIn() {
+    // Every connection still open is dropped and its session ended while the server runs: its write side waits on
+    // a queue, not on the server's io_context, so stopping the server under it would leave the session's frames
+    // (and its connection) never freed.
+    const auto open = [&] {
+        std::lock_guard lock(state_->mutex);
+        return std::any_of(state_->connections.begin(), state_->connections.end(),
+                           [](const auto& connection) { return connection.actions.has_value(); });
+    };
+    {
+        std::lock_guard lock(state_->mutex);
+        for (auto& connection : state_->connections) {
+            if (connection.actions) (void)connection.actions->send(BybitWsAction::drop());
+        }
+    }
+    poll_until([&] { return !open(); }, std::chrono::seconds(10));
+    state_->server.reset();
+}
 
 std::string BybitPrivateStandIn::url() const { return state_->server->url("/v5/private"); }
 

@@ -15,6 +15,8 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
 
+#include "platform/async/detail/wakes_in_flight.h"
+
 namespace platform::async::detail {
 
 using boost::system::error_code;
@@ -86,6 +88,7 @@ Awaitable<void> WaitQueue::wait(std::unique_lock<std::mutex>& lock) {
 }
 
 void WaitQueue::notify_one() {
+    WakeInFlight wake;  // until the entry's executor copy is gone
     while (!entries_.empty()) {
         auto entry = std::move(entries_.front());
         entries_.pop_front();
@@ -98,6 +101,7 @@ void WaitQueue::notify_one() {
 
 void WaitQueue::notify_all() {
     // Taken one by one: moving the whole deque out would allocate a new one for every wake-up.
+    WakeInFlight wake;  // until the entries' executor copies are gone
     while (!entries_.empty()) {
         auto entry = std::move(entries_.front());
         entries_.pop_front();

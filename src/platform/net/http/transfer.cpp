@@ -9,6 +9,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "platform/async/detail/wakes_in_flight.h"
 #include "platform/net/http/transport.h"
 
 namespace platform::net::http::detail {
@@ -34,7 +35,10 @@ void Transfer::cancel(const std::shared_ptr<Transfer>& transfer) {
 }
 
 void wake(std::function<void()> waiter) {
-    if (waiter) waiter();
+    if (!waiter) return;
+    platform::async::detail::WakeInFlight wake;  // until the waiter's executor copy is gone
+    waiter();
+    waiter = nullptr;
 }
 
 asio::awaitable<void> wait_for(const std::shared_ptr<Transfer>& transfer_ref, bool (*ready)(const Transfer&)) {
@@ -43,11 +47,10 @@ asio::awaitable<void> wait_for(const std::shared_ptr<Transfer>& transfer_ref, bo
     auto initiation = [transfer, ready](auto handler) {
         using Handler = decltype(handler);
         auto slot = asio::get_associated_cancellation_slot(handler);
-        // The pending wait is outstanding work of the coroutine's executor, like any Asio I/O operation.
-        // This also keeps the execution context alive until the transport thread has dropped its copy of
-        // the executor: without it, the coroutine could resume, finish and let its io_context be destroyed
-        // while the transport thread was still between posting and releasing the executor (a strand's
-        // release then locks a mutex of the destroyed context and hangs or corrupts memory).
+        // The pending wait is outstanding work of the coroutine's executor, like any Asio I/O operation. The
+        // transport thread wakes it inside a `WakeInFlight` (wake()): the coroutine could resume, finish and
+        // let its runtime stop while that thread is still between posting and releasing the executor (a
+        // strand's release then locks a mutex of the destroyed context), and a stopping runtime waits for it.
         auto executor = asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
         auto held = std::make_shared<std::optional<Handler>>(std::move(handler));
         // Posts the completion to the coroutine's executor; runs at most once per wait.

@@ -3,9 +3,16 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "platform/async/detail/wakes_in_flight.h"
 
 namespace platform::async {
 namespace {
@@ -33,6 +40,32 @@ TEST(RuntimeThreads, DefaultCountFollowsTheCpusTheProcessMayRunOn) {
     }
     ASSERT_EQ(sched_setaffinity(0, sizeof(saved), &saved), 0);
     EXPECT_EQ(default_thread_count(), std::max<std::size_t>(2, cpus.size()));
+}
+
+// A thread that has posted a waiter's resumption still holds the waiter's executor for a moment: a runtime stopping
+// in that moment (its waiter resumed and let it go) keeps its io_context until the wake-up is over.
+TEST(RuntimeStop, WaitsForAWakeUpStillInFlight) {
+    std::optional<Runtime> pool(std::in_place, 2);
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread waker([&] {
+        detail::WakeInFlight wake;
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        pool.reset();
+        stopped = true;
+    });
+    // Nothing can say "still waiting" but time: a runtime that did not wait would be gone at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(stopped);
+    release.set_value();
+    stopper.join();
+    waker.join();
+    EXPECT_TRUE(stopped);
 }
 
 }  // namespace
