@@ -1,6 +1,6 @@
 # The two set-up commands are `make demo` and `make test`; both install what is missing first.
 BUILD_DIR ?= build
-BUILD_TYPE ?= RelWithDebInfo
+BUILD_TYPE ?= Develop
 PYTHON ?= python3
 JOBS ?= $(shell nproc)
 

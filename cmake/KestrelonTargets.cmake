@@ -68,11 +68,11 @@ endfunction()
 # each test unit's compile time.
 set(KN_TEST_PCH <gtest/gtest.h>)
 
-# Test code (test programs, their stand-ins and helpers) in the default build: light optimisation and no debug
-# information. -O2 and line tables took about half of a test unit's compile time, and test code runs once per test;
-# the libraries the tests link keep the build type's flags, so the tests exercise the code that ships. Other build
-# types (Debug for the sanitizers, Release for benchmarks) compile test code like the rest.
-set(KN_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-Og;-g0>")
+# Test code (test programs, their stand-ins and helpers): light optimisation and no debug information in the
+# Develop and RelWithDebInfo builds. -O2 and line tables took about half of a test unit's compile time, and test code
+# runs once per test. Other build types (Debug for the sanitizers, Release for benchmarks) compile test code like the
+# rest.
+set(KN_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-Og;-g0>" "$<$<CONFIG:Develop>:-g0>")
 
 # One GoogleTest executable per test directory; its sources are every .cpp below it, its main the tests' own
 # (tests/cpp/support/test_main.h).
