@@ -72,9 +72,10 @@ void run(benchmark::State& state, std::size_t batch) {
     support::run_coroutine([&]() -> asio::awaitable<void> {
         auto credentials = zq_core::domain::ExchangeCredentials::make(
             zq_core::domain::Exchange::BybitLinear, zq_core::domain::Environment::Mainnet, "key", "secret");
-        auto listener = co_await ri_vevizidav::client::create_order_update_listener(
+        auto creating = ri_vevizidav::client::create_order_update_listener(
             std::move(credentials), std::nullopt, {}, zq_core::client::ws::default_reconnect_options(), std::nullopt,
             zq_core::domain::new_string_cache(10));
+        auto listener = co_await std::move(creating);
         if (!listener) co_return;
         auto updates = co_await (*listener)->unified_order_update_listener();
         if (!updates) co_return;
