@@ -74,6 +74,14 @@ set(KN_TEST_PCH <gtest/gtest.h>)
 # types (Debug for the sanitizers, Release for benchmarks) compile test code like the rest.
 set(KN_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-Og;-g0>")
 
+# Test programs compile in batches (CMake's unity build): KN_TEST_UNITY_BATCH_SIZE of a program's files, in path
+# order, form one unit. A test unit spent about half its time parsing the same headers and most of the rest
+# generating the same inline code (Asio, GoogleTest, the record and coroutine templates) as its neighbours; a batch
+# does that once. BATCH-FIGURES
+# Each test file keeps its helpers and tests in a namespace named after the file, so that files sharing a unit do
+# not see each other's names or using-directives.
+set(KN_TEST_UNITY_BATCH_SIZE 6 CACHE STRING "Test files compiled together as one unit (0: a whole program)")
+
 # One GoogleTest executable per test directory; its sources are every .cpp below it, its main the tests' own
 # (tests/cpp/support/test_main.h).
 # CONNECTS marks a program whose tests open connections (clients, stand-ins): its tests carry the label "connects",
@@ -94,6 +102,7 @@ function(kn_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock test_main)
   kn_precompile(${name} "${sources}" "${ARG_DEPS}" "${KN_TEST_PCH}")
   target_compile_options(${name} PRIVATE ${KN_TEST_COMPILE_OPTIONS})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KN_TEST_UNITY_BATCH_SIZE})
   set(labels ${name})
   if(ARG_CONNECTS)
     list(APPEND labels connects)

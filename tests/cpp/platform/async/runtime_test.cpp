@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace platform::async {
+namespace runtime_test {
 namespace {
 
 // The pool's default size follows the CPUs the process may run on, not the machine's: a process pinned to one
@@ -36,4 +37,5 @@ TEST(RuntimeThreads, DefaultCountFollowsTheCpusTheProcessMayRunOn) {
 }
 
 }  // namespace
+}  // namespace runtime_test
 }  // namespace platform::async
