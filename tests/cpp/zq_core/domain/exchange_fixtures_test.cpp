@@ -179,3 +179,6 @@ TEST(BybitFixtures, HmacVectors) {
 }  // namespace
 }  // namespace exchange_fixtures_test
 }  // namespace zq_core
+
+// Ends with this file: the files compiled after it in the same unit do not see it.
+#undef LOAD_FIXTURE

@@ -354,3 +354,6 @@ TEST_F(WsClientTest, DroppingEveryHandleClosesTheSocketEvenWithAReadInFlight) {
 }  // namespace
 }  // namespace client_test
 }  // namespace platform::net::ws
+
+// Ends with this file: the files compiled after it in the same unit do not see it.
+#undef CO_ASSERT_TRUE
