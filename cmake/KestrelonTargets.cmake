@@ -80,7 +80,7 @@ set(KN_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-Og;-g0>")
 # does that once. BATCH-FIGURES
 # Each test file keeps its helpers and tests in a namespace named after the file, so that files sharing a unit do
 # not see each other's names or using-directives.
-set(KN_TEST_UNITY_BATCH_SIZE 6 CACHE STRING "Test files compiled together as one unit (0: a whole program)")
+set(KN_TEST_UNITY_BATCH_SIZE 4 CACHE STRING "Test files compiled together as one unit (0: a whole program)")
 
 # One GoogleTest executable per test directory; its sources are every .cpp below it, its main the tests' own
 # (tests/cpp/support/test_main.h).
