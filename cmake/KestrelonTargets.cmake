@@ -74,6 +74,18 @@ set(KN_TEST_PCH <gtest/gtest.h>)
 # rest.
 set(KN_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-Og;-g0>" "$<$<CONFIG:Develop>:-g0>")
 
+# Test programs compile in batches (CMake's unity build): KN_TEST_UNITY_BATCH_SIZE of a program's files, in path
+# order, form one unit. A test unit spent about half its time parsing the same headers and most of the rest
+# generating the same inline code (Asio, GoogleTest, the record and coroutine templates) as its neighbours; a batch
+# does that once. Four files to a batch took the test programs' units from about 940 to 550 CPU seconds in a cold
+# build; six saved a little more but made units of about 30 seconds where several exchange client tests meet, and a
+# two-core machine waits for its longest unit.
+# Each test file keeps its helpers and tests in a namespace named after the file, so that files sharing a unit do
+# not see each other's names or using-directives. test_support is still compiled file by file: its stand-ins keep
+# helpers of the same names (text_of, json_response, now_millis, ...) in differing forms, and it is about a tenth of
+# the tests' compile time.
+set(KN_TEST_UNITY_BATCH_SIZE 4 CACHE STRING "Test files compiled together as one unit (0: a whole program)")
+
 # One GoogleTest executable per test directory; its sources are every .cpp below it, its main the tests' own
 # (tests/cpp/support/test_main.h).
 # CONNECTS marks a program whose tests open connections (clients, stand-ins): its tests carry the label "connects",
@@ -94,6 +106,11 @@ function(kn_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock test_main)
   kn_precompile(${name} "${sources}" "${ARG_DEPS}" "${KN_TEST_PCH}")
   target_compile_options(${name} PRIVATE ${KN_TEST_COMPILE_OPTIONS})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KN_TEST_UNITY_BATCH_SIZE})
+  # In a batch a test file is no longer the main file, so GCC warns when a type of its anonymous namespace is part
+  # of a type with linkage (a coroutine's frame, a trait specialised for it); each batch is compiled once, so no
+  # second definition can differ.
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   set(labels ${name})
   if(ARG_CONNECTS)
     list(APPEND labels connects)

@@ -8,6 +8,7 @@
 #include "zqapi_management/proto/services.pb.h"
 
 namespace zqapi_management {
+namespace codec_test {
 namespace {
 
 namespace models = zq::management::models;
@@ -291,4 +292,5 @@ TEST(ManagementCodec, MergeIsAllOrNothing) {
 }
 
 }  // namespace
+}  // namespace codec_test
 }  // namespace zqapi_management

@@ -8,6 +8,7 @@
 #include "zqapi_management/proto/services.pb.h"
 
 namespace zqapi_management {
+namespace json_debug_test {
 namespace {
 
 namespace models = zq::management::models;
@@ -165,4 +166,5 @@ TEST(ManagementDebug, ShowsFieldsAndMasksSecrets) {
 }
 
 }  // namespace
+}  // namespace json_debug_test
 }  // namespace zqapi_management

@@ -8,6 +8,7 @@
 #include "zqapi_management/registry.h"
 
 namespace zqapi_management {
+namespace registry_endpoint_test {
 namespace {
 
 class ManagementRegistry : public testing::Test {
@@ -124,4 +125,5 @@ TEST(ManagementEndpoint, ParsesAddressesAsUris) {
 }
 
 }  // namespace
+}  // namespace registry_endpoint_test
 }  // namespace zqapi_management

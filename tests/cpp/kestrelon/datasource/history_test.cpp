@@ -14,6 +14,7 @@
 #include "support/test_ca.h"
 
 namespace kestrelon::datasource {
+namespace datasource_history_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -344,4 +345,5 @@ TEST(DatasourceHistory, EmptyBaseAddressFails) {
 }
 
 }  // namespace
+}  // namespace datasource_history_test
 }  // namespace kestrelon::datasource

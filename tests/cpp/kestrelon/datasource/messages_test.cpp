@@ -13,6 +13,7 @@
 #include "platform/text/datetime.h"
 
 namespace kestrelon::datasource {
+namespace datasource_messages_test {
 namespace {
 
 using zq_core::domain::GeneralError;
@@ -295,4 +296,5 @@ TEST(DatasourceClientErrorForms, DisplayAndDebug) {
 }
 
 }  // namespace
+}  // namespace datasource_messages_test
 }  // namespace kestrelon::datasource

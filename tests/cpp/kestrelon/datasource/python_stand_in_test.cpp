@@ -22,6 +22,7 @@
 #include "support/run_coroutine.h"
 
 namespace kestrelon::datasource {
+namespace datasource_python_stand_in_test {
 namespace {
 
 namespace asio = boost::asio;
@@ -248,4 +249,5 @@ TEST_F(PythonStandInTest, StreamAnswersPingsAndReportsRefusedCredentials) {
 }
 
 }  // namespace
+}  // namespace datasource_python_stand_in_test
 }  // namespace kestrelon::datasource

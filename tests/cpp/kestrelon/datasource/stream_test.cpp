@@ -18,6 +18,7 @@
 #include "support/ws_server.h"
 
 namespace kestrelon::datasource {
+namespace datasource_stream_test {
 namespace {
 
 namespace asio = boost::asio;
@@ -349,4 +350,5 @@ TEST(DatasourceStream, AddressIsReadAtConnectAndKeptForReconnection) {
 }
 
 }  // namespace
+}  // namespace datasource_stream_test
 }  // namespace kestrelon::datasource

@@ -8,6 +8,7 @@
 #include "runtime_harness.h"
 
 namespace kestrelon::runtime {
+namespace runtime_backtest_run_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -203,4 +204,5 @@ TEST(BacktestRun, ARowWhoseStartDoesNotReadEndsTheReplayBeforeAnythingIsReplayed
 }
 
 }  // namespace
+}  // namespace runtime_backtest_run_test
 }  // namespace kestrelon::runtime

@@ -14,6 +14,7 @@
 #include "runtime_harness.h"
 
 namespace kestrelon::runtime {
+namespace runtime_runtime_create_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -151,4 +152,5 @@ TEST(RuntimeCreate, LiveCredentialsComeFromTheManagementServiceByDefault) {
 }
 
 }  // namespace
+}  // namespace runtime_runtime_create_test
 }  // namespace kestrelon::runtime

@@ -7,6 +7,7 @@
 #include "runtime_harness.h"
 
 namespace kestrelon::runtime {
+namespace runtime_runtime_start_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -121,4 +122,5 @@ TEST(LiveRun, CandlesAndDataRowsReachTheirHandlers) {
 }
 
 }  // namespace
+}  // namespace runtime_runtime_start_test
 }  // namespace kestrelon::runtime

@@ -13,6 +13,7 @@
 #include "runtime_fakes.h"
 
 namespace kestrelon::runtime {
+namespace runtime_strategy_channel_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -305,4 +306,5 @@ TEST(StrategySeat, ClosingDuringAUseRightNowDestroysTheStrategyWhenThatUseEnds) 
 }
 
 }  // namespace
+}  // namespace runtime_strategy_channel_test
 }  // namespace kestrelon::runtime

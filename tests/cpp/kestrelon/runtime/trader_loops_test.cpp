@@ -10,6 +10,7 @@
 #include "runtime_harness.h"
 
 namespace kestrelon::runtime {
+namespace runtime_trader_loops_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -191,4 +192,5 @@ TEST(CopyTradeLoop, ALagIsLoggedAndTheLoopGoesOn) {
 }
 
 }  // namespace
+}  // namespace runtime_trader_loops_test
 }  // namespace kestrelon::runtime

@@ -13,6 +13,7 @@
 #include "platform/log/capture_sink.h"
 #include "platform/text/debug.h"
 
+namespace server_auth_test {
 namespace {
 
 using kestrelon::server::bearer_checker;
@@ -205,3 +206,4 @@ TEST(BearerChecker, ReadsOnlyTheBearerSchemeAndShowsUsersWithoutTokens) {
 }
 
 }  // namespace
+}  // namespace server_auth_test

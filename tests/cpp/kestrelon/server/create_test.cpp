@@ -14,6 +14,7 @@
 #include "platform/async/time.h"
 #include "platform/log/capture_sink.h"
 
+namespace server_create_test {
 namespace {
 
 using namespace kestrelon;
@@ -183,3 +184,4 @@ TEST(DeleteFollower, RemovesOnceAndAnswers404After) {
 }
 
 }  // namespace
+}  // namespace server_create_test

@@ -15,6 +15,7 @@
 #include "platform/async/task.h"
 #include "platform/log/capture_sink.h"
 
+namespace server_hub_test {
 namespace {
 
 using namespace kestrelon;
@@ -378,3 +379,4 @@ TEST_F(HubTest, RefusesADuplicateAndAFullTable) {
 }
 
 }  // namespace
+}  // namespace server_hub_test

@@ -13,6 +13,7 @@
 #include "support/management_stand_in.h"
 #include "support/run_coroutine.h"
 
+namespace server_management_secret_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -96,3 +97,4 @@ TEST(ManagementCredentials, AnswersEachOutcomeWithoutSecrets) {
 }
 
 }  // namespace
+}  // namespace server_management_secret_test

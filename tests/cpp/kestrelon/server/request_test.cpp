@@ -14,6 +14,7 @@
 #include "platform/json/value.h"
 #include "support/fixtures.h"
 
+namespace server_request_test {
 namespace {
 
 using namespace kestrelon::server;
@@ -123,3 +124,4 @@ TEST(OpenApiDocument, IsTheExpectedDocument) {
 }
 
 }  // namespace
+}  // namespace server_request_test

@@ -12,6 +12,7 @@
 #include "platform/async/task.h"
 #include "platform/log/capture_sink.h"
 
+namespace server_server_settings_test {
 namespace {
 
 using kestrelon::server::EnvironmentReader;
@@ -108,3 +109,4 @@ TEST(CopyTradingServer, ABindFailureIsLoggedAndEndsOnlyTheServer) {
 }
 
 }  // namespace
+}  // namespace server_server_settings_test

@@ -15,6 +15,7 @@
 #include "support/test_ca.h"
 #include "zq_core/domain/cache.h"
 
+namespace server_trading_follower_test {
 namespace {
 
 using namespace zq_core::domain;
@@ -76,7 +77,9 @@ TEST_F(TradingFollowerAccount, CancelsTheListedOrdersAndClosesThePositionsReduce
 }
 
 }  // namespace
+}  // namespace server_trading_follower_test
 
+namespace server_trading_follower_test {
 namespace {
 
 TEST(BuildTradingFollower, ATraderThatCannotBeMadeAnswers404) {
@@ -93,3 +96,4 @@ TEST(BuildTradingFollower, ATraderThatCannotBeMadeAnswers404) {
 }
 
 }  // namespace
+}  // namespace server_trading_follower_test

@@ -8,6 +8,7 @@
 #include "kestrelon/statistics/performance.h"
 
 namespace kestrelon::statistics {
+namespace statistics_performance_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -67,4 +68,5 @@ TEST(PerformanceTest, NumbersAndTextsTakeTheirJsonForms) {
 }
 
 }  // namespace
+}  // namespace statistics_performance_test
 }  // namespace kestrelon::statistics

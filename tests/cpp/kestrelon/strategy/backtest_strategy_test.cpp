@@ -13,6 +13,7 @@
 #include "platform/log/capture_sink.h"
 
 namespace kestrelon::strategy {
+namespace strategy_backtest_strategy_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -247,4 +248,5 @@ TEST_F(BacktestStrategyTest, DebugTextListsParamsNotificationTraderAndHidesTheSe
 }
 
 }  // namespace
+}  // namespace strategy_backtest_strategy_test
 }  // namespace kestrelon::strategy

@@ -10,6 +10,7 @@
 #include "platform/log/capture_sink.h"
 
 namespace kestrelon::strategy {
+namespace strategy_live_strategy_test {
 namespace {
 
 using testing::FakeTrader;
@@ -95,4 +96,5 @@ TEST(LiveStrategyTest, DebugTextListsParamsTraderNotificationAndHidesTheSecret) 
 }
 
 }  // namespace
+}  // namespace strategy_live_strategy_test
 }  // namespace kestrelon::strategy

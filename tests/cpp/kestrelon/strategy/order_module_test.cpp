@@ -11,6 +11,7 @@
 #include "platform/log/capture_sink.h"
 
 namespace kestrelon::strategy {
+namespace strategy_order_module_test {
 namespace {
 
 using platform::log::Level;
@@ -349,4 +350,5 @@ TEST_F(CloseTest, AnUnknownSymbolFailsWithoutAborting) {
 }
 
 }  // namespace
+}  // namespace strategy_order_module_test
 }  // namespace kestrelon::strategy

@@ -13,6 +13,7 @@
 #include "support/test_ca.h"
 
 namespace kestrelon::trader {
+namespace trader_exchange_trader_balance_test {
 namespace {
 
 using zq_core::domain::CurrencyPair;
@@ -79,4 +80,5 @@ TEST_F(ExchangeTraderBalanceTest, EveryBybitMarketReadsItsSettlementCoinsBalance
 }
 
 }  // namespace
+}  // namespace trader_exchange_trader_balance_test
 }  // namespace kestrelon::trader

@@ -3,6 +3,7 @@
 #include "exchange_trader_fixture.h"
 
 namespace kestrelon::trader::exchange_trader_test {
+namespace trader_exchange_trader_orders_test {
 namespace {
 
 TEST_F(ExchangeTraderTest, PlacementCutsToPrecisionAndAlwaysCarriesIdAndBrokerCode) {
@@ -191,4 +192,5 @@ TEST_F(ExchangeTraderTest, BalanceIsAskedInTheMarketsSettlementCoin) {
 }
 
 }  // namespace
+}  // namespace trader_exchange_trader_orders_test
 }  // namespace kestrelon::trader::exchange_trader_test

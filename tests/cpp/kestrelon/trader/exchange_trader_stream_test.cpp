@@ -4,6 +4,7 @@
 #include "exchange_trader_fixture.h"
 
 namespace kestrelon::trader::exchange_trader_test {
+namespace trader_exchange_trader_stream_test {
 namespace {
 
 TEST_F(ExchangeTraderTest, HandledUpdateBooksItsTradeOnceAndIsNotPublishedAgain) {
@@ -242,4 +243,5 @@ TEST_F(ExchangeTraderTest, ASubscriberThatFallsBehindSlowsTheStreamAndLosesNothi
 }
 
 }  // namespace
+}  // namespace trader_exchange_trader_stream_test
 }  // namespace kestrelon::trader::exchange_trader_test

@@ -4,6 +4,7 @@
 #include "exchange_trader_fixture.h"
 
 namespace kestrelon::trader::exchange_trader_test {
+namespace trader_exchange_trader_tasks_test {
 namespace {
 
 TEST_F(ExchangeTraderTest, DirectOperationsLogTheirFailureOnce) {
@@ -127,4 +128,5 @@ TEST_F(ExchangeTraderTest, LaterPositionCheckReportsAContradictionAndSkipsFailur
 }
 
 }  // namespace
+}  // namespace trader_exchange_trader_tasks_test
 }  // namespace kestrelon::trader::exchange_trader_test

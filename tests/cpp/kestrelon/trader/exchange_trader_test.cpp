@@ -3,6 +3,7 @@
 #include "exchange_trader_fixture.h"
 
 namespace kestrelon::trader::exchange_trader_test {
+namespace trader_exchange_trader_test {
 namespace {
 
 TEST_F(ExchangeTraderTest, PositionModeDecidesConstructionOfALinearAccount) {
@@ -125,4 +126,5 @@ TEST_F(ExchangeTraderTest, DebugTextShowsNoSecret) {
 }
 
 }  // namespace
+}  // namespace trader_exchange_trader_test
 }  // namespace kestrelon::trader::exchange_trader_test

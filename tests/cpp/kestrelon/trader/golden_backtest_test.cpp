@@ -8,6 +8,7 @@
 #include "kestrelon/trader/local_trader_fixture.h"
 
 namespace kestrelon::trader::testing {
+namespace trader_golden_backtest_test {
 namespace {
 
 constexpr auto Buy = OrderSide::Buy;
@@ -159,4 +160,5 @@ TEST_F(Golden, BacktestStrategyOpenWithTakeProfitAndStopLoss) {
 }
 
 }  // namespace
+}  // namespace trader_golden_backtest_test
 }  // namespace kestrelon::trader::testing

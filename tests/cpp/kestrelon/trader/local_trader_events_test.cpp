@@ -5,6 +5,7 @@
 #include "platform/async/time.h"
 
 namespace kestrelon::trader::testing {
+namespace trader_local_trader_events_test {
 namespace {
 
 constexpr auto Buy = OrderSide::Buy;
@@ -149,4 +150,5 @@ TEST_F(Events, SubscriptionsCloseWhenTheTraderIsGone) {
 }
 
 }  // namespace
+}  // namespace trader_local_trader_events_test
 }  // namespace kestrelon::trader::testing

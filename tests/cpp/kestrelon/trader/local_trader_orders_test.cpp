@@ -7,6 +7,7 @@
 #include "kestrelon/trader/order_execution.h"
 
 namespace kestrelon::trader::testing {
+namespace trader_local_trader_orders_test {
 namespace {
 
 constexpr auto Buy = OrderSide::Buy;
@@ -288,4 +289,5 @@ TEST(StopKeyTrigger, AgainstCandleAndLastPrice) {
 }
 
 }  // namespace
+}  // namespace trader_local_trader_orders_test
 }  // namespace kestrelon::trader::testing

@@ -25,6 +25,7 @@
 #include "support/test_main.h"
 
 namespace kestrelon::trader {
+namespace trader_management_test {
 namespace {
 
 using support::ManagementStandIn;
@@ -104,7 +105,7 @@ std::expected<ExchangeCredentials, GeneralError> run_lookup(const Lookup& lookup
 // module's exit hook does.
 [[maybe_unused]] const bool management_ended_with_the_tests = support::at_test_program_end(zqapi_management::shutdown);
 
-class ManagementLookup : public testing::Test {
+class ManagementLookup : public ::testing::Test {
 protected:
     // No planted secret in any captured log line or error text.
     void expect_no_secret(const std::string& text) {
@@ -279,4 +280,5 @@ TEST_F(ManagementLookup, ServiceFaultsEndWithAnErrorWithinTheDeadline) {
 }
 
 }  // namespace
+}  // namespace trader_management_test
 }  // namespace kestrelon::trader

@@ -14,6 +14,7 @@
 #include "zq_core/utils/decimal.h"
 
 namespace kestrelon::trader {
+namespace trader_trade_history_test {
 namespace {
 
 using Condensed = std::expected<std::optional<std::vector<Trade>>, GeneralError>;
@@ -184,4 +185,5 @@ TEST_F(TradeHistoryTest, AFillOntoAFlatLegAveragesAsTheFormula) {
 }
 
 }  // namespace
+}  // namespace trader_trade_history_test
 }  // namespace kestrelon::trader

@@ -5,6 +5,7 @@
 #include "kestrelon/trader/trade.h"
 
 namespace kestrelon::trader {
+namespace trader_trade_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -90,4 +91,5 @@ TEST(PnlTest, BuyAndSellLegs) {
 }
 
 }  // namespace
+}  // namespace trader_trade_test
 }  // namespace kestrelon::trader

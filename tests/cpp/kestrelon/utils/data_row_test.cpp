@@ -13,6 +13,7 @@
 #include "platform/text/debug.h"
 
 namespace kestrelon::utils {
+namespace utils_data_row_test {
 namespace {
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
@@ -163,4 +164,5 @@ TEST(DataRowTest, ReadsFromJsonAsAMapOfTexts) {
 }
 
 }  // namespace
+}  // namespace utils_data_row_test
 }  // namespace kestrelon::utils

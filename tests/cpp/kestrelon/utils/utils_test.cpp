@@ -11,6 +11,7 @@
 #include "zq_core/domain/general_error.h"
 
 namespace kestrelon::utils {
+namespace utils_utils_test {
 namespace {
 
 using platform::log::Level;
@@ -58,4 +59,5 @@ TEST(TopicTest, ReadsPairAndIntervalOfCandleTopics) {
 }
 
 }  // namespace
+}  // namespace utils_utils_test
 }  // namespace kestrelon::utils

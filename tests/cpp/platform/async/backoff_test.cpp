@@ -5,6 +5,7 @@
 #include "platform/async/backoff.h"
 
 namespace platform::async {
+namespace backoff_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -35,4 +36,5 @@ TEST(Backoff, SaturatesAndNeverWaitsZero) {
 }
 
 }  // namespace
+}  // namespace backoff_test
 }  // namespace platform::async

@@ -13,6 +13,7 @@
 #include "platform/async/time.h"
 
 namespace platform::async {
+namespace backpressured_broadcast_test {
 namespace {
 
 using testing::AsyncTest;
@@ -205,4 +206,5 @@ TEST_F(BackpressuredBroadcastTest, SendAllHandsOnBatchesLargerThanTheChannelInOr
 }
 
 }  // namespace
+}  // namespace backpressured_broadcast_test
 }  // namespace platform::async

@@ -10,6 +10,7 @@
 #include "platform/async/time.h"
 
 namespace platform::async {
+namespace broadcast_test {
 namespace {
 
 using testing::AsyncTest;
@@ -143,4 +144,5 @@ TEST(BroadcastErrors, TryRecvTexts) {
 }
 
 }  // namespace
+}  // namespace broadcast_test
 }  // namespace platform::async

@@ -12,6 +12,7 @@
 #include "platform/async/time.h"
 
 namespace platform::async {
+namespace mutex_test {
 namespace {
 
 using testing::AsyncTest;
@@ -100,4 +101,5 @@ TEST_F(MutexTest, FairMutexGrantsInCallOrderAndSkipsCancelledWaiters) {
 }
 
 }  // namespace
+}  // namespace mutex_test
 }  // namespace platform::async

@@ -8,6 +8,7 @@
 #include "async_test_support.h"
 
 namespace platform::async {
+namespace oneshot_test {
 namespace {
 
 using testing::AsyncTest;
@@ -67,4 +68,5 @@ TEST_F(OneshotTest, TryRecvTellsPendingFromClosed) {
 }
 
 }  // namespace
+}  // namespace oneshot_test
 }  // namespace platform::async

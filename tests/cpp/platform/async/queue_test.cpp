@@ -10,6 +10,7 @@
 #include "platform/async/time.h"
 
 namespace platform::async {
+namespace queue_test {
 namespace {
 
 using testing::AsyncTest;
@@ -124,4 +125,5 @@ TEST_F(QueueTest, ManyProducerThreadsKeepEachOnesOrder) {
 }
 
 }  // namespace
+}  // namespace queue_test
 }  // namespace platform::async

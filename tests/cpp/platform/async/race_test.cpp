@@ -14,6 +14,7 @@
 #include "platform/async/time.h"
 
 namespace platform::async {
+namespace race_test {
 namespace {
 
 using testing::AsyncTest;
@@ -115,4 +116,5 @@ TEST_F(RaceTest, TimeoutElapsesOrPassesTheValueThrough) {
 }
 
 }  // namespace
+}  // namespace race_test
 }  // namespace platform::async

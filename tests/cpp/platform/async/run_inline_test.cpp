@@ -9,6 +9,7 @@
 #include "platform/async/time.h"
 
 namespace platform::async {
+namespace run_inline_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -43,4 +44,5 @@ TEST(RunInline, RunsToTheEndOnTheCallingThreadAndCanBeUsedAgain) {
 }
 
 }  // namespace
+}  // namespace run_inline_test
 }  // namespace platform::async

@@ -15,6 +15,7 @@
 #include "platform/async/detail/wakes_in_flight.h"
 
 namespace platform::async {
+namespace runtime_test {
 namespace {
 
 // The pool's default size follows the CPUs the process may run on, not the machine's: a process pinned to one
@@ -69,4 +70,5 @@ TEST(RuntimeStop, WaitsForAWakeUpStillInFlight) {
 }
 
 }  // namespace
+}  // namespace runtime_test
 }  // namespace platform::async

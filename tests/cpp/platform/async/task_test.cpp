@@ -13,6 +13,7 @@
 #include "platform/log/capture_sink.h"
 
 namespace platform::async {
+namespace task_test {
 namespace {
 
 using testing::AsyncTest;
@@ -228,4 +229,5 @@ TEST(Runtime, OnlyThreadsOfTheProcessWidePoolCountAsItsThreads) {
 }
 
 }  // namespace
+}  // namespace task_test
 }  // namespace platform::async

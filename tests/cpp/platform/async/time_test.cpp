@@ -8,6 +8,7 @@
 #include "async_test_support.h"
 
 namespace platform::async {
+namespace time_test {
 namespace {
 
 using testing::AsyncTest;
@@ -68,4 +69,5 @@ TEST_F(IntervalTest, CancellationReachesAPendingTimer) {
 }
 
 }  // namespace
+}  // namespace time_test
 }  // namespace platform::async

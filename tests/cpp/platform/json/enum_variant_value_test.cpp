@@ -6,28 +6,33 @@
 #include "platform/text/debug.h"
 
 namespace platform::json::testing {
+namespace enum_variant_value_test {
 namespace {
 
 enum class Three { A, B, C };
 enum class One { Only };
 
 }  // namespace
+}  // namespace enum_variant_value_test
 }  // namespace platform::json::testing
 
 namespace platform::json {
 template <>
-struct Describe<testing::Three> {
-    static constexpr auto description = enumeration<testing::Three>(
-        "Three", variant(testing::Three::A, "A"), variant(testing::Three::B, "B").writes("bee").reads("bee", "B"),
-        variant(testing::Three::C, "C"));
+struct Describe<testing::enum_variant_value_test::Three> {
+    static constexpr auto description = enumeration<testing::enum_variant_value_test::Three>(
+        "Three", variant(testing::enum_variant_value_test::Three::A, "A"),
+        variant(testing::enum_variant_value_test::Three::B, "B").writes("bee").reads("bee", "B"),
+        variant(testing::enum_variant_value_test::Three::C, "C"));
 };
 template <>
-struct Describe<testing::One> {
-    static constexpr auto description = enumeration<testing::One>("One", variant(testing::One::Only, "Only"));
+struct Describe<testing::enum_variant_value_test::One> {
+    static constexpr auto description = enumeration<testing::enum_variant_value_test::One>(
+        "One", variant(testing::enum_variant_value_test::One::Only, "Only"));
 };
 }  // namespace platform::json
 
 namespace platform::json::testing {
+namespace enum_variant_value_test {
 namespace {
 
 TEST(JsonEnumeration, ReadsAcceptedFormsAndNamesWrittenFormsOnFailure) {
@@ -69,22 +74,24 @@ using Loose = std::variant<std::string, double>;
 using Tagged = std::variant<Unit, Limit>;
 
 }  // namespace
+}  // namespace enum_variant_value_test
 }  // namespace platform::json::testing
 
 namespace platform::json {
 template <>
-struct Describe<testing::Loose> {
-    static constexpr auto description = variants<testing::Loose>(
+struct Describe<testing::enum_variant_value_test::Loose> {
+    static constexpr auto description = variants<testing::enum_variant_value_test::Loose>(
         "StringOrFloat", Tagging::untagged(), alternative<std::string>("String"), alternative<double>("Float"));
 };
 template <>
-struct Describe<testing::Tagged> {
-    static constexpr auto description = variants<testing::Tagged>(
+struct Describe<testing::enum_variant_value_test::Tagged> {
+    static constexpr auto description = variants<testing::enum_variant_value_test::Tagged>(
         "Tagged", Tagging::internal("type"), alternative<testing::Unit>("Unit"), alternative<testing::Limit>("Limit"));
 };
 }  // namespace platform::json
 
 namespace platform::json::testing {
+namespace enum_variant_value_test {
 namespace {
 
 TEST(JsonVariant, UntaggedTriesAlternativesInOrder) {
@@ -154,4 +161,5 @@ TEST(JsonFreeValue, SortsKeysKeepsNumberKindsAndPrintsDebugForm) {
 }
 
 }  // namespace
+}  // namespace enum_variant_value_test
 }  // namespace platform::json::testing

@@ -6,6 +6,7 @@
 #include "platform/json/value.h"
 
 namespace platform::json {
+namespace parse_test {
 namespace {
 
 TEST(JsonParse, KeepsMemberOrderDuplicatesAndNumberKinds) {
@@ -106,4 +107,5 @@ TEST(JsonParse, DepthLimit) {
 }
 
 }  // namespace
+}  // namespace parse_test
 }  // namespace platform::json

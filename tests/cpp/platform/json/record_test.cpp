@@ -5,6 +5,7 @@
 #include "platform/text/display.h"
 
 namespace platform::json::testing {
+namespace record_test {
 namespace {
 
 constexpr const char* kOrder =
@@ -145,4 +146,5 @@ TEST(JsonRecord, ErrorsWithoutTextHaveNoPosition) {
 }
 
 }  // namespace
+}  // namespace record_test
 }  // namespace platform::json::testing

@@ -8,6 +8,7 @@
 
 #include "platform/json/json.h"
 
+namespace wide_integer_test {
 namespace {
 
 namespace json = platform::json;
@@ -18,13 +19,16 @@ struct Stamp {
 };
 
 }  // namespace
+}  // namespace wide_integer_test
 
 template <>
-struct platform::json::Describe<Stamp> {
+struct platform::json::Describe<wide_integer_test::Stamp> {
     static constexpr auto description =
-        json::record<Stamp>("Stamp", json::field(&Stamp::at, "at"), json::field(&Stamp::as_float, "as_float"));
+        json::record<wide_integer_test::Stamp>("Stamp", json::field(&wide_integer_test::Stamp::at, "at"),
+                                               json::field(&wide_integer_test::Stamp::as_float, "as_float"));
 };
 
+namespace wide_integer_test {
 namespace {
 
 TEST(JsonWideInteger, ReadsExactlyAndWritesItsDigitsTable) {
@@ -62,3 +66,4 @@ TEST(JsonWideInteger, ReadsExactlyAndWritesItsDigitsTable) {
 }
 
 }  // namespace
+}  // namespace wide_integer_test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace platform::log {
+namespace filter_test {
 namespace {
 
 struct Case {
@@ -89,4 +90,5 @@ TEST(FilterTest, TargetMatchesOnlyWholeSegments) {
 }
 
 }  // namespace
+}  // namespace filter_test
 }  // namespace platform::log

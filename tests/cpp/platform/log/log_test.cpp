@@ -9,6 +9,7 @@
 #include "platform/log/capture_sink.h"
 #include "platform/log/sink.h"
 
+namespace platform::log::log_test {
 namespace {
 
 constexpr std::string_view log_target = "kestrelon::trader::local_trader";
@@ -22,28 +23,30 @@ struct Counted {
 struct Broken {};
 
 }  // namespace
+}  // namespace platform::log::log_test
 
 template <>
-struct platform::text::Debug<Counted> {
-    static void write(std::string& out, const Counted& value) {
+struct platform::text::Debug<platform::log::log_test::Counted> {
+    static void write(std::string& out, const platform::log::log_test::Counted& value) {
         ++*value.writes;
         out.append("Counted");
     }
 };
 
 template <>
-struct platform::text::Debug<Broken> {
-    static void write(std::string&, const Broken&) { throw std::runtime_error("no form"); }
+struct platform::text::Debug<platform::log::log_test::Broken> {
+    static void write(std::string&, const platform::log::log_test::Broken&) { throw std::runtime_error("no form"); }
 };
 
 template <>
-struct fmt::formatter<Broken> : fmt::formatter<std::string_view> {
-    auto format(const Broken&, fmt::format_context&) const -> fmt::format_context::iterator {
+struct fmt::formatter<platform::log::log_test::Broken> : fmt::formatter<std::string_view> {
+    auto format(const platform::log::log_test::Broken&, fmt::format_context&) const -> fmt::format_context::iterator {
         throw std::runtime_error("no form");
     }
 };
 
 namespace platform::log {
+namespace log_test {
 namespace {
 
 TEST(LogTest, MessageAndFieldsRenderInBothForms) {
@@ -240,4 +243,5 @@ TEST(LogTest, ConcurrentLoggingKeepsEveryEventWhole) {
 }
 
 }  // namespace
+}  // namespace log_test
 }  // namespace platform::log

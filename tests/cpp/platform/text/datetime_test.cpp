@@ -5,6 +5,7 @@
 #include <limits>
 
 namespace platform::text {
+namespace datetime_test {
 namespace {
 
 using namespace std::chrono;
@@ -152,4 +153,5 @@ TEST(DateTimeTest, NineDigitTextRoundTrips) {
 }
 
 }  // namespace
+}  // namespace datetime_test
 }  // namespace platform::text

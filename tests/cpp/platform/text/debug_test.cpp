@@ -89,6 +89,7 @@ struct platform::text::Debug<T> {
 };
 
 namespace platform::text {
+namespace debug_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -328,4 +329,5 @@ TEST(DebugPretty, NonExhaustiveRecord) {
 }
 
 }  // namespace
+}  // namespace debug_test
 }  // namespace platform::text

@@ -55,6 +55,7 @@ struct platform::text::Display<display_demo::Plain> {
 };
 
 namespace platform::text {
+namespace display_test {
 namespace {
 
 TEST(Display, BuiltInForms) {
@@ -106,4 +107,5 @@ TEST(DisplayFmt, Wrappers) {
 }
 
 }  // namespace
+}  // namespace display_test
 }  // namespace platform::text

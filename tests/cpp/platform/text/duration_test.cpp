@@ -11,6 +11,7 @@
 #include "platform/text/debug_containers.h"
 
 namespace platform::text {
+namespace duration_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -66,4 +67,5 @@ TEST(DurationDebug, ChronoDurationsOfAnyUnit) {
 }
 
 }  // namespace
+}  // namespace duration_test
 }  // namespace platform::text

@@ -8,6 +8,7 @@
 #include <string>
 
 namespace platform::text {
+namespace float_test {
 namespace {
 
 struct FloatForms {
@@ -110,4 +111,5 @@ TEST(FloatForms, ShortestDigitsRoundTrip) {
 }
 
 }  // namespace
+}  // namespace float_test
 }  // namespace platform::text

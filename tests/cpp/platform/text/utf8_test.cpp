@@ -7,6 +7,7 @@
 #include "platform/text/utf8.h"
 
 namespace platform::text {
+namespace utf8_test {
 namespace {
 
 TEST(Utf8, ValidationReportsWhereAndHowDecodingFailed) {
@@ -47,4 +48,5 @@ TEST(Utf8, LossyTextReplacesEachInvalidSequenceOnce) {
 }
 
 }  // namespace
+}  // namespace utf8_test
 }  // namespace platform::text

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 namespace platform::text {
+namespace uuid_test {
 namespace {
 
 TEST(UuidTest, ParsesHyphenatedFormInEitherCaseAndWritesLowerCase) {
@@ -107,4 +108,5 @@ TEST(UuidTest, OrderingFollowsBytesAndHashAgreesWithEquality) {
 }
 
 }  // namespace
+}  // namespace uuid_test
 }  // namespace platform::text

@@ -12,6 +12,7 @@
 #include "ri_vevizidav/binance/models/option_account_update.h"
 #include "ri_vevizidav/binance/ws/private/market.h"
 
+namespace account_update_test {
 namespace {
 
 namespace json = platform::json;
@@ -184,3 +185,4 @@ TEST(BinanceOptionAccountUpdate, TheListenerForwardsThePositionsAndShowsTheWhole
 }
 
 }  // namespace
+}  // namespace account_update_test

@@ -12,6 +12,7 @@
 #include "ri_vevizidav/binance/models/position_risk.h"
 #include "support/fixtures.h"
 
+namespace answers_test {
 namespace {
 
 namespace json = platform::json;
@@ -128,3 +129,4 @@ TEST(BinancePositionsAndMarketData, RecordedAnswersConvert) {
 }
 
 }  // namespace
+}  // namespace answers_test

@@ -10,6 +10,7 @@
 #include "support/fixtures.h"
 #include "zq_core/utils/hmac.h"
 
+namespace models_test {
 namespace {
 
 namespace json = platform::json;
@@ -140,3 +141,4 @@ TEST(BinanceFilters, EachKindUnknownKindAndTheCacheRoundTrip) {
 }
 
 }  // namespace
+}  // namespace models_test

@@ -8,6 +8,7 @@
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/binance/ws/private/message_builder.h"
 
+namespace stream_message_builder_test {
 namespace {
 
 using namespace ri_vevizidav::binance::ws::private_;
@@ -39,3 +40,4 @@ TEST(BinanceListenKeyBuilder, AnEnvironmentWithoutAddressFailsTheOpeningWithItsT
 }
 
 }  // namespace
+}  // namespace stream_message_builder_test

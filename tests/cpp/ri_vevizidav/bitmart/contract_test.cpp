@@ -14,6 +14,7 @@
 #include "support/bitmart_stand_in.h"
 #include "support/fixtures.h"
 
+namespace contract_test {
 namespace {
 
 namespace json = platform::json;
@@ -181,3 +182,4 @@ TEST(BitmartFuturesBalances, OnePerAssetInOrderWithoutMargins) {
 }
 
 }  // namespace
+}  // namespace contract_test

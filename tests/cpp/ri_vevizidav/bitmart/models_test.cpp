@@ -21,12 +21,15 @@
 #include "support/bitmart_stand_in.h"
 #include "support/fixtures.h"
 
+namespace models_test {
 namespace {
 
 namespace json = platform::json;
 namespace bm = ri_vevizidav::binance::models;
 using namespace ri_vevizidav::bitmart;
 using namespace ri_vevizidav::bitmart::models;
+// Named outright: the futures client's header, compiled in the same unit, declares ri_vevizidav::bitmart::futures too.
+namespace futures = ri_vevizidav::bitmart::models::futures;
 using namespace zq_core::domain;
 
 constexpr ApiType markets[] = {ApiType::Spot, ApiType::LinearContract, ApiType::InverseContract};
@@ -295,3 +298,4 @@ TEST(BitmartFutures, PositionsAndOrdersConvertForEitherFuturesMarket) {
 }
 
 }  // namespace
+}  // namespace models_test

@@ -7,6 +7,7 @@
 #include "ri_vevizidav/bybit/endpoints.h"
 
 namespace ri_vevizidav::bybit {
+namespace endpoints_test {
 namespace {
 
 using zq_core::domain::Environment;
@@ -104,4 +105,5 @@ TEST(BybitEndpoints, RequestAddress) {
 }
 
 }  // namespace
+}  // namespace endpoints_test
 }  // namespace ri_vevizidav::bybit

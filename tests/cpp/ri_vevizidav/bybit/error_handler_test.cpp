@@ -11,6 +11,7 @@
 #include "support/fixtures.h"
 
 namespace ri_vevizidav::bybit {
+namespace error_handler_test {
 namespace {
 
 using zq_core::client::rest::RestResponse;
@@ -108,4 +109,5 @@ TEST(BybitErrorHook, UnreadableBodies) {
 }
 
 }  // namespace
+}  // namespace error_handler_test
 }  // namespace ri_vevizidav::bybit

@@ -12,6 +12,7 @@
 #include "support/fixtures.h"
 
 namespace ri_vevizidav::bybit {
+namespace headers_builder_test {
 namespace {
 
 namespace json = platform::json;
@@ -44,23 +45,25 @@ std::vector<std::string> names(const HeaderList& headers) {
 }
 
 }  // namespace
+}  // namespace headers_builder_test
 }  // namespace ri_vevizidav::bybit
 
 template <>
-struct platform::json::Describe<ri_vevizidav::bybit::SignVector> {
-    using T = ri_vevizidav::bybit::SignVector;
+struct platform::json::Describe<ri_vevizidav::bybit::headers_builder_test::SignVector> {
+    using T = ri_vevizidav::bybit::headers_builder_test::SignVector;
     static constexpr auto description =
         json::record<T>("SignVector", json::field(&T::name, "name"), json::field(&T::string_to_sign, "string_to_sign"),
                         json::field(&T::hmac_sha256_hex, "hmac_sha256_hex"));
 };
 template <>
-struct platform::json::Describe<ri_vevizidav::bybit::SignVectors> {
-    using T = ri_vevizidav::bybit::SignVectors;
+struct platform::json::Describe<ri_vevizidav::bybit::headers_builder_test::SignVectors> {
+    using T = ri_vevizidav::bybit::headers_builder_test::SignVectors;
     static constexpr auto description =
         json::record<T>("SignVectors", json::field(&T::api_secret, "api_secret"), json::field(&T::vectors, "vectors"));
 };
 
 namespace ri_vevizidav::bybit {
+namespace headers_builder_test {
 namespace {
 
 TEST(BybitSigning, RecordedVectors) {
@@ -178,4 +181,5 @@ TEST(BybitSigning, DebugFormHidesTheSecret) {
 }
 
 }  // namespace
+}  // namespace headers_builder_test
 }  // namespace ri_vevizidav::bybit

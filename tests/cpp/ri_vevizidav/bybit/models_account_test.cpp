@@ -9,6 +9,7 @@
 #include "ri_vevizidav/bybit/models_reading.h"
 
 namespace ri_vevizidav::bybit::models {
+namespace models_account_test {
 namespace {
 
 TEST(BybitRecords, FeeRateAndAccountInfo) {
@@ -31,4 +32,5 @@ TEST(BybitRecords, FeeRateAndAccountInfo) {
 }
 
 }  // namespace
+}  // namespace models_account_test
 }  // namespace ri_vevizidav::bybit::models

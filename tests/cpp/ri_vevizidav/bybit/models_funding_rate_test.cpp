@@ -7,6 +7,7 @@
 #include "ri_vevizidav/bybit/models_reading.h"
 
 namespace ri_vevizidav::bybit::models {
+namespace models_funding_rate_test {
 namespace {
 
 TEST(BybitRecords, FundingRateTickers) {
@@ -22,4 +23,5 @@ TEST(BybitRecords, FundingRateTickers) {
 }
 
 }  // namespace
+}  // namespace models_funding_rate_test
 }  // namespace ri_vevizidav::bybit::models

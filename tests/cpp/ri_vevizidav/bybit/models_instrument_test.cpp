@@ -12,6 +12,7 @@
 #include "ri_vevizidav/bybit/models_reading.h"
 
 namespace ri_vevizidav::bybit::models {
+namespace models_instrument_test {
 namespace {
 
 namespace json = platform::json;
@@ -99,4 +100,5 @@ TEST(BybitRecords, InstrumentFieldRules) {
 }
 
 }  // namespace
+}  // namespace models_instrument_test
 }  // namespace ri_vevizidav::bybit::models

@@ -10,6 +10,7 @@
 #include "ri_vevizidav/bybit/models_reading.h"
 
 namespace ri_vevizidav::bybit::models {
+namespace models_position_test {
 namespace {
 
 TEST(BybitRecords, PositionList) {
@@ -87,4 +88,5 @@ TEST(BybitRecords, StreamPosition) {
 }
 
 }  // namespace
+}  // namespace models_position_test
 }  // namespace ri_vevizidav::bybit::models

@@ -8,6 +8,7 @@
 #include "support/fixtures.h"
 
 namespace ri_vevizidav::bybit::models {
+namespace models_stream_test {
 namespace {
 
 namespace json = platform::json;
@@ -193,4 +194,5 @@ TEST(BybitStreamMessages, Envelope) {
 }
 
 }  // namespace
+}  // namespace models_stream_test
 }  // namespace ri_vevizidav::bybit::models

@@ -14,6 +14,7 @@
 #include "ri_vevizidav/bybit/models_reading.h"
 
 namespace ri_vevizidav::bybit::models {
+namespace models_test {
 namespace {
 
 namespace json = platform::json;
@@ -149,4 +150,5 @@ TEST(BybitRecords, BatchAnswers) {
 }
 
 }  // namespace
+}  // namespace models_test
 }  // namespace ri_vevizidav::bybit::models

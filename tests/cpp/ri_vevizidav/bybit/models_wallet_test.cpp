@@ -11,6 +11,7 @@
 #include "ri_vevizidav/bybit/models_reading.h"
 
 namespace ri_vevizidav::bybit::models {
+namespace models_wallet_test {
 namespace {
 
 TEST(BybitRecords, WalletBalance) {
@@ -44,4 +45,5 @@ TEST(BybitRecords, WalletBalance) {
 }
 
 }  // namespace
+}  // namespace models_wallet_test
 }  // namespace ri_vevizidav::bybit::models

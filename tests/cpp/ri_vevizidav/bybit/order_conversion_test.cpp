@@ -11,6 +11,7 @@
 #include "support/fixtures.h"
 
 namespace ri_vevizidav::bybit::models {
+namespace order_conversion_test {
 namespace {
 
 namespace json = platform::json;
@@ -229,4 +230,5 @@ TEST(BybitOrderConversion, BatchEntriesCarryTheirOwnOutcome) {
 }
 
 }  // namespace
+}  // namespace order_conversion_test
 }  // namespace ri_vevizidav::bybit::models

@@ -10,6 +10,7 @@
 #include "support/fixtures.h"
 
 namespace ri_vevizidav::bybit::models {
+namespace page_cursor_test {
 namespace {
 
 namespace json = platform::json;
@@ -43,4 +44,5 @@ TEST(BybitPaging, WalkEnds) {
 }
 
 }  // namespace
+}  // namespace page_cursor_test
 }  // namespace ri_vevizidav::bybit::models

@@ -13,6 +13,7 @@
 #include "support/fixtures.h"
 
 namespace ri_vevizidav::bybit::models {
+namespace position_conversion_test {
 namespace {
 
 namespace json = platform::json;
@@ -215,4 +216,5 @@ TEST(BybitAccount, FundingRate) {
 }
 
 }  // namespace
+}  // namespace position_conversion_test
 }  // namespace ri_vevizidav::bybit::models

@@ -11,6 +11,7 @@
 #include "support/fixtures.h"
 
 namespace ri_vevizidav::bybit::models {
+namespace stream_order_conversion_test {
 namespace {
 
 using zq_core::domain::CurrencyPair;
@@ -189,4 +190,5 @@ TEST(OrderUpdateConversion, UnconvertibleRecordsSayWhy) {
 }
 
 }  // namespace
+}  // namespace stream_order_conversion_test
 }  // namespace ri_vevizidav::bybit::models

@@ -12,6 +12,7 @@
 #include "support/fixtures.h"
 
 namespace ri_vevizidav::bybit::models {
+namespace symbol_info_conversion_test {
 namespace {
 
 namespace json = platform::json;
@@ -135,4 +136,5 @@ TEST(BybitSymbolInfo, Options) {
 }
 
 }  // namespace
+}  // namespace symbol_info_conversion_test
 }  // namespace ri_vevizidav::bybit::models

@@ -4,6 +4,7 @@
 #include "market_table.h"
 #include "support/binance_stand_in.h"
 
+namespace binance_factory_test {
 namespace {
 
 using namespace ri_vevizidav::client;
@@ -253,3 +254,4 @@ TEST(BinanceFactory, BinanceLinearSymbolInfoForTheLocalTraderComesFromTheStandIn
 }
 
 }  // namespace
+}  // namespace binance_factory_test

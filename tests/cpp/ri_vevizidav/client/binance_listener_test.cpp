@@ -13,6 +13,7 @@
 #include "stand_ins.h"
 #include "support/run_on_pool.h"
 
+namespace binance_listener_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -365,3 +366,4 @@ TEST_F(BinanceListenerTest, AConstructionThatFailsAfterConnectingStopsTheConnect
 }
 
 }  // namespace
+}  // namespace binance_listener_test

@@ -8,6 +8,7 @@
 #include "platform/text/debug.h"
 #include "support/bitmart_stand_in.h"
 
+namespace bitmart_factory_test {
 namespace {
 
 using namespace ri_vevizidav::client;
@@ -193,3 +194,4 @@ TEST(BitmartFactory, SymbolInfoForTheLocalTraderAndRefusedEnvironments) {
 }
 
 }  // namespace
+}  // namespace bitmart_factory_test

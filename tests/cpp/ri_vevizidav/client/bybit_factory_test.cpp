@@ -6,6 +6,7 @@
 #include "market_table.h"
 #include "support/bybit_stand_in.h"
 
+namespace bybit_factory_test {
 namespace {
 
 using namespace ri_vevizidav::client;
@@ -289,3 +290,4 @@ TEST(BybitFactory, SymbolInfoForTheLocalTraderComesFromTheStandIn) {
 }
 
 }  // namespace
+}  // namespace bybit_factory_test

@@ -16,6 +16,7 @@
 #include "support/fixtures.h"
 #include "support/run_on_pool.h"
 
+namespace bybit_order_stream_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -317,3 +318,4 @@ TEST_F(BybitOrderStreamTest, RecordsThatDoNotConvertOrReadAreSkippedAndPingsAreA
 }
 
 }  // namespace
+}  // namespace bybit_order_stream_test

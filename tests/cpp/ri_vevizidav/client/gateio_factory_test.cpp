@@ -7,6 +7,7 @@
 #include "support/gateio_stand_in.h"
 #include "support/request_parts.h"
 
+namespace gateio_factory_test {
 namespace {
 
 using namespace ri_vevizidav::client;
@@ -383,3 +384,4 @@ TEST(GateIoFactory, EveryUnifiedOperationOfTheSpotMarketsReachesTheStandIn) {
 }
 
 }  // namespace
+}  // namespace gateio_factory_test

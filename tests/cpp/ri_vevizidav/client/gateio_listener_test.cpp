@@ -14,6 +14,7 @@
 #include "support/poll_until.h"
 #include "support/run_on_pool.h"
 
+namespace gateio_listener_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -454,3 +455,4 @@ TEST_F(GateIoListenerTest, TheWalletPollingSkipsTicksMissedDuringASlowAnswerAndE
 }
 
 }  // namespace
+}  // namespace gateio_listener_test

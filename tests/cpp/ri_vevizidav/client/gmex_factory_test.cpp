@@ -5,6 +5,7 @@
 #include "platform/log/capture_sink.h"
 #include "support/gmex_stand_in.h"
 
+namespace gmex_factory_test {
 namespace {
 
 using namespace ri_vevizidav::client;
@@ -87,3 +88,4 @@ TEST(GmexFactory, EveryUnifiedOperationReachesTheStandIn) {
 }
 
 }  // namespace
+}  // namespace gmex_factory_test

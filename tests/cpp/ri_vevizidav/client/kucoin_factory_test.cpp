@@ -7,6 +7,7 @@
 #include "support/kucoin_stand_in.h"
 #include "support/request_parts.h"
 
+namespace kucoin_factory_test {
 namespace {
 
 using namespace ri_vevizidav::client;
@@ -203,3 +204,4 @@ TEST(KucoinFactory, SymbolInfoComesFromTheStandInUnsigned) {
 }
 
 }  // namespace
+}  // namespace kucoin_factory_test

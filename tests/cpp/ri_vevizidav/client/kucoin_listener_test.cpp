@@ -15,6 +15,7 @@
 #include "support/fixtures.h"
 #include "support/run_on_pool.h"
 
+namespace kucoin_listener_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -460,3 +461,4 @@ TEST_F(KucoinListenerTest, AConnectionEndedForGoodEndsTheListenerAndClosesItsCha
 }
 
 }  // namespace
+}  // namespace kucoin_listener_test

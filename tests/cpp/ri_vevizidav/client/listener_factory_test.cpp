@@ -15,6 +15,7 @@
 #include "support/fixtures.h"
 #include "support/run_on_pool.h"
 
+namespace listener_factory_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -448,3 +449,4 @@ TEST_F(ListenerFactoryTest, NoSecretOrSignatureIsLoggedEvenAtDebug) {
 }
 
 }  // namespace
+}  // namespace listener_factory_test

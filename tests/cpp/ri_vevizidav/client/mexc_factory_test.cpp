@@ -8,6 +8,7 @@
 #include "market_table.h"
 #include "support/mexc_stand_in.h"
 
+namespace mexc_factory_test {
 namespace {
 
 using namespace ri_vevizidav::client;
@@ -189,3 +190,4 @@ TEST(MexcFactory, SymbolInfoForTheLocalTraderAndRefusedEnvironments) {
 }
 
 }  // namespace
+}  // namespace mexc_factory_test

@@ -4,6 +4,7 @@
 #include "market_table.h"
 #include "support/okx_stand_in.h"
 
+namespace okx_factory_test {
 namespace {
 
 using namespace ri_vevizidav::client;
@@ -354,3 +355,4 @@ TEST(OkxFactory, OkxSymbolInfoComesFromTheStandInAndTestnetIsRefused) {
 }
 
 }  // namespace
+}  // namespace okx_factory_test

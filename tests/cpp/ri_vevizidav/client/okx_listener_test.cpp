@@ -14,6 +14,7 @@
 #include "support/fixtures.h"
 #include "support/run_on_pool.h"
 
+namespace okx_listener_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -342,3 +343,4 @@ TEST_F(OkxListenerTest, AConstructionThatFailsAfterConnectingLeavesNoConnectionB
 }
 
 }  // namespace
+}  // namespace okx_listener_test

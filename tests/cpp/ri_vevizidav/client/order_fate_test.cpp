@@ -14,6 +14,7 @@
 #include "support/run_coroutine.h"
 #include "stand_ins.h"
 
+namespace order_fate_test {
 namespace {
 
 using namespace ri_vevizidav::client;
@@ -172,3 +173,4 @@ TEST(OrderFate, ABatchWhoseAnswerIsLostNamesEachOrder) {
 }
 
 }  // namespace
+}  // namespace order_fate_test

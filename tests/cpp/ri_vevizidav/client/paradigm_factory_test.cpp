@@ -6,6 +6,7 @@
 #include "support/paradigm_stand_in.h"
 #include "support/request_parts.h"
 
+namespace paradigm_factory_test {
 namespace {
 
 using namespace ri_vevizidav::client;
@@ -103,3 +104,4 @@ TEST(ParadigmFactory, EveryUnifiedOperationReachesTheStandIn) {
 }
 
 }  // namespace
+}  // namespace paradigm_factory_test

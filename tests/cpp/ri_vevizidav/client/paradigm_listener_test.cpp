@@ -10,6 +10,7 @@
 #include "stand_ins.h"
 #include "support/run_on_pool.h"
 
+namespace paradigm_listener_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -60,3 +61,4 @@ TEST(ParadigmListener, ConnectsWithTheHeartbeatReconnectsAndItsPositionStreamEnd
 }
 
 }  // namespace
+}  // namespace paradigm_listener_test

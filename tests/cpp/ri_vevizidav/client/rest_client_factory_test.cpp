@@ -5,6 +5,7 @@
 
 #include "market_table.h"
 
+namespace rest_client_factory_test {
 namespace {
 
 using namespace ri_vevizidav::client;
@@ -46,3 +47,4 @@ TEST(RestClientFactoryDeathTest, AMalformedEndpointOverrideStopsTheClientFromBei
 }
 
 }  // namespace
+}  // namespace rest_client_factory_test

@@ -3,6 +3,7 @@
 
 #include "market_table.h"
 
+namespace zoomex_factory_test {
 namespace {
 
 using namespace ri_vevizidav::client;
@@ -112,3 +113,4 @@ TEST(ZoomexFactory, SymbolInfoComesFromTheStandInAndDemoIsRefused) {
 }
 
 }  // namespace
+}  // namespace zoomex_factory_test

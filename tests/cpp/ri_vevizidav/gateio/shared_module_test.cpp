@@ -12,6 +12,7 @@
 #include "support/fixtures.h"
 #include "support/gateio_stand_in.h"
 
+namespace shared_module_test {
 namespace {
 
 using namespace ri_vevizidav::gateio;
@@ -210,3 +211,4 @@ TEST(GateIoErrorHook, JudgesEachAnswerByItsLabel) {
 }
 
 }  // namespace
+}  // namespace shared_module_test

@@ -7,6 +7,7 @@
 #include "ri_vevizidav/gmex/error_handler.h"
 #include "ri_vevizidav/gmex/headers_builder.h"
 
+namespace shared_module_test {
 namespace {
 
 using namespace ri_vevizidav::gmex;
@@ -57,3 +58,4 @@ TEST(GmexErrorHook, OnlyAnUnsuccessfulStatusIsAnError) {
 }
 
 }  // namespace
+}  // namespace shared_module_test

@@ -12,6 +12,7 @@
 #include "support/fixtures.h"
 #include "support/mexc_stand_in.h"
 
+namespace contract_test {
 namespace {
 
 namespace json = platform::json;
@@ -136,3 +137,4 @@ TEST(MexcContracts, LinearAndInverseTablesSideBySide) {
 }
 
 }  // namespace
+}  // namespace contract_test

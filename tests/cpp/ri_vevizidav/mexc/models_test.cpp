@@ -23,12 +23,15 @@
 #include "support/mexc_stand_in.h"
 #include "zq_core/utils/hmac.h"
 
+namespace models_test {
 namespace {
 
 namespace json = platform::json;
 namespace bm = ri_vevizidav::binance::models;
 using namespace ri_vevizidav::mexc;
 using namespace ri_vevizidav::mexc::models;
+// Named outright: the futures client's header, compiled in the same unit, declares ri_vevizidav::mexc::futures too.
+namespace futures = ri_vevizidav::mexc::models::futures;
 using namespace zq_core::domain;
 
 TEST(MexcSigning, DocumentedQueryStringThroughOurSignerAndTheStandInsChecker) {
@@ -291,3 +294,4 @@ TEST(MexcFuturesOrders, UsdmRecordsConvertForEitherFuturesMarket) {
 }
 
 }  // namespace
+}  // namespace models_test

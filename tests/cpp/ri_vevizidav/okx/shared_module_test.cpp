@@ -14,6 +14,7 @@
 #include "support/fixtures.h"
 #include "support/okx_stand_in.h"
 
+namespace shared_module_test {
 namespace {
 
 namespace json = platform::json;
@@ -396,3 +397,4 @@ TEST(OkxModels, EnvelopeRecordsAndConversionsFromRecordedBodies) {
 }
 
 }  // namespace
+}  // namespace shared_module_test

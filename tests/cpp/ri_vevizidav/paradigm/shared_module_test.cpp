@@ -8,6 +8,7 @@
 #include "ri_vevizidav/paradigm/headers_builder.h"
 #include "zq_core/utils/base64.h"
 
+namespace shared_module_test {
 namespace {
 
 using namespace ri_vevizidav::paradigm;
@@ -91,3 +92,4 @@ TEST(ParadigmErrorHook, AnUnsuccessfulStatusIsAnErrorWhateverItsBody) {
 }
 
 }  // namespace
+}  // namespace shared_module_test

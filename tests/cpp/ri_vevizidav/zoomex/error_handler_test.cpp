@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace error_handler_test {
 namespace {
 
 using namespace ri_vevizidav::zoomex;
@@ -69,3 +70,4 @@ TEST(ZoomexErrorHook, UnreadableBodiesAreParsingErrorsShowingTheContentCut) {
 }
 
 }  // namespace
+}  // namespace error_handler_test

@@ -10,6 +10,7 @@
 #include "support/fixtures.h"
 #include "zq_core/domain/exchange_error.h"
 
+namespace models_test {
 namespace {
 
 using namespace ri_vevizidav::zoomex::models;
@@ -151,3 +152,4 @@ TEST(ZoomexBalances, EveryCoinWithItsTwoBalancesAndNoMargins) {
 }
 
 }  // namespace
+}  // namespace models_test

@@ -6,6 +6,7 @@
 
 #include "platform/json/json.h"
 
+namespace order_body_test {
 namespace {
 
 using namespace ri_vevizidav::zoomex::rest;
@@ -138,3 +139,4 @@ TEST(ZoomexInverseQuery, EverythingAsGivenReduceOnlyAndClientIdCarried) {
 }
 
 }  // namespace
+}  // namespace order_body_test

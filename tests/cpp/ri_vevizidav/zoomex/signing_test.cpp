@@ -6,6 +6,7 @@
 #include "ri_vevizidav/zoomex/endpoints.h"
 #include "ri_vevizidav/zoomex/headers_builder.h"
 
+namespace signing_test {
 namespace {
 
 using namespace ri_vevizidav::zoomex;
@@ -108,3 +109,4 @@ TEST(ZoomexHeaders, EachMarketItsFixedSetAndNoSecretShown) {
 }
 
 }  // namespace
+}  // namespace signing_test

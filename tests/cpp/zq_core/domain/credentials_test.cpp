@@ -7,6 +7,7 @@
 #include "platform/text/display.h"
 
 namespace zq_core::domain {
+namespace credentials_test {
 namespace {
 
 namespace json = platform::json;
@@ -100,4 +101,5 @@ TEST(ExchangeCredentials, ReadsTheTaggedObject) {
 }
 
 }  // namespace
+}  // namespace credentials_test
 }  // namespace zq_core::domain

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace zq_core::domain {
+namespace currency_pair_test {
 namespace {
 
 namespace json = platform::json;
@@ -131,4 +132,5 @@ TEST(CurrencyPair, Json) {
 }
 
 }  // namespace
+}  // namespace currency_pair_test
 }  // namespace zq_core::domain

@@ -7,6 +7,7 @@
 #include "platform/log/capture_sink.h"
 
 namespace zq_core::domain {
+namespace delivery_date_test {
 namespace {
 
 using platform::log::Level;
@@ -56,4 +57,5 @@ TEST(GetDeliveryDate, OtherExchangesWarnAndGiveNotImplemented) {
 }
 
 }  // namespace
+}  // namespace delivery_date_test
 }  // namespace zq_core::domain

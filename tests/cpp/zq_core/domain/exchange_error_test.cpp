@@ -6,6 +6,7 @@
 #include "platform/text/display.h"
 
 namespace zq_core::domain {
+namespace exchange_error_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -53,4 +54,5 @@ TEST(GeneralError, WrapsAndChains) {
 }
 
 }  // namespace
+}  // namespace exchange_error_test
 }  // namespace zq_core::domain

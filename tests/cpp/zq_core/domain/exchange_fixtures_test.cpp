@@ -13,6 +13,7 @@
 #include "zq_core/utils/uri_query_builder.h"
 
 namespace zq_core {
+namespace exchange_fixtures_test {
 namespace {
 
 namespace json = platform::json;
@@ -59,52 +60,54 @@ struct SignVectors {
 };
 
 }  // namespace
+}  // namespace exchange_fixtures_test
 }  // namespace zq_core
 
 template <>
-struct platform::json::Describe<zq_core::OrderFields> {
-    using T = zq_core::OrderFields;
+struct platform::json::Describe<zq_core::exchange_fixtures_test::OrderFields> {
+    using T = zq_core::exchange_fixtures_test::OrderFields;
     static constexpr auto description =
         json::record<T>("OrderFields", json::field(&T::side, "side"), json::field(&T::order_type, "orderType"),
                         json::field(&T::order_status, "orderStatus"), json::field(&T::time_in_force, "timeInForce"));
 };
 template <>
-struct platform::json::Describe<zq_core::OrderList> {
-    static constexpr auto description =
-        json::record<zq_core::OrderList>("OrderList", json::field(&zq_core::OrderList::list, "list"));
+struct platform::json::Describe<zq_core::exchange_fixtures_test::OrderList> {
+    static constexpr auto description = json::record<zq_core::exchange_fixtures_test::OrderList>(
+        "OrderList", json::field(&zq_core::exchange_fixtures_test::OrderList::list, "list"));
 };
 template <>
-struct platform::json::Describe<zq_core::RealtimeResult> {
-    using T = zq_core::RealtimeResult;
+struct platform::json::Describe<zq_core::exchange_fixtures_test::RealtimeResult> {
+    using T = zq_core::exchange_fixtures_test::RealtimeResult;
     static constexpr auto description = json::record<T>("RealtimeResult", json::field(&T::result, "result"));
 };
 template <>
-struct platform::json::Describe<zq_core::OrderPush> {
-    using T = zq_core::OrderPush;
+struct platform::json::Describe<zq_core::exchange_fixtures_test::OrderPush> {
+    using T = zq_core::exchange_fixtures_test::OrderPush;
     static constexpr auto description = json::record<T>("OrderPush", json::field(&T::data, "data"));
 };
 template <>
-struct platform::json::Describe<zq_core::RequestFields> {
-    using T = zq_core::RequestFields;
+struct platform::json::Describe<zq_core::exchange_fixtures_test::RequestFields> {
+    using T = zq_core::exchange_fixtures_test::RequestFields;
     static constexpr auto description =
         json::record<T>("RequestFields", json::field(&T::side, "side"), json::field(&T::order_type, "orderType"),
                         json::field(&T::time_in_force, "timeInForce"));
 };
 template <>
-struct platform::json::Describe<zq_core::SignVector> {
-    using T = zq_core::SignVector;
+struct platform::json::Describe<zq_core::exchange_fixtures_test::SignVector> {
+    using T = zq_core::exchange_fixtures_test::SignVector;
     static constexpr auto description =
         json::record<T>("SignVector", json::field(&T::name, "name"), json::field(&T::string_to_sign, "string_to_sign"),
                         json::field(&T::hmac_sha256_hex, "hmac_sha256_hex"));
 };
 template <>
-struct platform::json::Describe<zq_core::SignVectors> {
-    using T = zq_core::SignVectors;
+struct platform::json::Describe<zq_core::exchange_fixtures_test::SignVectors> {
+    using T = zq_core::exchange_fixtures_test::SignVectors;
     static constexpr auto description =
         json::record<T>("SignVectors", json::field(&T::api_secret, "api_secret"), json::field(&T::vectors, "vectors"));
 };
 
 namespace zq_core {
+namespace exchange_fixtures_test {
 namespace {
 
 TEST(BybitFixtures, OpenOrderListReadsIntoTheVocabulary) {
@@ -174,4 +177,8 @@ TEST(BybitFixtures, HmacVectors) {
 }
 
 }  // namespace
+}  // namespace exchange_fixtures_test
 }  // namespace zq_core
+
+// Ends with this file: the files compiled after it in the same unit do not see it.
+#undef LOAD_FIXTURE

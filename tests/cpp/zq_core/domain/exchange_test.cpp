@@ -9,6 +9,7 @@
 #include "platform/text/display.h"
 
 namespace zq_core::domain {
+namespace exchange_test {
 namespace {
 
 namespace json = platform::json;
@@ -111,4 +112,5 @@ TEST(Exchange, OrderBookDepths) {
 TEST(Exchange, DefaultIsBybitLinear) { EXPECT_EQ(kDefaultExchange, Exchange::BybitLinear); }
 
 }  // namespace
+}  // namespace exchange_test
 }  // namespace zq_core::domain

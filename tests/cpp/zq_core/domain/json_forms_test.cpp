@@ -17,6 +17,7 @@
 #include "zq_core/utils/lenient_number.h"
 
 namespace zq_core::domain {
+namespace json_forms_test {
 namespace {
 
 namespace json = platform::json;
@@ -216,11 +217,12 @@ struct DisplayFields {
 };
 
 }  // namespace
+}  // namespace json_forms_test
 }  // namespace zq_core::domain
 
 template <>
-struct platform::json::Describe<zq_core::domain::DisplayFields> {
-    using T = zq_core::domain::DisplayFields;
+struct platform::json::Describe<zq_core::domain::json_forms_test::DisplayFields> {
+    using T = zq_core::domain::json_forms_test::DisplayFields;
     using Number = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsDisplay>;
     static constexpr auto description =
         json::record<T>("DisplayFields", json::field(&T::price, "price").with<Number>(),
@@ -229,6 +231,7 @@ struct platform::json::Describe<zq_core::domain::DisplayFields> {
 };
 
 namespace zq_core::domain {
+namespace json_forms_test {
 namespace {
 
 TEST(SerializeAsDisplay, WritesTheDisplayTextAsAString) {
@@ -273,4 +276,5 @@ TEST(SubscriptionMessageHash, EqualMessagesCollapseInASet) {
 }
 
 }  // namespace
+}  // namespace json_forms_test
 }  // namespace zq_core::domain

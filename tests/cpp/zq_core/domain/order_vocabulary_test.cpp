@@ -6,6 +6,7 @@
 #include "platform/text/debug.h"
 
 namespace zq_core::domain {
+namespace order_vocabulary_test {
 namespace {
 
 namespace json = platform::json;
@@ -108,4 +109,5 @@ TEST(OrderVocabulary, ExchangeStrings) {
 }
 
 }  // namespace
+}  // namespace order_vocabulary_test
 }  // namespace zq_core::domain

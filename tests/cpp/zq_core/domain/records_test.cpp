@@ -16,6 +16,7 @@
 #include "zq_core/domain/unified_order.h"
 
 namespace zq_core::domain {
+namespace records_test {
 namespace {
 
 using platform::text::debug;
@@ -134,9 +135,11 @@ TEST(SubscriptionMessage, DebugWithParams) {
 }
 
 }  // namespace
+}  // namespace records_test
 }  // namespace zq_core::domain
 
 namespace zq_core::domain {
+namespace records_test {
 namespace {
 
 TEST(SymbolInfoEnums, ReadForms) {
@@ -151,4 +154,5 @@ TEST(SymbolInfoEnums, ReadForms) {
 }
 
 }  // namespace
+}  // namespace records_test
 }  // namespace zq_core::domain

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace zq_core::utils {
+namespace decimal_test {
 namespace {
 
 Decimal dec(std::string_view text) {
@@ -256,4 +257,5 @@ TEST(DecimalFromParts, ChecksRange) {
 }
 
 }  // namespace
+}  // namespace decimal_test
 }  // namespace zq_core::utils

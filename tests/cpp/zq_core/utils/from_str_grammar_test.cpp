@@ -9,6 +9,7 @@
 #include "zq_core/utils/lenient_number.h"
 
 namespace zq_core::utils {
+namespace from_str_grammar_test {
 namespace {
 
 namespace json = platform::json;
@@ -74,4 +75,5 @@ TEST(FromStrGrammar, OptionalFormsReadOnlyTheEmptyTextAsNone) {
 }
 
 }  // namespace
+}  // namespace from_str_grammar_test
 }  // namespace zq_core::utils

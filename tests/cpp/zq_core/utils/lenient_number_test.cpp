@@ -8,6 +8,7 @@
 #include "platform/json/record.h"
 
 namespace zq_core::utils {
+namespace lenient_number_test {
 namespace {
 
 // Runs `reader` over the JSON text; gives the value or the error's display text.
@@ -161,11 +162,12 @@ struct Ticker {
 };
 
 }  // namespace
+}  // namespace lenient_number_test
 }  // namespace zq_core::utils
 
 template <>
-struct platform::json::Describe<zq_core::utils::Ticker> {
-    using T = zq_core::utils::Ticker;
+struct platform::json::Describe<zq_core::utils::lenient_number_test::Ticker> {
+    using T = zq_core::utils::lenient_number_test::Ticker;
     static constexpr auto description = json::record<T>(
         "Ticker",
         json::field(&T::price, "price")
@@ -178,6 +180,7 @@ struct platform::json::Describe<zq_core::utils::Ticker> {
 };
 
 namespace zq_core::utils {
+namespace lenient_number_test {
 namespace {
 
 TEST(LenientCodecs, InRecordDescriptions) {
@@ -226,4 +229,5 @@ TEST(SerializeAsString, NumberTexts) {
 }
 
 }  // namespace
+}  // namespace lenient_number_test
 }  // namespace zq_core::utils

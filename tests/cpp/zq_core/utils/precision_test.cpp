@@ -7,6 +7,7 @@
 #include "platform/log/capture_sink.h"
 
 namespace zq_core::utils {
+namespace precision_test {
 namespace {
 
 using platform::log::Level;
@@ -75,4 +76,5 @@ TEST(Precision, FloatsWithoutDecimalFormFailAndLog) {
 }
 
 }  // namespace
+}  // namespace precision_test
 }  // namespace zq_core::utils

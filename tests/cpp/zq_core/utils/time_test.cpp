@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace zq_core::utils {
+namespace time_test {
 namespace {
 
 constexpr std::int64_t march_29_2024_millis = 1711670400000;  // 2024-03-29T00:00:00Z
@@ -47,4 +48,5 @@ TEST(DatetimeFromMillis, EpochNegativeAndRange) {
 }
 
 }  // namespace
+}  // namespace time_test
 }  // namespace zq_core::utils

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace zq_core::utils {
+namespace uri_query_builder_test {
 namespace {
 
 TEST(UriQueryBuilder, PairsInOrderAddedAndQueryFlag) {
@@ -99,4 +100,5 @@ TEST(HmacSha256Hex, KnownVector) {
 }
 
 }  // namespace
+}  // namespace uri_query_builder_test
 }  // namespace zq_core::utils

@@ -11,6 +11,7 @@
 #include "support/test_ca.h"
 
 namespace platform::net::http {
+namespace endpoint_overrides_test {
 namespace {
 
 namespace asio = boost::asio;
@@ -80,4 +81,5 @@ TEST(EndpointOverrides, ProcessOverridesComeFromTheEnvironmentAndKeepTlsVerifica
 }
 
 }  // namespace
+}  // namespace endpoint_overrides_test
 }  // namespace platform::net::http

@@ -18,6 +18,7 @@
 #include "platform/net/http/http_client.h"
 
 namespace platform::net::http {
+namespace exit_test {
 namespace {
 
 // The transport threads (named "kn-http") this process still has. Counted by name: a sanitizer may run a thread
@@ -76,4 +77,5 @@ TEST(HttpClientAtExit, NoTransportThreadOutlivesTheExitHooks) {
 }
 
 }  // namespace
+}  // namespace exit_test
 }  // namespace platform::net::http

@@ -22,6 +22,7 @@
 #include "support/test_ca.h"
 
 namespace platform::net::http {
+namespace http_client_test {
 namespace {
 
 namespace asio = boost::asio;
@@ -576,4 +577,5 @@ TEST(HttpClient, ClosingTheClientEndsTransfersInFlight) {
 }
 
 }  // namespace
+}  // namespace http_client_test
 }  // namespace platform::net::http

@@ -5,6 +5,7 @@
 #include "platform/net/http/http_error.h"
 
 namespace platform::net::http {
+namespace masked_url_test {
 namespace {
 
 TEST(MaskedUrl, SignatureValuesMaskedWhereverTheyStand) {
@@ -28,4 +29,5 @@ TEST(MaskedUrl, TransportErrorsNeverCarryTheSignature) {
 }
 
 }  // namespace
+}  // namespace masked_url_test
 }  // namespace platform::net::http

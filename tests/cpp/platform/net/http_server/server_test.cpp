@@ -23,6 +23,7 @@
 #include "platform/net/http_server/server.h"
 #include "support/poll_until.h"
 
+namespace server_test {
 namespace {
 
 namespace asio = boost::asio;
@@ -329,3 +330,4 @@ TEST(HttpServer, ABusyPortFailsToBindWithTheAddressInTheMessage) {
 }
 
 }  // namespace
+}  // namespace server_test

@@ -19,6 +19,7 @@
 #include "support/ws_server.h"
 
 namespace platform::net::ws {
+namespace client_test {
 namespace {
 
 namespace asio = boost::asio;
@@ -351,4 +352,8 @@ TEST_F(WsClientTest, DroppingEveryHandleClosesTheSocketEvenWithAReadInFlight) {
 }
 
 }  // namespace
+}  // namespace client_test
 }  // namespace platform::net::ws
+
+// Ends with this file: the files compiled after it in the same unit do not see it.
+#undef CO_ASSERT_TRUE

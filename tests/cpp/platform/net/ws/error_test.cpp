@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace platform::net::ws {
+namespace error_test {
 namespace {
 
 TEST(WsError, DisplayTextsSourcesAndDisconnectKinds) {
@@ -49,4 +50,5 @@ TEST(StatusWithReason, StandardPhraseOrUnknown) {
 }
 
 }  // namespace
+}  // namespace error_test
 }  // namespace platform::net::ws

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace platform::net::ws {
+namespace url_test {
 namespace {
 
 struct UrlCase {
@@ -70,4 +71,5 @@ TEST(IsLoopbackHost, AcceptsOnlyThisMachine) {
 }
 
 }  // namespace
+}  // namespace url_test
 }  // namespace platform::net::ws

@@ -9,6 +9,7 @@
 #include "support/fixtures.h"
 #include "support/run_coroutine.h"
 
+namespace inverse_client_test {
 namespace {
 
 using namespace ri_vevizidav::binance::inverse::rest;
@@ -332,3 +333,4 @@ TEST_F(BinanceInverseClientTest, ALogOfARunHoldsNeitherSecretNorSignature) {
 }
 
 }  // namespace
+}  // namespace inverse_client_test

@@ -7,6 +7,7 @@
 #include "ri_vevizidav/binance/client_fixture.h"
 #include "support/fixtures.h"
 
+namespace linear_client_test {
 namespace {
 
 using namespace ri_vevizidav::binance::linear::rest;
@@ -252,3 +253,4 @@ TEST_F(BinanceLinearClientTest, ARefusalOnceIsTheExchangesError) {
 }
 
 }  // namespace
+}  // namespace linear_client_test

@@ -7,6 +7,7 @@
 #include "ri_vevizidav/binance/client_fixture.h"
 #include "support/fixtures.h"
 
+namespace option_client_test {
 namespace {
 
 using namespace ri_vevizidav::binance::option::rest;
@@ -252,3 +253,4 @@ TEST_F(BinanceOptionClientTest, TheSecretNeverShows) {
 }
 
 }  // namespace
+}  // namespace option_client_test

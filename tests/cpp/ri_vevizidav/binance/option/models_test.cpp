@@ -12,6 +12,7 @@
 #include "ri_vevizidav/binance/option/rest/client.h"
 #include "support/fixtures.h"
 
+namespace option_models_test {
 namespace {
 
 using namespace ri_vevizidav::binance::option::rest;
@@ -297,3 +298,4 @@ TEST(BinanceOptionModels, AccountGivesOneBalancePerAsset) {
 }
 
 }  // namespace
+}  // namespace option_models_test

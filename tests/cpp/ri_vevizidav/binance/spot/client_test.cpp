@@ -4,6 +4,7 @@
 
 #include "ri_vevizidav/binance/client_fixture.h"
 
+namespace spot_client_test {
 namespace {
 
 using namespace ri_vevizidav::binance::spot::rest;
@@ -194,3 +195,4 @@ TEST_F(BinanceSpotClientTest, Status418OnSpotAgainstMarginAndNothingOpenToCancel
 }
 
 }  // namespace
+}  // namespace spot_client_test

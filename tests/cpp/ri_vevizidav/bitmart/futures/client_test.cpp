@@ -9,6 +9,7 @@
 #include "ri_vevizidav/bitmart/inverse/rest/client.h"
 #include "ri_vevizidav/bitmart/linear/rest/client.h"
 
+namespace futures_client_test {
 namespace {
 
 using namespace zq_core::domain;
@@ -322,3 +323,4 @@ TEST_F(BitmartFuturesClientTest, EachMarketCachesItsOwnContractList) {
 }
 
 }  // namespace
+}  // namespace futures_client_test

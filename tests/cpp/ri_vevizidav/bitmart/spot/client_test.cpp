@@ -7,6 +7,7 @@
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/bitmart/client_fixture.h"
 
+namespace spot_client_test {
 namespace {
 
 using namespace ri_vevizidav::bitmart::spot::rest;
@@ -399,3 +400,4 @@ TEST_F(BitmartSpotClientTest, ALogOfARunHoldsNeitherSecretNorSignature) {
 }
 
 }  // namespace
+}  // namespace spot_client_test

@@ -4,6 +4,7 @@
 
 #include "ri_vevizidav/bybit/client_fixture.h"
 
+namespace copy_trade_client_test {
 namespace {
 
 using namespace ri_vevizidav::bybit::copy_trade::rest;
@@ -243,3 +244,4 @@ TEST_F(CopyTradeClientTest, OrdersPositionsBalanceAndRefusals) {
 }
 
 }  // namespace
+}  // namespace copy_trade_client_test

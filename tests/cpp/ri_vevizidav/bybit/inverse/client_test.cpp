@@ -5,6 +5,7 @@
 #include "ri_vevizidav/bybit/client_fixture.h"
 #include "support/fixtures.h"
 
+namespace inverse_client_test {
 namespace {
 
 using namespace ri_vevizidav::bybit::inverse::rest;
@@ -269,3 +270,4 @@ TEST_F(InverseClientTest, DroppedOrderPostIsAnErrorAndSentOnce) {
 }
 
 }  // namespace
+}  // namespace inverse_client_test

@@ -7,6 +7,7 @@
 #include "support/run_coroutine.h"
 #include "support/test_ca.h"
 
+namespace linear_client_test {
 namespace {
 
 using namespace ri_vevizidav::bybit::linear::rest;
@@ -308,3 +309,4 @@ TEST_F(LinearClientTest, AccountQueries) {
 }
 
 }  // namespace
+}  // namespace linear_client_test

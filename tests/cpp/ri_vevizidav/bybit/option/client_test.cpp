@@ -5,6 +5,7 @@
 #include "ri_vevizidav/bybit/client_fixture.h"
 #include "support/fixtures.h"
 
+namespace option_client_test {
 namespace {
 
 using namespace ri_vevizidav::bybit::option::rest;
@@ -289,3 +290,4 @@ TEST_F(OptionClientTest, PositionsAndBalance) {
 }
 
 }  // namespace
+}  // namespace option_client_test

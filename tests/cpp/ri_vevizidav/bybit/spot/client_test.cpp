@@ -7,6 +7,7 @@
 #include "ri_vevizidav/bybit/spotmargin/rest/client.h"
 #include "support/fixtures.h"
 
+namespace spot_client_test {
 namespace {
 
 using namespace zq_core::domain;
@@ -315,3 +316,4 @@ TEST_F(SpotMarginClientTest, EveryOrderBorrowsAndAnswersNameTheMarginMarket) {
 }
 
 }  // namespace
+}  // namespace spot_client_test

@@ -7,6 +7,7 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/gateio/inverse/rest/client.h"
 
+namespace inverse_client_test {
 namespace {
 
 using ri_vevizidav::gateio::inverse::rest::Client;
@@ -133,3 +134,4 @@ TEST_F(GateIoInverseClient, RefusesWhatTheMarketDoesNotOffer) {
 }
 
 }  // namespace
+}  // namespace inverse_client_test

@@ -13,6 +13,7 @@
 #include "ri_vevizidav/gateio/linear/rest/client.h"
 #include "support/request_parts.h"
 
+namespace linear_client_test {
 namespace {
 
 using ri_vevizidav::gateio::linear::rest::Client;
@@ -391,3 +392,4 @@ TEST_F(GateIoLinearClient, PlantedSecretShowsNowhere) {
 }
 
 }  // namespace
+}  // namespace linear_client_test

@@ -15,6 +15,7 @@
 #include "support/fixtures.h"
 #include "zq_core/utils/time.h"
 
+namespace models_inverse_option_models_test {
 namespace {
 
 namespace gateio = ri_vevizidav::gateio;
@@ -340,3 +341,4 @@ TEST(GateIoOptionPositions, CloseOrdersAndSizes) {
 }
 
 }  // namespace
+}  // namespace models_inverse_option_models_test

@@ -10,6 +10,7 @@
 #include "ri_vevizidav/gateio/models/order_conversion.h"
 #include "support/fixtures.h"
 
+namespace models_models_test {
 namespace {
 
 using namespace ri_vevizidav::gateio::models;
@@ -249,3 +250,4 @@ TEST(GateIoBalances, CrossMarginAccountGivesOneBalancePerCurrency) {
 }
 
 }  // namespace
+}  // namespace models_models_test

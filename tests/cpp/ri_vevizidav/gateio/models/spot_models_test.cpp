@@ -12,6 +12,7 @@
 #include "ri_vevizidav/gateio/models/spot_conversion.h"
 #include "support/fixtures.h"
 
+namespace models_spot_models_test {
 namespace {
 
 using namespace ri_vevizidav::gateio::models::spot;
@@ -218,3 +219,4 @@ TEST(GateIoSpotAccount, BalancesCarryTheMarket) {
 }
 
 }  // namespace
+}  // namespace models_spot_models_test

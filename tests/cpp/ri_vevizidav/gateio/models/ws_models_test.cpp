@@ -8,6 +8,7 @@
 #include "ri_vevizidav/gateio/models/ws_position_conversion.h"
 #include "support/fixtures.h"
 
+namespace models_ws_models_test {
 namespace {
 
 namespace json = platform::json;
@@ -215,3 +216,4 @@ TEST(GateIoStreamPositions, ConvertByTheirMarketsRules) {
 }
 
 }  // namespace
+}  // namespace models_ws_models_test

@@ -9,6 +9,7 @@
 #include "ri_vevizidav/gateio/error_handler.h"
 #include "ri_vevizidav/gateio/option/rest/client.h"
 
+namespace option_client_test {
 namespace {
 
 using ri_vevizidav::gateio::option::rest::Client;
@@ -256,3 +257,4 @@ TEST(GateIoOptionLabels, EachMarketReadsItsOwnLabels) {
 }
 
 }  // namespace
+}  // namespace option_client_test

@@ -13,6 +13,7 @@
 #include "ri_vevizidav/gateio/spotmargin/rest/client.h"
 #include "support/request_parts.h"
 
+namespace spot_client_test {
 namespace {
 
 using namespace zq_core::domain;
@@ -461,3 +462,4 @@ TEST(GateIoSpotMarkets, EachKeepsItsOwnRulesOnOneCache) {
 }
 
 }  // namespace
+}  // namespace spot_client_test

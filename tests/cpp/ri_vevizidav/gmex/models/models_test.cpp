@@ -13,6 +13,7 @@
 #include "ri_vevizidav/gmex/models/symbol_info_conversion.h"
 #include "support/fixtures.h"
 
+namespace models_models_test {
 namespace {
 
 namespace json = platform::json;
@@ -164,3 +165,4 @@ TEST(GmexModels, BodiesAreWrittenInDeclaredOrderAndAnswersKeepTheirData) {
 }
 
 }  // namespace
+}  // namespace models_models_test

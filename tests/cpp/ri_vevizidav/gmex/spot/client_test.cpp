@@ -10,6 +10,7 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/gmex/client_fixture.h"
 
+namespace spot_client_test {
 namespace {
 
 using namespace zq_core::domain;
@@ -250,3 +251,4 @@ TEST_F(GmexClientTest, FailedAnswersAreErrors) {
 }
 
 }  // namespace
+}  // namespace spot_client_test

@@ -12,6 +12,7 @@
 #include "support/fixtures.h"
 #include "support/request_parts.h"
 
+namespace futures_client_test {
 namespace {
 
 namespace json = platform::json;
@@ -404,3 +405,4 @@ TEST_F(KucoinFuturesClientTest, BalancesBookAndFundingRate) {
 }
 
 }  // namespace
+}  // namespace futures_client_test

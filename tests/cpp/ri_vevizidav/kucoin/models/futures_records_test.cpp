@@ -7,11 +7,19 @@
 #include "ri_vevizidav/kucoin/models/futures_conversion.h"
 #include "support/fixtures.h"
 
+namespace models_futures_records_test {
 namespace {
 
 namespace json = platform::json;
 using namespace ri_vevizidav::kucoin::models;
 using namespace ri_vevizidav::kucoin::models::futures;
+// Named outright: the spot records, whose headers may share a unit with this file, have records of these names too.
+using ri_vevizidav::kucoin::models::futures::CancelOrderResult;
+using ri_vevizidav::kucoin::models::futures::CreateOrderResult;
+using ri_vevizidav::kucoin::models::futures::GetBalanceResult;
+using ri_vevizidav::kucoin::models::futures::GetOrderResult;
+using ri_vevizidav::kucoin::models::futures::GetOrderResultData;
+using ri_vevizidav::kucoin::models::futures::SymbolInfoResult;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
 using zq_core::domain::OrderSide;
@@ -115,3 +123,4 @@ TEST(KucoinFuturesRecords, OrdersBalancesAndCancellationsConvert) {
 }
 
 }  // namespace
+}  // namespace models_futures_records_test

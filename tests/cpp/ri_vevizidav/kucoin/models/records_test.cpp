@@ -7,6 +7,7 @@
 #include "ri_vevizidav/kucoin/models/conversion.h"
 #include "support/fixtures.h"
 
+namespace models_records_test {
 namespace {
 
 namespace json = platform::json;
@@ -131,3 +132,4 @@ TEST(KucoinRecords, PlacementCancellationBalanceAndBookAnswers) {
 }
 
 }  // namespace
+}  // namespace models_records_test

@@ -14,6 +14,7 @@
 #include "support/kucoin_stand_in.h"
 #include "zq_core/client/rest/headers_builder.h"
 
+namespace models_signing_and_errors_test {
 namespace {
 
 namespace json = platform::json;
@@ -241,3 +242,4 @@ TEST(KucoinStreamToken, EveryMarketsTokenClientSignsAsSpotAndShowsNoSecret) {
 }
 
 }  // namespace
+}  // namespace models_signing_and_errors_test

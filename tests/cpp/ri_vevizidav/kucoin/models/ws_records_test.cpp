@@ -9,6 +9,7 @@
 #include "ri_vevizidav/kucoin/ws/private/message_builder.h"
 #include "support/fixtures.h"
 
+namespace models_ws_records_test {
 namespace {
 
 namespace json = platform::json;
@@ -339,3 +340,4 @@ TEST(KucoinStreamRecords, BalancePushesReadLenientAmountsAndConvertWithHoldAsIni
 }
 
 }  // namespace
+}  // namespace models_ws_records_test

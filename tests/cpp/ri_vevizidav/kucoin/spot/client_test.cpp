@@ -11,6 +11,7 @@
 #include "support/fixtures.h"
 #include "support/request_parts.h"
 
+namespace spot_client_test {
 namespace {
 
 namespace json = platform::json;
@@ -441,3 +442,4 @@ TEST_F(KucoinSpotClientTest, OperationsKucoinSpotDoesNotOfferFailAtOnce) {
 }
 
 }  // namespace
+}  // namespace spot_client_test

@@ -5,6 +5,7 @@
 
 #include "../client_fixture.h"
 
+namespace spotmargin_client_test {
 namespace {
 
 using Client = ri_vevizidav::kucoin::spotmargin::rest::Client;
@@ -68,3 +69,4 @@ TEST_F(KucoinSpotMarginClientTest, ListsItsOwnOrdersAndAccountAndRefusesBatches)
 }
 
 }  // namespace
+}  // namespace spotmargin_client_test

@@ -10,6 +10,7 @@
 #include "ri_vevizidav/mexc/inverse/rest/client.h"
 #include "ri_vevizidav/mexc/linear/rest/client.h"
 
+namespace futures_client_test {
 namespace {
 
 using namespace zq_core::domain;
@@ -387,3 +388,4 @@ TEST_F(MexcFuturesClientTest, BothMarketsShareOneContractRequest) {
 }
 
 }  // namespace
+}  // namespace futures_client_test

@@ -5,6 +5,7 @@
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/mexc/client_fixture.h"
 
+namespace spot_client_test {
 namespace {
 
 using namespace ri_vevizidav::mexc::spot::rest;
@@ -337,3 +338,4 @@ TEST_F(MexcSpotClientTest, ALogOfARunHoldsNeitherSecretNorSignature) {
 }
 
 }  // namespace
+}  // namespace spot_client_test

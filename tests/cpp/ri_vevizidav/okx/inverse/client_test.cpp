@@ -11,6 +11,7 @@
 #include "ri_vevizidav/okx/linear/rest/client.h"
 #include "support/fixtures.h"
 
+namespace inverse_client_test {
 namespace {
 
 namespace okx = ri_vevizidav::okx;
@@ -457,3 +458,4 @@ TEST_F(OkxInverseClientTest, FundingRateOfTheLoadedInstrumentWithItsMarkPrice) {
 }
 
 }  // namespace
+}  // namespace inverse_client_test

@@ -7,6 +7,7 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/okx/client_fixture.h"
 
+namespace linear_client_test {
 namespace {
 
 using namespace ri_vevizidav::okx::linear::rest;
@@ -276,3 +277,4 @@ TEST_F(OkxLinearClientTest, SecretsAppearInNoLogDebugFormOrRequestText) {
 }
 
 }  // namespace
+}  // namespace linear_client_test

@@ -7,6 +7,7 @@
 #include "ri_vevizidav/okx/models/ws_position_conversion.h"
 #include "support/fixtures.h"
 
+namespace models_ws_models_test {
 namespace {
 
 namespace json = platform::json;
@@ -231,3 +232,4 @@ TEST(OkxPositionConversion, OptionsScaleTheAvailableQuantityAndNameTheContract) 
 }
 
 }  // namespace
+}  // namespace models_ws_models_test

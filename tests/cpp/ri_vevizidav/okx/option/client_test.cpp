@@ -7,6 +7,7 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/okx/client_fixture.h"
 
+namespace option_client_test {
 namespace {
 
 using namespace ri_vevizidav::okx::option::rest;
@@ -320,3 +321,4 @@ TEST_F(OkxOptionClientTest, OpenOrdersFiltersAndBalanceFromRecordedBodies) {
 }
 
 }  // namespace
+}  // namespace option_client_test

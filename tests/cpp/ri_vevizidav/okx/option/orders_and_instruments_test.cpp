@@ -11,6 +11,7 @@
 #include "ri_vevizidav/okx/option/rest/client.h"
 #include "support/fixtures.h"
 
+namespace option_orders_and_instruments_test {
 namespace {
 
 namespace json = platform::json;
@@ -46,8 +47,6 @@ ExtraParams option_params(std::string type, std::string date = std::string(expir
                        {"option_price", std::move(strike)},
                        {"option_type", std::move(type)}};
 }
-
-}  // namespace
 
 TEST(OkxOptionNames, InstrumentIdsFromTheOrdersExtraParameters) {
     struct Case {
@@ -237,3 +236,6 @@ TEST(OkxOptionModels, InstrumentsAsUnifiedTradingRules) {
         EXPECT_EQ(info.price_precision, 2);
     }
 }
+
+}  // namespace
+}  // namespace option_orders_and_instruments_test

@@ -9,6 +9,7 @@
 #include "ri_vevizidav/okx/spot/rest/client.h"
 #include "ri_vevizidav/okx/spotmargin/rest/client.h"
 
+namespace spot_client_test {
 namespace {
 
 using namespace zq_core::domain;
@@ -197,3 +198,4 @@ TEST_F(OkxSpotClientTest, RefusalsSendNothing) {
 }
 
 }  // namespace
+}  // namespace spot_client_test

@@ -10,6 +10,7 @@
 #include "ri_vevizidav/okx/models/spot_instrument.h"
 #include "support/fixtures.h"
 
+namespace spot_instrument_test {
 namespace {
 
 using namespace ri_vevizidav::okx::models;
@@ -112,3 +113,4 @@ TEST(OkxSpotInstrument, RefusesWhatIsNotAnInstrument) {
 }
 
 }  // namespace
+}  // namespace spot_instrument_test

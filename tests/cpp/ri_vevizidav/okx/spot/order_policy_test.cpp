@@ -10,6 +10,7 @@
 #include "platform/json/json.h"
 #include "ri_vevizidav/okx/rest/market.h"
 
+namespace spot_order_policy_test {
 namespace {
 
 using namespace ri_vevizidav::okx;
@@ -180,3 +181,4 @@ TEST(OkxSpotOrderPolicy, SpotAndSpotMarginEntriesSideBySide) {
 }
 
 }  // namespace
+}  // namespace spot_order_policy_test

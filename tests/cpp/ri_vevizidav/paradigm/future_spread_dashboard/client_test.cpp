@@ -7,6 +7,7 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/paradigm/client_fixture.h"
 
+namespace future_spread_dashboard_client_test {
 namespace {
 
 using namespace zq_core::domain;
@@ -214,3 +215,4 @@ TEST_F(ParadigmClientTest, CancellationsOrdersAndTheBookReachTheirPaths) {
 }
 
 }  // namespace
+}  // namespace future_spread_dashboard_client_test

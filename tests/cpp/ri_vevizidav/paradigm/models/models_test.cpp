@@ -9,6 +9,7 @@
 #include "ri_vevizidav/paradigm/models/conversion.h"
 #include "support/fixtures.h"
 
+namespace models_models_test {
 namespace {
 
 namespace json = platform::json;
@@ -176,3 +177,4 @@ TEST(ParadigmModels, OrderAnswersTakeTheirUnifiedFieldsFromTheRequest) {
 }
 
 }  // namespace
+}  // namespace models_models_test

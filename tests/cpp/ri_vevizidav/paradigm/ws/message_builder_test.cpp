@@ -6,6 +6,7 @@
 #include "ri_vevizidav/paradigm/ws/private/message_builder.h"
 #include "support/run_coroutine.h"
 
+namespace ws_message_builder_test {
 namespace {
 
 using namespace ri_vevizidav::paradigm::ws::private_;
@@ -38,3 +39,4 @@ TEST(ParadigmStreamMessages, HeartbeatsSubscriptionsAndTheAddress) {
 }
 
 }  // namespace
+}  // namespace ws_message_builder_test

@@ -6,6 +6,7 @@
 #include "ri_vevizidav/zoomex/client_fixture.h"
 #include "support/request_parts.h"
 
+namespace inverse_client_test {
 namespace {
 
 using namespace ri_vevizidav::zoomex::inverse::rest;
@@ -101,3 +102,4 @@ TEST_F(ZoomexInverseClientTest, CancelsListsReadsTheWalletAndRefusesTheRest) {
 }
 
 }  // namespace
+}  // namespace inverse_client_test

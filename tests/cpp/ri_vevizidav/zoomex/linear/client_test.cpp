@@ -10,6 +10,7 @@
 #include "ri_vevizidav/zoomex/client_fixture.h"
 #include "support/request_parts.h"
 
+namespace linear_client_test {
 namespace {
 
 using namespace ri_vevizidav::zoomex::linear::rest;
@@ -212,3 +213,4 @@ TEST_F(ZoomexLinearClientTest, RefusedOperationsFailAtOnceAndNothingSecretIsLogg
 }
 
 }  // namespace
+}  // namespace linear_client_test

@@ -7,6 +7,7 @@
 #include "zq_core/client/rest/exchange_error_handler.h"
 
 namespace zq_core::client::rest {
+namespace error_mapping_test {
 namespace {
 
 using domain::Exchange;
@@ -21,7 +22,7 @@ constexpr std::string_view target = "zq_core::client::rest::exchange_error_handl
 std::atomic<int> hook_calls{0};
 
 // Bodies "ok" and "" pass; "order-not-found" and "no-funds" are errors of those kinds; anything else Unknown.
-struct TestHook {
+struct BodyKindHook {
     static std::optional<ExchangeError> handle(const ErrorHandlerBase&, const RestResponse& response) {
         ++hook_calls;
         if (response.content == "ok" || response.content.empty()) return std::nullopt;
@@ -35,7 +36,7 @@ struct TestHook {
     }
 };
 
-using Handler = ExchangeErrorHandler<TestHook>;
+using Handler = ExchangeErrorHandler<BodyKindHook>;
 
 const platform::text::Uuid request_id = platform::text::Uuid::parse("0b9a1c2d-3e4f-4a5b-8c6d-7e8f90a1b2c3").value();
 
@@ -195,4 +196,5 @@ TEST(ExchangeErrorHandler, DebugFormShowsNothingOfTheHandler) {
 }
 
 }  // namespace
+}  // namespace error_mapping_test
 }  // namespace zq_core::client::rest

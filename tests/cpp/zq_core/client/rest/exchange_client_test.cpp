@@ -13,6 +13,7 @@
 #include "support/test_ca.h"
 
 namespace zq_core::client::rest {
+namespace exchange_client_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -112,11 +113,12 @@ struct Params {
 };
 
 }  // namespace
+}  // namespace exchange_client_test
 }  // namespace zq_core::client::rest
 
 template <>
-struct platform::json::Writer<zq_core::client::rest::Params> {
-    static void write(Output& out, const zq_core::client::rest::Params& p) {
+struct platform::json::Writer<zq_core::client::rest::exchange_client_test::Params> {
+    static void write(Output& out, const zq_core::client::rest::exchange_client_test::Params& p) {
         platform::json::Value::Object object;
         object.emplace("symbol", p.symbol);
         object.emplace("qty", p.qty);
@@ -125,6 +127,7 @@ struct platform::json::Writer<zq_core::client::rest::Params> {
 };
 
 namespace zq_core::client::rest {
+namespace exchange_client_test {
 namespace {
 
 TEST(ExchangeClient, GetSendsTheUrlByteForByteSignsEachAttemptAndLogsTheCall) {
@@ -616,16 +619,18 @@ struct DebugBuilder {
 };
 
 }  // namespace
+}  // namespace exchange_client_test
 }  // namespace zq_core::client::rest
 
 template <>
-struct platform::text::Debug<zq_core::client::rest::DebugBuilder> {
-    static void write(std::string& out, const zq_core::client::rest::DebugBuilder&) {
+struct platform::text::Debug<zq_core::client::rest::exchange_client_test::DebugBuilder> {
+    static void write(std::string& out, const zq_core::client::rest::exchange_client_test::DebugBuilder&) {
         out.append("HeadersBuilderTest { api_key: \"k\" }");
     }
 };
 
 namespace zq_core::client::rest {
+namespace exchange_client_test {
 namespace {
 
 TEST(ExchangeClient, DebugFormShowsNeitherThePoolNorTheAccount) {
@@ -637,4 +642,5 @@ TEST(ExchangeClient, DebugFormShowsNeitherThePoolNorTheAccount) {
 }
 
 }  // namespace
+}  // namespace exchange_client_test
 }  // namespace zq_core::client::rest

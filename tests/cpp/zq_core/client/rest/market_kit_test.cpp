@@ -24,6 +24,7 @@ enum class HostApi : std::uint8_t { Linear };
 
 }  // namespace venue
 
+namespace market_kit_test {
 namespace {
 
 using namespace zq_core::client::rest;
@@ -40,20 +41,22 @@ struct VenueHosts {
 };
 
 }  // namespace
+}  // namespace market_kit_test
 
 template <>
-struct zq_core::client::rest::EndpointTable<venue::IdHostApi> : VenueHosts {
+struct zq_core::client::rest::EndpointTable<venue::IdHostApi> : market_kit_test::VenueHosts {
     static constexpr CacheKeyPart cache_key[] = {CacheKeyPart::EndpointClientId, CacheKeyPart::Host};
 };
 template <>
-struct zq_core::client::rest::EndpointTable<venue::HostTextApi> : VenueHosts {
+struct zq_core::client::rest::EndpointTable<venue::HostTextApi> : market_kit_test::VenueHosts {
     static constexpr CacheKeyPart cache_key[] = {CacheKeyPart::Host, CacheKeyPart::ApiText};
 };
 template <>
-struct zq_core::client::rest::EndpointTable<venue::HostApi> : VenueHosts {
+struct zq_core::client::rest::EndpointTable<venue::HostApi> : market_kit_test::VenueHosts {
     static constexpr CacheKeyPart cache_key[] = {CacheKeyPart::Host};
 };
 
+namespace market_kit_test {
 namespace {
 
 using platform::log::Level;
@@ -251,3 +254,4 @@ TEST(InstrumentCache, StoresOnlyConvertedListsAndTreatsACachedFailureAsTheExchan
 }
 
 }  // namespace
+}  // namespace market_kit_test

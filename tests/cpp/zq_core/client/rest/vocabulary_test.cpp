@@ -9,6 +9,7 @@
 #include "zq_core/client/rest/rest_response.h"
 
 namespace zq_core::client::rest {
+namespace vocabulary_test {
 namespace {
 
 std::string repeat(std::string_view piece, std::size_t times) {
@@ -97,4 +98,5 @@ TEST(UrlParts, PathAndQueryAsSent) {
 }
 
 }  // namespace
+}  // namespace vocabulary_test
 }  // namespace zq_core::client::rest

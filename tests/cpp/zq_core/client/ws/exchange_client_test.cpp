@@ -17,6 +17,7 @@
 #include "support/run_on_pool.h"
 
 namespace zq_core::client::ws {
+namespace exchange_client_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -376,4 +377,5 @@ TEST_F(WsExchangeClientTest, ASubscriptionEndsAtOnceWhenTheStreamEnds) {
 }
 
 }  // namespace
+}  // namespace exchange_client_test
 }  // namespace zq_core::client::ws

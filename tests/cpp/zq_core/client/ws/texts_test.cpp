@@ -10,6 +10,7 @@
 #include "zq_core/client/ws/ws_error.h"
 
 namespace zq_core::client::ws {
+namespace texts_test {
 namespace {
 
 using platform::net::ws::Message;
@@ -148,4 +149,5 @@ TEST(WsClientTexts, DisconnectKinds) {
 }
 
 }  // namespace
+}  // namespace texts_test
 }  // namespace zq_core::client::ws

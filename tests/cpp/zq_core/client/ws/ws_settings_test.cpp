@@ -8,6 +8,7 @@
 #include "zq_core/client/ws/retry_config.h"
 #include "zq_core/client/ws/ws_error.h"
 
+namespace ws_settings_test {
 namespace {
 
 using namespace zq_core::client::ws;
@@ -65,3 +66,4 @@ TEST(WsErrorText, UnknownShowsItsGeneralError) {
 }
 
 }  // namespace
+}  // namespace ws_settings_test

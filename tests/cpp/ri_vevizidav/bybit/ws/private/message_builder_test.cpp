@@ -8,6 +8,7 @@
 #include "support/bybit_stand_in.h"
 
 namespace ri_vevizidav::bybit::ws::private_ {
+namespace ws_private_message_builder_test {
 namespace {
 
 using platform::net::ws::Message;
@@ -133,4 +134,5 @@ TEST(MessageBuilderBybit, OnlyBybitsAnswerToTheSameOperationConfirmsOrRefuses) {
 }
 
 }  // namespace
+}  // namespace ws_private_message_builder_test
 }  // namespace ri_vevizidav::bybit::ws::private_

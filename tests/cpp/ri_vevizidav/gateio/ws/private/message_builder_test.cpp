@@ -10,6 +10,7 @@
 #include "support/fixtures.h"
 #include "support/gateio_ws_stand_in.h"
 
+namespace ws_private_message_builder_test {
 namespace {
 
 namespace json = platform::json;
@@ -212,3 +213,4 @@ TEST(GateIoMessageBuilder, LogsSubscriptionsWithoutTheirSignatureAndAddressesEac
 }
 
 }  // namespace
+}  // namespace ws_private_message_builder_test

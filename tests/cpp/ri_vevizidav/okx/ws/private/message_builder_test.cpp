@@ -10,6 +10,7 @@
 #include "support/okx_stand_in.h"
 #include "support/run_coroutine.h"
 
+namespace ws_private_message_builder_test {
 namespace {
 
 namespace json = platform::json;
@@ -141,3 +142,4 @@ TEST(OkxMessageBuilder, LogsRequestsButNeverTheLoginOrItsSecrets) {
 }
 
 }  // namespace
+}  // namespace ws_private_message_builder_test
