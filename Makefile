@@ -12,8 +12,10 @@ deps:
 build: deps
 	@scripts/build.sh "$(BUILD_DIR)" -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
+# The C++ and the Python tests run side by side: both mostly wait (on stand-ins, timers, child processes), and each
+# suite's output is printed whole once it ends.
 test: build
-	@$(MAKE) --no-print-directory test-cpp test-python
+	@$(MAKE) --no-print-directory -j2 --output-sync=target test-cpp test-python
 
 test-cpp:
 	ctest --test-dir "$(BUILD_DIR)" --output-on-failure -j$(JOBS) --timeout 300

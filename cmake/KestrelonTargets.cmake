@@ -103,8 +103,23 @@ function(kn_tests name)
   endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/cpp")
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock test_main)
-  kn_precompile(${name} "${sources}" "${ARG_DEPS}" "${KN_TEST_PCH}")
+  # Every test program compiles with the same definitions (kn_test_common brings Asio's and Boost.JSON's, and the
+  # _REENTRANT of -pthread that gRPC's programs get), so one precompiled header serves them all: the first program
+  # builds it, the others reuse it (24 took about 130 CPU seconds of a cold build). GCC ignores a precompiled header
+  # made with other definitions and says so (-Winvalid-pch).
+  if(NOT TARGET kn_test_common)
+    add_library(kn_test_common INTERFACE)
+    target_link_libraries(kn_test_common INTERFACE platform_asio platform_json)
+    target_compile_options(kn_test_common INTERFACE -pthread)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} kn_test_common GTest::gtest GTest::gmock test_main)
+  get_property(pch_host GLOBAL PROPERTY KN_TEST_PCH_HOST)
+  if(pch_host)
+    target_precompile_headers(${name} REUSE_FROM ${pch_host})
+  else()
+    kn_precompile(${name} "${sources}" "${ARG_DEPS};kn_test_common" "${KN_TEST_PCH}")
+    set_property(GLOBAL PROPERTY KN_TEST_PCH_HOST ${name})
+  endif()
   target_compile_options(${name} PRIVATE ${KN_TEST_COMPILE_OPTIONS})
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KN_TEST_UNITY_BATCH_SIZE})
   # In a batch a test file is no longer the main file, so GCC warns when a type of its anonymous namespace is part
