@@ -22,18 +22,27 @@ cmake -S . -B "$build_dir" -G Ninja -DPython_EXECUTABLE="$(command -v "${PYTHON:
 cmake --build "$build_dir" -j "$jobs"
 built=$(date +%s)
 status=0
-/usr/bin/time -f "%U %S" -o "$build_dir/ctest.cpu" \
-  ctest --test-dir "$build_dir" -j"$jobs" --timeout 300 >"$build_dir/ctest.out" 2>&1 || status=1
-tested=$(date +%s)
+# The two suites side by side, as `make test` runs them; each one's wall time is its own. The Python tests stay in
+# the foreground: a background job of a script starts with SIGINT ignored, and one of them sends itself Ctrl-C.
+(
+  code=0
+  /usr/bin/time -f "%U %S" -o "$build_dir/ctest.cpu" \
+    ctest --test-dir "$build_dir" -j"$jobs" --timeout 300 >"$build_dir/ctest.out" 2>&1 || code=1
+  echo "$code" >"$build_dir/ctest.status"; date +%s >"$build_dir/ctest.end"
+) &
 PYTHONPATH="$build_dir/python" /usr/bin/time -f "%U %S" -o "$build_dir/pytest.cpu" \
   "${PYTHON:-python3}" -m pytest tests/python -q >"$build_dir/pytest.out" 2>&1 || status=1
+python_tested=$(date +%s)
+wait
 finished=$(date +%s)
+tested=$(cat "$build_dir/ctest.end")
+[ "$(cat "$build_dir/ctest.status")" = 0 ] || status=1
 
 cpu() { awk '{ printf "%.0f", $1 + $2 }' "$1"; }
 awk -F'\t' -v kind=compile '$2 == kind { s += $1; n++ } END { printf "compile: %d units, %.0f CPU-s\n", n, s }' "$KN_CPU_LOG"
 awk -F'\t' -v kind=link '$2 == kind { s += $1; n++ } END { printf "link:    %d programs, %.0f CPU-s\n", n, s }' "$KN_CPU_LOG"
 echo "ctest:   $(cpu "$build_dir/ctest.cpu") CPU-s, $((tested - built)) s wall ($(tail -n 3 "$build_dir/ctest.out" | grep -m1 'tests passed' || echo 'see ctest.out'))"
-echo "pytest:  $(cpu "$build_dir/pytest.cpu") CPU-s, $((finished - tested)) s wall ($(tail -n 1 "$build_dir/pytest.out"))"
+echo "pytest:  $(cpu "$build_dir/pytest.cpu") CPU-s, $((python_tested - built)) s wall ($(tail -n 1 "$build_dir/pytest.out"))"
 echo "build:   $((built - start)) s wall; all: $((finished - start)) s wall with $jobs jobs"
 echo "slowest units (CPU-s):"
 awk -F'\t' '$2 == "compile" { printf "%7.1f  %s\n", $1, $3 }' "$KN_CPU_LOG" | sort -rn | awk 'NR <= 5'
