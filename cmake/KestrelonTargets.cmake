@@ -81,10 +81,18 @@ set(KN_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-Og;-g0>" "$<$<CONFIG:De
 # build; six saved a little more but made units of about 30 seconds where several exchange client tests meet, and a
 # two-core machine waits for its longest unit.
 # Each test file keeps its helpers and tests in a namespace named after the file, so that files sharing a unit do
-# not see each other's names or using-directives. test_support is still compiled file by file: its stand-ins keep
-# helpers of the same names (text_of, json_response, now_millis, ...) in differing forms, and it is about a tenth of
-# the tests' compile time.
+# not see each other's names or using-directives. test_support and the Python module are batched too
+# (kn_unity_batches); their files keep distinct names for their helpers, and share the ones that do the same.
 set(KN_TEST_UNITY_BATCH_SIZE 4 CACHE STRING "Test files compiled together as one unit (0: a whole program)")
+
+# Compiles the target in batches (CMake's unity build): `size` of its files, in the order of its sources, form one
+# unit (0: all of them). In a batch a file is no longer the main file, so GCC warns when a type of its anonymous
+# namespace is part of a type with linkage (a coroutine's frame, a trait specialised for it); each batch is compiled
+# once, so no second definition can differ.
+function(kn_unity_batches name size)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
 
 # One GoogleTest executable per test directory; its sources are every .cpp below it, its main the tests' own
 # (tests/cpp/support/test_main.h).
@@ -121,11 +129,7 @@ function(kn_tests name)
     set_property(GLOBAL PROPERTY KN_TEST_PCH_HOST ${name})
   endif()
   target_compile_options(${name} PRIVATE ${KN_TEST_COMPILE_OPTIONS})
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KN_TEST_UNITY_BATCH_SIZE})
-  # In a batch a test file is no longer the main file, so GCC warns when a type of its anonymous namespace is part
-  # of a type with linkage (a coroutine's frame, a trait specialised for it); each batch is compiled once, so no
-  # second definition can differ.
-  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  kn_unity_batches(${name} ${KN_TEST_UNITY_BATCH_SIZE})
   set(labels ${name})
   if(ARG_CONNECTS)
     list(APPEND labels connects)

@@ -9,64 +9,17 @@
 #include <set>
 
 #include "support/fixtures.h"
+#include "support/request_parts.h"
+#include "support/text_codes.h"
 
 namespace support {
-
-namespace {
-
-std::string header(const RecordedRequest& request, std::string_view name) {
-    for (const auto& [key, value] : request.headers) {
-        if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
-                return std::tolower(a) == std::tolower(b);
-            })) {
-            return value;
-        }
-    }
-    return {};
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-std::string decoded(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
-ScriptedResponse json_answer(unsigned status, std::string body) {
-    ScriptedResponse response;
-    response.status = status;
-    response.headers = {{"Content-Type", "application/json"}};
-    response.body = std::move(body);
-    return response;
-}
-
-}  // namespace
 
 std::string binance_signature(std::string_view secret, std::string_view payload) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
          reinterpret_cast<const unsigned char*>(payload.data()), payload.size(), digest, &size);
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < size; ++i) {
-        out.push_back(digits[digest[i] >> 4]);
-        out.push_back(digits[digest[i] & 0xF]);
-    }
-    return out;
+    return hex_of(digest, size);
 }
 
 std::vector<std::pair<std::string, std::string>> query_parameters(std::string_view target) {
@@ -78,7 +31,8 @@ std::vector<std::pair<std::string, std::string>> query_parameters(std::string_vi
         const auto amp = query.find('&');
         const std::string_view pair = query.substr(0, amp);
         const auto eq = pair.find('=');
-        out.emplace_back(decoded(pair.substr(0, eq)), eq == std::string_view::npos ? "" : decoded(pair.substr(eq + 1)));
+        out.emplace_back(percent_decoded(pair.substr(0, eq)),
+                         eq == std::string_view::npos ? "" : percent_decoded(pair.substr(eq + 1)));
         if (amp == std::string_view::npos) break;
         query.remove_prefix(amp + 1);
     }
@@ -107,7 +61,7 @@ struct BinanceStandIn::State {
         const auto params = query_parameters(request.target);
         const bool stamped = std::any_of(params.begin(), params.end(),
                                          [](const auto& p) { return p.first == "timestamp" && !p.second.empty(); });
-        return header(request, "X-MBX-APIKEY") == api_key && request.body.empty() && stamped &&
+        return header_of(request, "X-MBX-APIKEY") == api_key && request.body.empty() && stamped &&
                query.substr(at + 11) == binance_signature(api_secret, query.substr(0, at));
     }
 
@@ -122,22 +76,22 @@ struct BinanceStandIn::State {
         }
         if (listen_key_routes.contains(route)) {
             // API key header, no query and no body: answered with a new key each time.
-            if (header(request, "X-MBX-APIKEY") != api_key || !request.body.empty() ||
+            if (header_of(request, "X-MBX-APIKEY") != api_key || !request.body.empty() ||
                 request.target.find('?') != std::string::npos) {
                 ++bad_signatures;
-                return json_answer(401, R"({"code":-2015,"msg":"Invalid API-key, IP, or permissions for action."})");
+                return json_answer(R"({"code":-2015,"msg":"Invalid API-key, IP, or permissions for action."})", 401);
             }
             listen_keys.push_back("lk" + std::to_string(listen_keys.size() + 1) + "-pQ7sT2vX");
-            return json_answer(200, R"({"listenKey":")" + listen_keys.back() + "\"}");
+            return json_answer(R"({"listenKey":")" + listen_keys.back() + "\"}");
         }
         const bool is_public = public_routes.contains(route) && request.target.find("signature=") == std::string::npos;
         if (!is_public && !signature_ok(request)) {
             ++bad_signatures;
-            return json_answer(400, R"({"code":-1022,"msg":"Signature for this request is not valid."})");
+            return json_answer(R"({"code":-1022,"msg":"Signature for this request is not valid."})", 400);
         }
         const auto body = bodies.find(route);
-        if (body == bodies.end()) return json_answer(404, R"({"code":-1000,"msg":"no such route"})");
-        return json_answer(200, body->second);
+        if (body == bodies.end()) return json_answer(R"({"code":-1000,"msg":"no such route"})", 404);
+        return json_answer(body->second);
     }
 };
 
@@ -310,7 +264,7 @@ void BinanceStandIn::set_public(std::string route) {
 
 void BinanceStandIn::fail_once(std::string route, unsigned status, std::string body) {
     std::lock_guard lock(state_->mutex);
-    state_->failures[std::move(route)].push_back(json_answer(status, std::move(body)));
+    state_->failures[std::move(route)].push_back(json_answer(std::move(body), status));
 }
 
 void BinanceStandIn::fault_next(std::string path, AnswerFault fault) { server_->fault_next(std::move(path), fault); }

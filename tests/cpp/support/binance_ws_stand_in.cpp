@@ -19,7 +19,7 @@ using platform::net::ws::MessageKind;
 namespace {
 
 // Something the write side does: send a frame, or drop the TCP connection (no frame).
-struct Action {
+struct FrameOrDrop {
     std::optional<Message> message;
 };
 
@@ -28,10 +28,10 @@ struct Action {
 struct BinanceUserStreamStandIn::State {
     std::unique_ptr<WsServer> server;
     mutable std::mutex mutex;
-    std::vector<std::optional<platform::async::UnboundedSender<Action>>> connections;  // a sender while open
+    std::vector<std::optional<platform::async::UnboundedSender<FrameOrDrop>>> connections;  // a sender while open
 
     asio::awaitable<void> serve(WsServerSession& session) {
-        auto [actions, queue] = platform::async::unbounded_queue<Action>();
+        auto [actions, queue] = platform::async::unbounded_queue<FrameOrDrop>();
         std::size_t id = 0;
         {
             std::lock_guard lock(mutex);
@@ -44,19 +44,21 @@ struct BinanceUserStreamStandIn::State {
         connections[id].reset();
     }
 
-    static asio::awaitable<void> read_side(WsServerSession& session, platform::async::UnboundedSender<Action> actions) {
+    static asio::awaitable<void> read_side(WsServerSession& session,
+                                           platform::async::UnboundedSender<FrameOrDrop> actions) {
         for (;;) {
             auto message = co_await session.read();
             if (!message) break;
             if (message->kind == MessageKind::close) {
-                (void)actions.send(Action{Message::close(1000)});
+                (void)actions.send(FrameOrDrop{Message::close(1000)});
                 co_return;
             }
         }
-        (void)actions.send(Action{});  // ends the write side too
+        (void)actions.send(FrameOrDrop{});  // ends the write side too
     }
 
-    static asio::awaitable<void> write_side(WsServerSession& session, platform::async::QueueReceiver<Action> queue) {
+    static asio::awaitable<void> write_side(WsServerSession& session,
+                                            platform::async::QueueReceiver<FrameOrDrop> queue) {
         for (;;) {
             auto action = co_await queue.recv();
             if (!action) co_return;
@@ -70,7 +72,7 @@ struct BinanceUserStreamStandIn::State {
         }
     }
 
-    bool act(Action action) {
+    bool act(FrameOrDrop action) {
         std::lock_guard lock(mutex);
         if (connections.empty() || !connections.back()) return false;
         return connections.back()->send(std::move(action)).has_value();
@@ -90,7 +92,7 @@ BinanceUserStreamStandIn::~BinanceUserStreamStandIn() {
     {
         std::lock_guard lock(state_->mutex);
         for (auto& connection : state_->connections) {
-            if (connection) (void)connection->send(Action{});
+            if (connection) (void)connection->send(FrameOrDrop{});
         }
     }
     poll_until(
@@ -110,9 +112,9 @@ std::string BinanceUserStreamStandIn::origin() const {
     return url.substr(0, url.size() - 1);
 }
 
-bool BinanceUserStreamStandIn::send(Message message) { return state_->act(Action{std::move(message)}); }
+bool BinanceUserStreamStandIn::send(Message message) { return state_->act(FrameOrDrop{std::move(message)}); }
 
-bool BinanceUserStreamStandIn::drop() { return state_->act(Action{}); }
+bool BinanceUserStreamStandIn::drop() { return state_->act(FrameOrDrop{}); }
 
 std::size_t BinanceUserStreamStandIn::connections() const {
     std::lock_guard lock(state_->mutex);

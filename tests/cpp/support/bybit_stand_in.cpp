@@ -10,7 +10,9 @@
 #include <deque>
 
 #include "platform/json/json.h"
+#include "support/now_millis.h"
 #include "support/request_parts.h"
+#include "support/text_codes.h"
 
 namespace support {
 
@@ -18,17 +20,8 @@ namespace json = platform::json;
 
 namespace {
 
-std::string hex(const unsigned char* data, std::size_t size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < size; ++i) {
-        out.push_back(digits[data[i] >> 4]);
-        out.push_back(digits[data[i] & 0xF]);
-    }
-    return out;
-}
-
-std::string text_of(const json::Value& object, std::string_view key) {
+// A text, flag or number member as text; "" when absent or of another kind.
+std::string scalar_text(const json::Value& object, std::string_view key) {
     const json::Value* found = object.find(key);
     if (found == nullptr) return {};
     if (const auto* text = found->if_string()) return *text;
@@ -37,7 +30,7 @@ std::string text_of(const json::Value& object, std::string_view key) {
     return {};
 }
 
-ScriptedResponse envelope(const json::Value& result, json::Value ext = json::Value::Object{}) {
+ScriptedResponse bybit_envelope(const json::Value& result, json::Value ext = json::Value::Object{}) {
     json::Value::Object body;
     body["retCode"] = json::Value(0);
     body["retMsg"] = json::Value("OK");
@@ -62,11 +55,6 @@ ScriptedResponse error_envelope(std::int64_t code, std::string msg) {
     return response;
 }
 
-json::Value parse_value(std::string_view text) {
-    auto value = json::from_str<json::Value>(text);
-    return value ? std::move(*value) : json::Value();
-}
-
 }  // namespace
 
 std::string bybit_signature(std::string_view secret, std::string_view timestamp, std::string_view api_key,
@@ -81,7 +69,7 @@ std::string hmac_sha256_hex(std::string_view secret, std::string_view message) {
     unsigned int size = 0;
     HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
          reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &size);
-    return hex(digest, size);
+    return hex_of(digest, size);
 }
 
 struct BybitStandIn::State {
@@ -127,9 +115,7 @@ struct BybitStandIn::State {
         fields["avgPrice"] = json::Value(filled ? fill_price : std::string());
         fields["cumExecQty"] = json::Value(filled ? o.qty : std::string("0"));
         fields["leavesQty"] = json::Value(filled ? std::string("0") : o.qty);
-        const auto now = std::to_string(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count());
+        const auto now = std::to_string(now_millis());
         fields["createdTime"] = json::Value(now);
         fields["updatedTime"] = json::Value(now);
         json::Value::Object message{{"id", json::Value("push-" + std::to_string(next_push++))},
@@ -253,7 +239,7 @@ struct BybitStandIn::State {
     // The contract v3 copy-trading paths; none when `path` is not one of them.
     std::optional<ScriptedResponse> copy_trade(const std::string& path, const json::Value& body) {
         const std::string prefix = "/contract/v3/private/copytrading/";
-        if (path == "/contract/v3/public/copytrading/symbol/list") return envelope(copy_symbols());
+        if (path == "/contract/v3/public/copytrading/symbol/list") return bybit_envelope(copy_symbols());
         if (path.rfind(prefix, 0) != 0) return std::nullopt;
         const std::string route = path.substr(prefix.size());
         if (route == "order/list") {
@@ -261,16 +247,17 @@ struct BybitStandIn::State {
             for (const auto& o : orders) {
                 if (o.category == "copytrade" && o.account == account) list.push_back(copy_order_json(o));
             }
-            return envelope(json::Value::Object{{"list", json::Value(std::move(list))}});
+            return bybit_envelope(json::Value::Object{{"list", json::Value(std::move(list))}});
         }
         if (route == "order/create") {
-            if (!known(text_of(body, "symbol"), "linear")) return error_envelope(10001, "params error: symbol invalid");
-            return envelope(ids(place(body, "copytrade")));
+            if (!known(scalar_text(body, "symbol"), "linear"))
+                return error_envelope(10001, "params error: symbol invalid");
+            return bybit_envelope(ids(place(body, "copytrade")));
         }
         if (route == "order/close" || route == "order/cancel") {
             const bool close = route == "order/close";
-            const std::string id = text_of(body, close ? "parentOrderId" : "orderId");
-            const std::string link = text_of(body, close ? "parentOrderLinkId" : "orderLinkId");
+            const std::string id = scalar_text(body, close ? "parentOrderId" : "orderId");
+            const std::string link = scalar_text(body, close ? "parentOrderLinkId" : "orderLinkId");
             const auto found = std::find_if(orders.begin(), orders.end(), [&](const Order& o) {
                 return o.category == "copytrade" && o.account == account &&
                        ((!id.empty() && o.id == id) || (!link.empty() && o.link_id == link));
@@ -282,9 +269,9 @@ struct BybitStandIn::State {
                 answer.id = "close-" + std::to_string(next_id++);
                 answer.link_id.clear();
             }
-            return envelope(ids(answer));
+            return bybit_envelope(ids(answer));
         }
-        if (const auto* result = result_of(path)) return envelope(parse_value(*result));
+        if (const auto* result = result_of(path)) return bybit_envelope(json_of(*result));
         return std::nullopt;
     }
 
@@ -294,8 +281,8 @@ struct BybitStandIn::State {
     }
 
     Order* find_order(const json::Value& item) {
-        const std::string id = text_of(item, "orderId");
-        const std::string link = text_of(item, "orderLinkId");
+        const std::string id = scalar_text(item, "orderId");
+        const std::string link = scalar_text(item, "orderLinkId");
         for (auto& o : orders) {
             if (o.account != account) continue;
             if ((!id.empty() && o.id == id) || (!link.empty() && o.link_id == link)) return &o;
@@ -306,14 +293,14 @@ struct BybitStandIn::State {
     Order place(const json::Value& item, const std::string& category) {
         Order o;
         o.id = "order-" + std::to_string(next_id++);
-        o.link_id = text_of(item, "orderLinkId");
-        o.symbol = text_of(item, "symbol");
-        o.side = text_of(item, "side");
-        o.type = text_of(item, "orderType");
-        o.price = item.find("price") ? text_of(item, "price") : "0";
-        o.qty = text_of(item, "qty");
-        o.tif = text_of(item, "timeInForce");
-        o.reduce_only = text_of(item, "reduceOnly") == "true";
+        o.link_id = scalar_text(item, "orderLinkId");
+        o.symbol = scalar_text(item, "symbol");
+        o.side = scalar_text(item, "side");
+        o.type = scalar_text(item, "orderType");
+        o.price = item.find("price") ? scalar_text(item, "price") : "0";
+        o.qty = scalar_text(item, "qty");
+        o.tif = scalar_text(item, "timeInForce");
+        o.reduce_only = scalar_text(item, "reduceOnly") == "true";
         o.category = category;
         o.account = account;
         orders.push_back(o);
@@ -391,9 +378,9 @@ struct BybitStandIn::State {
             list.push_back(instrument_json(*listed[i]));
         const std::size_t end = start + limit;
         std::string cursor = end < listed.size() ? std::to_string(end) : "";
-        return envelope(json::Value::Object{{"category", json::Value(category)},
-                                            {"list", json::Value(std::move(list))},
-                                            {"nextPageCursor", json::Value(cursor)}});
+        return bybit_envelope(json::Value::Object{{"category", json::Value(category)},
+                                                  {"list", json::Value(std::move(list))},
+                                                  {"nextPageCursor", json::Value(cursor)}});
     }
 
     ScriptedResponse open_orders(const std::map<std::string, std::string>& query) {
@@ -415,20 +402,20 @@ struct BybitStandIn::State {
             next = index;
         }
         std::string cursor = list.size() == limit ? std::to_string(next) : "";
-        return envelope(json::Value::Object{{"category", json::Value(category)},
-                                            {"list", json::Value(std::move(list))},
-                                            {"nextPageCursor", json::Value(cursor)}});
+        return bybit_envelope(json::Value::Object{{"category", json::Value(category)},
+                                                  {"list", json::Value(std::move(list))},
+                                                  {"nextPageCursor", json::Value(cursor)}});
     }
 
     template <class Act>
     ScriptedResponse batch(const json::Value& body, Act&& act) {
         json::Value::Array list;
         json::Value::Array ext;
-        const std::string category = text_of(body, "category");
+        const std::string category = scalar_text(body, "category");
         const json::Value* items = body.find("request");
         if (items != nullptr && items->if_array() != nullptr) {
             for (const auto& item : *items->if_array()) {
-                const std::string symbol = text_of(item, "symbol");
+                const std::string symbol = scalar_text(item, "symbol");
                 const bool refused =
                     std::find(refused_symbols.begin(), refused_symbols.end(), symbol) != refused_symbols.end();
                 Order o = refused ? Order{} : act(item);
@@ -442,8 +429,8 @@ struct BybitStandIn::State {
                                                      {"msg", json::Value(refused ? "symbol invalid" : "OK")}});
             }
         }
-        return envelope(json::Value::Object{{"list", json::Value(std::move(list))}},
-                        json::Value::Object{{"list", json::Value(std::move(ext))}});
+        return bybit_envelope(json::Value::Object{{"list", json::Value(std::move(list))}},
+                              json::Value::Object{{"list", json::Value(std::move(ext))}});
     }
 
     // The result served on a GET path to the requesting account: its own when set, else the shared one.
@@ -477,35 +464,36 @@ struct BybitStandIn::State {
             return response;
         }
         const auto query = query_of(request.target);
-        const json::Value body = request.method == "POST" ? parse_value(request.body) : json::Value();
+        const json::Value body = request.method == "POST" ? json_of(request.body) : json::Value();
         const std::string category = request.method == "POST"
-                                         ? text_of(body, "category")
+                                         ? scalar_text(body, "category")
                                          : (query.count("category") ? query.at("category") : std::string());
         if (auto copy = copy_trade(path, body)) return std::move(*copy);
         if (path == "/v5/market/instruments-info") return instruments_page(query);
         if (path == "/v5/order/realtime") return open_orders(query);
         if (path == "/v5/order/create") {
-            if (!known(text_of(body, "symbol"), category)) return error_envelope(10001, "params error: symbol invalid");
+            if (!known(scalar_text(body, "symbol"), category))
+                return error_envelope(10001, "params error: symbol invalid");
             const Order placed = place(body, category);
             report_placed(placed);
-            return envelope(ids(placed));
+            return bybit_envelope(ids(placed));
         }
         if (path == "/v5/order/amend" || path == "/v5/order/cancel") {
             Order* o = find_order(body);
             if (o == nullptr) return error_envelope(110001, "order not exists or too late to cancel");
             Order copy = *o;
             if (path == "/v5/order/amend") {
-                o->qty = text_of(body, "qty");
-                o->price = text_of(body, "price");
+                o->qty = scalar_text(body, "qty");
+                o->price = scalar_text(body, "price");
             } else {
                 orders.erase(orders.begin() + (o - orders.data()));
                 if (order_pushes) order_pushes(copy.account, order_push(copy, "Cancelled"));
             }
-            return envelope(ids(copy));
+            return bybit_envelope(ids(copy));
         }
         if (path == "/v5/order/cancel-all") {
-            const std::string symbol = text_of(body, "symbol");
-            const std::string base = text_of(body, "baseCoin");
+            const std::string symbol = scalar_text(body, "symbol");
+            const std::string base = scalar_text(body, "baseCoin");
             json::Value::Array list;
             std::erase_if(orders, [&](const Order& o) {
                 const bool named = symbol.empty() ? o.symbol.rfind(base, 0) == 0 : o.symbol == symbol;
@@ -513,7 +501,8 @@ struct BybitStandIn::State {
                 list.push_back(ids(o));
                 return true;
             });
-            return envelope(json::Value::Object{{"list", json::Value(std::move(list))}, {"success", json::Value("1")}});
+            return bybit_envelope(
+                json::Value::Object{{"list", json::Value(std::move(list))}, {"success", json::Value("1")}});
         }
         if (path == "/v5/order/create-batch")
             return batch(body, [&](const json::Value& item) { return place(item, category); });
@@ -526,8 +515,8 @@ struct BybitStandIn::State {
                 if (cancel) {
                     orders.erase(orders.begin() + (o - orders.data()));
                 } else {
-                    o->qty = text_of(item, "qty");
-                    o->price = text_of(item, "price");
+                    o->qty = scalar_text(item, "qty");
+                    o->price = scalar_text(item, "price");
                 }
                 return copy;
             });
@@ -539,7 +528,7 @@ struct BybitStandIn::State {
                 response.body = R"({"retCode":0,"retMsg":"OK","result":)" + *result + "}";
                 return response;
             }
-            return envelope(parse_value(*result));
+            return bybit_envelope(json_of(*result));
         }
         ScriptedResponse missing;
         missing.status = 404;

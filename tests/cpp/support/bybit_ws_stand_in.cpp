@@ -12,6 +12,7 @@
 
 #include "platform/async/queue.h"
 #include "platform/json/json.h"
+#include "support/now_millis.h"
 #include "support/bybit_stand_in.h"
 #include "support/ws_server.h"
 #include "support/poll_until.h"
@@ -24,12 +25,6 @@ using platform::net::ws::Message;
 using platform::net::ws::MessageKind;
 
 namespace {
-
-std::uint64_t now_millis() {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
-}
 
 // `{"success":..,"ret_msg":..,"op":..,"conn_id":..}`, as Bybit answers a request.
 std::string reply(std::string_view op, bool success, std::string_view conn_id) {

@@ -16,6 +16,7 @@
 #include "platform/text/float.h"
 #include "support/fixtures.h"
 #include "support/request_parts.h"
+#include "support/text_codes.h"
 
 namespace support {
 
@@ -23,44 +24,9 @@ namespace json = platform::json;
 
 namespace {
 
-std::string hex(const unsigned char* bytes, std::size_t size) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < size; ++i) {
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 0x0f]);
-    }
-    return out;
-}
-
-json::Value parse_value(std::string_view text) {
-    auto value = json::from_str<json::Value>(text);
-    return value ? std::move(*value) : json::Value();
-}
-
-json::Value fixture_value(std::string_view relative) {
-    const auto text = read_fixture(relative);
-    return text ? parse_value(*text) : json::Value();
-}
-
-ScriptedResponse json_response(unsigned status, std::string body) {
-    ScriptedResponse response;
-    response.status = status;
-    response.headers = {{"Content-Type", "application/json"}};
-    response.body = std::move(body);
-    return response;
-}
-
 ScriptedResponse label_answer(unsigned status, std::string_view label, std::string_view message) {
     json::Value::Object body{{"label", json::Value(label)}, {"message", json::Value(message)}};
-    return json_response(status, json::to_string(json::Value(std::move(body))));
-}
-
-std::string text_of(const json::Value& object, std::string_view key) {
-    const json::Value* found = object.find(key);
-    if (found == nullptr) return {};
-    if (const auto* text = found->if_string()) return *text;
-    return {};
+    return json_answer(json::to_string(json::Value(std::move(body))), status);
 }
 
 double number_of(const json::Value& object, std::string_view key) {
@@ -76,20 +42,6 @@ bool fresh_seconds(const std::string& text) {
     return std::llabs(now - sent) <= 60;
 }
 
-// "%2F" and the like back to their bytes.
-std::string percent_decoded(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string gateio_signature(std::string_view secret, std::string_view method, std::string_view path,
@@ -99,12 +51,12 @@ std::string gateio_signature(std::string_view secret, std::string_view method, s
     EVP_Digest(body.data(), body.size(), body_digest, &body_size, EVP_sha512(), nullptr);
     std::string message;
     message.append(method).append("\n").append(path).append("\n").append(query).append("\n");
-    message.append(hex(body_digest, body_size)).append("\n").append(timestamp);
+    message.append(hex_of(body_digest, body_size)).append("\n").append(timestamp);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     HMAC(EVP_sha512(), secret.data(), static_cast<int>(secret.size()),
          reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &size);
-    return hex(digest, size);
+    return hex_of(digest, size);
 }
 
 struct GateIoStandIn::State {
@@ -166,7 +118,7 @@ struct GateIoStandIn::State {
     const json::Value* contract(std::string_view name) const {
         for (const auto* list : {&contracts, &btc_contracts, &option_contracts}) {
             for (const auto& c : *list) {
-                if (text_of(c, "name") == name) return &c;
+                if (json_text(c, "name") == name) return &c;
             }
         }
         return nullptr;
@@ -178,7 +130,7 @@ struct GateIoStandIn::State {
     // An order in the shape of the recorded placement answer (the futures' or, for an option, the options').
     static json::Value order_record(const Order& o, std::string_view status,
                                     std::string_view recorded = "gateio/futures/orders.create.response.json") {
-        json::Value record = fixture_value(recorded);
+        json::Value record = fixture_json(recorded);
         if (auto* object = record.if_object()) {
             (*object)["id"] = json::Value(o.id);
             (*object)["contract"] = json::Value(o.contract);
@@ -200,11 +152,11 @@ struct GateIoStandIn::State {
     Order from_body(const json::Value& body) {
         Order o;
         o.id = next_id++;
-        o.contract = text_of(body, "contract");
+        o.contract = json_text(body, "contract");
         o.size = number_of(body, "size");
         o.price = number_of(body, "price");
-        o.tif = text_of(body, "tif");
-        o.text = text_of(body, "text");
+        o.tif = json_text(body, "tif");
+        o.text = json_text(body, "text");
         const json::Value* reduce = body.find("reduce_only");
         o.reduce_only = reduce != nullptr && reduce->if_bool() != nullptr && *reduce->if_bool();
         return o;
@@ -218,18 +170,18 @@ struct GateIoStandIn::State {
     }
 
     ScriptedResponse place(const json::Value& body) {
-        const std::string name = text_of(body, "contract");
+        const std::string name = json_text(body, "contract");
         if (is_refused(name)) return label_answer(400, "INSUFFICIENT_AVAILABLE", "balance not enough");
         Order o = from_body(body);
         orders.push_back(o);
-        return json_response(201, json::to_string(order_record(o, "open")));
+        return json_answer(json::to_string(order_record(o, "open")), 201);
     }
 
     ScriptedResponse place_batch(const json::Value& body) {
         json::Value::Array answer;
         if (const auto* items = body.if_array()) {
             for (const auto& item : *items) {
-                if (is_refused(text_of(item, "contract"))) {
+                if (is_refused(json_text(item, "contract"))) {
                     json::Value::Object refused_entry{{"succeeded", json::Value(false)},
                                                       {"label", json::Value("INSUFFICIENT_AVAILABLE")},
                                                       {"detail", json::Value("balance not enough")}};
@@ -243,7 +195,7 @@ struct GateIoStandIn::State {
                 answer.push_back(std::move(entry));
             }
         }
-        return json_response(200, json::to_string(json::Value(std::move(answer))));
+        return json_answer(json::to_string(json::Value(std::move(answer))));
     }
 
     ScriptedResponse one_order(const std::string& method, const std::string& id_text, const json::Value& body) {
@@ -254,11 +206,11 @@ struct GateIoStandIn::State {
         if (method == "PUT") {
             o->size = number_of(body, "size");
             o->price = number_of(body, "price");
-            return json_response(200, json::to_string(order_record(*o, "open")));
+            return json_answer(json::to_string(order_record(*o, "open")));
         }
         const Order gone = *o;
         orders.erase(orders.begin() + (o - orders.data()));
-        return json_response(200, json::to_string(order_record(gone, "finished")));
+        return json_answer(json::to_string(order_record(gone, "finished")));
     }
 
     ScriptedResponse open_orders(const std::map<std::string, std::string>& query) {
@@ -266,7 +218,7 @@ struct GateIoStandIn::State {
         for (const auto& o : orders) {
             if (query.count("contract") && query.at("contract") == o.contract) list.push_back(order_record(o, "open"));
         }
-        return json_response(200, json::to_string(json::Value(std::move(list))));
+        return json_answer(json::to_string(json::Value(std::move(list))));
     }
 
     ScriptedResponse cancel_all(const std::map<std::string, std::string>& query) {
@@ -278,20 +230,20 @@ struct GateIoStandIn::State {
             if (matches) gone.push_back(order_record(o, "finished"));
             return matches;
         });
-        return json_response(200, json::to_string(json::Value(std::move(gone))));
+        return json_answer(json::to_string(json::Value(std::move(gone))));
     }
 
     // ---- spot routes (main API host) ----
 
     bool is_refused_pair(const std::string& pair) const {
         bool listed = false;
-        for (const auto& p : pairs) listed = listed || text_of(p, "id") == pair;
+        for (const auto& p : pairs) listed = listed || json_text(p, "id") == pair;
         return !listed || std::find(refused.begin(), refused.end(), pair) != refused.end();
     }
 
     // A spot order in the shape of the recorded placement answer.
     static json::Value spot_record(const SpotOrder& o, std::string_view status) {
-        json::Value record = fixture_value("gateio/spot/orders.create.full.response.json");
+        json::Value record = fixture_json("gateio/spot/orders.create.full.response.json");
         if (auto* object = record.if_object()) {
             (*object)["id"] = json::Value(o.id);
             (*object)["text"] = json::Value(o.text);
@@ -313,14 +265,14 @@ struct GateIoStandIn::State {
     SpotOrder spot_from_body(const json::Value& body) {
         SpotOrder o;
         o.id = std::to_string(next_id++);
-        o.pair = text_of(body, "currency_pair");
-        o.side = text_of(body, "side");
-        o.type = text_of(body, "type");
-        o.amount = text_of(body, "amount");
-        o.price = text_of(body, "price");
-        o.tif = text_of(body, "time_in_force");
-        o.text = text_of(body, "text");
-        o.account = text_of(body, "account");
+        o.pair = json_text(body, "currency_pair");
+        o.side = json_text(body, "side");
+        o.type = json_text(body, "type");
+        o.amount = json_text(body, "amount");
+        o.price = json_text(body, "price");
+        o.tif = json_text(body, "time_in_force");
+        o.text = json_text(body, "text");
+        o.account = json_text(body, "account");
         return o;
     }
 
@@ -332,12 +284,12 @@ struct GateIoStandIn::State {
     }
 
     ScriptedResponse place_spot(const json::Value& body) {
-        if (is_refused_pair(text_of(body, "currency_pair"))) {
+        if (is_refused_pair(json_text(body, "currency_pair"))) {
             return label_answer(400, "BALANCE_NOT_ENOUGH", "balance not enough");
         }
         SpotOrder o = spot_from_body(body);
         spot_orders.push_back(o);
-        return json_response(201, json::to_string(spot_record(o, "open")));
+        return json_answer(json::to_string(spot_record(o, "open")), 201);
     }
 
     // Gate.io's batch answer: a placed entry is the order with "succeeded" true, a refused one carries "succeeded"
@@ -346,8 +298,8 @@ struct GateIoStandIn::State {
         json::Value::Array answer;
         if (const auto* items = body.if_array()) {
             for (const auto& item : *items) {
-                if (is_refused_pair(text_of(item, "currency_pair"))) {
-                    json::Value::Object entry{{"text", json::Value(text_of(item, "text"))},
+                if (is_refused_pair(json_text(item, "currency_pair"))) {
+                    json::Value::Object entry{{"text", json::Value(json_text(item, "text"))},
                                               {"succeeded", json::Value(false)},
                                               {"label", json::Value("BALANCE_NOT_ENOUGH")},
                                               {"message", json::Value("balance not enough")}};
@@ -363,21 +315,21 @@ struct GateIoStandIn::State {
                 answer.push_back(std::move(entry));
             }
         }
-        return json_response(200, json::to_string(json::Value(std::move(answer))));
+        return json_answer(json::to_string(json::Value(std::move(answer))));
     }
 
     ScriptedResponse cancel_spot_batch(const json::Value& body) {
         json::Value::Array answer;
         if (const auto* items = body.if_array()) {
             for (const auto& item : *items) {
-                const std::string id = text_of(item, "id");
+                const std::string id = json_text(item, "id");
                 SpotOrder* o = find_spot(id);
-                const bool found = o != nullptr && o->pair == text_of(item, "currency_pair");
+                const bool found = o != nullptr && o->pair == json_text(item, "currency_pair");
                 if (found) std::erase_if(spot_orders, [&](const SpotOrder& x) { return x.id == id; });
-                json::Value::Object entry{{"currency_pair", json::Value(text_of(item, "currency_pair"))},
+                json::Value::Object entry{{"currency_pair", json::Value(json_text(item, "currency_pair"))},
                                           {"id", json::Value(id)},
                                           {"succeeded", json::Value(found)},
-                                          {"account", json::Value(text_of(item, "account"))}};
+                                          {"account", json::Value(json_text(item, "account"))}};
                 if (found) {
                     entry.emplace("label", json::Value());
                     entry.emplace("message", json::Value());
@@ -388,7 +340,7 @@ struct GateIoStandIn::State {
                 answer.emplace_back(std::move(entry));
             }
         }
-        return json_response(200, json::to_string(json::Value(std::move(answer))));
+        return json_answer(json::to_string(json::Value(std::move(answer))));
     }
 
     ScriptedResponse one_spot_order(const std::string& method, const std::string& id_text,
@@ -398,12 +350,12 @@ struct GateIoStandIn::State {
             return label_answer(404, "ORDER_NOT_FOUND", "Order not found");
         }
         if (method == "PATCH") {
-            if (const std::string price = text_of(body, "price"); !price.empty()) o->price = price;
-            return json_response(200, json::to_string(spot_record(*o, "open")));
+            if (const std::string price = json_text(body, "price"); !price.empty()) o->price = price;
+            return json_answer(json::to_string(spot_record(*o, "open")));
         }
         const SpotOrder gone = *o;
         std::erase_if(spot_orders, [&](const SpotOrder& x) { return x.id == gone.id; });
-        return json_response(200, json::to_string(spot_record(gone, "cancelled")));
+        return json_answer(json::to_string(spot_record(gone, "cancelled")));
     }
 
     ScriptedResponse spot_orders_route(const std::string& method, const std::map<std::string, std::string>& query,
@@ -423,7 +375,7 @@ struct GateIoStandIn::State {
                 if (o.pair == pair) list.push_back(spot_record(o, "open"));
             }
         }
-        return json_response(200, json::to_string(json::Value(std::move(list))));
+        return json_answer(json::to_string(json::Value(std::move(list))));
     }
 
     std::optional<ScriptedResponse> spot_answer(const RecordedRequest& request, const std::string& path,
@@ -432,7 +384,7 @@ struct GateIoStandIn::State {
         constexpr std::string_view spot = "/api/v4/spot";
         if (path.rfind(spot, 0) != 0) return std::nullopt;
         if (path == std::string(spot) + "/currency_pairs/") {
-            return json_response(200, json::to_string(json::Value(pairs)));
+            return json_answer(json::to_string(json::Value(pairs)));
         }
         if (path == std::string(spot) + "/orders") return spot_orders_route(request.method, query, body);
         if (path.rfind(std::string(spot) + "/orders/", 0) == 0) {
@@ -442,7 +394,7 @@ struct GateIoStandIn::State {
         if (path == std::string(spot) + "/cancel_batch_orders") return cancel_spot_batch(body);
         if (path == std::string(spot) + "/order_book") {
             const auto text = read_fixture("gateio/spot/order-book.response.json");
-            return json_response(200, text ? *text : std::string());
+            return json_answer(text ? *text : std::string());
         }
         return std::nullopt;
     }
@@ -464,20 +416,21 @@ struct GateIoStandIn::State {
         if (path == "/api/v4/options/contracts") {
             json::Value::Array listed;
             for (const auto& c : option_contracts) {
-                if (!query.count("underlying") || text_of(c, "underlying") == query.at("underlying"))
+                if (!query.count("underlying") || json_text(c, "underlying") == query.at("underlying"))
                     listed.push_back(c);
             }
-            return json_response(200, json::to_string(json::Value(std::move(listed))));
+            return json_answer(json::to_string(json::Value(std::move(listed))));
         }
         if (path == "/api/v4/options/positions") {
             const auto text = read_fixture("gateio/options/positions.response.json");
-            return json_response(200, text ? *text : std::string());
+            return json_answer(text ? *text : std::string());
         }
         if (path == orders_path && method == "POST") {
-            if (is_refused(text_of(body, "contract"))) return label_answer(400, "INVALID_CONTRACT", "no such contract");
+            if (is_refused(json_text(body, "contract")))
+                return label_answer(400, "INVALID_CONTRACT", "no such contract");
             Order o = from_body(body);
             option_orders.push_back(o);
-            return json_response(201, json::to_string(order_record(o, "open", option_answer)));
+            return json_answer(json::to_string(order_record(o, "open", option_answer)), 201);
         }
         if (path == orders_path) {
             json::Value::Array listed;
@@ -486,7 +439,7 @@ struct GateIoStandIn::State {
                 listed.push_back(order_record(o, method == "DELETE" ? "finished" : "open", option_answer));
                 return method == "DELETE";
             });
-            return json_response(200, json::to_string(json::Value(std::move(listed))));
+            return json_answer(json::to_string(json::Value(std::move(listed))));
         }
         if (path.rfind(std::string(orders_path) + "/", 0) == 0) {
             const std::string id = percent_decoded(path.substr(orders_path.size() + 1));
@@ -494,7 +447,7 @@ struct GateIoStandIn::State {
                 if (std::to_string(o->id) != id) continue;
                 const Order gone = *o;
                 option_orders.erase(o);
-                return json_response(200, json::to_string(order_record(gone, "finished", option_answer)));
+                return json_answer(json::to_string(order_record(gone, "finished", option_answer)));
             }
             return label_answer(404, "ORDER_NOT_FOUND", "Order not found");
         }
@@ -510,7 +463,7 @@ struct GateIoStandIn::State {
         if (failure != failures.end() && !failure->second.empty()) {
             GateIoFailure f = std::move(failure->second.front());
             failure->second.pop_front();
-            ScriptedResponse response = json_response(f.status, std::move(f.body));
+            ScriptedResponse response = json_answer(std::move(f.body), f.status);
             if (f.stall) response.delay_before_head = std::chrono::seconds(60);
             return response;
         }
@@ -526,21 +479,21 @@ struct GateIoStandIn::State {
             return label_answer(400, "INVALID_REQUEST_BODY", "DELETE carries no body");
         }
         const auto params = query_of(request.target);
-        const json::Value body = parse_value(request.body);
+        const json::Value body = json_of(request.body);
         if (auto spot = spot_answer(request, path, params, body)) return std::move(*spot);
         if (auto routed = options_answer(request.method, path, params, body)) return std::move(*routed);
         if (path == futures + (btc ? "/contracts/" : "/contracts")) {
-            return json_response(200, json::to_string(json::Value(btc ? btc_contracts : contracts)));
+            return json_answer(json::to_string(json::Value(btc ? btc_contracts : contracts)));
         }
         if (btc && path == futures + "/accounts") {
-            json::Value account = fixture_value("gateio/futures/accounts.response.json");
+            json::Value account = fixture_json("gateio/futures/accounts.response.json");
             if (auto* object = account.if_object()) (*object)["currency"] = json::Value("BTC");
-            return json_response(200, json::to_string(account));
+            return json_answer(json::to_string(account));
         }
         if (path.rfind(std::string(futures) + "/contracts/", 0) == 0) {
             const json::Value* found = contract(percent_decoded(path.substr(futures.size() + 11)));
             if (found == nullptr) return label_answer(404, "CONTRACT_NOT_FOUND", "Contract not found");
-            return json_response(200, json::to_string(*found));
+            return json_answer(json::to_string(*found));
         }
         if (path == std::string(futures) + "/orders") {
             if (request.method == "POST") return place(body);
@@ -552,16 +505,16 @@ struct GateIoStandIn::State {
         }
         if (path == std::string(futures) + "/price_orders") {
             json::Value::Object id{{"id", json::Value(next_id++)}};
-            return json_response(201, json::to_string(json::Value(std::move(id))));
+            return json_answer(json::to_string(json::Value(std::move(id))), 201);
         }
         if (path == std::string(futures) + "/batch_orders") return place_batch(body);
         if (path == std::string(futures) + "/positions") {
             const auto text = read_fixture("gateio/futures/positions.response.json");
-            return json_response(200, text ? *text : std::string());
+            return json_answer(text ? *text : std::string());
         }
         if (path == "/api/v4/margin/cross/accounts") {
             const auto text = read_fixture("gateio/unified/accounts.response.json");
-            return json_response(200, text ? *text : std::string());
+            return json_answer(text ? *text : std::string());
         }
         return label_answer(404, "NOT_FOUND", "no such path");
     }
@@ -571,7 +524,7 @@ GateIoStandIn::GateIoStandIn(const TestCa& ca, std::string api_key, std::string 
     : server_(std::make_unique<HttpsStandIn>(ca)), state_(std::make_shared<State>()) {
     state_->api_key = std::move(api_key);
     state_->api_secret = std::move(api_secret);
-    const json::Value recorded = fixture_value("gateio/futures/contracts.usdt.response.json");
+    const json::Value recorded = fixture_json("gateio/futures/contracts.usdt.response.json");
     if (const auto* list = recorded.if_array(); list != nullptr && !list->empty()) {
         state_->contracts = *list;
         json::Value eth = list->front();
@@ -582,7 +535,7 @@ GateIoStandIn::GateIoStandIn(const TestCa& ca, std::string api_key, std::string 
         }
         state_->contracts.push_back(std::move(eth));
     }
-    const json::Value listed = fixture_value("gateio/spot/currency-pairs.response.json");
+    const json::Value listed = fixture_json("gateio/spot/currency-pairs.response.json");
     if (const auto* list = listed.if_array(); list != nullptr && !list->empty()) {
         state_->pairs = *list;
         json::Value btc = list->front();
@@ -596,10 +549,10 @@ GateIoStandIn::GateIoStandIn(const TestCa& ca, std::string api_key, std::string 
         }
         state_->pairs.push_back(std::move(btc));
     }
-    const json::Value btc = fixture_value("gateio/futures/contracts.btc.response.json");
+    const json::Value btc = fixture_json("gateio/futures/contracts.btc.response.json");
     if (const auto* list = btc.if_array()) state_->btc_contracts = *list;
     // The recorded BTC_USDT call, a BTC_USDT put (the recorded position's contract) and an ETH_USDT call made from it.
-    const json::Value options = fixture_value("gateio/options/contracts.response.json");
+    const json::Value options = fixture_json("gateio/options/contracts.response.json");
     if (const auto* list = options.if_array(); list != nullptr && !list->empty()) {
         state_->option_contracts = *list;
         const auto derived = [&](std::string_view name, std::string_view underlying, std::string_view strike, bool call,

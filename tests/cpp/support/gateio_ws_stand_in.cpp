@@ -10,6 +10,9 @@
 #include <optional>
 
 #include "platform/json/json.h"
+#include "support/now_millis.h"
+#include "support/request_parts.h"
+#include "support/text_codes.h"
 
 namespace support {
 
@@ -18,18 +21,6 @@ namespace json = platform::json;
 using platform::net::ws::MessageKind;
 
 namespace {
-
-std::string text_of(const json::Value& object, std::string_view key) {
-    const json::Value* member = object.find(key);
-    const std::string* text = member != nullptr ? member->if_string() : nullptr;
-    return text != nullptr ? *text : std::string();
-}
-
-std::uint64_t now_millis() {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
-}
 
 // An answer on `channel` in Gate.io's envelope: a result, or an error.
 std::string answer(std::string_view channel, std::string_view event, std::optional<json::Value> result,
@@ -47,7 +38,7 @@ std::string answer(std::string_view channel, std::string_view event, std::option
     return json::to_string(json::Value(std::move(body)));
 }
 
-json::Value success() {
+json::Value success_status() {
     json::Value::Object status{{"status", json::Value("success")}};
     return json::Value(std::move(status));
 }
@@ -62,13 +53,7 @@ std::string gateio_channel_signature(std::string_view secret, std::string_view c
     unsigned int size = 0;
     HMAC(EVP_sha512(), secret.data(), static_cast<int>(secret.size()),
          reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &size);
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < size; ++i) {
-        out.push_back(digits[digest[i] >> 4]);
-        out.push_back(digits[digest[i] & 0x0f]);
-    }
-    return out;
+    return hex_of(digest, size);
 }
 
 struct GateIoPrivateStandIn::State {
@@ -88,9 +73,9 @@ struct GateIoPrivateStandIn::State {
         if (time == nullptr || time->if_number() == nullptr || auth == nullptr || !auth->is_object()) return false;
         const auto seconds = static_cast<long long>(time->if_number()->as_f64());
         if (std::llabs(static_cast<long long>(std::time(nullptr)) - seconds) > 60) return false;
-        return text_of(*auth, "KEY") == api_key && text_of(*auth, "method") == "api_key" &&
-               text_of(*auth, "SIGN") == gateio_channel_signature(api_secret, text_of(request, "channel"), "subscribe",
-                                                                  std::to_string(seconds));
+        return json_text(*auth, "KEY") == api_key && json_text(*auth, "method") == "api_key" &&
+               json_text(*auth, "SIGN") == gateio_channel_signature(api_secret, json_text(request, "channel"),
+                                                                    "subscribe", std::to_string(seconds));
     }
 
     asio::awaitable<void> serve(WsServerSession& session) {
@@ -117,8 +102,8 @@ struct GateIoPrivateStandIn::State {
             if (message->kind == MessageKind::close) break;
             auto request = json::from_str<json::Value>(message->payload);
             if (!request || !request->is_object()) continue;
-            const auto channel = text_of(*request, "channel");
-            const auto event = text_of(*request, "event");
+            const auto channel = json_text(*request, "channel");
+            const auto event = json_text(*request, "event");
             if (channel == "futures.ping") {
                 (void)actions.send(StreamAction::push(answer("futures.pong", "", std::nullopt)));
             } else if (event == "subscribe") {
@@ -133,7 +118,7 @@ struct GateIoPrivateStandIn::State {
                     (void)actions.send(StreamAction::push(
                         answer(channel, event, std::nullopt, std::pair{2, "invalid argument: payload"})));
                 } else {
-                    (void)actions.send(StreamAction::push(answer(channel, event, success())));
+                    (void)actions.send(StreamAction::push(answer(channel, event, success_status())));
                     for (auto& action : plan.after_subscription) (void)actions.send(std::move(action));
                     plan.after_subscription.clear();
                 }
@@ -142,7 +127,7 @@ struct GateIoPrivateStandIn::State {
                     (void)actions.send(StreamAction::push(
                         answer(channel, event, std::nullopt, std::pair{2, "invalid argument: channel"})));
                 } else {
-                    (void)actions.send(StreamAction::push(answer(channel, event, success())));
+                    (void)actions.send(StreamAction::push(answer(channel, event, success_status())));
                 }
             }
         }

@@ -18,26 +18,18 @@ namespace json = platform::json;
 
 namespace {
 
-ScriptedResponse json_response(std::string body, unsigned status = 200) {
-    ScriptedResponse response;
-    response.status = status;
-    response.headers = {{"Content-Type", "application/json"}};
-    response.body = std::move(body);
-    return response;
-}
-
 ScriptedResponse success(json::Value data) {
     json::Value::Object body{{"code", json::Value("200000")}, {"data", std::move(data)}};
-    return json_response(json::to_string(json::Value(std::move(body))));
+    return json_answer(json::to_string(json::Value(std::move(body))));
 }
 
 ScriptedResponse refusal(unsigned status, std::string_view code, std::string_view msg) {
     json::Value::Object body{{"code", json::Value(std::string(code))}, {"msg", json::Value(std::string(msg))}};
-    return json_response(json::to_string(json::Value(std::move(body))), status);
+    return json_answer(json::to_string(json::Value(std::move(body))), status);
 }
 
 // Milliseconds since the epoch, as digits, within 30 s of now.
-bool fresh_timestamp(const std::string& text) {
+bool fresh_millis(const std::string& text) {
     if (text.empty() || text.size() > 15 ||
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return false;
@@ -156,7 +148,7 @@ struct KucoinStandIn::State {
             answer = refusal(401, "400003", "Invalid KC-API-KEY-VERSION");
         } else if (header_of(request, "KC-API-PASSPHRASE") != kucoin_signature(api_secret, passphrase)) {
             answer = refusal(401, "400004", "Invalid KC-API-PASSPHRASE");
-        } else if (!fresh_timestamp(timestamp)) {
+        } else if (!fresh_millis(timestamp)) {
             answer = refusal(401, "400002", "KC-API-TIMESTAMP Invalid");
         } else if (header_of(request, "KC-API-SIGN") !=
                    kucoin_signature(api_secret, timestamp + request.method + request.target + request.body)) {
@@ -301,7 +293,7 @@ struct KucoinStandIn::State {
         const json::Value recorded = fixture_json("kucoin/account/accounts-spot.response.json");
         const json::Value* items = recorded.find("data");
         json::Value::Array kept;
-        if (items == nullptr || items->if_array() == nullptr) return json_response(std::string());
+        if (items == nullptr || items->if_array() == nullptr) return json_answer(std::string());
         const std::string type = query.count("type") ? query.at("type") : "";
         for (json::Value item : *items->if_array()) {
             if (type == "margin" && json_text(item, "type") == "trade") {
@@ -322,7 +314,7 @@ struct KucoinStandIn::State {
         } else if (failure != failures.end() && !failure->second.empty()) {
             KucoinFailure f = std::move(failure->second.front());
             failure->second.erase(failure->second.begin());
-            ScriptedResponse response = json_response(std::move(f.body), f.status);
+            ScriptedResponse response = json_answer(std::move(f.body), f.status);
             if (f.stall) response.delay_before_head = std::chrono::seconds(60);
             return response;
         }
@@ -344,10 +336,10 @@ struct KucoinStandIn::State {
         if (path == "/api/v2/symbols") return success(symbol_list());
         if (path == "/api/v3/market/orderbook/level2") {
             const auto text = read_fixture("kucoin/classic/orderbook-level2.response.json");
-            return json_response(text ? *text : std::string());
+            return json_answer(text ? *text : std::string());
         }
         if (path == "/api/v1/accounts") return accounts(query);
-        if (path == "/api/v1/bullet-private" && request.method == "POST" && tokens) return json_response(tokens());
+        if (path == "/api/v1/bullet-private" && request.method == "POST" && tokens) return json_answer(tokens());
         if (path == "/api/v1/orders" && request.method == "POST") return placed(json_of(request.body), false);
         if (path == "/api/v1/margin/order" && request.method == "POST") return placed(json_of(request.body), true);
         if (path == "/api/v1/orders/multi" && request.method == "POST") return batch(json_of(request.body));
@@ -499,10 +491,10 @@ struct KucoinStandIn::State {
         }
         if (path == "/api/v1/level2/snapshot") {
             const auto text = read_fixture("kucoin/classic/futures-level2-snapshot.response.json");
-            return json_response(text ? *text : std::string());
+            return json_answer(text ? *text : std::string());
         }
         if (path == "/api/v1/account-overview") return account_overview(query);
-        if (path == "/api/v1/bullet-private" && request.method == "POST" && tokens) return json_response(tokens());
+        if (path == "/api/v1/bullet-private" && request.method == "POST" && tokens) return json_answer(tokens());
         if (path == "/api/v1/orders" && request.method == "POST") return futures_placed(json_of(request.body));
         if (path == "/api/v1/orders" && request.method == "GET") return futures_open_orders(query);
         if (path == "/api/v1/orders" && request.method == "DELETE") return futures_cancel_all(query);

@@ -7,6 +7,7 @@
 
 #include "platform/json/json.h"
 #include "support/request_parts.h"
+#include "support/text_codes.h"
 #include "support/ws_server.h"
 
 namespace support {
@@ -17,7 +18,8 @@ using platform::net::ws::MessageKind;
 
 namespace {
 
-std::string text_of(const json::Value& object, std::string_view key) {
+// A text member, or a whole number member as text; "" otherwise.
+std::string text_or_whole_number(const json::Value& object, std::string_view key) {
     const json::Value* member = object.find(key);
     if (member == nullptr) return {};
     if (const auto* text = member->if_string()) return *text;
@@ -32,30 +34,6 @@ std::string recorded_with_id(std::string_view relative, const std::string& id) {
     json::Value body = fixture_json(relative);
     if (auto* object = body.if_object()) (*object)["id"] = json::Value(id);
     return json::to_string(body);
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percent_decoded(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hex_value(text[i + 1]);
-            const int low = hex_value(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
 }
 
 // The query parameter `key` of an upgrade target, decoded; none when absent.
@@ -143,8 +121,8 @@ struct KucoinPrivateStandIn::State {
             if (message->kind == MessageKind::close) break;
             auto request = json::from_str<json::Value>(message->payload);
             if (!request || !request->is_object()) continue;
-            const auto type = text_of(*request, "type");
-            const auto request_id = text_of(*request, "id");
+            const auto type = text_or_whole_number(*request, "type");
+            const auto request_id = text_or_whole_number(*request, "id");
             if (type == "ping") {
                 (void)actions.send(StreamAction::push(recorded_with_id("kucoin/ws/pong.response.json", request_id)));
             } else if (type == "subscribe" && plan.refuse_subscription) {
@@ -152,7 +130,7 @@ struct KucoinPrivateStandIn::State {
                     {"id", json::Value(request_id)},
                     {"type", json::Value("error")},
                     {"code", json::Value(404)},
-                    {"data", json::Value("topic " + text_of(*request, "topic") + " is not found")}};
+                    {"data", json::Value("topic " + text_or_whole_number(*request, "topic") + " is not found")}};
                 (void)actions.send(StreamAction::push(json::to_string(json::Value(std::move(refusal)))));
             } else if (type == "subscribe" || type == "unsubscribe") {
                 (void)actions.send(
@@ -193,7 +171,8 @@ std::string KucoinPrivateStandIn::token_answer() {
     auto* data = body != nullptr ? (*body)["data"].if_object() : nullptr;
     if (data == nullptr) return json::to_string(answer);
     // The recorded token with a count in front: fresh for every answer, with the characters a query must encode.
-    const std::string token = "t" + std::to_string(state_->issued.size()) + "-" + text_of((*body)["data"], "token");
+    const std::string token =
+        "t" + std::to_string(state_->issued.size()) + "-" + text_or_whole_number((*body)["data"], "token");
     state_->issued.push_back(token);
     (*data)["token"] = json::Value(token);
     auto& servers = (*data)["instanceServers"];

@@ -20,21 +20,14 @@ namespace json = platform::json;
 
 namespace {
 
-ScriptedResponse json_response(std::string body) {
-    ScriptedResponse response;
-    response.headers = {{"Content-Type", "application/json"}};
-    response.body = std::move(body);
-    return response;
-}
-
-ScriptedResponse envelope(std::int64_t code, std::string msg, json::Value data) {
+ScriptedResponse okx_envelope(std::int64_t code, std::string msg, json::Value data) {
     json::Value::Object body{
         {"code", json::Value(std::to_string(code))}, {"msg", json::Value(std::move(msg))}, {"data", std::move(data)}};
-    return json_response(json::to_string(json::Value(std::move(body))));
+    return json_answer(json::to_string(json::Value(std::move(body))));
 }
 
 // "2020-12-08T09:08:57.715Z" within 30 s of now.
-bool fresh_timestamp(const std::string& text) {
+bool fresh_iso_time(const std::string& text) {
     if (text.size() != 24 || text[10] != 'T' || text[19] != '.' || text[23] != 'Z') return false;
     std::tm tm{};
     int millis = 0;
@@ -73,9 +66,9 @@ ScriptedResponse option_instruments(const std::map<std::string, std::string>& qu
     const bool served =
         family != query.end() && std::find(std::begin(option_families), std::end(option_families),
                                            std::string_view(family->second)) != std::end(option_families);
-    if (!served) return envelope(0, "", json::Value::Array{});
+    if (!served) return okx_envelope(0, "", json::Value::Array{});
     const auto text = read_fixture(option_fixture(family->second));
-    return json_response(text ? *text : std::string());
+    return json_answer(text ? *text : std::string());
 }
 
 }  // namespace
@@ -125,15 +118,15 @@ struct OkxStandIn::State {
         const std::string sign = header_of(request, "OK-ACCESS-SIGN");
         std::optional<ScriptedResponse> refusal;
         if (key != api_key) {
-            refusal = envelope(50111, "Invalid OK-ACCESS-KEY.", json::Value::Array{});
+            refusal = okx_envelope(50111, "Invalid OK-ACCESS-KEY.", json::Value::Array{});
         } else if (header_of(request, "OK-ACCESS-PASSPHRASE") != passphrase) {
-            refusal = envelope(50105, "Your OK-ACCESS-PASSPHRASE is incorrect.", json::Value::Array{});
-        } else if (!fresh_timestamp(timestamp)) {
-            refusal = envelope(50112, "Invalid OK-ACCESS-TIMESTAMP.", json::Value::Array{});
+            refusal = okx_envelope(50105, "Your OK-ACCESS-PASSPHRASE is incorrect.", json::Value::Array{});
+        } else if (!fresh_iso_time(timestamp)) {
+            refusal = okx_envelope(50112, "Invalid OK-ACCESS-TIMESTAMP.", json::Value::Array{});
         } else if (header_of(request, "x-simulated-trading") != simulated) {
-            refusal = envelope(50101, "APIKey does not match current environment.", json::Value::Array{});
+            refusal = okx_envelope(50101, "APIKey does not match current environment.", json::Value::Array{});
         } else if (sign != okx_signature(api_secret, timestamp, request.method, request.target, request.body)) {
-            refusal = envelope(50113, "Invalid Sign", json::Value::Array{});
+            refusal = okx_envelope(50113, "Invalid Sign", json::Value::Array{});
         }
         if (refusal) {
             ++bad_signatures;
@@ -218,9 +211,9 @@ struct OkxStandIn::State {
         }
         std::size_t failed = 0;
         for (const auto& entry : data) failed += json_text(entry, "sCode") != "0" ? 1 : 0;
-        if (failed == 0) return envelope(0, "", json::Value(std::move(data)));
-        if (failed == data.size()) return envelope(1, "All operations failed", json::Value(std::move(data)));
-        return envelope(2, "Batch operation partially succeeded", json::Value(std::move(data)));
+        if (failed == 0) return okx_envelope(0, "", json::Value(std::move(data)));
+        if (failed == data.size()) return okx_envelope(1, "All operations failed", json::Value(std::move(data)));
+        return okx_envelope(2, "Batch operation partially succeeded", json::Value(std::move(data)));
     }
 
     // "SWAP" for a swap id (BTC-USDT-SWAP), "OPTION" for an option id (BTC-USD-240628-60000-C), "SPOT" otherwise.
@@ -235,7 +228,7 @@ struct OkxStandIn::State {
         const auto type = query.find("instType");
         if (type != query.end() && type->second == "OPTION") return option_instruments(query);
         if (type == query.end() || (type->second != "SWAP" && type->second != "SPOT")) {
-            return envelope(51000, "Parameter instType error", json::Value::Array{});
+            return okx_envelope(51000, "Parameter instType error", json::Value::Array{});
         }
         std::vector<std::string> files = {"okx/v5/public/instruments.spot.response.json"};
         if (type->second == "SWAP") {
@@ -247,12 +240,12 @@ struct OkxStandIn::State {
         for (const auto& file : files) {
             const json::Value recorded = fixture_json(file);
             const json::Value* items = recorded.find("data");
-            if (items == nullptr || items->if_array() == nullptr) return json_response(std::string());
+            if (items == nullptr || items->if_array() == nullptr) return json_answer(std::string());
             for (const auto& item : *items->if_array()) {
                 if (id == query.end() || json_text(item, "instId") == id->second) kept.push_back(item);
             }
         }
-        return envelope(0, "", json::Value(std::move(kept)));
+        return okx_envelope(0, "", json::Value(std::move(kept)));
     }
 
     // The pending orders, in the shape of the recorded record.
@@ -281,7 +274,7 @@ struct OkxStandIn::State {
             record["reduceOnly"] = json::Value(o.reduce_only ? "true" : "false");
             data.emplace_back(std::move(record));
         }
-        return envelope(0, "", json::Value(std::move(data)));
+        return okx_envelope(0, "", json::Value(std::move(data)));
     }
 
     // A recorded public answer about one instrument, naming the instrument asked for.
@@ -289,12 +282,12 @@ struct OkxStandIn::State {
         json::Value::Object* body = recorded.if_object();
         const auto items = body != nullptr ? body->find("data") : json::Value::Object::iterator();
         if (body == nullptr || items == body->end() || items->second.if_array() == nullptr || !query.count("instId")) {
-            return json_response(json::to_string(recorded));
+            return json_answer(json::to_string(recorded));
         }
         for (auto& item : *items->second.if_array()) {
             if (auto* object = item.if_object()) (*object)["instId"] = json::Value(query.at("instId"));
         }
-        return json_response(json::to_string(recorded));
+        return json_answer(json::to_string(recorded));
     }
 
     ScriptedResponse answer(const RecordedRequest& request) {
@@ -306,7 +299,7 @@ struct OkxStandIn::State {
             OkxFailure f = std::move(failure->second.front());
             failure->second.pop_front();
             ScriptedResponse response =
-                f.raw_body ? json_response(*f.raw_body) : envelope(f.code, f.msg, json_of(f.data_json));
+                f.raw_body ? json_answer(*f.raw_body) : okx_envelope(f.code, f.msg, json_of(f.data_json));
             response.status = f.status;
             if (f.stall) response.delay_before_head = std::chrono::seconds(60);
             return response;
@@ -322,7 +315,7 @@ struct OkxStandIn::State {
         }
         if (path == "/api/v5/account/balance") {
             const auto text = read_fixture("okx/v5/account/balance.response.json");
-            return json_response(text ? *text : std::string());
+            return json_answer(text ? *text : std::string());
         }
         if (path == "/api/v5/trade/orders-pending") return pending(query);
         if (path == "/api/v5/trade/order" || path == "/api/v5/trade/batch-orders" ||

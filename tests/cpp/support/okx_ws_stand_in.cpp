@@ -7,6 +7,7 @@
 #include "platform/async/queue.h"
 #include "platform/json/json.h"
 #include "support/okx_stand_in.h"
+#include "support/request_parts.h"
 #include "support/ws_server.h"
 
 namespace support {
@@ -27,12 +28,6 @@ std::string event(std::string_view name, std::string_view conn_id, std::optional
     return json::to_string(json::Value(std::move(body)));
 }
 
-std::string text_of(const json::Value& object, std::string_view key) {
-    const json::Value* member = object.find(key);
-    const std::string* text = member != nullptr ? member->if_string() : nullptr;
-    return text != nullptr ? *text : std::string();
-}
-
 }  // namespace
 
 struct OkxPrivateStandIn::State {
@@ -51,15 +46,15 @@ struct OkxPrivateStandIn::State {
         const auto* list = args != nullptr ? args->if_array() : nullptr;
         if (list == nullptr || list->size() != 1 || !(*list)[0].is_object()) return false;
         const auto& arg = (*list)[0];
-        const auto timestamp = text_of(arg, "timestamp");
+        const auto timestamp = json_text(arg, "timestamp");
         if (timestamp.empty() || timestamp.find_first_not_of("0123456789") != std::string::npos) return false;
         const auto now =
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();
         const auto stamped = std::stoll(timestamp);
         if (stamped < now - 30 || stamped > now + 30) return false;
-        return text_of(arg, "apiKey") == api_key && text_of(arg, "passphrase") == passphrase &&
-               text_of(arg, "sign") == okx_signature(api_secret, timestamp, "GET", "/users/self/verify", "");
+        return json_text(arg, "apiKey") == api_key && json_text(arg, "passphrase") == passphrase &&
+               json_text(arg, "sign") == okx_signature(api_secret, timestamp, "GET", "/users/self/verify", "");
     }
 
     asio::awaitable<void> serve(WsServerSession& session) {
@@ -91,7 +86,7 @@ struct OkxPrivateStandIn::State {
             }
             auto request = json::from_str<json::Value>(message->payload);
             if (!request || !request->is_object()) continue;
-            const auto op = text_of(*request, "op");
+            const auto op = json_text(*request, "op");
             const json::Value* args = request->find("args");
             if (op == "login") {
                 const bool valid = login_valid(args);

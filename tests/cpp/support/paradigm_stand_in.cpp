@@ -13,7 +13,7 @@ namespace support {
 
 namespace {
 
-std::string decoded(std::string_view base64) {
+std::string base64_decoded(std::string_view base64) {
     std::string out(base64.size(), '\0');
     const int length =
         EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
@@ -33,7 +33,7 @@ std::string decoded(std::string_view base64) {
 
 std::string paradigm_signature(std::string_view secret_base64, std::string_view timestamp, std::string_view method,
                                std::string_view target, std::string_view body) {
-    const std::string key = decoded(secret_base64);
+    const std::string key = base64_decoded(secret_base64);
     std::string message;
     message.append(timestamp).append("\n").append(method).append("\n").append(target).append("\n").append(body);
     unsigned char digest[EVP_MAX_MD_SIZE];

@@ -20,7 +20,7 @@ struct DataSourceResult {
     std::optional<std::map<models::Interval, std::vector<models::Candle>>> candles;
 };
 
-const support::Signature kNew{"DataSourceResult.new", {}, 0, {}, "kestrelon.runtime.DataSourceResult"};
+const support::Signature kNewResult{"DataSourceResult.new", {}, 0, {}, "kestrelon.runtime.DataSourceResult"};
 const support::Signature kCandles{
     "DataSourceResult.candles", {}, 0, {}, "dict[kestrelon.models.Interval, list[kestrelon.models.Candle]]"};
 
@@ -33,7 +33,7 @@ void register_datasource_result(nb::module_& scope) {
         "__init__", [](DataSourceResult*, nb::args, nb::kwargs) { support::refuse_construction(); },
         nb::sig(support::kNoConstructorStub));
     support::def_static(
-        type, kNew, [] { return DataSourceResult{}; }, "A new result that holds no candles.");
+        type, kNewResult, [] { return DataSourceResult{}; }, "A new result that holds no candles.");
     support::def_method(
         type, kCandles,
         [](const DataSourceResult& self) {

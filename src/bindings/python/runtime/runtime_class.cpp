@@ -89,7 +89,7 @@ const support::Signature kConnect{"Runtime.connect",
                                   {"kestrelon.models.RuntimeConfig", "object"},
                                   "asyncio.Future[kestrelon.runtime.Runtime]"};
 const support::Signature kStart{"Runtime.start", {}, 0, {}, "asyncio.Future[None]"};
-const support::Signature kNew{"Runtime.__new__", {}, 0};
+const support::Signature kNewRuntime{"Runtime.__new__", {}, 0};
 
 nb::object connect(nb::args args, nb::kwargs kwargs) {
     support::BoundArguments bound = support::bind_arguments(kConnect, args, kwargs);
@@ -142,7 +142,7 @@ void register_runtime(nb::module_& scope) {
     nb::class_<RuntimeObject> type(scope, "Runtime", nb::is_final());
     support::apply_class_conventions(type);
     type.def("__init__", [](RuntimeObject*, nb::args args, nb::kwargs kwargs) {
-        support::bind_arguments(kNew, args, kwargs);
+        support::bind_arguments(kNewRuntime, args, kwargs);
         support::raise_exception(
             "call the 'connect' static method to initialise this class, the constructor is not meant to be used.");
     });
