@@ -96,3 +96,44 @@ def test_the_default_capacity_is_thousands_of_items():
     finally:
         loop.close()
     assert peak <= 4096 and len(records) == 12000
+
+
+def open_descriptors():
+    return len(os.listdir("/proc/self/fd"))
+
+
+def test_a_loop_keeps_one_wake_up_descriptor_however_often_its_mailbox_is_made_again():
+    # Each awaitable below is made and completed alone, so the loop's mailbox can go and come back between them;
+    # the loop is woken through the same descriptor every time, and closing the loop lets it go.
+    async def main(times):
+        for i in range(times):
+            assert await _testing.sleep_value(0, i) == i
+
+    loop = asyncio.new_event_loop()
+    try:
+        loop.run_until_complete(main(5))
+        opened = open_descriptors()
+        loop.run_until_complete(main(300))
+        assert open_descriptors() == opened
+    finally:
+        loop.close()
+
+
+def test_work_finishing_after_its_loop_closed_is_dropped_and_a_new_loop_is_served():
+    started = asyncio.new_event_loop()
+
+    async def begin():
+        return asyncio.ensure_future(_testing.sleep_value(200, "late"))
+
+    pending = started.run_until_complete(begin())
+    started.close()  # the work ends later, for a loop that is gone
+    assert not pending.done()
+
+    async def main():
+        return await _testing.sleep_value(300, "fresh")
+
+    fresh = asyncio.new_event_loop()
+    try:
+        assert fresh.run_until_complete(main()) == "fresh"
+    finally:
+        fresh.close()

@@ -59,6 +59,18 @@ std::shared_ptr<LoopMailbox> LoopMailbox::of_loop(nb::handle loop) {
     auto& entry = mailboxes[loop.ptr()];
     if (auto mailbox = entry.lock()) return mailbox;
     auto mailbox = std::make_shared<LoopMailbox>(loop, configured_capacity());
+    if (auto doorbell = LoopDoorbell::of(loop)) {
+        const std::weak_ptr<LoopMailbox> weak = mailbox;
+        doorbell->serve({.on_ring =
+                             [weak] {
+                                 if (auto served = weak.lock()) served->drain();
+                             },
+                         .on_dead =
+                             [weak] {
+                                 if (auto served = weak.lock()) served->loop_closed();
+                             }});
+        mailbox->doorbell_ = std::move(doorbell);
+    }
     entry = mailbox;
     std::erase_if(mailboxes, [](const auto& item) { return item.second.expired(); });
     return mailbox;
@@ -94,6 +106,7 @@ bool LoopMailbox::push(Item& item) {
     queued_.store(true, std::memory_order_release);
     if (wake_pending_) return false;
     wake_pending_ = true;
+    if (doorbell_) held_for_wake_ = shared_from_this();
     return true;
 }
 
@@ -174,9 +187,11 @@ bool LoopMailbox::schedule_drain() {
 }
 
 void LoopMailbox::loop_closed() noexcept {
+    std::shared_ptr<LoopMailbox> held;  // let go last
     std::vector<Item> dropped;
     {
         std::lock_guard lock(mutex_);
+        held = std::move(held_for_wake_);
         closed_ = true;
         dropped.swap(items_);
         queued_.store(false, std::memory_order_relaxed);
@@ -187,6 +202,11 @@ void LoopMailbox::loop_closed() noexcept {
 }
 
 void LoopMailbox::wake() {
+    if (doorbell_) {
+        if (python_alive() && doorbell_->ring()) return;
+        loop_closed();
+        return;
+    }
     PythonEntry entry;
     if (entry) {
         release_deferred_references();
@@ -206,6 +226,11 @@ std::vector<LoopMailbox::Item> LoopMailbox::take_items(bool wake_done) {
 }
 
 void LoopMailbox::drain() {
+    std::shared_ptr<LoopMailbox> held;  // whoever runs the wake-up holds the mailbox too
+    {
+        std::lock_guard lock(mutex_);
+        held = std::move(held_for_wake_);
+    }
     note_loop_thread();
     release_deferred_references();
     run_batch(take_items(true));

@@ -2,7 +2,8 @@
 
 // One mailbox per asyncio event loop: work that threads of the asynchronous runtime want done on the loop's
 // thread (completing futures, starting strategy handlers, log records during a backtest replay) is queued here,
-// and the loop is woken once per burst with a single `call_soon_threadsafe` that runs everything queued by then.
+// and the loop is woken once per burst, through its doorbell (loop_doorbell.h: no interpreter lock taken) or,
+// for a loop that has none, a `call_soon_threadsafe`; the wake-up runs everything queued by then.
 //
 // The mailbox is bounded (KESTRELON_LOOP_MAILBOX_CAPACITY queued items, default `kDefaultCapacity`): a sender
 // that finds it full waits until the loop has taken what is queued, so a loop that falls behind slows its
@@ -25,6 +26,7 @@
 
 #include <nanobind/nanobind.h>
 
+#include "bindings/python/bridge/loop_doorbell.h"
 #include "bindings/python/bridge/py_ref.h"
 #include "platform/async/detail/wait_queue.h"
 #include "platform/async/executor.h"
@@ -44,7 +46,7 @@ public:
     // The mailbox of the loop running in this thread; raises Python's RuntimeError ("no running event loop")
     // when none runs. The interpreter lock must be held.
     static std::shared_ptr<LoopMailbox> of_running_loop();
-    // The mailbox of `loop`. The interpreter lock must be held.
+    // The mailbox of `loop`, from the thread that runs it (the interpreter lock held).
     static std::shared_ptr<LoopMailbox> of_loop(nanobind::handle loop);
     // Interpreter exit (lock held): from now on no sender of any mailbox waits, and those waiting go on.
     static void stop_waiting_for_exit() noexcept;
@@ -106,6 +108,7 @@ private:
     void release_waiters();  // holds `mutex_`
 
     PyRef loop_;
+    std::shared_ptr<LoopDoorbell> doorbell_;  // set before the mailbox is shared; none: call_soon_threadsafe
     const std::size_t capacity_;
     std::atomic<std::thread::id> loop_thread_{};  // the thread that last ran the loop's work
     std::mutex mutex_;
@@ -114,6 +117,8 @@ private:
     std::size_t sleeping_ = 0;                            // ... and how many there are
     platform::async::detail::WaitQueue waiting_{mutex_};  // coroutines waiting for room
     bool wake_pending_ = false;
+    // While a doorbell's wake-up is pending: the mailbox, so that what is queued lives until the loop has run it.
+    std::shared_ptr<LoopMailbox> held_for_wake_;
     std::atomic<bool> queued_{false};  // items_ is not empty
     bool closed_ = false;
     bool exiting_ = false;
