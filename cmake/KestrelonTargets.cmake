@@ -43,6 +43,11 @@ function(kn_precompile name sources deps extra)
   target_precompile_headers(${name} PRIVATE ${headers})
 endfunction()
 
+# Libraries compile in batches (CMake's unity build) as the test programs do: KN_LIBRARY_UNITY_BATCH_SIZE of a
+# library's files, in path order, form one unit, which parses the shared headers and generates the shared inline
+# code (Asio, the record and coroutine templates) once.
+set(KN_LIBRARY_UNITY_BATCH_SIZE 4 CACHE STRING "Library files compiled together as one unit (0: a whole library)")
+
 # One static library per source directory; its sources are every .cpp below its directories.
 #   kn_library(<name> DIR <dirs under src/...> [DEPS <targets...>] [PCH <headers...>])
 function(kn_library name)
@@ -57,6 +62,10 @@ function(kn_library name)
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     kn_precompile(${name} "${sources}" "${ARG_DEPS}" "${ARG_PCH}")
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KN_LIBRARY_UNITY_BATCH_SIZE})
+    # As in the test programs: a file of a batch is not the main file, so GCC would warn where a type of its
+    # anonymous namespace is part of a type with linkage (a coroutine's frame); each batch is compiled once.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")

@@ -7,6 +7,7 @@
 
 #include "kestrelon/server/follower_entry.h"
 #include "kestrelon/server/forwarding.h"
+#include "kestrelon/server/log_targets.h"
 #include "platform/async/task.h"
 #include "platform/log/log.h"
 #include "platform/text/debug.h"
@@ -15,9 +16,6 @@
 namespace kestrelon::server {
 
 namespace {
-
-static constexpr std::string_view log_target = "kestrelon::server";
-static constexpr std::string_view create_log_target = "kestrelon::server::routes::follower::create";
 
 constexpr std::size_t kCopyTradeCapacity = 0xffff;
 
