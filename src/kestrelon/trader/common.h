@@ -1,7 +1,8 @@
 #pragma once
 
 // Trader code shared by the local and the exchange trader: the state update every closed candle passes
-// through, the checks and trade recording applied to order updates, and the decimal arithmetic of fills. Log target "kestrelon::trader::common".
+// through, the checks and trade recording applied to order updates, and the decimal arithmetic of fills. Log
+// target "kestrelon::trader::common".
 
 #include <string>
 
