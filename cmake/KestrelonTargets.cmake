@@ -43,10 +43,21 @@ function(kn_precompile name sources deps extra)
   target_precompile_headers(${name} PRIVATE ${headers})
 endfunction()
 
-# One static library per source directory; its sources are every .cpp below its directories.
-#   kn_library(<name> DIR <dirs under src/...> [DEPS <targets...>] [PCH <headers...>])
+# Libraries compile in batches (CMake's unity build) as the test programs do: KN_LIBRARY_UNITY_BATCH_SIZE of a
+# library's files, in path order, form one unit, which parses the shared headers and generates the shared inline
+# code (Asio, the record and coroutine templates) once. Four files to a batch took the libraries' units from about
+# 1600 to 1080 CPU seconds in a cold build (422 units to 137), the longest unit being about 27 seconds.
+# Files of one library therefore keep no two helpers of the same name in the same namespace.
+set(KN_LIBRARY_UNITY_BATCH_SIZE 4 CACHE STRING "Library files compiled together as one unit (0: a whole library)")
+
+# One static library per source directory; its sources are every .cpp below its directories. BATCH gives a library
+# whose files are each heavy a smaller batch than KN_LIBRARY_UNITY_BATCH_SIZE.
+#   kn_library(<name> DIR <dirs under src/...> [DEPS <targets...>] [PCH <headers...>] [BATCH <files>])
 function(kn_library name)
-  cmake_parse_arguments(ARG "" "" "DIR;DEPS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "BATCH" "DIR;DEPS;PCH" ${ARGN})
+  if(NOT DEFINED ARG_BATCH)
+    set(ARG_BATCH ${KN_LIBRARY_UNITY_BATCH_SIZE})
+  endif()
   set(sources)
   foreach(dir IN LISTS ARG_DIR)
     file(GLOB_RECURSE dir_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp")
@@ -57,6 +68,10 @@ function(kn_library name)
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     kn_precompile(${name} "${sources}" "${ARG_DEPS}" "${ARG_PCH}")
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ARG_BATCH})
+    # As in the test programs: a file of a batch is not the main file, so GCC would warn where a type of its
+    # anonymous namespace is part of a type with linkage (a coroutine's frame); each batch is compiled once.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kestrelon/datasource/connection.h"
+#include "kestrelon/datasource/log_target.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
 #include "platform/text/duration.h"
@@ -10,9 +11,6 @@
 namespace kestrelon::datasource {
 
 namespace {
-
-// Every event of the market-data client shares one target, so the Python log bridge can pass them together.
-constexpr std::string_view log_target = "kestrelon::datasource::client";
 
 using DataMessage = std::pair<std::string, DataRow>;
 

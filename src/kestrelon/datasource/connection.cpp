@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "kestrelon/datasource/log_target.h"
 #include "platform/async/stall_watch.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
@@ -12,9 +13,6 @@
 namespace kestrelon::datasource::detail {
 
 namespace {
-
-// Every event of the market-data client shares one target, so the Python log bridge can pass them together.
-constexpr std::string_view log_target = "kestrelon::datasource::client";
 
 namespace ws = platform::net::ws;
 namespace async = platform::async;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "kestrelon/datasource/history_rows.h"
+#include "kestrelon/datasource/log_target.h"
 #include "platform/async/race.h"
 #include "platform/async/stop.h"
 #include "platform/async/time.h"
@@ -20,9 +21,6 @@
 namespace kestrelon::datasource {
 
 namespace {
-
-// Every event of the market-data client shares one target, so the Python log bridge can pass them together.
-constexpr std::string_view log_target = "kestrelon::datasource::client";
 
 namespace http = platform::net::http;
 using zq_core::domain::GeneralError;

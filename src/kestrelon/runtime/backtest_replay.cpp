@@ -1,6 +1,7 @@
 #include "kestrelon/runtime/backtest_replay.h"
 
 #include "kestrelon/datasource/topic.h"
+#include "kestrelon/runtime/log_target.h"
 #include "kestrelon/runtime/loops.h"
 #include "kestrelon/runtime/topic_buffers.h"
 #include "platform/log/log.h"
@@ -9,8 +10,6 @@
 namespace kestrelon::runtime {
 
 namespace {
-
-constexpr std::string_view log_target = "kestrelon::runtime";
 
 std::vector<ReplayTopic> with_windows(std::vector<ReplayTopic> topics, const RowWindows& windows) {
     for (auto& topic : topics) topic.window = windows.slot(topic.key);

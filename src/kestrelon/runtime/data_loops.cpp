@@ -8,6 +8,7 @@
 
 #include "kestrelon/datasource/topic.h"
 #include "kestrelon/runtime/backtest_replay.h"
+#include "kestrelon/runtime/log_target.h"
 #include "kestrelon/runtime/loops.h"
 #include "kestrelon/runtime/row_window.h"
 #include "platform/async/race.h"
@@ -18,8 +19,6 @@
 namespace kestrelon::runtime {
 
 namespace {
-
-constexpr std::string_view log_target = "kestrelon::runtime";
 
 using platform::text::debug_arg;
 using zq_core::domain::Interval;

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "kestrelon/runtime/log_target.h"
 #include "platform/json/json.h"
 #include "platform/log/log.h"
 #include "platform/text/utf8.h"
@@ -15,8 +16,6 @@
 namespace kestrelon::runtime {
 
 namespace {
-
-constexpr std::string_view log_target = "kestrelon::runtime";
 
 using zq_core::domain::Environment;
 using zq_core::domain::ExchangeCredentials;

@@ -1,5 +1,6 @@
 #include "kestrelon/runtime/runtime.h"
 
+#include "kestrelon/runtime/log_target.h"
 #include "kestrelon/runtime/loops.h"
 #include "kestrelon/runtime/runtime_races.h"
 #include "kestrelon/runtime/runtime_steps.h"
@@ -13,8 +14,6 @@
 namespace kestrelon::runtime {
 
 namespace {
-
-constexpr std::string_view log_target = "kestrelon::runtime";
 
 using detail::failure;
 using detail::live_params;

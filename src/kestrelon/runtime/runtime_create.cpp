@@ -1,6 +1,7 @@
 #include "kestrelon/runtime/runtime.h"
 
 #include "kestrelon/runtime/exchange_keys.h"
+#include "kestrelon/runtime/log_target.h"
 #include "kestrelon/runtime/runtime_steps.h"
 #include "kestrelon/strategy/backtest_strategy.h"
 #include "kestrelon/strategy/live_strategy.h"
@@ -12,8 +13,6 @@
 namespace kestrelon::runtime {
 
 namespace {
-
-constexpr std::string_view log_target = "kestrelon::runtime";
 
 using detail::failure;
 using detail::live_params;

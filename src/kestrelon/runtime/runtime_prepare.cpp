@@ -1,16 +1,11 @@
 #include "kestrelon/runtime/loops.h"
+#include "kestrelon/runtime/log_target.h"
 #include "kestrelon/runtime/runtime_steps.h"
 #include "kestrelon/runtime/topic_buffers.h"
 #include "platform/async/task.h"
 #include "platform/log/log.h"
 
 namespace kestrelon::runtime::detail {
-
-namespace {
-
-constexpr std::string_view log_target = "kestrelon::runtime";
-
-}  // namespace
 
 Awaitable<RuntimeResult<SharedTopicBuffers>> prepare(RuntimeHandlerHandle handler, SendStrategyRequest send,
                                                      std::shared_ptr<MarketDataSource> market_data,

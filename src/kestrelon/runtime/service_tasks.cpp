@@ -1,5 +1,6 @@
 #include "kestrelon/runtime/service_tasks.h"
 
+#include "kestrelon/runtime/log_target.h"
 #include "platform/async/race.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
@@ -8,8 +9,6 @@
 namespace kestrelon::runtime {
 
 namespace {
-
-constexpr std::string_view log_target = "kestrelon::runtime";
 
 using platform::async::race;
 using platform::async::RaceStart;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "kestrelon/runtime/log_target.h"
 #include "kestrelon/runtime/request_checks.h"
 #include "kestrelon/utils/release_memory.h"
 #include "platform/async/race.h"
@@ -12,8 +13,6 @@
 namespace kestrelon::runtime {
 
 namespace {
-
-constexpr std::string_view log_target = "kestrelon::runtime";
 
 using platform::async::OneshotReceiver;
 

@@ -41,9 +41,9 @@ std::string_view variant_name(const StrategyResponse& response) { return kRespon
 
 namespace platform::text {
 
-using namespace kestrelon::runtime;
-
-void Debug<StrategyRequest>::write(std::string& out, const StrategyRequest& request) {
+void Debug<kestrelon::runtime::StrategyRequest>::write(std::string& out,
+                                                       const kestrelon::runtime::StrategyRequest& request) {
+    using namespace kestrelon::runtime;
     DebugStruct s(out, variant_name(request));
     std::visit(
         [&](const auto& r) {
@@ -77,7 +77,9 @@ void Debug<StrategyRequest>::write(std::string& out, const StrategyRequest& requ
     s.finish();
 }
 
-void Debug<StrategyResponse>::write(std::string& out, const StrategyResponse& response) {
+void Debug<kestrelon::runtime::StrategyResponse>::write(std::string& out,
+                                                        const kestrelon::runtime::StrategyResponse& response) {
+    using kestrelon::runtime::variant_name;
     DebugStruct s(out, variant_name(response));
     std::visit([&](const auto& r) { s.field("id", r.id).field("response", r.response); }, response);
     s.finish();

@@ -1,6 +1,7 @@
 // The loops that hand the trader's events and the followers' updates to the strategy's handlers.
 
 #include "kestrelon/runtime/loops.h"
+#include "kestrelon/runtime/log_target.h"
 #include "kestrelon/utils/log_error.h"
 #include "platform/async/race.h"
 #include "platform/async/stop.h"
@@ -11,8 +12,6 @@
 namespace kestrelon::runtime {
 
 namespace {
-
-constexpr std::string_view log_target = "kestrelon::runtime";
 
 using platform::text::debug_arg;
 

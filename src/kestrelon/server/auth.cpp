@@ -21,7 +21,7 @@ namespace kestrelon::server {
 
 namespace {
 
-static constexpr std::string_view log_target = "kestrelon::server::auth";
+static constexpr std::string_view auth_log_target = "kestrelon::server::auth";
 
 namespace json = platform::json;
 
@@ -161,11 +161,11 @@ bool verify_rs256(EVP_PKEY* key, std::string_view signed_part, std::string_view 
 std::optional<std::string> setting(const EnvironmentReader& environment, std::string_view name) {
     std::optional<std::string> value = environment(name);
     if (!value) {
-        KN_LOG_ERROR(log_target, "'{}' environment variable is not present", name);
+        KN_LOG_ERROR(auth_log_target, "'{}' environment variable is not present", name);
         return std::nullopt;
     }
     if (!platform::text::is_valid_utf8(*value)) {
-        KN_LOG_ERROR(log_target, "'{}' environment variable is not valid unicode", name);
+        KN_LOG_ERROR(auth_log_target, "'{}' environment variable is not valid unicode", name);
         return std::nullopt;
     }
     return value;
@@ -277,7 +277,7 @@ std::optional<std::string_view> bearer_token(std::optional<std::string_view> aut
 
 std::optional<User> bearer_checker(std::string_view token, const EnvironmentReader& environment,
                                    std::chrono::system_clock::time_point now) {
-    KN_LOG_DEBUG(log_target, "Entered `bearer_checker` with Bearer [redacted]");
+    KN_LOG_DEBUG(auth_log_target, "Entered `bearer_checker` with Bearer [redacted]");
     const auto public_key = setting(environment, kPublicKeyVariable);
     if (!public_key) return std::nullopt;
     const auto domain = setting(environment, kDomainVariable);
@@ -290,27 +290,27 @@ std::optional<User> bearer_checker(std::string_view token, const EnvironmentRead
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     auto claims = decode(token, key.get(), seconds);
     if (!claims) {
-        KN_LOG_DEBUG(log_target, "Failed to decode token: {}", claims.error());
+        KN_LOG_DEBUG(auth_log_target, "Failed to decode token: {}", claims.error());
         return std::nullopt;
     }
     if (claims->iss != canonical_issuer(*domain)) {
-        KN_LOG_DEBUG(log_target, "Token issuer ({}) does not match configured Auth0 domain", claims->iss);
+        KN_LOG_DEBUG(auth_log_target, "Token issuer ({}) does not match configured Auth0 domain", claims->iss);
         return std::nullopt;
     }
     if (!audience_contains(claims->aud, *audience)) {
-        KN_LOG_DEBUG(log_target, "Token audience does not contain the configured Auth0 audience");
+        KN_LOG_DEBUG(auth_log_target, "Token audience does not contain the configured Auth0 audience");
         return std::nullopt;
     }
     if (!has_scope_word(claims->scope, "openid")) {
-        KN_LOG_DEBUG(log_target, "Token does not have the `openid` scope");
+        KN_LOG_DEBUG(auth_log_target, "Token does not have the `openid` scope");
         return std::nullopt;
     }
     // The subject is the follower's identity: an empty one would be everybody's.
     if (claims->sub.empty()) {
-        KN_LOG_DEBUG(log_target, "Token has an empty subject");
+        KN_LOG_DEBUG(auth_log_target, "Token has an empty subject");
         return std::nullopt;
     }
-    KN_LOG_DEBUG(log_target, "Exiting `bearer_checker`");
+    KN_LOG_DEBUG(auth_log_target, "Exiting `bearer_checker`");
     return User{std::move(claims->sub), std::move(claims->email), std::string(token)};
 }
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "kestrelon/server/log_targets.h"
 #include "platform/async/task.h"
 #include "platform/log/log.h"
 #include "platform/text/debug.h"
@@ -9,8 +10,6 @@
 namespace kestrelon::server {
 
 namespace {
-
-static constexpr std::string_view log_target = "kestrelon::server::routes::follower::create";
 
 using platform::async::BroadcastSender;
 using platform::text::debug;
@@ -22,14 +21,14 @@ Awaitable<void> relay(std::shared_ptr<FollowerEntry> entry, trader::EventReceive
     for (;;) {
         auto next = co_await receiver.recv();
         if (!next) {
-            KN_LOG_ERROR(log_target, "{}{}", ended_text, next.error().debug());
+            KN_LOG_ERROR(create_log_target, "{}{}", ended_text, next.error().debug());
             co_return;
         }
-        KN_LOG_INFO(log_target, "{}Received {}", entry->prefix, debug(*next));
+        KN_LOG_INFO(create_log_target, "{}Received {}", entry->prefix, debug(*next));
         runtime::CopyTradeUpdate event = make_event(std::move(*next));
         auto sent = sender.send(std::move(event));
         if (!sent) {
-            KN_LOG_ERROR(log_target, "{}SendError({})", send_failed_text, debug(sent.error().value));
+            KN_LOG_ERROR(create_log_target, "{}SendError({})", send_failed_text, debug(sent.error().value));
             co_return;
         }
     }
@@ -40,11 +39,11 @@ Awaitable<void> order_updates_loop(std::shared_ptr<FollowerEntry> entry,
     for (;;) {
         auto next = co_await receiver.recv();
         if (!next) {
-            KN_LOG_ERROR(log_target, "{}Internal order update channel has ended abruptly: {}", entry->prefix,
+            KN_LOG_ERROR(create_log_target, "{}Internal order update channel has ended abruptly: {}", entry->prefix,
                          next.error().debug());
             co_return;
         }
-        KN_LOG_INFO(log_target, "{}Received {}", entry->prefix, debug(*next));
+        KN_LOG_INFO(create_log_target, "{}Received {}", entry->prefix, debug(*next));
         auto guard = co_await entry->lock.lock();
         if (entry->removed.load()) co_return;
         std::optional<std::string> failure;
@@ -58,7 +57,8 @@ Awaitable<void> order_updates_loop(std::shared_ptr<FollowerEntry> entry,
             failure = error.what();
         }
         if (failure) {
-            KN_LOG_ERROR(log_target, "Failed to call handle_order_update for ({}) {}", entry->copy_trade_id, *failure);
+            KN_LOG_ERROR(create_log_target, "Failed to call handle_order_update for ({}) {}", entry->copy_trade_id,
+                         *failure);
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include "kestrelon/server/follower_entry.h"
 #include "kestrelon/server/forwarding.h"
+#include "kestrelon/server/log_targets.h"
 #include "platform/async/task.h"
 #include "platform/log/log.h"
 #include "platform/text/debug.h"
@@ -16,13 +17,9 @@ namespace kestrelon::server {
 
 namespace {
 
-static constexpr std::string_view log_target = "kestrelon::server";
-static constexpr std::string_view create_log_target = "kestrelon::server::routes::follower::create";
-
 constexpr std::size_t kCopyTradeCapacity = 0xffff;
 
 using runtime::StrategyRequest;
-using zq_core::domain::CurrencyPair;
 using zq_core::domain::Direction;
 using zq_core::domain::OrderSide;
 
@@ -35,9 +32,9 @@ bool mirrored(const StrategyRequest& request) {
            std::holds_alternative<runtime::request::Close>(request);
 }
 
-std::optional<CurrencyPair> symbol_of(const StrategyRequest& request) {
+std::optional<zq_core::domain::CurrencyPair> symbol_of(const StrategyRequest& request) {
     return std::visit(
-        [](const auto& r) -> std::optional<CurrencyPair> {
+        [](const auto& r) -> std::optional<zq_core::domain::CurrencyPair> {
             using R = std::remove_cvref_t<decltype(r)>;
             if constexpr (std::is_same_v<R, runtime::request::Order>) {
                 return r.params.symbol;

@@ -1,5 +1,6 @@
 #include "kestrelon/server/management_secret.h"
 
+#include "kestrelon/server/log_targets.h"
 #include "kestrelon/trader/management.h"
 #include "platform/log/log.h"
 #include "platform/text/utf8.h"
@@ -7,8 +8,6 @@
 namespace kestrelon::server {
 
 namespace {
-
-constexpr std::string_view log_target = "kestrelon::server";
 
 // The management service failed or answered what does not read: the follower cannot be made through no fault
 // of the caller's.

@@ -2,14 +2,13 @@
 
 #include <charconv>
 
+#include "kestrelon/server/log_targets.h"
 #include "kestrelon/server/routes.h"
 #include "platform/log/log.h"
 
 namespace kestrelon::server {
 
 namespace {
-
-static constexpr std::string_view log_target = "kestrelon::server";
 
 constexpr std::string_view kAddressVariable = "KESTRELON_SERVER_ADDRESS";
 constexpr std::string_view kCertVariable = "KESTRELON_SERVER_TLS_CERT";

@@ -10,7 +10,7 @@ namespace kestrelon::strategy {
 
 namespace {
 
-constexpr std::string_view log_target = "kestrelon::strategy::backtest_strategy";
+constexpr std::string_view backtest_log_target = "kestrelon::strategy::backtest_strategy";
 
 constexpr std::string_view not_local = "BacktestStrategy must hold a LocalTrader";
 constexpr std::string_view no_performance = "Performance is guaranteed to be present during Backtest";
@@ -103,14 +103,15 @@ std::optional<StrategyResult<OrderResponse>> BacktestStrategy::open_now(OrderSid
     if (take_profit) {
         auto placed =
             order_at_once(OrderParams{exit_side, quantity, *take_profit, std::nullopt, true, symbol, std::nullopt});
-        if (!placed) KN_LOG_ERROR(log_target, "Failed to place take-profit order: {}", placed.error().message());
+        if (!placed)
+            KN_LOG_ERROR(backtest_log_target, "Failed to place take-profit order: {}", placed.error().message());
     }
     if (stop_loss) {
         const auto direction =
             side == OrderSide::Buy ? zq_core::domain::Direction::Up : zq_core::domain::Direction::Down;
         auto placed = order_at_once(OrderParams{exit_side, quantity, std::nullopt,
                                                 trader::StopParams{*stop_loss, direction}, true, symbol, std::nullopt});
-        if (!placed) KN_LOG_ERROR(log_target, "Failed to place stop-loss order: {}", placed.error().message());
+        if (!placed) KN_LOG_ERROR(backtest_log_target, "Failed to place stop-loss order: {}", placed.error().message());
     }
     return response;
 }
@@ -159,7 +160,7 @@ Answer<double> BacktestStrategy::get_current_price(const CurrencyPair& symbol) {
     const auto found = market.find(symbol);
     if (found == market.end()) {
         std::string failure = common::unknown_price_failure(unknown_symbol_price, symbol);
-        KN_LOG_ERROR(log_target, "{}", failure);
+        KN_LOG_ERROR(backtest_log_target, "{}", failure);
         return Answer<double>{0.0, std::move(failure)};
     }
     return Answer<double>{found->second.last_price, std::nullopt};
@@ -172,7 +173,7 @@ Awaitable<StrategyResult<double>> BacktestStrategy::get_current_available_balanc
 Answer<Position> BacktestStrategy::position(const CurrencyPair& symbol) {
     auto position = trader_->position(symbol);
     if (!position) {
-        KN_LOG_ERROR(log_target, "{}", position.error().message());
+        KN_LOG_ERROR(backtest_log_target, "{}", position.error().message());
         return Answer<Position>{Position{}, position.error().message()};
     }
     return Answer<Position>{*position, std::nullopt};

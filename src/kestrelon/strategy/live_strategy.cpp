@@ -9,7 +9,7 @@ namespace kestrelon::strategy {
 
 namespace {
 
-constexpr std::string_view log_target = "kestrelon::strategy::live_strategy";
+constexpr std::string_view live_log_target = "kestrelon::strategy::live_strategy";
 
 constexpr std::string_view no_backtest_performance = "Backtest performance is not supported in LiveTrade";
 constexpr std::string_view no_permutations = "Permutations are not supported in LiveTrade";
@@ -99,7 +99,7 @@ Awaitable<StrategyResult<double>> LiveStrategy::get_current_available_balance(Cu
 Answer<Position> LiveStrategy::position(const CurrencyPair& symbol) {
     auto position = trader_->position(symbol);
     if (!position) {
-        KN_LOG_ERROR(log_target, "{}", position.error().message());
+        KN_LOG_ERROR(live_log_target, "{}", position.error().message());
         return Answer<Position>{Position{}, position.error().message()};
     }
     return Answer<Position>{*position, std::nullopt};

@@ -6,18 +6,17 @@
 #include "platform/log/log.h"
 #include "platform/text/display.h"
 #include "platform/text/float.h"
+#include "zq_core/utils/decimal.h"
 
 namespace kestrelon::trader {
 
 namespace {
 
-constexpr std::string_view log_target = "kestrelon::trader::common";
+constexpr std::string_view common_log_target = "kestrelon::trader::common";
 
 using zq_core::domain::OrderStatus;
 using zq_core::domain::OrderTypeKind;
 using zq_core::domain::UnifiedOrderUpdate;
-
-TraderError failure(std::string text) { return TraderError(std::move(text)); }
 
 // The unrealised profit of the condensed position at `price`.
 double unrealised(const std::optional<std::vector<Trade>>& condensed, double price) {
@@ -35,28 +34,29 @@ TraderResult<void> update_state(TraderState& state, utils::DataRow row, const Cu
     const auto market = state.market.find(symbol);
     if (market == state.market.end()) {
         return std::unexpected(
-            failure("[Runtime: Update] Failed to retrieve market from state due to unrecognized symbol."));
+            TraderError("[Runtime: Update] Failed to retrieve market from state due to unrecognized symbol."));
     }
     const auto trades = state.trades.find(symbol);
     if (trades == state.trades.end()) {
-        return std::unexpected(failure("[Runtime] Unable to retrieve trades from states due to unrecognized symbol"));
+        return std::unexpected(
+            TraderError("[Runtime] Unable to retrieve trades from states due to unrecognized symbol"));
     }
     auto snapshot = MarketData::from_candle(std::move(row));
-    if (!snapshot) return std::unexpected(failure("failed to update: " + snapshot.error().message()));
+    if (!snapshot) return std::unexpected(TraderError("failed to update: " + snapshot.error().message()));
     market->second = std::move(*snapshot);
-    KN_LOG_DEBUG(log_target, "[UPDATE] Updated market data {}", platform::text::debug_arg(state.market));
+    KN_LOG_DEBUG(common_log_target, "[UPDATE] Updated market data {}", platform::text::debug_arg(state.market));
 
-    if (state.available_balances.empty()) return std::unexpected(failure("`update` was called before `init`"));
+    if (state.available_balances.empty()) return std::unexpected(TraderError("`update` was called before `init`"));
     const double balance = state.available_balances.back().value;
     const MarketData& data = market->second;
     // Only the current point is ever read: it moves to the candle's time instead of growing the list by one
     // entry per candle for the whole run.
     state.available_balances.back().timestamp = data.current_time;
 
-    if (platform::log::enabled(platform::log::Level::Debug, log_target)) {
+    if (platform::log::enabled(platform::log::Level::Debug, common_log_target)) {
         auto condensed = trades->second.condensed(state.hedge_mode);
         const double pnl = condensed ? unrealised(*condensed, data.last_price) : 0.0;
-        KN_LOG_DEBUG(log_target,
+        KN_LOG_DEBUG(common_log_target,
                      "[UPDATE: {}] Current Time: {}, Unrealised Pnl: {}, Initial Capital: {} Available Balance: {}",
                      platform::text::display_arg(symbol), platform::text::display_arg(data.current_time),
                      platform::text::float_display(pnl), platform::text::debug_arg(state.initial_capital),
@@ -76,11 +76,11 @@ TraderResult<void> verify_order_update(const UnifiedOrderUpdate& update) {
         default: break;
     }
     const auto status = zq_core::domain::name(update.status);
-    KN_LOG_WARN(log_target,
+    KN_LOG_WARN(common_log_target,
                 "[VERIFY_EXECUTION_UPDATE] Received order update with status {}, which will not be handled locally",
                 status);
-    return std::unexpected(failure("[VERIFY_ORDER_UPDATE] Received order update with status " + std::string(status) +
-                                   ", which can't be handled locally"));
+    return std::unexpected(TraderError("[VERIFY_ORDER_UPDATE] Received order update with status " +
+                                       std::string(status) + ", which can't be handled locally"));
 }
 
 bool is_active_order_update(const UnifiedOrderUpdate& update, const TraderState& state) {
@@ -110,7 +110,8 @@ TraderResult<void> record_trade_from_update(TraderState& state, UnifiedOrderUpda
                                             const EventChannel<Trade>& trades) {
     const bool active = is_active_order_update(update, state);
     const bool tp_sl = is_tp_sl_update(update);
-    if (active && tp_sl) return std::unexpected(failure("You cannot have an active order that is also a TP/SL order."));
+    if (active && tp_sl)
+        return std::unexpected(TraderError("You cannot have an active order that is also a TP/SL order."));
 
     if (update.status == OrderStatus::Cancelled || update.status == OrderStatus::PartiallyFilledCancelled) {
         state.active_orders->remove(update.client_order_id);
@@ -122,7 +123,7 @@ TraderResult<void> record_trade_from_update(TraderState& state, UnifiedOrderUpda
     const auto history = state.trades.find(update.symbol);
     if (history == state.trades.end()) {
         return std::unexpected(
-            failure("[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol."));
+            TraderError("[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol."));
     }
 
     double quantity = update.filled_size;
@@ -154,10 +155,20 @@ TraderResult<void> record_trade_from_update(TraderState& state, UnifiedOrderUpda
     const Trade trade{quantity, update.side, update.price, update.updated_time, type};
     history->second.push_back(trade);
     if (auto sent = trades.send(trade); !sent) {
-        KN_LOG_ERROR(log_target, "{}{}",
+        KN_LOG_ERROR(common_log_target, "{}{}",
                      hedge ? "Failed to forward Trade: " : "Failed to forward trade: ", sent.error().display());
     }
     return {};
+}
+
+double decimal_difference(double a, double b) {
+    using zq_core::utils::Decimal;
+    const auto x = Decimal::from_f64(a);
+    const auto y = Decimal::from_f64(b);
+    if (x && y) {
+        if (auto d = x->checked_sub(*y)) return d->to_f64();
+    }
+    return a - b;
 }
 
 }  // namespace kestrelon::trader

@@ -1,7 +1,8 @@
 #pragma once
 
 // Trader code shared by the local and the exchange trader: the state update every closed candle passes
-// through, and the checks and trade recording applied to order updates. Log target "kestrelon::trader::common".
+// through, the checks and trade recording applied to order updates, and the decimal arithmetic of fills. Log
+// target "kestrelon::trader::common".
 
 #include <string>
 
@@ -34,5 +35,8 @@ bool is_tp_sl_update(const zq_core::domain::UnifiedOrderUpdate& update);
 // or cancelled; take-profit and stop-loss updates are recorded only when Filled.
 TraderResult<void> record_trade_from_update(TraderState& state, zq_core::domain::UnifiedOrderUpdate update,
                                             const EventChannel<Trade>& trades);
+
+// a - b in exact decimal arithmetic; plain floats for values without a decimal form.
+double decimal_difference(double a, double b);
 
 }  // namespace kestrelon::trader

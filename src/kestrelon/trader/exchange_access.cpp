@@ -10,7 +10,6 @@ namespace kestrelon::trader {
 
 namespace {
 
-using platform::async::Awaitable;
 using zq_core::domain::ExchangeCredentials;
 using zq_core::domain::GeneralError;
 using zq_core::domain::SharedCache;
@@ -19,11 +18,12 @@ class BybitLinearAccount final : public LinearAccount {
 public:
     explicit BybitLinearAccount(ri_vevizidav::bybit::linear::rest::Client client) : client_(std::move(client)) {}
 
-    Awaitable<AccessResult<ri_vevizidav::bybit::models::AccountInfoResult>> get_account_info() const override {
+    platform::async::Awaitable<AccessResult<ri_vevizidav::bybit::models::AccountInfoResult>> get_account_info()
+        const override {
         co_return co_await client_.get_account_info();
     }
 
-    Awaitable<AccessResult<std::vector<ri_vevizidav::bybit::models::PositionInfo>>> get_position_info(
+    platform::async::Awaitable<AccessResult<std::vector<ri_vevizidav::bybit::models::PositionInfo>>> get_position_info(
         zq_core::domain::ExtraParams params) const override {
         std::optional<zq_core::domain::ExtraParams> given(std::move(params));
         auto asking = client_.get_position_info(std::move(given));
@@ -39,7 +39,7 @@ template <class Batch, class Listener, auto Start>
 class FactoryListener final : public UpdateListener<Batch> {
 public:
     explicit FactoryListener(std::unique_ptr<Listener> listener) : listener_(std::move(listener)) {}
-    Awaitable<AccessResult<platform::async::QueueReceiver<Batch>>> start() override {
+    platform::async::Awaitable<AccessResult<platform::async::QueueReceiver<Batch>>> start() override {
         auto starting = ((*listener_).*Start)();
         co_return co_await std::move(starting);
     }
@@ -78,37 +78,37 @@ zq_core::client::ws::WsReconnectConfig order_reconnect() {
 template <class Batch, class Listener, auto Start, class... Extra, class Create>
 ListenerFactory<Batch, Extra...> factory_listener(Create create, zq_core::client::ws::WsRetryConfig retry,
                                                   zq_core::client::ws::WsReconnectConfig reconnect) {
-    return
-        [create, retry, reconnect](ExchangeCredentials credentials, SharedCache cache,
-                                   Extra... extra) -> Awaitable<AccessResult<std::unique_ptr<UpdateListener<Batch>>>> {
-            std::optional<std::string> default_client_id;
-            std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat(listener_heartbeat());
-            auto creating = create(std::move(credentials), std::move(default_client_id), retry, reconnect,
-                                   std::move(heartbeat), std::move(cache), std::move(extra)...);
-            auto created = co_await std::move(creating);
-            if (!created) {
-                // A failure the listener tells in its own words is passed on as it is.
-                const auto* own = created.error().unknown();
-                co_return std::unexpected(own ? *own : GeneralError(created.error().to_string()));
-            }
-            co_return std::make_unique<FactoryListener<Batch, Listener, Start>>(std::move(*created));
-        };
+    return [create, retry, reconnect](
+               ExchangeCredentials credentials, SharedCache cache,
+               Extra... extra) -> platform::async::Awaitable<AccessResult<std::unique_ptr<UpdateListener<Batch>>>> {
+        std::optional<std::string> default_client_id;
+        std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat(listener_heartbeat());
+        auto creating = create(std::move(credentials), std::move(default_client_id), retry, reconnect,
+                               std::move(heartbeat), std::move(cache), std::move(extra)...);
+        auto created = co_await std::move(creating);
+        if (!created) {
+            // A failure the listener tells in its own words is passed on as it is.
+            const auto* own = created.error().unknown();
+            co_return std::unexpected(own ? *own : GeneralError(created.error().to_string()));
+        }
+        co_return std::make_unique<FactoryListener<Batch, Listener, Start>>(std::move(*created));
+    };
 }
 
 }  // namespace
 
 ExchangeAccess exchange_access(AccessSettings settings) {
     ExchangeAccess access;
-    access.rest_client = [rest = settings.rest](ExchangeCredentials credentials,
-                                                SharedCache cache) -> Awaitable<AccessResult<SharedRestClient>> {
+    access.rest_client = [rest = settings.rest](
+                             ExchangeCredentials credentials,
+                             SharedCache cache) -> platform::async::Awaitable<AccessResult<SharedRestClient>> {
         auto creating = ri_vevizidav::client::create_rest_client(std::move(credentials), std::move(cache), rest);
         auto created = co_await std::move(creating);
         if (!created) co_return std::unexpected(std::move(created.error()));
         co_return SharedRestClient(std::move(*created));
     };
-    access.linear_account = [bybit = settings.rest.bybit](
-                                ExchangeCredentials credentials,
-                                SharedCache cache) -> Awaitable<AccessResult<std::shared_ptr<const LinearAccount>>> {
+    access.linear_account = [bybit = settings.rest.bybit](ExchangeCredentials credentials, SharedCache cache)
+        -> platform::async::Awaitable<AccessResult<std::shared_ptr<const LinearAccount>>> {
         auto creating = ri_vevizidav::bybit::linear::rest::Client::create(
             credentials.api_key(), credentials.api_secret(), credentials.environment(), std::nullopt, std::nullopt,
             std::move(cache), bybit);

@@ -9,6 +9,7 @@
 
 #include "kestrelon/trader/common.h"
 #include "kestrelon/trader/active_order_publisher.h"
+#include "kestrelon/trader/log_targets.h"
 #include "kestrelon/trader/order_ledger.h"
 #include "kestrelon/trader/order_reconciliation.h"
 #include "kestrelon/trader/position_mode.h"
@@ -27,7 +28,6 @@ namespace kestrelon::trader {
 
 namespace {
 
-constexpr std::string_view log_target = "kestrelon::trader::exchange_trader";
 constexpr std::size_t kOwnCacheCapacity = 1000;
 
 using platform::async::Executor;
@@ -99,12 +99,14 @@ TraderResult<std::string> broker_code() {
 // has the channel's capacity of updates to take, so one that falls behind slows the stream and loses nothing.
 Awaitable<void> deliver(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledger, UnifiedOrderUpdate update) {
     if (!ledger.admit(update)) {
-        KN_LOG_DEBUG(log_target, "Order update of order {} skipped: it repeats the last one", update.exchange_order_id);
+        KN_LOG_DEBUG(exchange_trader_log_target, "Order update of order {} skipped: it repeats the last one",
+                     update.exchange_order_id);
         co_return;
     }
     auto sending = tx.wait_and_send(std::move(update));
     if (auto sent = co_await std::move(sending); !sent) {
-        KN_LOG_ERROR(log_target, "Failed to forward order to order_update channel: {}", sent.error().display());
+        KN_LOG_ERROR(exchange_trader_log_target, "Failed to forward order to order_update channel: {}",
+                     sent.error().display());
     }
 }
 
@@ -116,7 +118,7 @@ Awaitable<void> run_order_stream(QueueReceiver<OrderBatch> stream, EventChannel<
         auto pulling = stream.recv();
         auto batch = co_await std::move(pulling);
         if (!batch) {
-            KN_LOG_ERROR(log_target, "The private order stream has ended: {}", batch.error().display());
+            KN_LOG_ERROR(exchange_trader_log_target, "The private order stream has ended: {}", batch.error().display());
             co_return;
         }
         if (batch->resumed) {
@@ -181,7 +183,8 @@ namespace {
 Awaitable<TraderResult<std::shared_ptr<const LinearAccount>>> open_linear_account(
     const ExchangeAccess& access, const ExchangeCredentials& credential, const zq_core::domain::SharedCache& cache) {
     if (credential.exchange() != Exchange::BybitLinear) {
-        KN_LOG_WARN(log_target, "Exchange selected is not supported as of now, defaulting to UnifiedRestClient");
+        KN_LOG_WARN(exchange_trader_log_target,
+                    "Exchange selected is not supported as of now, defaulting to UnifiedRestClient");
         co_return std::shared_ptr<const LinearAccount>();
     }
     auto building = access.linear_account(credential, cache);
@@ -315,7 +318,8 @@ Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
     }
     if (const auto period = active_order_period(options, params)) {
         inner->active_order_task = platform::async::spawn_owned(
-            executor, publish_active_orders(*period, state.active_orders, inner->active_orders, log_target),
+            executor,
+            publish_active_orders(*period, state.active_orders, inner->active_orders, exchange_trader_log_target),
             "exchange trader active orders");
     }
     co_return ExchangeTraderBuilder::make(std::move(inner), std::move(state), std::move(credential), std::move(rest),
@@ -375,14 +379,17 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::place_order(OrderRequest 
     }
     const std::string balance = platform::text::float_display(state_.available_balances.back().value);
     const auto entry_time = market->second.current_time;
-    KN_LOG_INFO(log_target, "[PLACE_ORDER] available_balance: {}, {}", balance, platform::text::debug_arg(request));
+    KN_LOG_INFO(exchange_trader_log_target, "[PLACE_ORDER] available_balance: {}, {}", balance,
+                platform::text::debug_arg(request));
     auto placing = send_order(request);
     auto answer = co_await std::move(placing);
     auto placed = utils::log_error(std::move(answer));
     if (!placed) co_return placed;
-    KN_LOG_DEBUG(log_target, "[PLACE_ORDER] place order response: {}", platform::text::debug_arg(*placed));
+    KN_LOG_DEBUG(exchange_trader_log_target, "[PLACE_ORDER] place order response: {}",
+                 platform::text::debug_arg(*placed));
     const Trade opened{request.quantity, request.side, request.price, entry_time, TradeType::Open};
-    KN_LOG_INFO(log_target, "[PLACED ORDER] available_balance: {}, {}", balance, platform::text::debug_arg(opened));
+    KN_LOG_INFO(exchange_trader_log_target, "[PLACED ORDER] available_balance: {}, {}", balance,
+                platform::text::debug_arg(opened));
     co_return std::move(*placed);
 }
 
@@ -415,7 +422,8 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
     if (!inner_->stream_task.valid()) {
         // The whole symbol list of the market, so that every order of the account converts; the trader's own
         // symbols are the fallback.
-        zq_core::domain::OrderStreamContext context{std::string(log_target), std::nullopt, state_.symbol_info};
+        zq_core::domain::OrderStreamContext context{std::string(exchange_trader_log_target), std::nullopt,
+                                                    state_.symbol_info};
         std::optional<CurrencyPair> every;
         std::optional<ExtraParams> no_params;
         auto listing = rest_->find_symbol_info(std::move(every), std::move(no_params));
@@ -423,7 +431,7 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
             context.market_symbols = std::move(*listed);
         } else {
             context.market_symbols.emplace();
-            KN_LOG_WARN(log_target,
+            KN_LOG_WARN(exchange_trader_log_target,
                         "The market's symbol list could not be loaded, orders of other symbols than "
                         "the trader's are not converted: {}",
                         listed.error().to_string());
@@ -434,13 +442,13 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         auto starting = (*listener)->start();
         auto stream = co_await std::move(starting);
         if (!stream) co_return std::unexpected(std::move(stream.error()));
-        KN_LOG_INFO(log_target, "Subscribed to {}'s private order updates", account_text(credential_));
+        KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private order updates", account_text(credential_));
         inner_->ledger->start();
         inner_->stream_task = platform::async::spawn_owned(
             inner_->executor, run_order_stream(std::move(*stream), inner_->order_updates, rest_, inner_->ledger),
             "exchange trader order stream");
     } else {
-        KN_LOG_INFO(log_target, "Subscribed to {}'s private order updates", account_text(credential_));
+        KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private order updates", account_text(credential_));
     }
     co_return std::move(receiver);
 }
@@ -532,7 +540,8 @@ Awaitable<TraderResult<QueueReceiver<Batch>>> open_listener(const ListenerFactor
         co_return std::unexpected(std::move(error));
     }
     if (!log_after_start) {
-        KN_LOG_INFO(log_target, "Subscribed to {}'s private {} updates", account_text(credential), kind);
+        KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private {} updates", account_text(credential),
+                    kind);
     }
     auto starting = (*created)->start();
     auto started = co_await std::move(starting);
@@ -542,7 +551,8 @@ Awaitable<TraderResult<QueueReceiver<Batch>>> open_listener(const ListenerFactor
         co_return std::unexpected(std::move(error));
     }
     if (log_after_start) {
-        KN_LOG_INFO(log_target, "Subscribed to {}'s private {} updates", account_text(credential), kind);
+        KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private {} updates", account_text(credential),
+                    kind);
     }
     co_return std::move(*started);
 }

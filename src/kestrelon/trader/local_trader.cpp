@@ -9,6 +9,7 @@
 #include "kestrelon/datasource/topic.h"
 #include "kestrelon/trader/common.h"
 #include "kestrelon/trader/active_order_publisher.h"
+#include "kestrelon/trader/log_targets.h"
 #include "kestrelon/trader/order_execution.h"
 #include "platform/async/task.h"
 #include "platform/async/time.h"
@@ -23,8 +24,6 @@ namespace kestrelon::trader {
 
 namespace {
 
-constexpr std::string_view log_target = "kestrelon::trader::local_trader";
-
 using platform::async::BroadcastReceiver;
 using platform::async::BroadcastSender;
 using platform::async::Executor;
@@ -34,8 +33,6 @@ using zq_core::domain::ExchangeOrderId;
 using zq_core::domain::OrderResponse;
 using zq_core::domain::OrderTypeKind;
 using zq_core::domain::UnifiedOrderUpdate;
-
-TraderError failure(std::string text) { return TraderError(std::move(text)); }
 
 }  // namespace
 
@@ -126,16 +123,16 @@ TraderResult<void> cut_to_steps(OrderRequest& request, const zq_core::domain::Un
     auto price = zq_core::utils::truncate_to_precision(request.price, info.price_precision);
     if (!price) return std::unexpected(price.error());
     if (!(*quantity > 0.0)) {
-        return std::unexpected(
-            failure(fmt::format("Order quantity {} is below the quantity step of {} ({} decimals)", request.quantity,
-                                platform::text::display(request.currency_pair), info.quantity_precision)));
+        return std::unexpected(TraderError(
+            fmt::format("Order quantity {} is below the quantity step of {} ({} decimals)", request.quantity,
+                        platform::text::display(request.currency_pair), info.quantity_precision)));
     }
     const bool priced =
         request.order_type.kind == OrderTypeKind::Limit || request.order_type.kind == OrderTypeKind::StopLimit;
     if (priced && !(*price > 0.0)) {
         return std::unexpected(
-            failure(fmt::format("Order price {} is below the price step of {} ({} decimals)", request.price,
-                                platform::text::display(request.currency_pair), info.price_precision)));
+            TraderError(fmt::format("Order price {} is below the price step of {} ({} decimals)", request.price,
+                                    platform::text::display(request.currency_pair), info.price_precision)));
     }
     request.quantity = *quantity;
     request.price = *price;
@@ -154,12 +151,13 @@ TraderResult<std::optional<double>> read_hint(const zq_core::domain::ExtraParams
     const auto found = extra.find(key);
     if (found == extra.end()) return std::nullopt;
     auto value = zq_core::utils::parse_float_text(found->second);
-    if (!value) return std::unexpected(failure(value.error()));
+    if (!value) return std::unexpected(TraderError(value.error()));
     return *value;
 }
 
 TraderResult<PriceHints> read_price_hints(const OrderRequest& request) {
-    if (!request.extra_params) return std::unexpected(failure("`extra_params` must be provided to place_order call"));
+    if (!request.extra_params)
+        return std::unexpected(TraderError("`extra_params` must be provided to place_order call"));
     auto market_price = read_hint(*request.extra_params, "market_price");
     if (!market_price) return std::unexpected(market_price.error());
     auto stop_price = read_hint(*request.extra_params, "stop_price");
@@ -180,8 +178,8 @@ TraderResult<double> standing_price(const OrderRequest& request, double market_p
             return *cut;
         }
         default:
-            return std::unexpected(failure("The local trader does not take " +
-                                           zq_core::domain::to_string(request.order_type) + " orders"));
+            return std::unexpected(TraderError("The local trader does not take " +
+                                               zq_core::domain::to_string(request.order_type) + " orders"));
     }
 }
 
@@ -213,7 +211,7 @@ TraderResult<void> book_stop_order(ExecutionContext& context, StopOrderTable& st
         }
         return std::unexpected(handled.error());
     }
-    if (!handled) KN_LOG_ERROR(log_target, "[PLACE_ORDER] {}", handled.error().message());
+    if (!handled) KN_LOG_ERROR(local_trader_log_target, "[PLACE_ORDER] {}", handled.error().message());
     return {};
 }
 
@@ -257,7 +255,7 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTrader::create(record
 
 Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTrader::create(records::LiveStrategyParams, SymbolInfoSource,
                                                                           LocalTraderOptions) {
-    co_return std::unexpected(failure("Backtest must have start_date"));
+    co_return std::unexpected(TraderError("Backtest must have start_date"));
 }
 
 Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(Setup setup, SymbolInfoSource symbols,
@@ -311,7 +309,8 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
         const auto period = options.active_order_period.value_or(std::chrono::minutes(
             std::clamp<std::uint64_t>(setup.active_order_interval, 1, records::kLongestActiveOrderInterval)));
         channels->active_order_task = platform::async::spawn_owned(
-            executor, publish_active_orders(period, state.active_orders, channels->active_orders, log_target),
+            executor,
+            publish_active_orders(period, state.active_orders, channels->active_orders, local_trader_log_target),
             "local trader active orders");
     }
 
@@ -343,7 +342,7 @@ std::optional<TraderResult<void>> LocalTrader::update_now(const utils::DataRow& 
         const UtcTime now = state_.market.at(symbol).current_time;
         if (schedule->due(now) && channels_->active_orders.receiver_count() > 0) {
             if (auto sent = channels_->active_orders.send(state_.active_orders->snapshot()); !sent) {
-                KN_LOG_ERROR(log_target, "Failed to forward active orders: {}", sent.error().display());
+                KN_LOG_ERROR(local_trader_log_target, "Failed to forward active orders: {}", sent.error().display());
             }
         }
     }
@@ -356,23 +355,24 @@ TraderResult<OrderResponse> LocalTrader::place_order_now(OrderRequest request) {
     const auto market = state_.market.find(symbol);
     if (market == state_.market.end()) {
         return std::unexpected(
-            failure("[Runtime: OrderExecution] Failed to retrieve market data due to unrecognized symbol"));
+            TraderError("[Runtime: OrderExecution] Failed to retrieve market data due to unrecognized symbol"));
     }
     if (market->second.last_price == 0.0) {
-        return std::unexpected(failure("No last price available, maybe `place_order` was called before `update`?"));
+        return std::unexpected(TraderError("No last price available, maybe `place_order` was called before `update`?"));
     }
     const auto info = state_.symbol_info.find(symbol);
     const auto pool = order_pools_.find(symbol);
     const auto stops = stop_orders_.find(symbol);
     if (info == state_.symbol_info.end() || pool == order_pools_.end() || stops == stop_orders_.end()) {
-        return std::unexpected(failure("Symbol information, order pool and stop orders are initalized on startup"));
+        return std::unexpected(TraderError("Symbol information, order pool and stop orders are initalized on startup"));
     }
 
     const ExchangeOrderId exchange_order_id(platform::text::Uuid::new_v4().to_string());
     if (!request.client_order_id) request.client_order_id = ClientOrderId::generate(state_.bot_id, state_.exchange);
     const std::string id = request.client_order_id->value;
     if (is_booked(pool->second, stops->second, id)) {
-        return std::unexpected(failure("Order with " + client_order_id_debug(id) + " is already in the order pool"));
+        return std::unexpected(
+            TraderError("Order with " + client_order_id_debug(id) + " is already in the order pool"));
     }
     if (auto cut = cut_to_steps(request, info->second); !cut) return std::unexpected(cut.error());
     const auto hints = read_price_hints(request);
@@ -384,7 +384,7 @@ TraderResult<OrderResponse> LocalTrader::place_order_now(OrderRequest request) {
     if (!standing) return std::unexpected(standing.error());
     if (state_.available_balances.empty()) {
         return std::unexpected(
-            failure("No last available_balance found, maybe `place_order` was called before `init`?"));
+            TraderError("No last available_balance found, maybe `place_order` was called before `init`?"));
     }
     const double balance = state_.available_balances.back().value;
     UnifiedOrderUpdate update =
@@ -398,33 +398,33 @@ TraderResult<OrderResponse> LocalTrader::place_order_now(OrderRequest request) {
         return response;
     }
 
-    KN_LOG_INFO(log_target, "[PLACE_ORDER] available_balance: {}, {}", platform::text::float_display(balance),
-                platform::text::debug_arg(request));
+    KN_LOG_INFO(local_trader_log_target, "[PLACE_ORDER] available_balance: {}, {}",
+                platform::text::float_display(balance), platform::text::debug_arg(request));
     if (auto handled = trader::handle_order_update(context, std::move(update)); !handled) {
         return std::unexpected(handled.error());
     }
     const Trade opened{request.quantity, request.side, *standing, market->second.current_time, TradeType::Open};
-    KN_LOG_INFO(log_target, "[OPEN_TRADE] available_balance: {}, {}", platform::text::float_display(balance),
-                platform::text::debug_arg(opened));
+    KN_LOG_INFO(local_trader_log_target, "[OPEN_TRADE] available_balance: {}, {}",
+                platform::text::float_display(balance), platform::text::debug_arg(opened));
     return response;
 }
 
 TraderResult<OrderResponse> LocalTrader::cancel_order_now(CancelOrderRequest request) {
     const std::string id = request.order_id.to_string();
-    KN_LOG_DEBUG(log_target, "[ORDER_POOL] {}", platform::text::debug_arg(order_pools_));
-    if (!request.currency_pair) return std::unexpected(failure("A symbol is compulsory to cancel an order"));
+    KN_LOG_DEBUG(local_trader_log_target, "[ORDER_POOL] {}", platform::text::debug_arg(order_pools_));
+    if (!request.currency_pair) return std::unexpected(TraderError("A symbol is compulsory to cancel an order"));
     const auto pool = order_pools_.find(*request.currency_pair);
     if (pool == order_pools_.end()) {
         return std::unexpected(
-            failure("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol"));
+            TraderError("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol"));
     }
     const auto entry = pool->second.find(id);
     if (entry == pool->second.end()) {
         return std::unexpected(
-            failure("Failed to find order with " + client_order_id_debug(id) + " in the order pool"));
+            TraderError("Failed to find order with " + client_order_id_debug(id) + " in the order pool"));
     }
     if (entry->second.is_filled()) {
-        return std::unexpected(failure("Order with " + client_order_id_debug(id) + " has already been filled"));
+        return std::unexpected(TraderError("Order with " + client_order_id_debug(id) + " has already been filled"));
     }
     const auto stops = stop_orders_.find(*request.currency_pair);
     remove_unfilled(state_, pool->second, stops == stop_orders_.end() ? nullptr : &stops->second, id);
@@ -461,7 +461,7 @@ std::optional<BroadcastReceiver<TraderEvent>> LocalTrader::subscribe_in_order() 
 
 Awaitable<TraderResult<double>> LocalTrader::get_current_available_balance(CurrencyPair) {
     if (state_.available_balances.empty()) {
-        co_return std::unexpected(failure("Get current available balance must be called after `init`"));
+        co_return std::unexpected(TraderError("Get current available balance must be called after `init`"));
     }
     co_return state_.available_balances.back().value;
 }

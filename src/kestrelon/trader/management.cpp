@@ -11,7 +11,7 @@ namespace kestrelon::trader {
 
 namespace {
 
-constexpr std::string_view log_target = "kestrelon::trader::management";
+constexpr std::string_view management_log_target = "kestrelon::trader::management";
 
 using zq_core::domain::ExchangeCredentials;
 using zq_core::domain::GeneralError;
@@ -58,7 +58,7 @@ platform::async::Awaitable<std::expected<ExchangeCredentials, GeneralError>> get
         co_return utils::log_error(std::expected<ExchangeCredentials, GeneralError>(
             std::unexpected(GeneralError("Failed connecting to management api: " + client.error().display()))));
     }
-    KN_LOG_INFO(log_target, "Connected to management api");
+    KN_LOG_INFO(management_log_target, "Connected to management api");
 
     auto secrets = co_await client->secret_service().get_secrets_by_user();
     if (!secrets) {
@@ -73,7 +73,7 @@ platform::async::Awaitable<std::expected<ExchangeCredentials, GeneralError>> get
 
     for (ExchangeCredentials& credential : *credentials) {
         if (credential.exchange() != exchange || credential.environment() != environment) continue;
-        KN_LOG_INFO(log_target, "Found an exchange secret with id {} for {}({}) with API key: {}", secret_id,
+        KN_LOG_INFO(management_log_target, "Found an exchange secret with id {} for {}({}) with API key: {}", secret_id,
                     platform::text::display(credential.exchange()), platform::text::display(credential.environment()),
                     credential.api_key());
         co_return std::move(credential);

@@ -6,21 +6,17 @@
 #include <vector>
 
 #include "kestrelon/trader/common.h"
+#include "kestrelon/trader/log_targets.h"
 #include "platform/log/log.h"
 #include "platform/text/float.h"
-#include "zq_core/utils/decimal.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace kestrelon::trader {
 
 namespace {
 
-constexpr std::string_view log_target = "kestrelon::trader::local_trader";
-
 using zq_core::domain::OrderTypeKind;
 using zq_core::domain::UnifiedOrderUpdate;
-
-TraderError failure(std::string text) { return TraderError(std::move(text)); }
 
 // An order of the pass: the pool entry's id, its order and what it has filled so far.
 struct Pending {
@@ -46,20 +42,10 @@ namespace {
 // A value of the candle row: missing, unreadable and non-finite values are errors.
 TraderResult<double> candle_value(const utils::DataRow& candle, const std::string& key) {
     const auto found = candle.find(key);
-    if (found == candle.end()) return std::unexpected(failure("failed to retrieve data from candle data"));
+    if (found == candle.end()) return std::unexpected(TraderError("failed to retrieve data from candle data"));
     const auto value = zq_core::utils::parse_float_text(found->second);
-    if (!value || !std::isfinite(*value)) return std::unexpected(failure("Received unparseable data"));
+    if (!value || !std::isfinite(*value)) return std::unexpected(TraderError("Received unparseable data"));
     return *value;
-}
-
-double decimal_difference(double a, double b) {
-    using zq_core::utils::Decimal;
-    const auto x = Decimal::from_f64(a);
-    const auto y = Decimal::from_f64(b);
-    if (x && y) {
-        if (auto d = x->checked_sub(*y)) return d->to_f64();
-    }
-    return a - b;
 }
 
 // a >= b in the stop keys' total order, in which NaN is greatest.
@@ -106,14 +92,14 @@ TraderResult<void> fill_order(ExecutionContext& context, const CurrencyPair& sym
     const double filled = filled_quantity(entry->second);
     const OrderRequest& params = pending.order.params;
     const double remaining = decimal_difference(params.quantity, filled);
-    KN_LOG_DEBUG(log_target, "[EXECUTION] remaining_qty: {}", platform::text::float_display(remaining));
+    KN_LOG_DEBUG(local_trader_log_target, "[EXECUTION] remaining_qty: {}", platform::text::float_display(remaining));
 
     double quantity = std::isnan(offered) ? remaining : std::min(offered, remaining);
     auto closable = closable_quantity(context.local.state, symbol, params.side, params.reduce_only);
     if (!closable) return std::unexpected(closable.error());
     quantity = std::min(quantity, *closable);  // a reduce-only order never opens
     if (!(quantity > 0.0)) return {};
-    KN_LOG_DEBUG(log_target, "[EXECUTION] quantitied: {}", platform::text::float_display(quantity));
+    KN_LOG_DEBUG(local_trader_log_target, "[EXECUTION] quantitied: {}", platform::text::float_display(quantity));
 
     // One-way: the first fill of a take-profit ends its stop-loss.
     const bool take_profit = entry->second.stage == OrderPoolStage::CloseCreated && params.reduce_only &&
@@ -140,7 +126,8 @@ TraderResult<void> execute_stop_order(ExecutionContext& context, OrderPool& pool
         if (entry == pool.end() || entry->second.is_filled()) continue;
         OrderRequest request = stop;
         request.client_order_id = id;
-        KN_LOG_DEBUG(log_target, "[STOP_ORDER_EXECUTION] Executing stop order {}", platform::text::debug_arg(request));
+        KN_LOG_DEBUG(local_trader_log_target, "[STOP_ORDER_EXECUTION] Executing stop order {}",
+                     platform::text::debug_arg(request));
         if (request.order_type.kind == OrderTypeKind::StopMarket) {
             request.order_type = zq_core::domain::OrderType::market();
             request.price = trigger_price;
@@ -170,7 +157,8 @@ void complete_stop_orders(ExecutionContext& context, const CurrencyPair& symbol,
     if (found == stops.end()) return;
     const auto triggered = found->second;
     stops.erase(found);
-    KN_LOG_DEBUG(log_target, "[COMPLETE_STOP_ORDER] Completed stop orders at entry price {} and trigger price {}",
+    KN_LOG_DEBUG(local_trader_log_target,
+                 "[COMPLETE_STOP_ORDER] Completed stop orders at entry price {} and trigger price {}",
                  platform::text::float_display(key.price), platform::text::float_display(key.trigger_price));
     if (triggered.empty()) return;
     const double quantity = triggered.front().second.quantity;
@@ -185,14 +173,14 @@ void complete_stop_orders(ExecutionContext& context, const CurrencyPair& symbol,
     if (history != state.trades.end()) {
         auto condensed = history->second.condensed(state.hedge_mode);
         if (!condensed) {
-            KN_LOG_ERROR(log_target, "[COMPLETE_STOP_ORDER] Failed to condense trades: {}",
+            KN_LOG_ERROR(local_trader_log_target, "[COMPLETE_STOP_ORDER] Failed to condense trades: {}",
                          condensed.error().message());
             return;
         }
         if (*condensed && !(*condensed)->empty()) position = (*condensed)->front().quantity;
     }
     if (history == state.trades.end() || history->second.empty()) {
-        KN_LOG_DEBUG(log_target, "[COMPLETE_STOP_ORDER] No trade history: no position is open");
+        KN_LOG_DEBUG(local_trader_log_target, "[COMPLETE_STOP_ORDER] No trade history: no position is open");
     }
 
     if (position != 0.0) {
@@ -256,22 +244,23 @@ TraderResult<void> handle_order_execution(ExecutionContext& context, const Curre
     const auto market_entry = state.market.find(symbol);
     if (market_entry == state.market.end()) {
         return std::unexpected(
-            failure("[Runtime: OrderExecution] Unable to get market data due to unrecognized symbol"));
+            TraderError("[Runtime: OrderExecution] Unable to get market data due to unrecognized symbol"));
     }
     const auto pool_entry = context.local.order_pools.find(symbol);
     if (pool_entry == context.local.order_pools.end()) {
         return std::unexpected(
-            failure("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol."));
+            TraderError("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol."));
     }
     const auto stops_entry = context.local.stop_orders.find(symbol);
     if (stops_entry == context.local.stop_orders.end()) {
         return std::unexpected(
-            failure("[Runtime: OrderExecution] Failed to retrieve stop orders due to unrecognized symbol"));
+            TraderError("[Runtime: OrderExecution] Failed to retrieve stop orders due to unrecognized symbol"));
     }
     OrderPool& pool = pool_entry->second;
     StopOrderTable& stops = stops_entry->second;
     // Nothing booked (most candles of most runs): no pass to make, unless its log lines are asked for.
-    if (pool.empty() && stops.empty() && !platform::log::enabled(platform::log::Level::Debug, log_target)) return {};
+    if (pool.empty() && stops.empty() && !platform::log::enabled(platform::log::Level::Debug, local_trader_log_target))
+        return {};
     const MarketData market = market_entry->second;
 
     std::vector<Pending> pending;
@@ -281,7 +270,7 @@ TraderResult<void> handle_order_execution(ExecutionContext& context, const Curre
         if (entry.is_filled()) continue;
         pending.push_back(Pending{id, Order{entry.associated_order_param, entry.created_at}, filled_quantity(entry)});
     }
-    KN_LOG_DEBUG(log_target, "[STOP_ORDERS] {}", platform::text::debug_arg(context.local.stop_orders));
+    KN_LOG_DEBUG(local_trader_log_target, "[STOP_ORDERS] {}", platform::text::debug_arg(context.local.stop_orders));
 
     std::vector<StopKey> keys;
     keys.reserve(stops.size());
@@ -297,8 +286,8 @@ TraderResult<void> handle_order_execution(ExecutionContext& context, const Curre
             return done;
         complete_stop_orders(context, symbol, stops, key, pool, pending);
     }
-    KN_LOG_DEBUG(log_target, "[PENDING_ORDERS] {}", platform::text::debug_arg(pending));
-    KN_LOG_DEBUG(log_target, "[ORDER_POOL] {}", platform::text::debug_arg(context.local.order_pools));
+    KN_LOG_DEBUG(local_trader_log_target, "[PENDING_ORDERS] {}", platform::text::debug_arg(pending));
+    KN_LOG_DEBUG(local_trader_log_target, "[ORDER_POOL] {}", platform::text::debug_arg(context.local.order_pools));
 
     for (const Pending& element : pending) {
         const OrderRequest& params = element.order.params;
@@ -335,7 +324,7 @@ TraderResult<void> handle_order_update(ExecutionContext& context, UnifiedOrderUp
     const auto pool = context.local.order_pools.find(update.symbol);
     if (pool == context.local.order_pools.end()) {
         return std::unexpected(
-            failure("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol"));
+            TraderError("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol"));
     }
     if (auto done = execute_pending_orders(context.local.state, pool->second, update, context.trades); !done)
         return done;
@@ -343,7 +332,7 @@ TraderResult<void> handle_order_update(ExecutionContext& context, UnifiedOrderUp
     if (context.order_updates.receiver_count() > 0) (void)context.order_updates.send(std::move(update));
     if (auto done = handle_order_execution(context, symbol); !done) return done;
     remove_filled_orders(pool->second);
-    KN_LOG_DEBUG(log_target, "[ORDER_POOL] {}", platform::text::debug_arg(context.local.order_pools));
+    KN_LOG_DEBUG(local_trader_log_target, "[ORDER_POOL] {}", platform::text::debug_arg(context.local.order_pools));
     return {};
 }
 

@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "kestrelon/trader/common.h"
+#include "kestrelon/trader/log_targets.h"
 #include "platform/log/log.h"
 #include "platform/text/float.h"
 #include "zq_core/utils/decimal.h"
@@ -13,22 +15,8 @@ namespace kestrelon::trader {
 
 namespace {
 
-constexpr std::string_view log_target = "kestrelon::trader::local_trader";
-
 using zq_core::domain::UnifiedOrderUpdate;
 using zq_core::utils::Decimal;
-
-TraderError failure(std::string text) { return TraderError(std::move(text)); }
-
-// a - b in exact decimal arithmetic; plain floats for values without a decimal form.
-double decimal_difference(double a, double b) {
-    const auto x = Decimal::from_f64(a);
-    const auto y = Decimal::from_f64(b);
-    if (x && y) {
-        if (auto d = x->checked_sub(*y)) return d->to_f64();
-    }
-    return a - b;
-}
 
 // The position of the symbol before a fill: in one-way mode the net record, in hedge mode long then short.
 TraderResult<std::vector<Trade>> positions(const TradeHistory& history, bool hedge) {
@@ -82,10 +70,11 @@ TraderResult<void> book(TraderState& state, OrderPool& pool, const UnifiedOrderU
         } else {
             const auto leg = closed_leg(*condensed, update.side, true, true);
             if (!leg || !(leg->quantity > 0.0) || update.size > leg->quantity) {
-                return std::unexpected(failure(std::string(invalid_reduce_only)));
+                return std::unexpected(TraderError(std::string(invalid_reduce_only)));
             }
             stage = OrderPoolStage::CloseCreated;
-            KN_LOG_INFO(log_target, "INSERTED STOP ORDER @: {}", platform::text::float_debug(update.price));
+            KN_LOG_INFO(local_trader_log_target, "INSERTED STOP ORDER @: {}",
+                        platform::text::float_debug(update.price));
         }
     } else if (update.is_reduce_only) {
         stage = OrderPoolStage::CloseCreated;
@@ -97,7 +86,7 @@ TraderResult<void> book(TraderState& state, OrderPool& pool, const UnifiedOrderU
         reserve = value_per_unit * update.size;
     }
     if (!std::isfinite(reserve)) {
-        return std::unexpected(failure("The order value of " + update.client_order_id + " is not a finite number"));
+        return std::unexpected(TraderError("The order value of " + update.client_order_id + " is not a finite number"));
     }
 
     state.available_balances.back().value -= reserve;
@@ -134,7 +123,7 @@ TraderResult<void> record_fill(TraderState& state, OrderPoolState& entry, const 
     if (complete || !(release >= 0.0)) release = complete ? entry.reserved : 0.0;
     const double cost = opened > 0.0 ? opened * price : 0.0;
     if (!std::isfinite(credit) || !std::isfinite(cost)) {
-        return std::unexpected(failure("The fill of " + id + " is not a finite amount"));
+        return std::unexpected(TraderError("The fill of " + id + " is not a finite amount"));
     }
     entry.reserved -= release;
     state.available_balances.back().value += release + credit - cost;
@@ -145,7 +134,7 @@ TraderResult<void> record_fill(TraderState& state, OrderPoolState& entry, const 
     entry.trades.push_back(trade);
     if (trades.receiver_count() > 0) {
         if (auto sent = trades.send(trade); !sent) {
-            KN_LOG_ERROR(log_target, "Failed to send trade updates: {}", sent.error().display());
+            KN_LOG_ERROR(local_trader_log_target, "Failed to send trade updates: {}", sent.error().display());
         }
     }
 
@@ -155,9 +144,11 @@ TraderResult<void> record_fill(TraderState& state, OrderPoolState& entry, const 
     } else {
         entry.stage = complete ? OrderPoolStage::CloseFilled : OrderPoolStage::ClosePartiallyFilled;
     }
-    KN_LOG_DEBUG(log_target, "[ORDER_POOL] Updated TradeHistory -> {}", platform::text::debug_arg(state.trades));
+    KN_LOG_DEBUG(local_trader_log_target, "[ORDER_POOL] Updated TradeHistory -> {}",
+                 platform::text::debug_arg(state.trades));
     if (complete) {
-        KN_LOG_INFO(log_target, "[ORDER_POOL] Updated {} -> {} for {}", name(before), name(entry.stage), id);
+        KN_LOG_INFO(local_trader_log_target, "[ORDER_POOL] Updated {} -> {} for {}", name(before), name(entry.stage),
+                    id);
     }
     state.active_orders->follow_fill(id, update.remain_size);
     return {};
@@ -191,7 +182,7 @@ TraderResult<double> closable_quantity(const TraderState& state, const CurrencyP
     const auto history = state.trades.find(symbol);
     if (history == state.trades.end()) {
         return std::unexpected(
-            failure("[Runtime: OrderExecution] Failed to retrieve trades due to unrecognized symbol"));
+            TraderError("[Runtime: OrderExecution] Failed to retrieve trades due to unrecognized symbol"));
     }
     auto condensed = positions(history->second, state.hedge_mode);
     if (!condensed) return std::unexpected(condensed.error());
@@ -206,15 +197,15 @@ TraderResult<void> execute_pending_orders(TraderState& state, OrderPool& pool, c
     const auto market = state.market.find(update.symbol);
     if (market == state.market.end()) {
         return std::unexpected(
-            failure("[Runtime: OrderExecution] Failed to retrieve market data due to unrecognized symbol"));
+            TraderError("[Runtime: OrderExecution] Failed to retrieve market data due to unrecognized symbol"));
     }
     const auto history = state.trades.find(update.symbol);
     if (history == state.trades.end()) {
         return std::unexpected(
-            failure("[Runtime: OrderExecution] Failed to retrieve trades due to unrecognized symbol"));
+            TraderError("[Runtime: OrderExecution] Failed to retrieve trades due to unrecognized symbol"));
     }
     if (state.available_balances.empty()) {
-        return std::unexpected(failure("Available balance should exist before executing limit orders"));
+        return std::unexpected(TraderError("Available balance should exist before executing limit orders"));
     }
     const auto entry = pool.find(update.client_order_id);
     if (entry == pool.end()) return book(state, pool, update, history->second, market->second);
@@ -240,7 +231,7 @@ bool remove_unfilled(TraderState& state, OrderPool& pool, StopOrderTable* stops,
 void remove_filled_orders(OrderPool& pool) {
     for (auto entry = pool.begin(); entry != pool.end();) {
         if (entry->second.is_filled()) {
-            KN_LOG_INFO(log_target, "[ORDER_POOL] Removed Filled order {} from order_pool.", entry->first);
+            KN_LOG_INFO(local_trader_log_target, "[ORDER_POOL] Removed Filled order {} from order_pool.", entry->first);
             entry = pool.erase(entry);
         } else {
             ++entry;

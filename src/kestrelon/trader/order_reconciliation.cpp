@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "kestrelon/trader/log_targets.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
 #include "platform/text/float.h"
@@ -14,8 +15,6 @@
 namespace kestrelon::trader {
 
 namespace {
-
-constexpr std::string_view log_target = "kestrelon::trader::exchange_trader";
 
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::UnifiedGetOrder;
@@ -58,8 +57,8 @@ platform::async::Awaitable<std::vector<UnifiedOrderUpdate>> reconcile_orders(
     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, std::shared_ptr<OrderLedger> ledger) {
     std::vector<UnifiedOrderUpdate> announced;
     std::vector<KnownOrder> unfinished = ledger->unfinished();
-    KN_LOG_INFO(log_target, "The order stream is subscribed again: {} unfinished orders are checked over REST",
-                unfinished.size());
+    KN_LOG_INFO(exchange_trader_log_target,
+                "The order stream is subscribed again: {} unfinished orders are checked over REST", unfinished.size());
     std::map<CurrencyPair, std::vector<KnownOrder>> by_symbol;
     for (KnownOrder& order : unfinished) by_symbol[order.last.symbol].push_back(std::move(order));
     for (auto& [symbol, orders] : by_symbol) {
@@ -71,7 +70,7 @@ platform::async::Awaitable<std::vector<UnifiedOrderUpdate>> reconcile_orders(
         if (!open) {
             std::string names;
             for (const KnownOrder& order : orders) names += (names.empty() ? "" : ", ") + order_text(order.last);
-            KN_LOG_WARN(log_target,
+            KN_LOG_WARN(exchange_trader_log_target,
                         "The open orders of {} could not be read after the order stream was down ({}): the updates "
                         "of {} from that time may be missing",
                         symbol_text, open.error().to_string(), names);
@@ -90,7 +89,7 @@ platform::async::Awaitable<std::vector<UnifiedOrderUpdate>> reconcile_orders(
                 auto asking_position = position_text(*rest, symbol);
                 position = co_await std::move(asking_position);
             }
-            KN_LOG_WARN(log_target,
+            KN_LOG_WARN(exchange_trader_log_target,
                         "The {} of {} ended while the order stream was down: whether and at what price it filled "
                         "cannot be learned over REST (the account's {} position now: {})",
                         order_text(order.last), symbol_text, symbol_text, *position);

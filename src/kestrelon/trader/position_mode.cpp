@@ -6,14 +6,13 @@
 #include <utility>
 
 #include "kestrelon/trader/linear_account.h"
+#include "kestrelon/trader/log_targets.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
 
 namespace kestrelon::trader {
 
 namespace {
-
-constexpr std::string_view log_target = "kestrelon::trader::exchange_trader";
 
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
@@ -74,21 +73,22 @@ platform::async::Awaitable<void> verify_position_modes(std::shared_ptr<const Lin
         auto asking = last_position_index(*account, symbol);
         auto index = co_await std::move(asking);
         if (!index) {
-            KN_LOG_WARN(log_target, "Failed to verify User's account's real-time mode: {}", index.error().message());
+            KN_LOG_WARN(exchange_trader_log_target, "Failed to verify User's account's real-time mode: {}",
+                        index.error().message());
             continue;
         }
         if (!*index) {
-            KN_LOG_WARN(log_target, "Failed to verify User's account's real-time mode: {}",
+            KN_LOG_WARN(exchange_trader_log_target, "Failed to verify User's account's real-time mode: {}",
                         no_position(symbol).message());
             continue;
         }
         if (**index == 0 && hedge_mode) {
-            KN_LOG_ERROR(log_target,
+            KN_LOG_ERROR(exchange_trader_log_target,
                          "Contradicting account position modes. Assigned mode: 'Hedge', Account mode: 'One-Way'");
             co_return;
         }
         if (is_hedge_side(**index) && !hedge_mode) {
-            KN_LOG_ERROR(log_target,
+            KN_LOG_ERROR(exchange_trader_log_target,
                          "Contradicting account position modes. Assigned mode: 'One Way', Account mode: 'Hedge'");
             co_return;
         }

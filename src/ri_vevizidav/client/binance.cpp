@@ -1,5 +1,5 @@
 // The Binance arms (exchange_arms.h): the market clients behind the unified interface, the user-data stream
-// clients behind the position listener interface. The only unit of the factories that includes Binance's headers.
+// clients behind the position listener interface. The only file of the factories that includes Binance's headers.
 
 #include "ri_vevizidav/binance/inverse/rest/client.h"
 #include "ri_vevizidav/binance/linear/rest/client.h"
@@ -20,7 +20,7 @@ namespace binance_private = binance::ws::private_;
 using BinancePositionListener =
     PositionListenerAdapter<binance_private::Client, &binance_private::start_position_stream>;
 
-const binance_private::PrivateMarket* market_of(zq_core::domain::Exchange exchange) {
+const binance_private::PrivateMarket* binance_private_market(zq_core::domain::Exchange exchange) {
     switch (exchange) {
         case zq_core::domain::Exchange::BinanceLinear: return &binance_private::linear_private;
         case zq_core::domain::Exchange::BinanceInverse: return &binance_private::inverse_private;
@@ -29,7 +29,7 @@ const binance_private::PrivateMarket* market_of(zq_core::domain::Exchange exchan
     }
 }
 
-RestArm market_client(zq_core::domain::Exchange exchange) {
+RestArm binance_rest_arm(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
     switch (exchange) {
         case Exchange::BinanceLinear: return &create_with_key<binance::linear::rest::Client>;
@@ -46,12 +46,12 @@ RestArm market_client(zq_core::domain::Exchange exchange) {
 RestResult create_binance_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                       zq_core::domain::SharedCache cache,
                                       zq_core::client::rest::MarketClientSettings settings) {
-    const RestArm create = market_client(credentials.exchange());
+    const RestArm create = binance_rest_arm(credentials.exchange());
     return create_market(create, "Binance", std::move(credentials), std::move(cache), std::move(settings));
 }
 
 ListenerResult<UnifiedPositionListener> create_binance_position_listener(ListenerArgs args) {
-    const auto* market = market_of(args.credentials.exchange());
+    const auto* market = binance_private_market(args.credentials.exchange());
     if (market == nullptr) {
         co_return std::unexpected(WsError(zq_core::domain::GeneralError(
             platform::text::debug(args.credentials.exchange()) + " has no Binance user-data stream")));

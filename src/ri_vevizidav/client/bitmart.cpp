@@ -1,5 +1,5 @@
 // The Bitmart arm (exchange_arms.h): the spot, linear and inverse futures market clients behind the unified
-// interface. The only unit of the factories that includes Bitmart's headers.
+// interface. The only file of the factories that includes Bitmart's headers.
 
 #include "ri_vevizidav/bitmart/inverse/rest/client.h"
 #include "ri_vevizidav/bitmart/linear/rest/client.h"
@@ -11,7 +11,7 @@ namespace ri_vevizidav::client {
 
 namespace {
 
-RestArm market_client(zq_core::domain::Exchange exchange) {
+RestArm bitmart_rest_arm(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
     switch (exchange) {
         case Exchange::BitmartSpot: return &create_with_key<bitmart::spot::rest::Client>;
@@ -26,7 +26,7 @@ RestArm market_client(zq_core::domain::Exchange exchange) {
 RestResult create_bitmart_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                       zq_core::domain::SharedCache cache,
                                       zq_core::client::rest::MarketClientSettings settings) {
-    const RestArm create = market_client(credentials.exchange());
+    const RestArm create = bitmart_rest_arm(credentials.exchange());
     return create_market(create, "Bitmart", std::move(credentials), std::move(cache), std::move(settings));
 }
 

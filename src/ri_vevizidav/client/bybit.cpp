@@ -1,5 +1,5 @@
 // The Bybit arms (exchange_arms.h): the market clients behind the unified interface, the private clients behind
-// the listener interfaces. The only unit of the factories that includes Bybit's headers.
+// the listener interfaces. The only file of the factories that includes Bybit's headers.
 
 #include "ri_vevizidav/bybit/copy_trade/rest/client.h"
 #include "ri_vevizidav/bybit/inverse/rest/client.h"
@@ -27,7 +27,7 @@ using BybitOrderListener =
 // How long an order stream's opening may take, its login and subscription answered included.
 constexpr std::chrono::seconds order_stream_connect_limit{10};
 
-const bybit_private::PrivateMarket* market_of(zq_core::domain::Exchange exchange) {
+const bybit_private::PrivateMarket* bybit_private_market(zq_core::domain::Exchange exchange) {
     switch (exchange) {
         case zq_core::domain::Exchange::BybitSpot: return &bybit_private::spot_private;
         case zq_core::domain::Exchange::BybitLinear: return &bybit_private::linear_private;
@@ -37,7 +37,7 @@ const bybit_private::PrivateMarket* market_of(zq_core::domain::Exchange exchange
     }
 }
 
-RestArm market_client(zq_core::domain::Exchange exchange) {
+RestArm bybit_rest_arm(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
     switch (exchange) {
         case Exchange::BybitLinear: return &create_with_key<bybit::linear::rest::Client>;
@@ -62,7 +62,7 @@ boost::asio::awaitable<std::expected<bybit_private::Client, WsError>> open_liste
 // `open`: the listeners' client or the order stream's.
 template <class Listener, class Interface, auto open = &open_listener_stream>
 ListenerResult<Interface> create(ListenerArgs args, platform::net::ws::ConnectOptions connect_options = {}) {
-    const auto* market = market_of(args.credentials.exchange());
+    const auto* market = bybit_private_market(args.credentials.exchange());
     if (market == nullptr) {
         co_return std::unexpected(WsError(zq_core::domain::GeneralError(
             platform::text::debug(args.credentials.exchange()) + " has no Bybit private stream")));
@@ -84,7 +84,7 @@ ListenerResult<Interface> create(ListenerArgs args, platform::net::ws::ConnectOp
 RestResult create_bybit_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                     zq_core::domain::SharedCache cache,
                                     zq_core::client::rest::MarketClientSettings settings) {
-    const RestArm create = market_client(credentials.exchange());
+    const RestArm create = bybit_rest_arm(credentials.exchange());
     return create_market(create, "Bybit", std::move(credentials), std::move(cache), std::move(settings));
 }
 

@@ -1,5 +1,5 @@
 // The Gate.io arms (exchange_arms.h): the market clients behind the unified interface, the private clients behind
-// the listener interfaces. The only unit of the factories that includes Gate.io's headers.
+// the listener interfaces. The only file of the factories that includes Gate.io's headers.
 
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
@@ -20,7 +20,7 @@ namespace gateio_private = gateio::ws::private_;
 using GateIoPositionListener = PositionListenerAdapter<gateio_private::Client, &gateio_private::start_position_stream>;
 using GateIoWalletListener = WalletListenerAdapter<gateio_private::Client, &gateio_private::start_wallet_stream>;
 
-const gateio_private::PrivateMarket* market_of(zq_core::domain::Exchange exchange) {
+const gateio_private::PrivateMarket* gateio_private_market(zq_core::domain::Exchange exchange) {
     switch (exchange) {
         case zq_core::domain::Exchange::GateIoLinear: return &gateio_private::linear_private;
         case zq_core::domain::Exchange::GateIoInverse: return &gateio_private::inverse_private;
@@ -31,7 +31,7 @@ const gateio_private::PrivateMarket* market_of(zq_core::domain::Exchange exchang
 
 template <class Listener, class Interface>
 ListenerResult<Interface> create_listener(ListenerArgs args) {
-    const auto* market = market_of(args.credentials.exchange());
+    const auto* market = gateio_private_market(args.credentials.exchange());
     if (market == nullptr) {
         co_return std::unexpected(WsError(zq_core::domain::GeneralError(
             platform::text::debug(args.credentials.exchange()) + " has no Gate.io private stream")));
@@ -48,7 +48,7 @@ ListenerResult<Interface> create_listener(ListenerArgs args) {
     co_return std::make_unique<Listener>(std::move(*client));
 }
 
-RestArm market_client(zq_core::domain::Exchange exchange) {
+RestArm gateio_rest_arm(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
     switch (exchange) {
         case Exchange::GateIoLinear: return &create_with_key<gateio::linear::rest::Client>;
@@ -65,7 +65,7 @@ RestArm market_client(zq_core::domain::Exchange exchange) {
 RestResult create_gateio_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                      zq_core::domain::SharedCache cache,
                                      zq_core::client::rest::MarketClientSettings settings) {
-    const RestArm create = market_client(credentials.exchange());
+    const RestArm create = gateio_rest_arm(credentials.exchange());
     return create_market(create, "Gate.io", std::move(credentials), std::move(cache), std::move(settings));
 }
 

@@ -1,4 +1,4 @@
-// The Gmex arm (exchange_arms.h): the spot market client behind the unified interface. The only unit of the
+// The Gmex arm (exchange_arms.h): the spot market client behind the unified interface. The only file of the
 // factories that includes Gmex's headers.
 
 #include "ri_vevizidav/client/exchange_arms.h"
@@ -9,7 +9,7 @@ namespace ri_vevizidav::client {
 
 namespace {
 
-RestArm market_client(zq_core::domain::Exchange exchange) {
+RestArm gmex_rest_arm(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
     switch (exchange) {
         case Exchange::GmexSpot: return &create_with_key<gmex::spot::rest::Client>;
@@ -21,7 +21,7 @@ RestArm market_client(zq_core::domain::Exchange exchange) {
 
 RestResult create_gmex_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                    zq_core::client::rest::MarketClientSettings settings) {
-    const RestArm create = market_client(credentials.exchange());
+    const RestArm create = gmex_rest_arm(credentials.exchange());
     return create_market(create, "Gmex", std::move(credentials), std::move(cache), std::move(settings));
 }
 

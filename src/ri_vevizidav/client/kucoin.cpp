@@ -1,5 +1,5 @@
 // The KuCoin arms (exchange_arms.h): the spot, spot-margin, linear and inverse futures clients behind the unified
-// interface, the private clients behind the listener interfaces. The only unit of the factories that includes
+// interface, the private clients behind the listener interfaces. The only file of the factories that includes
 // KuCoin's headers.
 
 #include "ri_vevizidav/client/exchange_arms.h"
@@ -61,7 +61,7 @@ RestResult create_kucoin(zq_core::domain::ExchangeCredentials credentials, zq_co
                                                                               std::move(cache), std::move(settings));
 }
 
-RestArm market_client(zq_core::domain::Exchange exchange) {
+RestArm kucoin_rest_arm(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
     switch (exchange) {
         case Exchange::KucoinSpot: return &create_kucoin<kucoin::spot::rest::Client>;
@@ -77,7 +77,7 @@ RestArm market_client(zq_core::domain::Exchange exchange) {
 RestResult create_kucoin_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                      zq_core::domain::SharedCache cache,
                                      zq_core::client::rest::MarketClientSettings settings) {
-    const RestArm create = market_client(credentials.exchange());
+    const RestArm create = kucoin_rest_arm(credentials.exchange());
     return create_market(create, "KuCoin", std::move(credentials), std::move(cache), std::move(settings));
 }
 

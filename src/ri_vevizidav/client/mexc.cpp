@@ -1,5 +1,5 @@
 // The MEXC arm (exchange_arms.h): the spot, linear and inverse futures market clients behind the unified
-// interface. The only unit of the factories that includes MEXC's headers.
+// interface. The only file of the factories that includes MEXC's headers.
 
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/market_arm.h"
@@ -11,7 +11,7 @@ namespace ri_vevizidav::client {
 
 namespace {
 
-RestArm market_client(zq_core::domain::Exchange exchange) {
+RestArm mexc_rest_arm(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
     switch (exchange) {
         case Exchange::MexcSpot: return &create_with_key<mexc::spot::rest::Client>;
@@ -25,7 +25,7 @@ RestArm market_client(zq_core::domain::Exchange exchange) {
 
 RestResult create_mexc_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                    zq_core::client::rest::MarketClientSettings settings) {
-    const RestArm create = market_client(credentials.exchange());
+    const RestArm create = mexc_rest_arm(credentials.exchange());
     return create_market(create, "MEXC", std::move(credentials), std::move(cache), std::move(settings));
 }
 

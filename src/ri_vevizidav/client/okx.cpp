@@ -1,5 +1,5 @@
 // The OKX arms (exchange_arms.h): the market clients behind the unified interface, the private clients behind the
-// position listener interface. The only unit of the factories that includes OKX's headers.
+// position listener interface. The only file of the factories that includes OKX's headers.
 
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
@@ -19,7 +19,7 @@ namespace okx_private = okx::ws::private_;
 
 using OkxPositionListener = PositionListenerAdapter<okx_private::Client, &okx_private::start_position_stream>;
 
-const okx_private::PrivateMarket* market_of(zq_core::domain::Exchange exchange) {
+const okx_private::PrivateMarket* okx_private_market(zq_core::domain::Exchange exchange) {
     switch (exchange) {
         case zq_core::domain::Exchange::OkxLinear: return &okx_private::linear_private;
         case zq_core::domain::Exchange::OkxInverse: return &okx_private::inverse_private;
@@ -40,7 +40,7 @@ RestResult create_okx(zq_core::domain::ExchangeCredentials credentials, zq_core:
                                                                            std::move(cache), std::move(settings));
 }
 
-RestArm market_client(zq_core::domain::Exchange exchange) {
+RestArm okx_rest_arm(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
     switch (exchange) {
         case Exchange::OkxLinear: return &create_okx<okx::linear::rest::Client>;
@@ -56,12 +56,12 @@ RestArm market_client(zq_core::domain::Exchange exchange) {
 
 RestResult create_okx_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                   zq_core::client::rest::MarketClientSettings settings) {
-    const RestArm create = market_client(credentials.exchange());
+    const RestArm create = okx_rest_arm(credentials.exchange());
     return create_market(create, "OKX", std::move(credentials), std::move(cache), std::move(settings));
 }
 
 ListenerResult<UnifiedPositionListener> create_okx_position_listener(ListenerArgs args) {
-    const auto* market = market_of(args.credentials.exchange());
+    const auto* market = okx_private_market(args.credentials.exchange());
     if (market == nullptr) {
         co_return std::unexpected(WsError(zq_core::domain::GeneralError(
             platform::text::debug(args.credentials.exchange()) + " has no OKX private stream")));

@@ -1,5 +1,5 @@
 // The Paradigm arms (exchange_arms.h): the future-spread market client behind the unified interface, its private
-// client behind the position listener interface. The only unit of the factories that includes Paradigm's headers.
+// client behind the position listener interface. The only file of the factories that includes Paradigm's headers.
 
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
@@ -16,7 +16,7 @@ namespace paradigm_private = paradigm::ws::private_;
 using ParadigmPositionListener =
     PositionListenerAdapter<paradigm_private::Client, &paradigm_private::start_position_stream>;
 
-RestArm market_client(zq_core::domain::Exchange exchange) {
+RestArm paradigm_rest_arm(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
     switch (exchange) {
         case Exchange::ParadigmFutureSpreadDashboard:
@@ -30,7 +30,7 @@ RestArm market_client(zq_core::domain::Exchange exchange) {
 RestResult create_paradigm_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                        zq_core::domain::SharedCache cache,
                                        zq_core::client::rest::MarketClientSettings settings) {
-    const RestArm create = market_client(credentials.exchange());
+    const RestArm create = paradigm_rest_arm(credentials.exchange());
     return create_market(create, "Paradigm", std::move(credentials), std::move(cache), std::move(settings));
 }
 

@@ -10,7 +10,7 @@ namespace ri_vevizidav::client {
 
 namespace {
 
-RestArm market_client(zq_core::domain::Exchange exchange) {
+RestArm zoomex_rest_arm(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
     switch (exchange) {
         case Exchange::ZoomexLinear: return &create_with_key<zoomex::linear::rest::Client>;
@@ -24,7 +24,7 @@ RestArm market_client(zq_core::domain::Exchange exchange) {
 RestResult create_zoomex_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                      zq_core::domain::SharedCache cache,
                                      zq_core::client::rest::MarketClientSettings settings) {
-    const RestArm create = market_client(credentials.exchange());
+    const RestArm create = zoomex_rest_arm(credentials.exchange());
     return create_market(create, "Zoomex", std::move(credentials), std::move(cache), std::move(settings));
 }
 

@@ -12,7 +12,7 @@ struct EnvironmentRow {
     std::string_view upper;
 };
 
-constexpr std::array<EnvironmentRow, 3> kRows{{
+constexpr std::array<EnvironmentRow, 3> kEnvironmentRows{{
     {Environment::Mainnet, "Mainnet", "mainnet", "MAINNET"},
     {Environment::Testnet, "Testnet", "testnet", "TESTNET"},
     {Environment::Demo, "Demo", "demo", "DEMO"},
@@ -20,7 +20,7 @@ constexpr std::array<EnvironmentRow, 3> kRows{{
 
 const EnvironmentRow& row(Environment environment) {
     const auto index = static_cast<std::size_t>(environment);
-    return kRows[index < kRows.size() ? index : 0];
+    return kEnvironmentRows[index < kEnvironmentRows.size() ? index : 0];
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ std::string_view environment_name(Environment environment) { return row(environm
 std::string_view environment_written(Environment environment) { return row(environment).written; }
 
 std::optional<Environment> environment_from_text(std::string_view text) {
-    for (const auto& r : kRows) {
+    for (const auto& r : kEnvironmentRows) {
         if (text == r.upper || text == r.name || text == r.written) return r.value;
     }
     return std::nullopt;

@@ -32,7 +32,7 @@ constexpr std::array<std::uint64_t, 3> kDepthBitmart{5, 20, 50};
 constexpr std::array<std::uint64_t, 3> kDepthMexc{5, 10, 20};
 constexpr std::span<const std::uint64_t> kNoDepths{};
 
-const std::array<ExchangeRow, kExchangeCount> kRows{{
+const std::array<ExchangeRow, kExchangeCount> kExchangeRows{{
     {"BinanceSpot", "binance_spot", Kind::Spot, kDepthBinance},
     {"BinanceLinear", "binance_linear", Kind::Linear, kDepthBinance},
     {"BinanceInverse", "binance_inverse", Kind::Inverse, kDepthBinance},
@@ -73,7 +73,7 @@ const std::array<ExchangeRow, kExchangeCount> kRows{{
 
 const ExchangeRow& row(Exchange exchange) {
     const auto index = static_cast<std::size_t>(exchange);
-    return kRows[index < kExchangeCount ? index : static_cast<std::size_t>(kDefaultExchange)];
+    return kExchangeRows[index < kExchangeCount ? index : static_cast<std::size_t>(kDefaultExchange)];
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ std::string exchange_unknown_variant_message(std::string_view text) {
     for (std::size_t i = 0; i < kExchangeCount; ++i) {
         if (i != 0) out.append(", ");
         out.push_back('`');
-        out.append(kRows[i].name);
+        out.append(kExchangeRows[i].name);
         out.push_back('`');
     }
     return out;

@@ -11,7 +11,7 @@ struct IntervalRow {
     std::int64_t millis;
 };
 
-constexpr std::array<IntervalRow, 15> kRows{{
+constexpr std::array<IntervalRow, 15> kIntervalRows{{
     {"Tick", {"tick"}, 60'000},
     {"OneMinute", {"1m", "1"}, 60'000},
     {"ThreeMinute", {"3m", "3"}, 180'000},
@@ -31,7 +31,7 @@ constexpr std::array<IntervalRow, 15> kRows{{
 
 const IntervalRow& row(Interval interval) {
     const auto i = static_cast<std::size_t>(interval);
-    return kRows[i < kRows.size() ? i : 0];
+    return kIntervalRows[i < kIntervalRows.size() ? i : 0];
 }
 
 }  // namespace
@@ -40,8 +40,8 @@ std::string_view name(Interval interval) { return row(interval).name; }
 
 std::expected<Interval, GeneralError> interval_from_text(std::string_view text) {
     if (!text.empty()) {
-        for (std::size_t i = 0; i < kRows.size(); ++i) {
-            for (const auto form : kRows[i].forms) {
+        for (std::size_t i = 0; i < kIntervalRows.size(); ++i) {
+            for (const auto form : kIntervalRows[i].forms) {
                 if (!form.empty() && form == text) return static_cast<Interval>(i);
             }
         }

@@ -12,11 +12,11 @@ namespace zq_core::utils {
 
 namespace {
 
-constexpr std::string_view log_target = "zq_core::utils::precision";
+constexpr std::string_view precision_log_target = "zq_core::utils::precision";
 
 PrecisionError conversion_failure(double value) {
     PrecisionError error(fmt::format("Failed to convert {} into Decimal", platform::text::float_display(value)));
-    KN_LOG_ERROR(log_target, "{}", error.message());
+    KN_LOG_ERROR(precision_log_target, "{}", error.message());
     return error;
 }
 

@@ -11,7 +11,7 @@ namespace zq_core::utils {
 
 namespace {
 
-constexpr std::string_view log_target = "zq_core::utils::time";
+constexpr std::string_view time_log_target = "zq_core::utils::time";
 
 using std::chrono::system_clock;
 
@@ -20,7 +20,7 @@ template <class Unit>
 std::uint64_t unsigned_since_epoch() {
     const auto count = std::chrono::duration_cast<Unit>(system_clock::now().time_since_epoch()).count();
     if (count < 0) {
-        KN_LOG_ERROR(log_target, "System clock reads before the Unix epoch");
+        KN_LOG_ERROR(time_log_target, "System clock reads before the Unix epoch");
         return 0;
     }
     return static_cast<std::uint64_t>(count);

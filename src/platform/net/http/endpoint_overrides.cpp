@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::string_view log_target = "platform::net::http::endpoint_overrides";
 
-std::string_view trim(std::string_view text) {
+std::string_view trim_blanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
@@ -43,15 +43,15 @@ ParsedEndpointOverrides parse_endpoint_overrides(std::string_view text) {
     ParsedEndpointOverrides parsed;
     while (!text.empty()) {
         const auto comma = text.find(',');
-        const std::string_view entry = trim(text.substr(0, comma));
+        const std::string_view entry = trim_blanks(text.substr(0, comma));
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
         if (entry.empty()) continue;
         const auto equals = entry.find('=');
         std::optional<std::string> from;
         std::optional<std::string> to;
         if (equals != std::string_view::npos) {
-            from = normalized_origin(trim(entry.substr(0, equals)));
-            to = normalized_origin(trim(entry.substr(equals + 1)));
+            from = normalized_origin(trim_blanks(entry.substr(0, equals)));
+            to = normalized_origin(trim_blanks(entry.substr(equals + 1)));
         }
         if (from && to) {
             parsed.overrides.push_back(EndpointOverride{std::move(*from), std::move(*to)});

@@ -42,7 +42,7 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-std::string_view trim(std::string_view text) {
+std::string_view trim_header_text(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
         text.remove_suffix(1);
@@ -131,13 +131,13 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     if ((line.front() == ' ' || line.front() == '\t') && !transfer->incoming_headers.empty()) {
         auto& value = transfer->incoming_headers.back().value;  // obsolete line folding
         value += ' ';
-        value += trim(line);
+        value += trim_header_text(line);
         return length;
     }
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) return length;
     transfer->incoming_headers.push_back(
-        Header{lower(line.substr(0, colon)), std::string(trim(line.substr(colon + 1)))});
+        Header{lower(line.substr(0, colon)), std::string(trim_header_text(line.substr(colon + 1)))});
     return length;
 }
 

@@ -20,10 +20,6 @@ namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 using platform::async::Awaitable;
 
-constexpr std::string_view log_target = "platform::net::http_server";
-
-constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
-
 }  // namespace
 
 Awaitable<void> serve_connection(std::shared_ptr<HttpServer::Impl> server, tcp::socket socket, std::uint64_t id) {

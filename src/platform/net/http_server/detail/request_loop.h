@@ -6,7 +6,10 @@
 // writes in responses_plain.cpp and responses_tls.cpp.
 
 #include <cstdint>
+#include <string_view>
 
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 
@@ -18,6 +21,10 @@ namespace platform::net::http_server::detail {
 
 using PlainStream = boost::beast::tcp_stream;
 using TlsStream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
+
+// What the connections and their request loops log under and await with: errors as values, not exceptions.
+inline constexpr std::string_view log_target = "platform::net::http_server";
+inline constexpr auto kNoThrow = boost::asio::as_tuple(boost::asio::use_awaitable);
 
 // Writes `answer` within the write timeout; false when the write failed.
 template <class Stream>

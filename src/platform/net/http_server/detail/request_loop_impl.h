@@ -26,10 +26,6 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using platform::async::Awaitable;
 
-inline constexpr std::string_view log_target = "platform::net::http_server";
-
-inline constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
-
 // How a request read ended when it produced no request to route.
 enum class ReadEnd { Request, Closed, HeadTooLarge, BodyTooLarge, TimedOut, Malformed };
 
