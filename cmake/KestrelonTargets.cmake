@@ -43,6 +43,15 @@ function(kn_precompile name sources deps extra)
   target_precompile_headers(${name} PRIVATE ${headers})
 endfunction()
 
+# Compiles the target in batches (CMake's unity build): `size` of its files, in the order of its sources, form one
+# unit (0: all of them). In a batch a file is no longer the main file, so GCC warns when a type of its anonymous
+# namespace is part of a type with linkage (a coroutine's frame, a trait specialised for it); each batch is compiled
+# once, so no second definition can differ.
+function(kn_unity_batches name size)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
 # Libraries compile in batches (CMake's unity build) as the test programs do: KN_LIBRARY_UNITY_BATCH_SIZE of a
 # library's files, in path order, form one unit, which parses the shared headers and generates the shared inline
 # code (Asio, the record and coroutine templates) once. Four files to a batch took the libraries' units from about
@@ -68,10 +77,7 @@ function(kn_library name)
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     kn_precompile(${name} "${sources}" "${ARG_DEPS}" "${ARG_PCH}")
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ARG_BATCH})
-    # As in the test programs: a file of a batch is not the main file, so GCC would warn where a type of its
-    # anonymous namespace is part of a type with linkage (a coroutine's frame); each batch is compiled once.
-    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    kn_unity_batches(${name} ${ARG_BATCH})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")
@@ -99,15 +105,6 @@ set(KN_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-Og;-g0>" "$<$<CONFIG:De
 # not see each other's names or using-directives. test_support and the Python module are batched too
 # (kn_unity_batches); their files keep distinct names for their helpers, and share the ones that do the same.
 set(KN_TEST_UNITY_BATCH_SIZE 4 CACHE STRING "Test files compiled together as one unit (0: a whole program)")
-
-# Compiles the target in batches (CMake's unity build): `size` of its files, in the order of its sources, form one
-# unit (0: all of them). In a batch a file is no longer the main file, so GCC warns when a type of its anonymous
-# namespace is part of a type with linkage (a coroutine's frame, a trait specialised for it); each batch is compiled
-# once, so no second definition can differ.
-function(kn_unity_batches name size)
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
-  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-endfunction()
 
 # One GoogleTest executable per test directory; its sources are every .cpp below it, its main the tests' own
 # (tests/cpp/support/test_main.h).
