@@ -10,7 +10,7 @@
 #include <deque>
 
 #include "platform/json/json.h"
-#include "support/now_millis.h"
+#include "zq_core/utils/time.h"
 #include "support/request_parts.h"
 #include "support/text_codes.h"
 
@@ -115,7 +115,7 @@ struct BybitStandIn::State {
         fields["avgPrice"] = json::Value(filled ? fill_price : std::string());
         fields["cumExecQty"] = json::Value(filled ? o.qty : std::string("0"));
         fields["leavesQty"] = json::Value(filled ? std::string("0") : o.qty);
-        const auto now = std::to_string(now_millis());
+        const auto now = std::to_string(zq_core::utils::now_millis());
         fields["createdTime"] = json::Value(now);
         fields["updatedTime"] = json::Value(now);
         json::Value::Object message{{"id", json::Value("push-" + std::to_string(next_push++))},

@@ -12,7 +12,7 @@
 
 #include "platform/async/queue.h"
 #include "platform/json/json.h"
-#include "support/now_millis.h"
+#include "zq_core/utils/time.h"
 #include "support/bybit_stand_in.h"
 #include "support/ws_server.h"
 #include "support/poll_until.h"
@@ -36,9 +36,10 @@ std::string reply(std::string_view op, bool success, std::string_view conn_id) {
 }
 
 std::string pong(std::string_view conn_id) {
-    json::Value::Object body{{"op", json::Value("pong")},
-                             {"args", json::Value(json::Value::Array{json::Value(std::to_string(now_millis()))})},
-                             {"conn_id", json::Value(std::string(conn_id))}};
+    json::Value::Object body{
+        {"op", json::Value("pong")},
+        {"args", json::Value(json::Value::Array{json::Value(std::to_string(zq_core::utils::now_millis()))})},
+        {"conn_id", json::Value(std::string(conn_id))}};
     return json::to_string(json::Value(std::move(body)));
 }
 
@@ -76,7 +77,8 @@ struct BybitPrivateStandIn::State {
         if (const auto* number = (*list)[1].if_number(); number && number->is_u64())
             expires = std::to_string(number->as_u64());
         if (key == nullptr || signature == nullptr || expires.empty()) return std::nullopt;
-        if (expires.find_first_not_of("0123456789") != std::string::npos || std::stoull(expires) < now_millis())
+        if (expires.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoull(expires) < zq_core::utils::now_millis())
             return std::nullopt;
         std::lock_guard lock(mutex);
         const auto secret = accounts.find(*key);

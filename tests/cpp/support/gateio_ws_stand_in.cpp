@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "platform/json/json.h"
-#include "support/now_millis.h"
+#include "zq_core/utils/time.h"
 #include "support/request_parts.h"
 #include "support/text_codes.h"
 
@@ -25,7 +25,7 @@ namespace {
 // An answer on `channel` in Gate.io's envelope: a result, or an error.
 std::string answer(std::string_view channel, std::string_view event, std::optional<json::Value> result,
                    std::optional<std::pair<int, std::string>> error = std::nullopt) {
-    const auto millis = now_millis();
+    const auto millis = zq_core::utils::now_millis();
     json::Value::Object body{{"time", json::Value(millis / 1000)},
                              {"time_ms", json::Value(millis)},
                              {"channel", json::Value(std::string(channel))},

@@ -8,7 +8,7 @@
 
 #include "support/binance_stand_in.h"  // the same query signature: hex HMAC-SHA256 of the query before it
 #include "support/fixtures.h"
-#include "support/now_millis.h"
+#include "zq_core/utils/time.h"
 #include "support/request_parts.h"
 
 namespace support {
@@ -61,7 +61,8 @@ struct ZoomexStandIn::State {
         const auto params = query_of(request.target);
         const auto timestamp = params.find("timestamp");
         if (timestamp == params.end() || timestamp->second.empty() || !params.contains("recv_window")) return false;
-        const std::int64_t age = static_cast<std::int64_t>(now_millis()) - std::stoll(timestamp->second);
+        const std::int64_t age =
+            static_cast<std::int64_t>(zq_core::utils::now_millis()) - std::stoll(timestamp->second);
         if (age < -60'000 || age > 60'000) return false;
         const auto key = params.find("api_key");
         if (key == params.end() || key->second != api_key) return false;
