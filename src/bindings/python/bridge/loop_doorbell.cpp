@@ -59,9 +59,9 @@ std::shared_ptr<LoopDoorbell> LoopDoorbell::install(nb::handle loop) {
     registration.reset();  // the callback holds it now
     PyObject* result = PyObject_CallMethod(loop.ptr(), "add_reader", "iO", fd, callback.ptr());
     if (result == nullptr) {
-        // Not implemented by this loop, or closed: its wake-ups go through call_soon_threadsafe.
+        // Not implemented by this loop, or closed: its wake-ups go through call_soon_threadsafe. (The callback's
+        // release on leaving ends the doorbell.)
         PyErr_Clear();
-        bell->alive_.store(false, std::memory_order_release);
         return nullptr;
     }
     Py_DECREF(result);
