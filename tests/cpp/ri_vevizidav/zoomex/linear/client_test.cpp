@@ -218,6 +218,42 @@ TEST_F(ZoomexLinearClientTest, RefusedOperationsFailAtOnceAndNothingSecretIsLogg
     EXPECT_EQ(capture->count({.contains = signature}), 0u) << capture->dump();
 }
 
+TEST_F(ZoomexLinearClientTest, OpenOrdersKeepOnlyTheOrdersStillOpen) {
+    KN_LOAD_FIXTURE(listed, "zoomex/order/list.usdt.response.json");
+    json::Value answer = support::json_of(*listed);
+    json::Value::Array& data = *answer.if_object()->at("result").if_object()->at("data").if_array();
+    const json::Value order = data.at(0);
+    data.clear();
+    const std::vector<std::string> statuses = {"Created",
+                                               "New",
+                                               "PartiallyFilled",
+                                               "Untriggered",
+                                               "Filled",
+                                               "Cancelled",
+                                               "PartiallyFilledCanceled",
+                                               "Rejected",
+                                               "Triggered",
+                                               "Active",
+                                               "Deactivated",
+                                               "PendingCancel"};
+    for (const std::string& status : statuses) {
+        json::Value entry = order;
+        entry.if_object()->insert_or_assign("order_status", json::Value(status));
+        entry.if_object()->insert_or_assign("order_id", json::Value("id-" + status));
+        data.push_back(std::move(entry));
+    }
+    zoomex.set_body("GET /private/v1/order/list/usdt", json::to_string(answer));
+    auto client = build();
+    ASSERT_TRUE(client);
+    auto open = run([&] { return client->get_open_orders(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(open) << open.error().message();
+    std::vector<std::string> ids;
+    for (const auto& listed_order : *open) ids.push_back(listed_order.exchange_order_id.value);
+    // New, partially filled and untriggered; a status the unified vocabulary does not name is kept.
+    EXPECT_EQ(ids, (std::vector<std::string>{"id-Created", "id-New", "id-PartiallyFilled", "id-Untriggered",
+                                             "id-PendingCancel"}));
+}
+
 // Each documented answer without a member its operation reports: a ParsingError naming it.
 TEST_F(ZoomexLinearClientTest, AnswersWithoutWhatTheOperationReportsAreParsingErrors) {
     KN_LOAD_FIXTURE(created, "zoomex/order/create.usdt.response.json");
