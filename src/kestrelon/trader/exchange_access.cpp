@@ -1,5 +1,6 @@
 #include "kestrelon/trader/exchange_access.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "kestrelon/trader/linear_account.h"
@@ -74,11 +75,17 @@ zq_core::client::ws::WsReconnectConfig order_reconnect() {
     return config;
 }
 
+// How a listener's failed creation reads in the trader's error.
+enum class CreationText : std::uint8_t {
+    Factory,   // the factory's error text, as every market gives it ("Unknown: This exchange is has no support yet")
+    OwnWords,  // the order stream's: a failure it tells in its own words passes on without the error's kind
+};
+
 // `Extra`: what the factory's caller passes after the cache (the order stream's context).
 template <class Batch, class Listener, auto Start, class... Extra, class Create>
 ListenerFactory<Batch, Extra...> factory_listener(Create create, zq_core::client::ws::WsRetryConfig retry,
-                                                  zq_core::client::ws::WsReconnectConfig reconnect) {
-    return [create, retry, reconnect](
+                                                  zq_core::client::ws::WsReconnectConfig reconnect, CreationText text) {
+    return [create, retry, reconnect, text](
                ExchangeCredentials credentials, SharedCache cache,
                Extra... extra) -> platform::async::Awaitable<AccessResult<std::unique_ptr<UpdateListener<Batch>>>> {
         std::optional<std::string> default_client_id;
@@ -87,8 +94,7 @@ ListenerFactory<Batch, Extra...> factory_listener(Create create, zq_core::client
                                std::move(heartbeat), std::move(cache), std::move(extra)...);
         auto created = co_await std::move(creating);
         if (!created) {
-            // A failure the listener tells in its own words is passed on as it is.
-            const auto* own = created.error().unknown();
+            const auto* own = text == CreationText::OwnWords ? created.error().unknown() : nullptr;
             co_return std::unexpected(own ? *own : GeneralError(created.error().to_string()));
         }
         co_return std::make_unique<FactoryListener<Batch, Listener, Start>>(std::move(*created));
@@ -122,15 +128,15 @@ ExchangeAccess exchange_access(AccessSettings settings) {
     access.order_listener = factory_listener<OrderBatch, UnifiedOrderUpdateListener,
                                              &UnifiedOrderUpdateListener::unified_order_update_listener,
                                              zq_core::domain::OrderStreamContext>(
-        &ri_vevizidav::client::create_order_update_listener, order_retry(), order_reconnect());
+        &ri_vevizidav::client::create_order_update_listener, order_retry(), order_reconnect(), CreationText::OwnWords);
     access.position_listener =
         factory_listener<PositionBatch, UnifiedPositionListener, &UnifiedPositionListener::unified_position_listener>(
             &ri_vevizidav::client::create_position_listener, listener_retry(),
-            zq_core::client::ws::default_reconnect_options());
+            zq_core::client::ws::default_reconnect_options(), CreationText::Factory);
     access.wallet_listener =
         factory_listener<WalletBatch, UnifiedWalletListener, &UnifiedWalletListener::unified_wallet_listener>(
             &ri_vevizidav::client::create_wallet_listener, listener_retry(),
-            zq_core::client::ws::default_reconnect_options());
+            zq_core::client::ws::default_reconnect_options(), CreationText::Factory);
     return access;
 }
 

@@ -3,8 +3,9 @@
 // Gmex's market list ("/api/open/exchange/getMarketList"): the answer envelope, one entry per coin, and one entry
 // per market of that coin. A market entry is also written: the client keeps its markets in the shared cache as the
 // JSON array of the written entries, which read back under the same keys. Numbers sent as a number or as text
-// (thousands separators and "INF" allowed) are written as text. A field the answer leaves out reads as absent
-// (empty text, zero, no value), so that one missing field never fails the whole list.
+// (thousands separators and "INF" allowed) are written as text. Required: "data", each coin entry's
+// "marketInfoList", and what a market gives the symbol information and the placement checks (pair name, decimals,
+// minimum quantity, tick size, last price); any other field left out reads as absent (empty text, zero, no value).
 
 #include <cstdint>
 #include <optional>
@@ -77,33 +78,37 @@ template <>
 struct platform::json::Describe<ri_vevizidav::gmex::models::SymbolInfoResult> {
     using T = ri_vevizidav::gmex::models::SymbolInfoResult;
     static constexpr auto description = json::record<T>(
-        "SymbolInfoResult", KN_GMEX_NUMBER_TEXT(open, "open"), KN_GMEX_NUMBER_TEXT(high, "high"),
-        KN_GMEX_NUMBER_TEXT(low, "low"), KN_GMEX_NUMBER_TEXT(close, "close"), KN_GMEX_FIELD(amount, "amount"),
-        KN_GMEX_FIELD(vol, "vol"), KN_GMEX_FIELD(bid, "bid"), KN_GMEX_FIELD(bid_size, "bidSize"),
-        KN_GMEX_FIELD(ask, "ask"), KN_GMEX_FIELD(ask_size, "askSize"), KN_GMEX_NUMBER_TEXT(last_price, "lastPrice"),
-        KN_GMEX_NUMBER_TEXT(last_size, "lastSize"), KN_GMEX_FIELD(increase, "increase"),
-        KN_GMEX_FIELD(increase_str, "increaseStr"), KN_GMEX_FIELD(prices, "prices"),
-        KN_GMEX_NUMBER_TEXT(price, "price"), KN_GMEX_FIELD(qty_decimals, "qty_decimals"),
+        "SymbolInfoResult", KN_GMEX_NUMBER_TEXT(open, "open").defaulted(),
+        KN_GMEX_NUMBER_TEXT(high, "high").defaulted(), KN_GMEX_NUMBER_TEXT(low, "low").defaulted(),
+        KN_GMEX_NUMBER_TEXT(close, "close").defaulted(), KN_GMEX_FIELD(amount, "amount").defaulted(),
+        KN_GMEX_FIELD(vol, "vol").defaulted(), KN_GMEX_FIELD(bid, "bid").defaulted(),
+        KN_GMEX_FIELD(bid_size, "bidSize").defaulted(), KN_GMEX_FIELD(ask, "ask").defaulted(),
+        KN_GMEX_FIELD(ask_size, "askSize").defaulted(), KN_GMEX_NUMBER_TEXT(last_price, "lastPrice"),
+        KN_GMEX_NUMBER_TEXT(last_size, "lastSize").defaulted(), KN_GMEX_FIELD(increase, "increase").defaulted(),
+        KN_GMEX_FIELD(increase_str, "increaseStr").defaulted(), KN_GMEX_FIELD(prices, "prices").defaulted(),
+        KN_GMEX_NUMBER_TEXT(price, "price").defaulted(), KN_GMEX_FIELD(qty_decimals, "qty_decimals"),
         KN_GMEX_FIELD(price_decimals, "price_decimals"), KN_GMEX_NUMBER_TEXT(min_qty, "min_qty"),
-        KN_GMEX_NUMBER_TEXT(min_total, "min_total"), KN_GMEX_FIELD(coin_name, "coin_name"),
-        KN_GMEX_FIELD(coin_icon, "coin_icon"), KN_GMEX_UNSIGNED_TEXT(pair_id, "pair_id"),
-        KN_GMEX_FIELD(pair_name, "pair_name"), KN_GMEX_FIELD(symbol, "symbol"),
-        KN_GMEX_UNSIGNED_TEXT(base_vol, "base_vol"), KN_GMEX_NUMBER_TEXT(tick_size, "tickSize"));
+        KN_GMEX_NUMBER_TEXT(min_total, "min_total").defaulted(), KN_GMEX_FIELD(coin_name, "coin_name").defaulted(),
+        KN_GMEX_FIELD(coin_icon, "coin_icon").defaulted(), KN_GMEX_UNSIGNED_TEXT(pair_id, "pair_id").defaulted(),
+        KN_GMEX_FIELD(pair_name, "pair_name"), KN_GMEX_FIELD(symbol, "symbol").defaulted(),
+        KN_GMEX_UNSIGNED_TEXT(base_vol, "base_vol").defaulted(), KN_GMEX_NUMBER_TEXT(tick_size, "tickSize"));
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::gmex::models::SymbolInfoData> {
     using T = ri_vevizidav::gmex::models::SymbolInfoData;
-    static constexpr auto description =
-        json::record<T>("SymbolInfoData", KN_GMEX_FIELD(coin_name, "coin_name"), KN_GMEX_FIELD(full_name, "full_name"),
-                        KN_GMEX_FIELD(coin_icon, "coin_icon"), KN_GMEX_FIELD(coin_content, "coin_content"),
-                        KN_GMEX_FIELD(market_info_list, "marketInfoList"), KN_GMEX_FIELD(qty_decimals, "qty_decimals"),
-                        KN_GMEX_FIELD(price_decimals, "price_decimals"));
+    static constexpr auto description = json::record<T>(
+        "SymbolInfoData", KN_GMEX_FIELD(coin_name, "coin_name").defaulted(),
+        KN_GMEX_FIELD(full_name, "full_name").defaulted(), KN_GMEX_FIELD(coin_icon, "coin_icon").defaulted(),
+        KN_GMEX_FIELD(coin_content, "coin_content").defaulted(), KN_GMEX_FIELD(market_info_list, "marketInfoList"),
+        KN_GMEX_FIELD(qty_decimals, "qty_decimals").defaulted(),
+        KN_GMEX_FIELD(price_decimals, "price_decimals").defaulted());
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::gmex::models::SymbolInfoResponse> {
     using T = ri_vevizidav::gmex::models::SymbolInfoResponse;
-    static constexpr auto description = json::record<T>("SymbolInfoResponse", KN_GMEX_FIELD(code, "code"),
-                                                        KN_GMEX_FIELD(message, "message"), KN_GMEX_FIELD(data, "data"));
+    static constexpr auto description =
+        json::record<T>("SymbolInfoResponse", KN_GMEX_FIELD(code, "code").defaulted(),
+                        KN_GMEX_FIELD(message, "message").defaulted(), KN_GMEX_FIELD(data, "data"));
 };

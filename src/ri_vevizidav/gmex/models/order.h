@@ -3,6 +3,10 @@
 // Gmex's order traffic: the bodies the client writes (placement, cancellation by Gmex's order id or by the client
 // order id), written with every key in declared order, and the answers it reads: the placement and cancellation
 // envelopes ("code", "message" and "data" kept as received) and one page of open orders.
+//
+// Required in the answers: "data" (a placement's order id, the page of open orders and its list) and what an open
+// order gives the unified order (id, side and type codes, symbol, price, amount, client order id). "code" and
+// "message", which nothing examines, and the fields kept only in the raw record read as absent when left out.
 
 #include <cstdint>
 #include <optional>
@@ -136,39 +140,43 @@ struct platform::json::Describe<ri_vevizidav::gmex::models::OrderAnswer<Kind>> {
     using T = ri_vevizidav::gmex::models::OrderAnswer<Kind>;
     static constexpr auto description = json::record<T>(
         Kind == ri_vevizidav::gmex::models::AnswerKind::Create ? "CreateOrderResult" : "CancelOrderResult",
-        KN_GMEX_FIELD(code, "code"), KN_GMEX_FIELD(message, "message"), KN_GMEX_FIELD(data, "data"));
+        KN_GMEX_FIELD(code, "code").defaulted(), KN_GMEX_FIELD(message, "message").defaulted(),
+        KN_GMEX_FIELD(data, "data"));
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::gmex::models::OpenOrderDataResult> {
     using T = ri_vevizidav::gmex::models::OpenOrderDataResult;
     static constexpr auto description = json::record<T>(
-        "OpenOrderDataResult", KN_GMEX_FIELD(id, "id"), KN_GMEX_FIELD(order_no, "order_no"),
-        KN_GMEX_FIELD(user_id, "user_id"), KN_GMEX_FIELD(entrust_type, "entrust_type"), KN_GMEX_FIELD(symbol, "symbol"),
-        KN_GMEX_FIELD(type, "type"), KN_GMEX_FIELD(entrust_price, "entrust_price"),
+        "OpenOrderDataResult", KN_GMEX_FIELD(id, "id"), KN_GMEX_FIELD(order_no, "order_no").defaulted(),
+        KN_GMEX_FIELD(user_id, "user_id").defaulted(), KN_GMEX_FIELD(entrust_type, "entrust_type"),
+        KN_GMEX_FIELD(symbol, "symbol"), KN_GMEX_FIELD(type, "type"), KN_GMEX_FIELD(entrust_price, "entrust_price"),
         json::field(&T::trigger_price, "trigger_price").with<zq_core::utils::StringOrFloatOpt>().defaulted(),
-        KN_GMEX_FIELD(quote_coin_id, "quote_coin_id"), KN_GMEX_FIELD(base_coin_id, "base_coin_id"),
-        KN_GMEX_FIELD(amount, "amount"), KN_GMEX_FIELD(traded_amount, "traded_amount"), KN_GMEX_FIELD(money, "money"),
-        KN_GMEX_FIELD(traded_money, "traded_money"), KN_GMEX_FIELD(status, "status"),
+        KN_GMEX_FIELD(quote_coin_id, "quote_coin_id").defaulted(),
+        KN_GMEX_FIELD(base_coin_id, "base_coin_id").defaulted(), KN_GMEX_FIELD(amount, "amount"),
+        KN_GMEX_FIELD(traded_amount, "traded_amount").defaulted(), KN_GMEX_FIELD(money, "money").defaulted(),
+        KN_GMEX_FIELD(traded_money, "traded_money").defaulted(), KN_GMEX_FIELD(status, "status").defaulted(),
         json::field(&T::hang_status, "hang_status").with<zq_core::utils::StringOrU64Opt>().defaulted(),
         json::field(&T::cancel_time, "cancel_time").with<zq_core::utils::StringOrU64Opt>().defaulted(),
-        KN_GMEX_FIELD(created_at, "created_at"), KN_GMEX_FIELD(updated_at, "updated_at"),
-        KN_GMEX_FIELD(order_type, "order_type"), KN_GMEX_FIELD(handle_status, "handle_status"),
-        KN_GMEX_FIELD(client_order_id, "client_order_id"), KN_GMEX_FIELD(is_traded, "is_traded"),
+        KN_GMEX_FIELD(created_at, "created_at").defaulted(), KN_GMEX_FIELD(updated_at, "updated_at").defaulted(),
+        KN_GMEX_FIELD(order_type, "order_type").defaulted(), KN_GMEX_FIELD(handle_status, "handle_status").defaulted(),
+        KN_GMEX_FIELD(client_order_id, "client_order_id"), KN_GMEX_FIELD(is_traded, "is_traded").defaulted(),
         json::field(&T::surplus_amount, "surplus_amount").with<zq_core::utils::StringOrFloat>().defaulted(),
-        KN_GMEX_FIELD(status_text, "status_text"), KN_GMEX_FIELD(entrust_type_text, "entrust_type_text"));
+        KN_GMEX_FIELD(status_text, "status_text").defaulted(),
+        KN_GMEX_FIELD(entrust_type_text, "entrust_type_text").defaulted());
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::gmex::models::OpenOrderData> {
     using T = ri_vevizidav::gmex::models::OpenOrderData;
-    static constexpr auto description =
-        json::record<T>("OpenOrderData", KN_GMEX_FIELD(current_page, "current_page"), KN_GMEX_FIELD(data, "data"));
+    static constexpr auto description = json::record<T>(
+        "OpenOrderData", KN_GMEX_FIELD(current_page, "current_page").defaulted(), KN_GMEX_FIELD(data, "data"));
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::gmex::models::OpenOrderResult> {
     using T = ri_vevizidav::gmex::models::OpenOrderResult;
-    static constexpr auto description = json::record<T>("OpenOrderResult", KN_GMEX_FIELD(code, "code"),
-                                                        KN_GMEX_FIELD(message, "message"), KN_GMEX_FIELD(data, "data"));
+    static constexpr auto description =
+        json::record<T>("OpenOrderResult", KN_GMEX_FIELD(code, "code").defaulted(),
+                        KN_GMEX_FIELD(message, "message").defaulted(), KN_GMEX_FIELD(data, "data"));
 };

@@ -4,6 +4,10 @@
 // with each order's history, and the record a cancellation builds itself. Amounts and prices come as text; the
 // order type is read under "order_type" or "type". Placement and replacement answers, and the cancellation record,
 // are written as the raw record of the unified order answers.
+//
+// Required: the order's id (a non-empty text) in every answer, a page's "results", and what an open order gives the
+// unified order (side, type, time in force, price, amount). The rest is kept in the raw record only and reads as
+// absent when left out: a placement's and a replacement's unified fields come from the request.
 
 #include <cstdint>
 #include <optional>
@@ -100,53 +104,60 @@ struct CancelOrderResult {
 
 }  // namespace ri_vevizidav::paradigm::models
 
-#define KN_PARADIGM_ORDER_TYPE json::field(&T::order_type, "order_type").alias("type").defaulted()
+#define KN_PARADIGM_ORDER_TYPE json::field(&T::order_type, "order_type").alias("type")
 
 template <>
 struct platform::json::Describe<ri_vevizidav::paradigm::models::CreateOrderResult> {
     using T = ri_vevizidav::paradigm::models::CreateOrderResult;
     static constexpr auto description = json::record<T>(
-        "CreateOrderResult", KN_PARADIGM_ONE_WORD(id), KN_PARADIGM_ONE_WORD(strategy_id), KN_PARADIGM_ONE_WORD(side),
-        KN_PARADIGM_FROM_TEXT(price), KN_PARADIGM_FROM_TEXT(amount_decimal), KN_PARADIGM_ONE_WORD(time_in_force),
-        KN_PARADIGM_ONE_WORD(created_at), KN_PARADIGM_ORDER_TYPE, KN_PARADIGM_ONE_WORD(label),
-        KN_PARADIGM_ONE_WORD(account_name), KN_PARADIGM_ONE_WORD(state), KN_PARADIGM_ONE_WORD(post_only));
+        "CreateOrderResult", KN_PARADIGM_ID(id), KN_PARADIGM_ONE_WORD(strategy_id).defaulted(),
+        KN_PARADIGM_ONE_WORD(side).defaulted(), KN_PARADIGM_FROM_TEXT(price).defaulted(),
+        KN_PARADIGM_FROM_TEXT(amount_decimal).defaulted(), KN_PARADIGM_ONE_WORD(time_in_force).defaulted(),
+        KN_PARADIGM_ONE_WORD(created_at).defaulted(), KN_PARADIGM_ORDER_TYPE.defaulted(),
+        KN_PARADIGM_ONE_WORD(label).defaulted(), KN_PARADIGM_ONE_WORD(account_name).defaulted(),
+        KN_PARADIGM_ONE_WORD(state).defaulted(), KN_PARADIGM_ONE_WORD(post_only).defaulted());
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::paradigm::models::ReplaceOrderResult> {
     using T = ri_vevizidav::paradigm::models::ReplaceOrderResult;
     static constexpr auto description = json::record<T>(
-        "ReplaceOrderResult", KN_PARADIGM_ONE_WORD(id), KN_PARADIGM_ONE_WORD(strategy_id), KN_PARADIGM_ONE_WORD(side),
-        KN_PARADIGM_FROM_TEXT(price), KN_PARADIGM_FROM_TEXT(amount_decimal), KN_PARADIGM_ONE_WORD(time_in_force),
-        KN_PARADIGM_ONE_WORD(created_at), KN_PARADIGM_ORDER_TYPE, KN_PARADIGM_ONE_WORD(state),
-        KN_PARADIGM_ONE_WORD(label), KN_PARADIGM_ONE_WORD(account_name), KN_PARADIGM_ONE_WORD(post_only));
+        "ReplaceOrderResult", KN_PARADIGM_ID(id), KN_PARADIGM_ONE_WORD(strategy_id).defaulted(),
+        KN_PARADIGM_ONE_WORD(side).defaulted(), KN_PARADIGM_FROM_TEXT(price).defaulted(),
+        KN_PARADIGM_FROM_TEXT(amount_decimal).defaulted(), KN_PARADIGM_ONE_WORD(time_in_force).defaulted(),
+        KN_PARADIGM_ONE_WORD(created_at).defaulted(), KN_PARADIGM_ORDER_TYPE.defaulted(),
+        KN_PARADIGM_ONE_WORD(state).defaulted(), KN_PARADIGM_ONE_WORD(label).defaulted(),
+        KN_PARADIGM_ONE_WORD(account_name).defaulted(), KN_PARADIGM_ONE_WORD(post_only).defaulted());
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::paradigm::models::OrderEvent> {
     using T = ri_vevizidav::paradigm::models::OrderEvent;
-    static constexpr auto description =
-        json::record<T>("OrderEvent", KN_PARADIGM_ONE_WORD(datetime), KN_PARADIGM_ONE_WORD(state),
-                        KN_PARADIGM_ONE_WORD(reason), KN_PARADIGM_ONE_WORD(description));
+    static constexpr auto description = json::record<T>(
+        "OrderEvent", KN_PARADIGM_ONE_WORD(datetime).defaulted(), KN_PARADIGM_ONE_WORD(state).defaulted(),
+        KN_PARADIGM_ONE_WORD(reason).defaulted(), KN_PARADIGM_ONE_WORD(description).defaulted());
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::paradigm::models::OrderResult> {
     using T = ri_vevizidav::paradigm::models::OrderResult;
     static constexpr auto description = json::record<T>(
-        "OrderResult", KN_PARADIGM_ONE_WORD(id), KN_PARADIGM_ONE_WORD(strategy_id), KN_PARADIGM_ONE_WORD(state),
-        KN_PARADIGM_ONE_WORD(side), KN_PARADIGM_ORDER_TYPE, KN_PARADIGM_ONE_WORD(time_in_force),
-        KN_PARADIGM_ONE_WORD(created_at), KN_PARADIGM_ONE_WORD(venue), KN_PARADIGM_FROM_TEXT(amount_decimal),
-        KN_PARADIGM_FROM_TEXT(price), KN_PARADIGM_ONE_WORD(label), KN_PARADIGM_FROM_TEXT(pending_fill_amount_decimal),
-        KN_PARADIGM_FROM_TEXT(filled_amount_decimal), KN_PARADIGM_FROM_TEXT(canceled_amount_decimal),
-        KN_PARADIGM_ONE_WORD(account_name), KN_PARADIGM_ONE_WORD(post_only), KN_PARADIGM_ONE_WORD(events));
+        "OrderResult", KN_PARADIGM_ID(id), KN_PARADIGM_ONE_WORD(strategy_id).defaulted(),
+        KN_PARADIGM_ONE_WORD(state).defaulted(), KN_PARADIGM_ONE_WORD(side), KN_PARADIGM_ORDER_TYPE,
+        KN_PARADIGM_ONE_WORD(time_in_force), KN_PARADIGM_ONE_WORD(created_at).defaulted(),
+        KN_PARADIGM_ONE_WORD(venue).defaulted(), KN_PARADIGM_FROM_TEXT(amount_decimal), KN_PARADIGM_FROM_TEXT(price),
+        KN_PARADIGM_ONE_WORD(label).defaulted(), KN_PARADIGM_FROM_TEXT(pending_fill_amount_decimal).defaulted(),
+        KN_PARADIGM_FROM_TEXT(filled_amount_decimal).defaulted(),
+        KN_PARADIGM_FROM_TEXT(canceled_amount_decimal).defaulted(), KN_PARADIGM_ONE_WORD(account_name).defaulted(),
+        KN_PARADIGM_ONE_WORD(post_only).defaulted(), KN_PARADIGM_ONE_WORD(events).defaulted());
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::paradigm::models::GetOrderResult> {
     using T = ri_vevizidav::paradigm::models::GetOrderResult;
-    static constexpr auto description = json::record<T>("GetOrderResult", KN_PARADIGM_ONE_WORD(prev),
-                                                        KN_PARADIGM_ONE_WORD(next), KN_PARADIGM_ONE_WORD(results));
+    static constexpr auto description =
+        json::record<T>("GetOrderResult", KN_PARADIGM_ONE_WORD(prev).defaulted(),
+                        KN_PARADIGM_ONE_WORD(next).defaulted(), KN_PARADIGM_ONE_WORD(results));
 };
 
 template <>

@@ -2,7 +2,8 @@
 
 // The order book of one Paradigm strategy ("/v1/fs/strategies/<id>/order-book"): its id (digits as text), its
 // sequence number (also under "timestamp"), and its levels, amounts and prices as text; a level without an action
-// is an update.
+// is an update. The id, both sides and every level's amount and price are required; the sequence number, which the
+// unified book does not carry, reads as zero when left out.
 
 #include <cstdint>
 #include <optional>
@@ -35,8 +36,9 @@ struct OrderBookSnapshot {
 template <>
 struct platform::json::Describe<ri_vevizidav::paradigm::models::Level> {
     using T = ri_vevizidav::paradigm::models::Level;
-    static constexpr auto description = json::record<T>(
-        "Level", KN_PARADIGM_ONE_WORD(action), KN_PARADIGM_FROM_TEXT(amount_decimal), KN_PARADIGM_FROM_TEXT(price));
+    static constexpr auto description =
+        json::record<T>("Level", KN_PARADIGM_ONE_WORD(action).defaulted(), KN_PARADIGM_FROM_TEXT(amount_decimal),
+                        KN_PARADIGM_FROM_TEXT(price));
 };
 
 template <>

@@ -85,6 +85,14 @@ std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const std::vec
                     });
 }
 
+bool is_open_status(std::string_view order_status) {
+    using zq_core::domain::OrderStatus;
+    const auto status = platform::json::enum_from_text<OrderStatus>(order_status);
+    if (!status) return true;
+    return *status == OrderStatus::Created || *status == OrderStatus::PartiallyFilled ||
+           *status == OrderStatus::Untriggered;
+}
+
 zq_core::domain::UnifiedOrder<CancelOrderResult> to_unified_order(CancelOrderResult record, Exchange exchange) {
     zq_core::domain::UnifiedOrder<CancelOrderResult> order;
     order.exchange_order_id = zq_core::domain::ExchangeOrderId{record.order_id};

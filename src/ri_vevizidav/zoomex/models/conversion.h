@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -51,6 +52,11 @@ zq_core::domain::UnifiedOrder<Record> to_unified_order(Record record, zq_core::d
     order.orig = std::move(record);
     return order;
 }
+
+// Whether a listed order is still open: its status reads as a unified open one (new, partially filled,
+// untriggered), or as none the unified vocabulary names ("PendingCancel": the order may rest yet, and one left out
+// would be taken as gone). An ended order (filled, cancelled, rejected, triggered, deactivated) is not.
+bool is_open_status(std::string_view order_status);
 
 // A cancellation: the exchange id alone (the client id empty) and the record.
 zq_core::domain::UnifiedOrder<CancelOrderResult> to_unified_order(CancelOrderResult record,

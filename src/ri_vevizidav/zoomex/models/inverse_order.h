@@ -2,8 +2,10 @@
 
 // The order records of Zoomex's inverse market: a placement's `CreateOrderResult` (also written, as the raw record of
 // the unified answer: numbers as texts, the short names under their long ones) and an open-orders answer's
-// `GetOrderResult` of `GetOrderResultData`. Every number reads from a number or a text. Only "order_id" (and
-// "data") are required: a field Zoomex leaves out reads as zero or empty.
+// `GetOrderResult` of `GetOrderResultData`. Every number reads from a number or a text. Required: "data",
+// "order_id" (a non-empty text) and what the unified order takes from the record (symbol, side, type, time in force,
+// price, quantity, client order id), and a listed order's status; a field kept only in the raw record reads as zero
+// or empty when Zoomex leaves it out.
 
 #include <cstdint>
 #include <string>
@@ -12,6 +14,7 @@
 #include "platform/json/json.h"
 #include "ri_vevizidav/zoomex/models/order.h"
 #include "zq_core/domain/order_vocabulary.h"
+#include "zq_core/utils/id_text.h"
 
 namespace ri_vevizidav::zoomex::models::inverse {
 
@@ -86,11 +89,10 @@ struct platform::json::Describe<ri_vevizidav::zoomex::models::inverse::CreateOrd
     using I = ri_vevizidav::zoomex::models::IntegerText;
     static constexpr auto description = json::record<T>(
         "CreateOrderResult", json::field(&T::user_id, "user_id").with<I>().defaulted(),
-        json::field(&T::order_id, "order_id"), json::field(&T::symbol, "symbol").defaulted(),
-        json::field(&T::side, "side").defaulted(), json::field(&T::order_type, "order_type").defaulted(),
-        json::field(&T::price, "price").with<N>().defaulted(), json::field(&T::qty, "qty").with<N>().defaulted(),
-        json::field(&T::time_in_force, "time_in_force").defaulted(),
-        json::field(&T::order_status, "order_status").defaulted(),
+        json::field(&T::order_id, "order_id").with<zq_core::utils::IdText>(), json::field(&T::symbol, "symbol"),
+        json::field(&T::side, "side"), json::field(&T::order_type, "order_type"),
+        json::field(&T::price, "price").with<N>(), json::field(&T::qty, "qty").with<N>(),
+        json::field(&T::time_in_force, "time_in_force"), json::field(&T::order_status, "order_status").defaulted(),
         json::field(&T::last_exec_time, "last_exec_time").with<I>().defaulted(),
         json::field(&T::last_exec_price, "last_exec_price").with<N>().defaulted(),
         json::field(&T::leaves_quantity, "leaves_quantity").alias("leaves_qty").with<N>().defaulted(),
@@ -103,8 +105,7 @@ struct platform::json::Describe<ri_vevizidav::zoomex::models::inverse::CreateOrd
             .with<N>()
             .defaulted(),
         json::field(&T::cumulative_executed_fee, "cumulative_executed_fee").alias("cum_exec_fee").with<N>().defaulted(),
-        json::field(&T::reject_reason, "reject_reason").defaulted(),
-        json::field(&T::order_link_id, "order_link_id").defaulted(),
+        json::field(&T::reject_reason, "reject_reason").defaulted(), json::field(&T::order_link_id, "order_link_id"),
         json::field(&T::created_at, "created_at").defaulted(), json::field(&T::updated_at, "updated_at").defaulted(),
         json::field(&T::take_profit, "take_profit").with<N>().defaulted(),
         json::field(&T::stop_loss, "stop_loss").with<N>().defaulted(),
@@ -119,11 +120,10 @@ struct platform::json::Describe<ri_vevizidav::zoomex::models::inverse::GetOrderR
     using I = ri_vevizidav::zoomex::models::IntegerText;
     static constexpr auto description = json::record<T>(
         "GetOrderResultData", json::field(&T::user_id, "user_id").with<I>().defaulted(),
-        json::field(&T::order_id, "order_id"), json::field(&T::symbol, "symbol").defaulted(),
-        json::field(&T::side, "side").defaulted(), json::field(&T::order_type, "order_type").defaulted(),
-        json::field(&T::price, "price").with<N>().defaulted(), json::field(&T::qty, "qty").with<N>().defaulted(),
-        json::field(&T::time_in_force, "time_in_force").defaulted(),
-        json::field(&T::order_status, "order_status").defaulted(),
+        json::field(&T::order_id, "order_id").with<zq_core::utils::IdText>(), json::field(&T::symbol, "symbol"),
+        json::field(&T::side, "side"), json::field(&T::order_type, "order_type"),
+        json::field(&T::price, "price").with<N>(), json::field(&T::qty, "qty").with<N>(),
+        json::field(&T::time_in_force, "time_in_force"), json::field(&T::order_status, "order_status"),
         json::field(&T::leaves_quantity, "leaves_quantity").alias("leaves_qty").with<N>().defaulted(),
         json::field(&T::leaves_value, "leaves_value").defaulted(),
         json::field(&T::cumulative_executed_quantity, "cumulative_executed_quantity")
@@ -135,8 +135,7 @@ struct platform::json::Describe<ri_vevizidav::zoomex::models::inverse::GetOrderR
             .with<N>()
             .defaulted(),
         json::field(&T::cumulative_executed_fee, "cumulative_executed_fee").alias("cum_exec_fee").with<N>().defaulted(),
-        json::field(&T::reject_reason, "reject_reason").defaulted(),
-        json::field(&T::order_link_id, "order_link_id").defaulted(),
+        json::field(&T::reject_reason, "reject_reason").defaulted(), json::field(&T::order_link_id, "order_link_id"),
         json::field(&T::created_at, "created_at").defaulted(),
         json::field(&T::take_profit, "take_profit").with<N>().defaulted(),
         json::field(&T::stop_loss, "stop_loss").with<N>().defaulted(),

@@ -1,8 +1,9 @@
 #pragma once
 
 // The trading rules of one contract of Zoomex's inverse market, as "/public/v1/symbols" lists them: read only (the
-// inverse client asks for them on every lookup). The price filter is text, as Zoomex sends it; only "name" is
-// required: a field Zoomex leaves out reads as zero or empty.
+// inverse client asks for them on every lookup). The price filter is text, as Zoomex sends it. Required: the tick
+// size and the lot size's minimum and step, which the symbol information takes; any other field Zoomex leaves out
+// reads as zero or empty.
 
 #include <cstdint>
 #include <string>
@@ -34,9 +35,9 @@ using SymbolInfoResult = SymbolRecord<PriceFilter, LotSizeFilter>;
 template <>
 struct platform::json::Describe<ri_vevizidav::zoomex::models::inverse::PriceFilter> {
     using T = ri_vevizidav::zoomex::models::inverse::PriceFilter;
-    static constexpr auto description = json::record<T>(
-        "PriceFilter", json::field(&T::min_price, "min_price").defaulted(),
-        json::field(&T::max_price, "max_price").defaulted(), json::field(&T::tick_size, "tick_size").defaulted());
+    static constexpr auto description =
+        json::record<T>("PriceFilter", json::field(&T::min_price, "min_price").defaulted(),
+                        json::field(&T::max_price, "max_price").defaulted(), json::field(&T::tick_size, "tick_size"));
 };
 
 template <>
@@ -45,7 +46,7 @@ struct platform::json::Describe<ri_vevizidav::zoomex::models::inverse::LotSizeFi
     static constexpr auto description = json::record<T>(
         "LotSizeFilter",
         json::field(&T::max_trading_quantity, "max_trading_quantity").alias("max_trading_qty").defaulted(),
-        json::field(&T::min_trading_quantity, "min_trading_quantity").alias("min_trading_qty").defaulted(),
-        json::field(&T::quantity_step, "quantity_step").alias("qty_step").defaulted(),
+        json::field(&T::min_trading_quantity, "min_trading_quantity").alias("min_trading_qty"),
+        json::field(&T::quantity_step, "quantity_step").alias("qty_step"),
         json::field(&T::post_only_max_trading_qty, "post_only_max_trading_qty").defaulted());
 };

@@ -2,8 +2,10 @@
 
 // The order records of Zoomex's linear (USDT-contract) market: a placement's `CreateOrderResult` (also written, as
 // the raw record of the unified answer: numbers as texts, "cum_exec_*" under their long names) and an open-orders
-// answer's `GetOrderResult` of `GetOrderResultData`. Only "order_id" (and "data") are required: a field Zoomex leaves
-// out reads as zero, empty or none.
+// answer's `GetOrderResult` of `GetOrderResultData`. Required: "data", "order_id" (a non-empty text) and what the
+// unified order takes from the record (symbol, side, type, time in force, price, quantity, client order id,
+// reduce-only flag), and a listed order's status; a field kept only in the raw record reads as zero, empty or none
+// when Zoomex leaves it out.
 
 #include <cstdint>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "platform/json/json.h"
 #include "ri_vevizidav/zoomex/models/order.h"
 #include "zq_core/domain/order_vocabulary.h"
+#include "zq_core/utils/id_text.h"
 
 namespace ri_vevizidav::zoomex::models::linear {
 
@@ -88,11 +91,10 @@ struct platform::json::Describe<ri_vevizidav::zoomex::models::linear::CreateOrde
     using I = ri_vevizidav::zoomex::models::IntegerText;
     static constexpr auto description = json::record<T>(
         "CreateOrderResult", json::field(&T::user_id, "user_id").with<I>().defaulted(),
-        json::field(&T::order_id, "order_id"), json::field(&T::symbol, "symbol").defaulted(),
-        json::field(&T::side, "side").defaulted(), json::field(&T::order_type, "order_type").defaulted(),
-        json::field(&T::price, "price").with<N>().defaulted(), json::field(&T::qty, "qty").with<N>().defaulted(),
-        json::field(&T::time_in_force, "time_in_force").defaulted(),
-        json::field(&T::order_status, "order_status").defaulted(),
+        json::field(&T::order_id, "order_id").with<zq_core::utils::IdText>(), json::field(&T::symbol, "symbol"),
+        json::field(&T::side, "side"), json::field(&T::order_type, "order_type"),
+        json::field(&T::price, "price").with<N>(), json::field(&T::qty, "qty").with<N>(),
+        json::field(&T::time_in_force, "time_in_force"), json::field(&T::order_status, "order_status").defaulted(),
         json::field(&T::last_exec_price, "last_exec_price").with<N>().defaulted(),
         json::field(&T::cumulative_executed_quantity, "cumulative_executed_quantity")
             .alias("cum_exec_qty")
@@ -103,10 +105,8 @@ struct platform::json::Describe<ri_vevizidav::zoomex::models::linear::CreateOrde
             .with<N>()
             .defaulted(),
         json::field(&T::cumulative_executed_fee, "cumulative_executed_fee").alias("cum_exec_fee").with<N>().defaulted(),
-        json::field(&T::reduce_only, "reduce_only").defaulted(),
-        json::field(&T::close_on_trigger, "close_on_trigger").defaulted(),
-        json::field(&T::order_link_id, "order_link_id").defaulted(),
-        json::field(&T::created_time, "created_time").defaulted(),
+        json::field(&T::reduce_only, "reduce_only"), json::field(&T::close_on_trigger, "close_on_trigger").defaulted(),
+        json::field(&T::order_link_id, "order_link_id"), json::field(&T::created_time, "created_time").defaulted(),
         json::field(&T::updated_time, "updated_time").defaulted(),
         json::field(&T::take_profit, "take_profit").with<N>().defaulted(),
         json::field(&T::stop_loss, "stop_loss").with<N>().defaulted(),
@@ -122,19 +122,16 @@ struct platform::json::Describe<ri_vevizidav::zoomex::models::linear::GetOrderRe
     using I = ri_vevizidav::zoomex::models::IntegerText;
     static constexpr auto description = json::record<T>(
         "GetOrderResultData", json::field(&T::user_id, "user_id").with<I>().defaulted(),
-        json::field(&T::order_id, "order_id"), json::field(&T::symbol, "symbol").defaulted(),
-        json::field(&T::side, "side").defaulted(), json::field(&T::order_type, "order_type").defaulted(),
-        json::field(&T::price, "price").with<N>().defaulted(), json::field(&T::qty, "qty").with<N>().defaulted(),
-        json::field(&T::time_in_force, "time_in_force").defaulted(),
-        json::field(&T::order_status, "order_status").defaulted(),
+        json::field(&T::order_id, "order_id").with<zq_core::utils::IdText>(), json::field(&T::symbol, "symbol"),
+        json::field(&T::side, "side"), json::field(&T::order_type, "order_type"),
+        json::field(&T::price, "price").with<N>(), json::field(&T::qty, "qty").with<N>(),
+        json::field(&T::time_in_force, "time_in_force"), json::field(&T::order_status, "order_status"),
         json::field(&T::last_exec_price, "last_exec_price").defaulted(),
         json::field(&T::cum_exec_qty, "cum_exec_qty").defaulted(),
         json::field(&T::cum_exec_value, "cum_exec_value").defaulted(),
-        json::field(&T::cum_exec_fee, "cum_exec_fee").defaulted(),
-        json::field(&T::reduce_only, "reduce_only").defaulted(),
+        json::field(&T::cum_exec_fee, "cum_exec_fee").defaulted(), json::field(&T::reduce_only, "reduce_only"),
         json::field(&T::close_on_trigger, "close_on_trigger").defaulted(),
-        json::field(&T::order_link_id, "order_link_id").defaulted(),
-        json::field(&T::created_time, "created_time").defaulted(),
+        json::field(&T::order_link_id, "order_link_id"), json::field(&T::created_time, "created_time").defaulted(),
         json::field(&T::updated_time, "updated_time").defaulted(),
         json::field(&T::take_profit, "take_profit").with<N>().defaulted(),
         json::field(&T::stop_loss, "stop_loss").with<N>().defaulted(), json::field(&T::tp_trigger_by, "tp_trigger_by"),

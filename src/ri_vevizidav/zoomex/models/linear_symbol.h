@@ -3,7 +3,8 @@
 // The trading rules of one symbol of Zoomex's linear (USDT-contract) market, as "/public/v1/symbols" lists them: read
 // from Zoomex's answer and from the text the linear client keeps in the shared cache, and written to that text
 // (price-filter numbers as texts of their shortest decimal form, so the written text reads back to the same values).
-// Only "name" is required: a field Zoomex leaves out reads as zero or empty.
+// Required: the tick size and the lot size's minimum, maximum and step; any other field Zoomex leaves out reads as
+// zero or empty.
 
 #include <cstdint>
 #include <string>
@@ -40,7 +41,7 @@ struct platform::json::Describe<ri_vevizidav::zoomex::models::linear::PriceFilte
     static constexpr auto description =
         json::record<T>("PriceFilter", json::field(&T::min_price, "min_price").with<N>().defaulted(),
                         json::field(&T::max_price, "max_price").with<N>().defaulted(),
-                        json::field(&T::tick_size, "tick_size").with<N>().defaulted());
+                        json::field(&T::tick_size, "tick_size").with<N>());
 };
 
 template <>
@@ -48,9 +49,8 @@ struct platform::json::Describe<ri_vevizidav::zoomex::models::linear::LotSizeFil
     using T = ri_vevizidav::zoomex::models::linear::LotSizeFilter;
     using N = ri_vevizidav::zoomex::models::NumberText;
     static constexpr auto description = json::record<T>(
-        "LotSizeFilter",
-        json::field(&T::max_trading_quantity, "max_trading_quantity").alias("max_trading_qty").defaulted(),
-        json::field(&T::min_trading_quantity, "min_trading_quantity").alias("min_trading_qty").defaulted(),
-        json::field(&T::quantity_step, "quantity_step").alias("qty_step").defaulted(),
+        "LotSizeFilter", json::field(&T::max_trading_quantity, "max_trading_quantity").alias("max_trading_qty"),
+        json::field(&T::min_trading_quantity, "min_trading_quantity").alias("min_trading_qty"),
+        json::field(&T::quantity_step, "quantity_step").alias("qty_step"),
         json::field(&T::post_only_max_trading_qty, "post_only_max_trading_qty").with<N>().defaulted());
 };

@@ -1,11 +1,12 @@
 #pragma once
 
-// The records both Zoomex markets answer alike: a cancellation's "order_id" (read, and written as the raw record of
-// the unified answer) and the number codecs of the order records of either market.
+// The records both Zoomex markets answer alike: a cancellation's "order_id" (a non-empty text, read, and written as
+// the raw record of the unified answer) and the number codecs of the order records of either market.
 
 #include <string>
 
 #include "platform/json/json.h"
+#include "zq_core/utils/id_text.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::zoomex::models {
@@ -24,5 +25,6 @@ using IntegerText = zq_core::utils::ReadWrite<zq_core::utils::StringOrU64, zq_co
 template <>
 struct platform::json::Describe<ri_vevizidav::zoomex::models::CancelOrderResult> {
     using T = ri_vevizidav::zoomex::models::CancelOrderResult;
-    static constexpr auto description = json::record<T>("CancelOrderResult", json::field(&T::order_id, "order_id"));
+    static constexpr auto description =
+        json::record<T>("CancelOrderResult", json::field(&T::order_id, "order_id").with<zq_core::utils::IdText>());
 };

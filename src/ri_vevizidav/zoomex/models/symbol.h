@@ -1,8 +1,9 @@
 #pragma once
 
 // What the symbol records of both Zoomex markets share: the leverage filter and the record around the market's own
-// price and lot-size filters (linear_symbol.h, inverse_symbol.h). Only "name" is required: a field Zoomex leaves
-// out reads as zero or empty.
+// price and lot-size filters (linear_symbol.h, inverse_symbol.h). Required: what the symbol information and the
+// placement checks take (name, base and quote currencies, both filters); any other field Zoomex leaves out reads as
+// zero or empty.
 
 #include <cstdint>
 #include <string>
@@ -51,12 +52,10 @@ struct platform::json::Describe<ri_vevizidav::zoomex::models::SymbolRecord<Price
     using T = ri_vevizidav::zoomex::models::SymbolRecord<PriceFilter, LotSizeFilter>;
     static constexpr auto description = json::record<T>(
         "SymbolInfoResult", json::field(&T::name, "name"), json::field(&T::status, "status").defaulted(),
-        json::field(&T::base_currency, "base_currency").defaulted(),
-        json::field(&T::quote_currency, "quote_currency").defaulted(),
+        json::field(&T::base_currency, "base_currency"), json::field(&T::quote_currency, "quote_currency"),
         json::field(&T::price_scale, "price_scale").defaulted(), json::field(&T::taker_fee, "taker_fee").defaulted(),
         json::field(&T::maker_fee, "maker_fee").defaulted(),
         json::field(&T::funding_interval, "funding_interval").defaulted(),
-        json::field(&T::leverage_filter, "leverage_filter").defaulted(),
-        json::field(&T::price_filter, "price_filter").defaulted(),
-        json::field(&T::lot_size_filter, "lot_size_filter").defaulted());
+        json::field(&T::leverage_filter, "leverage_filter").defaulted(), json::field(&T::price_filter, "price_filter"),
+        json::field(&T::lot_size_filter, "lot_size_filter"));
 };

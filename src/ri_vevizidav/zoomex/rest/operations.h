@@ -71,7 +71,8 @@ Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(
 QueryParams open_order_params(const std::optional<zq_core::domain::CurrencyPair>& symbol,
                               const std::optional<ExtraParams>& extra_params);
 
-// Every listed order ("GET <list path>", signed), in the answer's order; `List` is the market's GetOrderResult.
+// The listed orders that are still open ("GET <list path>", signed; models::is_open_status), in the answer's order;
+// `List` is the market's GetOrderResult.
 template <class List>
 Task<std::vector<zq_core::domain::UnifiedOrder<typename decltype(List::data)::value_type>>> get_open_orders(
     const Connection& connection, std::optional<zq_core::domain::CurrencyPair> symbol,
@@ -88,6 +89,7 @@ Task<std::vector<zq_core::domain::UnifiedOrder<typename decltype(List::data)::va
     std::vector<zq_core::domain::UnifiedOrder<typename decltype(List::data)::value_type>> orders;
     orders.reserve(answer->result.data.size());
     for (auto& entry : answer->result.data) {
+        if (!models::is_open_status(entry.order_status)) continue;
         orders.push_back(models::to_unified_order(std::move(entry), connection.market().exchange));
     }
     co_return orders;

@@ -1,9 +1,11 @@
 // The factory's Gmex spot market: every unified operation through create_rest_client against the stand-in, the ones
-// Gmex does not offer failing at once, and a run's log free of the account's key.
+// Gmex does not offer failing at once, a run's log free of the account's key, and a placement whose answer names no
+// order.
 
 #include "market_table.h"
 #include "platform/log/capture_sink.h"
 #include "support/gmex_stand_in.h"
+#include "support/request_parts.h"
 
 namespace gmex_factory_test {
 namespace {
@@ -85,6 +87,28 @@ TEST(GmexFactory, EveryUnifiedOperationReachesTheStandIn) {
     EXPECT_EQ(gmex.refused_requests(), 0u);
     // The key is the account's only credential: no log line of the whole run shows it.
     EXPECT_EQ(capture->count({.contains = "gmex-key"}), 0u) << capture->dump();
+}
+
+// A placement answered 200 with Gmex's refusal and no order id may have been placed: MaybeSent, naming the client
+// order id.
+TEST(GmexFactory, APlacementAnsweredWithoutAnOrderIdMayHaveBeenSent) {
+    auto& gmex = shared().gmex;
+    auto client = run([&] { return create_rest_client(account(), new_string_cache(100)); });
+    ASSERT_TRUE(client) << client.error().message();
+    gmex.fail_next("/api/open/exchange/storeEntrust",
+                   support::json_answer(R"({"code":10001,"message":"invalid api-key","data":null})"));
+    OrderRequest order;
+    order.currency_pair = CurrencyPair("BTC", "USDT");
+    order.order_type = OrderType::limit();
+    order.quantity = 0.05;
+    order.price = 30000;
+    order.client_order_id = ClientOrderId("g1");
+    auto placed = run([&] { return (*client)->place_order(order); });
+    ASSERT_FALSE(placed);
+    EXPECT_TRUE(placed.error().to_string().starts_with(
+        "An error occurred while calling the exchange's rest API: Type: MaybeSent Message: Order with client order id "
+        "\"g1\": the order may have been sent: Unable to parse order: no order id in field `data`"))
+        << placed.error().to_string();
 }
 
 }  // namespace

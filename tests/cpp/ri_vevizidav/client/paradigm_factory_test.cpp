@@ -1,5 +1,6 @@
 // The factory's Paradigm future-spread market: every unified operation through create_rest_client against the
-// stand-in, the ones Paradigm does not offer failing at once, and a run's log free of the account's secrets.
+// stand-in, the ones Paradigm does not offer failing at once, a run's log free of the account's secrets, and a
+// placement whose answer names no order.
 
 #include "market_table.h"
 #include "platform/log/capture_sink.h"
@@ -101,6 +102,25 @@ TEST(ParadigmFactory, EveryUnifiedOperationReachesTheStandIn) {
         ASSERT_FALSE(signature.empty());
         EXPECT_EQ(capture->count({.contains = signature}), 0u);
     }
+}
+
+// A placement answered 2xx without an order id may have been placed: MaybeSent, naming the client order id.
+TEST(ParadigmFactory, APlacementAnsweredWithoutAnOrderIdMayHaveBeenSent) {
+    auto& paradigm = shared().paradigm;
+    auto client = run([&] { return create_rest_client(account(), new_string_cache(100)); });
+    ASSERT_TRUE(client) << client.error().message();
+    paradigm.fail_next("/v1/fs/orders", support::json_answer("{}"));
+    OrderRequest order;
+    order.order_type = OrderType::limit();
+    order.quantity = 2;
+    order.price = 105.5;
+    order.client_order_id = ClientOrderId("p1");
+    auto placed = run([&] { return (*client)->place_order(order); });
+    ASSERT_FALSE(placed);
+    EXPECT_TRUE(placed.error().to_string().starts_with(
+        "An error occurred while calling the exchange's rest API: Type: MaybeSent Message: Order with client order id "
+        "\"p1\": the order may have been sent: Unable to parse order: missing field `id`"))
+        << placed.error().to_string();
 }
 
 }  // namespace

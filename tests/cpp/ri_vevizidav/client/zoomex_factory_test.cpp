@@ -1,7 +1,10 @@
 // The factory's Zoomex markets: every unified operation of each market through create_rest_client, a row per
-// market, the refused environment and the symbol information the local trader loads.
+// market, the refused environment, the symbol information the local trader loads, and a placement whose answer names
+// no order.
 
 #include "market_table.h"
+#include "support/fixtures.h"
+#include "support/json_edit.h"
 
 namespace zoomex_factory_test {
 namespace {
@@ -110,6 +113,29 @@ TEST(ZoomexFactory, SymbolInfoComesFromTheStandInAndDemoIsRefused) {
         EXPECT_EQ(client.error().message(), "not implemented: Demo environment is not supported on Zoomex");
     }
     EXPECT_EQ(zoomex.requests().size(), sent);
+}
+
+// A placement answered with an empty order id may have been placed: MaybeSent, naming the client order id.
+TEST(ZoomexFactory, APlacementAnsweredWithAnEmptyOrderIdMayHaveBeenSent) {
+    auto& zoomex = shared().zoomex;
+    ASSERT_TRUE(zoomex.serve_recorded_bodies());
+    KN_LOAD_FIXTURE(created, "zoomex/order/create.usdt.response.json");
+    auto client = run([&] { return create_rest_client(account(Exchange::ZoomexLinear), new_string_cache(100)); });
+    ASSERT_TRUE(client) << client.error().message();
+    zoomex.fail_once("POST /private/v1/order/create/usdt",
+                     support::zoomex_answer(200, support::with_member(*created, {"result", "order_id"}, R"("")")));
+    OrderRequest order;
+    order.currency_pair = CurrencyPair("BTC", "USDT");
+    order.order_type = OrderType::limit();
+    order.quantity = 0.015;
+    order.price = 16500;
+    order.client_order_id = ClientOrderId("f1");
+    auto placed = run([&] { return (*client)->place_order(order); });
+    ASSERT_FALSE(placed);
+    EXPECT_TRUE(placed.error().to_string().starts_with(
+        "An error occurred while calling the exchange's rest API: Type: MaybeSent Message: Order with client order id "
+        "\"f1\": the order may have been sent: Unable to parse order: empty field `order_id`"))
+        << placed.error().to_string();
 }
 
 }  // namespace

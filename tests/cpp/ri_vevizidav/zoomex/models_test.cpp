@@ -55,12 +55,15 @@ TEST(ZoomexOrderRecords, LinearAndInverseAnswersReadAndWriteTheirLongNames) {
     EXPECT_EQ(inverse->result.price, 16500.0);
 
     // A short and a long name of one field is a duplicate; an answer without order_id does not read; one without
-    // the fields Zoomex may leave out does.
+    // the fields kept in the raw record only does.
     EXPECT_FALSE(json::from_str<inverse::CreateOrderResult>(R"({"order_id":"1","leaves_qty":1,"leaves_quantity":1})"));
     EXPECT_FALSE(json::from_str<linear::CreateOrderResult>(R"({"symbol":"BTCUSDT"})"));
-    const auto sparse = json::from_str<linear::GetOrderResultData>(R"({"order_id":"1","price":"1,234.5"})");
-    ASSERT_TRUE(sparse);
+    const auto sparse = json::from_str<linear::GetOrderResultData>(
+        R"({"order_id":"1","symbol":"BTCUSDT","side":"Buy","order_type":"Limit","price":"1,234.5","qty":1,)"
+        R"("time_in_force":"GoodTillCancel","order_status":"New","order_link_id":"","reduce_only":false})");
+    ASSERT_TRUE(sparse) << sparse.error().display();
     EXPECT_EQ(sparse->price, 1234.5);
+    EXPECT_EQ(sparse->cum_exec_fee, 0.0);
     EXPECT_FALSE(sparse->tp_trigger_by);
 }
 

@@ -12,13 +12,15 @@ using zq_core::domain::UnifiedOrder;
 
 namespace {
 
-// Gmex's order id in a placement answer: "data" when it is a text or an integer.
-std::string placed_order_id(const platform::json::Value& data) {
-    if (const auto* text = data.if_string()) return *text;
+// Gmex's order id in a placement answer: "data" when it is a non-empty text or an integer. Any other "data" (null,
+// "", an object: a refusal answered 200) says nothing about the order, which may have been placed.
+Result<std::string> placed_order_id(const platform::json::Value& data) {
+    if (const auto* text = data.if_string(); text != nullptr && !text->empty()) return *text;
     if (const auto* number = data.if_number(); number != nullptr && !number->is_f64()) {
         return platform::json::to_string(data);
     }
-    return {};
+    return std::unexpected(
+        zq_core::client::rest::parse_failure_text("Unable to parse order: ", "no order id in field `data`"));
 }
 
 }  // namespace
@@ -52,8 +54,10 @@ Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(zq_core::domai
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto answer = read_body<models::CreateOrderResult>(*reply, "order");
     if (!answer) co_return std::unexpected(std::move(answer.error()));
+    auto placed_id = placed_order_id(answer->data);
+    if (!placed_id) co_return std::unexpected(std::move(placed_id.error()));
     UnifiedOrder<models::CreateOrderResult> order;
-    order.exchange_order_id = zq_core::domain::ExchangeOrderId(placed_order_id(answer->data));
+    order.exchange_order_id = zq_core::domain::ExchangeOrderId(std::move(*placed_id));
     order.client_order_id = zq_core::domain::ClientOrderId(std::move(sent_id));
     order.symbol = request.currency_pair.to_symbol('/');
     order.time_in_force = request.time_in_force;

@@ -59,7 +59,8 @@ public:
                                            const std::optional<ExtraParams>& extra_params = std::nullopt) const;
 
     // "/api/open/exchange/storeEntrust" (rest/operations.h). The answer's "code" is not judged; the order carries
-    // the client order id sent and Gmex's id when "data" is a text or an integer.
+    // the client order id sent and Gmex's id, "data" as a non-empty text or an integer: any other "data" is a
+    // ParsingError "Unable to parse order: no order id in field `data`" (the order may have been placed).
     Task<zq_core::domain::UnifiedOrder<models::CreateOrderResult>> place_order(
         zq_core::domain::OrderRequest request) const;
     // "/api/open/exchange/cancelEntrust" by either id (rest/operations.h); the order carries the id's text.

@@ -47,8 +47,9 @@ TEST(GmexModels, TheMarketListReadsEveryDocumentedFormAndItsCachedTextReadsBack)
     ASSERT_TRUE(back) << back.error().display();
     EXPECT_EQ(*back, markets);
 
-    // A field the answer leaves out reads as absent; a wrong type still fails.
-    EXPECT_TRUE(json::from_str<models::SymbolInfoResult>(R"({"pair_name":"A/B"})"));
+    // A market without what the symbol information takes does not read (the second market above reads without the
+    // fields it does not take); a wrong type fails.
+    EXPECT_FALSE(json::from_str<models::SymbolInfoResult>(R"({"pair_name":"A/B"})"));
     EXPECT_FALSE(json::from_str<models::SymbolInfoResult>(R"({"qty_decimals":256})"));
     EXPECT_FALSE(json::from_str<models::SymbolInfoResult>(R"({"increase":"-0.5"})"));
     EXPECT_FALSE(json::from_str<models::SymbolInfoResponse>(R"({"code":0,"message":"","data":null})"));

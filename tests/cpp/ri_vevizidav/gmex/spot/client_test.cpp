@@ -1,5 +1,6 @@
 // The Gmex spot client against the stand-in: construction through the cache, the placement and cancellation bodies
-// byte for byte, the refusals that send nothing, open orders, and failed answers.
+// byte for byte, the refusals that send nothing, open orders, failed answers and answers that do not say what
+// happened.
 
 #include <cmath>
 #include <limits>
@@ -9,6 +10,9 @@
 #include "platform/log/capture_sink.h"
 #include "platform/text/debug.h"
 #include "ri_vevizidav/gmex/client_fixture.h"
+#include "support/fixtures.h"
+#include "support/json_edit.h"
+#include "support/request_parts.h"
 
 namespace spot_client_test {
 namespace {
@@ -213,9 +217,9 @@ TEST_F(GmexClientTest, OpenOrdersAreOnePageWithTheEncodedPair) {
     EXPECT_EQ(gmex.requests(current).back().target, std::string(current) + "?symbol=BTC%2FUSDT");
 
     // An order that does not convert fails the call with its text.
-    support::ScriptedResponse odd;
-    odd.body = R"({"code":0,"message":"","data":{"current_page":1,"data":[{"id":1,"entrust_type":3,"type":1}]}})";
-    gmex.fail_next(std::string(current), odd);
+    KN_LOAD_FIXTURE(listed, "gmex/current-entrust.response.json");
+    gmex.fail_next(std::string(current),
+                   support::json_answer(support::with_member(*listed, {"data", "data", "0", "entrust_type"}, "3")));
     EXPECT_EQ(run([&] { return client->get_open_orders(std::nullopt, std::nullopt); }).error().message(),
               "Invalid order side from gmex-wsserver: 3");
 }
@@ -248,6 +252,87 @@ TEST_F(GmexClientTest, FailedAnswersAreErrors) {
     ASSERT_FALSE(late);
     ASSERT_NE(exchange_error(late.error()), nullptr);
     EXPECT_EQ(exchange_error(late.error())->kind(), ExchangeErrorKind::Timeout);
+}
+
+// Each documented answer without a member its operation reports, or replaced by a refusal answered 200: a
+// ParsingError naming it.
+TEST_F(GmexClientTest, AnswersWithoutWhatTheOperationReportsAreParsingErrors) {
+    KN_LOAD_FIXTURE(markets, "gmex/market-list.response.json");
+    KN_LOAD_FIXTURE(placed, "gmex/store-entrust.response.json");
+    KN_LOAD_FIXTURE(listed, "gmex/current-entrust.response.json");
+    const std::string refusal = R"({"code":10001,"message":"invalid api-key"})";
+    const auto without = [](const std::string& text, std::initializer_list<std::string_view> path) {
+        return support::without_member(text, path);
+    };
+    const auto without_market = [&](std::string_view key) {
+        return without(*markets, {"data", "0", "marketInfoList", "0", key});
+    };
+    const auto without_order = [&](std::string_view key) { return without(*listed, {"data", "data", "0", key}); };
+    enum class Call : std::uint8_t { Build, Place, Cancel, OpenOrders };
+    struct Case {
+        Call call;
+        std::string body;
+        std::string error;  // what the message names
+    };
+    const Case cases[] = {
+        {Call::Build, refusal, "missing field `data`"},
+        {Call::Build, without(*markets, {"data", "0", "marketInfoList"}), "missing field `marketInfoList`"},
+        {Call::Build, without_market("pair_name"), "missing field `pair_name`"},
+        {Call::Build, without_market("qty_decimals"), "missing field `qty_decimals`"},
+        {Call::Build, without_market("price_decimals"), "missing field `price_decimals`"},
+        {Call::Build, without_market("min_qty"), "missing field `min_qty`"},
+        {Call::Build, without_market("tickSize"), "missing field `tickSize`"},
+        {Call::Build, without_market("lastPrice"), "missing field `lastPrice`"},
+        {Call::Place, refusal, "missing field `data`"},
+        {Call::Place, support::with_member(*placed, {"data"}, "null"), "no order id in field `data`"},
+        {Call::Place, support::with_member(*placed, {"data"}, R"("")"), "no order id in field `data`"},
+        {Call::Cancel, refusal, "missing field `data`"},
+        {Call::OpenOrders, refusal, "missing field `data`"},
+        {Call::OpenOrders, without(*listed, {"data", "data"}), "missing field `data`"},
+        {Call::OpenOrders, without_order("id"), "missing field `id`"},
+        {Call::OpenOrders, without_order("entrust_type"), "missing field `entrust_type`"},
+        {Call::OpenOrders, without_order("type"), "missing field `type`"},
+        {Call::OpenOrders, without_order("symbol"), "missing field `symbol`"},
+        {Call::OpenOrders, without_order("entrust_price"), "missing field `entrust_price`"},
+        {Call::OpenOrders, without_order("amount"), "missing field `amount`"},
+        {Call::OpenOrders, without_order("client_order_id"), "missing field `client_order_id`"},
+    };
+    auto client = build();
+    ASSERT_TRUE(client) << client.error().message();
+    const OrderRequest request = order(CurrencyPair("BTC", "USDT"), OrderSide::Buy, OrderType::limit(), 1, 30000);
+    const CancelOrderRequest cancellation{CurrencyPair("BTC", "USDT"), ExchangeOrderId("1"), std::nullopt};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        GeneralError error("answered");
+        const auto failed = [&error](const auto& outcome) {
+            if (!outcome) error = outcome.error();
+            return !outcome;
+        };
+        switch (c.call) {
+            case Call::Build:
+                cache = new_string_cache(10);
+                gmex.fail_next(std::string(market_list), support::json_answer(c.body));
+                ASSERT_TRUE(failed(build()));
+                break;
+            case Call::Place:
+                gmex.fail_next(std::string(store), support::json_answer(c.body));
+                ASSERT_TRUE(failed(run([&] { return client->place_order(request); })));
+                break;
+            case Call::Cancel:
+                gmex.fail_next(std::string(cancel), support::json_answer(c.body));
+                ASSERT_TRUE(failed(run([&] { return client->cancel_order(cancellation); })));
+                break;
+            case Call::OpenOrders:
+                gmex.fail_next(std::string(current), support::json_answer(c.body));
+                ASSERT_TRUE(failed(run([&] { return client->get_open_orders(std::nullopt, std::nullopt); })));
+                break;
+        }
+        ASSERT_NE(exchange_error(error), nullptr) << error.message();
+        EXPECT_EQ(exchange_error(error)->kind(), ExchangeErrorKind::ParsingError);
+        const std::string& message = exchange_error(error)->message;
+        EXPECT_TRUE(message.starts_with("Unable to parse ")) << message;
+        EXPECT_NE(message.find(c.error), std::string::npos) << message;
+    }
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // The Paradigm future-spread client against the stand-in: the paged strategy list and its endings, the order
-// bodies, the paths that carry ids, failed answers, and the signatures the stand-in checks itself.
+// bodies, the paths that carry ids, failed answers and answers that do not say what happened, and the signatures
+// the stand-in checks itself.
 
 #include <gtest/gtest.h>
 
 #include "platform/log/capture_sink.h"
 #include "platform/text/debug.h"
 #include "ri_vevizidav/paradigm/client_fixture.h"
+#include "support/fixtures.h"
+#include "support/json_edit.h"
+#include "support/request_parts.h"
 
 namespace future_spread_dashboard_client_test {
 namespace {
@@ -212,6 +216,118 @@ TEST_F(ParadigmClientTest, CancellationsOrdersAndTheBookReachTheirPaths) {
     EXPECT_EQ(paradigm.requests().back().target, "/v1/fs/strategies/S1/order-book");
     EXPECT_EQ(book->symbol, CurrencyPair("NOT", "REQUIRED"));
     EXPECT_EQ(paradigm.bad_signatures(), 0u);
+}
+
+TEST_F(ParadigmClientTest, AStrategyPageThatDoesNotReadFailsTheClientAndIsNeverCached) {
+    paradigm.fail_next(std::string(strategies), support::json_answer("{}"));
+    auto failed = build();
+    ASSERT_FALSE(failed);
+    ASSERT_NE(exchange_error(failed.error()), nullptr);
+    EXPECT_EQ(exchange_error(failed.error())->kind(), ExchangeErrorKind::ParsingError);
+    EXPECT_TRUE(
+        exchange_error(failed.error())->message.starts_with("Unable to parse strategies: missing field `results`"))
+        << failed.error().message();
+    // Nothing was stored: the next client of the environment asks Paradigm again and gets the strategies.
+    auto next = build();
+    ASSERT_TRUE(next) << next.error().message();
+    EXPECT_EQ(next->strategies().results.size(), 3u);
+    EXPECT_EQ(paradigm.requests(strategies).size(), 3u);
+}
+
+// Each documented answer without a member its operation reports, or replaced by a refusal: a ParsingError naming it.
+TEST_F(ParadigmClientTest, AnswersWithoutWhatTheOperationReportsAreParsingErrors) {
+    KN_LOAD_FIXTURE(placed, "paradigm/order.response.json");
+    KN_LOAD_FIXTURE(replaced, "paradigm/replace.response.json");
+    KN_LOAD_FIXTURE(listed, "paradigm/orders.page-2.response.json");
+    KN_LOAD_FIXTURE(book, "paradigm/order-book.response.json");
+    KN_LOAD_FIXTURE(listing, "paradigm/strategies.page-1.response.json");
+    const auto without = [](const std::string& text, std::initializer_list<std::string_view> path) {
+        return support::without_member(text, path);
+    };
+    enum class Call : std::uint8_t { Build, Place, Replace, OpenOrders, Book };
+    struct Case {
+        Call call;
+        std::string body;
+        std::string error;  // what the message names
+    };
+    const Case cases[] = {
+        {Call::Place, "{}", "missing field `id`"},
+        {Call::Place, R"({"message":"Insufficient margin"})", "missing field `id`"},
+        {Call::Place, support::with_member(*placed, {"id"}, R"("")"), "empty field `id`"},
+        {Call::Replace, without(*replaced, {"id"}), "missing field `id`"},
+        {Call::Replace, support::with_member(*replaced, {"id"}, R"("")"), "empty field `id`"},
+        {Call::OpenOrders, "{}", "missing field `results`"},
+        {Call::OpenOrders, without(*listed, {"results", "0", "id"}), "missing field `id`"},
+        {Call::OpenOrders, without(*listed, {"results", "0", "side"}), "missing field `side`"},
+        {Call::OpenOrders, without(*listed, {"results", "0", "order_type"}), "missing field `order_type`"},
+        {Call::OpenOrders, without(*listed, {"results", "0", "time_in_force"}), "missing field `time_in_force`"},
+        {Call::OpenOrders, without(*listed, {"results", "0", "price"}), "missing field `price`"},
+        {Call::OpenOrders, without(*listed, {"results", "0", "amount_decimal"}), "missing field `amount_decimal`"},
+        {Call::Book, without(*book, {"bids"}), "missing field `bids`"},
+        {Call::Book, without(*book, {"asks"}), "missing field `asks`"},
+        {Call::Book, without(*book, {"bids", "0", "price"}), "missing field `price`"},
+        {Call::Book, without(*book, {"asks", "0", "amount_decimal"}), "missing field `amount_decimal`"},
+        {Call::Build, without(*listing, {"results"}), "missing field `results`"},
+        {Call::Build, without(*listing, {"results", "0", "id"}), "missing field `id`"},
+        {Call::Build, support::with_member(*listing, {"results", "0", "id"}, R"("")"), "empty field `id`"},
+        {Call::Build, without(*listing, {"results", "0", "name"}), "missing field `name`"},
+        {Call::Build, without(*listing, {"results", "0", "minTickSize"}), "missing field `minTickSize`"},
+        {Call::Build, without(*listing, {"results", "0", "minOrderSizeDecimal"}),
+         "missing field `minOrderSizeDecimal`"},
+        {Call::Build, without(*listing, {"results", "0", "minBlockSizeDecimal"}),
+         "missing field `minBlockSizeDecimal`"},
+        {Call::Build, without(*listing, {"results", "0", "legs"}), "missing field `legs`"},
+        {Call::Build, without(*listing, {"results", "0", "legs", "0", "baseCurrency"}), "missing field `baseCurrency`"},
+        {Call::Build, without(*listing, {"results", "0", "legs", "0", "quoteCurrency"}),
+         "missing field `quoteCurrency`"},
+    };
+    auto client = build();
+    ASSERT_TRUE(client) << client.error().message();
+    OrderRequest order;
+    order.order_type = OrderType::limit();
+    order.quantity = 2;
+    order.price = 105.5;
+    ReplaceOrderRequest replace;
+    replace.order_id = ExchangeOrderId("O1");
+    replace.order_type = OrderType::limit();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        GeneralError error("answered");
+        const auto failed = [&error](const auto& outcome) {
+            if (!outcome) error = outcome.error();
+            return !outcome;
+        };
+        switch (c.call) {
+            case Call::Build:
+                cache = new_string_cache(10);
+                paradigm.fail_next(std::string(strategies), support::json_answer(c.body));
+                ASSERT_TRUE(failed(build()));
+                break;
+            case Call::Place:
+                paradigm.fail_next(std::string(orders), support::json_answer(c.body));
+                ASSERT_TRUE(failed(run([&] { return client->place_order(order); })));
+                break;
+            case Call::Replace:
+                paradigm.fail_next("/v1/fs/orders/O1/replace", support::json_answer(c.body));
+                ASSERT_TRUE(failed(run([&] { return client->replace_order(replace); })));
+                break;
+            case Call::OpenOrders:
+                paradigm.fail_next(std::string(orders), support::json_answer(c.body));
+                ASSERT_TRUE(failed(run([&] { return client->get_open_orders(std::nullopt, std::nullopt); })));
+                break;
+            case Call::Book:
+                paradigm.fail_next("/v1/fs/strategies/S1/order-book", support::json_answer(c.body));
+                ASSERT_TRUE(failed(run([&] {
+                    return client->get_order_book_snapshot(std::nullopt, ExtraParams{{"strategy_id", "S1"}});
+                })));
+                break;
+        }
+        ASSERT_NE(exchange_error(error), nullptr) << error.message();
+        EXPECT_EQ(exchange_error(error)->kind(), ExchangeErrorKind::ParsingError);
+        const std::string& message = exchange_error(error)->message;
+        EXPECT_TRUE(message.starts_with("Unable to parse ")) << message;
+        EXPECT_NE(message.find(c.error), std::string::npos) << message;
+    }
 }
 
 }  // namespace

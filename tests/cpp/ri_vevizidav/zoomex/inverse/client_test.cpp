@@ -4,6 +4,8 @@
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/zoomex/client_fixture.h"
+#include "support/fixtures.h"
+#include "support/json_edit.h"
 #include "support/request_parts.h"
 
 namespace inverse_client_test {
@@ -99,6 +101,59 @@ TEST_F(ZoomexInverseClientTest, CancelsListsReadsTheWalletAndRefusesTheRest) {
               "ZoomexInverse has yet to implement get_funding_rate");
     EXPECT_EQ(zoomex.requests().size(), before);
     EXPECT_EQ(platform::text::debug(*client).find("planted"), std::string::npos);
+}
+
+// Each documented answer without a member its operation reports: a ParsingError naming it.
+TEST_F(ZoomexInverseClientTest, AnswersWithoutWhatTheOperationReportsAreParsingErrors) {
+    KN_LOAD_FIXTURE(created, "zoomex/order/create.inverse.response.json");
+    KN_LOAD_FIXTURE(listed, "zoomex/order/list.inverse.response.json");
+    KN_LOAD_FIXTURE(symbols, "zoomex/market/symbols.response.json");
+    const std::string place = "POST /private/v1/order/create/inverse";
+    const std::string list = "GET /private/v1/order/list/inverse";
+    const std::string listing = "GET /public/v1/symbols";
+    struct Case {
+        std::string route;
+        std::string body;
+        std::string error;  // what the message names
+    };
+    const Case cases[] = {
+        {place, support::with_member(*created, {"result", "order_id"}, R"("")"), "empty field `order_id`"},
+        {place, support::without_member(*created, {"result", "qty"}), "missing field `qty`"},
+        {place, support::without_member(*created, {"result", "side"}), "missing field `side`"},
+        {list, support::without_member(*listed, {"result", "data", "0", "order_status"}),
+         "missing field `order_status`"},
+        {list, support::without_member(*listed, {"result", "data", "0", "price"}), "missing field `price`"},
+        {listing, support::without_member(*symbols, {"result", "1", "price_filter", "tick_size"}),
+         "missing field `tick_size`"},
+        {listing, support::without_member(*symbols, {"result", "1", "quote_currency"}),
+         "missing field `quote_currency`"},
+    };
+    auto client = build();
+    ASSERT_TRUE(client);
+    OrderRequest order;
+    order.currency_pair = CurrencyPair("BTC", "USD");
+    order.order_type = OrderType::limit();
+    order.quantity = 100;
+    order.price = 16500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        zoomex.fail_once(c.route, support::zoomex_answer(200, c.body));
+        GeneralError error("answered");
+        const auto failed = [&error](const auto& outcome) {
+            if (!outcome) error = outcome.error();
+            return !outcome;
+        };
+        if (c.route == place) {
+            ASSERT_TRUE(failed(run([&] { return client->place_order(order); })));
+        } else if (c.route == list) {
+            ASSERT_TRUE(failed(run([&] { return client->get_open_orders(std::nullopt, std::nullopt); })));
+        } else {
+            ASSERT_TRUE(failed(run([&] { return client->find_symbol_info(std::nullopt, std::nullopt); })));
+        }
+        ASSERT_NE(exchange_error(error), nullptr) << error.message();
+        EXPECT_EQ(exchange_error(error)->kind(), ExchangeErrorKind::ParsingError);
+        EXPECT_NE(exchange_error(error)->message.find(c.error), std::string::npos) << error.message();
+    }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "platform/log/capture_sink.h"
 #include "platform/text/debug.h"
 #include "ri_vevizidav/zoomex/client_fixture.h"
+#include "support/fixtures.h"
+#include "support/json_edit.h"
 #include "support/request_parts.h"
 
 namespace linear_client_test {
@@ -84,8 +86,12 @@ TEST_F(ZoomexLinearClientTest, PlacesAnIocLimitOrderAsAJsonBodyWithTheCredential
     EXPECT_EQ(zoomex.bad_signatures(), 0u);
 
     // An accepted order answered without the rate-limit fields is placed.
-    zoomex.set_body("POST /private/v1/order/create/usdt",
-                    R"({"ret_code":0,"ret_msg":"OK","result":{"order_id":"o-2","order_link_id":"zx-link-1"}})");
+    KN_LOAD_FIXTURE(created, "zoomex/order/create.usdt.response.json");
+    std::string bare_answer = support::with_member(*created, {"result", "order_id"}, R"("o-2")");
+    for (const char* field : {"rate_limit_status", "rate_limit", "rate_limit_reset_ms"}) {
+        bare_answer = support::without_member(bare_answer, {field});
+    }
+    zoomex.set_body("POST /private/v1/order/create/usdt", bare_answer);
     auto bare = run([&] { return client->place_order(limit_buy(1)); });
     ASSERT_TRUE(bare) << bare.error().message();
     EXPECT_EQ(bare->exchange_order_id.value, "o-2");
@@ -210,6 +216,125 @@ TEST_F(ZoomexLinearClientTest, RefusedOperationsFailAtOnceAndNothingSecretIsLogg
     EXPECT_GT(capture->count(), 0u);
     EXPECT_EQ(capture->count({.contains = "planted"}), 0u) << capture->dump();
     EXPECT_EQ(capture->count({.contains = signature}), 0u) << capture->dump();
+}
+
+TEST_F(ZoomexLinearClientTest, OpenOrdersKeepOnlyTheOrdersStillOpen) {
+    KN_LOAD_FIXTURE(listed, "zoomex/order/list.usdt.response.json");
+    json::Value answer = support::json_of(*listed);
+    json::Value::Array& data = *answer.if_object()->at("result").if_object()->at("data").if_array();
+    const json::Value order = data.at(0);
+    data.clear();
+    const std::vector<std::string> statuses = {"Created",
+                                               "New",
+                                               "PartiallyFilled",
+                                               "Untriggered",
+                                               "Filled",
+                                               "Cancelled",
+                                               "PartiallyFilledCanceled",
+                                               "Rejected",
+                                               "Triggered",
+                                               "Active",
+                                               "Deactivated",
+                                               "PendingCancel"};
+    for (const std::string& status : statuses) {
+        json::Value entry = order;
+        entry.if_object()->insert_or_assign("order_status", json::Value(status));
+        entry.if_object()->insert_or_assign("order_id", json::Value("id-" + status));
+        data.push_back(std::move(entry));
+    }
+    zoomex.set_body("GET /private/v1/order/list/usdt", json::to_string(answer));
+    auto client = build();
+    ASSERT_TRUE(client);
+    auto open = run([&] { return client->get_open_orders(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(open) << open.error().message();
+    std::vector<std::string> ids;
+    for (const auto& listed_order : *open) ids.push_back(listed_order.exchange_order_id.value);
+    // New, partially filled and untriggered; a status the unified vocabulary does not name is kept.
+    EXPECT_EQ(ids, (std::vector<std::string>{"id-Created", "id-New", "id-PartiallyFilled", "id-Untriggered",
+                                             "id-PendingCancel"}));
+}
+
+// Each documented answer without a member its operation reports: a ParsingError naming it.
+TEST_F(ZoomexLinearClientTest, AnswersWithoutWhatTheOperationReportsAreParsingErrors) {
+    KN_LOAD_FIXTURE(created, "zoomex/order/create.usdt.response.json");
+    KN_LOAD_FIXTURE(cancelled, "zoomex/order/cancel.response.json");
+    KN_LOAD_FIXTURE(listed, "zoomex/order/list.usdt.response.json");
+    KN_LOAD_FIXTURE(wallet, "zoomex/account/wallet-balance.response.json");
+    KN_LOAD_FIXTURE(symbols, "zoomex/market/symbols.response.json");
+    const auto without = [](const std::string& text, std::initializer_list<std::string_view> path) {
+        return support::without_member(text, path);
+    };
+    const auto placed_without = [&](std::string_view key) { return without(*created, {"result", key}); };
+    const auto listed_without = [&](std::string_view key) { return without(*listed, {"result", "data", "0", key}); };
+    const auto symbol_without = [&](std::string_view filter, std::string_view key) {
+        return without(*symbols, {"result", "0", filter, key});
+    };
+    struct Case {
+        std::string route;
+        std::string body;
+        std::string error;  // what the message names
+    };
+    const std::string place = "POST /private/v1/order/create/usdt";
+    const std::string cancel = "POST /private/v1/order/cancel/usdt";
+    const std::string list = "GET /private/v1/order/list/usdt";
+    const std::string balance = "GET /private/v1/asset/wallet/balance";
+    const std::string listing = "GET /public/v1/symbols";
+    const Case cases[] = {
+        {place, support::with_member(*created, {"result", "order_id"}, R"("")"), "empty field `order_id`"},
+        {place, placed_without("order_id"), "missing field `order_id`"},
+        {place, placed_without("symbol"), "missing field `symbol`"},
+        {place, placed_without("side"), "missing field `side`"},
+        {place, placed_without("order_type"), "missing field `order_type`"},
+        {place, placed_without("price"), "missing field `price`"},
+        {place, placed_without("qty"), "missing field `qty`"},
+        {place, placed_without("time_in_force"), "missing field `time_in_force`"},
+        {place, placed_without("order_link_id"), "missing field `order_link_id`"},
+        {place, placed_without("reduce_only"), "missing field `reduce_only`"},
+        {cancel, support::with_member(*cancelled, {"result", "order_id"}, R"("")"), "empty field `order_id`"},
+        {list, listed_without("order_status"), "missing field `order_status`"},
+        {list, listed_without("side"), "missing field `side`"},
+        {list, listed_without("price"), "missing field `price`"},
+        {list, listed_without("qty"), "missing field `qty`"},
+        {balance, without(*wallet, {"result", "USDT", "wallet_balance"}), "missing field `wallet_balance`"},
+        {balance, without(*wallet, {"result", "BTC", "available_balance"}), "missing field `available_balance`"},
+        {listing, without(*symbols, {"result", "0", "base_currency"}), "missing field `base_currency`"},
+        {listing, without(*symbols, {"result", "0", "lot_size_filter"}), "missing field `lot_size_filter`"},
+        {listing, symbol_without("price_filter", "tick_size"), "missing field `tick_size`"},
+        {listing, symbol_without("lot_size_filter", "min_trading_qty"), "missing field `min_trading_quantity`"},
+        {listing, symbol_without("lot_size_filter", "max_trading_qty"), "missing field `max_trading_quantity`"},
+        {listing, symbol_without("lot_size_filter", "qty_step"), "missing field `quantity_step`"},
+    };
+    auto client = build();
+    ASSERT_TRUE(client);
+    CancelOrderRequest cancellation;
+    cancellation.currency_pair = CurrencyPair("BTC", "USDT");
+    cancellation.order_id = ExchangeOrderId("a1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        zoomex.fail_once(c.route, support::zoomex_answer(200, c.body));
+        GeneralError error("answered");
+        const auto failed = [&error](const auto& outcome) {
+            if (!outcome) error = outcome.error();
+            return !outcome;
+        };
+        if (c.route == place) {
+            ASSERT_TRUE(failed(run([&] { return client->place_order(limit_buy(1)); })));
+        } else if (c.route == cancel) {
+            ASSERT_TRUE(failed(run([&] { return client->cancel_order(cancellation); })));
+        } else if (c.route == list) {
+            ASSERT_TRUE(failed(run([&] { return client->get_open_orders(std::nullopt, std::nullopt); })));
+        } else if (c.route == balance) {
+            ASSERT_TRUE(failed(run([&] { return client->get_account_balance(std::nullopt, std::nullopt); })));
+        } else {
+            cache = new_string_cache(10);
+            ASSERT_TRUE(failed(build()));
+        }
+        ASSERT_NE(exchange_error(error), nullptr) << error.message();
+        EXPECT_EQ(exchange_error(error)->kind(), ExchangeErrorKind::ParsingError);
+        const std::string& message = exchange_error(error)->message;
+        EXPECT_TRUE(message.starts_with("Unable to parse order: ")) << message;
+        EXPECT_NE(message.find(c.error), std::string::npos) << message;
+    }
 }
 
 }  // namespace
