@@ -44,6 +44,21 @@ struct LoadedInstruments {
     UnifiedSymbolTable unified;
 };
 
+// A list just fetched from the exchange with its unified table converted from it, stored under `key` once the
+// conversion passed. An exchange that asks for its list every time a client is built (Gate.io) takes this instead
+// of `load_instruments`, so that the list its orders are checked against and the table their answers convert with
+// are one: a cached table older than the list would refuse to convert an order placed on an instrument listed since.
+template <class Info, class Convert>
+std::expected<LoadedInstruments<Info>, domain::GeneralError> converted_and_stored(domain::Cache& cache,
+                                                                                  const std::string& key, Info fetched,
+                                                                                  Convert convert) {
+    auto converted = convert(fetched);
+    if (!converted) return std::unexpected(std::move(converted.error()));
+    auto stored = cache.set(key, platform::json::to_string(fetched));
+    if (!stored) return std::unexpected(std::move(stored.error()));
+    return LoadedInstruments<Info>{std::move(fetched), std::move(*converted)};
+}
+
 // `convert(const Info&)` gives the unified table or an error; `fetch()` is awaited for the exchange's list.
 template <class Info, class Convert, class Fetch>
 boost::asio::awaitable<std::expected<LoadedInstruments<Info>, domain::GeneralError>> load_instruments(
@@ -60,11 +75,7 @@ boost::asio::awaitable<std::expected<LoadedInstruments<Info>, domain::GeneralErr
     }
     auto fetched = co_await fetch();
     if (!fetched) co_return std::unexpected(std::move(fetched.error()));
-    auto converted = convert(*fetched);
-    if (!converted) co_return std::unexpected(std::move(converted.error()));
-    auto stored = cache.set(key, platform::json::to_string(*fetched));
-    if (!stored) co_return std::unexpected(std::move(stored.error()));
-    co_return LoadedInstruments<Info>{std::move(*fetched), std::move(*converted)};
+    co_return converted_and_stored(cache, key, std::move(*fetched), convert);
 }
 
 }  // namespace zq_core::client::rest

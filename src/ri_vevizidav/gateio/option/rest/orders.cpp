@@ -81,7 +81,8 @@ Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(zq_core::domai
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::CreateOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
-    co_return models::to_unified_order(*record, exchange(), unified_symbol_info_);
+    co_return answered_order(models::to_unified_order(*record, exchange(), unified_symbol_info_), "placed",
+                             std::to_string(record->id));
 }
 
 Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(zq_core::domain::CancelOrderRequest request) const {
@@ -93,7 +94,8 @@ Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(zq_core::doma
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::CancelOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
-    co_return models::to_unified_order(*record, exchange(), unified_symbol_info_);
+    co_return answered_order(models::to_unified_order(*record, exchange(), unified_symbol_info_), "cancelled",
+                             std::to_string(record->id));
 }
 
 Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraParams> extra_params) const {
@@ -104,7 +106,7 @@ Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraPar
     auto reply = co_await send(connection_, HttpMethod::Delete, connection_.url("/api/v4/options/orders", &*params),
                                std::move(no_body), "cancel_all_orders", "Cancel all order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return Result<void>{};
+    co_return read_cancelled_list(*reply);
 }
 
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
