@@ -85,7 +85,9 @@ public:
     Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(
         zq_core::domain::CancelOrderRequest request) const;
     // DELETE "/api/v4/options/orders" with, in the signed query, the contract the pair and the extras name (or
-    // "underlying" = the pair when they name no whole contract) and the extras "side" and "underlying".
+    // "underlying" = the pair when none of the three contract extras is given; any given one that does not read or
+    // lacks its partners refuses the call, sending nothing: models/option_symbol.h) and the extras "side" and
+    // "underlying"; the answer must be the list of the orders cancelled.
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
     // GET "/api/v4/options/orders?status=open" of the contract (or the underlying, as for cancel_all_orders), with
     // the extras "limit", "from", "offset", "to" and "underlying": one page. "Symbol is required!" without a pair.

@@ -37,17 +37,17 @@ Result<std::int64_t> checked_count(const models::SymbolInfoResult& contract, Ord
     return side == OrderSide::Sell ? -*count : *count;
 }
 
-// The selection of an order list: the contract the pair and the extras name, or the pair's underlying when they
-// name no whole contract.
+// The selection of an order list: the contract the pair and the extras name, or the pair's underlying when the
+// extras name no part of a contract; extras that name a contract badly refuse the call.
 Result<QueryParams> selection(const CurrencyPair& pair, const std::optional<ExtraParams>& extra_params) {
+    auto contract = models::selected_contract(pair, extra_params);
+    if (!contract) return std::unexpected(std::move(contract.error()));
     QueryParams params;
-    if (!models::names_contract(extra_params)) {
+    if (*contract) {
+        params.emplace("contract", std::move(**contract));
+    } else {
         params.emplace("underlying", pair.base + "_" + pair.quote);
-        return params;
     }
-    auto name = models::option_contract_name(pair, extra_params);
-    if (!name) return std::unexpected(std::move(name.error()));
-    params.emplace("contract", std::move(*name));
     return params;
 }
 

@@ -181,10 +181,6 @@ TEST(GateIoOptionNames, PairAndExtrasNameTheContract) {
         const auto name = option::option_contract_name(CurrencyPair("BTC", "USDT"), row.extras);
         EXPECT_EQ(name ? *name : name.error().message(), row.outcome);
     }
-    EXPECT_TRUE(option::names_contract(extras(day, "70000", "put")));
-    EXPECT_FALSE(option::names_contract(extras(day, "70000", "x")));
-    EXPECT_FALSE(option::names_contract(extras(day, "", "c")));
-    EXPECT_FALSE(option::names_contract(std::nullopt));
 }
 
 option::SymbolInfoResult documented_option() {
