@@ -87,19 +87,6 @@ struct TextOrNull {
     }
 };
 
-// An order id Gate.io writes as text: an empty text is no id, and fails the record naming the key.
-struct OrderIdText {
-    static platform::json::Result read(platform::json::ValueRef value, std::string& out) {
-        if (auto read = platform::json::read_into(value, out); !read) return read;
-        if (!out.empty()) return {};
-        return std::unexpected(
-            platform::json::Error::invalid_value(platform::json::Unexpected::string(""), "an order id in `id`"));
-    }
-    static void write(platform::json::Output& out, const std::string& value) {
-        platform::json::write_value(out, value);
-    }
-};
-
 // What decides an entry of a batch answer: placed or refused, and why (a label or message sent as null is empty).
 struct BatchEntryVerdict {
     bool succeeded = false;

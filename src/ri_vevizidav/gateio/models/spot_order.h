@@ -20,6 +20,7 @@
 #include "platform/json/json.h"
 #include "ri_vevizidav/gateio/models/order.h"
 #include "zq_core/domain/order_vocabulary.h"
+#include "zq_core/utils/id_text.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::gateio::models::spot {
@@ -81,7 +82,7 @@ struct platform::json::Describe<ri_vevizidav::gateio::models::spot::SpotOrder<An
     using T = ri_vevizidav::gateio::models::spot::SpotOrder<Answer>;
     using OrderAnswer = ri_vevizidav::gateio::models::spot::OrderAnswer;
     using Number = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsString>;
-    using IdText = ri_vevizidav::gateio::models::OrderIdText;
+    using IdText = zq_core::utils::IdText;
 
     static constexpr std::string_view name = Answer == OrderAnswer::Created  ? "CreateOrderResult"
                                              : Answer == OrderAnswer::Listed ? "GetOrderResult"
@@ -108,10 +109,10 @@ template <>
 struct platform::json::Describe<ri_vevizidav::gateio::models::spot::CancelBatchOrderResult> {
     using T = ri_vevizidav::gateio::models::spot::CancelBatchOrderResult;
     using Text = ri_vevizidav::gateio::models::spot::TextOrNull;
-    static constexpr auto description = json::record<T>(
-        "CancelBatchOrderResult", json::field(&T::id, "id").with<ri_vevizidav::gateio::models::OrderIdText>(),
-        json::field(&T::succeeded, "succeeded"), json::field(&T::currency_pair, "currency_pair"),
-        json::field(&T::label, "label").with<Text>().defaulted(),
-        json::field(&T::message, "message").with<Text>().defaulted(),
-        json::field(&T::account, "account").with<Text>().defaulted());
+    static constexpr auto description =
+        json::record<T>("CancelBatchOrderResult", json::field(&T::id, "id").with<zq_core::utils::IdText>(),
+                        json::field(&T::succeeded, "succeeded"), json::field(&T::currency_pair, "currency_pair"),
+                        json::field(&T::label, "label").with<Text>().defaulted(),
+                        json::field(&T::message, "message").with<Text>().defaulted(),
+                        json::field(&T::account, "account").with<Text>().defaulted());
 };

@@ -6,13 +6,13 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "market_table.h"
 #include "platform/json/json.h"
 #include "support/fixtures.h"
+#include "support/json_edit.h"
 
 namespace gateio_answers_test {
 namespace {
@@ -21,32 +21,6 @@ using namespace ri_vevizidav::client;
 using namespace zq_core::domain;
 using factory_test::run;
 namespace json = platform::json;
-
-// `path` leads to the member changed: keys, "*" for every entry of a list or every member of an object.
-void change(json::Value& value, std::span<const std::string> path, bool emptied) {
-    if (path.empty()) return;
-    const auto rest = path.subspan(1);
-    if (path.front() == "*") {
-        if (auto* list = value.if_array()) {
-            for (auto& entry : *list) change(entry, rest, emptied);
-        }
-        if (auto* object = value.if_object()) {
-            for (auto& [key, member] : *object) change(member, rest, emptied);
-        }
-        return;
-    }
-    auto* object = value.if_object();
-    if (object == nullptr) return;
-    if (rest.empty()) {
-        if (emptied) {
-            (*object)[path.front()] = json::Value("");
-        } else {
-            object->erase(path.front());
-        }
-        return;
-    }
-    if (const auto found = object->find(path.front()); found != object->end()) change(found->second, rest, emptied);
-}
 
 // The failure of an operation, or none when it succeeded.
 template <class Result>
@@ -95,16 +69,28 @@ Call funding(CurrencyPair pair) {
 struct Row {
     Exchange exchange;
     Call call;
-    std::string path;                 // where the answer is served
-    std::string fixture;              // the documented answer (its first entry when `first_entry`)
-    std::vector<std::string> member;  // taken out (emptied when `emptied`); none: the body is `fixture` as it is
+    std::string path;   // where the answer is served
+    std::string body;   // the documented answer, edited
+    std::string named;  // the member the failure names; empty: none
     ExchangeErrorKind kind;
-    bool emptied = false;
-    bool first_entry = false;
 };
 
 TEST(GateIoAnswers, AnAnswerWithoutWhatItsOperationReturnsFailsNamingIt) {
     auto& gate = shared().gateio;
+    KN_LOAD_FIXTURE(created, "gateio/futures/orders.create.response.json");
+    KN_LOAD_FIXTURE(listed, "gateio/futures/orders.list.response.json");
+    KN_LOAD_FIXTURE(contracts, "gateio/futures/contracts.usdt.response.json");
+    KN_LOAD_FIXTURE(held, "gateio/futures/positions.response.json");
+    KN_LOAD_FIXTURE(account, "gateio/unified/accounts.response.json");
+    KN_LOAD_FIXTURE(option_created, "gateio/options/orders.create.response.json");
+    KN_LOAD_FIXTURE(option_held, "gateio/options/positions.response.json");
+    KN_LOAD_FIXTURE(spot_created, "gateio/spot/orders.create.full.response.json");
+    KN_LOAD_FIXTURE(spot_listed, "gateio/spot/orders.list.response.json");
+    // The single-contract answer is an entry of the list.
+    const auto list = json::from_str<json::Value>(*contracts);
+    ASSERT_TRUE(list && list->if_array() && !list->if_array()->empty());
+    const std::string contract = json::to_string(list->if_array()->front());
+
     const CurrencyPair btc("BTC", "USDT");
     OrderRequest linear = factory_test::limit_order(btc, 0.0003, 27000, ClientOrderId("t-a1"));
     OrderRequest spot = factory_test::limit_order(btc, 0.5, 27000, ClientOrderId("t-a2"));
@@ -114,130 +100,73 @@ TEST(GateIoAnswers, AnAnswerWithoutWhatItsOperationReturnsFailsNamingIt) {
     const auto maybe_sent = ExchangeErrorKind::MaybeSent;
     const auto parsing = ExchangeErrorKind::ParsingError;
     const std::string futures = "/api/v4/futures/usdt";
-    const std::string created = "gateio/futures/orders.create.response.json";
-    const std::string contracts = "gateio/futures/contracts.usdt.response.json";
-    const std::string held = "gateio/futures/positions.response.json";
-    const std::string account = "gateio/unified/accounts.response.json";
-    const std::string option_created = "gateio/options/orders.create.response.json";
-    const std::string option_held = "gateio/options/positions.response.json";
-    const std::string spot_created = "gateio/spot/orders.create.full.response.json";
+    const std::string cross = "/api/v4/margin/cross/accounts";
+    using support::with_member;
+    using support::without_member;
+    const auto linear_client = Exchange::GateIoLinear;
     const std::vector<Row> rows = {
-        {Exchange::GateIoLinear, placing(linear), futures + "/orders", created, {"text"}, maybe_sent},
-        {Exchange::GateIoLinear, placing(linear), futures + "/orders", created, {"is_reduce_only"}, maybe_sent},
-        {Exchange::GateIoLinear, cancelling(btc, "15675394"), futures + "/orders/15675394", created, {"text"}, parsing},
-        {Exchange::GateIoLinear,
-         listing(btc),
-         futures + "/orders",
-         "gateio/futures/orders.list.response.json",
-         {"*", "is_reduce_only"},
+        {linear_client, placing(linear), futures + "/orders", without_member(*created, {"text"}), "text", maybe_sent},
+        {linear_client, placing(linear), futures + "/orders", without_member(*created, {"is_reduce_only"}),
+         "is_reduce_only", maybe_sent},
+        {linear_client, cancelling(btc, "15675394"), futures + "/orders/15675394", without_member(*created, {"text"}),
+         "text", parsing},
+        {linear_client, listing(btc), futures + "/orders", without_member(*listed, {"0", "is_reduce_only"}),
+         "is_reduce_only", parsing},
+        {linear_client, funding(btc), futures + "/contracts/BTC_USDT", without_member(contract, {"funding_rate"}),
+         "funding_rate", parsing},
+        {linear_client, funding(btc), futures + "/contracts/BTC_USDT", without_member(contract, {"funding_next_apply"}),
+         "funding_next_apply", parsing},
+        {linear_client, funding(btc), futures + "/contracts/BTC_USDT", without_member(contract, {"mark_price"}),
+         "mark_price", parsing},
+        {linear_client, funding(btc), futures + "/contracts/BTC_USDT", without_member(contract, {"index_price"}),
+         "index_price", parsing},
+        {linear_client, positions(), futures + "/positions", without_member(*held, {"0", "entry_price"}), "entry_price",
          parsing},
-        {Exchange::GateIoLinear,
-         funding(btc),
-         futures + "/contracts/BTC_USDT",
-         contracts,
-         {"funding_rate"},
-         parsing,
-         false,
-         true},
-        {Exchange::GateIoLinear,
-         funding(btc),
-         futures + "/contracts/BTC_USDT",
-         contracts,
-         {"funding_next_apply"},
-         parsing,
-         false,
-         true},
-        {Exchange::GateIoLinear,
-         funding(btc),
-         futures + "/contracts/BTC_USDT",
-         contracts,
-         {"mark_price"},
-         parsing,
-         false,
-         true},
-        {Exchange::GateIoLinear,
-         funding(btc),
-         futures + "/contracts/BTC_USDT",
-         contracts,
-         {"index_price"},
-         parsing,
-         false,
-         true},
-        {Exchange::GateIoLinear, positions(), futures + "/positions", held, {"*", "entry_price"}, parsing},
-        {Exchange::GateIoLinear, positions(), futures + "/positions", held, {"*", "liq_price"}, parsing},
-        {Exchange::GateIoLinear, positions(), futures + "/positions", held, {"*", "leverage"}, parsing},
-        {Exchange::GateIoLinear, positions(), futures + "/positions", held, {"*", "margin"}, parsing},
-        {Exchange::GateIoLinear, positions(), futures + "/positions", held, {"*", "realised_pnl"}, parsing},
-        {Exchange::GateIoLinear, positions(), futures + "/positions", held, {"*", "unrealised_pnl"}, parsing},
-        {Exchange::GateIoLinear,
-         balances(),
-         "/api/v4/margin/cross/accounts",
-         account,
-         {"balances", "*", "available"},
+        {linear_client, positions(), futures + "/positions", without_member(*held, {"0", "liq_price"}), "liq_price",
          parsing},
-        {Exchange::GateIoLinear,
-         balances(),
-         "/api/v4/margin/cross/accounts",
-         account,
-         {"balances", "*", "freeze"},
+        {linear_client, positions(), futures + "/positions", without_member(*held, {"0", "leverage"}), "leverage",
          parsing},
-        {Exchange::GateIoLinear,
-         balances(),
-         "/api/v4/margin/cross/accounts",
-         account,
-         {"total_initial_margin"},
+        {linear_client, positions(), futures + "/positions", without_member(*held, {"0", "margin"}), "margin", parsing},
+        {linear_client, positions(), futures + "/positions", without_member(*held, {"0", "realised_pnl"}),
+         "realised_pnl", parsing},
+        {linear_client, positions(), futures + "/positions", without_member(*held, {"0", "unrealised_pnl"}),
+         "unrealised_pnl", parsing},
+        {linear_client, balances(), cross, without_member(*account, {"balances", "USDT", "available"}), "available",
          parsing},
-        {Exchange::GateIoLinear,
-         balances(),
-         "/api/v4/margin/cross/accounts",
-         account,
-         {"total_maintenance_margin"},
+        {linear_client, balances(), cross, without_member(*account, {"balances", "USDT", "freeze"}), "freeze", parsing},
+        {linear_client, balances(), cross, without_member(*account, {"total_initial_margin"}), "total_initial_margin",
          parsing},
-        {Exchange::GateIoLinear,
-         balances(),
-         "/api/v4/margin/cross/accounts",
-         account,
-         {"total_available_margin"},
-         parsing},
-        {Exchange::GateIoLinear, cancelling_all(btc), futures + "/orders", created, {}, parsing},
-        {Exchange::GateIoOption, placing(option), "/api/v4/options/orders", option_created, {"text"}, maybe_sent},
-        {Exchange::GateIoOption,
-         placing(option),
-         "/api/v4/options/orders",
-         option_created,
-         {"is_reduce_only"},
+        {linear_client, balances(), cross, without_member(*account, {"total_maintenance_margin"}),
+         "total_maintenance_margin", parsing},
+        {linear_client, balances(), cross, without_member(*account, {"total_available_margin"}),
+         "total_available_margin", parsing},
+        {linear_client, cancelling_all(btc), futures + "/orders", *created, "", parsing},
+        {Exchange::GateIoOption, placing(option), "/api/v4/options/orders", without_member(*option_created, {"text"}),
+         "text", maybe_sent},
+        {Exchange::GateIoOption, placing(option), "/api/v4/options/orders",
+         without_member(*option_created, {"is_reduce_only"}), "is_reduce_only", maybe_sent},
+        {Exchange::GateIoOption, positions(), "/api/v4/options/positions",
+         without_member(*option_held, {"0", "entry_price"}), "entry_price", parsing},
+        {Exchange::GateIoOption, positions(), "/api/v4/options/positions",
+         without_member(*option_held, {"0", "realised_pnl"}), "realised_pnl", parsing},
+        {Exchange::GateIoOption, positions(), "/api/v4/options/positions",
+         without_member(*option_held, {"0", "unrealised_pnl"}), "unrealised_pnl", parsing},
+        {Exchange::GateIoOption, cancelling_all(btc), "/api/v4/options/orders", "<html>done</html>", "", parsing},
+        {Exchange::GateIoSpot, placing(spot), "/api/v4/spot/orders", without_member(*spot_created, {"text"}), "text",
          maybe_sent},
-        {Exchange::GateIoOption, positions(), "/api/v4/options/positions", option_held, {"*", "entry_price"}, parsing},
-        {Exchange::GateIoOption, positions(), "/api/v4/options/positions", option_held, {"*", "realised_pnl"}, parsing},
-        {Exchange::GateIoOption,
-         positions(),
-         "/api/v4/options/positions",
-         option_held,
-         {"*", "unrealised_pnl"},
+        {Exchange::GateIoSpot, placing(spot), "/api/v4/spot/orders", without_member(*spot_created, {"filled_total"}),
+         "filled_total", maybe_sent},
+        {Exchange::GateIoSpot, placing(spot), "/api/v4/spot/orders", with_member(*spot_created, {"id"}, R"("")"), "id",
+         maybe_sent},
+        {Exchange::GateIoSpot, cancelling(btc, "1852454420"), "/api/v4/spot/orders/1852454420",
+         with_member(*spot_created, {"id"}, R"("")"), "id", parsing},
+        {Exchange::GateIoSpot, listing(btc), "/api/v4/spot/orders", without_member(*spot_listed, {"0", "text"}), "text",
          parsing},
-        {Exchange::GateIoOption, cancelling_all(btc), "/api/v4/options/orders", option_created, {}, parsing},
-        {Exchange::GateIoSpot, placing(spot), "/api/v4/spot/orders", spot_created, {"text"}, maybe_sent},
-        {Exchange::GateIoSpot, placing(spot), "/api/v4/spot/orders", spot_created, {"filled_total"}, maybe_sent},
-        {Exchange::GateIoSpot, placing(spot), "/api/v4/spot/orders", spot_created, {"id"}, maybe_sent, true},
-        {Exchange::GateIoSpot,
-         cancelling(btc, "1852454420"),
-         "/api/v4/spot/orders/1852454420",
-         spot_created,
-         {"id"},
-         parsing,
-         true},
-        {Exchange::GateIoSpot,
-         listing(btc),
-         "/api/v4/spot/orders",
-         "gateio/spot/orders.list.response.json",
-         {"*", "text"},
-         parsing},
-        {Exchange::GateIoSpot, cancelling_all(btc), "/api/v4/spot/orders", spot_created, {}, parsing},
+        {Exchange::GateIoSpot, cancelling_all(btc), "/api/v4/spot/orders", *spot_created, "", parsing},
     };
     std::map<Exchange, std::unique_ptr<UnifiedRestClient>> clients;
     for (const Row& row : rows) {
-        const std::string named = row.member.empty() ? std::string("none") : "`" + row.member.back() + "`";
-        SCOPED_TRACE(platform::text::debug(row.exchange) + " " + row.path + " " + named);
+        SCOPED_TRACE(platform::text::debug(row.exchange) + " " + row.path + " " + row.named);
         auto& client = clients[row.exchange];
         if (!client) {
             const auto credentials =
@@ -246,12 +175,7 @@ TEST(GateIoAnswers, AnAnswerWithoutWhatItsOperationReturnsFailsNamingIt) {
             ASSERT_TRUE(built) << built.error().message();
             client = std::move(*built);
         }
-        KN_LOAD_FIXTURE(text, row.fixture);
-        auto documented = json::from_str<json::Value>(*text);
-        ASSERT_TRUE(documented);
-        json::Value body = row.first_entry ? documented->if_array()->front() : *documented;
-        change(body, row.member, row.emptied);
-        gate.fail_next(row.path, {200, json::to_string(body)});
+        gate.fail_next(row.path, {200, row.body});
 
         const auto failure = row.call(*client);
 
@@ -260,7 +184,9 @@ TEST(GateIoAnswers, AnAnswerWithoutWhatItsOperationReturnsFailsNamingIt) {
             continue;
         }
         EXPECT_EQ(failure->kind(), row.kind) << failure->to_string();
-        if (!row.member.empty()) EXPECT_NE(failure->message.find(named), std::string::npos) << failure->message;
+        if (!row.named.empty()) {
+            EXPECT_NE(failure->message.find("`" + row.named + "`"), std::string::npos) << failure->message;
+        }
     }
 }
 
@@ -294,10 +220,7 @@ TEST(GateIoAnswers, ADoneAnswerThatDoesNotConvertNamesTheOrder) {
         auto client = run([&] { return create_rest_client(credentials, new_string_cache(100)); });
         ASSERT_TRUE(client) << client.error().message();
         KN_LOAD_FIXTURE(text, c.fixture);
-        auto body = json::from_str<json::Value>(*text);
-        ASSERT_TRUE(body && body->if_object());
-        (*body->if_object())[c.pair_key] = json::Value("DOGE_USDT");
-        gate.fail_next(c.path, {200, json::to_string(*body)});
+        gate.fail_next(c.path, {200, support::with_member(*text, {c.pair_key}, R"("DOGE_USDT")")});
 
         const auto failure = c.call(**client);
 

@@ -12,6 +12,7 @@
 #include "ri_vevizidav/gateio/spot/rest/client.h"
 #include "ri_vevizidav/gateio/spotmargin/rest/client.h"
 #include "support/fixtures.h"
+#include "support/json_edit.h"
 #include "support/request_parts.h"
 
 namespace spot_client_test {
@@ -416,9 +417,8 @@ TEST_F(GateIoSpotBatches, ReportEachEntryOnItsOwn) {
     // An entry that does not say whether it was placed may have been: MaybeSent, naming its id; the refused entry
     // beside it stays its label's error.
     KN_LOAD_FIXTURE(documented, "gateio/spot/batch-orders.response.json");
-    auto unsaid = json::from_str<json::Value>(*documented);
+    auto unsaid = json::from_str<json::Value>(support::without_member(*documented, {"0", "succeeded"}));
     ASSERT_TRUE(unsaid && unsaid->if_array());
-    unsaid->if_array()->front().if_object()->erase("succeeded");
     unsaid->if_array()->push_back(*json::from_str<json::Value>(
         R"({"succeeded":false,"label":"BALANCE_NOT_ENOUGH","message":"not enough","text":"t-b2"})"));
     this->gate.fail_next("/api/v4/spot/batch_orders", {200, json::to_string(*unsaid)});
