@@ -595,6 +595,26 @@ void GateIoStandIn::refuse_contract(std::string contract) {
     state_->refused.push_back(std::move(contract));
 }
 
+void GateIoStandIn::list_contract(std::string name) {
+    std::lock_guard lock(state_->mutex);
+    const auto dash = name.find('-');
+    auto& list = dash == std::string::npos ? state_->contracts : state_->option_contracts;
+    if (list.empty()) return;
+    json::Value made = list.front();
+    if (auto* object = made.if_object()) {
+        (*object)["name"] = json::Value(name);
+        if (dash != std::string::npos) (*object)["underlying"] = json::Value(name.substr(0, dash));
+    }
+    list.push_back(std::move(made));
+}
+
+void GateIoStandIn::delist_contract(const std::string& name) {
+    std::lock_guard lock(state_->mutex);
+    for (auto* list : {&state_->contracts, &state_->option_contracts}) {
+        std::erase_if(*list, [&](const json::Value& c) { return json_text(c, "name") == name; });
+    }
+}
+
 std::vector<RecordedRequest> GateIoStandIn::requests(std::string_view path) const {
     auto all = server_->requests();
     if (path.empty()) return all;

@@ -59,6 +59,11 @@ public:
     // Orders for this contract (or spot pair) are refused with "INSUFFICIENT_AVAILABLE" ("BALANCE_NOT_ENOUGH" on
     // spot), single and batch entries alike.
     void refuse_contract(std::string contract);
+    // Lists one more contract from now on, made from the recorded one of its kind: an option when the name holds a
+    // "-" (BTC_USDT-20211216-7000-C, its underlying the part before it), else a USDT-settled contract (SOL_USDT).
+    // `delist_contract` takes it off the lists again.
+    void list_contract(std::string name);
+    void delist_contract(const std::string& name);
 
     // Requests as received, all or those on one path (the target's part before "?").
     std::vector<RecordedRequest> requests(std::string_view path = {}) const;

@@ -42,7 +42,7 @@ std::expected<std::optional<UnifiedPosition>, GeneralError> to_unified_position(
     out.value = out.quantity * position.entry_price;
     out.entry_price = position.entry_price;
     out.cumulative_realized_pnl = position.realised_pnl;
-    out.unrealized_pnl = position.unrealised_pnl.value_or(0.0);
+    out.unrealized_pnl = position.unrealised_pnl;
     out.liquidation_price = position.liq_price;
     out.position_side = *side;
     out.initial_margin = position.margin;

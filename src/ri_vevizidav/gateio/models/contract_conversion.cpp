@@ -88,17 +88,19 @@ std::expected<zq_core::client::rest::UnifiedSymbolTable, GeneralError> to_unifie
 std::expected<std::int64_t, GeneralError> contract_count(double quantity, double multiplier,
                                                          std::string_view contract) {
     if (auto ok = check_step(contract, "quanto_multiplier", multiplier); !ok) return std::unexpected(ok.error());
-    const auto amount = Decimal::from_f64(std::fabs(quantity));
-    if (!amount) return std::unexpected(GeneralError("The quantity is invalid: " + platform::text::debug(quantity)));
+    const auto invalid = [quantity] {
+        return GeneralError("The quantity is invalid: " + platform::text::debug(quantity));
+    };
+    if (!(quantity > 0)) return std::unexpected(invalid());
+    const auto amount = Decimal::from_f64(quantity);
+    if (!amount) return std::unexpected(invalid());
     const auto step = Decimal::from_f64(multiplier);
     if (!step)
         return std::unexpected(GeneralError("Contract " + std::string(contract) + " has an invalid " +
                                             "quanto_multiplier: " + platform::text::debug(multiplier)));
     const auto count = amount->checked_div(*step);
     constexpr double limit = static_cast<double>(std::numeric_limits<std::int64_t>::max());
-    if (!count || count->trunc().to_f64() >= limit) {
-        return std::unexpected(GeneralError("The quantity is invalid: " + platform::text::debug(quantity)));
-    }
+    if (!count || count->trunc().to_f64() >= limit) return std::unexpected(invalid());
     return static_cast<std::int64_t>(count->trunc().to_f64());
 }
 

@@ -38,8 +38,8 @@ std::expected<zq_core::domain::UnifiedSymbolInfo, zq_core::domain::GeneralError>
 std::expected<zq_core::client::rest::UnifiedSymbolTable, zq_core::domain::GeneralError> to_unified_symbol_table(
     const SymbolInfoList& contracts, zq_core::domain::Exchange exchange, ContractUnit unit = ContractUnit::Quanto);
 
-// |quantity| / multiplier in contracts, cut toward zero. Fails for a quantity that is not finite ("The quantity is
-// invalid: <quantity>") and for a multiplier that is zero, negative or not finite (naming `contract`).
+// quantity / multiplier in contracts, cut toward zero. Fails for a quantity that is not finite or not above 0 ("The
+// quantity is invalid: <quantity>") and for a multiplier that is zero, negative or not finite (naming `contract`).
 std::expected<std::int64_t, zq_core::domain::GeneralError> contract_count(double quantity, double multiplier,
                                                                           std::string_view contract);
 

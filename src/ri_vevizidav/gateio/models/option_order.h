@@ -4,8 +4,9 @@
 // answer to a cancellation ("/api/v4/options/orders"). They share their fields and differ in their names. The
 // status is read from "order_status" or "status" and written as "order_status"; times are numbers with a fraction,
 // as Gate.io writes them; `price`, `fill_price` and `finish_time` are read from a number or a text and written as
-// text. The fields the conversion uses (id, contract, size, price, tif) are required; every other reads as absent
-// when left out. An amended option order would be the futures amendment record (models/order.h), never read.
+// text. The fields the unified order returns (id, contract, size, price, tif, "is_reduce_only" and "text", the client
+// order id) are required; every other reads as absent when left out. An amended option order would be the futures
+// amendment record (models/order.h), never read.
 
 #include <cstdint>
 #include <optional>
@@ -67,6 +68,6 @@ struct platform::json::Describe<ri_vevizidav::gateio::models::option::OptionOrde
         json::field(&T::iceberg, "iceberg").defaulted(), json::field(&T::price, "price").template with<Price>(),
         json::field(&T::is_close, "is_close").defaulted(), json::field(&T::is_liq, "is_liq").defaulted(),
         json::field(&T::tif, "tif"), json::field(&T::left, "left").defaulted(),
-        json::field(&T::fill_price, "fill_price").template with<Price>().defaulted(),
-        json::field(&T::text, "text").defaulted(), json::field(&T::is_reduce_only, "is_reduce_only").defaulted());
+        json::field(&T::fill_price, "fill_price").template with<Price>().defaulted(), json::field(&T::text, "text"),
+        json::field(&T::is_reduce_only, "is_reduce_only"));
 };

@@ -2,7 +2,9 @@
 
 // One option position of the account, as "/api/v4/options/positions" lists it, with the order that closes it when
 // there is one (a liquidation when its `is_liq` is set). Numbers Gate.io writes as texts are read from a number or a
-// text; the contract and size are required, every other field reads as absent (zero) when left out.
+// text. What the unified position returns is required (contract, size, entry price, realised and unrealised PnL);
+// every other field reads as absent (zero) when left out, the close order included (there is none when nothing is
+// closing the position).
 
 #include <cstdint>
 #include <optional>
@@ -62,13 +64,13 @@ struct platform::json::Describe<ri_vevizidav::gateio::models::option::Position> 
     using Float = zq_core::utils::StringOrFloat;
     static constexpr auto description = json::record<T>(
         "Position", json::field(&T::contract, "contract"), json::field(&T::underlying, "underlying").defaulted(),
-        json::field(&T::entry_price, "entry_price").with<Float>().defaulted(),
+        json::field(&T::entry_price, "entry_price").with<Float>(),
         json::field(&T::mark_iv, "mark_iv").with<Float>().defaulted(),
         json::field(&T::mark_price, "mark_price").with<Float>().defaulted(),
         json::field(&T::underlying_price, "underlying_price").with<Float>().defaulted(),
         json::field(&T::pending_orders, "pending_orders").defaulted(),
-        json::field(&T::realised_pnl, "realised_pnl").with<Float>().defaulted(),
-        json::field(&T::unrealised_pnl, "unrealised_pnl").with<Float>().defaulted(),
+        json::field(&T::realised_pnl, "realised_pnl").with<Float>(),
+        json::field(&T::unrealised_pnl, "unrealised_pnl").with<Float>(),
         json::field(&T::gamma, "gamma").with<Float>().defaulted(),
         json::field(&T::delta, "delta").with<Float>().defaulted(),
         json::field(&T::vega, "vega").with<Float>().defaulted(),

@@ -1,12 +1,18 @@
 #include "ri_vevizidav/gateio/models/option_symbol.h"
 
+#include <cmath>
+#include <utility>
+
 #include "platform/text/debug.h"
 #include "zq_core/domain/delivery_date.h"
 #include "zq_core/domain/symbol_info.h"
+#include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::gateio::models::option {
 
 namespace {
+
+using zq_core::domain::GeneralError;
 
 const std::string* find_param(const std::optional<zq_core::domain::ExtraParams>& extra_params, const char* key) {
     if (!extra_params) return nullptr;
@@ -20,14 +26,6 @@ std::string_view option_type_part(std::string_view option_type) {
     const auto type = zq_core::domain::option_type_from_param(option_type);
     if (!type) return {};
     return *type == zq_core::domain::OptionType::Call ? "C" : "P";
-}
-
-bool names_contract(const std::optional<zq_core::domain::ExtraParams>& extra_params) {
-    const std::string* date = find_param(extra_params, "option_delivery_date");
-    const std::string* strike = find_param(extra_params, "option_price");
-    const std::string* type = find_param(extra_params, "option_type");
-    return date != nullptr && !date->empty() && strike != nullptr && !strike->empty() && type != nullptr &&
-           !option_type_part(*type).empty();
 }
 
 std::expected<std::string, zq_core::domain::GeneralError> option_contract_name(
@@ -49,6 +47,37 @@ std::expected<std::string, zq_core::domain::GeneralError> option_contract_name(
     name.append("-");
     if (type != nullptr) name.append(option_type_part(*type));
     return name;
+}
+
+std::expected<std::optional<std::string>, GeneralError> selected_contract(
+    const zq_core::domain::CurrencyPair& pair, const std::optional<zq_core::domain::ExtraParams>& extra_params) {
+    const std::string* date = find_param(extra_params, "option_delivery_date");
+    const std::string* strike = find_param(extra_params, "option_price");
+    const std::string* type = find_param(extra_params, "option_type");
+    if (date == nullptr && strike == nullptr && type == nullptr) return std::nullopt;
+    const auto invalid = [](std::string_view key, const std::string& value) {
+        return GeneralError("Invalid " + std::string(key) + ": " + platform::text::debug(value));
+    };
+    if (date != nullptr && !zq_core::domain::get_delivery_date(*date, zq_core::domain::Exchange::GateIoOption)) {
+        return std::unexpected(invalid("option_delivery_date", *date));
+    }
+    if (strike != nullptr) {
+        const auto value = zq_core::utils::parse_float_text(*strike);
+        if (!value || !std::isfinite(*value) || *value <= 0) return std::unexpected(invalid("option_price", *strike));
+    }
+    if (type != nullptr && option_type_part(*type).empty()) return std::unexpected(invalid("option_type", *type));
+    const std::pair<std::string_view, const std::string*> parts[] = {
+        {"option_delivery_date", date}, {"option_price", strike}, {"option_type", type}};
+    for (const auto& [key, given] : parts) {
+        if (given == nullptr) {
+            return std::unexpected(GeneralError("Missing " + std::string(key) +
+                                                ": option_delivery_date, option_price and option_type name a "
+                                                "contract together"));
+        }
+    }
+    auto name = option_contract_name(pair, extra_params);
+    if (!name) return std::unexpected(std::move(name.error()));
+    return std::optional<std::string>(std::move(*name));
 }
 
 }  // namespace ri_vevizidav::gateio::models::option

@@ -21,12 +21,18 @@ namespace ri_vevizidav::gateio::models::option {
 // "C" for c or call, "P" for p or put, in any letter case; "" for any other text.
 std::string_view option_type_part(std::string_view option_type);
 
-// Whether the extras name a whole contract: a delivery date, a strike and a known option type.
-bool names_contract(const std::optional<zq_core::domain::ExtraParams>& extra_params);
-
 // The name; fails with "Invalid option_delivery_date: <value in debug form>" for a delivery date that is not a whole
 // number of milliseconds within the range of dates.
 std::expected<std::string, zq_core::domain::GeneralError> option_contract_name(
+    const zq_core::domain::CurrencyPair& pair, const std::optional<zq_core::domain::ExtraParams>& extra_params);
+
+// What an order list or a cancel-all selects. None of "option_delivery_date", "option_price" and "option_type"
+// given: no contract (the caller selects the pair's underlying). Any of them given: the contract the three name,
+// or the refusal of the first that does not read ("Invalid option_type: \"cal\""; a strike reads as a positive
+// number, a type as c, call, p or put) or is missing beside the others ("Missing option_price: option_delivery_date,
+// option_price and option_type name a contract together"), so that a mistyped contract never widens to the whole
+// underlying.
+std::expected<std::optional<std::string>, zq_core::domain::GeneralError> selected_contract(
     const zq_core::domain::CurrencyPair& pair, const std::optional<zq_core::domain::ExtraParams>& extra_params);
 
 }  // namespace ri_vevizidav::gateio::models::option

@@ -5,11 +5,12 @@
 // their names, in `left` (an integer in the placement answer, a number in the others) and in the key the status is
 // written under ("order_status" for placements and amendments, which read "status" too; "status" for listed and
 // cancelled orders). `price` and `finish_time` are read from a number or a text and written as text. The fields the
-// conversions use (id, contract, size, price, tif) are required; every other reads as absent when left out.
+// unified order returns (id, contract, size, price, tif, "is_reduce_only" and "text", the client order id) are
+// required; every other reads as absent when left out ("auto_size" is sent for dual-mode close orders only).
 //
 // A price-triggered order is answered with its id alone (`TriggerOrderResult`); a placement's raw record is either
-// (`PlacedOrder`). Each entry of a batch answer carries "succeeded", and a refused one its "label" and "detail"
-// (`BatchEntryVerdict`).
+// (`PlacedOrder`). Each entry of a batch answer carries "succeeded" (required: an entry without it does not say
+// what became of its order), and a refused one its "label" and "detail" (`BatchEntryVerdict`).
 
 #include <cstdint>
 #include <optional>
@@ -124,12 +125,11 @@ struct platform::json::Describe<ri_vevizidav::gateio::models::FuturesOrder<Answe
             json::field(&T::size, "size"), json::field(&T::iceberg, "iceberg").defaulted(),
             json::field(&T::price, "price").template with<Price>(), json::field(&T::close, "close"),
             json::field(&T::is_close, "is_close").defaulted(), json::field(&T::reduce_only, "reduce_only"),
-            json::field(&T::is_reduce_only, "is_reduce_only").defaulted(),
-            json::field(&T::is_liq, "is_liq").defaulted(), json::field(&T::tif, "tif"),
-            json::field(&T::left, "left").defaulted(), json::field(&T::fill_price, "fill_price").defaulted(),
-            json::field(&T::text, "text").defaulted(), json::field(&T::tkfr, "tkfr").defaulted(),
-            json::field(&T::mkfr, "mkfr").defaulted(), json::field(&T::refu, "refu").defaulted(),
-            json::field(&T::auto_size, "auto_size"));
+            json::field(&T::is_reduce_only, "is_reduce_only"), json::field(&T::is_liq, "is_liq").defaulted(),
+            json::field(&T::tif, "tif"), json::field(&T::left, "left").defaulted(),
+            json::field(&T::fill_price, "fill_price").defaulted(), json::field(&T::text, "text"),
+            json::field(&T::tkfr, "tkfr").defaulted(), json::field(&T::mkfr, "mkfr").defaulted(),
+            json::field(&T::refu, "refu").defaulted(), json::field(&T::auto_size, "auto_size"));
     }
     static constexpr auto description = make();
 };
@@ -154,7 +154,7 @@ struct platform::json::Describe<ri_vevizidav::gateio::models::BatchEntryVerdict>
     using T = ri_vevizidav::gateio::models::BatchEntryVerdict;
     using Text = ri_vevizidav::gateio::models::TextOrNull;
     static constexpr auto description =
-        json::record<T>("BatchEntryVerdict", json::field(&T::succeeded, "succeeded").defaulted(),
+        json::record<T>("BatchEntryVerdict", json::field(&T::succeeded, "succeeded"),
                         json::field(&T::label, "label").with<Text>().defaulted(),
                         json::field(&T::detail, "detail").alias("message").with<Text>().defaulted());
 };

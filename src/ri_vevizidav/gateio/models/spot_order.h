@@ -4,12 +4,13 @@
 // placed entry of a batch) and to an amendment, each order of the open-order list, and the answer to a
 // cancellation. They share their fields and differ in their names. The order type is read from "type" (Gate.io's
 // key) or "order_type" and written as "order_type"; amount and price are read from a number or a text and written
-// as text. The fields the conversions use (id, currency_pair, type, side, amount, price, time_in_force) are
-// required; every other reads as absent (empty, zero, none) when left out: the documented answers leave out the
-// fees (placement without fees), the millisecond times and "iceberg" (the open-order list).
+// as text. The fields the unified order returns (id, text, currency_pair, type, side, amount, price, time_in_force,
+// and "filled_total", which a market buy's quantity may come from) are required, and an empty id is no id; every
+// other reads as absent (empty, zero, none) when left out: the documented answers leave out the fees
+// (placement without fees), the millisecond times, "iceberg" and "avg_deal_price" (the open-order list).
 //
-// Each entry of a batch cancellation answer is a `CancelBatchOrderResult`: the order id, its pair, whether it was
-// cancelled, and for a refused one its label and message (null read as empty).
+// Each entry of a batch cancellation answer is a `CancelBatchOrderResult`: the order id (never empty), its pair,
+// whether it was cancelled, and for a refused one its label and message (null read as empty).
 
 #include <cstdint>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "platform/json/json.h"
 #include "ri_vevizidav/gateio/models/order.h"
 #include "zq_core/domain/order_vocabulary.h"
+#include "zq_core/utils/id_text.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::gateio::models::spot {
@@ -80,12 +82,13 @@ struct platform::json::Describe<ri_vevizidav::gateio::models::spot::SpotOrder<An
     using T = ri_vevizidav::gateio::models::spot::SpotOrder<Answer>;
     using OrderAnswer = ri_vevizidav::gateio::models::spot::OrderAnswer;
     using Number = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsString>;
+    using IdText = zq_core::utils::IdText;
 
     static constexpr std::string_view name = Answer == OrderAnswer::Created  ? "CreateOrderResult"
                                              : Answer == OrderAnswer::Listed ? "GetOrderResult"
                                                                              : "CancelOrderResult";
     static constexpr auto description = json::record<T>(
-        name, json::field(&T::id, "id"), json::field(&T::text, "text").defaulted(),
+        name, json::field(&T::id, "id").template with<IdText>(), json::field(&T::text, "text"),
         json::field(&T::create_time, "create_time").defaulted(),
         json::field(&T::update_time, "update_time").defaulted(),
         json::field(&T::create_time_ms, "create_time_ms").defaulted(),
@@ -94,7 +97,7 @@ struct platform::json::Describe<ri_vevizidav::gateio::models::spot::SpotOrder<An
         json::field(&T::account, "account").defaulted(), json::field(&T::side, "side"),
         json::field(&T::iceberg, "iceberg").defaulted(), json::field(&T::amount, "amount").template with<Number>(),
         json::field(&T::price, "price").template with<Number>(), json::field(&T::time_in_force, "time_in_force"),
-        json::field(&T::left, "left").defaulted(), json::field(&T::filled_total, "filled_total").defaulted(),
+        json::field(&T::left, "left").defaulted(), json::field(&T::filled_total, "filled_total"),
         json::field(&T::avg_deal_price, "avg_deal_price"), json::field(&T::fee, "fee").defaulted(),
         json::field(&T::fee_currency, "fee_currency").defaulted(), json::field(&T::point_fee, "point_fee").defaulted(),
         json::field(&T::gt_fee, "gt_fee").defaulted(), json::field(&T::gt_discount, "gt_discount").defaulted(),
@@ -106,9 +109,10 @@ template <>
 struct platform::json::Describe<ri_vevizidav::gateio::models::spot::CancelBatchOrderResult> {
     using T = ri_vevizidav::gateio::models::spot::CancelBatchOrderResult;
     using Text = ri_vevizidav::gateio::models::spot::TextOrNull;
-    static constexpr auto description = json::record<T>(
-        "CancelBatchOrderResult", json::field(&T::id, "id"), json::field(&T::succeeded, "succeeded"),
-        json::field(&T::currency_pair, "currency_pair"), json::field(&T::label, "label").with<Text>().defaulted(),
-        json::field(&T::message, "message").with<Text>().defaulted(),
-        json::field(&T::account, "account").with<Text>().defaulted());
+    static constexpr auto description =
+        json::record<T>("CancelBatchOrderResult", json::field(&T::id, "id").with<zq_core::utils::IdText>(),
+                        json::field(&T::succeeded, "succeeded"), json::field(&T::currency_pair, "currency_pair"),
+                        json::field(&T::label, "label").with<Text>().defaulted(),
+                        json::field(&T::message, "message").with<Text>().defaulted(),
+                        json::field(&T::account, "account").with<Text>().defaulted());
 };

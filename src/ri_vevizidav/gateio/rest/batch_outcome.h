@@ -2,8 +2,9 @@
 
 // Gate.io's batch answers, judged entry by entry: each entry is read by its "succeeded"; a succeeded entry becomes
 // its record converted, a refused one the error of its label (classified by the market's label table, the label
-// as message). An entry that does not read or convert is a ParsingError of its own: no entry's failure hides
-// another entry's outcome.
+// as message). An entry that does not say whether it succeeded, or that succeeded but does not read or convert, is
+// MaybeSent: the order may have been placed (or cancelled), and the error names its id where the entry has one. No
+// entry's failure hides another entry's outcome.
 
 #include <expected>
 #include <string>
@@ -19,30 +20,27 @@
 
 namespace ri_vevizidav::gateio {
 
-// `convert(const Record&)` gives the unified order or a general error. `what` names the answer in the reading
-// error ("Unable to parse <what>: Error(…)").
+// " (order id <id>)" when the entry carries an id, as a text or a number; else nothing.
+std::string entry_id_note(platform::json::ValueRef entry);
+
+// `convert(const Record&)` gives the unified order or a general error. `what` names the answer in the error
+// ("Unable to parse <what>: Error(…)").
 template <class Record, class Convert>
 std::expected<zq_core::domain::UnifiedOrder<Record>, zq_core::domain::ExchangeError> batch_outcome(
     platform::json::ValueRef entry, const LabelTable& labels, std::string_view what, Convert convert) {
     using zq_core::domain::ExchangeError;
-    using zq_core::domain::ExchangeErrorKind;
-    const auto unreadable = [what](const platform::json::Error& error) {
-        return ExchangeError::make(ExchangeErrorKind::ParsingError,
-                                   "Unable to parse " + std::string(what) + ": " + platform::text::debug(error),
-                                   std::nullopt);
+    const auto unknown_fate = [what, entry](const std::string& reason) {
+        return ExchangeError::maybe_sent("Unable to parse " + std::string(what) + ": " + reason + entry_id_note(entry));
     };
     auto verdict = platform::json::from_value<models::BatchEntryVerdict>(entry);
-    if (!verdict) return std::unexpected(unreadable(verdict.error()));
+    if (!verdict) return std::unexpected(unknown_fate(platform::text::debug(verdict.error())));
     if (!verdict->succeeded) {
         return std::unexpected(ExchangeError::make(label_kind(labels, verdict->label), verdict->label, std::nullopt));
     }
     auto record = platform::json::from_value<Record>(entry);
-    if (!record) return std::unexpected(unreadable(record.error()));
+    if (!record) return std::unexpected(unknown_fate(platform::text::debug(record.error())));
     auto order = convert(*record);
-    if (!order) {
-        return std::unexpected(
-            ExchangeError::make(ExchangeErrorKind::ParsingError, order.error().message(), std::nullopt));
-    }
+    if (!order) return std::unexpected(unknown_fate(order.error().message()));
     return std::move(*order);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 // The Gate.io futures client, whichever currency its contracts settle in: the Gate.io market client
-// (market_client.h) over the market's contract list (fetched when the client is built; its unified form shared
-// through the cache), with plain and price-triggered placement, batch placement, amendment, cancellation (one order
-// or all of a contract), open orders, positions, the cross-margin balance and funding rates, in the words of one
-// market's row (`FuturesMarket`, rest/market.h). Each market's client (linear::rest::Client) is a
-// FuturesMarketClient of its own row.
+// (market_client.h) over the market's contract list (fetched when the client is built, its unified form converted
+// from it and stored in the cache), with plain and price-triggered placement, batch placement, amendment,
+// cancellation (one order or all of a contract), open orders, positions, the cross-margin balance and funding rates,
+// in the words of one market's row (`FuturesMarket`, rest/market.h). Each market's client (linear::rest::Client) is
+// a FuturesMarketClient of its own row.
 //
 // A built client never changes: any number of operations may run on it at once. It must outlive its calls.
 // Every operation fails with a GeneralError: a message alone for what the client refuses itself (nothing is sent),
@@ -96,8 +96,8 @@ private:
 template <const FuturesMarket& Market>
 class FuturesMarketClient : public FuturesClient {
 public:
-    // Builds the signer and the REST connection, fetches the market's contracts and takes their unified form from
-    // `cache` (or converts them, storing them in `cache`). Client id: `client_id` or "gateio-" + the market's text;
+    // Builds the signer and the REST connection, fetches the market's contracts and converts them to their unified
+    // form, storing it in `cache`. Client id: `client_id` or "gateio-" + the market's text;
     // receive window: `recv_window` or 5000. Demo is refused.
     static Task<FuturesMarketClient> create(std::string api_key, std::string api_secret,
                                             zq_core::domain::Environment environment,

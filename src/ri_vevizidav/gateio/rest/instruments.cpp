@@ -29,11 +29,7 @@ Task<LoadedInstruments<models::SymbolInfoList>> load_contracts(const Connection&
     const auto convert = [exchange, unit](const models::SymbolInfoList& list) {
         return models::to_unified_symbol_table(list, exchange, unit);
     };
-    const auto fresh = [&fetched]() -> Task<models::SymbolInfoList> { co_return *fetched; };
-    auto loaded = co_await zq_core::client::rest::load_instruments<models::SymbolInfoList>(
-        cache, key, convert, fresh, market.target, zq_core::client::rest::UnconvertibleCache::FetchedAgain);
-    if (!loaded) co_return std::unexpected(std::move(loaded.error()));
-    co_return LoadedInstruments<models::SymbolInfoList>{std::move(*fetched), std::move(loaded->unified)};
+    co_return zq_core::client::rest::converted_and_stored(cache, key, std::move(*fetched), convert);
 }
 
 }  // namespace

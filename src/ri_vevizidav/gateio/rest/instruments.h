@@ -1,9 +1,9 @@
 #pragma once
 
-// A futures market's contract list ("/api/v4/futures/<settle>/contracts", the row's path), fetched every time a client is built:
-// the client keeps the fetched contracts, and takes their unified form from the shared cache when it holds a list
-// that reads and converts (zq_core/client/rest/instrument_cache.h), else converts the fetched list and stores it
-// once every contract converted.
+// A futures market's contract list ("/api/v4/futures/<settle>/contracts", the row's path), fetched every time a
+// client is built: the client keeps the fetched contracts and their unified form, converted from them (one list for
+// the checks of an order and the conversion of its answer), and stores the list in the shared cache once every
+// contract converted (zq_core/client/rest/instrument_cache.h, `converted_and_stored`).
 
 #include <string>
 

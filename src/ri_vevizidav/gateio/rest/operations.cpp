@@ -48,7 +48,7 @@ models::PlacedUnifiedOrder trigger_order(const models::TriggerOrderResult& answe
     return order;
 }
 
-// One entry of a batch answer: the placed order, or the error of its label (also when it does not read or convert).
+// One entry of a batch answer: the placed order, the error of its label, or MaybeSent (batch_outcome.h).
 std::expected<UnifiedOrder<models::CreateOrderResult>, ExchangeError> batch_entry(platform::json::ValueRef entry,
                                                                                   const MarketView& view) {
     const auto convert = [&view](const models::CreateOrderResult& record) {
@@ -59,6 +59,12 @@ std::expected<UnifiedOrder<models::CreateOrderResult>, ExchangeError> batch_entr
 }
 
 }  // namespace
+
+Result<void> read_cancelled_list(const RestResponse& reply, std::string_view what) {
+    auto listed = read_answer<std::vector<Value>>(reply, what);
+    if (!listed) return std::unexpected(std::move(listed.error()));
+    return {};
+}
 
 Task<models::PlacedUnifiedOrder> place_order(MarketView view, OrderRequest request) {
     auto body = order_body(view.market, view.contracts, request);
@@ -81,7 +87,8 @@ Task<models::PlacedUnifiedOrder> place_order(MarketView view, OrderRequest reque
     }
     auto record = read_answer<models::CreateOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
-    auto order = models::to_unified_order(*record, view.market.exchange, view.symbols);
+    auto order = answered_order(models::to_unified_order(*record, view.market.exchange, view.symbols), "placed",
+                                std::to_string(record->id));
     if (!order) co_return std::unexpected(std::move(order.error()));
     models::PlacedUnifiedOrder placed;
     placed.exchange_order_id = std::move(order->exchange_order_id);
@@ -148,7 +155,8 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> replace_order(MarketView view,
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::ReplaceOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
-    co_return models::to_unified_order(*record, view.market.exchange, view.symbols);
+    co_return answered_order(models::to_unified_order(*record, view.market.exchange, view.symbols), "replaced",
+                             std::to_string(record->id));
 }
 
 Task<UnifiedOrder<models::CancelOrderResult>> cancel_order(MarketView view,
@@ -165,7 +173,8 @@ Task<UnifiedOrder<models::CancelOrderResult>> cancel_order(MarketView view,
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::CancelOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
-    co_return models::to_unified_order(*record, view.market.exchange, view.symbols);
+    co_return answered_order(models::to_unified_order(*record, view.market.exchange, view.symbols), "cancelled",
+                             std::to_string(record->id));
 }
 
 Task<void> cancel_all_orders(MarketView view, CurrencyPair symbol,
@@ -186,7 +195,7 @@ Task<void> cancel_all_orders(MarketView view, CurrencyPair symbol,
     auto reply = co_await send(view.connection, HttpMethod::Delete, std::move(address), std::move(no_body),
                                "cancel_all_orders", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return Result<void>{};
+    co_return read_cancelled_list(*reply);
 }
 
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(

@@ -32,6 +32,20 @@ Result<T> read_answer(const RestResponse& reply, std::string_view what = "order"
     return zq_core::client::rest::read_body<T>(reply, what, zq_core::client::rest::ReasonCut::WholeDebug);
 }
 
+// A cancel-all answer: the list of the orders cancelled (empty when there was none to cancel). Any other body is not
+// Gate.io's answer and never a success: "Unable to parse <what>: …".
+Result<void> read_cancelled_list(const RestResponse& reply, std::string_view what = "order");
+
+// An order the exchange answered as done (`done`: "placed", "replaced", "cancelled") whose answer does not convert:
+// MaybeSent naming the order's id, so that the caller looks the order up instead of sending the request again.
+template <class Order>
+Result<Order> answered_order(Result<Order> order, std::string_view done, const std::string& id) {
+    if (order) return order;
+    return std::unexpected(zq_core::domain::to_general_error(
+        zq_core::domain::ExchangeError::maybe_sent("Order " + id + " was " + std::string(done) +
+                                                   ", but its answer does not convert: " + order.error().message())));
+}
+
 // What an operation reads of its client.
 struct MarketView {
     const Connection& connection;
@@ -48,7 +62,8 @@ using BatchOutcomes = std::vector<std::expected<zq_core::domain::UnifiedOrder<En
 Task<models::PlacedUnifiedOrder> place_order(MarketView view, zq_core::domain::OrderRequest request);
 
 // POST "/batch_orders": one outcome per entry of the answer, by its "succeeded" (a refused entry is its label's
-// error). Every entry is checked before anything is sent; an empty list sends nothing.
+// error, one that does not say MaybeSent: batch_outcome.h). Every entry is checked before anything is sent; an empty
+// list sends nothing.
 Task<BatchOutcomes<models::CreateOrderResult>> place_batch_order(MarketView view,
                                                                  std::vector<zq_core::domain::OrderRequest> requests);
 
@@ -60,7 +75,8 @@ Task<zq_core::domain::UnifiedOrder<models::ReplaceOrderResult>> replace_order(
 Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(
     MarketView view, zq_core::domain::CancelOrderRequest request);
 
-// DELETE "/orders?contract=…&settle=…" with the extra "side" when given; the answer is not read.
+// DELETE "/orders?contract=…&settle=…" with the extra "side" when given; the answer must be the list of the orders
+// cancelled.
 Task<void> cancel_all_orders(MarketView view, zq_core::domain::CurrencyPair symbol,
                              std::optional<zq_core::domain::ExtraParams> extra_params);
 

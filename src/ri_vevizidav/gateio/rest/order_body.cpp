@@ -27,6 +27,13 @@ Result<void> check_finite(std::string_view what, double value) {
     return std::unexpected(GeneralError("The " + std::string(what) + " is invalid: " + platform::text::debug(value)));
 }
 
+// A quantity to send: finite and above 0 (a negative one would go out at its magnitude on a market that counts
+// contracts).
+Result<void> check_quantity(double quantity) {
+    if (std::isfinite(quantity) && quantity > 0) return {};
+    return std::unexpected(GeneralError("The quantity is invalid: " + platform::text::debug(quantity)));
+}
+
 bool priced(OrderTypeKind kind) { return kind == OrderTypeKind::Limit || kind == OrderTypeKind::LimitMaker; }
 
 }  // namespace
@@ -46,7 +53,7 @@ Result<void> refuse_unsent(zq_core::domain::Exchange exchange, bool trigger_orde
             }
         }
     }
-    if (auto ok = check_finite("quantity", request.quantity); !ok) return ok;
+    if (auto ok = check_quantity(request.quantity); !ok) return ok;
     if (priced(kind) || kind == OrderTypeKind::StopLimit) {
         if (auto ok = check_finite("price", request.price); !ok) return ok;
     }
@@ -130,7 +137,7 @@ Result<Value> order_body(const FuturesMarket& market, const models::ContractTabl
 
 Result<Value> amend_body(const FuturesMarket& market, const models::ContractTable& contracts,
                          const zq_core::domain::ReplaceOrderRequest& request) {
-    if (auto ok = check_finite("quantity", request.quantity); !ok) return std::unexpected(std::move(ok.error()));
+    if (auto ok = check_quantity(request.quantity); !ok) return std::unexpected(std::move(ok.error()));
     if (auto ok = check_finite("price", request.price); !ok) return std::unexpected(std::move(ok.error()));
     auto order = checked_contract_order(market, contracts, request.currency_pair, request.side, request.quantity);
     if (!order) return std::unexpected(std::move(order.error()));

@@ -7,9 +7,9 @@
 //   contract count (contract_count) must lie within the contract's size limits ("The quote amount is invalid:
 //   <count>, quote amount must be greater: <minimum>", whichever limit was broken; "CONT" for the BTC-settled
 //   market, whose quantities count contracts and skip the one-contract check); sells count negative;
-// - prices and quantities that are not finite, the block-trade types ("<Exchange> does not support order type
-//   <type>") and a take-profit or stop-loss among the extras (Gate.io's futures orders have no such fields) are
-//   refused;
+// - quantities that are not above 0, prices and quantities that are not finite, the block-trade types
+//   ("<Exchange> does not support order type <type>") and a take-profit or stop-loss among the extras (Gate.io's
+//   futures orders have no such fields) are refused;
 // - a plain order: contract, size, price (the request's for Limit and LimitMaker, 0 otherwise), "settle", "tif"
 //   ("ioc" for Market, "poc" for LimitMaker or post-only, else the time in force's lower-case text), "reduce_only",
 //   "close" false when reduce-only, "text" the client order id;
@@ -44,8 +44,8 @@ Result<ContractOrder> checked_contract_order(const FuturesMarket& market, const 
                                              double quantity);
 
 // What no Gate.io market sends: the block-trade types, the stop types where the market has no trigger orders
-// ("<Exchange> does not support order type <type>"), a take-profit or stop-loss among the extras, and a quantity,
-// price or trigger price that is not finite.
+// ("<Exchange> does not support order type <type>"), a take-profit or stop-loss among the extras, a quantity that is
+// not above 0 ("The quantity is invalid: -25.0"), and a quantity, price or trigger price that is not finite.
 Result<void> refuse_unsent(zq_core::domain::Exchange exchange, bool trigger_orders,
                            const zq_core::domain::OrderRequest& request);
 

@@ -109,8 +109,8 @@ private:
 template <const SpotMarket& Market>
 class SpotMarketClient : public SpotClient {
 public:
-    // Builds the signer and the REST connection, fetches the currency pairs and takes their unified form from the
-    // market's entry of `cache` (or converts them, storing them there). Client id: `client_id` or "gateio-spot";
+    // Builds the signer and the REST connection, fetches the currency pairs and converts them to their unified form,
+    // storing it under the market's entry of `cache`. Client id: `client_id` or "gateio-spot";
     // receive window: `recv_window` or 5000. Demo is refused.
     static Task<SpotMarketClient> create(std::string api_key, std::string api_secret,
                                          zq_core::domain::Environment environment, std::optional<std::string> client_id,

@@ -30,11 +30,7 @@ Task<LoadedInstruments<models::spot::SymbolInfoList>> load_pairs(const Connectio
         [exchange](const models::spot::SymbolInfoList& list) -> Result<zq_core::client::rest::UnifiedSymbolTable> {
         return models::spot::to_unified_symbol_table(list, exchange);
     };
-    const auto fresh = [&fetched]() -> Task<models::spot::SymbolInfoList> { co_return *fetched; };
-    auto loaded = co_await zq_core::client::rest::load_instruments<models::spot::SymbolInfoList>(
-        cache, key, convert, fresh, market.target, zq_core::client::rest::UnconvertibleCache::FetchedAgain);
-    if (!loaded) co_return std::unexpected(std::move(loaded.error()));
-    co_return LoadedInstruments<models::spot::SymbolInfoList>{std::move(*fetched), std::move(loaded->unified)};
+    co_return zq_core::client::rest::converted_and_stored(cache, key, std::move(*fetched), convert);
 }
 
 }  // namespace

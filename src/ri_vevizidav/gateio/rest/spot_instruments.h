@@ -1,9 +1,9 @@
 #pragma once
 
 // A spot market's currency-pair list ("/api/v4/spot/currency_pairs/"), fetched every time a client is built: the
-// client keeps the fetched pairs, and takes their unified form from the market's own entry of the shared cache
-// when it holds a list that reads (zq_core/client/rest/instrument_cache.h), else converts the fetched list and
-// stores it.
+// client keeps the fetched pairs and their unified form, converted from them (one list for the checks of an order
+// and the conversion of its answer), and stores the list under the market's own entry of the shared cache
+// (zq_core/client/rest/instrument_cache.h, `converted_and_stored`).
 
 #include "ri_vevizidav/gateio/models/spot_pair.h"
 #include "ri_vevizidav/gateio/rest/connection.h"

@@ -66,7 +66,8 @@ Task<UnifiedOrder<models::spot::CreateOrderResult>> place_spot_order(SpotView vi
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::spot::CreateOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
-    co_return models::spot::to_unified_order(*record, view.market.exchange, view.symbols);
+    co_return answered_order(models::spot::to_unified_order(*record, view.market.exchange, view.symbols), "placed",
+                             record->id);
 }
 
 Task<BatchOutcomes<models::spot::CreateOrderResult>> place_spot_batch_order(SpotView view,
@@ -107,7 +108,8 @@ Task<UnifiedOrder<models::spot::CreateOrderResult>> replace_spot_order(SpotView 
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::spot::CreateOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
-    co_return models::spot::to_unified_order(*record, view.market.exchange, view.symbols);
+    co_return answered_order(models::spot::to_unified_order(*record, view.market.exchange, view.symbols), "replaced",
+                             record->id);
 }
 
 Task<UnifiedOrder<models::spot::CancelOrderResult>> cancel_spot_order(SpotView view,
@@ -124,7 +126,8 @@ Task<UnifiedOrder<models::spot::CancelOrderResult>> cancel_spot_order(SpotView v
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::spot::CancelOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
-    co_return models::spot::to_unified_order(*record, view.market.exchange, view.symbols);
+    co_return answered_order(models::spot::to_unified_order(*record, view.market.exchange, view.symbols), "cancelled",
+                             record->id);
 }
 
 Task<void> cancel_all_spot_orders(SpotView view, CurrencyPair symbol,
@@ -141,7 +144,7 @@ Task<void> cancel_all_spot_orders(SpotView view, CurrencyPair symbol,
     auto reply = co_await send(view.connection, HttpMethod::Delete, std::move(address), std::move(no_body),
                                "cancel_all_orders", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return Result<void>{};
+    co_return read_cancelled_list(*reply);
 }
 
 Task<BatchOutcomes<models::spot::CancelBatchOrderResult>> cancel_spot_batch_order(
@@ -200,7 +203,8 @@ Task<std::vector<UnifiedOrder<models::spot::GetOrderResult>>> get_open_spot_orde
 
 Task<std::vector<zq_core::domain::UnifiedBalance>> get_spot_account_balance(SpotView view) {
     std::optional<Value> no_body;
-    auto address = view.connection.cross_margin_url("/api/v4/margin/cross/accounts");
+    // The spot host is the cross-margin host: the connection's own, so a configured host is honoured.
+    auto address = view.connection.url("/api/v4/margin/cross/accounts");
     std::string description = "Get wallet balance";
     auto reply = co_await send(view.connection, HttpMethod::Get, std::move(address), std::move(no_body),
                                "get_account_balance", std::move(description));

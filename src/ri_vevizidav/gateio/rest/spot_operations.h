@@ -44,7 +44,8 @@ Task<zq_core::domain::UnifiedOrder<models::spot::CreateOrderResult>> replace_spo
 Task<zq_core::domain::UnifiedOrder<models::spot::CancelOrderResult>> cancel_spot_order(
     SpotView view, zq_core::domain::CancelOrderRequest request);
 
-// DELETE "/api/v4/spot/orders?account=…&currency_pair=…" with the extra "side" when given; the answer is not read.
+// DELETE "/api/v4/spot/orders?account=…&currency_pair=…" with the extra "side" when given; the answer must be the
+// list of the orders cancelled.
 Task<void> cancel_all_spot_orders(SpotView view, zq_core::domain::CurrencyPair symbol,
                                   std::optional<zq_core::domain::ExtraParams> extra_params);
 
@@ -60,7 +61,8 @@ Task<std::vector<zq_core::domain::UnifiedOrder<models::spot::GetOrderResult>>> g
     SpotView view, std::optional<zq_core::domain::CurrencyPair> symbol,
     std::optional<zq_core::domain::ExtraParams> extra_params);
 
-// GET "/api/v4/margin/cross/accounts": one balance per currency, tagged with the market's Exchange value.
+// GET "/api/v4/margin/cross/accounts" on the market's own host (the spot host, or the configured one): one
+// balance per currency, tagged with the market's Exchange value.
 Task<std::vector<zq_core::domain::UnifiedBalance>> get_spot_account_balance(SpotView view);
 
 // GET "/api/v4/spot/order_book?currency_pair=…&limit=<deepest depth>&with_id=true".

@@ -15,11 +15,21 @@
 // `Info` is what the cache holds: Bybit's and Binance's list records, OKX's answer envelope (models::Response of
 // the market's record), whose `fetch` walks the instrument families one after the other and whose `convert` reads
 // its entries. The exchange instantiates it once per list type, in the unit that fetches the list.
+//
+// An exchange that asks for its list on every construction takes `converted_and_stored` instead; a table that a
+// long-lived reader keeps after the construction, and asks again for an instrument it lacks, is a
+// `RefetchedInstruments`.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include <boost/asio/awaitable.hpp>
@@ -44,6 +54,21 @@ struct LoadedInstruments {
     UnifiedSymbolTable unified;
 };
 
+// A list just fetched from the exchange with its unified table converted from it, stored under `key` once the
+// conversion passed. An exchange that asks for its list every time a client is built (Gate.io) takes this instead
+// of `load_instruments`, so that the list its orders are checked against and the table their answers convert with
+// are one: a cached table older than the list would refuse to convert an order placed on an instrument listed since.
+template <class Info, class Convert>
+std::expected<LoadedInstruments<Info>, domain::GeneralError> converted_and_stored(domain::Cache& cache,
+                                                                                  const std::string& key, Info fetched,
+                                                                                  Convert convert) {
+    auto converted = convert(fetched);
+    if (!converted) return std::unexpected(std::move(converted.error()));
+    auto stored = cache.set(key, platform::json::to_string(fetched));
+    if (!stored) return std::unexpected(std::move(stored.error()));
+    return LoadedInstruments<Info>{std::move(fetched), std::move(*converted)};
+}
+
 // `convert(const Info&)` gives the unified table or an error; `fetch()` is awaited for the exchange's list.
 template <class Info, class Convert, class Fetch>
 boost::asio::awaitable<std::expected<LoadedInstruments<Info>, domain::GeneralError>> load_instruments(
@@ -60,11 +85,65 @@ boost::asio::awaitable<std::expected<LoadedInstruments<Info>, domain::GeneralErr
     }
     auto fetched = co_await fetch();
     if (!fetched) co_return std::unexpected(std::move(fetched.error()));
-    auto converted = convert(*fetched);
-    if (!converted) co_return std::unexpected(std::move(converted.error()));
-    auto stored = cache.set(key, platform::json::to_string(*fetched));
-    if (!stored) co_return std::unexpected(std::move(stored.error()));
-    co_return LoadedInstruments<Info>{std::move(*fetched), std::move(*converted)};
+    co_return converted_and_stored(cache, key, std::move(*fetched), convert);
 }
+
+// A table of instruments (name to what a reader needs of each) that outlives its client's construction, as a private
+// stream's listeners read it for as long as they run: asked again from the exchange when a name it lacks shows up
+// (an instrument listed since, such as an option of a new expiry), at most once per `min_interval` whatever the
+// number of readers and names, so that a name the exchange never lists cannot turn every message into a request. A
+// failed fetch is logged at WARN under `log_target` and leaves the table as it was. Shared between tasks; the fetch
+// runs on the task that asked, never under the lock.
+//
+//     auto contracts = std::make_shared<RefetchedInstruments<double>>(std::move(loaded), fetch_again, log_target);
+//     auto table = co_await contracts->holding(name);   // asked again first when it lacks `name`
+template <class Value>
+class RefetchedInstruments {
+public:
+    using Table = std::unordered_map<std::string, Value>;
+    using Fetch = std::function<boost::asio::awaitable<std::expected<Table, domain::GeneralError>>()>;
+    using Clock = std::chrono::steady_clock;
+
+    RefetchedInstruments(Table table, Fetch fetch, std::string log_target,
+                         Clock::duration min_interval = std::chrono::minutes(1))
+        : table_(std::make_shared<const Table>(std::move(table))),
+          fetch_(std::move(fetch)),
+          log_target_(std::move(log_target)),
+          min_interval_(min_interval) {}
+
+    std::shared_ptr<const Table> table() const {
+        std::lock_guard lock(mutex_);
+        return table_;
+    }
+
+    // The table, asked again first when it lacks `name` and no fetch began within the interval (the first one may
+    // begin at once).
+    boost::asio::awaitable<std::shared_ptr<const Table>> holding(std::string name) {
+        {
+            std::lock_guard lock(mutex_);
+            if (table_->contains(name)) co_return table_;
+            const auto now = Clock::now();
+            if (last_fetch_ && now - *last_fetch_ < min_interval_) co_return table_;
+            last_fetch_ = now;
+        }
+        auto fetched = co_await fetch_();
+        std::lock_guard lock(mutex_);
+        if (!fetched) {
+            KN_LOG_WARN(log_target_, "Failed to fetch the instrument list again for {}: {}", name,
+                        fetched.error().message());
+            co_return table_;
+        }
+        table_ = std::make_shared<const Table>(std::move(*fetched));
+        co_return table_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<const Table> table_;
+    std::optional<Clock::time_point> last_fetch_;
+    Fetch fetch_;
+    std::string log_target_;
+    Clock::duration min_interval_;
+};
 
 }  // namespace zq_core::client::rest

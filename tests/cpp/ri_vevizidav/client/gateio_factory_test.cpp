@@ -234,6 +234,53 @@ TEST(GateIoFactory, BtcSettledAndOptionMarketsReachTheStandIn) {
     EXPECT_EQ(gate.bad_signatures(), bad_before);
 }
 
+// No Gate.io market sends a quantity that is not above 0: a BTC-settled sell of -25 would buy 25 contracts.
+TEST(GateIoFactory, NoMarketSendsAQuantityThatIsNotAboveZero) {
+    auto& gate = shared().gateio;
+    const ExtraParams call{{"option_delivery_date", "1638230400000"}, {"option_price", "65000"}, {"option_type", "C"}};
+    struct Market {
+        Exchange exchange;
+        CurrencyPair pair;
+        std::optional<ExtraParams> extras;
+    };
+    const Market markets[] = {
+        {Exchange::GateIoLinear, {"BTC", "USDT"}, std::nullopt},
+        {Exchange::GateIoInverse, {"BTC", "USD"}, std::nullopt},
+        {Exchange::GateIoOption, {"BTC", "USDT"}, call},
+        {Exchange::GateIoSpot, {"BTC", "USDT"}, std::nullopt},
+        {Exchange::GateIoSpotMargin, {"BTC", "USDT"}, std::nullopt},
+    };
+    for (const Market& market : markets) {
+        SCOPED_TRACE(platform::text::debug(market.exchange));
+        auto client = run([&] { return create_rest_client(account(market.exchange), new_string_cache(100)); });
+        ASSERT_TRUE(client) << client.error().message();
+        for (const double quantity : {-25.0, 0.0}) {
+            for (const OrderSide side : {OrderSide::Buy, OrderSide::Sell}) {
+                OrderRequest order = factory_test::limit_order(market.pair, quantity, 27000);
+                order.side = side;
+                order.extra_params = market.extras;
+                const std::size_t sent = gate.requests().size();
+                auto placed = run([&] { return (*client)->place_order(order); });
+                ASSERT_FALSE(placed) << quantity;
+                EXPECT_EQ(placed.error().to_string(),
+                          prefix + "The quantity is invalid: " + platform::text::debug(quantity));
+                EXPECT_EQ(gate.requests().size(), sent);
+            }
+        }
+    }
+    // An amendment to such a quantity is refused too.
+    auto linear = run([&] { return create_rest_client(account(Exchange::GateIoLinear), new_string_cache(100)); });
+    ASSERT_TRUE(linear) << linear.error().message();
+    const std::size_t sent = gate.requests().size();
+    auto amended = run([&] {
+        return (*linear)->replace_order(
+            factory_test::amendment(CurrencyPair("BTC", "USDT"), ClientOrderId("1"), -25, 27000));
+    });
+    ASSERT_FALSE(amended);
+    EXPECT_EQ(amended.error().to_string(), prefix + "The quantity is invalid: -25.0");
+    EXPECT_EQ(gate.requests().size(), sent);
+}
+
 // A linear, an inverse and an options client on one cache and environment each load and keep their own contracts.
 TEST(GateIoFactory, MarketsOnOneCacheKeepTheirOwnContracts) {
     shared();  // the stand-ins and their redirections
@@ -243,7 +290,7 @@ TEST(GateIoFactory, MarketsOnOneCacheKeepTheirOwnContracts) {
         {Exchange::GateIoInverse, {"BTC_USD"}},
         {Exchange::GateIoOption, {"BTC_USDT-20211130-65000-C", "BTC_USDT-20211216-5000-P", "ETH_USDT-20211216-3000-C"}},
     };
-    for (int round = 0; round < 2; ++round) {  // the second round reads the cached lists
+    for (int round = 0; round < 2; ++round) {  // the second round finds the lists of the first in the cache
         for (const auto& [exchange, names] : rows) {
             SCOPED_TRACE(platform::text::debug(exchange));
             auto client = run([&] { return create_rest_client(account(exchange), cache); });

@@ -257,6 +257,63 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
     }
 }
 
+// A position in a contract listed after the listener was built: the contract list is asked again and the position
+// delivered; a contract still unknown is left out with a WARN, and asks nothing more within the minute.
+TEST_F(GateIoListenerTest, AContractListedLaterIsAskedForAgainOnceAMinute) {
+    KN_LOAD_FIXTURE(futures_recorded, "gateio/ws/futures/positions.push.json");
+    KN_LOAD_FIXTURE(option_recorded, "gateio/ws/options/positions.push.json");
+    struct Case {
+        Exchange exchange;
+        std::string recorded;
+        std::string channel;
+        std::string contracts_path;
+        std::string listed_later;
+        std::string mode;
+        std::string target;
+    };
+    const Case cases[] = {
+        {Exchange::GateIoLinear, *futures_recorded, "futures.positions", "/api/v4/futures/usdt/contracts", "SOL_USDT",
+         "single", "ri_vevizidav::gateio::linear::ws::private::unified_position_listener"},
+        {Exchange::GateIoOption, *option_recorded, "options.positions", "/api/v4/options/contracts",
+         "BTC_USDT-20211216-7000-C", "", "ri_vevizidav::gateio::option::ws::private::unified_position_listener"},
+    };
+    auto& rest = shared().gateio;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listed_later);
+        auto listener = run(create(c.exchange));
+        ASSERT_TRUE(listener) << listener.error().to_string();
+        auto receiver = run((*listener)->unified_position_listener());
+        ASSERT_TRUE(receiver) << receiver.error().to_string();
+        rest.list_contract(c.listed_later);
+        const auto asked = rest.requests(c.contracts_path).size();
+
+        ASSERT_TRUE(stream.push(push(c.recorded, c.channel, {held(c.listed_later, 5, c.mode)})));
+        auto delivered = next(*receiver);
+        ASSERT_TRUE(delivered);
+        ASSERT_EQ(delivered->size(), 1u);
+        EXPECT_DOUBLE_EQ((*delivered)[0].quantity, 5 * 0.0001);
+        EXPECT_EQ((*delivered)[0].exchange, c.exchange);
+        EXPECT_EQ(rest.requests(c.contracts_path).size(), asked + 1);
+
+        ASSERT_TRUE(stream.push(push(c.recorded, c.channel, {held("XRP_USDT", 1, c.mode)})));
+        ASSERT_TRUE(stream.push(push(c.recorded, c.channel, {held(c.listed_later, 9, c.mode)})));
+        auto after = next(*receiver);
+        ASSERT_TRUE(after);
+        ASSERT_EQ(after->size(), 1u);
+        EXPECT_DOUBLE_EQ((*after)[0].quantity, 9 * 0.0001) << "the unknown contract is left out";
+        EXPECT_EQ(rest.requests(c.contracts_path).size(), asked + 1);
+        EXPECT_EQ(capture->count({.level = Level::Warn,
+                                  .target = c.target,
+                                  .contains = "]: Failed to convert to unified position: Cannot find symbol info for "
+                                              "XRP_USDT"}),
+                  1u)
+            << capture->dump();
+        EXPECT_EQ(capture->count({.level = Level::Warn, .target = c.target, .contains = c.listed_later}), 0u)
+            << capture->dump();
+        rest.delist_contract(c.listed_later);
+    }
+}
+
 TEST_F(GateIoListenerTest, TwoStreamsOfOneListenerShareTheTopicUntilTheLastStops) {
     KN_LOAD_FIXTURE(recorded, "gateio/ws/futures/positions.push.json");
     auto listener = run(create(Exchange::GateIoLinear));
@@ -402,6 +459,11 @@ public:
         UnifiedBalance balance;
         balance.coin = std::to_string(call);
         co_return std::vector<UnifiedBalance>{balance};
+    }
+
+    boost::asio::awaitable<std::expected<ri_vevizidav::gateio::ws_models::ContractMultipliers, GeneralError>>
+    contract_multipliers() const override {
+        co_return ri_vevizidav::gateio::ws_models::ContractMultipliers{};
     }
 
     std::vector<platform::async::Clock::time_point> starts() const {

@@ -23,8 +23,8 @@ Task<models::SymbolInfoList> get_symbol_info(const Connection& connection, std::
 
 namespace {
 
-// Both underlyings' contracts, BTC's first, one request after the other; the unified form from the cache when it
-// reads and converts, else from the fetched contracts (stored once every one converted).
+// Both underlyings' contracts, BTC's first, one request after the other, with their unified form (stored in the
+// cache once every one converted).
 Task<LoadedInstruments<models::SymbolInfoList>> load_contracts(const Connection& connection,
                                                                zq_core::domain::Cache& cache, const std::string& key) {
     models::SymbolInfoList joined;
@@ -37,11 +37,7 @@ Task<LoadedInstruments<models::SymbolInfoList>> load_contracts(const Connection&
         joined.insert(joined.end(), std::make_move_iterator(fetched->begin()), std::make_move_iterator(fetched->end()));
     }
     const auto convert = [](const models::SymbolInfoList& list) { return models::to_unified_symbol_table(list); };
-    const auto fresh = [&joined]() -> Task<models::SymbolInfoList> { co_return joined; };
-    auto loaded = co_await zq_core::client::rest::load_instruments<models::SymbolInfoList>(
-        cache, key, convert, fresh, market.target, zq_core::client::rest::UnconvertibleCache::FetchedAgain);
-    if (!loaded) co_return std::unexpected(std::move(loaded.error()));
-    co_return LoadedInstruments<models::SymbolInfoList>{std::move(joined), std::move(loaded->unified)};
+    co_return zq_core::client::rest::converted_and_stored(cache, key, std::move(joined), convert);
 }
 
 }  // namespace

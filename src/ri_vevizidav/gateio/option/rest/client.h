@@ -1,10 +1,10 @@
 #pragma once
 
 // The REST client of Gate.io's options. It loads the option contracts of the BTC_USDT and then the ETH_USDT
-// underlying every time it is built (their unified form shared through the cache), checks orders against them, and
-// offers placing, cancelling one order or those of a contract (or of an underlying), open orders, positions and the
-// cross-margin balance (tagged GateIoSpot). Amending, the order book, funding rates and batches are refused at once,
-// sending nothing. Demo is refused when the client is built.
+// underlying every time it is built (their unified form converted from them and stored in the cache), checks orders
+// against them, and offers placing, cancelling one order or those of a contract (or of an underlying), open orders,
+// positions and the cross-margin balance (tagged GateIoSpot). Amending, the order book, funding rates and batches are
+// refused at once, sending nothing. Demo is refused when the client is built.
 //
 // An order names its contract by its pair (the underlying) and the extra parameters "option_delivery_date",
 // "option_price" and "option_type" (gateio/models/option_symbol.h): BTC_USDT-20240329-70000-C. Its quantity is in
@@ -56,8 +56,8 @@ Task<models::SymbolInfoList> get_symbol_info(const Connection& connection,
 class Client : public zq_core::client::rest::MarketClientBase<Connection, models::SymbolInfoResult>,
                public zq_core::client::rest::NoBatchesNorFundingRate<zq_core::domain::Exchange::GateIoOption> {
 public:
-    // Builds the signer and the REST connection, fetches the contracts of both underlyings and takes their unified
-    // form from `cache` (or converts them, storing them in `cache`). Client id: `client_id` or "gateio-option";
+    // Builds the signer and the REST connection, fetches the contracts of both underlyings and converts them to their
+    // unified form, storing it in `cache`. Client id: `client_id` or "gateio-option";
     // receive window: `recv_window` or 5000; `user_id` is kept and read by nothing (0 without one).
     static Task<Client> create(std::string api_key, std::string api_secret, zq_core::domain::Environment environment,
                                std::optional<std::string> client_id, std::optional<std::uint64_t> recv_window,
@@ -85,7 +85,9 @@ public:
     Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(
         zq_core::domain::CancelOrderRequest request) const;
     // DELETE "/api/v4/options/orders" with, in the signed query, the contract the pair and the extras name (or
-    // "underlying" = the pair when they name no whole contract) and the extras "side" and "underlying".
+    // "underlying" = the pair when none of the three contract extras is given; any given one that does not read or
+    // lacks its partners refuses the call, sending nothing: models/option_symbol.h) and the extras "side" and
+    // "underlying"; the answer must be the list of the orders cancelled.
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
     // GET "/api/v4/options/orders?status=open" of the contract (or the underlying, as for cancel_all_orders), with
     // the extras "limit", "from", "offset", "to" and "underlying": one page. "Symbol is required!" without a pair.

@@ -37,17 +37,17 @@ Result<std::int64_t> checked_count(const models::SymbolInfoResult& contract, Ord
     return side == OrderSide::Sell ? -*count : *count;
 }
 
-// The selection of an order list: the contract the pair and the extras name, or the pair's underlying when they
-// name no whole contract.
+// The selection of an order list: the contract the pair and the extras name, or the pair's underlying when the
+// extras name no part of a contract; extras that name a contract badly refuse the call.
 Result<QueryParams> selection(const CurrencyPair& pair, const std::optional<ExtraParams>& extra_params) {
+    auto contract = models::selected_contract(pair, extra_params);
+    if (!contract) return std::unexpected(std::move(contract.error()));
     QueryParams params;
-    if (!models::names_contract(extra_params)) {
+    if (*contract) {
+        params.emplace("contract", std::move(**contract));
+    } else {
         params.emplace("underlying", pair.base + "_" + pair.quote);
-        return params;
     }
-    auto name = models::option_contract_name(pair, extra_params);
-    if (!name) return std::unexpected(std::move(name.error()));
-    params.emplace("contract", std::move(*name));
     return params;
 }
 
@@ -81,7 +81,8 @@ Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(zq_core::domai
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::CreateOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
-    co_return models::to_unified_order(*record, exchange(), unified_symbol_info_);
+    co_return answered_order(models::to_unified_order(*record, exchange(), unified_symbol_info_), "placed",
+                             std::to_string(record->id));
 }
 
 Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(zq_core::domain::CancelOrderRequest request) const {
@@ -93,7 +94,8 @@ Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(zq_core::doma
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::CancelOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
-    co_return models::to_unified_order(*record, exchange(), unified_symbol_info_);
+    co_return answered_order(models::to_unified_order(*record, exchange(), unified_symbol_info_), "cancelled",
+                             std::to_string(record->id));
 }
 
 Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraParams> extra_params) const {
@@ -104,7 +106,7 @@ Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraPar
     auto reply = co_await send(connection_, HttpMethod::Delete, connection_.url("/api/v4/options/orders", &*params),
                                std::move(no_body), "cancel_all_orders", "Cancel all order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return Result<void>{};
+    co_return read_cancelled_list(*reply);
 }
 
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(

@@ -21,8 +21,11 @@ boost::asio::awaitable<std::expected<Client, WsError>> Client::create(const Priv
     auto load = market.load(std::move(api_key), std::move(api_secret), environment, std::move(cache), loaded);
     auto opened = co_await open(market, std::move(config), std::move(load));
     if (!opened) co_return std::unexpected(std::move(opened.error()));
-    co_return Client(std::move(*opened), std::move(loaded->rest),
-                     std::make_shared<const ws_models::ContractMultipliers>(std::move(loaded->multipliers)));
+    std::shared_ptr<const MarketRest> rest = loaded->rest;
+    auto fetch_again = [rest]() { return rest->contract_multipliers(); };
+    auto multipliers = std::make_shared<Client::Multipliers>(std::move(loaded->multipliers), std::move(fetch_again),
+                                                             std::string(market.unified_position_target));
+    co_return Client(std::move(*opened), std::move(rest), std::move(multipliers));
 }
 
 }  // namespace ri_vevizidav::gateio::ws::private_

@@ -13,7 +13,8 @@
 // Built in this order: the address (Demo has none: refused before anything connects), the connection, then the
 // market's REST client (its own default id and settings), the contract list asked afresh (markets whose positions
 // are multiplied) and the REST client's unified symbol information. A failure after connecting releases the
-// connection and its tasks. The tables are taken once and never refreshed. The client keeps no credential: the
+// connection and its tasks. The contract list is asked again when a position names a contract it lacks (at most once
+// a minute); the symbol information is never refreshed. The client keeps no credential: the
 // builder inside the connection holds the key and the HMAC key made from the secret, the REST client its signer.
 
 #include <expected>
@@ -24,6 +25,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "ri_vevizidav/gateio/ws/private/market.h"
+#include "zq_core/client/rest/instrument_cache.h"
 #include "zq_core/client/ws/client_config.h"
 #include "zq_core/client/ws/private_client.h"
 #include "zq_core/client/ws/ws_error.h"
@@ -46,17 +48,18 @@ public:
                                                                          zq_core::domain::Environment environment,
                                                                          zq_core::domain::SharedCache cache);
 
-    // Contract name to multiplier (empty for a market whose positions count contracts).
-    const std::shared_ptr<const ws_models::ContractMultipliers>& contract_multipliers() const { return multipliers_; }
+    // Contract name to multiplier (empty for a market whose positions count contracts), asked again through the
+    // REST client when a position names a contract it lacks, at most once a minute.
+    using Multipliers = zq_core::client::rest::RefetchedInstruments<double>;
+    const std::shared_ptr<Multipliers>& contract_multipliers() const { return multipliers_; }
     const std::shared_ptr<const MarketRest>& rest_client() const { return rest_; }
 
 private:
-    Client(PrivateClient opened, std::shared_ptr<const MarketRest> rest,
-           std::shared_ptr<const ws_models::ContractMultipliers> multipliers)
+    Client(PrivateClient opened, std::shared_ptr<const MarketRest> rest, std::shared_ptr<Multipliers> multipliers)
         : PrivateClient(std::move(opened)), rest_(std::move(rest)), multipliers_(std::move(multipliers)) {}
 
     std::shared_ptr<const MarketRest> rest_;
-    std::shared_ptr<const ws_models::ContractMultipliers> multipliers_;
+    std::shared_ptr<Multipliers> multipliers_;
 };
 
 }  // namespace ri_vevizidav::gateio::ws::private_

@@ -15,21 +15,34 @@ using zq_core::domain::Environment;
 using zq_core::domain::Exchange;
 using zq_core::domain::UnifiedBalance;
 
-template <class RestClient>
+// `multiplier`: the contract record's multiplier field, or nullptr for a market whose positions count contracts
+// (no contract list is fetched then).
+template <class RestClient, auto multiplier>
 class RestOf final : public MarketRest {
 public:
     explicit RestOf(RestClient client) : client_(std::move(client)) {}
 
+    const RestClient& client() const { return client_; }
+
     boost::asio::awaitable<std::expected<std::vector<UnifiedBalance>, GeneralError>> account_balance() const override {
         return client_.get_account_balance(std::nullopt, std::nullopt);
+    }
+
+    boost::asio::awaitable<std::expected<ws_models::ContractMultipliers, GeneralError>> contract_multipliers()
+        const override {
+        ws_models::ContractMultipliers multipliers;
+        if constexpr (!std::is_null_pointer_v<decltype(multiplier)>) {
+            auto contracts = co_await client_.fetch_symbol_info();
+            if (!contracts) co_return std::unexpected(std::move(contracts.error()));
+            for (const auto& contract : *contracts) multipliers.insert_or_assign(contract.name, contract.*multiplier);
+        }
+        co_return multipliers;
     }
 
 private:
     RestClient client_;
 };
 
-// `multiplier`: the contract record's multiplier field, or nullptr for a market whose positions count contracts
-// (no contract list is fetched then).
 template <class RestClient, auto multiplier>
 boost::asio::awaitable<std::expected<zq_core::client::rest::UnifiedSymbolTable, GeneralError>> load(
     std::string api_key, std::string api_secret, Environment environment, zq_core::domain::SharedCache cache,
@@ -37,16 +50,13 @@ boost::asio::awaitable<std::expected<zq_core::client::rest::UnifiedSymbolTable, 
     auto client = co_await RestClient::create(std::move(api_key), std::move(api_secret), environment, std::nullopt,
                                               std::nullopt, std::move(cache));
     if (!client) co_return std::unexpected(std::move(client.error()));
-    if constexpr (!std::is_null_pointer_v<decltype(multiplier)>) {
-        // Asked afresh: the contracts as the exchange lists them now, a later one of a name replacing an earlier one.
-        auto contracts = co_await client->fetch_symbol_info();
-        if (!contracts) co_return std::unexpected(std::move(contracts.error()));
-        for (const auto& contract : *contracts)
-            loaded->multipliers.insert_or_assign(contract.name, contract.*multiplier);
-    }
-    auto unified = client->find_symbol_info(std::nullopt);
+    auto rest = std::make_shared<const RestOf<RestClient, multiplier>>(std::move(*client));
+    auto multipliers = co_await rest->contract_multipliers();
+    if (!multipliers) co_return std::unexpected(std::move(multipliers.error()));
+    auto unified = rest->client().find_symbol_info(std::nullopt);
     if (!unified) co_return std::unexpected(std::move(unified.error()));
-    loaded->rest = std::make_shared<const RestOf<RestClient>>(std::move(*client));
+    loaded->multipliers = std::move(*multipliers);
+    loaded->rest = std::move(rest);
     co_return std::move(*unified);
 }
 

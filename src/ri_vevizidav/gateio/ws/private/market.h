@@ -28,12 +28,16 @@ namespace ri_vevizidav::gateio::ws::private_ {
 using zq_core::domain::GeneralError;
 
 // What the private client keeps of its market's REST client: the client itself, shared with the listeners' tasks,
-// and the account's balances through it.
+// the account's balances and the contract list's multipliers, asked afresh, through it.
 class MarketRest {
 public:
     virtual ~MarketRest() = default;
     virtual boost::asio::awaitable<std::expected<std::vector<zq_core::domain::UnifiedBalance>, GeneralError>>
     account_balance() const = 0;
+    // Contract name to multiplier as the exchange lists them now (a later contract of a name replacing an earlier
+    // one); empty, asking nothing, for a market whose positions count contracts.
+    virtual boost::asio::awaitable<std::expected<ws_models::ContractMultipliers, GeneralError>> contract_multipliers()
+        const = 0;
 };
 
 // What a market's loading leaves beside the unified symbol information.

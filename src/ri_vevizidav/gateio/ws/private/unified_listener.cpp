@@ -50,6 +50,31 @@ std::optional<std::vector<UnifiedPosition>> convert(const PositionPush& push, co
         push.response);
 }
 
+// The contracts a push's positions name.
+std::vector<std::string> contracts_of(const PositionPush& push) {
+    return std::visit(
+        [](const auto& response) {
+            std::vector<std::string> names;
+            if (response.data) {
+                for (const auto& position : *response.data) names.push_back(position.contract);
+            }
+            return names;
+        },
+        push.response);
+}
+
+// The multipliers to convert a push with: asked again first when a position names a contract they lack (the
+// market's positions being multiplied).
+platform::async::Awaitable<std::shared_ptr<const ws_models::ContractMultipliers>> multipliers_for(
+    const PositionPush& push, const PrivateMarket& market, Client::Multipliers& multipliers) {
+    auto table = multipliers.table();
+    if (!market.position_rules.multiplied) co_return table;
+    for (const std::string& contract : contracts_of(push)) {
+        if (!table->contains(contract)) table = co_await multipliers.holding(contract);
+    }
+    co_return table;
+}
+
 struct WalletPoll {
     std::string client_id;
     std::string_view log_target;
@@ -95,7 +120,8 @@ UnifiedStream<UnifiedPosition> start_position_stream(const Client& client) {
     auto conversion =
         [id = client.client_id(), &market, exchange = client.exchange(),
          multipliers = client.contract_multipliers()](const PositionPush& push) -> UnifiedConversion<UnifiedPosition> {
-        co_return convert(push, id, market, exchange, *multipliers);
+        const auto table = co_await multipliers_for(push, market, *multipliers);
+        co_return convert(push, id, market, exchange, *table);
     };
     return zq_core::client::ws::unify<PositionPush, UnifiedPosition>(
         subscribe_positions(client),

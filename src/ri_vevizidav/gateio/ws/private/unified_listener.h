@@ -6,9 +6,10 @@
 //     auto balances = co_await start_wallet_stream(client);      // QueueReceiver<vector<UnifiedBalance>>
 //
 // Positions: the client's position listener, and a task that turns every push into one list of unified positions
-// (the market's conversion with the contract multipliers the client was built with). A position that does not
-// convert (a contract listed after the client was built, an unknown mode) is logged at WARN and left out; the
-// push's other positions are forwarded. Dropping the receiver ends the task and, through the position listener,
+// (the market's conversion with the client's contract multipliers; a position in a contract they lack, one listed
+// after the client was built, has the contract list asked again first, at most once a minute: client.h). A position
+// that still does not convert (a contract Gate.io does not list, an unknown mode) is logged at WARN and left out;
+// the push's other positions are forwarded. Dropping the receiver ends the task and, through the position listener,
 // releases the topic; when the position listener ends, the task logs it once and ends, closing the channel.
 //
 // Wallet (USDT-settled market): no stream at all; a task asks the REST client for the account's balances at once and

@@ -181,10 +181,6 @@ TEST(GateIoOptionNames, PairAndExtrasNameTheContract) {
         const auto name = option::option_contract_name(CurrencyPair("BTC", "USDT"), row.extras);
         EXPECT_EQ(name ? *name : name.error().message(), row.outcome);
     }
-    EXPECT_TRUE(option::names_contract(extras(day, "70000", "put")));
-    EXPECT_FALSE(option::names_contract(extras(day, "70000", "x")));
-    EXPECT_FALSE(option::names_contract(extras(day, "", "c")));
-    EXPECT_FALSE(option::names_contract(std::nullopt));
 }
 
 option::SymbolInfoResult documented_option() {
@@ -275,7 +271,7 @@ TEST(GateIoOptionOrders, DocumentedAnswersReadConvertAndWriteBack) {
     // lacks fails naming it.
     const auto fractional = json::from_str<option::CancelOrderResult>(
         R"({"id":3,"contract":"BTC_USDT-20210916-5000-C","size":2,"price":0,"tif":"ioc","status":"finished",)"
-        R"("create_time":1631763361.123,"finish_time":1631763397.5,"is_reduce_only":true})");
+        R"("create_time":1631763361.123,"finish_time":1631763397.5,"is_reduce_only":true,"text":"-"})");
     ASSERT_TRUE(fractional) << fractional.error().display();
     const auto cancelled = option::to_unified_order(*fractional, Exchange::GateIoOption, table);
     ASSERT_TRUE(cancelled);

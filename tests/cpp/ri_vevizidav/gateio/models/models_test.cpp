@@ -90,7 +90,8 @@ TEST(GateIoContracts, NamesStepsAndCounts) {
         {0.3, 0.1, "3"},
         {0.0001, 0.0001, "1"},
         {0.00025, 0.0001, "2"},
-        {-0.3, 0.1, "3"},
+        {-0.3, 0.1, "The quantity is invalid: -0.3"},
+        {0, 0.1, "The quantity is invalid: 0.0"},
         {10, 10, "1"},
         {7.5, 0.5, "15"},
         {INFINITY, 0.1, "The quantity is invalid: inf"},
@@ -238,7 +239,8 @@ TEST(GateIoBalances, CrossMarginAccountGivesOneBalancePerCurrency) {
         EXPECT_EQ(b.maintenance_margin, 205.01049330176);
     }
     const auto made = json::from_str<MarginAccountBalanceResultResponse>(
-        R"({"balances":{"USDT":{"available":"10","freeze":2.5,"borrowed":"0","equity":"0"}},"total":"1,234.5"})");
+        R"({"balances":{"USDT":{"available":"10","freeze":2.5,"borrowed":"0","equity":"0"}},"total":"1,234.5",)"
+        R"("total_initial_margin":"0","total_maintenance_margin":"0","total_available_margin":"0"})");
     ASSERT_TRUE(made) << made.error().display();
     EXPECT_EQ(made->total_value, 1234.5);
     const auto usdt = to_unified_balance(*made);

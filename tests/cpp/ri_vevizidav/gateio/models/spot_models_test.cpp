@@ -110,19 +110,20 @@ TEST(GateIoSpotOrders, UnifiedOrders) {
         std::string tif;
         std::string amount;
         std::string price;
-        std::string fills;  // "filled_total" and "avg_deal_price" members, or ""
+        std::string fills;  // "filled_total" and "avg_deal_price" members
         OrderTypeKind kind;
         double quantity;
     };
     const Row rows[] = {
-        {"limit ioc", "limit", "sell", "ioc", "0.5", "100", "", OrderTypeKind::Limit, 0.5},
-        {"limit post-only", "limit", "buy", "poc", "2", "10", "", OrderTypeKind::Limit, 2},
-        {"market buy priced", "market", "buy", "ioc", "100", "20000", "", OrderTypeKind::Market, 0.005},
+        {"limit ioc", "limit", "sell", "ioc", "0.5", "100", R"("filled_total":"0",)", OrderTypeKind::Limit, 0.5},
+        {"limit post-only", "limit", "buy", "poc", "2", "10", R"("filled_total":"0",)", OrderTypeKind::Limit, 2},
+        {"market buy priced", "market", "buy", "ioc", "100", "20000", R"("filled_total":"0",)", OrderTypeKind::Market,
+         0.005},
         {"market buy at 0, filled", "market", "buy", "ioc", "63.4693", "0",
          R"("filled_total":"63.4693","avg_deal_price":"63469.3",)", OrderTypeKind::Market, 0.001},
         {"market buy at 0, unfilled", "market", "buy", "ioc", "100", "0",
          R"("filled_total":"0","avg_deal_price":null,)", OrderTypeKind::Market, 0},
-        {"market sell", "market", "sell", "ioc", "0.5", "0", "", OrderTypeKind::Market, 0.5},
+        {"market sell", "market", "sell", "ioc", "0.5", "0", R"("filled_total":"0",)", OrderTypeKind::Market, 0.5},
     };
     for (const Exchange exchange : {Exchange::GateIoSpot, Exchange::GateIoSpotMargin}) {
         for (const Row& row : rows) {

@@ -178,6 +178,62 @@ TEST_F(GateIoOptionClient, OrderLifecycleTravelsInTheSignedQuery) {
     EXPECT_EQ(bad_signatures(), 0u);
 }
 
+// Cancel-all and open orders select the underlying only when no contract extra is given; a given one that does not
+// read or lacks its partners refuses the call, sending nothing.
+TEST_F(GateIoOptionClient, OnlyNoContractExtrasSelectTheWholeUnderlying) {
+    Client c = client();
+    const auto with = [](std::initializer_list<std::pair<const std::string, std::string>> changes,
+                         std::initializer_list<std::string> removed = {}) {
+        ExtraParams extras = call_extras();
+        for (const auto& [key, value] : changes) extras[key] = value;
+        for (const auto& key : removed) extras.erase(key);
+        return extras;
+    };
+    struct Row {
+        std::string name;
+        std::optional<ExtraParams> extras;
+        bool sent;
+        std::string outcome;  // the selection in both queries, or the refusal of both calls
+    };
+    const Row rows[] = {
+        {"the whole contract", call_extras(), true, "contract=BTC_USDT-20211130-65000-C"},
+        {"no extras", std::nullopt, true, "underlying=BTC_USDT"},
+        {"other extras only", ExtraParams{{"limit", "5"}}, true, "underlying=BTC_USDT"},
+        {"a mistyped type", with({{"option_type", "cal"}}), false, R"(Invalid option_type: "cal")"},
+        {"an empty type", with({{"option_type", ""}}), false, R"(Invalid option_type: "")"},
+        {"a date that is no time", with({{"option_delivery_date", "tomorrow"}}), false,
+         R"(Invalid option_delivery_date: "tomorrow")"},
+        {"an empty strike", with({{"option_price", ""}}), false, R"(Invalid option_price: "")"},
+        {"a strike that is no number", with({{"option_price", "6500O"}}), false, R"(Invalid option_price: "6500O")"},
+        {"no type", with({}, {"option_type"}), false,
+         "Missing option_type: option_delivery_date, option_price and option_type name a contract together"},
+        {"a type alone", ExtraParams{{"option_type", "put"}}, false,
+         "Missing option_delivery_date: option_delivery_date, option_price and option_type name a contract "
+         "together"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto before = gate.requests(orders_path).size();
+        auto cancelled = run([&] { return c.cancel_all_orders(CurrencyPair("BTC", "USDT"), row.extras); });
+        auto listed = run([&] { return c.get_open_orders(CurrencyPair("BTC", "USDT"), row.extras); });
+        const auto requests = gate.requests(orders_path);
+        if (!row.sent) {
+            ASSERT_FALSE(cancelled);
+            ASSERT_FALSE(listed);
+            EXPECT_EQ(cancelled.error().message(), row.outcome);
+            EXPECT_EQ(listed.error().message(), row.outcome);
+            EXPECT_EQ(requests.size(), before);
+            continue;
+        }
+        ASSERT_TRUE(cancelled) << cancelled.error().message();
+        ASSERT_TRUE(listed) << listed.error().message();
+        ASSERT_EQ(requests.size(), before + 2);
+        EXPECT_EQ(requests[before].method, "DELETE");
+        EXPECT_EQ(requests[before].target, std::string(orders_path) + "?" + row.outcome);
+        EXPECT_NE(requests[before + 1].target.find(row.outcome), std::string::npos) << requests[before + 1].target;
+    }
+}
+
 TEST_F(GateIoOptionClient, PositionsBalanceAndRefusals) {
     Client c = client();
     auto positions = run([&] { return c.get_open_positions(CurrencyPair("ETH", "USDT"), std::nullopt); });

@@ -11,6 +11,8 @@
 #include "ri_vevizidav/gateio/client_fixture.h"
 #include "ri_vevizidav/gateio/spot/rest/client.h"
 #include "ri_vevizidav/gateio/spotmargin/rest/client.h"
+#include "support/fixtures.h"
+#include "support/json_edit.h"
 #include "support/request_parts.h"
 
 namespace spot_client_test {
@@ -115,6 +117,46 @@ TYPED_TEST(GateIoSpotClient, BuildsFromThePairListIntoItsOwnCacheEntry) {
     ASSERT_FALSE(demo);
     EXPECT_EQ(demo.error().message(), "not implemented: Demo environment is not supported on GateIO");
     EXPECT_EQ(this->gate.requests(pairs_path).size(), before + 3);
+}
+
+// A pair listed after the cache was filled: the order is checked against the pair list and its answer converted with
+// the same list, so the placed order comes back as placed; the cache then holds that list.
+TYPED_TEST(GateIoSpotClient, APairListedAfterTheCacheWasFilledIsPlacedAndReadBack) {
+    KN_LOAD_FIXTURE(older, "gateio/spot/currency-pairs.response.json");  // ETH_USDT alone
+    ASSERT_TRUE(this->cache->set(std::string(TypeParam::cache_key), *older));
+    auto c = this->client();
+    const auto sent = this->gate.requests(orders_path).size();
+    OrderRequest request = order(OrderType::limit(), OrderSide::Buy, 0.5, 27000);
+    request.client_order_id = ClientOrderId("t-new-pair");
+    auto placed = this->run([&] { return c.place_order(request); });
+    ASSERT_TRUE(placed) << placed.error().message();
+    EXPECT_EQ(placed->symbol, "BTC_USDT");
+    EXPECT_EQ(placed->client_order_id.value, "t-new-pair");
+    EXPECT_EQ(this->gate.requests(orders_path).size(), sent + 1);
+    const auto cached = this->cache->get(std::string(TypeParam::cache_key));
+    ASSERT_TRUE(cached && *cached);
+    EXPECT_NE((*cached)->find("BTC_USDT"), std::string::npos);
+}
+
+// The balance is asked on the market's own host: a configured host serves it, as every other request.
+TYPED_TEST(GateIoSpotClient, TheBalanceIsAskedOnTheConfiguredHost) {
+    using Client = typename TestFixture::Client;
+    support::GateIoStandIn configured(gateio_stand_ins().ca, "test-key", "planted-secret");
+    auto settings = this->settings();
+    settings.rest_host = configured.host();
+    ri_vevizidav::gateio::Result<Client> built = std::unexpected(GeneralError("not run"));
+    support::run_coroutine([&]() -> boost::asio::awaitable<void> {
+        built = co_await Client::create("test-key", "planted-secret", Environment::Mainnet, std::nullopt, std::nullopt,
+                                        this->cache, settings);
+    });
+    ASSERT_TRUE(built) << built.error().message();
+    const std::string path = "/api/v4/margin/cross/accounts";
+    const auto elsewhere = this->gate.requests(path).size();
+    auto balances = this->run([&] { return built->get_account_balance(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(balances) << balances.error().message();
+    EXPECT_EQ(configured.requests(path).size(), 1u);
+    EXPECT_EQ(this->gate.requests(path).size(), elsewhere);
+    EXPECT_EQ(configured.bad_signatures(), 0u);
 }
 
 TYPED_TEST(GateIoSpotClient, EachOrderGoesOutInGateIosWords) {
@@ -372,6 +414,24 @@ TEST_F(GateIoSpotBatches, ReportEachEntryOnItsOwn) {
     ASSERT_FALSE(invalid);
     EXPECT_EQ(invalid.error().message(), "The quantity is invalid: 1e-5, quantity must be greater: 0.0001");
     EXPECT_EQ(this->gate.requests().size(), sent);
+    // An entry that does not say whether it was placed may have been: MaybeSent, naming its id; the refused entry
+    // beside it stays its label's error.
+    KN_LOAD_FIXTURE(documented, "gateio/spot/batch-orders.response.json");
+    auto unsaid = json::from_str<json::Value>(support::without_member(*documented, {"0", "succeeded"}));
+    ASSERT_TRUE(unsaid && unsaid->if_array());
+    unsaid->if_array()->push_back(*json::from_str<json::Value>(
+        R"({"succeeded":false,"label":"BALANCE_NOT_ENOUGH","message":"not enough","text":"t-b2"})"));
+    this->gate.fail_next("/api/v4/spot/batch_orders", {200, json::to_string(*unsaid)});
+    auto unknown = this->run([&] { return c.place_batch_order({first, first}); });
+    ASSERT_TRUE(unknown && unknown->size() == 2) << (unknown ? "" : unknown.error().message());
+    ASSERT_FALSE((*unknown)[0]);
+    EXPECT_EQ((*unknown)[0].error().kind(), ExchangeErrorKind::MaybeSent);
+    EXPECT_NE((*unknown)[0].error().message.find("missing field `succeeded`"), std::string::npos)
+        << (*unknown)[0].error().message;
+    EXPECT_TRUE((*unknown)[0].error().message.ends_with("(order id 12332324)")) << (*unknown)[0].error().message;
+    ASSERT_FALSE((*unknown)[1]);
+    EXPECT_EQ((*unknown)[1].error().kind(), ExchangeErrorKind::InsufficientFunds);
+
     this->gate.fail_next("/api/v4/spot/batch_orders", {200, "{}"});
     auto object = this->run([&] { return c.place_batch_order({first}); });
     ASSERT_FALSE(object);

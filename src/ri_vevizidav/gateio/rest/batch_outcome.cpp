@@ -1,0 +1,15 @@
+#include "ri_vevizidav/gateio/rest/batch_outcome.h"
+
+namespace ri_vevizidav::gateio {
+
+std::string entry_id_note(platform::json::ValueRef entry) {
+    if (!entry.is_object()) return {};
+    const platform::json::ValueRef id = entry.find("id");
+    if (!id) return {};
+    if (id.is_string() && !id.as_string().empty()) return " (order id " + std::string(id.as_string()) + ")";
+    if (id.kind() == platform::json::Kind::uint64) return " (order id " + std::to_string(id.as_uint64()) + ")";
+    if (id.kind() == platform::json::Kind::int64) return " (order id " + std::to_string(id.as_int64()) + ")";
+    return {};
+}
+
+}  // namespace ri_vevizidav::gateio
