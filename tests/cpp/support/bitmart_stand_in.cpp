@@ -47,29 +47,28 @@ platform::json::Value kept_order(const std::vector<std::pair<std::string, std::s
         return std::string(absent);
     };
     const std::string client_id = param("newClientOrderId", "bm-" + std::to_string(id));
-    return platform::json::Value::Object{
-        {"avgPrice", "0"},
-        {"clientOrderId", client_id},
-        {"closePosition", param("closePosition", "false") == "true"},
-        {"cumQty", "0"},
-        {"cumQuote", "0"},
-        {"executedQty", "0"},
-        {"orderId", id},
-        {"origQty", param("quantity", "0")},
-        {"origType", param("type", "")},
-        {"positionSide", param("positionSide", "BOTH")},
-        {"price", param("price", "0")},
-        {"priceProtect", false},
-        {"reduceOnly", param("reduceOnly", "false") == "true"},
-        {"side", param("side", "")},
-        {"status", "NEW"},
-        {"stopPrice", param("stopPrice", "0")},
-        {"symbol", param("symbol", "")},
-        {"time", 1700000000000},
-        {"timeInForce", param("timeInForce", "GTC")},
-        {"type", param("type", "")},
-        {"updateTime", 1700000000000},
-        {"workingType", "CONTRACT_PRICE"}};
+    return platform::json::Value::Object{{"avgPrice", "0"},
+                                         {"clientOrderId", client_id},
+                                         {"closePosition", param("closePosition", "false") == "true"},
+                                         {"cumQty", "0"},
+                                         {"cumQuote", "0"},
+                                         {"executedQty", "0"},
+                                         {"orderId", id},
+                                         {"origQty", param("quantity", "0")},
+                                         {"origType", param("type", "")},
+                                         {"positionSide", param("positionSide", "BOTH")},
+                                         {"price", param("price", "0")},
+                                         {"priceProtect", false},
+                                         {"reduceOnly", param("reduceOnly", "false") == "true"},
+                                         {"side", param("side", "")},
+                                         {"status", "NEW"},
+                                         {"stopPrice", param("stopPrice", "0")},
+                                         {"symbol", param("symbol", "")},
+                                         {"time", 1700000000000},
+                                         {"timeInForce", param("timeInForce", "GTC")},
+                                         {"type", param("type", "")},
+                                         {"updateTime", 1700000000000},
+                                         {"workingType", "CONTRACT_PRICE"}};
 }
 
 std::string symbol_of(const RecordedRequest& request) {

@@ -60,7 +60,8 @@ std::expected<double, GeneralError> FuturesVenue::placed_quantity(const zq_core:
         }
         return *truncated;
     }
-    if (!(*truncated * request.price >= rules->min_amount)) return std::unexpected(value_refused(request.price * quantity));
+    if (!(*truncated * request.price >= rules->min_amount))
+        return std::unexpected(value_refused(request.price * quantity));
     return *truncated;
 }
 

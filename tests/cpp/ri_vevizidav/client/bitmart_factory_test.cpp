@@ -199,7 +199,9 @@ TEST(BitmartFactory, CancelAllSucceedsOnlyOnAnAnswerThatSaysSo) {
         for (const Answer& answer : cases) {
             SCOPED_TRACE(answer.body);
             bitmart.fail_once(route, answer.status, answer.body);
-            auto cancelled = run([&] { return (*client)->cancel_all_orders(CancelAllOrdersRequest{pair, std::nullopt}); });
+            auto cancelled = run([&] {
+                return (*client)->cancel_all_orders(CancelAllOrdersRequest{pair, std::nullopt});
+            });
             ASSERT_EQ(cancelled.has_value(), !answer.kind.has_value())
                 << (cancelled ? "cancelled" : cancelled.error().to_string());
             if (cancelled) continue;

@@ -233,11 +233,11 @@ TEST(MexcFactory, SpotAnswersThatDoNotSayWhatHappenedFail) {
         return result.error();
     };
     const std::vector<std::pair<std::string, std::string>> order = {
-        {"symbol", "symbol"}, {"orderId", "order_id"}, {"price", "price"},
-        {"origQty", "orig_quantity"}, {"type", "order_type"}, {"side", "side"}};
+        {"symbol", "symbol"},         {"orderId", "order_id"}, {"price", "price"},
+        {"origQty", "orig_quantity"}, {"type", "order_type"},  {"side", "side"}};
     auto cancel_reports = order;
-    cancel_reports.insert(cancel_reports.end(), {{"origClientOrderId", "orig_client_order_id"},
-                                                 {"timeInForce", "time_in_force"}});
+    cancel_reports.insert(cancel_reports.end(),
+                          {{"origClientOrderId", "orig_client_order_id"}, {"timeInForce", "time_in_force"}});
     auto open_reports = order;
     open_reports.insert(open_reports.end(), {{"clientOrderId", "client_order_id"}, {"timeInForce", "time_in_force"}});
     const std::vector<Operation> operations = {
@@ -271,7 +271,8 @@ TEST(MexcFactory, SpotAnswersThatDoNotSayWhatHappenedFail) {
             ASSERT_NE(error->exchange(), nullptr) << error->to_string();
             const auto* exchange_error = error->exchange()->get_if<ExchangeError>();
             ASSERT_NE(exchange_error, nullptr) << error->to_string();
-            EXPECT_EQ(exchange_error->kind(), placement ? ExchangeErrorKind::MaybeSent : ExchangeErrorKind::ParsingError)
+            EXPECT_EQ(exchange_error->kind(),
+                      placement ? ExchangeErrorKind::MaybeSent : ExchangeErrorKind::ParsingError)
                 << exchange_error->message;
             if (placement) {
                 EXPECT_NE(exchange_error->message.find("may have been sent: "), std::string::npos);

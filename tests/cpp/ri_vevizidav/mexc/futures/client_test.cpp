@@ -401,10 +401,15 @@ TEST_F(MexcFuturesClientTest, FailingAnswersThroughTheErrorHook) {
     const std::map<std::string, std::function<std::optional<GeneralError>()>> calls = {
         {"POST /fapi/v1/order",
          [&] {
-             return failure(run([&] { return client->place_order(on(false, OrderType::limit(), OrderSide::Buy, 1, 30000)); }));
+             return failure(
+                 run([&] { return client->place_order(on(false, OrderType::limit(), OrderSide::Buy, 1, 30000)); }));
          }},
         {"DELETE /fapi/v1/order",
-         [&] { return failure(run([&] { return client->cancel_order(CancelOrderRequest{pair, ExchangeOrderId("1"), {}}); })); }},
+         [&] {
+             return failure(run([&] {
+                 return client->cancel_order(CancelOrderRequest{pair, ExchangeOrderId("1"), {}});
+             }));
+         }},
         {"DELETE /fapi/v1/allOpenOrders",
          [&] { return failure(run([&] { return client->cancel_all_orders(pair, std::nullopt); })); }},
         {"GET /fapi/v1/openOrders",
@@ -428,7 +433,11 @@ TEST_F(MexcFuturesClientTest, FailingAnswersThroughTheErrorHook) {
         {"POST /fapi/v1/order", 400, R"({"code":-1111,"msg":"Precision is over the maximum."})",
          ExchangeErrorKind::InvalidOrder, -1111, "Precision is over the maximum."},
         // A success code is no order: the answer does not read.
-        {"POST /fapi/v1/order", 200, R"({"code":0,"msg":"success"})", ExchangeErrorKind::ParsingError, {},
+        {"POST /fapi/v1/order",
+         200,
+         R"({"code":0,"msg":"success"})",
+         ExchangeErrorKind::ParsingError,
+         {},
          "Unable to parse order: missing field `client_order_id`"},
         {"DELETE /fapi/v1/order", 400, R"({"code":-2011,"msg":"Unknown order sent."})", ExchangeErrorKind::Unknown,
          -2011, "Unknown order sent."},
@@ -436,11 +445,19 @@ TEST_F(MexcFuturesClientTest, FailingAnswersThroughTheErrorHook) {
         {"DELETE /fapi/v1/allOpenOrders", 200, R"({"code":-1003,"msg":"slow down"})", ExchangeErrorKind::RateLimit,
          -1003, "TOO_MANY_REQUETS"},
         {"DELETE /fapi/v1/allOpenOrders", 401, "bad key", ExchangeErrorKind::Authentication, {}, "bad key"},
-        {"GET /fapi/v1/openOrders", 200, R"({"code":200,"msg":"done"})", ExchangeErrorKind::ParsingError, {},
+        {"GET /fapi/v1/openOrders",
+         200,
+         R"({"code":200,"msg":"done"})",
+         ExchangeErrorKind::ParsingError,
+         {},
          "Unable to parse order: "},
         {"GET /fapi/v1/openOrders", 503, "down", ExchangeErrorKind::ServiceUnavailable, {}, "down"},
         {"GET /fapi/v2/positionRisk", 429, "", ExchangeErrorKind::RateLimit, {}, ""},
-        {"GET /fapi/v2/positionRisk", 500, "<html>oops</html>", ExchangeErrorKind::Unknown, {},
+        {"GET /fapi/v2/positionRisk",
+         500,
+         "<html>oops</html>",
+         ExchangeErrorKind::Unknown,
+         {},
          "status 500, content: <html>oops</html>"},
         {"GET /fapi/v2/account", 200, R"({"code":-2015,"msg":"Invalid API-key."})", ExchangeErrorKind::Authentication,
          -2015, "Invalid API-key."},
