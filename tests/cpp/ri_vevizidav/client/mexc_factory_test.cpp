@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "market_table.h"
-#include "platform/json/free_value.h"
-#include "platform/json/json.h"
 #include "support/fixtures.h"
+#include "support/json_edit.h"
 #include "support/mexc_stand_in.h"
 
 namespace mexc_factory_test {
@@ -197,18 +196,6 @@ TEST(MexcFactory, SymbolInfoForTheLocalTraderAndRefusedEnvironments) {
     EXPECT_EQ(mexc.requests().size(), sent);
 }
 
-// The documented answer with `key` left out of its order record (of each record of a list).
-std::string without(const std::string& documented, const std::string& key) {
-    namespace json = platform::json;
-    auto body = json::from_str<json::Value>(documented).value();
-    if (auto* list = body.if_array()) {
-        for (auto& record : *list) record.if_object()->erase(key);
-    } else {
-        body.if_object()->erase(key);
-    }
-    return json::to_string(body);
-}
-
 // A 200 answer that does not say what became of the order fails: a placement as "may have been sent" (the order
 // may exist), a cancel or the open orders as a parsing error naming what is missing. Each documented answer loses
 // one of the members its operation reports, or gives way to a body the error hook passes ({}, a success code).
@@ -253,14 +240,17 @@ TEST(MexcFactory, SpotAnswersThatDoNotSayWhatHappenedFail) {
     for (const Operation& operation : operations) {
         SCOPED_TRACE(operation.route);
         const bool placement = operation.route == "POST /api/v3/order";
+        const bool list = operation.route == "GET /api/v3/openOrders";  // the order is the list's first
+        const std::string& documented = operation.documented;
         std::vector<std::pair<std::string, std::string>> answers;  // body, what the failure names
         for (const auto& [member, field] : operation.reported) {
-            answers.emplace_back(without(operation.documented, member), "missing field `" + field + "`");
+            answers.emplace_back(list ? support::without_member(documented, {"0", member})
+                                      : support::without_member(documented, {member}),
+                                 "missing field `" + field + "`");
         }
-        std::string empty_id = without(operation.documented, "orderId");
-        empty_id.insert(empty_id.find('{') + 1, R"("orderId":"",)");
-        answers.emplace_back(empty_id, "empty field `order_id`");
-        const bool list = operation.route == "GET /api/v3/openOrders";
+        answers.emplace_back(list ? support::with_member(documented, {"0", "orderId"}, R"("")")
+                                  : support::with_member(documented, {"orderId"}, R"("")"),
+                             "empty field `orderId`");
         answers.emplace_back("{}", list ? "" : "missing field `symbol`");
         answers.emplace_back(R"({"code":0,"msg":"success"})", "");
         for (const auto& [body, named] : answers) {

@@ -21,6 +21,7 @@
 #include "ri_vevizidav/binance/models/order_text.h"
 #include "ri_vevizidav/binance/models/unified_order.h"
 #include "zq_core/domain/order_vocabulary.h"
+#include "zq_core/utils/id_text.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::binance::spot::models {
@@ -240,13 +241,12 @@ constexpr auto in_form(Field field) {
     }
 }
 
-// An order id held as text, sent as text or as a whole number (its decimal digits). An empty text is no id.
+// An order id held as text, sent as text (not empty: zq_core/utils/id_text.h) or as a whole number (its
+// decimal digits).
 struct OrderIdText {
     static json::Result read(json::ValueRef value, std::string& out) {
-        if (value.is_string()) {
-            if (value.as_string().empty()) return std::unexpected(json::Error::custom("empty field `order_id`"));
-            out = std::string(value.as_string());
-        } else if (value.kind() == json::Kind::int64) {
+        if (value.is_string()) return zq_core::utils::IdText::read(value, out);
+        if (value.kind() == json::Kind::int64) {
             out = std::to_string(value.as_int64());
         } else if (value.kind() == json::Kind::uint64) {
             out = std::to_string(value.as_uint64());
