@@ -7,12 +7,14 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <string_view>
 
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/mexc/client_fixture.h"
 #include "ri_vevizidav/mexc/inverse/rest/client.h"
 #include "ri_vevizidav/mexc/linear/rest/client.h"
 #include "support/fixtures.h"
+#include "support/json_edit.h"
 
 namespace futures_client_test {
 namespace {
@@ -177,16 +179,12 @@ TEST_F(MexcFuturesClientTest, PlacementRequestToQueryTable) {
 // recorded ones.
 void list_eth_usdt(support::MexcStandIn& mexc) {
     std::string contract = support::mexc_btc_usd_contract;
-    const std::pair<std::string, std::string> edits[] = {{"BTC_USD", "ETH_USDT"},
-                                                         {R"("baseCoin":"BTC")", R"("baseCoin":"ETH")"},
-                                                         {R"("quoteCoin":"USD")", R"("quoteCoin":"USDT")"},
-                                                         {R"("contractSize":100)", R"("contractSize":0.01)"},
-                                                         {R"("minVol":1)", R"("minVol":5)"}};
-    for (const auto& [from, to] : edits) {
-        for (auto at = contract.find(from); at != std::string::npos; at = contract.find(from, at + to.size())) {
-            contract.replace(at, from.size(), to);
-        }
-    }
+    const std::pair<std::string_view, std::string_view> members[] = {{"symbol", R"("ETH_USDT")"},
+                                                                     {"baseCoin", R"("ETH")"},
+                                                                     {"quoteCoin", R"("USDT")"},
+                                                                     {"contractSize", "0.01"},
+                                                                     {"minVol", "5"}};
+    for (const auto& [member, value] : members) contract = support::with_member(contract, {member}, value);
     auto contracts = support::read_fixture("mexc/futures/market/contract-detail.response.json");
     ASSERT_TRUE(contracts);
     contracts->insert(contracts->rfind(']'), "," + std::string(support::mexc_btc_usd_contract) + "," + contract);
