@@ -6,12 +6,20 @@
 // {"code","message",...}) is none either; an error record is mapped by its code (-1003 and -1015 to a rate limit
 // "TOO_MANY_REQUETS", ...); a non-2xx body that is no error record is `Unknown` "status <N>, content: " with the
 // body cut at 1500 characters.
+//
+// Bitmart's own form {"code": <integer>, "message": <text>, ...} (its symbol and contract details, and a refusal
+// it sends to the request form) is judged where it is read: code 1000 says the request was done, any other code
+// is a refusal (`refusal`).
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string_view>
 
 #include "ri_vevizidav/binance/error_handler.h"
+#include "zq_core/client/rest/market_connection.h"
+#include "zq_core/client/rest/rest_response.h"
+#include "zq_core/domain/general_error.h"
 
 namespace ri_vevizidav::bitmart {
 
@@ -21,5 +29,19 @@ using binance::ExchangeErrorHandler;
 
 // The hook's judgement of one answer to a Bitmart request.
 std::optional<zq_core::domain::ExchangeError> error_from_response(std::uint16_t status, std::string_view content);
+
+// The code of Bitmart's own answers that says the request was done.
+inline constexpr std::int64_t success_code = 1000;
+
+// None for Bitmart's success code; any other code is Bitmart's refusal: `Unknown` with its message and code.
+std::optional<zq_core::domain::ExchangeError> refusal(std::int64_t code, std::string_view message);
+
+// Whether a 2xx answer to cancelling all of a symbol's orders says they were cancelled: the cancelled orders (a
+// list, empty when none was open), or a success code of the request form's {"code","msg"} (0, 200; the hook
+// refused the others) or of Bitmart's own form (1000). Bitmart's own refusal fails as `refusal` says; any other
+// answer, no JSON included, is a ParsingError "Unable to parse cancel all answer: ..." (the reader's text as `cut`
+// shows it).
+std::expected<void, zq_core::domain::GeneralError> cancel_all_answered(const zq_core::client::rest::RestResponse& reply,
+                                                                       zq_core::client::rest::ReasonCut cut);
 
 }  // namespace ri_vevizidav::bitmart

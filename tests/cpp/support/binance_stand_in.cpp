@@ -44,6 +44,7 @@ struct BinanceStandIn::State {
     std::string api_key;
     std::string api_secret;
     std::map<std::string, std::string> bodies;
+    std::map<std::string, std::function<std::string(const RecordedRequest&)>> answers;
     std::set<std::string> public_routes;
     std::map<std::string, std::deque<ScriptedResponse>> failures;
     std::size_t bad_signatures = 0;
@@ -89,6 +90,7 @@ struct BinanceStandIn::State {
             ++bad_signatures;
             return json_answer(R"({"code":-1022,"msg":"Signature for this request is not valid."})", 400);
         }
+        if (const auto made = answers.find(route); made != answers.end()) return json_answer(made->second(request));
         const auto body = bodies.find(route);
         if (body == bodies.end()) return json_answer(R"({"code":-1000,"msg":"no such route"})", 404);
         return json_answer(body->second);
@@ -255,6 +257,11 @@ void BinanceStandIn::serve_listen_keys() {
 std::vector<std::string> BinanceStandIn::listen_keys() const {
     std::lock_guard lock(state_->mutex);
     return state_->listen_keys;
+}
+
+void BinanceStandIn::set_answer(std::string route, std::function<std::string(const RecordedRequest&)> answer) {
+    std::lock_guard lock(state_->mutex);
+    state_->answers[std::move(route)] = std::move(answer);
 }
 
 void BinanceStandIn::set_public(std::string route) {

@@ -8,6 +8,7 @@
 // fail once, and every request is recorded. Later Binance markets add their routes the same way.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +53,9 @@ public:
     // ("/eapi/"), its exchange information unsigned; cancel-all answers {"code":0,"msg":"success"}. False when a
     // fixture cannot be read.
     bool serve_recorded_option_bodies();
+    // The body of a route made from each signed request on it (its parameters, with query_parameters), answered
+    // with status 200; it replaces the route's set body. Called one request at a time.
+    void set_answer(std::string route, std::function<std::string(const RecordedRequest&)> answer);
     // A route served without signature ("GET /fapi/v1/depth").
     void set_public(std::string route);
     // The listen-key routes of the derivatives markets ("POST /fapi/v1/listenKey", "/dapi/", "/eapi/"): the

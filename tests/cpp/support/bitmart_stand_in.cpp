@@ -1,9 +1,13 @@
 #include "support/bitmart_stand_in.h"
 
 #include <map>
+#include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/json/free_value.h"
+#include "platform/json/write.h"
 #include "support/fixtures.h"
 
 namespace support {
@@ -30,6 +34,76 @@ bool BitmartStandIn::serve_recorded_futures_bodies() {
     set_public("GET /contract/public/details");
     set_public("GET /fapi/v1/depth");
     return true;
+}
+
+namespace {
+
+// One kept futures order: the USD-M order record of the placement's parameters.
+platform::json::Value kept_order(const std::vector<std::pair<std::string, std::string>>& params, std::uint64_t id) {
+    const auto param = [&](std::string_view key, std::string_view absent) {
+        for (const auto& [name, value] : params) {
+            if (name == key) return value;
+        }
+        return std::string(absent);
+    };
+    const std::string client_id = param("newClientOrderId", "bm-" + std::to_string(id));
+    return platform::json::Value::Object{{"avgPrice", "0"},
+                                         {"clientOrderId", client_id},
+                                         {"closePosition", param("closePosition", "false") == "true"},
+                                         {"cumQty", "0"},
+                                         {"cumQuote", "0"},
+                                         {"executedQty", "0"},
+                                         {"orderId", id},
+                                         {"origQty", param("quantity", "0")},
+                                         {"origType", param("type", "")},
+                                         {"positionSide", param("positionSide", "BOTH")},
+                                         {"price", param("price", "0")},
+                                         {"priceProtect", false},
+                                         {"reduceOnly", param("reduceOnly", "false") == "true"},
+                                         {"side", param("side", "")},
+                                         {"status", "NEW"},
+                                         {"stopPrice", param("stopPrice", "0")},
+                                         {"symbol", param("symbol", "")},
+                                         {"time", 1700000000000},
+                                         {"timeInForce", param("timeInForce", "GTC")},
+                                         {"type", param("type", "")},
+                                         {"updateTime", 1700000000000},
+                                         {"workingType", "CONTRACT_PRICE"}};
+}
+
+std::string symbol_of(const RecordedRequest& request) {
+    for (const auto& [name, value] : query_parameters(request.target)) {
+        if (name == "symbol") return value;
+    }
+    return "";
+}
+
+}  // namespace
+
+void BitmartStandIn::keep_futures_orders() {
+    struct Book {
+        std::vector<platform::json::Value> orders;
+        std::uint64_t next_id = 1;
+    };
+    // The answers run one request at a time (set_answer).
+    auto book = std::make_shared<Book>();
+    set_answer("POST /fapi/v1/order", [book](const RecordedRequest& request) {
+        book->orders.push_back(kept_order(query_parameters(request.target), book->next_id++));
+        return platform::json::to_string(book->orders.back());
+    });
+    set_answer("GET /fapi/v1/openOrders", [book](const RecordedRequest& request) {
+        const std::string symbol = symbol_of(request);
+        platform::json::Value::Array listed;
+        for (const auto& order : book->orders) {
+            if (symbol.empty() || *order.find("symbol")->if_string() == symbol) listed.push_back(order);
+        }
+        return platform::json::to_string(platform::json::Value(std::move(listed)));
+    });
+    set_answer("DELETE /fapi/v1/allOpenOrders", [book](const RecordedRequest& request) {
+        const std::string symbol = symbol_of(request);
+        std::erase_if(book->orders, [&](const auto& order) { return *order.find("symbol")->if_string() == symbol; });
+        return std::string(R"({"code":200,"msg":"The operation of cancel all open order is done."})");
+    });
 }
 
 bool BitmartStandIn::serve_recorded_spot_bodies() {

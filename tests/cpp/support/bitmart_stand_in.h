@@ -29,6 +29,11 @@ public:
     // that form answer them (serve_venue_usdm_bodies: a STOP_MARKET open order, a zero-amount position of XRPUSDT,
     // which the contract list lacks). False when a fixture cannot be read.
     bool serve_recorded_futures_bodies();
+    // The futures orders as the venue keeps them: a placement is answered with the USD-M order record of what was
+    // sent (its "type" and "side" echoed as sent, trigger from "stopPrice", id 1, 2, ...) and kept; the open
+    // orders list the kept orders (of "symbol" when given); cancel-all drops the symbol's orders and answers
+    // {"code":200,"msg":...}. Set after serve_recorded_futures_bodies.
+    void keep_futures_orders();
 };
 
 // The symbol the stand-in lists beside the documented BTC_USDT, written from the record's field table under the

@@ -27,6 +27,10 @@ std::optional<OrderType> stop_from_text(std::string_view text) {
         return OrderType(OrderTypeKind::StopMarket, Direction::Up, open_trigger);
     }
     if (text == "TAKE_PROFIT_MARKET") return OrderType(OrderTypeKind::StopMarket, Direction::Down, open_trigger);
+    // The core's names, which the venues of the request form that take the core's texts (MEXC's and Bitmart's
+    // futures) send and echo; they do not say which way the order triggers, so the order reads as a stop.
+    if (text == "StopMarket") return OrderType(OrderTypeKind::StopMarket, Direction::Up, open_trigger);
+    if (text == "StopLimit") return OrderType(OrderTypeKind::StopLimit, Direction::Up, open_trigger);
     return std::nullopt;
 }
 

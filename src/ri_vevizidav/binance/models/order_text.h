@@ -3,7 +3,8 @@
 // How the Binance order records read the exchange's order type and time-in-force texts.
 //
 // Order type: "MARKET", "LIMIT" and the core's other plain texts read as the core reads them; STOP and
-// TAKE_PROFIT read as StopLimit, STOP_MARKET, TAKE_PROFIT_MARKET and TRAILING_STOP_MARKET as StopMarket. The
+// TAKE_PROFIT read as StopLimit, STOP_MARKET, TAKE_PROFIT_MARKET and TRAILING_STOP_MARKET as StopMarket, and so do
+// the core's names "StopLimit" and "StopMarket", which the venues taking the core's texts echo (as stops). The
 // trigger of a stop comes from sibling fields ("stopPrice", "side"), so reading leaves it open and
 // `complete_order_type` fills it once the record is read: the price from "stopPrice", the direction Up for a
 // buy stop or a sell take-profit, Down otherwise. The core's own written form (an object for the stop kinds,

@@ -140,13 +140,15 @@ Task<zq_core::domain::UnifiedOrder<Record>> cancel_order(const typename Market::
     co_return read_unified<Market, Record>(client, *reply);
 }
 
+// Cancels every open order of the pair's symbol; a 2xx answer is judged by `check` (rest/market.h).
 template <class Market>
-Task<void> cancel_all_orders(const typename Market::Client& client, zq_core::domain::CurrencyPair symbol) {
+Task<void> cancel_all_orders(const typename Market::Client& client, zq_core::domain::CurrencyPair symbol,
+                             CancelAllCheck check = &answer_not_read) {
     QueryParams params{{"symbol", symbol.to_exchange_symbol(Market::symbol_exchange)}};
     auto reply = co_await futures::request<Market>(client, HttpMethod::Delete, "/v1/allOpenOrders", std::move(params),
                                                    Signing::Signed, "cancel_all_orders", "Cancel all order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return Result<void>{};
+    co_return check(*reply, Market::reason_cut);
 }
 
 // The open orders, of the pair's symbol or of every symbol, filtered by the market's open-order filters among the

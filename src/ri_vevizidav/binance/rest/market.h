@@ -6,19 +6,32 @@
 // The spot and margin markets share the spot API and its exchange information (spot/rest/market.h says what else
 // sets them apart).
 
+#include <expected>
 #include <span>
 #include <string_view>
 
 #include "ri_vevizidav/binance/endpoints.h"
 #include "zq_core/client/rest/market_client_settings.h"
 #include "zq_core/client/rest/market_connection.h"
+#include "zq_core/client/rest/rest_response.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/general_error.h"
 
 namespace ri_vevizidav::binance {
 
 // The limits of the REST client and a host replacing the environment's (zq_core/client/rest/
 // market_client_settings.h); the factory and the tests set them.
 using ClientSettings = zq_core::client::rest::MarketClientSettings;
+
+// How a market judges a 2xx answer to cancelling all of a symbol's orders (its failure texts cut as given).
+using CancelAllCheck = std::expected<void, zq_core::domain::GeneralError> (*)(
+    const zq_core::client::rest::RestResponse& reply, zq_core::client::rest::ReasonCut cut);
+
+// The check of a market that reads nothing of the answer: whatever the error hook lets pass cancelled all.
+inline std::expected<void, zq_core::domain::GeneralError> answer_not_read(const zq_core::client::rest::RestResponse&,
+                                                                          zq_core::client::rest::ReasonCut) {
+    return {};
+}
 
 // A market of Binance's request form; `Api` is its venue's API type (Binance's, or MEXC's for the venue that takes
 // the same requests), which names its hosts, default client id and cache key.
@@ -32,6 +45,8 @@ struct BasicMarketRow {
     std::span<const std::string_view> loud_answers;
     // How the market's "Unable to parse <what>: ..." texts show the reader's error (Binance's: whole).
     zq_core::client::rest::ReasonCut reason_cut = zq_core::client::rest::ReasonCut::Whole;
+    // How a cancel-all answer is judged: the check's error fails the call.
+    CancelAllCheck cancel_all_check = &answer_not_read;
 };
 
 using MarketRow = BasicMarketRow<ApiType>;

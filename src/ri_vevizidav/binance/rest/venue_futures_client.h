@@ -101,6 +101,7 @@ public:
     // The pair is required ("Symbol is required!"); `extra_params` are not read.
     Task<zq_core::domain::UnifiedOrder<CancelOrderResult>> cancel_order(
         zq_core::domain::CancelOrderRequest request) const;
+    // The answer is judged by the market row's `cancel_all_check` (rest/market.h); `extra_params` are not read.
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
     Task<std::vector<zq_core::domain::UnifiedOrder<GetOrderResult>>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;

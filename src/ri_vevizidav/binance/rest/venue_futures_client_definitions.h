@@ -88,7 +88,7 @@ Task<zq_core::domain::UnifiedOrder<linear::models::CancelOrderResult>> VenueFutu
 template <class Venue, const typename Venue::Market& Market>
 Task<void> VenueFuturesClient<Venue, Market>::cancel_all_orders(zq_core::domain::CurrencyPair symbol,
                                                                 std::optional<ExtraParams>) const {
-    return futures::cancel_all_orders<Operations>(*this, std::move(symbol));
+    return futures::cancel_all_orders<Operations>(*this, std::move(symbol), Market.row.cancel_all_check);
 }
 
 template <class Venue, const typename Venue::Market& Market>

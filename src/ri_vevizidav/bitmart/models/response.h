@@ -1,8 +1,9 @@
 #pragma once
 
 // The envelope of Bitmart's own answers (the spot symbol details, the futures contract details): `code`, `message`,
-// `trace` and the payload `data`. None of the first three is examined; `trace`, which the documented contract
-// details leave out, reads as empty when absent. Written back whole, for the shared cache.
+// `trace` and the payload `data`. A code other than 1000 is Bitmart's refusal, which the clients loading the
+// details judge (error_handler.h: `refusal`); `trace`, which the documented contract details leave out, reads as
+// empty when absent and is never examined. Written back whole, for the shared cache.
 
 #include <cstdint>
 #include <string>

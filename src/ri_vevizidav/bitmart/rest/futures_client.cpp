@@ -14,6 +14,9 @@ std::vector<FuturesVenue::Contract>& FuturesVenue::contracts(Contracts& list) {
 
 std::expected<models::futures::SymbolInfoMap, zq_core::domain::GeneralError> FuturesVenue::to_unified_symbol_info(
     const Contracts& list, const Market& market) {
+    if (auto refused = refusal(list.code, list.message)) {
+        return std::unexpected(zq_core::domain::to_general_error(std::move(*refused)));
+    }
     return models::futures::to_unified_symbol_info(list.data, market.row.exchange, market.bounds,
                                                    market.row.log_target);
 }

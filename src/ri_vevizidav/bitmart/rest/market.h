@@ -3,15 +3,16 @@
 // The Bitmart markets as rows of data. The system speaks Binance's request form to Bitmart, so a market is a row of
 // Binance's market table (binance/rest/market.h) over Bitmart's API type, which names its host, default client id
 // ("bitmart-spot") and cache key ("api-cloud.bitmart.com_spot_symbol_info"): its Exchange value, the log target of
-// its client and raw answers, the address of its symbol information (Bitmart's own). The spot market logs every raw
-// answer at DEBUG and shows reading errors in their debug form ("Unable to parse order: Error(\"...\", line: 1,
-// column: 2)").
+// its client and raw answers, the address of its symbol information (Bitmart's own), and how a cancel-all answer is
+// judged (`cancel_all_answered`: it must say the orders were cancelled). The spot market logs every raw answer at
+// DEBUG and shows reading errors in their debug form ("Unable to parse order: Error(\"...\", line: 1, column: 2)").
 
 #include <string_view>
 
 #include "ri_vevizidav/binance/rest/market.h"
 #include "ri_vevizidav/binance/rest/request_steps.h"
 #include "ri_vevizidav/bitmart/endpoints.h"
+#include "ri_vevizidav/bitmart/error_handler.h"
 #include "ri_vevizidav/bitmart/models/contract_rules.h"
 #include "zq_core/client/rest/market_connection.h"
 #include "zq_core/domain/exchange.h"
@@ -29,7 +30,8 @@ inline constexpr MarketRow spot_market{ApiType::Spot,
                                        "ri_vevizidav::bitmart::spot::rest::client",
                                        "/spot/v1/symbols/details",
                                        {},
-                                       zq_core::client::rest::ReasonCut::WholeDebug};
+                                       zq_core::client::rest::ReasonCut::WholeDebug,
+                                       &cancel_all_answered};
 
 // The futures markets share one client (rest/futures_client.h) and one contract list ("/contract/public/details"),
 // each market keeping it under its own cache key ("api-cloud.bitmart.com_linear_contract_symbol_info"); the raw
@@ -47,7 +49,8 @@ struct FuturesMarket {
 // Linear: reading errors in their display form throughout.
 inline constexpr FuturesMarket linear_market{
     {ApiType::LinearContract, zq_core::domain::Exchange::BitmartLinear, "ri_vevizidav::bitmart::linear::rest::client",
-     "/contract/public/details", binance::binance_loud_answers, zq_core::client::rest::ReasonCut::Whole},
+     "/contract/public/details", binance::binance_loud_answers, zq_core::client::rest::ReasonCut::Whole,
+     &cancel_all_answered},
     {zq_core::domain::Exchange::BitmartLinear, binance::core_stop_types, false},
     models::futures::QuantityBounds::ContractSize,
     zq_core::client::rest::ReasonCut::Whole};
@@ -57,7 +60,7 @@ inline constexpr FuturesMarket linear_market{
 inline constexpr FuturesMarket inverse_market{
     {ApiType::InverseContract, zq_core::domain::Exchange::BitmartInverse,
      "ri_vevizidav::bitmart::inverse::rest::client", "/contract/public/details", binance::binance_loud_answers,
-     zq_core::client::rest::ReasonCut::WholeDebug},
+     zq_core::client::rest::ReasonCut::WholeDebug, &cancel_all_answered},
     {zq_core::domain::Exchange::BitmartInverse, binance::core_stop_types, false},
     models::futures::QuantityBounds::Volume,
     zq_core::client::rest::ReasonCut::Whole};

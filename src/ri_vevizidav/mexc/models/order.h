@@ -3,8 +3,9 @@
 // The spot order records: the answers to placing and cancelling an order and each open order. MEXC answers with
 // Binance's spot records (binance/spot/models/order.h: the same fields, keys and forms) in MEXC's form: its orders
 // convert to `MexcSpot`, its order ids are texts ("06a480e69e604477bfb48dddd5f0b750" in its documented placement
-// answer, a number elsewhere: both read), and a field its documented answers leave out (the placement answer has
-// no status, time in force or working time) reads as absent.
+// answer, a number elsewhere: both read; an empty text is no id), and a field that does not report the outcome
+// reads as absent when left out (the placement answer has no status, client id, time in force or working time).
+// What the operation reports is required: a body without it ({}, {"code":0,"msg":"..."}) does not read.
 
 #include <string>
 

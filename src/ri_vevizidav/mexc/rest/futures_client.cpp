@@ -4,11 +4,28 @@
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/mexc/rest/operations.h"
+#include "zq_core/utils/decimal.h"
 #include "zq_core/utils/precision.h"
 
 namespace ri_vevizidav::mexc {
 
 using zq_core::domain::GeneralError;
+
+namespace {
+
+// How many contracts of `contract_size` a quantity is, in exact decimals (0.0003 of 0.0001 is 3); none when either
+// has no decimal form or the size is zero.
+std::optional<double> contract_count(double quantity, double contract_size) {
+    using zq_core::utils::Decimal;
+    const auto amount = Decimal::from_f64(quantity);
+    const auto size = Decimal::from_f64(contract_size);
+    if (!amount || !size) return std::nullopt;
+    const auto count = amount->checked_div(*size);
+    if (!count) return std::nullopt;
+    return count->to_f64();
+}
+
+}  // namespace
 
 std::expected<models::futures::SymbolInfoMap, GeneralError> FuturesVenue::to_unified_symbol_info(const Contracts& list,
                                                                                                  const Market& market) {
@@ -31,11 +48,20 @@ std::expected<double, GeneralError> FuturesVenue::placed_quantity(const zq_core:
     // A quantity the decimal helpers cannot cut (infinite, beyond their range) is refused with the same text.
     const auto truncated = zq_core::utils::truncate_to_precision(quantity, rules->quantity_precision);
     if (!truncated) return std::unexpected(quantity_refused());
-    if (!(*truncated * request.price >= rules->min_amount)) {
-        return std::unexpected(binance::message_with_numbers(
-            market.check_numbers, "The order value is invalid: ", request.price * quantity,
-            ", order value must be greater than: ", rules->min_amount));
+    const auto value_refused = [&](double value) {
+        return binance::message_with_numbers(market.check_numbers, "The order value is invalid: ", value,
+                                             ", order value must be greater than: ", rules->min_amount);
+    };
+    if (market.bounds == models::futures::QuantityBounds::ContractSize) {
+        // The contract's minimum volume is a count of contracts, each of the contract size (`min_qty` here).
+        const auto contracts = contract_count(*truncated, rules->min_qty);
+        if (!contracts || !(*contracts >= rules->min_amount)) {
+            return std::unexpected(value_refused(contracts ? *contracts : *truncated));
+        }
+        return *truncated;
     }
+    if (!(*truncated * request.price >= rules->min_amount))
+        return std::unexpected(value_refused(request.price * quantity));
     return *truncated;
 }
 

@@ -3,9 +3,15 @@
 // does not serve.
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "market_table.h"
+#include "support/fixtures.h"
+#include "support/json_edit.h"
 #include "support/mexc_stand_in.h"
 
 namespace mexc_factory_test {
@@ -14,6 +20,7 @@ namespace {
 using namespace ri_vevizidav::client;
 using namespace zq_core::domain;
 using factory_test::run;
+using zq_core::client::rest::RestClientError;
 
 ExchangeCredentials account(Exchange exchange, Environment environment = Environment::Mainnet) {
     return ExchangeCredentials::make(exchange, environment, "mexc-key", "mexc-secret");
@@ -187,6 +194,84 @@ TEST(MexcFactory, SymbolInfoForTheLocalTraderAndRefusedEnvironments) {
         }
     }
     EXPECT_EQ(mexc.requests().size(), sent);
+}
+
+// A 200 answer that does not say what became of the order fails: a placement as "may have been sent" (the order
+// may exist), a cancel or the open orders as a parsing error naming what is missing. Each documented answer loses
+// one of the members its operation reports, or gives way to a body the error hook passes ({}, a success code).
+TEST(MexcFactory, SpotAnswersThatDoNotSayWhatHappenedFail) {
+    auto& mexc = shared().mexc;
+    ASSERT_TRUE(mexc.serve_recorded_spot_bodies());
+    auto client = run([&] { return create_rest_client(account(Exchange::MexcSpot), new_string_cache(100)); });
+    ASSERT_TRUE(client) << client.error().message();
+    const UnifiedRestClient& c = **client;
+    const CurrencyPair pair("BTC", "USDT");
+    KN_LOAD_FIXTURE(placed, "mexc/spot/order/new.response.json");
+    KN_LOAD_FIXTURE(cancelled, "mexc/spot/order/cancel.response.json");
+    KN_LOAD_FIXTURE(open, "mexc/spot/order/open-orders.response.json");
+    struct Operation {
+        std::string route;
+        std::string documented;
+        std::vector<std::pair<std::string, std::string>> reported;  // member, the field it names
+        std::function<std::optional<RestClientError>()> call;
+    };
+    const auto failure = [](auto result) -> std::optional<RestClientError> {
+        if (result) return std::nullopt;
+        return result.error();
+    };
+    const std::vector<std::pair<std::string, std::string>> order = {
+        {"symbol", "symbol"},         {"orderId", "order_id"}, {"price", "price"},
+        {"origQty", "orig_quantity"}, {"type", "order_type"},  {"side", "side"}};
+    auto cancel_reports = order;
+    cancel_reports.insert(cancel_reports.end(),
+                          {{"origClientOrderId", "orig_client_order_id"}, {"timeInForce", "time_in_force"}});
+    auto open_reports = order;
+    open_reports.insert(open_reports.end(), {{"clientOrderId", "client_order_id"}, {"timeInForce", "time_in_force"}});
+    const std::vector<Operation> operations = {
+        {"POST /api/v3/order", *placed, order,
+         [&] { return failure(run([&] { return c.place_order(factory_test::limit_order(pair, 0.01, 30000)); })); }},
+        {"DELETE /api/v3/order", *cancelled, cancel_reports,
+         [&] {
+             return failure(run([&] { return c.cancel_order(CancelOrderRequest{pair, ExchangeOrderId("4"), {}}); }));
+         }},
+        {"GET /api/v3/openOrders", *open, open_reports,
+         [&] { return failure(run([&] { return c.get_open_orders(pair, std::nullopt); })); }},
+    };
+    for (const Operation& operation : operations) {
+        SCOPED_TRACE(operation.route);
+        const bool placement = operation.route == "POST /api/v3/order";
+        const bool list = operation.route == "GET /api/v3/openOrders";  // the order is the list's first
+        const std::string& documented = operation.documented;
+        std::vector<std::pair<std::string, std::string>> answers;  // body, what the failure names
+        for (const auto& [member, field] : operation.reported) {
+            answers.emplace_back(list ? support::without_member(documented, {"0", member})
+                                      : support::without_member(documented, {member}),
+                                 "missing field `" + field + "`");
+        }
+        answers.emplace_back(list ? support::with_member(documented, {"0", "orderId"}, R"("")")
+                                  : support::with_member(documented, {"orderId"}, R"("")"),
+                             "empty field `orderId`");
+        answers.emplace_back("{}", list ? "" : "missing field `symbol`");
+        answers.emplace_back(R"({"code":0,"msg":"success"})", "");
+        for (const auto& [body, named] : answers) {
+            SCOPED_TRACE(body);
+            mexc.fail_once(operation.route, 200, body);
+            const auto error = operation.call();
+            ASSERT_TRUE(error) << "an answer that does not say what happened is no success";
+            ASSERT_NE(error->exchange(), nullptr) << error->to_string();
+            const auto* exchange_error = error->exchange()->get_if<ExchangeError>();
+            ASSERT_NE(exchange_error, nullptr) << error->to_string();
+            EXPECT_EQ(exchange_error->kind(),
+                      placement ? ExchangeErrorKind::MaybeSent : ExchangeErrorKind::ParsingError)
+                << exchange_error->message;
+            if (placement) {
+                EXPECT_NE(exchange_error->message.find("may have been sent: "), std::string::npos);
+            }
+            EXPECT_NE(exchange_error->message.find(named), std::string::npos) << exchange_error->message;
+        }
+    }
+    // Each route answers its documented body again.
+    EXPECT_TRUE(run([&] { return c.get_open_orders(pair, std::nullopt); }));
 }
 
 }  // namespace

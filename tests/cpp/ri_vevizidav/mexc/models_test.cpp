@@ -247,6 +247,19 @@ TEST(MexcWallet, BinanceWalletBodyGivesMexcBalances) {
     EXPECT_EQ(balances.front().wallet_balance, free + locked);
     EXPECT_EQ(balances.front().available_balance, free);
     EXPECT_FALSE(balances.front().initial_margin.has_value());
+
+    // A deposit network entry that does not read is dropped; the coin and its amounts still read, and so do its
+    // other networks.
+    std::string edited = *text;
+    const auto list = edited.find(R"("networkList": [)");
+    ASSERT_NE(list, std::string::npos);
+    edited.insert(edited.find('[', list) + 1, R"({"coin":"BTC","network":"BTC","minConfirm":"one"},)");
+    auto with_unreadable = json::from_str<BalanceResultResponse>(edited);
+    ASSERT_TRUE(with_unreadable) << with_unreadable.error().display();
+    auto recorded = json::from_str<BalanceResultResponse>(*text).value();
+    EXPECT_EQ(with_unreadable->front().network_list.size(), recorded.front().network_list.size());
+    EXPECT_FALSE(recorded.front().network_list.empty());
+    EXPECT_EQ(with_unreadable->front().free, free);
 }
 
 // The futures markets read Binance's USD-M position record; the position carries the MEXC market asked for.

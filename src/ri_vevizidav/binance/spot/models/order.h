@@ -9,7 +9,9 @@
 // which fill their triggers from "stopPrice" (absent from most answers: read as empty text, trigger 0).
 // The margin records carry "isIsolated" and lack the spot list id and working time; the margin cancel answer
 // sends its order id as text. The spot records take the venue's answer form as a parameter (`BinanceSpotForm`):
-// MEXC's spot market answers with the same records, its own order ids and fewer fields.
+// MEXC's spot market answers with the same records, its own order ids and fewer fields. Whatever the form, a
+// record requires what its operation reports: the order id, symbol, price, quantity, type and side, and, where
+// the answer states them (cancel, open orders), the client id and time in force.
 
 #include <cstdint>
 #include <string>
@@ -19,6 +21,7 @@
 #include "ri_vevizidav/binance/models/order_text.h"
 #include "ri_vevizidav/binance/models/unified_order.h"
 #include "zq_core/domain/order_vocabulary.h"
+#include "zq_core/utils/id_text.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::binance::spot::models {
@@ -28,8 +31,8 @@ using zq_core::domain::OrderType;
 using zq_core::domain::TimeInForce;
 
 // How a venue answers with the spot records: the market its orders convert to, how its order id is held (a
-// number, or text for a venue whose ids are not numbers), and whether its answers may leave fields out (each then
-// reads as absent: empty text, zero, the type's default).
+// number, or text for a venue whose ids are not numbers), and whether its answers may leave out the fields that
+// do not report the operation's outcome (each then reads as absent: empty text, zero, the type's default).
 struct BinanceSpotForm {
     static constexpr zq_core::domain::Exchange exchange = zq_core::domain::Exchange::BinanceSpot;
     using OrderId = std::uint64_t;
@@ -227,7 +230,8 @@ constexpr auto is_working = json::field(&T::is_working, "is_working").alias("isW
 template <class T>
 constexpr auto is_isolated = json::field(&T::is_isolated, "is_isolated").alias("isIsolated");
 
-// A field of a record of the venue's form: defaulted where the venue's answers may leave it out.
+// A field of a record of the venue's form that does not report the operation's outcome: defaulted where the
+// venue's answers may leave it out.
 template <class Form, class Field>
 constexpr auto in_form(Field field) {
     if constexpr (Form::sparse) {
@@ -237,12 +241,12 @@ constexpr auto in_form(Field field) {
     }
 }
 
-// An order id held as text, sent as text or as a whole number (its decimal digits).
-struct TextOrInteger {
+// An order id held as text, sent as text (not empty: zq_core/utils/id_text.h) or as a whole number (its
+// decimal digits).
+struct OrderIdText {
     static json::Result read(json::ValueRef value, std::string& out) {
-        if (value.is_string()) {
-            out = std::string(value.as_string());
-        } else if (value.kind() == json::Kind::int64) {
+        if (value.is_string()) return zq_core::utils::IdText::read(value, out);
+        if (value.kind() == json::Kind::int64) {
             out = std::to_string(value.as_int64());
         } else if (value.kind() == json::Kind::uint64) {
             out = std::to_string(value.as_uint64());
@@ -258,7 +262,7 @@ struct TextOrInteger {
 template <class T, class Form>
 constexpr auto form_order_id() {
     if constexpr (std::is_same_v<typename Form::OrderId, std::string>) {
-        return json::field(&T::order_id, "order_id").alias("orderId").template with<TextOrInteger>();
+        return json::field(&T::order_id, "order_id").alias("orderId").template with<OrderIdText>();
     } else {
         return order_id<T>;
     }
@@ -281,28 +285,26 @@ constexpr auto form_order_id() {
 
 #define KN_F(name) ri_vevizidav::binance::spot::models::detail::name<T>
 #define KN_G(name) ri_vevizidav::binance::spot::models::detail::in_form<Form>(KN_F(name))
-#define KN_G_ORDER_ID                                           \
-    ri_vevizidav::binance::spot::models::detail::in_form<Form>( \
-        ri_vevizidav::binance::spot::models::detail::form_order_id<T, Form>())
+#define KN_G_ORDER_ID ri_vevizidav::binance::spot::models::detail::form_order_id<T, Form>()
 KN_BINANCE_SPOT_ORDER_RECORD_OF(ri_vevizidav::binance::spot::models::CreateOrderResultOf, "CreateOrderResult",
-                                KN_G(symbol), KN_G_ORDER_ID, KN_G(order_list_id), KN_G(client_order_id),
-                                KN_G(transact_time), KN_G(price), KN_G(orig_quantity), KN_G(executed_quantity),
-                                KN_G(cummulative_quote_quantity), KN_G(status), KN_G(time_in_force), KN_G(order_type),
-                                KN_G(side), KN_G(working_time), KN_G(self_trade_prevention_mode),
-                                KN_G(stop_price).defaulted())
+                                KN_F(symbol), KN_G_ORDER_ID, KN_G(order_list_id), KN_G(client_order_id),
+                                KN_G(transact_time), KN_F(price), KN_F(orig_quantity), KN_G(executed_quantity),
+                                KN_G(cummulative_quote_quantity), KN_G(status), KN_G(time_in_force), KN_F(order_type),
+                                KN_F(side), KN_G(working_time), KN_G(self_trade_prevention_mode),
+                                KN_F(stop_price).defaulted())
 KN_BINANCE_SPOT_ORDER_RECORD_OF(
-    ri_vevizidav::binance::spot::models::GetOrderResultOf, "GetOrderResult", KN_G(symbol), KN_G_ORDER_ID,
-    KN_G(order_list_id), KN_G(client_order_id), KN_G(price), KN_G(orig_quantity), KN_G(executed_quantity),
-    KN_G(cummulative_quote_quantity), KN_G(status), KN_G(time_in_force), KN_G(order_type), KN_G(side),
+    ri_vevizidav::binance::spot::models::GetOrderResultOf, "GetOrderResult", KN_F(symbol), KN_G_ORDER_ID,
+    KN_G(order_list_id), KN_F(client_order_id), KN_F(price), KN_F(orig_quantity), KN_G(executed_quantity),
+    KN_G(cummulative_quote_quantity), KN_G(status), KN_F(time_in_force), KN_F(order_type), KN_F(side),
     KN_G(working_time), KN_G(self_trade_prevention_mode), KN_G(stop_price), KN_G(iceberg_quantity), KN_G(time),
     KN_G(update_time), KN_G(is_working),
     ri_vevizidav::binance::spot::models::detail::in_form<Form>(
         json::field(&T::orig_quote_order_quantity, "orig_quote_order_quantity").alias("origQuoteOrderQty")))
 KN_BINANCE_SPOT_ORDER_RECORD_OF(ri_vevizidav::binance::spot::models::CancelOrderResultOf, "CancelOrderResult",
-                                KN_G(symbol), KN_G(orig_client_order_id), KN_G_ORDER_ID, KN_G(order_list_id),
-                                KN_G(client_order_id), KN_G(price), KN_G(orig_quantity), KN_G(executed_quantity),
-                                KN_G(cummulative_quote_quantity), KN_G(status), KN_G(time_in_force), KN_G(order_type),
-                                KN_G(side), KN_G(self_trade_prevention_mode), KN_G(stop_price).defaulted())
+                                KN_F(symbol), KN_F(orig_client_order_id), KN_G_ORDER_ID, KN_G(order_list_id),
+                                KN_G(client_order_id), KN_F(price), KN_F(orig_quantity), KN_G(executed_quantity),
+                                KN_G(cummulative_quote_quantity), KN_G(status), KN_F(time_in_force), KN_F(order_type),
+                                KN_F(side), KN_G(self_trade_prevention_mode), KN_F(stop_price).defaulted())
 KN_BINANCE_SPOT_ORDER_RECORD(ri_vevizidav::binance::spot::models::margin::CreateOrderResult, "CreateOrderResult",
                              KN_F(symbol), KN_F(order_id), KN_F(client_order_id), KN_F(transact_time), KN_F(price),
                              KN_F(orig_quantity), KN_F(executed_quantity), KN_F(cummulative_quote_quantity),

@@ -85,7 +85,8 @@ public:
     Task<zq_core::domain::UnifiedOrder<CreateOrderResult>> place_order(zq_core::domain::OrderRequest request) const;
     Task<zq_core::domain::UnifiedOrder<CancelOrderResult>> cancel_order(
         zq_core::domain::CancelOrderRequest request) const;
-    // Binance's "Unknown order sent." (-2011) answer when nothing is open counts as success.
+    // Binance's "Unknown order sent." (-2011) answer when nothing is open counts as success; any other answer is
+    // judged by the market row's `cancel_all_check` (rest/market.h).
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
     Task<std::vector<zq_core::domain::UnifiedOrder<GetOrderResult>>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;

@@ -95,8 +95,11 @@ Task<void> Client<Market>::cancel_all_orders(zq_core::domain::CurrencyPair symbo
     std::string description = "Cancel all order";
     auto reply = co_await connection_.request(HttpMethod::Delete, Market::table.open_orders_path, std::move(params),
                                               Signing::Signed, "cancel_all_orders", std::move(description));
-    if (!reply && !detail::nothing_open(reply.error())) co_return std::unexpected(std::move(reply.error()));
-    co_return Result<void>{};
+    if (!reply) {
+        if (detail::nothing_open(reply.error())) co_return Result<void>{};
+        co_return std::unexpected(std::move(reply.error()));
+    }
+    co_return Market::table.row.cancel_all_check(*reply, Market::table.row.reason_cut);
 }
 
 template <class Market>

@@ -11,6 +11,9 @@ namespace ri_vevizidav::bitmart::spot::rest {
 
 std::expected<models::spot::SymbolInfoMap, zq_core::domain::GeneralError> SpotMarket::to_unified_symbol_info(
     const SymbolInfoResult& info, zq_core::domain::Exchange) {
+    if (auto refused = refusal(info.code, info.message)) {
+        return std::unexpected(zq_core::domain::to_general_error(std::move(*refused)));
+    }
     return models::spot::to_unified_symbol_info(info, table.row.log_target);
 }
 

@@ -202,7 +202,7 @@ TEST_F(BitmartFuturesClientTest, RefusalsSendNothingAndAPlacedStopReadsBack) {
     EXPECT_EQ(stop->exchange, Exchange::BitmartInverse);
 }
 
-// Cancel-all reads nothing of a 2xx answer, and a refusal in Bitmart's own body under 4xx is an error.
+// A refusal of cancel-all in Bitmart's own body under 4xx is an error too.
 TEST_F(BitmartFuturesClientTest, CancelsOpenOrdersPositionsBalancesAndDepth) {
     auto client = build<Linear>();
     ASSERT_TRUE(client);
@@ -270,6 +270,36 @@ TEST_F(BitmartFuturesClientTest, CancelsOpenOrdersPositionsBalancesAndDepth) {
     EXPECT_EQ(bitmart.bad_signatures(), 0u);
 }
 
+// Stop orders go out in the core's texts ("StopMarket", "StopLimit"), and the answers echoing them read: the placed
+// orders with their triggers, then the open-order list holding them. The stand-in keeps the orders it is sent.
+TEST_F(BitmartFuturesClientTest, StopOrdersReadBackInTheTextsSent) {
+    bitmart.keep_futures_orders();
+    auto client = build<Linear>();
+    ASSERT_TRUE(client);
+    const CurrencyPair pair("BTC", "USDT");
+    const std::vector<std::pair<OrderRequest, OrderType>> stops = {
+        {order(OrderType::stop_market(Direction::Up, 31000), OrderSide::Buy, 0.002, 30000),
+         OrderType::stop_market(Direction::Up, 31000)},
+        {order(OrderType::stop_limit(Direction::Down, 29000), OrderSide::Sell, 0.003, 28900),
+         OrderType::stop_limit(Direction::Down, 29000)},
+    };
+    for (const auto& [request, type] : stops) {
+        auto placed = run([&] { return client->place_order(request); });
+        ASSERT_TRUE(placed) << placed.error().message();
+        EXPECT_EQ(query_map(bitmart.requests("/fapi/v1/order").back())["type"], name(type.kind));
+        EXPECT_EQ(placed->order_type, type);
+        EXPECT_EQ(placed->quantity, request.quantity);
+    }
+    auto open = run([&] { return client->get_open_orders(pair, std::nullopt); });
+    ASSERT_TRUE(open) << open.error().message();
+    ASSERT_EQ(open->size(), 2u);
+    EXPECT_EQ((*open)[0].order_type, stops[0].second);
+    EXPECT_EQ((*open)[1].order_type, stops[1].second);
+    EXPECT_EQ((*open)[1].price, 28900.0);
+    ASSERT_TRUE(run([&] { return client->cancel_all_orders(pair, std::nullopt); }));
+    EXPECT_TRUE(run([&] { return client->get_open_orders(pair, std::nullopt); })->empty());
+}
+
 TEST_F(BitmartFuturesClientTest, UnreadableAnswersInEachMarketsTextForm) {
     auto linear = build<Linear>();
     auto inverse = build<Inverse>();
@@ -320,6 +350,18 @@ TEST_F(BitmartFuturesClientTest, EachMarketCachesItsOwnContractList) {
     const std::string log = capture.sink().dump();
     EXPECT_NE(log.find("ri_vevizidav::bitmart::linear::rest::client"), std::string::npos);
     EXPECT_EQ(log.find("test-secret-value"), std::string::npos);
+
+    // Bitmart's refusal, an envelope whose code is not 1000, fails the construction and is not cached.
+    zq_core::domain::SharedCache empty = zq_core::domain::new_string_cache(10);
+    std::swap(cache, empty);
+    bitmart.fail_once("GET /contract/public/details", 200, R"({"code":30007,"message":"busy","data":{"symbols":[]}})");
+    auto refused = build<Linear>();
+    ASSERT_FALSE(refused);
+    const auto* refusal = refused.error().find<ExchangeError>();
+    ASSERT_NE(refusal, nullptr) << refused.error().message();
+    EXPECT_EQ(refusal->code, 30007);
+    EXPECT_EQ(refusal->message, "busy");
+    EXPECT_FALSE(cache->get(linear_key).value().has_value());
 }
 
 }  // namespace

@@ -182,12 +182,9 @@ TEST_F(BitmartSpotClientTest, CancelsOpenOrdersBalancesAndDepth) {
               "Symbol is required!");
     EXPECT_EQ(bitmart.requests().size(), before);
 
-    // Any answer the REST layer accepts cancels all, an empty one too.
-    for (const std::string body : {"", "not json"}) {
-        bitmart.set_body("DELETE /api/v3/openOrders", body);
-        EXPECT_TRUE(run([&] { return client->cancel_all_orders(pair, ExtraParams{{"symbol", "ETHUSDT"}}); }));
-        EXPECT_EQ(params_of(bitmart.requests("/api/v3/openOrders").back()), (Params{{"symbol", "BTCUSDT"}}));
-    }
+    // Answered with the cancelled orders.
+    EXPECT_TRUE(run([&] { return client->cancel_all_orders(pair, ExtraParams{{"symbol", "ETHUSDT"}}); }));
+    EXPECT_EQ(params_of(bitmart.requests("/api/v3/openOrders").back()), (Params{{"symbol", "BTCUSDT"}}));
 
     auto open = run([&] {
         return client->get_open_orders(
@@ -321,8 +318,8 @@ TEST_F(BitmartSpotClientTest, ConstructionThroughTheCacheAndTheEnvironments) {
     EXPECT_EQ(bitmart.requests("/spot/v1/symbols/details").size(), 2u);
     EXPECT_EQ(cache->get(key).value(), cached.value());
 
-    // An answer that does not read fails the construction, and nothing is cached; an error envelope in Bitmart's
-    // own form that still reads is used as it is.
+    // An answer that does not read fails the construction, and nothing is cached; so does Bitmart's refusal, an
+    // envelope whose code is not 1000, though it reads (it read as an empty symbol table, cached for every client).
     zq_core::domain::SharedCache empty = zq_core::domain::new_string_cache(10);
     std::swap(cache, empty);
     bitmart.fail_once("GET /spot/v1/symbols/details", 200, R"({"code":1000,"message":"ok","trace":"t"})");
@@ -332,9 +329,14 @@ TEST_F(BitmartSpotClientTest, ConstructionThroughTheCacheAndTheEnvironments) {
     EXPECT_FALSE(cache->get(key).value().has_value());
     bitmart.fail_once("GET /spot/v1/symbols/details", 200,
                       R"({"code":30000,"message":"busy","trace":"t","data":{"symbols":[]}})");
-    auto none = build();
-    ASSERT_TRUE(none) << none.error().message();
-    EXPECT_TRUE(none->unified_symbol_info().empty());
+    auto refused = build();
+    ASSERT_FALSE(refused);
+    const auto* refusal = refused.error().find<ExchangeError>();
+    ASSERT_NE(refusal, nullptr) << refused.error().message();
+    EXPECT_EQ(refusal->kind(), ExchangeErrorKind::Unknown);
+    EXPECT_EQ(refusal->message, "busy");
+    EXPECT_EQ(refusal->code, 30000);
+    EXPECT_FALSE(cache->get(key).value().has_value());
 }
 
 // What each failing answer becomes; the route answers normally again afterwards.

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <map>
+#include <optional>
+#include <string_view>
 
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/mexc/client_fixture.h"
 #include "ri_vevizidav/mexc/inverse/rest/client.h"
 #include "ri_vevizidav/mexc/linear/rest/client.h"
+#include "support/fixtures.h"
+#include "support/json_edit.h"
 
 namespace futures_client_test {
 namespace {
@@ -169,10 +175,32 @@ TEST_F(MexcFuturesClientTest, PlacementRequestToQueryTable) {
     EXPECT_EQ(mexc.bad_signatures(), 0u);
 }
 
+// A linear contract whose minimum volume is five contracts of 0.01 ETH: the contract list serves it beside the
+// recorded ones.
+void list_eth_usdt(support::MexcStandIn& mexc) {
+    std::string contract = support::mexc_btc_usd_contract;
+    const std::pair<std::string_view, std::string_view> members[] = {{"symbol", R"("ETH_USDT")"},
+                                                                     {"baseCoin", R"("ETH")"},
+                                                                     {"quoteCoin", R"("USDT")"},
+                                                                     {"contractSize", "0.01"},
+                                                                     {"minVol", "5"}};
+    for (const auto& [member, value] : members) contract = support::with_member(contract, {member}, value);
+    auto contracts = support::read_fixture("mexc/futures/market/contract-detail.response.json");
+    ASSERT_TRUE(contracts);
+    contracts->insert(contracts->rfind(']'), "," + std::string(support::mexc_btc_usd_contract) + "," + contract);
+    mexc.set_body("GET /api/v1/contract/detail", std::move(*contracts));
+}
+
 TEST_F(MexcFuturesClientTest, CheckFailureToMessageTable) {
+    list_eth_usdt(mexc);
     auto linear = build<Linear>();
     auto inverse = build<Inverse>();
     ASSERT_TRUE(linear && inverse);
+    const auto eth = [&](double qty, double price) {
+        OrderRequest r = on(false, OrderType::limit(), OrderSide::Buy, qty, price);
+        r.currency_pair = CurrencyPair("ETH", "USDT");
+        return r;
+    };
     OrderRequest unknown = on(false, OrderType::limit(), OrderSide::Buy, 1, 100);
     unknown.currency_pair = CurrencyPair("BTC", "XYZ");
     const std::string linear_bound = ", quantity must be within: 0.0001";
@@ -190,11 +218,10 @@ TEST_F(MexcFuturesClientTest, CheckFailureToMessageTable) {
          "The quantity is invalid: NaN" + linear_bound},
         {false, on(false, OrderType::limit(), OrderSide::Buy, 1e30, 30000),
          "The quantity is invalid: 1000000000000000000000000000000" + linear_bound},
-        // The value checked is the truncated quantity × price, the one shown the request's.
-        {false, on(false, OrderType::limit(), OrderSide::Buy, 0.00015, 8000),
-         "The order value is invalid: 1.2, order value must be greater than: 1"},
-        {false, on(false, OrderType::market(), OrderSide::Buy, 0.3, 0),
-         "The order value is invalid: 0, order value must be greater than: 1"},
+        // Linear: the minimum volume is a count of contracts, checked against the truncated quantity's contracts
+        // whatever the price (0.03 ETH at 3000 is 90 USDT, but three contracts of five; 0.0499 is four).
+        {false, eth(0.03, 3000), "The order value is invalid: 3, order value must be greater than: 5"},
+        {false, eth(0.0499, 1e9), "The order value is invalid: 4, order value must be greater than: 5"},
         // The inverse market writes its numbers in their debug form.
         {true, on(true, OrderType::limit(), OrderSide::Buy, 0.5, 30000),
          "The quantity is invalid: 0.5, quantity must be within: 1.0"},
@@ -213,12 +240,17 @@ TEST_F(MexcFuturesClientTest, CheckFailureToMessageTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        auto placed = c.inverse ? run([&] { return inverse->place_order(c.request); }).error()
-                                : run([&] { return linear->place_order(c.request); }).error();
-        EXPECT_EQ(placed.message(), c.message);
+        auto placed = c.inverse ? run([&] { return inverse->place_order(c.request); })
+                                : run([&] { return linear->place_order(c.request); });
+        ASSERT_FALSE(placed);
+        EXPECT_EQ(placed.error().message(), c.message);
     }
     EXPECT_TRUE(mexc.requests("/fapi/v1/order").empty());
     EXPECT_TRUE(run([&] { return linear->place_order(on(false, OrderType::limit(), OrderSide::Buy, 0.3, 30000)); }));
+    // Five contracts pass at any price, and a market order, priced 0, is placed.
+    EXPECT_TRUE(run([&] { return linear->place_order(eth(0.05, 1)); }));
+    EXPECT_TRUE(run([&] { return linear->place_order(on(false, OrderType::market(), OrderSide::Buy, 0.3, 0)); }));
+    EXPECT_EQ(mexc.requests("/fapi/v1/order").size(), 3u);
 }
 
 TEST_F(MexcFuturesClientTest, ContractLookupUnderBothSpellings) {
@@ -353,6 +385,94 @@ TEST_F(MexcFuturesClientTest, UnreadableAnswersInEachMarketsTextForm) {
         EXPECT_NE(message.find("ParsingError"), std::string::npos) << message;
         EXPECT_NE(message.find(text), std::string::npos) << message;
     }
+}
+
+// What each failing answer of each operation becomes; the route answers normally again afterwards.
+TEST_F(MexcFuturesClientTest, FailingAnswersThroughTheErrorHook) {
+    auto client = build<Linear>();
+    ASSERT_TRUE(client);
+    const CurrencyPair pair("BTC", "USDT");
+    const auto failure = [](auto result) -> std::optional<GeneralError> {
+        if (result) return std::nullopt;
+        return result.error();
+    };
+    const std::map<std::string, std::function<std::optional<GeneralError>()>> calls = {
+        {"POST /fapi/v1/order",
+         [&] {
+             return failure(
+                 run([&] { return client->place_order(on(false, OrderType::limit(), OrderSide::Buy, 1, 30000)); }));
+         }},
+        {"DELETE /fapi/v1/order",
+         [&] {
+             return failure(run([&] {
+                 return client->cancel_order(CancelOrderRequest{pair, ExchangeOrderId("1"), {}});
+             }));
+         }},
+        {"DELETE /fapi/v1/allOpenOrders",
+         [&] { return failure(run([&] { return client->cancel_all_orders(pair, std::nullopt); })); }},
+        {"GET /fapi/v1/openOrders",
+         [&] { return failure(run([&] { return client->get_open_orders(pair, std::nullopt); })); }},
+        {"GET /fapi/v2/positionRisk",
+         [&] { return failure(run([&] { return client->get_open_positions(std::nullopt, std::nullopt); })); }},
+        {"GET /fapi/v2/account",
+         [&] { return failure(run([&] { return client->get_account_balance(std::nullopt, std::nullopt); })); }},
+    };
+    struct Case {
+        std::string route;
+        unsigned status;
+        std::string body;
+        ExchangeErrorKind kind;
+        std::optional<std::int64_t> code;
+        std::string message_start;
+    };
+    const std::vector<Case> cases = {
+        {"POST /fapi/v1/order", 200, R"({"code":-2019,"msg":"Margin is insufficient."})", ExchangeErrorKind::Unknown,
+         -2019, "Margin is insufficient."},
+        {"POST /fapi/v1/order", 400, R"({"code":-1111,"msg":"Precision is over the maximum."})",
+         ExchangeErrorKind::InvalidOrder, -1111, "Precision is over the maximum."},
+        // A success code is no order: the answer does not read.
+        {"POST /fapi/v1/order",
+         200,
+         R"({"code":0,"msg":"success"})",
+         ExchangeErrorKind::ParsingError,
+         {},
+         "Unable to parse order: missing field `client_order_id`"},
+        {"DELETE /fapi/v1/order", 400, R"({"code":-2011,"msg":"Unknown order sent."})", ExchangeErrorKind::Unknown,
+         -2011, "Unknown order sent."},
+        {"DELETE /fapi/v1/order", 200, "{}", ExchangeErrorKind::ParsingError, {}, "Unable to parse order: "},
+        {"DELETE /fapi/v1/allOpenOrders", 200, R"({"code":-1003,"msg":"slow down"})", ExchangeErrorKind::RateLimit,
+         -1003, "TOO_MANY_REQUETS"},
+        {"DELETE /fapi/v1/allOpenOrders", 401, "bad key", ExchangeErrorKind::Authentication, {}, "bad key"},
+        {"GET /fapi/v1/openOrders",
+         200,
+         R"({"code":200,"msg":"done"})",
+         ExchangeErrorKind::ParsingError,
+         {},
+         "Unable to parse order: "},
+        {"GET /fapi/v1/openOrders", 503, "down", ExchangeErrorKind::ServiceUnavailable, {}, "down"},
+        {"GET /fapi/v2/positionRisk", 429, "", ExchangeErrorKind::RateLimit, {}, ""},
+        {"GET /fapi/v2/positionRisk",
+         500,
+         "<html>oops</html>",
+         ExchangeErrorKind::Unknown,
+         {},
+         "status 500, content: <html>oops</html>"},
+        {"GET /fapi/v2/account", 200, R"({"code":-2015,"msg":"Invalid API-key."})", ExchangeErrorKind::Authentication,
+         -2015, "Invalid API-key."},
+        {"GET /fapi/v2/account", 200, "[]", ExchangeErrorKind::ParsingError, {}, "Unable to parse order: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route + " " + std::to_string(c.status) + " " + c.body);
+        mexc.fail_once(c.route, c.status, c.body);
+        const auto failed = calls.at(c.route)();
+        ASSERT_TRUE(failed);
+        const auto* error = failed->find<ExchangeError>();
+        ASSERT_NE(error, nullptr) << failed->message();
+        EXPECT_EQ(error->kind(), c.kind) << error->message;
+        EXPECT_EQ(error->code, c.code);
+        EXPECT_EQ(error->message.rfind(c.message_start, 0), 0u) << error->message;
+    }
+    for (const auto& [route, call] : calls) EXPECT_FALSE(call()) << route;
 }
 
 TEST_F(MexcFuturesClientTest, LogsHoldNeitherSecretNorSignature) {
