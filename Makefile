@@ -4,7 +4,7 @@ BUILD_TYPE ?= Develop
 PYTHON ?= python3
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test test-cpp test-python demo bench measure tsan asan stress-exit stand-ins clean
+.PHONY: deps build test test-cpp test-python demo bench measure tsan asan stress-exit stand-ins live-stand-ins clean
 
 deps:
 	@scripts/install-deps.sh
@@ -80,6 +80,13 @@ BYBIT_PORT ?= 18443
 stand-ins: deps
 	@$(PYTHON) tests/fakes/stand_ins.py --market-data-port $(MARKET_DATA_PORT) --bybit-port $(BYBIT_PORT) \
 		--ca-dir "$(CURDIR)/$(BUILD_DIR)/stand-ins"
+
+# The stand-ins of a live session besides (tests/fakes/stand_ins.py --live): the build's Bybit stand-ins (signed REST
+# API and private stream), the management service and an identity provider's token of a follower's user; prints
+# every variable a LiveTestnet or Live run and a follower need, and writes the keys files into build/stand-ins.
+live-stand-ins: build
+	@KESTRELON_BYBIT_STAND_INS="$(CURDIR)/$(BUILD_DIR)/tests/cpp/bybit_stand_ins" $(PYTHON) tests/fakes/stand_ins.py \
+		--live --market-data-port $(MARKET_DATA_PORT) --bybit-port $(BYBIT_PORT) --ca-dir "$(CURDIR)/$(BUILD_DIR)/stand-ins"
 
 clean:
 	rm -rf "$(BUILD_DIR)" "$(MEASURE_DIR)" build-bench build-tsan build-asan

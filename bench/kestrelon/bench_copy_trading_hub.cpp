@@ -121,7 +121,7 @@ void measure_rounds(benchmark::State& state, Arrivals& arrivals, std::size_t fol
 }
 
 // A round that starts with the leader's `Order` published on the strategy-request channel.
-auto leader_orders(platform::async::BroadcastSender<runtime::StrategyRequest>& leader) {
+auto leader_orders(platform::async::BroadcastSender<runtime::LeaderEvent>& leader) {
     return [&leader, order = leader_order()] {
         (void)leader.send(runtime::request::Order{platform::text::Uuid::new_v4(), order});
     };
@@ -161,16 +161,16 @@ Awaitable<std::expected<std::string, server::FollowerFailure>> create_follower(
 
 // A hub whose following thread runs on `ex`, and the leader's side of its strategy-request channel.
 struct FollowingHub {
-    platform::async::BroadcastSender<runtime::StrategyRequest> leader;
+    platform::async::BroadcastSender<runtime::LeaderEvent> leader;
     std::shared_ptr<server::Hub> hub;
     platform::async::TaskHandle following;
 
     explicit FollowingHub(platform::async::Executor ex)
-        : FollowingHub(ex, platform::async::broadcast<runtime::StrategyRequest>(255)) {}
+        : FollowingHub(ex, platform::async::broadcast<runtime::LeaderEvent>(255)) {}
 
 private:
-    using Channel = std::pair<platform::async::BroadcastSender<runtime::StrategyRequest>,
-                              platform::async::BroadcastReceiver<runtime::StrategyRequest>>;
+    using Channel = std::pair<platform::async::BroadcastSender<runtime::LeaderEvent>,
+                              platform::async::BroadcastReceiver<runtime::LeaderEvent>>;
     FollowingHub(platform::async::Executor ex, Channel channel)
         : leader(std::move(channel.first)), hub(std::make_shared<server::Hub>(ex, std::move(channel.second))) {
         auto run_hub = [](std::shared_ptr<server::Hub> hub) -> Awaitable<void> { co_await hub->following_thread(); };

@@ -42,11 +42,11 @@ struct Server {
     test_tokens::Minter minter;
     std::string token;
     platform::async::Runtime runtime{2};
-    platform::async::BroadcastSender<kestrelon::runtime::StrategyRequest> leader;
+    platform::async::BroadcastSender<kestrelon::runtime::LeaderEvent> leader;
     std::uint16_t port = 0;
     platform::async::TaskHandle task;
 
-    Server() : leader(platform::async::broadcast<kestrelon::runtime::StrategyRequest>(255).first) {
+    Server() : leader(platform::async::broadcast<kestrelon::runtime::LeaderEvent>(255).first) {
         platform::log::set_filter(platform::log::Filter(platform::log::LevelFilter::Warn));
         const auto now =
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())

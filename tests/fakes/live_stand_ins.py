@@ -52,7 +52,8 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=())
     they print, "set_equity"(key, amount) sets an account's equity, "drop_stream"(key) drops the account's stream
     connections and refuses new ones until "accept_stream"(), "fault"(path, kind) makes the answer to the next
     request on the path go wrong ("drop", "late", "bad-gateway", "truncated", "not-json") after the request was
-    served, and "fills"(key, n) pushes n fills stamped with their push time (bybit_stand_ins.cpp); once it ends,
+    served, "count"(key, path) and "bodies"(key, path) give the requests an account made on a path (their number,
+    their JSON bodies), and "fills"(key, n) pushes n fills stamped with their push time (bybit_stand_ins.cpp); once it ends,
     "orders" holds the order messages they published and "accounts" the API key of each."""
     more = [arg for account_key, account_secret in accounts
             for arg in ("--account-key", account_key, "--account-secret", account_secret)]
@@ -87,12 +88,22 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=())
             wait_for(lambda: len([line for line in lines if line.startswith("count ")]) > answered, "a count")
             return int([line for line in lines if line.startswith("count ")][answered].split()[1])
 
+        def bodies(account, path):
+            """The JSON bodies of the requests `account` has made on `path` so far, oldest first."""
+            answered = len([line for line in lines if line.startswith("bodies ")])
+            process.stdin.write(f"bodies {account} {path}\n")
+            process.stdin.flush()
+            wait_for(lambda: len([line for line in lines if line.startswith("bodies ")]) > answered, "the bodies")
+            answer = [line for line in lines if line.startswith("bodies ")][answered]
+            return [json.loads(body) for body in json.loads(answer.split(" ", 1)[1])]
+
         info["set_equity"] = set_equity
         info["drop_stream"] = lambda account: command(f"drop {account}", "the stream to be dropped")
         info["accept_stream"] = lambda: command("accept", "the stream to be accepted again")
         info["fault"] = lambda path, kind: command(f"fault {path} {kind}", "the fault to be set")
         info["fills"] = lambda account, n: command(f"fills {account} {n}", "the fills to be pushed")
         info["count"] = count
+        info["bodies"] = bodies
         yield info
     finally:
         process.stdin.close()

@@ -4,7 +4,12 @@ gives the environment that points kestrelon at them. Used by the pytest fixtures
 
 From a shell (runs until Ctrl-C and prints the `export` lines for the shell that runs a strategy):
 
-    python3 tests/fakes/stand_ins.py [--market-data-port 18080] [--bybit-port 18443] [--ca-dir DIR]
+    python3 tests/fakes/stand_ins.py [--market-data-port 18080] [--bybit-port 18443] [--ca-dir DIR] [--live]
+
+With --live (`make live-stand-ins`) it also starts what a live session needs: the build's Bybit stand-ins (signed
+v5 REST API and private stream, the leader's account and a follower's), the management service holding the
+follower's secret, and an identity provider's token of the follower's user; the keys files, the token and the
+identity provider's public key are written into the --ca-dir.
 
 From Python:
 
@@ -23,6 +28,7 @@ import argparse
 import asyncio
 import contextlib
 import dataclasses
+import json
 import os
 import shlex
 import signal
@@ -38,8 +44,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bybit  # noqa: E402
 import market_data  # noqa: E402
 
-# The Bybit REST origins the endpoint table holds (mainnet, testnet).
+# The Bybit REST and private-stream origins the endpoint tables hold (mainnet, testnet).
 BYBIT_REST_ORIGINS = ("https://api.bybit.com", "https://api-testnet.bybit.com")
+BYBIT_STREAM_ORIGINS = ("wss://stream.bybit.com", "wss://stream-testnet.bybit.com")
 
 
 @dataclasses.dataclass
@@ -123,6 +130,58 @@ def environment_set(environment: dict[str, str]) -> Iterator[None]:
                 os.environ[name] = value
 
 
+# The live session's accounts on the Bybit stand-ins; made-up keys that no exchange knows.
+LEADER_KEY, LEADER_SECRET = "stand-in-leader-key", "stand-in-leader-secret"
+FOLLOWER_KEY, FOLLOWER_SECRET = "stand-in-follower-key", "stand-in-follower-secret"
+FOLLOWER_SECRET_ID = "follower-secret"
+FOLLOWER_USER, FOLLOWER_EMAIL = "stand-in|follower", "follower@example.com"
+
+
+def _write_private(path: str, text: str) -> None:
+    with open(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w", encoding="utf-8") as file:
+        file.write(text)
+
+
+def start_live_session(stack: contextlib.ExitStack, directory: str) -> tuple[dict[str, str], list[str], str]:
+    """The stand-ins of a live session, kept running by `stack`: the environment that points a run at them (the
+    Bybit origins of both networks, REST and private stream), notes on the files written into `directory` and the
+    path of the identity provider's public key."""
+    import identity
+    import live_stand_ins
+
+    bybit = stack.enter_context(live_stand_ins.bybit_stand_ins(LEADER_KEY, LEADER_SECRET,
+                                                               [(FOLLOWER_KEY, FOLLOWER_SECRET)]))
+    provider = identity.IdentityStandIn(domain="identity.stand-in.example", audience="https://kestrelon.stand-in")
+    token = provider.token(FOLLOWER_USER, FOLLOWER_EMAIL, lifetime=7 * 24 * 3600)
+    files = {name: os.path.join(directory, name) for name in (
+        "testnet-keys.json", "mainnet-keys.json", "secrets.json", "follower-token", "identity-public.pem")}
+    for network in ("testnet", "mainnet"):
+        _write_private(files[f"{network}-keys.json"], json.dumps([{
+            "exchange": "bybit_linear", "api_key": LEADER_KEY, "api_secret": LEADER_SECRET, "environment": network}]))
+    _write_private(files["secrets.json"], json.dumps([{"id": FOLLOWER_SECRET_ID, "values": {"type": "exchange", "data": {
+        "exchange": "bybit_linear", "api_key": FOLLOWER_KEY, "api_secret": FOLLOWER_SECRET,
+        "environment": "mainnet"}}}]))
+    _write_private(files["follower-token"], token)
+    _write_private(files["identity-public.pem"], provider.public_pem)
+    management = stack.enter_context(live_stand_ins.management_stand_in(files["secrets.json"], token))
+    stream_origin = bybit["stream"].split("/v5/")[0]
+    overrides = [f"{origin}={bybit['rest']}" for origin in BYBIT_REST_ORIGINS]
+    overrides += [f"{origin}={stream_origin}" for origin in BYBIT_STREAM_ORIGINS]
+    environment = {
+        "KESTRELON_ENDPOINT_OVERRIDES": ",".join(overrides),
+        "SSL_CERT_FILE": bybit["ca"],
+        "MANAGEMENT_API_URL": management,
+        "AUTH0_DOMAIN": provider.domain,
+        "AUTH0_AUDIENCE": provider.audience,
+    }
+    notes = [
+        f"LiveTestnet keys file: {files['testnet-keys.json']}; Live keys file: {files['mainnet-keys.json']}",
+        f"The follower's user: {FOLLOWER_USER} ({FOLLOWER_EMAIL}); its bearer token is in {files['follower-token']},",
+        f"its Bybit secret in the management service has the id {FOLLOWER_SECRET_ID!r}.",
+    ]
+    return environment, notes, files["identity-public.pem"]
+
+
 def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(
         description="Runs the market-data and Bybit stand-ins until Ctrl-C and prints the environment to export.")
@@ -130,21 +189,35 @@ def main(argv: list[str] | None = None) -> int:
                         help=f"default {market_data.DEFAULT_PORT}, the address kestrelon uses by default; 0: any free")
     parser.add_argument("--bybit-port", type=int, default=18443, help="default 18443; 0: any free port")
     parser.add_argument("--ca-dir", help="where to write the test CA's certificate (default: a temporary directory)")
+    parser.add_argument("--live", action="store_true",
+                        help="also Bybit's signed API and private stream, the management service and a follower's token")
     args = parser.parse_args(argv)
     if args.ca_dir:
         os.makedirs(args.ca_dir, exist_ok=True)
     # Ctrl-C stops the stand-ins even when started where SIGINT is ignored (a background job); so does SIGTERM.
     signal.signal(signal.SIGINT, signal.default_int_handler)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
-    with contextlib.suppress(KeyboardInterrupt), running(ca_dir=args.ca_dir and os.path.abspath(args.ca_dir),
-                                                         market_data_port=args.market_data_port,
-                                                         bybit_port=args.bybit_port) as stand_ins:
-        print(f"# market-data stand-in at {stand_ins.market_data.http_url}, Bybit stand-in at "
-              f"{stand_ins.bybit.origin}; Ctrl-C stops both.", flush=True)
+    with contextlib.suppress(KeyboardInterrupt), contextlib.ExitStack() as stack:
+        stand_ins = stack.enter_context(running(ca_dir=args.ca_dir and os.path.abspath(args.ca_dir),
+                                                market_data_port=args.market_data_port, bybit_port=args.bybit_port))
+        environment = dict(stand_ins.environment)
+        if args.live:
+            live, notes, public_key = start_live_session(stack, os.path.dirname(stand_ins.ca_file))
+            environment.update(live)
+            print(f"# market-data stand-in at {stand_ins.market_data.http_url}; Bybit's signed API and private "
+                  f"stream, the management service and the identity provider's token are up; Ctrl-C stops them all.",
+                  flush=True)
+            for note in notes:
+                print(f"# {note}", flush=True)
+        else:
+            print(f"# market-data stand-in at {stand_ins.market_data.http_url}, Bybit stand-in at "
+                  f"{stand_ins.bybit.origin}; Ctrl-C stops both.", flush=True)
         print("# Run these in the shell that runs your strategy (SSL_CERT_FILE makes it trust only the test CA):",
               flush=True)
-        for name, value in stand_ins.environment.items():
+        for name, value in environment.items():
             print(f"export {name}={shlex.quote(value)}", flush=True)
+        if args.live:
+            print(f'export AUTH0_PUBLIC_KEY="$(cat {shlex.quote(public_key)})"', flush=True)
         while True:
             signal.pause()
     return 0

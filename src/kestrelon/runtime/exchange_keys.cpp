@@ -40,7 +40,7 @@ std::expected<ExchangeCredentials, GeneralError> read_exchange_keys(const std::s
         } else {
             KN_LOG_ERROR(log_target, "Failed to open exchange api-keys file from provided path {}: {}", path, error);
         }
-        return std::unexpected(GeneralError(error));
+        return std::unexpected(GeneralError("Failed to open the exchange-keys file " + path + ": " + error));
     }
     // Secrets in a file others may read are worth a warning; the file is still read.
     struct stat status {};

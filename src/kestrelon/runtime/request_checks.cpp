@@ -1,25 +1,21 @@
 #include "kestrelon/runtime/request_checks.h"
 
-#include <cmath>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include <fmt/format.h>
+#include "kestrelon/trader/order_checks.h"
 
 namespace kestrelon::runtime {
 
 namespace {
 
-// "quantity must be a finite number above zero, got nan"
-std::optional<std::string> check_positive(std::string_view what, double value) {
-    if (std::isfinite(value) && value > 0.0) return std::nullopt;
-    return fmt::format("{} must be a finite number above zero, got {}", what, value);
-}
+using trader::not_positive;
 
-std::optional<std::string> check_positive(std::string_view what, const std::optional<double>& value) {
+// An absent price passes.
+std::optional<std::string> not_positive(std::string_view what, const std::optional<double>& value) {
     if (!value) return std::nullopt;
-    return check_positive(what, *value);
+    return not_positive(what, *value);
 }
 
 // The first failing check of an order's numbers, in argument order.
@@ -31,25 +27,25 @@ std::optional<std::string> first_failure(Checks... checks) {
 }
 
 std::optional<std::string> check_params(const trader::OrderParams& params) {
-    return first_failure(check_positive("quantity", params.quantity), check_positive("limit price", params.limit),
-                         params.stop ? check_positive("stop trigger price", params.stop->trigger_price) : std::nullopt,
-                         check_positive("market price", params.market_price));
+    return first_failure(not_positive("quantity", params.quantity), not_positive("limit price", params.limit),
+                         params.stop ? not_positive("stop trigger price", params.stop->trigger_price) : std::nullopt,
+                         not_positive("market price", params.market_price));
 }
 
 }  // namespace
 
 std::optional<StrategyResponse> refuse_invalid_request(const StrategyRequest& request) {
     if (const auto* open = std::get_if<request::Open>(&request)) {
-        auto failure = first_failure(
-            check_positive("quantity", open->quantity), check_positive("limit price", open->limit),
-            check_positive("take-profit price", open->take_profit), check_positive("stop-loss price", open->stop_loss));
+        auto failure = first_failure(not_positive("quantity", open->quantity), not_positive("limit price", open->limit),
+                                     not_positive("take-profit price", open->take_profit),
+                                     not_positive("stop-loss price", open->stop_loss));
         if (failure) return response::Open{open->id, std::unexpected(std::move(*failure))};
     } else if (const auto* order = std::get_if<request::Order>(&request)) {
         if (auto failure = check_params(order->params)) {
             return response::Order{order->id, std::unexpected(std::move(*failure))};
         }
     } else if (const auto* close = std::get_if<request::Close>(&request)) {
-        if (auto failure = check_positive("quantity", close->quantity)) {
+        if (auto failure = not_positive("quantity", close->quantity)) {
             return response::Close{close->id, std::unexpected(std::move(*failure))};
         }
     }

@@ -54,14 +54,21 @@ struct LoopReceivers {
 };
 
 // Builds the copy-trading server of a Live run and serves it on its own task until `stop`; the receiver of its
-// followers' updates.
-Awaitable<RuntimeResult<BroadcastReceiver<CopyTradeUpdate>>> start_copy_trading(
-    platform::async::Executor executor, const RuntimeServices& services, BroadcastReceiver<StrategyRequest> requests,
-    records::LiveStrategyParams leader, StopReceiver stop) {
+// followers' updates. A server that cannot listen fails the run's start with its reason.
+Awaitable<RuntimeResult<BroadcastReceiver<CopyTradeUpdate>>> start_copy_trading(platform::async::Executor executor,
+                                                                                const RuntimeServices& services,
+                                                                                BroadcastReceiver<LeaderEvent> requests,
+                                                                                records::LiveStrategyParams leader,
+                                                                                StopReceiver stop) {
     if (!services.copy_trade_server)
         co_return failure<BroadcastReceiver<CopyTradeUpdate>>("A Live run needs a copy-trading server");
     auto server =
         services.copy_trade_server(executor, std::move(requests), std::move(leader), services.exchange_trader);
+    auto listening = server->listen();
+    if (auto listened = co_await std::move(listening); !listened) {
+        co_return failure<BroadcastReceiver<CopyTradeUpdate>>("The copy-trading server cannot start: " +
+                                                              listened.error().message());
+    }
     auto subscribing = server->subscribe_copy_trade_updates();
     auto updates = co_await std::move(subscribing);
     platform::async::spawn(executor, server_task(std::move(stop), std::move(server)), "server task");

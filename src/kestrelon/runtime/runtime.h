@@ -71,9 +71,6 @@ public:
     RuntimeMode mode() const { return mode_of(params_); }
     // The request callable of the run, for StrategyTrader objects made outside the runtime's handler calls.
     const SendStrategyRequest& send_strategy_request() const { return send_strategy_request_; }
-    // A new receiver of the strategy requests the run serves from then on (the copy-trading followers read
-    // them).
-    BroadcastReceiver<StrategyRequest> subscribe_strategy_requests() const { return served_requests_.subscribe(); }
 
 private:
     Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServices services,
@@ -82,7 +79,7 @@ private:
             trader::EventSubscription<records::Trade> trade_rx,
             trader::EventSubscription<trader::MarketUpdate> market_update_rx,
             trader::EventSubscription<std::vector<trader::ActiveOrder>> active_order_rx,
-            BroadcastSender<StrategyRequest> served_requests, std::shared_ptr<StrategySeat> seat,
+            BroadcastSender<LeaderEvent> served_requests, std::shared_ptr<StrategySeat> seat,
             SendStrategyRequest send_strategy_request);
 
     RuntimeParams params_;
@@ -94,7 +91,7 @@ private:
     trader::EventSubscription<records::Trade> trade_rx_;
     trader::EventSubscription<trader::MarketUpdate> market_update_rx_;
     trader::EventSubscription<std::vector<trader::ActiveOrder>> active_order_rx_;
-    BroadcastSender<StrategyRequest> served_requests_;
+    BroadcastSender<LeaderEvent> served_requests_;  // what the copy-trading followers learn of the strategy
     std::shared_ptr<StrategySeat> seat_;
     SendStrategyRequest send_strategy_request_;
     std::optional<BroadcastReceiver<trader::TraderEvent>> in_order_rx_;  // backtests whose trader gives it

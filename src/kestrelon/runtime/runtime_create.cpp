@@ -119,7 +119,7 @@ Runtime::Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServ
                  trader::EventSubscription<records::Trade> trade_rx,
                  trader::EventSubscription<trader::MarketUpdate> market_update_rx,
                  trader::EventSubscription<std::vector<trader::ActiveOrder>> active_order_rx,
-                 BroadcastSender<StrategyRequest> served_requests, std::shared_ptr<StrategySeat> seat,
+                 BroadcastSender<LeaderEvent> served_requests, std::shared_ptr<StrategySeat> seat,
                  SendStrategyRequest send_strategy_request)
     : params_(std::move(params)),
       handler_(std::move(handler)),
@@ -186,8 +186,8 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
     auto [shutdown_tx, shutdown_rx] = platform::async::bounded_queue<std::monostate>(1);
     auto executor = co_await platform::async::asio::this_coro::executor;
     auto seat = std::make_shared<StrategySeat>(std::move(*strategy));
-    BroadcastSender<StrategyRequest> served_requests =
-        platform::async::broadcast<StrategyRequest>(kStrategyChannelCapacity).first;
+    BroadcastSender<LeaderEvent> served_requests =
+        platform::async::broadcast<LeaderEvent>(kStrategyChannelCapacity).first;
     platform::async::spawn(executor,
                            strategy_request_task(std::move(channels.request_rx), seat, shutdown_tx, served_requests),
                            "strategy request task");

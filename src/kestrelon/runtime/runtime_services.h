@@ -40,7 +40,10 @@ public:
     virtual ~CopyTradeServer() = default;
     // A new receiver of the followers' trades and market updates.
     virtual Awaitable<BroadcastReceiver<CopyTradeUpdate>> subscribe_copy_trade_updates() = 0;
-    // Serves until it stops; dropping the operation stops it.
+    // Takes the server's address (its settings read, its port bound), or says why it cannot: a Live run that
+    // cannot serve its followers does not start.
+    virtual Awaitable<RuntimeResult<void>> listen() = 0;
+    // Serves (on the address `listen` took) until it stops; dropping the operation stops it.
     virtual Awaitable<RuntimeResult<void>> start_server() = 0;
     // Mirrors the run's strategy requests to every follower; dropping the operation stops it.
     virtual Awaitable<RuntimeResult<void>> following_thread() = 0;
@@ -71,9 +74,9 @@ struct RuntimeServices {
     // The run's strategy over its trader. Empty: BacktestStrategy or LiveStrategy after the mode.
     std::function<Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>>(const RuntimeParams&, TraderHandle)>
         strategy;
-    // The copy-trading server of a Live run, given the run's executor, its receiver of the strategy requests the
-    // run serves, the leader's parameters and the run's `exchange_trader` (the followers' traders come from it).
-    std::function<std::shared_ptr<CopyTradeServer>(platform::async::Executor, BroadcastReceiver<StrategyRequest>,
+    // The copy-trading server of a Live run, given the run's executor, its receiver of what the run's strategy
+    // serves, the leader's parameters and the run's `exchange_trader` (the followers' traders come from it).
+    std::function<std::shared_ptr<CopyTradeServer>(platform::async::Executor, BroadcastReceiver<LeaderEvent>,
                                                    records::LiveStrategyParams, ExchangeTraderService)>
         copy_trade_server;
     std::shared_ptr<MarketDataSource> market_data;

@@ -296,7 +296,7 @@ Awaitable<StrategyResponse> dispatch_strategy_request(strategy::Strategy& strate
 
 Awaitable<void> strategy_request_task(RequestQueueReceiver requests, std::shared_ptr<StrategySeat> seat,
                                       platform::async::QueueSender<std::monostate> shutdown_tx,
-                                      std::optional<BroadcastSender<StrategyRequest>> followers) {
+                                      std::optional<BroadcastSender<LeaderEvent>> followers) {
     // The run's strategy and trader go with the task; what they and the run's replay freed goes back to the
     // system, so runs one after another in a process do not pile up freed memory.
     struct CloseSeat {
@@ -320,12 +320,18 @@ Awaitable<void> strategy_request_task(RequestQueueReceiver requests, std::shared
                         platform::text::debug_arg(pending.request));
             continue;
         }
-        if (followers && followers->receiver_count() > 0) (void)followers->send(pending.request);
+        const bool followed = followers && followers->receiver_count() > 0;
+        if (followed) (void)followers->send(LeaderEvent(pending.request));
         auto occupying = seat->occupy();
         std::optional<StrategySeat::Use> use(co_await std::move(occupying));
         auto serving = serve_on_seat(*use, std::move(pending.request));
         StrategyResponse response = co_await std::move(serving);
         use.reset();  // the seat is free before the requester wakes
+        // The order's id reaches the followers before the requester can name it in a cancel.
+        if (followed &&
+            (std::holds_alternative<response::Open>(response) || std::holds_alternative<response::Order>(response))) {
+            (void)followers->send(LeaderEvent(response));
+        }
         if (auto sent = pending.reply.send(std::move(response)); !sent) {
             // The requester was cancelled after the task took its request.
             KN_LOG_WARN(log_target, "Failed sending strategy response: channel closed");

@@ -151,12 +151,13 @@ Awaitable<StrategyResponse> serve_on_seat(const StrategySeat::Use& use, Strategy
 
 // The task that owns the strategy: serves requests one at a time in arrival order and sends each answer on
 // the request's own one-shot. Skips (WARN) requests whose requester gave up. Each request it serves is also
-// published on `followers`, when given and somebody listens (the copy-trading followers mirror them). Ends
+// published on `followers`, when given and somebody listens (the copy-trading followers mirror them), and so is
+// the answer to each `Open` and `Order`, before its requester receives it. Ends
 // when the request queue closes (every sender gone), after one value on `shutdown_tx` (or when nobody listens
 // there any more). The strategy is destroyed when the task ends.
 Awaitable<void> strategy_request_task(RequestQueueReceiver requests, std::shared_ptr<StrategySeat> seat,
                                       platform::async::QueueSender<std::monostate> shutdown_tx,
-                                      std::optional<BroadcastSender<StrategyRequest>> followers = std::nullopt);
+                                      std::optional<BroadcastSender<LeaderEvent>> followers = std::nullopt);
 
 // The runtime's own requests.
 // `Update`: succeeds once its answer arrived; an error inside the answer is logged (ERROR), not returned.

@@ -173,6 +173,11 @@ inline Uuid id_of(const StrategyResponse& response) {
     return std::visit([](const auto& r) { return r.id; }, response);
 }
 
+// What the copy-trading followers learn of the run's strategy, in the order it happens: each request as the
+// strategy-request task takes it, then the answer to each `Open` and `Order` (a later `Cancel` names the order by
+// the client order id that answer carries).
+using LeaderEvent = std::variant<StrategyRequest, StrategyResponse>;
+
 // The variant name of a request or an answer ("Update", "GetCurrentPrice", ...).
 std::string_view variant_name(const StrategyRequest& request);
 std::string_view variant_name(const StrategyResponse& response);

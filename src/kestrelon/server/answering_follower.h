@@ -16,6 +16,7 @@ public:
     explicit AnsweringFollower(std::function<void()> on_dispatch = {});
 
     Awaitable<runtime::StrategyResponse> dispatch(runtime::StrategyRequest request) override;
+    std::optional<double> last_price(const zq_core::domain::CurrencyPair&) override { return std::nullopt; }
     Awaitable<FollowerResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;
     Awaitable<FollowerResult<double>> equity() override;
     void record_drawdown(double) override {}

@@ -44,6 +44,8 @@ public:
 
     // Carries out one mirrored strategy request on the follower's strategy.
     virtual Awaitable<runtime::StrategyResponse> dispatch(runtime::StrategyRequest request) = 0;
+    // The symbol's last price as the follower's strategy knows it (the leader's candles); none before the first.
+    virtual std::optional<double> last_price(const zq_core::domain::CurrencyPair& symbol) = 0;
     // Hands an order update of the follower's trader to its strategy.
     virtual Awaitable<FollowerResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) = 0;
 

@@ -5,12 +5,14 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kestrelon/server/auth.h"
 #include "kestrelon/server/follower.h"
+#include "kestrelon/server/mirrored_orders.h"
 #include "kestrelon/server/routes/follower/request.h"
 #include "platform/async/mutex.h"
 #include "platform/async/stop.h"
@@ -35,6 +37,11 @@ struct FollowerEntry {
     std::optional<double> peak_equity;
     std::optional<std::chrono::steady_clock::time_point> sampled_at;
     std::vector<zq_core::domain::CurrencyPair> symbols;
+
+    // The follower's copies of the leader's orders, under `copies_mutex` (the following thread records the leader's
+    // answers without waiting for `lock`).
+    std::mutex copies_mutex;
+    MirroredOrders copies;
 };
 
 // "[COPY_TRADE <copy trade id>(<email>)] "

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "kestrelon/server/follower_entry.h"
@@ -48,6 +50,19 @@ std::optional<zq_core::domain::CurrencyPair> symbol_of(const StrategyRequest& re
 }
 
 Direction opposite(Direction direction) { return direction == Direction::Up ? Direction::Down : Direction::Up; }
+
+// Where a stop at `trigger` triggers from the market's price, `otherwise` when the market is unknown or there.
+Direction towards(double trigger, std::optional<double> market, Direction otherwise) {
+    if (!market || !(*market > 0) || trigger == *market) return otherwise;
+    return trigger < *market ? Direction::Down : Direction::Up;
+}
+
+// The answer of an `Open` or `Order`; none for the other kinds.
+const runtime::ResponseResult<zq_core::domain::OrderResponse>* placement_of(const runtime::StrategyResponse& answer) {
+    if (const auto* open = std::get_if<runtime::response::Open>(&answer)) return &open->response;
+    if (const auto* order = std::get_if<runtime::response::Order>(&answer)) return &order->response;
+    return nullptr;
+}
 
 // Any exception of a follower's operation as a text; a cancellation goes on up.
 template <class F>
@@ -109,20 +124,24 @@ Awaitable<void> wind_down(std::shared_ptr<FollowerEntry> entry) {
 
 }  // namespace
 
-runtime::StrategyRequest follower_request(const runtime::StrategyRequest& request, bool inverse) {
+runtime::StrategyRequest follower_request(const runtime::StrategyRequest& request, bool inverse,
+                                          std::optional<double> market) {
     StrategyRequest copy = request;
     auto* order = std::get_if<runtime::request::Order>(&copy);
     if (!inverse || order == nullptr) return copy;
     auto& params = order->params;
+    const OrderSide leader_side = params.side;
     params.side = zq_core::domain::opposite(params.side);
     const auto limit = params.limit;
     const auto stop = params.stop;
+    if (!market) market = params.market_price;
     if (limit && !stop) {
+        const Direction resting = leader_side == OrderSide::Buy ? Direction::Down : Direction::Up;
         params.limit.reset();
-        params.stop = trader::StopParams{*limit, params.side == OrderSide::Buy ? Direction::Down : Direction::Up};
+        params.stop = trader::StopParams{*limit, towards(*limit, market, resting)};
     } else if (limit && stop) {
         params.limit = stop->trigger_price;
-        params.stop = trader::StopParams{*limit, opposite(stop->trigger_direction)};
+        params.stop = trader::StopParams{*limit, towards(*limit, market, opposite(stop->trigger_direction))};
     } else if (!limit && stop) {
         params.limit = stop->trigger_price;
         params.stop.reset();
@@ -136,7 +155,7 @@ struct Hub::Table {
     std::atomic<std::size_t> creating{0};
 };
 
-Hub::Hub(platform::async::Executor ex, BroadcastReceiver<runtime::StrategyRequest> requests, HubSettings settings)
+Hub::Hub(platform::async::Executor ex, BroadcastReceiver<runtime::LeaderEvent> requests, HubSettings settings)
     : ex_(std::move(ex)),
       requests_(std::move(requests)),
       copy_trades_(platform::async::broadcast<runtime::CopyTradeUpdate>(kCopyTradeCapacity).first),
@@ -231,7 +250,27 @@ Awaitable<std::expected<void, std::string>> Hub::following_thread() {
             co_return std::unexpected(
                 std::string("[FOLLOWING_THREAD] The channel for strategy request has been closed"));
         }
-        if (mirrored(*next)) co_await mirror(*next);
+        if (const auto* request = std::get_if<StrategyRequest>(&*next)) {
+            if (mirrored(*request)) co_await mirror(*request);
+        } else {
+            co_await leader_answered(std::get<runtime::StrategyResponse>(*next));
+        }
+    }
+}
+
+Awaitable<void> Hub::leader_answered(const runtime::StrategyResponse& answer) {
+    const auto* placed = placement_of(answer);
+    if (placed == nullptr) co_return;
+    std::optional<std::string> leader_order;
+    if (*placed) leader_order = (*placed)->client_order_id.to_string();
+    std::vector<std::shared_ptr<FollowerEntry>> entries;
+    {
+        auto guard = co_await table_->mutex.lock();
+        for (const auto& [user, entry] : table_->entries) entries.push_back(entry);
+    }
+    for (auto& entry : entries) {
+        std::lock_guard copies(entry->copies_mutex);
+        entry->copies.leader_answered(runtime::id_of(answer), leader_order);
     }
 }
 
@@ -274,15 +313,41 @@ Awaitable<void> Hub::dispatch_one(std::shared_ptr<FollowerEntry> entry, Strategy
     auto failure = co_await guarded([&]() -> Awaitable<void> {
         auto guard = co_await entry->lock.lock();
         if (entry->removed.load()) co_return;  // deleted or stopped while it waited
-        StrategyRequest mine = follower_request(request, entry->params.inverse);
+        std::optional<double> market;
+        if (const auto* order = std::get_if<runtime::request::Order>(&request); order && entry->params.inverse) {
+            market = entry->follower->last_price(order->params.symbol);
+        }
+        StrategyRequest mine = follower_request(request, entry->params.inverse, market);
         if (auto symbol = symbol_of(mine);
             symbol && std::ranges::find(entry->symbols, *symbol) == entry->symbols.end()) {
             entry->symbols.push_back(*symbol);
+        }
+        // The leader cancels its own order; the follower cancels its copy of it, when it placed one.
+        std::optional<std::string> cancelled;
+        if (auto* cancel = std::get_if<runtime::request::Cancel>(&mine)) {
+            std::optional<std::string> copy;
+            {
+                std::lock_guard copies(entry->copies_mutex);
+                copy = entry->copies.copy_of(cancel->order_id);
+            }
+            if (!copy) {
+                KN_LOG_INFO(log_target, "{}No copy of order {} to cancel", entry->prefix, cancel->order_id);
+                co_return;
+            }
+            cancelled = std::exchange(cancel->order_id, std::move(*copy));
         }
         KN_LOG_INFO(log_target, "{}Processing strategy request", entry->prefix);
         const bool update = std::holds_alternative<runtime::request::Update>(mine);
         auto response = co_await entry->follower->dispatch(std::move(mine));
         KN_LOG_INFO(log_target, "{}Completed strategy request: {}", entry->prefix, platform::text::debug(response));
+        if (const auto* placed = placement_of(response); placed && *placed) {
+            std::lock_guard copies(entry->copies_mutex);
+            entry->copies.follower_placed(runtime::id_of(request), (*placed)->client_order_id.to_string());
+        } else if (const auto* answer = std::get_if<runtime::response::Cancel>(&response);
+                   answer && answer->response && cancelled) {
+            std::lock_guard copies(entry->copies_mutex);
+            entry->copies.forget(*cancelled);
+        }
         if (update) co_await sample_drawdown(*entry);
     });
     if (failure) KN_LOG_ERROR(log_target, "{}Failed to process strategy request: {}", entry->prefix, *failure);

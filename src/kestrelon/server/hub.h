@@ -57,14 +57,15 @@ struct NewFollower {
 class Hub : public std::enable_shared_from_this<Hub> {
 public:
     // `requests` serves only as the source of the following thread's own subscription.
-    Hub(platform::async::Executor ex, BroadcastReceiver<runtime::StrategyRequest> requests, HubSettings settings = {});
+    Hub(platform::async::Executor ex, BroadcastReceiver<runtime::LeaderEvent> requests, HubSettings settings = {});
     ~Hub();
     Hub(const Hub&) = delete;
     Hub& operator=(const Hub&) = delete;
 
     BroadcastReceiver<runtime::CopyTradeUpdate> subscribe_copy_trade_updates() const;
 
-    // Mirrors every strategy request published from now on; ends with an error once the channel closes.
+    // Mirrors every strategy request published from now on, a leader's cancel as the cancel of the follower's own
+    // copy of the order (none: nothing to cancel); ends with an error once the channel closes.
     Awaitable<std::expected<void, std::string>> following_thread();
 
     // A place in the table for `user`'s creation, kept while it lives; or the answer's text when the user
@@ -94,11 +95,13 @@ public:
 private:
     struct Table;
     Awaitable<void> mirror(const runtime::StrategyRequest& request);
+    // Joins the leader's order of an answered `Open` or `Order` with each follower's copy.
+    Awaitable<void> leader_answered(const runtime::StrategyResponse& answer);
     Awaitable<void> dispatch_one(std::shared_ptr<FollowerEntry> entry, runtime::StrategyRequest request);
     Awaitable<void> sample_drawdown(FollowerEntry& entry);
 
     platform::async::Executor ex_;
-    BroadcastReceiver<runtime::StrategyRequest> requests_;
+    BroadcastReceiver<runtime::LeaderEvent> requests_;
     platform::async::BroadcastSender<runtime::CopyTradeUpdate> copy_trades_;
     const HubSettings settings_;
     std::atomic<std::size_t> max_followers_;
@@ -119,7 +122,12 @@ private:
 };
 
 // The request as a follower receives it: an `Order` of an inverse follower reversed (side, limit and stop
-// exchanged as the inversion rules say); everything else unchanged.
-runtime::StrategyRequest follower_request(const runtime::StrategyRequest& request, bool inverse);
+// exchanged as the inversion rules say); everything else unchanged. A stop the reversal makes triggers when the
+// market reaches its trigger from where it stands (`market`: the symbol's last price): Down for a trigger below
+// the market, Up above it. Without a market price, the stop made of a limit order takes the side a limit order
+// rests on (a buy limit below the market: its copy triggers on a fall), the one made of a stop-limit order the
+// opposite of the leader's direction.
+runtime::StrategyRequest follower_request(const runtime::StrategyRequest& request, bool inverse,
+                                          std::optional<double> market = std::nullopt);
 
 }  // namespace kestrelon::server

@@ -92,7 +92,7 @@ std::expected<platform::net::http_server::HttpServer, std::string> bind_server(
     return std::move(*bound);
 }
 
-CopyTradingServer::CopyTradingServer(platform::async::Executor ex, BroadcastReceiver<runtime::StrategyRequest> requests,
+CopyTradingServer::CopyTradingServer(platform::async::Executor ex, BroadcastReceiver<runtime::LeaderEvent> requests,
                                      records::LiveStrategyParams leader, FollowerServices services,
                                      EnvironmentReader environment)
     : ex_(ex),
@@ -105,12 +105,9 @@ Awaitable<BroadcastReceiver<runtime::CopyTradeUpdate>> CopyTradingServer::subscr
     co_return hub_->subscribe_copy_trade_updates();
 }
 
-Awaitable<runtime::RuntimeResult<void>> CopyTradingServer::start_server() {
+Awaitable<runtime::RuntimeResult<void>> CopyTradingServer::listen() {
     auto settings = server_settings(environment_);
-    if (!settings) {
-        KN_LOG_ERROR(log_target, "{}", settings.error());
-        co_return std::unexpected(runtime::RuntimeError(settings.error()));
-    }
+    if (!settings) co_return std::unexpected(runtime::RuntimeError(settings.error()));
     auto context = std::make_shared<ServerContext>();
     hub_->limit_followers(settings->max_followers);
     hub_->sample_equity_every(settings->equity_interval);
@@ -120,13 +117,20 @@ Awaitable<runtime::RuntimeResult<void>> CopyTradingServer::start_server() {
     context->environment = environment_;
     context->host = settings->address.host;
     auto server = bind_server(ex_, *settings, server_routes(context));
-    if (!server) {
-        KN_LOG_ERROR(log_target, "{}", server.error());
-        co_return std::unexpected(runtime::RuntimeError(server.error()));
-    }
+    if (!server) co_return std::unexpected(runtime::RuntimeError(server.error()));
     KN_LOG_INFO(log_target, "The copy-trading server listens on {}:{}{}", settings->address.host, server->port(),
                 settings->tls ? " (HTTPS)" : "");
-    auto served = co_await server->serve();
+    bound_.emplace(std::move(*server));
+    co_return runtime::RuntimeResult<void>{};
+}
+
+Awaitable<runtime::RuntimeResult<void>> CopyTradingServer::start_server() {
+    if (!bound_) {
+        auto listening = listen();
+        auto listened = co_await std::move(listening);
+        if (!listened) co_return listened;
+    }
+    auto served = co_await bound_->serve();
     if (!served) co_return std::unexpected(runtime::RuntimeError(served.error().message()));
     co_return std::unexpected(runtime::RuntimeError("Kestrelon Internal Server stopped unexpectedly"));
 }

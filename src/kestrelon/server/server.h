@@ -46,10 +46,14 @@ std::expected<platform::net::http_server::HttpServer, std::string> bind_server(
 
 class CopyTradingServer final : public runtime::CopyTradeServer {
 public:
-    CopyTradingServer(platform::async::Executor ex, BroadcastReceiver<runtime::StrategyRequest> requests,
+    CopyTradingServer(platform::async::Executor ex, BroadcastReceiver<runtime::LeaderEvent> requests,
                       records::LiveStrategyParams leader, FollowerServices services, EnvironmentReader environment);
 
     Awaitable<BroadcastReceiver<runtime::CopyTradeUpdate>> subscribe_copy_trade_updates() override;
+    // Reads the settings and binds the address; the reason when either fails (a port taken, an address that is
+    // not loopback without TLS, a malformed setting).
+    Awaitable<runtime::RuntimeResult<void>> listen() override;
+    // Serves on the bound address (binding it first when `listen` was not called).
     Awaitable<runtime::RuntimeResult<void>> start_server() override;
     Awaitable<runtime::RuntimeResult<void>> following_thread() override;
 
@@ -59,6 +63,7 @@ private:
     FollowerServices services_;
     EnvironmentReader environment_;
     std::shared_ptr<Hub> hub_;
+    std::optional<platform::net::http_server::HttpServer> bound_;  // from `listen`
 };
 
 }  // namespace kestrelon::server

@@ -36,6 +36,12 @@ Awaitable<runtime::StrategyResponse> TradingFollower::dispatch(runtime::Strategy
     co_return co_await runtime::dispatch_strategy_request(*strategy_, std::move(request));
 }
 
+std::optional<double> TradingFollower::last_price(const zq_core::domain::CurrencyPair& symbol) {
+    const auto price = strategy_->get_current_price(symbol);
+    if (!price.ok() || !(price.value > 0)) return std::nullopt;
+    return price.value;
+}
+
 Awaitable<FollowerResult<void>> TradingFollower::handle_order_update(zq_core::domain::UnifiedOrderUpdate update) {
     auto handled = co_await strategy_->handle_order_update(std::move(update));
     if (!handled) co_return std::unexpected(handled.error().to_string());

@@ -28,6 +28,7 @@ public:
                     std::optional<zq_core::domain::ExtraParams> balance_params, bool hedge_mode);
 
     Awaitable<runtime::StrategyResponse> dispatch(runtime::StrategyRequest request) override;
+    std::optional<double> last_price(const zq_core::domain::CurrencyPair& symbol) override;
     Awaitable<FollowerResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;
     Awaitable<FollowerResult<double>> equity() override;
     void record_drawdown(double fraction) override;

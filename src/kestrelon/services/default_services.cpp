@@ -129,7 +129,7 @@ runtime::RuntimeServices default_services() {
         co_return co_await std::move(asking);
     };
     services.market_data = std::make_shared<MarketDataService>();
-    services.copy_trade_server = [](platform::async::Executor ex, BroadcastReceiver<StrategyRequest> requests,
+    services.copy_trade_server = [](platform::async::Executor ex, BroadcastReceiver<runtime::LeaderEvent> requests,
                                     records::LiveStrategyParams leader,
                                     ExchangeTraderService traders) -> std::shared_ptr<CopyTradeServer> {
         auto environment = server::process_environment();

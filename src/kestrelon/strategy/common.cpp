@@ -1,9 +1,11 @@
 #include "kestrelon/strategy/common.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "kestrelon/trader/order_pool.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
 #include "platform/text/float.h"
@@ -140,11 +142,16 @@ std::string unknown_price_failure(std::string_view text, const CurrencyPair& sym
     return std::string(text) + " (" + platform::text::display(symbol) + ")";
 }
 
+std::string untraded_symbol_text(const CurrencyPair& symbol) {
+    return "This run does not trade " + platform::text::display(symbol) +
+           ": only the symbols of its candle topics have a price.";
+}
+
 Answer<double> get_current_price(const Strategy& strategy, const CurrencyPair& symbol) {
     const auto& market = strategy.trader().state().market;
     const auto found = market.find(symbol);
     if (found == market.end()) {
-        std::string failure = unknown_price_failure(unknown_market_symbol, symbol);
+        std::string failure = untraded_symbol_text(symbol);
         KN_LOG_ERROR(log_target, "{}", failure);
         return Answer<double>{0.0, std::move(failure)};
     }
@@ -216,12 +223,17 @@ StrategyResult<std::optional<Closing>> plan_close(const Strategy& strategy, Orde
     if (hedge && records.size() >= 2) {
         const double leg = side == OrderSide::Buy ? records[0].quantity : records[1].quantity;
         if (leg == 0.0) return nothing_to_close();
-        return closing;
+    } else {
+        const double net = records.front().quantity;
+        if (net == 0.0) return nothing_to_close();
+        closing.ends_position = strategy.trader().is_local() && quantity == net;
     }
-
-    const double net = records.front().quantity;
-    if (net == 0.0) return nothing_to_close();
-    closing.ends_position = strategy.trader().is_local() && quantity == net;
+    if (strategy.trader().is_local()) return closing;  // the local trader fills a reduce-only order up to the position
+    // An exchange takes the order as it is sent: it asks at most what the position holds.
+    auto closable = trader::closable_quantity(strategy.trader().state(), symbol, closing.params.side, true);
+    if (!closable) return std::unexpected(closable.error());
+    if (!(*closable > 0.0)) return nothing_to_close();
+    closing.params.quantity = std::min(quantity, *closable);
     return closing;
 }
 

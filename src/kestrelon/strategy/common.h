@@ -22,10 +22,11 @@ inline constexpr std::string_view stop_without_stop = "Stop params must be speci
 
 inline constexpr std::string_view no_position_to_close =
     "Attempted call to strategy.close() with no position to close.";
-inline constexpr std::string_view unknown_market_symbol = "initialized in startup";
-
 // The failure of a price lookup for a symbol the run does not trade: `text` naming the symbol, "<text> (ETH/USDT)".
 std::string unknown_price_failure(std::string_view text, const CurrencyPair& symbol);
+// The same failure in a live run: "This run does not trade ETH/USDT: only the symbols of its candle topics have a
+// price."
+std::string untraded_symbol_text(const CurrencyPair& symbol);
 
 // A price as an extra-parameter value: shortest round-trip digits, never an exponent, no fraction when whole
 // (100.0 gives "100", 0.5 gives "0.5").
@@ -79,15 +80,17 @@ void finish_order(Strategy& strategy, const OrderParams& params, const StrategyR
 // that is not reduce-only is recorded as an active order.
 Awaitable<StrategyResult<OrderResponse>> order(Strategy& strategy, OrderParams params);
 
-// Closes (part of) the position of `side` with a reduce-only market order on the opposite side. Nothing to
-// close is logged, not an error; a refused closing order is returned as the error. In one-way mode on the local trader, closing the whole net position also
+// Closes (part of) the position of `side` with a reduce-only market order on the opposite side; on an exchange
+// the order asks at most what the position holds. Nothing to close is logged, not an error; a refused closing
+// order is returned as the error. In one-way mode on the local trader, closing the whole net position also
 // removes the symbol's reduce-only orders (its take-profits and stop-losses) from the order pool and the
 // stop-order table; the strategy's other orders stay.
 Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double quantity, CurrencyPair symbol);
 
 // The closing order `close` places, and whether it ends the position on the local trader (then, once it was
-// accepted, `finish_close` removes the position's reduce-only orders). None when there is nothing to close
-// (logged); an error for a symbol without trade history.
+// accepted, `finish_close` removes the position's reduce-only orders). On any other trader its quantity is at most
+// what the order can close (closable_quantity). None when there is nothing to close (logged); an error for a
+// symbol without trade history.
 struct Closing {
     OrderParams params;
     bool ends_position = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "kestrelon/trader/order_pool.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
 #include "platform/text/float.h"
@@ -139,6 +140,21 @@ TraderResult<void> record_trade_from_update(TraderState& state, UnifiedOrderUpda
         }
     }
     if (quantity == 0.0) return {};  // nothing filled since the previous update
+    if (update.is_reduce_only) {
+        // A reduce-only fill never opens the other side: it is booked up to what the position holds, as the local
+        // trader fills it.
+        auto closable = closable_quantity(state, update.symbol, update.side, true);
+        if (!closable) return std::unexpected(closable.error());
+        if (quantity > *closable) {
+            KN_LOG_WARN(common_log_target,
+                        "The reduce-only fill of {} of order {} is more than the {} the position holds: only that "
+                        "is booked",
+                        platform::text::float_display(quantity), update.client_order_id,
+                        platform::text::float_display(*closable));
+            quantity = *closable;
+        }
+        if (!(quantity > 0.0)) return {};
+    }
 
     const bool hedge = state.hedge_mode;
     TradeType type = TradeType::Open;

@@ -32,7 +32,8 @@ bool is_tp_sl_update(const zq_core::domain::UnifiedOrderUpdate& update);
 
 // Records the fill an exchange reported as a trade of the symbol's history and publishes it. Active Limit
 // orders are followed by increment (the quantity filled since their previous update) and dropped once filled
-// or cancelled; take-profit and stop-loss updates are recorded only when Filled.
+// or cancelled; take-profit and stop-loss updates are recorded only when Filled. A reduce-only fill is booked
+// up to what the position holds (logged at WARN when it was more): it never opens the other side.
 TraderResult<void> record_trade_from_update(TraderState& state, zq_core::domain::UnifiedOrderUpdate update,
                                             const EventChannel<Trade>& trades);
 

@@ -1,15 +1,18 @@
 #include "kestrelon/trader/exchange_trader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <utility>
 #include <variant>
 
 #include <boost/asio/this_coro.hpp>
+#include <fmt/format.h>
 
 #include "kestrelon/trader/common.h"
 #include "kestrelon/trader/active_order_publisher.h"
 #include "kestrelon/trader/log_targets.h"
+#include "kestrelon/trader/order_checks.h"
 #include "kestrelon/trader/order_ledger.h"
 #include "kestrelon/trader/order_reconciliation.h"
 #include "kestrelon/trader/position_mode.h"
@@ -22,6 +25,7 @@
 #include "platform/log/log.h"
 #include "platform/text/display.h"
 #include "platform/text/float.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/utils/precision.h"
 
 namespace kestrelon::trader {
@@ -93,6 +97,43 @@ TraderResult<std::string> broker_code() {
             "BYBIT_BROKER_CODE holds a control character, which an HTTP header cannot carry; the order was not sent"));
     }
     return code;
+}
+
+// The local trader's hints ("market_price", "stop_price"), which no exchange reads: never sent.
+constexpr std::array<std::string_view, 2> kLocalTraderHints = {"market_price", "stop_price"};
+
+TraderError refused(const std::string& reason) {
+    return GeneralError(std::string(zq_core::domain::refused_before_sending_prefix) + reason);
+}
+
+// The order as it may go out, or why it may not: its quantity, its price (priced orders) and its trigger (stop
+// orders) must be finite numbers above zero; with the symbol's rules (`info`) they are cut to its steps as the
+// local trader cuts them, and what the cut leaves at nothing is refused. The local trader's hints are dropped.
+TraderResult<void> ready_to_send(OrderRequest& request, const zq_core::domain::UnifiedSymbolInfo* info) {
+    const bool stop = request.order_type.is_stop();
+    std::optional<std::string> failure = not_positive("quantity", request.quantity);
+    if (!failure && is_priced(request.order_type)) failure = not_positive("price", request.price);
+    if (!failure && stop) failure = not_positive("trigger price", request.order_type.trigger_price);
+    if (failure) return std::unexpected(refused(*failure));
+    if (info != nullptr) {
+        if (auto cut = cut_to_steps(request, *info); !cut) return std::unexpected(refused(cut.error().message()));
+        if (stop) {
+            auto trigger =
+                zq_core::utils::truncate_to_precision(request.order_type.trigger_price, info->price_precision);
+            if (!trigger) return std::unexpected(refused(trigger.error().message()));
+            if (!(*trigger > 0.0)) {
+                return std::unexpected(
+                    refused(fmt::format("Order trigger price {} is below the price step of {} ({} decimals)",
+                                        request.order_type.trigger_price,
+                                        platform::text::display(request.currency_pair), info->price_precision)));
+            }
+            request.order_type.trigger_price = *trigger;
+        }
+    }
+    if (request.extra_params) {
+        for (const std::string_view hint : kLocalTraderHints) request.extra_params->erase(std::string(hint));
+    }
+    return {};
 }
 
 // Publishes the update on the trader's channel unless it repeats the order's last one; waits while a subscriber
@@ -351,29 +392,14 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::place_order(OrderRequest 
         co_return std::unexpected(GeneralError("Order refused: " + platform::text::display(request.currency_pair) +
                                                " is not a symbol this trader was built with"));
     }
-    const auto cut = [&](double value, std::uint8_t precision) -> TraderResult<double> {
-        return zq_core::utils::truncate_to_precision(value, precision);
-    };
-    auto quantity = cut(request.quantity, info->second.quantity_precision);
-    if (!quantity) co_return std::unexpected(std::move(quantity.error()));
-    auto price = cut(request.price, info->second.price_precision);
-    if (!price) co_return std::unexpected(std::move(price.error()));
-    request.quantity = *quantity;
-    request.price = *price;
-    const bool stop =
-        request.order_type.kind == OrderTypeKind::StopMarket || request.order_type.kind == OrderTypeKind::StopLimit;
-    if (stop) {
-        auto trigger = cut(request.order_type.trigger_price, info->second.price_precision);
-        if (!trigger) co_return std::unexpected(std::move(trigger.error()));
-        request.order_type.trigger_price = *trigger;
-    }
+    if (auto ready = ready_to_send(request, &info->second); !ready) co_return std::unexpected(std::move(ready.error()));
     auto code = broker_code();
     if (!code) co_return std::unexpected(std::move(code.error()));
     if (!request.extra_params) request.extra_params.emplace();
     (*request.extra_params)["Referer"] = std::move(*code);
 
-    if (stop) {
-        auto placing = send_order(std::move(request));
+    if (request.order_type.is_stop()) {
+        auto placing = transmit(std::move(request));
         auto placed = co_await std::move(placing);
         co_return utils::log_error(std::move(placed));
     }
@@ -381,7 +407,7 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::place_order(OrderRequest 
     const auto entry_time = market->second.current_time;
     KN_LOG_INFO(exchange_trader_log_target, "[PLACE_ORDER] available_balance: {}, {}", balance,
                 platform::text::debug_arg(request));
-    auto placing = send_order(request);
+    auto placing = transmit(request);
     auto answer = co_await std::move(placing);
     auto placed = utils::log_error(std::move(answer));
     if (!placed) co_return placed;
@@ -394,6 +420,23 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::place_order(OrderRequest 
 }
 
 Awaitable<TraderResult<OrderResponse>> ExchangeTrader::send_order(OrderRequest request) {
+    // A `Trader` is built without symbols: the account's client knows the rules of every symbol of its market.
+    std::optional<zq_core::domain::UnifiedSymbolInfo> looked_up;
+    const zq_core::domain::UnifiedSymbolInfo* info = nullptr;
+    if (const auto known = state_.symbol_info.find(request.currency_pair); known != state_.symbol_info.end()) {
+        info = &known->second;
+    } else {
+        auto loading = load_symbol_info(rest_, request.currency_pair, state_.exchange);
+        if (auto loaded = co_await std::move(loading)) {
+            looked_up = std::move(*loaded);
+            info = &*looked_up;
+        }
+    }
+    if (auto ready = ready_to_send(request, info); !ready) co_return std::unexpected(std::move(ready.error()));
+    co_return co_await transmit(std::move(request));
+}
+
+Awaitable<TraderResult<OrderResponse>> ExchangeTrader::transmit(OrderRequest request) {
     auto placing = rest_->place_order(request);
     auto placed = co_await std::move(placing);
     if (!placed) co_return std::unexpected(rest_error(placed.error()));

@@ -62,9 +62,12 @@ public:
 
     // The candle moves the symbol's market data and balance point.
     Awaitable<TraderResult<void>> update(utils::DataRow row, CurrencyPair symbol) override;
-    // Completes the client order id, cuts quantity and prices to the symbol's precisions, sets "Referer" to
-    // BYBIT_BROKER_CODE and sends the order once. Refused before sending: a symbol the trader was not built with,
-    // a broker code an HTTP header cannot carry. Publishes nothing: the fill comes back as an order update.
+    // Completes the client order id, cuts quantity and prices to the symbol's precisions (as the local trader
+    // does), sets "Referer" to BYBIT_BROKER_CODE and sends the order once, without the local trader's hints
+    // ("market_price", "stop_price"). Refused before sending ("Refused before sending: ..."): a quantity, price or
+    // trigger that is not a finite number above zero or that the symbol's step cuts to nothing; also a symbol
+    // the trader was not built with and a broker code an HTTP header cannot carry. Publishes nothing: the fill
+    // comes back as an order update.
     Awaitable<TraderResult<zq_core::domain::OrderResponse>> place_order(OrderRequest request) override;
     // The exchange's ids, this trader's exchange and no raw answer.
     Awaitable<TraderResult<zq_core::domain::OrderResponse>> cancel_order(
@@ -93,8 +96,10 @@ public:
     // the caller may be a subscriber of it). The update itself is not published again.
     Awaitable<TraderResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;
 
-    // Direct account access (the Python `Trader`). The order as given, sent once and kept in mind for the order
-    // stream (see subscribe_order_update); a failure is returned unlogged.
+    // Direct account access (the Python `Trader`). The order as given, checked and cut as `place_order` checks
+    // and cuts it (the rules of a symbol the trader was not built with asked of the account's client; without
+    // them only the numbers are checked), sent once and kept in mind for the order stream (see
+    // subscribe_order_update); a failure is returned unlogged.
     Awaitable<TraderResult<zq_core::domain::OrderResponse>> send_order(OrderRequest request);
     // Passed to the REST client; a failure is logged and returned.
     Awaitable<TraderResult<void>> cancel_all_orders(CurrencyPair symbol,
@@ -115,6 +120,9 @@ public:
     zq_core::domain::ClientOrderId new_client_order_id() const;
 
 private:
+    // Sends the order as it is and keeps it in mind for the order stream.
+    Awaitable<TraderResult<zq_core::domain::OrderResponse>> transmit(OrderRequest request);
+
     struct Inner;
     friend struct ExchangeTraderBuilder;
     ExchangeTrader(std::unique_ptr<Inner> inner, TraderState state, zq_core::domain::ExchangeCredentials credential,

@@ -4,12 +4,12 @@
 #include <utility>
 
 #include <boost/asio/this_coro.hpp>
-#include <fmt/format.h>
 
 #include "kestrelon/datasource/topic.h"
 #include "kestrelon/trader/common.h"
 #include "kestrelon/trader/active_order_publisher.h"
 #include "kestrelon/trader/log_targets.h"
+#include "kestrelon/trader/order_checks.h"
 #include "kestrelon/trader/order_execution.h"
 #include "platform/async/task.h"
 #include "platform/async/time.h"
@@ -112,31 +112,6 @@ bool is_booked(const OrderPool& pool, const StopOrderTable& stops, const std::st
                            [&](const auto& stop) { return stop.first.value == id; });
     });
     return waiting || pool.contains(id);
-}
-
-// Cuts the order's quantity and price to the symbol's precision. What the cut leaves must still be an order: a
-// quantity (or the limit price of a priced order) below the symbol's step is refused, not booked as an order of
-// nothing.
-TraderResult<void> cut_to_steps(OrderRequest& request, const zq_core::domain::UnifiedSymbolInfo& info) {
-    auto quantity = zq_core::utils::truncate_to_precision(request.quantity, info.quantity_precision);
-    if (!quantity) return std::unexpected(quantity.error());
-    auto price = zq_core::utils::truncate_to_precision(request.price, info.price_precision);
-    if (!price) return std::unexpected(price.error());
-    if (!(*quantity > 0.0)) {
-        return std::unexpected(TraderError(
-            fmt::format("Order quantity {} is below the quantity step of {} ({} decimals)", request.quantity,
-                        platform::text::display(request.currency_pair), info.quantity_precision)));
-    }
-    const bool priced =
-        request.order_type.kind == OrderTypeKind::Limit || request.order_type.kind == OrderTypeKind::StopLimit;
-    if (priced && !(*price > 0.0)) {
-        return std::unexpected(
-            TraderError(fmt::format("Order price {} is below the price step of {} ({} decimals)", request.price,
-                                    platform::text::display(request.currency_pair), info.price_precision)));
-    }
-    request.quantity = *quantity;
-    request.price = *price;
-    return {};
 }
 
 // The prices an order to the local trader carries in its extra parameters: "market_price", what a market order

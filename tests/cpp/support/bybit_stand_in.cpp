@@ -86,6 +86,8 @@ struct BybitStandIn::State {
         std::string category = "linear";
         std::string copy_status = "New";  // copy-trading orders only
         std::string account;              // the API key it was placed under
+        std::string trigger_price;        // a conditional order's; empty for the others
+        std::uint64_t trigger_direction = 0;
     };
 
     mutable std::mutex mutex;
@@ -126,11 +128,11 @@ struct BybitStandIn::State {
     }
 
     // A placed order reported on the private stream: New, and for a market order Filled at once at the fill
-    // price (it leaves the open orders then).
+    // price (it leaves the open orders then). A conditional order waits for its trigger, which never comes.
     void report_placed(const Order& o) {
         if (!order_pushes) return;
         order_pushes(o.account, order_push(o, "New"));
-        if (o.type != "Market") return;
+        if (o.type != "Market" || !o.trigger_price.empty()) return;
         order_pushes(o.account, order_push(o, "Filled"));
         std::erase_if(orders, [&](const Order& open) { return open.id == o.id; });
     }
@@ -172,12 +174,12 @@ struct BybitStandIn::State {
                                 {"cumExecFee", json::Value("0")},
                                 {"stopOrderType", json::Value("")},
                                 {"orderIv", json::Value("")},
-                                {"triggerPrice", json::Value("0.00")},
+                                {"triggerPrice", json::Value(o.trigger_price.empty() ? "0.00" : o.trigger_price)},
                                 {"takeProfit", json::Value("0.00")},
                                 {"stopLoss", json::Value("0.00")},
                                 {"tpTriggerBy", json::Value("")},
                                 {"slTriggerBy", json::Value("")},
-                                {"triggerDirection", json::Value(0)},
+                                {"triggerDirection", json::Value(o.trigger_direction)},
                                 {"triggerBy", json::Value("")},
                                 {"lastPriceOnCreated", json::Value("")},
                                 {"closeOnTrigger", json::Value(false)},
@@ -301,6 +303,10 @@ struct BybitStandIn::State {
         o.qty = scalar_text(item, "qty");
         o.tif = scalar_text(item, "timeInForce");
         o.reduce_only = scalar_text(item, "reduceOnly") == "true";
+        if (item.find("triggerPrice")) {
+            o.trigger_price = scalar_text(item, "triggerPrice");
+            o.trigger_direction = std::stoull("0" + scalar_text(item, "triggerDirection"));
+        }
         o.category = category;
         o.account = account;
         orders.push_back(o);

@@ -14,7 +14,8 @@
 // then "order <api key> <message>" for each order message it publishes, and serves until its standard input
 // closes. A line "equity <api key> <amount>" on its standard input makes that account's USDT equity (wallet and
 // margin balance) the amount; "ok" answers it. A line "count <api key> <path>" is answered "count <n>": the
-// requests that account has made on the path. A line "drop <api key>" drops that account's stream connections and
+// requests that account has made on the path; a line "bodies <api key> <path>" is answered "bodies <JSON array>",
+// the bodies of those requests, oldest first. A line "drop <api key>" drops that account's stream connections and
 // refuses every new one (503) until a line "accept"; "ok" answers both. A line "fault <path>
 // <drop|late|bad-gateway|truncated|not-json>" makes the next request on the path be served as usual and its answer
 // go wrong on the way back; "ok" answers it. A line "fills <api key> <n>" pushes n fills of BTCUSDT orders to that
@@ -32,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/json/json.h"
 #include "support/bybit_stand_in.h"
 #include "support/bybit_ws_stand_in.h"
 #include "support/fixtures.h"
@@ -132,6 +134,15 @@ int main(int argc, char** argv) {
                 return support::header_of(request, "X-BAPI-API-KEY") == key;
             });
             std::printf("count %zu\n", static_cast<std::size_t>(count));
+            std::fflush(stdout);
+            continue;
+        }
+        if (std::sscanf(line.c_str(), "bodies %255s %63s", key, amount) == 2) {
+            platform::json::Value::Array bodies;
+            for (const auto& request : rest.requests(amount)) {
+                if (support::header_of(request, "X-BAPI-API-KEY") == key) bodies.emplace_back(request.body);
+            }
+            std::printf("bodies %s\n", platform::json::to_string(platform::json::Value(std::move(bodies))).c_str());
             std::fflush(stdout);
             continue;
         }

@@ -3,7 +3,6 @@ service) and a `Trader` session, against the C++ Bybit stand-ins (signed REST AP
 each order placed comes back as order messages) and the market-data stand-in. Each session runs in a child
 interpreter of its own: the endpoint overrides are read once per process. Planted secrets must reach no log line."""
 
-import base64
 import contextlib
 import json
 import os
@@ -15,6 +14,7 @@ import sys
 import textwrap
 import time
 
+import identity
 import live_stand_ins
 import pytest
 from live_stand_ins import wait_for
@@ -481,22 +481,8 @@ USER_ID = "auth0|follower-7"
 
 def follower_token():
     """An RS256 token of the follower's user and the public key that verifies it."""
-    from cryptography.hazmat.primitives import hashes, serialization
-    from cryptography.hazmat.primitives.asymmetric import padding, rsa
-
-    def b64(data):
-        return base64.urlsafe_b64encode(data).rstrip(b"=").decode()
-
-    key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
-    public = key.public_key().public_bytes(serialization.Encoding.PEM,
-                                           serialization.PublicFormat.SubjectPublicKeyInfo).decode()
-    now = int(time.time())
-    header = b64(json.dumps({"alg": "RS256", "typ": "JWT"}).encode())
-    payload = b64(json.dumps({"iss": f"https://{DOMAIN}/", "aud": [AUDIENCE], "sub": USER_ID,
-                              "email": "follower@example.com", "azp": "client", "exp": now + 3600, "iat": now,
-                              "scope": "openid email", "permissions": []}).encode())
-    signature = key.sign(f"{header}.{payload}".encode(), padding.PKCS1v15(), hashes.SHA256())
-    return f"{header}.{payload}.{b64(signature)}", public
+    provider = identity.IdentityStandIn(DOMAIN, AUDIENCE)
+    return provider.token(USER_ID, "follower@example.com"), provider.public_pem
 
 
 def copy_run_files(tmp_path, script_text, follower_passphrase=None):
@@ -665,5 +651,188 @@ def test_live_run_stops_a_follower_at_its_drawdown(stand_ins, tmp_path):
     assert sorted(follower) == sorted([("Sell", "Market", "New", False), ("Sell", "Market", "Filled", False),
                                        ("Sell", "Limit", "New", False), ("Sell", "Limit", "Cancelled", False),
                                        ("Sell", "Market", "New", True), ("Sell", "Market", "Filled", True)]), follower
+    for planted in (ACCOUNT_SECRET, FOLLOWER_SECRET, token):
+        assert planted not in err + "\n".join(lines)
+
+
+# A `Trader`'s limit orders: a price that is no finite number above zero or that the tick (0.1) cuts to nothing, and a
+# quantity below the step (0.001) or outside the symbol's bounds, are refused before anything is sent; a price off
+# the tick goes out cut to it.
+PRICE_CHECKS = PRELUDE + textwrap.dedent("""
+    BTC = m.Symbol("BTC", "USDT")
+    CASES = [("nan", 0.01, float("nan")), ("inf", 0.01, float("inf")), ("negative", 0.01, -5.0), ("zero", 0.01, 0.0),
+             ("below the tick", 0.01, 0.04), ("off the tick", 0.01, 26000.03), ("below the step", 0.0001, 26000.0),
+             ("beyond the bounds", 5000.0, 26000.0)]
+    async def main():
+        trader = await Trader.connect(os.environ["SECRET_ID"], os.environ["ACCESS_TOKEN"], m.Exchange.BybitLinear,
+                                      m.Environment.Testnet, False)
+        for name, quantity, price in CASES:
+            try:
+                await trader.place_order(BTC, m.OrderSide.Buy, m.OrderType.Limit, m.TimeInForce.GTC, quantity, price,
+                                         False, False, False)
+                print(name, "-> placed", flush=True)
+            except Exception as error:
+                print(name, "->", error, flush=True)
+    asyncio.run(main())
+""")
+
+
+def test_trader_checks_prices_and_quantities_before_sending(stand_ins, tmp_path):
+    stand_in = []
+    done = run_trader_session(stand_ins, tmp_path, PRICE_CHECKS, prepare=stand_in.append)
+    assert done.returncode == 0, done.stderr[-4000:]
+    refused = "Refused before sending: "
+    assert done.stdout.splitlines() == [
+        f"nan -> {refused}price must be a finite number above zero, got nan",
+        f"inf -> {refused}price must be a finite number above zero, got inf",
+        f"negative -> {refused}price must be a finite number above zero, got -5",
+        f"zero -> {refused}price must be a finite number above zero, got 0",
+        f"below the tick -> {refused}Order price 0.04 is below the price step of BTC/USDT (1 decimals)",
+        "off the tick -> placed",
+        f"below the step -> {refused}Order quantity 0.0001 is below the quantity step of BTC/USDT (3 decimals)",
+        f"beyond the bounds -> {refused}The quantity is invalid: 5000.0, quantity must be within: 0.001, and: 100.0",
+    ], done.stderr[-4000:]
+    # One order reached the exchange, at the price cut to the tick.
+    assert [(o["data"][0]["price"], o["data"][0]["orderStatus"]) for o in stand_in[0]["orders"]] == [("26000", "New")]
+
+
+# A Live run that cannot serve its followers does not start, and says why.
+START_ONLY = PRELUDE + textwrap.dedent("""
+    class Strategy:
+        async def on_init(self, trader): pass
+        async def on_candle_closed(self, trader, topic, symbol, data): pass
+        async def on_datasource_interval(self, trader, topic, data): pass
+        async def on_order_update(self, trader, update): pass
+        async def on_trade(self, trader, trade): pass
+        async def on_market_update(self, trader, equity, available_balance): pass
+        async def on_active_order_interval(self, trader, active_orders): pass
+        async def on_copy_trade_update(self, trader, update): pass
+        async def on_backtest_complete(self, trader): pass
+
+    config = m.RuntimeConfig(m.RuntimeMode.Live, m.Exchange.BybitLinear, [], [TOPIC], False, 1,
+                             api_key="key", api_secret="secret", exchange_keys=sys.argv[1], data_count=3)
+
+    async def main():
+        rt = await runtime.Runtime.connect(config, Strategy())
+        try:
+            await rt.start()
+            print("started", flush=True)
+        except Exception as error:
+            print("raised:", error, flush=True)
+    asyncio.run(main())
+""")
+
+
+@pytest.mark.parametrize("address, reason", [
+    ("taken", "Failed to bind 127.0.0.1:"),
+    ("0.0.0.0:0", "The copy-trading server serves 0.0.0.0 only over TLS: set 'KESTRELON_SERVER_TLS_CERT' and "
+                  "'KESTRELON_SERVER_TLS_KEY'"),
+], ids=["port taken", "not loopback without TLS"])
+def test_live_run_that_cannot_serve_its_followers_does_not_start(stand_ins, tmp_path, address, reason):
+    keys, script = copy_run_files(tmp_path, START_ONLY)
+    with socket.socket() as taken, bybit_stand_ins(ACCOUNT_KEY, ACCOUNT_SECRET) as bybit:
+        taken.bind(("127.0.0.1", 0))
+        taken.listen()
+        if address == "taken":
+            address = f"127.0.0.1:{taken.getsockname()[1]}"
+        env = {**session_environment(stand_ins, bybit, network=""), "KESTRELON_SERVER_ADDRESS": address}
+        done = subprocess.run([sys.executable, str(script), str(keys)], cwd=tmp_path, env=env, capture_output=True,
+                              text=True, timeout=LIMIT)
+        created = bybit["count"](ACCOUNT_KEY, "/v5/order/create")
+    assert done.returncode == 0, done.stderr[-4000:]
+    assert done.stdout.startswith("raised: An error occurred while executing the runtime: The copy-trading server "
+                                  f"cannot start: {reason}"), done.stdout + done.stderr[-4000:]
+    assert created == 0
+
+
+# A Live run's inverse follower and the leader's limit order. On the first candle the strategy asks for a follower of
+# a symbol it does not trade (refused) and for an inverse follower of BTC/USDT, places a limit order that the tick
+# cuts to nothing (refused), asks the price of a symbol it does not trade, places a buy limit below the market and
+# cancels it.
+CANCEL_RUN = COPY_RUN.split("\nclass Strategy:")[0] + textwrap.dedent("""
+    class Strategy:
+        started = False
+        async def on_init(self, trader): pass
+        async def on_candle_closed(self, trader, topic, symbol, data):
+            if Strategy.started:
+                return
+            Strategy.started = True
+            other = json.loads(BODY)
+            other["parameters"]["symbol"] = {"base": "ETH", "quote": "USDT"}
+            await call("POST", json.dumps(other))
+            await call("POST", BODY)
+            for attempt in (lambda: trader.open(symbol, m.OrderSide.Buy, 0.01, limit=0.04),
+                            lambda: trader.get_current_price(m.Symbol("ETH", "USDT"))):
+                try:
+                    await attempt()
+                except Exception as error:
+                    print("raised:", error, flush=True)
+            limit = round(float(data[topic][-1]["close"]) * 0.9, 1)
+            placed = await trader.order(m.OrderParams(m.OrderSide.Buy, 0.01, symbol, limit=limit))
+            print("leader limit", limit, flush=True)
+            await trader.cancel(placed.client_order_id, symbol)
+            print("leader cancelled", flush=True)
+        async def on_copy_trade_update(self, trader, update): pass
+        async def on_datasource_interval(self, trader, topic, data): pass
+        async def on_order_update(self, trader, update): pass
+        async def on_trade(self, trader, trade): pass
+        async def on_market_update(self, trader, equity, available_balance): pass
+        async def on_active_order_interval(self, trader, active_orders): pass
+        async def on_backtest_complete(self, trader): pass
+""") + "\nconfig = " + COPY_RUN.split("\nconfig = ")[1]
+
+
+def test_live_run_cancels_the_inverse_followers_copy_of_a_cancelled_limit(stand_ins, tmp_path):
+    token, public_key = follower_token()
+    keys, script = copy_run_files(tmp_path, CANCEL_RUN)
+    lines = []
+
+    def follower_pushes(bybit):
+        return [o["data"][0] for key, o in published_orders(bybit["lines"]) if key == FOLLOWER_KEY]
+
+    with bybit_stand_ins(ACCOUNT_KEY, ACCOUNT_SECRET, [(FOLLOWER_KEY, FOLLOWER_SECRET)]) as bybit, \
+            management_stand_in(tmp_path, token, tmp_path / "secrets.json") as url:
+        env = copy_run_environment(stand_ins, bybit, url, token, public_key)
+        log = tmp_path / "run.log"
+        with open(log, "w") as errors:
+            process = subprocess.Popen([sys.executable, str(script), str(keys)], cwd=tmp_path, env=env, text=True,
+                                       stdout=subprocess.PIPE, stderr=errors)
+            try:
+                while "leader cancelled" not in lines:
+                    line = process.stdout.readline()
+                    assert line, f"the run ended early: {lines} {log.read_text()[-6000:]}"
+                    lines.append(line.strip())
+                wait_for(lambda: [o["orderStatus"] for o in follower_pushes(bybit)] == ["New", "Cancelled"],
+                         "the follower's copy to be cancelled")
+                process.send_signal(signal.SIGINT)
+                out, _ = process.communicate(timeout=LIMIT)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.communicate()
+        lines += out.splitlines()
+        placed = bybit["bodies"](FOLLOWER_KEY, "/v5/order/create")
+        err = log.read_text()
+    assert process.returncode == 3, err[-6000:]
+    answers = [line.split(" ", 3)[1:] for line in lines if line.startswith("answer ")]
+    assert [(method, status) for method, status, _ in answers] == [("POST", "400"), ("POST", "200")], lines
+    assert json.loads(json.loads(answers[0][2])) == {
+        "message": "Invalid parameters: this run does not trade ETH/USDT, only BTC/USDT"}, lines
+    assert [line for line in lines if line.startswith("raised: ")] == [
+        "raised: Failed strategy order: Refused before sending: Order price 0.04 is below the price step of BTC/USDT "
+        "(1 decimals)",
+        "raised: Failed getting current price: This run does not trade ETH/USDT: only the symbols of its candle "
+        "topics have a price."], lines
+    limit = float(next(line for line in lines if line.startswith("leader limit ")).split()[-1])
+    # The leader's buy limit below the market is, for the inverse follower, a sell stop triggering on a fall to the
+    # limit, in Bybit's own fields alone; the leader's cancel cancels it.
+    assert len(placed) == 1, placed
+    copy = placed[0]
+    assert (copy["side"], copy["orderType"], float(copy["triggerPrice"]), copy["triggerDirection"]) == \
+        ("Sell", "Market", limit, 2), copy
+    assert not {"stop_price", "market_price"} & set(copy), copy
+    cancelled = follower_pushes(bybit)[1]
+    assert cancelled["orderLinkId"] == copy["orderLinkId"], cancelled
+    assert "order not exists" not in err, err[-6000:]
     for planted in (ACCOUNT_SECRET, FOLLOWER_SECRET, token):
         assert planted not in err + "\n".join(lines)

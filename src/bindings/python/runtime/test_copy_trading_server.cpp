@@ -50,7 +50,7 @@ server::FollowerServices nowhere_services() {
 }
 
 struct RunningServer {
-    platform::async::BroadcastSender<kestrelon::runtime::StrategyRequest> leader;
+    platform::async::BroadcastSender<kestrelon::runtime::LeaderEvent> leader;
     platform::async::TaskHandle task;
 };
 
@@ -73,12 +73,13 @@ void add_copy_trading_testing_entries(nb::handle testing) {
             if (max_connections) settings->limits.max_connections = static_cast<std::size_t>(*max_connections);
 
             auto ex = platform::async::runtime().executor();
-            auto [leader, requests] = platform::async::broadcast<kestrelon::runtime::StrategyRequest>(255);
+            auto [leader, requests] = platform::async::broadcast<kestrelon::runtime::LeaderEvent>(255);
             auto hub = std::make_shared<server::Hub>(ex, std::move(requests));
             hub->limit_followers(settings->max_followers);
             auto context = std::make_shared<server::ServerContext>();
             context->hub = hub;
             context->services = nowhere_services();
+            context->leader.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};  // the followers' symbol
             context->environment = reader;
             context->host = settings->address.host;
             auto bound = server::bind_server(ex, *settings, server::server_routes(context));

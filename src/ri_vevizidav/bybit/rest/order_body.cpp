@@ -4,6 +4,7 @@
 #include "platform/text/display.h"
 #include "platform/text/float.h"
 #include "ri_vevizidav/bybit/rest/connection.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/precision.h"
 
@@ -141,7 +142,7 @@ Result<std::string> checked_quantity(const Market& market, const std::optional<L
         std::string message = "This currency pair is invalid: ";
         message.append(market.pair_in_errors == TextForm::Debug ? platform::text::debug(pair)
                                                                 : platform::text::display(pair));
-        return std::unexpected(GeneralError(std::move(message)));
+        return std::unexpected(zq_core::domain::refused_before_sending(std::move(message)));
     }
     if (!(quantity >= lot->min_order_qty && quantity <= lot->max_order_qty)) {
         std::string message = "The quantity is invalid: ";
@@ -150,7 +151,7 @@ Result<std::string> checked_quantity(const Market& market, const std::optional<L
         write_number(message, market, lot->min_order_qty);
         message.append(", and: ");
         write_number(message, market, lot->max_order_qty);
-        return std::unexpected(GeneralError(std::move(message)));
+        return std::unexpected(zq_core::domain::refused_before_sending(std::move(message)));
     }
     if (!market.truncate_quantity) return float_text(quantity);
     auto precision = zq_core::utils::get_precision(lot->min_order_qty);

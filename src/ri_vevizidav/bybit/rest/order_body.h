@@ -43,8 +43,8 @@ std::optional<LotBounds> lot_of(const Table& table, const std::string& symbol) {
 }
 
 // The quantity as sent: "This currency pair is invalid: <pair>" without an instrument, "The quantity is invalid:
-// <qty>, quantity must be within: <min>, and: <max>" outside the bounds, else the quantity text (cut to the
-// decimals of the minimum where the market does so).
+// <qty>, quantity must be within: <min>, and: <max>" outside the bounds (both marked as refused before sending),
+// else the quantity text (cut to the decimals of the minimum where the market does so).
 Result<std::string> checked_quantity(const Market& market, const std::optional<LotBounds>& lot,
                                      const zq_core::domain::CurrencyPair& pair, double quantity);
 

@@ -1,11 +1,15 @@
 #include "zq_core/client/rest/rest_client_error.h"
 
 #include "platform/json/debug.h"
+#include "zq_core/domain/refused_before_sending.h"
 
 namespace zq_core::client::rest {
 
 std::string RestClientError::to_string() const {
     if (const auto* general = exchange()) {
+        if (domain::is_refused_before_sending(*general)) {
+            return std::string(domain::refused_before_sending_prefix) + general->message();
+        }
         return "An error occurred while calling the exchange's rest API: " + general->message();
     }
     return "An error occurred while parsing the response from the exchange's rest API: " + serde()->display();

@@ -29,7 +29,9 @@ public:
     const domain::GeneralError* exchange() const { return std::get_if<domain::GeneralError>(&value_); }
     const platform::json::Error* serde() const { return std::get_if<platform::json::Error>(&value_); }
 
-    // "An error occurred while calling the exchange's rest API: <outermost message>" or
+    // "An error occurred while calling the exchange's rest API: <outermost message>",
+    // "Refused before sending: <message>" for a request the client refused before anything was sent
+    // (refused_before_sending.h), or
     // "An error occurred while parsing the response from the exchange's rest API: <json error>".
     std::string to_string() const;
     // "Exchange(<debug of the general error>)" or "SerDe(<debug of the json error>)".

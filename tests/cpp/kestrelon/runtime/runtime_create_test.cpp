@@ -65,11 +65,12 @@ TEST(RuntimeCreate, ExchangeKeysFileChecks) {
     };
     const std::string mainnet = R"({"exchange":"bybit_linear","api_key":"k","api_secret":"s","environment":"mainnet"})";
     const std::string testnet = R"({"exchange":"bybit_linear","api_key":"k","api_secret":"s","environment":"testnet"})";
+    const std::string path = ::testing::TempDir() + "exchange_keys_test.json";
+    // A missing file is named, with what the system says of it.
+    const std::string missing = "Failed to open the exchange-keys file " + path + ": No such file or directory";
     const std::vector<Case> cases{
-        {RuntimeMode::Live, std::nullopt, "No such file or directory",
-         "Failed to open exchange-keys file from provided path "},
-        {RuntimeMode::LiveTestnet, std::nullopt, "No such file or directory",
-         "Failed to open exchange api-keys file from provided path "},
+        {RuntimeMode::Live, std::nullopt, missing, "Failed to open exchange-keys file from provided path "},
+        {RuntimeMode::LiveTestnet, std::nullopt, missing, "Failed to open exchange api-keys file from provided path "},
         {RuntimeMode::Live, mainnet, "", "Failed to parse exchange api-keys from user-inputed file: "},
         {RuntimeMode::Live, "[" + mainnet + "," + mainnet + "]", "Provided more than one key",
          "Only one exchange is supported for exchange-keys from json feature as of right now."},
@@ -79,7 +80,6 @@ TEST(RuntimeCreate, ExchangeKeysFileChecks) {
         {RuntimeMode::LiveTestnet, "[" + mainnet + "]", "Conflicting environment in retrieved api keys",
          "Provided api key for Mainnet when attempting to run LiveTestnet."},
     };
-    const std::string path = ::testing::TempDir() + "exchange_keys_test.json";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content.value_or("<missing>"));
         std::remove(path.c_str());

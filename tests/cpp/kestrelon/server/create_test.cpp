@@ -43,6 +43,13 @@ server::CreateFollowerRequest request_with_symbol(std::string base, std::string 
     return r;
 }
 
+// A leader trading BTC/USDT.
+records::LiveStrategyParams leader() {
+    records::LiveStrategyParams params;
+    params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
+    return params;
+}
+
 const std::string kStopLossRange = "Invalid parameters: copyStopLoss must be greater than 0 and at most 1";
 const std::string kControlInSymbol = "Invalid parameters: symbol must not hold control characters";
 const std::string kCreated = "Follower with user id u and email u@example.com was successfully created.";
@@ -74,6 +81,11 @@ TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
         {"stop loss 1", request(1), {}, 200, kCreated},
         {"symbol with a line feed", request_with_symbol("BTC\n", "USDT"), {}, 400, kControlInSymbol},
         {"symbol with a C1 control", request_with_symbol("BTC", "US\u0085DT"), {}, 400, kControlInSymbol},
+        {"symbol the leader does not trade",
+         request_with_symbol("ETH", "USDT"),
+         {},
+         400,
+         "Invalid parameters: this run does not trade ETH/USDT, only BTC/USDT"},
         {"capital negative",
          request(0.2, -1),
          {},
@@ -109,7 +121,7 @@ TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
     };
     for (const auto& c : cases) {
         platform::log::ScopedCapture capture;
-        auto [tx, rx] = platform::async::broadcast<runtime::StrategyRequest>(4);
+        auto [tx, rx] = platform::async::broadcast<runtime::LeaderEvent>(4);
         auto hub = std::make_shared<server::Hub>(runtime.executor(), std::move(rx));
         const Script script = c.script;
         server::FollowerServices services;
@@ -130,9 +142,8 @@ TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
             co_return follower;
         };
         const User caller{"u", "u@example.com", "planted-token"};
-        auto created = platform::async::spawn_future(
-                           runtime.executor(),
-                           server::create_follower(hub, services, records::LiveStrategyParams{}, caller, c.body))
+        auto created = platform::async::spawn_future(runtime.executor(),
+                                                     server::create_follower(hub, services, leader(), caller, c.body))
                            .get();
         const std::size_t size = platform::async::spawn_future(runtime.executor(), hub->size()).get();
         if (c.status == 200) {
@@ -152,7 +163,7 @@ TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
 TEST(DeleteFollower, RemovesOnceAndAnswers404After) {
     Events events;  // outlives the runtime, whose tasks report to it
     platform::async::Runtime runtime(2);
-    auto [tx, rx] = platform::async::broadcast<runtime::StrategyRequest>(4);
+    auto [tx, rx] = platform::async::broadcast<runtime::LeaderEvent>(4);
     auto hub = std::make_shared<server::Hub>(runtime.executor(), std::move(rx));
     server::FollowerServices services;
     services.credentials = [](const User&,
@@ -168,8 +179,8 @@ TEST(DeleteFollower, RemovesOnceAndAnswers404After) {
         return platform::async::spawn_future(runtime.executor(), std::move(operation)).get();
     };
     const User first_token{"u", "u@example.com", "one"};
-    ASSERT_TRUE(run(server::create_follower(hub, services, {}, first_token, request())));
-    auto again = run(server::create_follower(hub, services, {}, User{"u", "u@example.com", "two"}, request()));
+    ASSERT_TRUE(run(server::create_follower(hub, services, leader(), first_token, request())));
+    auto again = run(server::create_follower(hub, services, leader(), User{"u", "u@example.com", "two"}, request()));
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().status, 400);
     EXPECT_EQ(again.error().message, "A follower with id u and email u@example.com already exist");

@@ -20,12 +20,22 @@ Awaitable<runtime::StrategyResponse> FakeFollower::dispatch(runtime::StrategyReq
     }
     events_.changed();
     if (held_) co_await held_->second.wait();
+    // An order placed, or cancelled, under an id of the follower's own: "copy-<n>" for its n-th request.
+    zq_core::domain::OrderResponse placed;
+    runtime::StrategyResponse answer = runtime::response::Update{id, {}};
     {
         std::lock_guard lock(events_.mutex());
+        placed.client_order_id = zq_core::domain::ClientOrderId("copy-" + std::to_string(requests.size() + 1));
+        if (std::holds_alternative<runtime::request::Open>(request)) answer = runtime::response::Open{id, placed};
+        if (std::holds_alternative<runtime::request::Order>(request)) answer = runtime::response::Order{id, placed};
+        if (const auto* cancel = std::get_if<runtime::request::Cancel>(&request)) {
+            placed.client_order_id = zq_core::domain::ClientOrderId(cancel->order_id);
+            answer = runtime::response::Cancel{id, placed};
+        }
         requests.push_back(std::move(request));
     }
     events_.changed();
-    co_return runtime::response::Update{id, {}};
+    co_return answer;
 }
 
 Awaitable<server::FollowerResult<void>> FakeFollower::handle_order_update(zq_core::domain::UnifiedOrderUpdate) {

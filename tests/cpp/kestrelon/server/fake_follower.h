@@ -1,7 +1,8 @@
 #pragma once
 
-// A follower for hub tests: records what it is asked, answers at once unless held, with a scripted drawdown,
-// equity, open orders and positions; its three event channels are fed by the test.
+// A follower for hub tests: records what it is asked, answers at once unless held (an order placed under the id
+// "copy-<n>" for its n-th request), with a scripted drawdown, equity, last price, open orders and positions; its
+// three event channels are fed by the test.
 
 #include <atomic>
 #include <chrono>
@@ -45,6 +46,7 @@ public:
     explicit FakeFollower(Events& events, std::size_t channel_capacity = 64);
 
     Awaitable<runtime::StrategyResponse> dispatch(runtime::StrategyRequest request) override;
+    std::optional<double> last_price(const zq_core::domain::CurrencyPair&) override { return market_price; }
     Awaitable<server::FollowerResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;
     Awaitable<server::FollowerResult<double>> equity() override;
     void record_drawdown(double fraction) override { drawdown_.store(fraction); }
@@ -66,6 +68,7 @@ public:
     void hold_dispatches();
     void release_dispatches();
     std::vector<std::optional<double>> equities;  // answered in turn; none: an error
+    std::optional<double> market_price;
     std::vector<server::OpenOrder> orders;
     std::vector<server::OpenPosition> positions;
     std::optional<std::string> failing_subscription;  // "trades", "market", "orders"

@@ -55,7 +55,7 @@ server::Params params(double stop_loss = 0.2, bool inverse = false) {
 class HubTest : public ::testing::Test {
 protected:
     void start(server::HubSettings settings = {}) {
-        auto [tx, rx] = platform::async::broadcast<StrategyRequest>(255);
+        auto [tx, rx] = platform::async::broadcast<runtime::LeaderEvent>(255);
         leader_.emplace(std::move(tx));
         hub = std::make_shared<Hub>(runtime_.executor(), std::move(rx), settings);
         auto run = [](std::shared_ptr<Hub> hub) -> Awaitable<void> { co_await hub->following_thread(); };
@@ -119,7 +119,7 @@ protected:
     // Before the runtime: its tasks report to it until the runtime has stopped.
     Events events;
     platform::async::Runtime runtime_{2};
-    std::optional<platform::async::BroadcastSender<StrategyRequest>> leader_;
+    std::optional<platform::async::BroadcastSender<runtime::LeaderEvent>> leader_;
     std::shared_ptr<Hub> hub;
     platform::async::TaskHandle following_;
 };
@@ -131,20 +131,50 @@ TEST(FollowerRequest, InvertsOnlyOrdersOfInverseFollowers) {
     struct Case {
         std::string name;
         StrategyRequest leader;
+        std::optional<double> market;  // the symbol's last price
         OrderSide side;
         std::optional<double> limit;
         std::optional<Stop> stop;
     };
+    // A stop the inversion makes triggers when the market reaches it from where it stands.
     const std::vector<Case> cases = {
-        {"buy limit", order(OrderSide::Buy, 100, {}), OrderSide::Sell, {}, Stop{100, Direction::Up}},
-        {"sell limit", order(OrderSide::Sell, 100, {}), OrderSide::Buy, {}, Stop{100, Direction::Down}},
-        {"buy limit and stop", order(OrderSide::Buy, 101, Stop{100, Direction::Up}), OrderSide::Sell, 100.0,
+        {"buy limit below the market",
+         order(OrderSide::Buy, 100, {}),
+         105.0,
+         OrderSide::Sell,
+         {},
+         Stop{100, Direction::Down}},
+        {"buy limit above the market",
+         order(OrderSide::Buy, 100, {}),
+         95.0,
+         OrderSide::Sell,
+         {},
+         Stop{100, Direction::Up}},
+        {"buy limit, market unknown",
+         order(OrderSide::Buy, 100, {}),
+         {},
+         OrderSide::Sell,
+         {},
+         Stop{100, Direction::Down}},
+        {"sell limit, market unknown",
+         order(OrderSide::Sell, 100, {}),
+         {},
+         OrderSide::Buy,
+         {},
+         Stop{100, Direction::Up}},
+        {"buy limit and stop", order(OrderSide::Buy, 101, Stop{100, Direction::Up}), 95.0, OrderSide::Sell, 100.0,
+         Stop{101, Direction::Up}},
+        {"buy limit and stop, market unknown",
+         order(OrderSide::Buy, 101, Stop{100, Direction::Up}),
+         {},
+         OrderSide::Sell,
+         100.0,
          Stop{101, Direction::Down}},
-        {"sell stop", order(OrderSide::Sell, {}, Stop{90, Direction::Down}), OrderSide::Buy, 90.0, {}},
-        {"buy market", order(OrderSide::Buy, {}, {}), OrderSide::Sell, {}, {}},
+        {"sell stop", order(OrderSide::Sell, {}, Stop{90, Direction::Down}), 95.0, OrderSide::Buy, 90.0, {}},
+        {"buy market", order(OrderSide::Buy, {}, {}), 95.0, OrderSide::Sell, {}, {}},
     };
     for (const auto& c : cases) {
-        const auto mirrored = server::follower_request(c.leader, true);
+        const auto mirrored = server::follower_request(c.leader, true, c.market);
         const auto& params = std::get<runtime::request::Order>(mirrored).params;
         EXPECT_EQ(params.side, c.side) << c.name;
         EXPECT_EQ(params.limit, c.limit) << c.name;
@@ -164,21 +194,30 @@ TEST_F(HubTest, MirrorsTheTradingRequestsInChannelOrderAndNothingElse) {
     start();
     auto follower = std::make_shared<FakeFollower>(events);
     ASSERT_TRUE(add(user("a"), follower));
-    const std::vector<StrategyRequest> published = {
+    const StrategyRequest leader_order = order(OrderSide::Buy, 100, {});
+    zq_core::domain::OrderResponse leader_placed;
+    leader_placed.client_order_id = zq_core::domain::ClientOrderId("leader-1");
+    const std::vector<runtime::LeaderEvent> published = {
         update(),
         runtime::request::GetCurrentPrice{platform::text::Uuid::new_v4(), kBtc},
         open_request(),
         runtime::request::Position{platform::text::Uuid::new_v4(), kBtc},
-        order(OrderSide::Buy, 100, {}),
-        runtime::request::Cancel{platform::text::Uuid::new_v4(), "o-1", kBtc},
+        leader_order,
+        // The leader's answer names its order, which the leader then cancels; an order of the leader's that the
+        // follower has no copy of is not cancelled on the follower's account.
+        runtime::response::Order{runtime::id_of(leader_order), leader_placed},
+        runtime::request::Cancel{platform::text::Uuid::new_v4(), "leader-0", kBtc},
+        runtime::request::Cancel{platform::text::Uuid::new_v4(), "leader-1", kBtc},
         runtime::request::HandleOrderUpdate{platform::text::Uuid::new_v4(), {}},
         runtime::request::Close{platform::text::Uuid::new_v4(), OrderSide::Sell, 1.0, kBtc},
     };
-    for (const auto& request : published) publish(request);
+    for (const auto& event : published) ASSERT_TRUE(leader_->send(event));
     ASSERT_TRUE(wait_until([&] { return follower->requests.size() == 5; }));
     std::vector<std::string_view> kinds;
     for (const auto& request : follower->requests) kinds.push_back(runtime::variant_name(request));
     EXPECT_EQ(kinds, (std::vector<std::string_view>{"Update", "Open", "Order", "Cancel", "Close"}));
+    // The follower cancels its own copy: the order it placed as its third request.
+    EXPECT_EQ(std::get<runtime::request::Cancel>(follower->requests[3]).order_id, "copy-3");
 }
 
 TEST_F(HubTest, ASlowFollowerDelaysOnlyItself) {

@@ -90,22 +90,21 @@ TEST(ServerSettings, ConnectionLimitsDefaultAndOverride) {
     EXPECT_EQ(zero.error(), "'KESTRELON_SERVER_MAX_CONNECTIONS_PER_ADDRESS' must be a whole number above 0");
 }
 
-TEST(CopyTradingServer, ABindFailureIsLoggedAndEndsOnlyTheServer) {
-    platform::log::ScopedCapture capture;
+TEST(CopyTradingServer, ABindFailureIsTheReasonItCannotListen) {
     platform::async::Runtime runtime(2);
-    auto [leader, requests] = platform::async::broadcast<kestrelon::runtime::StrategyRequest>(8);
+    auto [leader, requests] = platform::async::broadcast<kestrelon::runtime::LeaderEvent>(8);
     // Something already listens on the port.
     auto taken = platform::net::http_server::HttpServer::bind(runtime.executor(), {"127.0.0.1", 0}, {}, {});
     ASSERT_TRUE(taken);
     kestrelon::server::CopyTradingServer server(
         runtime.executor(), std::move(requests), {}, {},
         reader({{"KESTRELON_SERVER_ADDRESS", "127.0.0.1:" + std::to_string(taken->port())}}));
-    auto ended = platform::async::spawn_future(runtime.executor(), server.start_server()).get();
-    ASSERT_FALSE(ended);
-    EXPECT_TRUE(ended.error().message().starts_with("Failed to bind 127.0.0.1:")) << ended.error().message();
-    EXPECT_TRUE(capture.sink().logged({.level = platform::log::Level::Error,
-                                       .target = "kestrelon::server",
-                                       .contains = "Failed to bind 127.0.0.1:"}));
+    auto listened = platform::async::spawn_future(runtime.executor(), server.listen()).get();
+    ASSERT_FALSE(listened);
+    EXPECT_TRUE(listened.error().message().starts_with("Failed to bind 127.0.0.1:")) << listened.error().message();
+    auto served = platform::async::spawn_future(runtime.executor(), server.start_server()).get();
+    ASSERT_FALSE(served);
+    EXPECT_EQ(served.error().message(), listened.error().message());
 }
 
 }  // namespace

@@ -159,10 +159,10 @@ TEST_F(OrderModuleTest, OrdersForASymbolWithoutMarketDataFailInsteadOfAborting) 
 
     const auto price = common::get_current_price(*strategy, eth);
     EXPECT_EQ(price.value, 0.0);
-    EXPECT_EQ(price.failure, std::optional<std::string>("initialized in startup (ETH/USDT)"));
-    EXPECT_EQ(capture->count({.level = Level::Error,
-                              .target = "kestrelon::strategy::common",
-                              .message = "initialized in startup (ETH/USDT)"}),
+    const std::string untraded =
+        "This run does not trade ETH/USDT: only the symbols of its candle topics have a price.";
+    EXPECT_EQ(price.failure, std::optional<std::string>(untraded));
+    EXPECT_EQ(capture->count({.level = Level::Error, .target = "kestrelon::strategy::common", .message = untraded}),
               1u);
     EXPECT_EQ(common::get_current_price(*strategy, btc).value, 100.0);
 }

@@ -20,10 +20,11 @@ TEST_F(ExchangeTraderTest, PlacementCutsToPrecisionAndAlwaysCarriesIdAndBrokerCo
         std::string referer;
     };
     const Case cases[] = {
-        {"limit", OrderType::limit(), 0.12345, 27123.456, std::nullopt, std::nullopt, nullptr, 0.123, 27123.4, 0, ""},
-        {"negative", OrderType::limit(), -0.12345, -27123.456, "mine", std::nullopt, nullptr, -0.123, -27123.4, 0, ""},
+        {"limit", OrderType::limit(), 0.12345, 27123.456, "mine", std::nullopt, nullptr, 0.123, 27123.4, 0, ""},
         {"referer replaced", OrderType::market(), 1.0, 1.0, std::nullopt,
          zq_core::domain::ExtraParams{{"Referer", "theirs"}, {"other", "kept"}}, "broker-7", 1.0, 1.0, 0, "broker-7"},
+        {"local trader's hints dropped", OrderType::market(), 1.0, 0.0, std::nullopt,
+         zq_core::domain::ExtraParams{{"market_price", "27000"}, {"stop_price", "26000"}}, nullptr, 1.0, 0.0, 0, ""},
         {"stop", OrderType::stop_limit(zq_core::domain::Direction::Down, 26999.99), 0.5, 27000.07, std::nullopt,
          std::nullopt, "b", 0.5, 27000.0, 26999.9, "b"},
     };
@@ -53,12 +54,15 @@ TEST_F(ExchangeTraderTest, PlacementCutsToPrecisionAndAlwaysCarriesIdAndBrokerCo
         else
             EXPECT_FALSE(sent.client_order_id->value.empty());
         EXPECT_EQ(response->client_order_id, *sent.client_order_id) << c.name;
-        ASSERT_TRUE(sent.extra_params.has_value());
-        EXPECT_EQ(sent.extra_params->at("Referer"), c.referer) << c.name;
-        EXPECT_EQ(sent.extra_params->size(), c.extra ? c.extra->size() : 1U) << c.name;
+        // The caller's extras and "Referer", without the local trader's hints.
+        auto expected = c.extra.value_or(zq_core::domain::ExtraParams{});
+        expected.erase("market_price");
+        expected.erase("stop_price");
+        expected["Referer"] = c.referer;
+        EXPECT_EQ(sent.extra_params, std::optional(expected)) << c.name;
     }
     // Generated ids differ from order to order.
-    EXPECT_NE(fakes->placed[0].client_order_id, fakes->placed[2].client_order_id);
+    EXPECT_NE(fakes->placed[1].client_order_id, fakes->placed[2].client_order_id);
     ::unsetenv("BYBIT_BROKER_CODE");
 }
 

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "kestrelon/datasource/topic.h"
 #include "platform/async/time.h"
+#include "platform/text/display.h"
 #include "platform/text/utf8.h"
 #include "zq_core/domain/environment.h"
 
@@ -40,6 +42,20 @@ bool has_control_character(std::string_view text) {
 std::optional<FollowerFailure> invalid_symbol(const CurrencyPair& symbol) {
     if (!has_control_character(symbol.base) && !has_control_character(symbol.quote)) return std::nullopt;
     return bad_request("Invalid parameters: symbol must not hold control characters");
+}
+
+// A follower receives the leader's orders, on the leader's symbols: one for a symbol the leader's run does not
+// trade would trade the leader's symbols instead.
+std::optional<FollowerFailure> untraded_symbol(const CurrencyPair& symbol, const records::LiveStrategyParams& leader) {
+    std::string traded;
+    for (const std::string& topic : leader.candle_topics) {
+        auto pair = datasource::currency_pair_from_topic(topic);
+        if (!pair) continue;
+        if (pair->base == symbol.base && pair->quote == symbol.quote) return std::nullopt;
+        traded += (traded.empty() ? "" : ", ") + platform::text::display(*pair);
+    }
+    return bad_request("Invalid parameters: this run does not trade " + symbol.base + "/" + symbol.quote +
+                       (traded.empty() ? std::string() : ", only " + traded));
 }
 
 Awaitable<Outcome> build_and_register(std::shared_ptr<Hub> hub, const FollowerServices& services,
@@ -103,8 +119,9 @@ records::LiveStrategyParams follower_params(const records::LiveStrategyParams& l
 Awaitable<Outcome> create_follower(std::shared_ptr<Hub> hub, FollowerServices services,
                                    records::LiveStrategyParams leader, User user, CreateFollowerRequest request) {
     const Params& parameters = request.parameters;
-    for (auto invalid : {invalid_symbol(parameters.symbol), invalid_stop_loss(parameters.copy_stop_loss),
-                         invalid_number("initialCapital", parameters.initial_capital)}) {
+    for (auto invalid :
+         {invalid_symbol(parameters.symbol), untraded_symbol(parameters.symbol, leader),
+          invalid_stop_loss(parameters.copy_stop_loss), invalid_number("initialCapital", parameters.initial_capital)}) {
         if (invalid) co_return std::unexpected(std::move(*invalid));
     }
     auto reservation = co_await hub->reserve(user);

@@ -1,0 +1,49 @@
+#include "kestrelon/trader/order_checks.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "platform/text/display.h"
+#include "zq_core/utils/precision.h"
+
+namespace kestrelon::trader {
+
+using zq_core::domain::OrderTypeKind;
+
+bool is_priced(const zq_core::domain::OrderType& type) {
+    switch (type.kind) {
+        case OrderTypeKind::Limit:
+        case OrderTypeKind::StopLimit:
+        case OrderTypeKind::LimitMaker:
+        case OrderTypeKind::BlockTradeLimit: return true;
+        default: return false;
+    }
+}
+
+std::optional<std::string> not_positive(std::string_view what, double value) {
+    if (std::isfinite(value) && value > 0.0) return std::nullopt;
+    return fmt::format("{} must be a finite number above zero, got {}", what, value);
+}
+
+TraderResult<void> cut_to_steps(OrderRequest& request, const zq_core::domain::UnifiedSymbolInfo& info) {
+    auto quantity = zq_core::utils::truncate_to_precision(request.quantity, info.quantity_precision);
+    if (!quantity) return std::unexpected(quantity.error());
+    auto price = zq_core::utils::truncate_to_precision(request.price, info.price_precision);
+    if (!price) return std::unexpected(price.error());
+    if (!(*quantity > 0.0)) {
+        return std::unexpected(TraderError(
+            fmt::format("Order quantity {} is below the quantity step of {} ({} decimals)", request.quantity,
+                        platform::text::display(request.currency_pair), info.quantity_precision)));
+    }
+    if (is_priced(request.order_type) && !(*price > 0.0)) {
+        return std::unexpected(
+            TraderError(fmt::format("Order price {} is below the price step of {} ({} decimals)", request.price,
+                                    platform::text::display(request.currency_pair), info.price_precision)));
+    }
+    request.quantity = *quantity;
+    request.price = *price;
+    return {};
+}
+
+}  // namespace kestrelon::trader

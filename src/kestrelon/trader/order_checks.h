@@ -1,0 +1,28 @@
+#pragma once
+
+// The checks and cuts an order passes before a trader books or sends it, one for the local and the exchange
+// trader: its numbers must be finite and above zero, and its quantity and price are cut to the symbol's steps
+// (never rounded up), an order the cut leaves at nothing being refused.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kestrelon/trader/runtime_trader.h"
+#include "zq_core/domain/symbol_info.h"
+
+namespace kestrelon::trader {
+
+// Whether the order carries a price of its own (limit, stop-limit, limit-maker and block-trade limit orders).
+bool is_priced(const zq_core::domain::OrderType& type);
+
+// "<what> must be a finite number above zero, got <value>" ("quantity must be a finite number above zero, got
+// nan"); none when the value is one.
+std::optional<std::string> not_positive(std::string_view what, double value);
+
+// Cuts the order's quantity and price to the symbol's precision. What the cut leaves must still be an order: a
+// quantity (or the limit price of a priced order) below the symbol's step is refused, not booked or sent as an
+// order of nothing.
+TraderResult<void> cut_to_steps(OrderRequest& request, const zq_core::domain::UnifiedSymbolInfo& info);
+
+}  // namespace kestrelon::trader
