@@ -77,32 +77,15 @@ private:
     datasource::HistoryClient history_;
 };
 
-// The symbol's trading rules through a keyless client of the unified factory (the client keeps the exchange's
-// instrument list in `cache`, so only the first lookup asks the exchange). A symbol the client does not know
-// fails with the client's own error; an answer without the symbol's entry with "Failed to find symbol info".
-Awaitable<std::expected<zq_core::domain::UnifiedSymbolInfo, zq_core::domain::GeneralError>> ask_symbol_info(
-    zq_core::domain::Exchange exchange, zq_core::domain::Environment environment, zq_core::domain::SharedCache cache,
-    zq_core::domain::CurrencyPair symbol) {
-    auto credentials = zq_core::domain::ExchangeCredentials::make(exchange, environment);
-    auto creating = ri_vevizidav::client::create_rest_client(std::move(credentials), std::move(cache));
-    auto client = co_await std::move(creating);
-    if (!client) co_return std::unexpected(std::move(client.error()));
-    std::optional<zq_core::domain::CurrencyPair> asked(symbol);
-    std::optional<ri_vevizidav::client::ExtraParams> no_params;
-    auto listing = (*client)->find_symbol_info(std::move(asked), std::move(no_params));
-    auto listed = co_await std::move(listing);
-    if (!listed) co_return std::unexpected(listed.error().source());
-    co_return trader::find_symbol_info(*listed, symbol, exchange);
-}
-
-// The trading rules of `exchange`'s symbols as its public instrument list gives them (mainnet, no keys needed).
-// The source keeps one cache, so the instrument list is fetched once however many symbols are asked.
+// The trading rules of `exchange`'s symbols as its public instrument list gives them (mainnet, no keys needed),
+// through a keyless client of the unified factory, found in its answer as a live trader finds them
+// (ri_vevizidav::client::get_symbol_info). The source keeps one cache, so the instrument list is fetched once however
+// many symbols are asked.
 trader::SymbolInfoSource exchange_symbol_info(zq_core::domain::Exchange exchange) {
-    const auto environment = zq_core::domain::Environment::Mainnet;
     auto cache = zq_core::domain::new_string_cache(kSymbolInfoCacheCapacity);
     // Not a coroutine itself: the lookup gets its own copies, whatever becomes of this callable.
-    return [exchange, environment, cache](zq_core::domain::CurrencyPair symbol) {
-        return ask_symbol_info(exchange, environment, cache, std::move(symbol));
+    return [exchange, cache](zq_core::domain::CurrencyPair symbol) {
+        return ri_vevizidav::client::get_symbol_info(exchange, std::move(symbol), cache);
     };
 }
 

@@ -74,15 +74,6 @@ TraderResult<CurrencyPair> topic_symbol(const std::string& topic) {
     return CurrencyPair::from_delimited_symbol(parts[2], {'/'});
 }
 
-// The symbol's entry in the client's answer: under the market's own symbol text, else the only entry.
-const zq_core::domain::UnifiedSymbolInfo* entry_of(const ri_vevizidav::client::SymbolInfoMap& answer,
-                                                   const CurrencyPair& symbol, Exchange exchange) {
-    if (const auto found = answer.find(symbol.to_exchange_symbol(exchange)); found != answer.end()) {
-        return &found->second;
-    }
-    return answer.size() == 1 ? &answer.begin()->second : nullptr;
-}
-
 // BYBIT_BROKER_CODE, the "Referer" of every order: empty when unset; refused when a header cannot carry it.
 TraderResult<std::string> broker_code() {
     const char* value = std::getenv("BYBIT_BROKER_CODE");
@@ -291,7 +282,7 @@ Awaitable<TraderResult<zq_core::domain::UnifiedSymbolInfo>> load_symbol_info(con
         co_return std::unexpected(
             GeneralError("Failed to retrieve symbol info for " + symbol_text + ": " + listed.error().to_string()));
     }
-    const auto* entry = entry_of(*listed, symbol, exchange);
+    const auto* entry = ri_vevizidav::client::entry_of_symbol(*listed, symbol, exchange);
     if (entry == nullptr) co_return std::unexpected(GeneralError("Failed to retrieve symbol info for " + symbol_text));
     co_return *entry;
 }

@@ -24,12 +24,4 @@ SymbolInfoSource symbol_info_from_table(std::unordered_map<CurrencyPair, Unified
     };
 }
 
-std::expected<UnifiedSymbolInfo, GeneralError> find_symbol_info(
-    const std::unordered_map<std::string, UnifiedSymbolInfo>& by_exchange_symbol, const CurrencyPair& symbol,
-    zq_core::domain::Exchange exchange) {
-    const auto found = by_exchange_symbol.find(symbol.to_exchange_symbol(exchange));
-    if (found == by_exchange_symbol.end()) return std::unexpected(symbol_info_not_found(symbol));
-    return found->second;
-}
-
 }  // namespace kestrelon::trader

@@ -27,10 +27,4 @@ zq_core::domain::GeneralError symbol_info_not_found(const zq_core::domain::Curre
 SymbolInfoSource symbol_info_from_table(
     std::unordered_map<zq_core::domain::CurrencyPair, zq_core::domain::UnifiedSymbolInfo> table);
 
-// The symbol's entry in an exchange client's symbol-information map, keyed by the symbol in `exchange`'s
-// format (BTCUSDT for Bybit linear).
-std::expected<zq_core::domain::UnifiedSymbolInfo, zq_core::domain::GeneralError> find_symbol_info(
-    const std::unordered_map<std::string, zq_core::domain::UnifiedSymbolInfo>& by_exchange_symbol,
-    const zq_core::domain::CurrencyPair& symbol, zq_core::domain::Exchange exchange);
-
 }  // namespace kestrelon::trader

@@ -80,6 +80,15 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, General
     co_return co_await arm->create(std::move(credentials), std::move(cache), std::move(market_settings));
 }
 
+const zq_core::domain::UnifiedSymbolInfo* entry_of_symbol(const SymbolInfoMap& answer,
+                                                          const zq_core::domain::CurrencyPair& symbol,
+                                                          Exchange exchange) {
+    if (const auto found = answer.find(symbol.to_exchange_symbol(exchange)); found != answer.end()) {
+        return &found->second;
+    }
+    return answer.size() == 1 ? &answer.begin()->second : nullptr;
+}
+
 boost::asio::awaitable<std::expected<zq_core::domain::UnifiedSymbolInfo, GeneralError>> get_symbol_info(
     Exchange exchange, zq_core::domain::CurrencyPair symbol, zq_core::domain::SharedCache cache,
     zq_core::domain::Environment environment, FactorySettings settings) {
@@ -90,9 +99,8 @@ boost::asio::awaitable<std::expected<zq_core::domain::UnifiedSymbolInfo, General
     std::optional<ExtraParams> no_params;
     auto found = co_await (*client)->find_symbol_info(std::move(pair), std::move(no_params));
     if (!found) co_return std::unexpected(found.error().source());
-    const auto entry = found->find(symbol.to_exchange_symbol(exchange));
-    if (entry != found->end()) co_return entry->second;
-    if (found->size() == 1) co_return found->begin()->second;
+    const zq_core::domain::UnifiedSymbolInfo* entry = entry_of_symbol(*found, symbol, exchange);
+    if (entry != nullptr) co_return *entry;
     co_return std::unexpected(GeneralError("Unable to find symbol info for " + symbol.to_exchange_symbol(exchange)));
 }
 

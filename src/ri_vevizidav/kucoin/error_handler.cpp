@@ -1,5 +1,6 @@
 #include "ri_vevizidav/kucoin/error_handler.h"
 
+#include "zq_core/client/rest/rest_response.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::kucoin {
@@ -29,7 +30,11 @@ std::optional<ExchangeError> error_from_code(std::int64_t code, std::string msg)
 
 std::optional<ExchangeError> error_from_response(std::uint16_t status, std::string_view content) {
     auto body = json::from_str<Err>(content);
-    if (body) return error_from_code(body->code, std::move(body->msg));
+    if (body) {
+        std::string message =
+            body->msg ? std::move(*body->msg) : std::string(zq_core::client::rest::displayed_content(content));
+        return error_from_code(body->code, std::move(message));
+    }
     return zq_core::client::rest::unsuccessful_status_error(status, content);
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
-// KuCoin's error body {"code": "<digits>", "msg": <text>} and the one error hook of every KuCoin market client.
+// KuCoin's answer code {"code": "<digits>", "msg": <text>} and the one error hook of every KuCoin market client.
 //
-// - A body that reads as `Err` is judged by its code: 200000 is no error; 200001 to 200003 InvalidOrder; 400001 to
-//   400007 Authentication; any other code Unknown; the error carries "msg" and the code.
-// - Any other body passes to the operation under a 2xx status (which reads KuCoin's envelope itself); under any
-//   other status the hook sees (the REST layer decides 401, 403 for some markets, 429, 503 and 504) it is Unknown
-//   "status <N>, content: " + the body as the response display shows it (cut at 1500 characters), never a success.
+// - A body that reads as `Err` (a JSON object whose "code" is a decimal text, a number or "INF", as the envelope
+//   reads it) is judged by its code, under any status: 200000 is no error; 200001 to 200003 InvalidOrder; 400001 to
+//   400007 Authentication; any other code Unknown. The error carries "msg" (without one, the body as the response
+//   display shows it) and the code: KuCoin's refusal in a 2xx answer is an error too.
+// - Any other body passes to the operation under a 2xx status (whose envelope then does not read: a ParsingError);
+//   under any other status the hook sees (the REST layer decides 401, 403 for some markets, 429, 503 and 504) it is
+//   Unknown "status <N>, content: " + the body as the response display shows it (cut at 1500 characters), never a
+//   success.
 
 #include <cstdint>
 #include <optional>
@@ -17,18 +20,22 @@
 #include "zq_core/client/rest/exchange_error_handler.h"
 #include "zq_core/client/rest/rest_response.h"
 #include "zq_core/domain/exchange_error.h"
+#include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::kucoin {
 
 struct Err {
-    std::int64_t code = 0;  // KuCoin writes it as text; a number is no KuCoin error body
-    std::string msg;
+    std::int64_t code = 0;
+    std::optional<std::string> msg;
 
     friend bool operator==(const Err&, const Err&) = default;
 };
 
 // The error of a KuCoin code and message (see above); none for 200000.
 std::optional<zq_core::domain::ExchangeError> error_from_code(std::int64_t code, std::string msg);
+
+// The code of a KuCoin answer: its "code" as text or number, "INF" the largest value (the envelope's reading).
+using CodeReading = zq_core::utils::StringOrI64;
 
 // The hook's judgement of one response (see above).
 std::optional<zq_core::domain::ExchangeError> error_from_response(std::uint16_t status, std::string_view content);
@@ -54,5 +61,5 @@ template <>
 struct platform::json::Describe<ri_vevizidav::kucoin::Err> {
     using T = ri_vevizidav::kucoin::Err;
     static constexpr auto description = json::record<T>(
-        "Err", json::field(&T::code, "code").with<ri_vevizidav::kucoin::CodeText>(), json::field(&T::msg, "msg"));
+        "Err", json::field(&T::code, "code").with<ri_vevizidav::kucoin::CodeReading>(), json::field(&T::msg, "msg"));
 };

@@ -73,9 +73,30 @@ json::Value contract_like(const json::Value& recorded, const json::Value::Object
     return contract;
 }
 
+// The recorded XBTUSDTM made into another contract: `base`/`quote`, coin-margined (settled in `base`) or not.
+json::Value contract_of(const json::Value& xbt, std::string symbol, std::string base, std::string quote,
+                        bool coin_margined) {
+    const std::string settle = coin_margined ? base : quote;
+    json::Value::Object changes{{"symbol", json::Value(std::move(symbol))},
+                                {"baseCurrency", json::Value(std::move(base))},
+                                {"quoteCurrency", json::Value(std::move(quote))},
+                                {"settleCurrency", json::Value(settle)},
+                                {"isInverse", json::Value(coin_margined)}};
+    if (coin_margined) changes["multiplier"] = json::Value(static_cast<std::int64_t>(-1));
+    return contract_like(xbt, changes);
+}
+
 // The recorded XBTUSDTM with the contracts the clients meet beside it: ETHUSDTM, XBTUSDCM (USDC-margined), a dated
-// contract of BTC/USDT (XBTMZ26, listed first so it does not win by coming last) and the coin-margined XBTUSDM.
-json::Value contract_list() {
+// contract of BTC/USDT (XBTMZ26, listed first so it does not win by coming last), the coin-margined XBTUSDM and
+// ETHUSDM, and the contracts a test listed.
+struct ListedContract {
+    std::string symbol;
+    std::string base;
+    std::string quote;
+    bool coin_margined = false;
+};
+
+json::Value contract_list(const std::vector<ListedContract>& listed) {
     json::Value recorded = fixture_json("kucoin/futures/market/contracts-active.response.json");
     const json::Value* data = recorded.find("data");
     if (data == nullptr || data->if_array() == nullptr || data->if_array()->empty()) return json::Value::Array{};
@@ -110,7 +131,39 @@ json::Value contract_list() {
                                        {"isInverse", json::Value(true)},
                                        {"maxOrderQty", json::Value(static_cast<std::int64_t>(10000000))},
                                        {"settleDate", json::Value("INF")}}));
+    list.push_back(contract_of(xbt, "ETHUSDM", "ETH", "USD", true));
+    for (const ListedContract& c : listed) list.push_back(contract_of(xbt, c.symbol, c.base, c.quote, c.coin_margined));
     return json::Value(std::move(list));
+}
+
+// A list item made of `shape` (a recorded order) with the order's own members.
+json::Value::Object futures_item(json::Value::Object shape, const KucoinOrder& o) {
+    shape["id"] = json::Value(o.id);
+    shape["clientOid"] = json::Value(o.client_oid);
+    shape["symbol"] = json::Value(o.symbol);
+    shape["side"] = json::Value(o.side);
+    shape["type"] = json::Value(o.type);
+    shape["price"] = o.price.empty() ? json::Value() : json::Value(o.price);
+    const auto size = json::from_str<json::Value>(o.size.empty() ? "0" : o.size);
+    shape["size"] = size ? *size : json::Value(static_cast<std::int64_t>(0));
+    shape["dealSize"] = json::Value(static_cast<std::int64_t>(0));
+    shape["reduceOnly"] = json::Value(o.reduce_only);
+    if (!o.stop.empty()) {
+        shape["stop"] = json::Value(o.stop);
+        shape["stopPrice"] = json::Value(o.stop_price);
+        shape["stopTriggered"] = json::Value(false);
+    }
+    return shape;
+}
+
+// The first item of a recorded page, as the shape of the items served.
+json::Value::Object item_shape(const char* fixture) {
+    const json::Value recorded = fixture_json(fixture);
+    const json::Value* items = recorded.find("data") != nullptr ? recorded.find("data")->find("items") : nullptr;
+    if (items != nullptr && items->if_array() != nullptr && !items->if_array()->empty()) {
+        if (const auto* object = items->if_array()->front().if_object()) return *object;
+    }
+    return {};
 }
 
 }  // namespace
@@ -135,6 +188,7 @@ struct KucoinStandIn::State {
     std::function<std::string()> tokens;  // the stream-token answers
     std::vector<KucoinOrder> orders;
     std::vector<KucoinOrder> futures_orders;
+    std::vector<ListedContract> listed_contracts;
     std::size_t page_size = 50;
     std::uint64_t next_id = 1;
     std::size_t bad_signatures = 0;
@@ -236,11 +290,14 @@ struct KucoinStandIn::State {
         return success(json::Value(std::move(data)));
     }
 
+    // The orders of the pair and trade type ("TRADE" unless "tradeType" names another), as KuCoin keeps its spot and
+    // margin orders apart.
     ScriptedResponse cancel_all(const std::map<std::string, std::string>& query) {
         const auto symbol = query.find("symbol");
+        const std::string trade_type = query.count("tradeType") ? query.at("tradeType") : "TRADE";
         json::Value::Array ids;
         std::erase_if(orders, [&](const KucoinOrder& o) {
-            const bool match = symbol == query.end() || o.symbol == symbol->second;
+            const bool match = (symbol == query.end() || o.symbol == symbol->second) && o.trade_type == trade_type;
             if (match) ids.emplace_back(o.id);
             return match;
         });
@@ -379,7 +436,9 @@ struct KucoinStandIn::State {
                           member_text(body, "price"),
                           member_text(body, "size"),
                           std::string(),
-                          json_text(body, "reduceOnly") == "true"};
+                          json_text(body, "reduceOnly") == "true",
+                          json_text(body, "stop"),
+                          member_text(body, "stopPrice")};
         futures_orders.push_back(order);
         json::Value recorded = fixture_json("kucoin/futures/order/add.response.json");
         json::Value data = recorded.find("data") != nullptr ? *recorded.find("data") : json::Value::Object{};
@@ -411,10 +470,11 @@ struct KucoinStandIn::State {
         return success(json::Value(std::move(data)));
     }
 
-    ScriptedResponse futures_cancel_all(const std::map<std::string, std::string>& query) {
+    // The contract's orders, or its untriggered stop orders (`stops`).
+    ScriptedResponse futures_cancel_all(const std::map<std::string, std::string>& query, bool stops) {
         json::Value::Array ids;
         std::erase_if(futures_orders, [&](const KucoinOrder& o) {
-            const bool match = query.count("symbol") && o.symbol == query.at("symbol");
+            const bool match = query.count("symbol") && o.symbol == query.at("symbol") && o.stop.empty() != stops;
             if (match) ids.emplace_back(o.id);
             return match;
         });
@@ -422,36 +482,22 @@ struct KucoinStandIn::State {
         return success(json::Value(std::move(data)));
     }
 
-    // The orders of the asked contract, one page in the recorded order's shape; unfilled ("dealSize" 0).
-    ScriptedResponse futures_open_orders(const std::map<std::string, std::string>& query) {
-        const json::Value recorded = fixture_json("kucoin/futures/order/order-list.response.json");
-        const json::Value* items = recorded.find("data") != nullptr ? recorded.find("data")->find("items") : nullptr;
-        json::Value::Object shape;
-        if (items != nullptr && items->if_array() != nullptr && !items->if_array()->empty()) {
-            if (const auto* object = items->if_array()->front().if_object()) shape = *object;
-        }
+    // The orders of the asked contract, or its untriggered stop orders (`stops`), one page in the recorded order's
+    // shape, or the documented stop order's; unfilled ("dealSize" 0).
+    ScriptedResponse futures_open_orders(const std::map<std::string, std::string>& query, bool stops) {
+        const json::Value::Object shape = item_shape(stops ? "kucoin/classic/futures-stop-orders.response.json"
+                                                           : "kucoin/futures/order/order-list.response.json");
         std::vector<const KucoinOrder*> listed;
         for (const auto& o : futures_orders) {
             if (query.count("symbol") && query.at("symbol") != o.symbol) continue;
+            if (o.stop.empty() == stops) continue;
             listed.push_back(&o);
         }
         const std::size_t page = query.count("currentPage") ? std::stoul(query.at("currentPage")) : 1;
         const std::size_t pages = std::max<std::size_t>(1, (listed.size() + page_size - 1) / page_size);
         json::Value::Array data;
         for (std::size_t i = (page - 1) * page_size; i < std::min(listed.size(), page * page_size); ++i) {
-            const KucoinOrder& o = *listed[i];
-            json::Value::Object record = shape;
-            record["id"] = json::Value(o.id);
-            record["clientOid"] = json::Value(o.client_oid);
-            record["symbol"] = json::Value(o.symbol);
-            record["side"] = json::Value(o.side);
-            record["type"] = json::Value(o.type);
-            record["price"] = json::Value(o.price.empty() ? "0" : o.price);
-            const auto size = json::from_str<json::Value>(o.size.empty() ? "0" : o.size);
-            record["size"] = size ? *size : json::Value(static_cast<std::int64_t>(0));
-            record["dealSize"] = json::Value(static_cast<std::int64_t>(0));
-            record["reduceOnly"] = json::Value(o.reduce_only);
-            data.emplace_back(std::move(record));
+            data.emplace_back(futures_item(shape, *listed[i]));
         }
         json::Value::Object body{{"currentPage", json::Value(static_cast<std::int64_t>(page))},
                                  {"pageSize", json::Value(static_cast<std::int64_t>(page_size))},
@@ -475,15 +521,18 @@ struct KucoinStandIn::State {
         std::lock_guard lock(mutex);
         const std::string path = request.target.substr(0, request.target.find('?'));
         if (auto failure = scripted(path)) return std::move(*failure);
-        if (auto refused = authentication_refusal(request)) return std::move(*refused);
+        const bool is_public = path == "/api/v1/contracts/active" && header_of(request, "KC-API-KEY").empty();
+        if (!is_public) {
+            if (auto refused = authentication_refusal(request)) return std::move(*refused);
+        }
         if (request.method == "DELETE" && !request.body.empty()) {
             return refusal(400, "400100", "A DELETE carries no body");
         }
         const auto query = query_of(request.target);
-        if (path == "/api/v1/contracts/active") return success(contract_list());
+        if (path == "/api/v1/contracts/active") return success(contract_list(listed_contracts));
         if (path.rfind("/api/v1/contracts/", 0) == 0) {
             const std::string symbol = path.substr(std::string("/api/v1/contracts/").size());
-            const json::Value list = contract_list();
+            const json::Value list = contract_list(listed_contracts);
             for (const json::Value& contract : *list.if_array()) {
                 if (json_text(contract, "symbol") == symbol) return success(contract);
             }
@@ -496,8 +545,10 @@ struct KucoinStandIn::State {
         if (path == "/api/v1/account-overview") return account_overview(query);
         if (path == "/api/v1/bullet-private" && request.method == "POST" && tokens) return json_answer(tokens());
         if (path == "/api/v1/orders" && request.method == "POST") return futures_placed(json_of(request.body));
-        if (path == "/api/v1/orders" && request.method == "GET") return futures_open_orders(query);
-        if (path == "/api/v1/orders" && request.method == "DELETE") return futures_cancel_all(query);
+        if (path == "/api/v1/orders" && request.method == "GET") return futures_open_orders(query, false);
+        if (path == "/api/v1/orders" && request.method == "DELETE") return futures_cancel_all(query, false);
+        if (path == "/api/v1/stopOrders" && request.method == "GET") return futures_open_orders(query, true);
+        if (path == "/api/v1/stopOrders" && request.method == "DELETE") return futures_cancel_all(query, true);
         if (request.method == "DELETE" && path.rfind("/api/v1/orders/", 0) == 0) return futures_cancel(path, query);
         ScriptedResponse missing;
         missing.status = 404;
@@ -586,6 +637,11 @@ std::vector<KucoinOrder> KucoinStandIn::futures_orders() const {
 void KucoinStandIn::add_futures_order(KucoinOrder order) {
     std::lock_guard lock(state_->mutex);
     state_->futures_orders.push_back(std::move(order));
+}
+
+void KucoinStandIn::list_contract(std::string symbol, std::string base, std::string quote, bool coin_margined) {
+    std::lock_guard lock(state_->mutex);
+    state_->listed_contracts.push_back({std::move(symbol), std::move(base), std::move(quote), coin_margined});
 }
 
 }  // namespace support

@@ -4,19 +4,21 @@
 // own implementation of KuCoin's documented recipe (API key version 2: Base64 HMAC-SHA256 of timestamp + method +
 // request target + body; the passphrase as Base64 HMAC-SHA256 of itself under the secret), the key, the key version
 // and the timestamp (milliseconds, within 30 s of now), answering {"code":"400005",...} with 401 on a mismatch; a
-// DELETE with a body is refused. The symbol list is served unsigned to a request without a key (public data). It
-// serves the symbols (the recorded BTC-USDT and an ETH-USDT beside it), orders (placed on "/api/v1/orders" or
-// "/api/v1/margin/order", cancelled by either id or all of a pair, listed in pages of `page_size`), batches (an
-// entry whose "clientOid" was refused answers "fail"), the accounts and the order book from recorded bodies
-// (tests/fixtures/kucoin), and the stream tokens of a KucoinPrivateStandIn. Any path can be made to answer a failure
-// once.
+// DELETE with a body is refused. The symbol and contract lists are served unsigned to a request without a key
+// (public data). It serves the symbols (the recorded BTC-USDT and an ETH-USDT beside it), orders (placed on
+// "/api/v1/orders" or "/api/v1/margin/order", cancelled by either id or all of a pair and trade type, "TRADE"
+// unless "tradeType" says otherwise, listed in pages of `page_size`), batches (an entry whose "clientOid" was
+// refused answers "fail"), the accounts and the order book from recorded bodies (tests/fixtures/kucoin), and the
+// stream tokens of a KucoinPrivateStandIn. Any path can be made to answer a failure once.
 //
 // A second server stands in for the futures host, with the same checks: the active contracts (the recorded
 // XBTUSDTM, and made of it ETHUSDTM, the USDC-margined XBTUSDCM, a dated XBTMZ26 of the same pair and the
-// coin-margined XBTUSDM, with "", null and "INF" in number-or-text fields), one contract, orders (placed, cancelled
-// by exchange id, by client id with the contract in "symbol", or all of a contract, listed in pages) in the
-// recorded records' shapes, the account overview and the level-2 book. A failure scripted on a path answers the
-// next request on that path, on either host.
+// coin-margined XBTUSDM and ETHUSDM, with "", null and "INF" in number-or-text fields; more listed by the test), one
+// contract, orders (placed, cancelled by exchange id, by client id with the contract in "symbol", or all of a
+// contract, listed in pages) in the recorded records' shapes, and apart from them, as KuCoin keeps them, the
+// untriggered stop orders (an order placed with "stop": listed by GET "/api/v1/stopOrders" and cancelled by DELETE
+// "/api/v1/stopOrders", in the shapes KuCoin documents), the account overview and the level-2 book. A failure
+// scripted on a path answers the next request on that path, on either host.
 
 #include <cstddef>
 #include <functional>
@@ -50,6 +52,8 @@ struct KucoinOrder {
     std::string size;
     std::string trade_type;    // "TRADE", "MARGIN_TRADE"
     bool reduce_only = false;  // futures
+    std::string stop;          // futures: "up" or "down" for an untriggered stop order, else empty
+    std::string stop_price;    // futures stop orders
 };
 
 class KucoinStandIn {
@@ -88,6 +92,8 @@ public:
     std::vector<RecordedRequest> futures_requests(std::string_view path = {}) const;
     std::vector<KucoinOrder> futures_orders() const;
     void add_futures_order(KucoinOrder order);
+    // Lists one more contract made of the recorded XBTUSDTM: `base`/`quote`, coin-margined (settled in `base`) or not.
+    void list_contract(std::string symbol, std::string base, std::string quote, bool coin_margined);
 
     struct State;
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // KuCoin's account records (GET "/api/v1/accounts"): one currency of one account type. Amounts come as text or as
-// numbers; a field the answer leaves out reads as empty or zero.
+// numbers. The currency, the balance and the available amount are required; the id, the type and the held amount,
+// which no balance reports, read as empty or zero when left out.
 
 #include <string>
 
@@ -28,9 +29,8 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::GetBalanceResult> 
     using T = ri_vevizidav::kucoin::models::GetBalanceResult;
     using Number = zq_core::utils::StringOrFloat;
     static constexpr auto description = json::record<T>(
-        "GetBalanceResult", json::field(&T::id, "id").defaulted(), json::field(&T::currency, "currency").defaulted(),
+        "GetBalanceResult", json::field(&T::id, "id").defaulted(), json::field(&T::currency, "currency"),
         json::field(&T::account_type, "account_type").alias("type").defaulted(),
-        json::field(&T::balance, "balance").with<Number>().defaulted(),
-        json::field(&T::available, "available").with<Number>().defaulted(),
+        json::field(&T::balance, "balance").with<Number>(), json::field(&T::available, "available").with<Number>(),
         json::field(&T::holds, "holds").with<Number>().defaulted());
 };

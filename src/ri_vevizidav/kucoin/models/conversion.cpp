@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/text/debug.h"
 #include "zq_core/domain/order_vocabulary.h"
 #include "zq_core/utils/precision.h"
 
@@ -99,6 +100,12 @@ UnifiedOrder<GetOrderResult> to_unified_order(GetOrderResult item, Exchange exch
 BatchOrderOutcome to_batch_outcome(CreateBatchOrderResult entry, Exchange exchange) {
     if (entry.failed()) {
         return std::unexpected(ExchangeError::make(ExchangeErrorKind::InvalidOrder, entry.fail_msg, std::nullopt));
+    }
+    if (!entry.placed() || entry.id.empty()) {
+        std::string text = "Order with client order id ";
+        platform::text::write_str_debug(text, entry.client_order_id);
+        text += ": the answer names it neither placed with its order id nor refused: it may have been placed";
+        return std::unexpected(ExchangeError::maybe_sent(std::move(text)));
     }
     UnifiedOrder<CreateBatchOrderResult> order;
     order.exchange_order_id = ExchangeOrderId(entry.id);

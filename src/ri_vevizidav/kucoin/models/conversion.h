@@ -47,7 +47,8 @@ zq_core::domain::UnifiedOrder<GetOrderResult> to_unified_order(GetOrderResult or
 
 using BatchOrderOutcome =
     std::expected<zq_core::domain::UnifiedOrder<CreateBatchOrderResult>, zq_core::domain::ExchangeError>;
-// A placed entry as its order; a refused one as InvalidOrder with KuCoin's "failMsg".
+// A placed entry as its order; a refused one as InvalidOrder with KuCoin's "failMsg"; one that names neither (or a
+// placed one without its id) as MaybeSent naming its client order id.
 BatchOrderOutcome to_batch_outcome(CreateBatchOrderResult entry, zq_core::domain::Exchange exchange);
 
 std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const std::vector<GetBalanceResult>& accounts,

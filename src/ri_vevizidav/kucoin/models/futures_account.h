@@ -1,8 +1,9 @@
 #pragma once
 
 // KuCoin's futures account overview (GET "/api/v1/account-overview") and level-2 order book
-// (GET "/api/v1/level2/snapshot"). The overview's amounts come as numbers or text, and a field the answer leaves
-// out reads as empty or zero; the book's levels are pairs of JSON numbers [price, size], as KuCoin sends them.
+// (GET "/api/v1/level2/snapshot"). The overview's amounts come as numbers or text; its currency, margin balance and
+// available balance are required, the other amounts, which no balance reports, read as zero when left out. The
+// book's sequence and sides are required, its levels pairs of JSON numbers [price, size], as KuCoin sends them.
 
 #include <cstdint>
 #include <string>
@@ -55,15 +56,12 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::GetBalanc
             .alias("account_equity")
             .with<Number>()
             .defaulted(),
-        json::field(&T::currency, "currency").with<ri_vevizidav::kucoin::models::ScalarText>().defaulted(),
+        json::field(&T::currency, "currency").with<ri_vevizidav::kucoin::models::ScalarText>(),
         json::field(&T::unrealised_pnl, "unrealised_pnl", "unrealisedPNL")
             .alias("unrealised_pnl")
             .with<Number>()
             .defaulted(),
-        json::field(&T::margin_balance, "margin_balance", "marginBalance")
-            .alias("margin_balance")
-            .with<Number>()
-            .defaulted(),
+        json::field(&T::margin_balance, "margin_balance", "marginBalance").alias("margin_balance").with<Number>(),
         json::field(&T::position_margin, "position_margin", "positionMargin")
             .alias("position_margin")
             .with<Number>()
@@ -72,8 +70,7 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::GetBalanc
         json::field(&T::frozen_funds, "frozen_funds", "frozenFunds").alias("frozen_funds").with<Number>().defaulted(),
         json::field(&T::available_balance, "available_balance", "availableBalance")
             .alias("available_balance")
-            .with<Number>()
-            .defaulted());
+            .with<Number>());
 };
 
 template <>
@@ -88,5 +85,5 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::OrderBook
     using T = ri_vevizidav::kucoin::models::futures::OrderBookSnapshot;
     static constexpr auto description =
         json::record<T>("OrderBookSnapshot", json::field(&T::sequence, "sequence").with<zq_core::utils::StringOrU64>(),
-                        json::field(&T::bids, "bids").defaulted(), json::field(&T::asks, "asks").defaulted());
+                        json::field(&T::bids, "bids"), json::field(&T::asks, "asks"));
 };

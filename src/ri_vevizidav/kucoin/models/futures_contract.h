@@ -2,9 +2,11 @@
 
 // KuCoin's futures contract record (GET "/api/v1/contracts/active", "/api/v1/contracts/<symbol>"), one record for the
 // USDT-, USDC- and coin-margined contracts of the futures host. Each field is read under KuCoin's camel-case key or
-// its own name; a field the answer leaves out reads as empty, zero or none, so one contract short of a field never
-// fails the list. The dates, the settlement fee, the funding rates and the funding countdown are number-or-text
-// ("" and "UNKNOWN" none, "INF" the largest value).
+// its own name. What the markets act on is required: the symbol, its currencies (the settlement currency and
+// "isInverse" tell the markets apart), the multiplier, the lot and price steps and the largest order; the other
+// fields read as empty, zero or none when left out (the funding read requires its own, futures_conversion.h). The
+// dates, the settlement fee, the funding rates, the funding countdown and the prices are number-or-text ("" and
+// "UNKNOWN" none, "INF" the largest value).
 
 #include <cstdint>
 #include <optional>
@@ -60,8 +62,8 @@ struct SymbolInfoResult {
     std::string open_interest;
     double turnover_of24h = 0;
     double volume_of24h = 0;
-    double mark_price = 0;
-    double index_price = 0;
+    std::optional<double> mark_price;
+    std::optional<double> index_price;
     double last_trade_price = 0;
     std::optional<std::uint64_t> next_funding_rate_time;  // milliseconds until the next funding
     std::uint64_t max_leverage = 0;
@@ -91,7 +93,7 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::SymbolInf
     using Count = zq_core::utils::StringOrU64;
     using OptNumber = zq_core::utils::StringOrFloatOpt;
     static constexpr auto description = json::record<T>(
-        "SymbolInfoResult", json::field(&T::symbol, "symbol").with<Text>().defaulted(),
+        "SymbolInfoResult", json::field(&T::symbol, "symbol").with<Text>(),
         json::field(&T::root_symbol, "root_symbol", "rootSymbol").alias("root_symbol").with<Text>().defaulted(),
         json::field(&T::contact_type, "contact_type", "type").alias("contact_type").with<Text>().defaulted(),
         json::field(&T::first_open_date, "first_open_date", "firstOpenDate")
@@ -106,27 +108,18 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::SymbolInf
             .alias("settle_date")
             .with<zq_core::utils::StringOrU64Opt>()
             .defaulted(),
-        json::field(&T::base_currency, "base_currency", "baseCurrency").alias("base_currency").with<Text>().defaulted(),
-        json::field(&T::quote_currency, "quote_currency", "quoteCurrency")
-            .alias("quote_currency")
-            .with<Text>()
-            .defaulted(),
-        json::field(&T::settle_currency, "settle_currency", "settleCurrency")
-            .alias("settle_currency")
-            .with<Text>()
-            .defaulted(),
-        json::field(&T::max_order_qty, "max_order_qty", "maxOrderQty")
-            .alias("max_order_qty")
-            .with<Number>()
-            .defaulted(),
+        json::field(&T::base_currency, "base_currency", "baseCurrency").alias("base_currency").with<Text>(),
+        json::field(&T::quote_currency, "quote_currency", "quoteCurrency").alias("quote_currency").with<Text>(),
+        json::field(&T::settle_currency, "settle_currency", "settleCurrency").alias("settle_currency").with<Text>(),
+        json::field(&T::max_order_qty, "max_order_qty", "maxOrderQty").alias("max_order_qty").with<Number>(),
         json::field(&T::max_price, "max_price", "maxPrice").alias("max_price").with<Number>().defaulted(),
-        json::field(&T::lot_size, "lot_size", "lotSize").alias("lot_size").with<Number>().defaulted(),
-        json::field(&T::tick_size, "tick_size", "tickSize").alias("tick_size").with<Number>().defaulted(),
+        json::field(&T::lot_size, "lot_size", "lotSize").alias("lot_size").with<Number>(),
+        json::field(&T::tick_size, "tick_size", "tickSize").alias("tick_size").with<Number>(),
         json::field(&T::index_price_tick_size, "index_price_tick_size", "indexPriceTickSize")
             .alias("index_price_tick_size")
             .with<Number>()
             .defaulted(),
-        json::field(&T::multiplier, "multiplier").with<Number>().defaulted(),
+        json::field(&T::multiplier, "multiplier").with<Number>(),
         json::field(&T::initial_margin, "initial_margin", "initialMargin")
             .alias("initial_margin")
             .with<Number>()
@@ -166,7 +159,7 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::SymbolInf
             .defaulted(),
         json::field(&T::is_deleverage, "is_deleverage", "isDeleverage").alias("is_deleverage").defaulted(),
         json::field(&T::is_quanto, "is_quanto", "isQuanto").alias("is_quanto").defaulted(),
-        json::field(&T::is_inverse, "is_inverse", "isInverse").alias("is_inverse").defaulted(),
+        json::field(&T::is_inverse, "is_inverse", "isInverse").alias("is_inverse"),
         json::field(&T::mark_method, "mark_method", "markMethod").alias("mark_method").with<Text>().defaulted(),
         json::field(&T::fair_method, "fair_method", "fairMethod").alias("fair_method"),
         json::field(&T::funding_base_symbol, "funding_base_symbol", "fundingBaseSymbol").alias("funding_base_symbol"),
@@ -190,8 +183,8 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::SymbolInf
             .with<Number>()
             .defaulted(),
         json::field(&T::volume_of24h, "volume_of24h", "volumeOf24h").alias("volume_of24h").with<Number>().defaulted(),
-        json::field(&T::mark_price, "mark_price", "markPrice").alias("mark_price").with<Number>().defaulted(),
-        json::field(&T::index_price, "index_price", "indexPrice").alias("index_price").with<Number>().defaulted(),
+        json::field(&T::mark_price, "mark_price", "markPrice").alias("mark_price").with<OptNumber>().defaulted(),
+        json::field(&T::index_price, "index_price", "indexPrice").alias("index_price").with<OptNumber>().defaulted(),
         json::field(&T::last_trade_price, "last_trade_price", "lastTradePrice")
             .alias("last_trade_price")
             .with<Number>()

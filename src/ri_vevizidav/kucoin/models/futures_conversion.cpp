@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "zq_core/domain/order_vocabulary.h"
+#include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/precision.h"
 #include "zq_core/utils/time.h"
 
@@ -31,8 +32,7 @@ std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const std::vec
         }
         const double per_lot = units.coin_quantity ? std::fabs(c.multiplier) : 1.0;
         zq_core::domain::UnifiedSymbolInfo info;
-        info.symbol =
-            CurrencyPair{units.btc_base ? unified_currency(c.base_currency) : c.base_currency, c.quote_currency};
+        info.symbol = CurrencyPair{unified_currency(c.base_currency), c.quote_currency};
         info.quantity_precision = static_cast<std::uint8_t>(*quantity_precision);
         info.price_precision = static_cast<std::uint8_t>(*price_precision);
         info.exchange = units.exchange;
@@ -84,6 +84,19 @@ UnifiedOrder<GetOrderResult> to_unified_order(GetOrderResult item, double lot_qu
     if (auto kind = zq_core::domain::order_type_kind_from_text(item.order_type)) {
         order.order_type = zq_core::domain::OrderType(*kind);
     }
+    // An untriggered stop order waits for its trigger ("stop" "up" or "down"): reported as the stop it is.
+    std::optional<zq_core::domain::Direction> direction;
+    if (item.stop == "up") direction = zq_core::domain::Direction::Up;
+    if (item.stop == "down") direction = zq_core::domain::Direction::Down;
+    std::optional<double> trigger;
+    if (item.stop_price) {
+        if (auto read = zq_core::utils::parse_float_text(*item.stop_price)) trigger = *read;
+    }
+    if (order.order_type && !item.stop_triggered && direction && trigger) {
+        const bool market = order.order_type->kind == zq_core::domain::OrderTypeKind::Market;
+        order.order_type = market ? zq_core::domain::OrderType::stop_market(*direction, *trigger)
+                                  : zq_core::domain::OrderType::stop_limit(*direction, *trigger);
+    }
     order.exchange = exchange;
     order.price = item.price;
     order.quantity = item.size * lot_quantity;
@@ -121,22 +134,25 @@ zq_core::domain::UnifiedOrderBookSnapshot to_unified_order_book(const OrderBookS
 
 std::expected<zq_core::domain::UnifiedFundingRate, std::string> to_unified_funding_rate(
     const SymbolInfoResult& contract, CurrencyPair symbol, Exchange exchange) {
-    zq_core::domain::UnifiedFundingRate rate;
+    const auto missing = [&contract](std::string_view key) {
+        return "the contract " + contract.symbol + " names no " + std::string(key);
+    };
+    if (!contract.funding_fee_rate) return std::unexpected(missing("fundingFeeRate"));
+    if (!contract.next_funding_rate_time) return std::unexpected(missing("nextFundingRateTime"));
+    if (!contract.mark_price) return std::unexpected(missing("markPrice"));
+    if (!contract.index_price) return std::unexpected(missing("indexPrice"));
     const std::uint64_t now = zq_core::utils::now_millis();
-    std::uint64_t next = now;
-    if (contract.next_funding_rate_time) {
-        const std::uint64_t countdown = *contract.next_funding_rate_time;
-        constexpr auto widest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-        if (countdown > widest - now) {
-            return std::unexpected("next_funding_rate_time out of range: " + std::to_string(countdown));
-        }
-        next = now + countdown;
+    const std::uint64_t countdown = *contract.next_funding_rate_time;
+    constexpr auto widest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (countdown > widest - now) {
+        return std::unexpected("next_funding_rate_time out of range: " + std::to_string(countdown));
     }
-    auto time = zq_core::utils::datetime_from_millis(static_cast<std::int64_t>(next));
+    auto time = zq_core::utils::datetime_from_millis(static_cast<std::int64_t>(now + countdown));
     if (!time) return std::unexpected("next_funding_rate_time out of range: " + time.error().message());
+    zq_core::domain::UnifiedFundingRate rate;
     rate.symbol = std::move(symbol);
     rate.exchange = exchange;
-    rate.funding_rate = contract.funding_fee_rate.value_or(0.0);
+    rate.funding_rate = *contract.funding_fee_rate;
     rate.next_funding_time = *time;
     rate.mark_price = contract.mark_price;
     rate.index_price = contract.index_price;

@@ -1,8 +1,8 @@
 #pragma once
 
 // KuCoin's futures records in the unified forms, for the USDT- and coin-margined markets alike; what differs between
-// them comes in as arguments (the market's Exchange value, whether its quantities are in coins or in lots, whether
-// XBT is named BTC).
+// them comes in as arguments (the market's Exchange value, whether its quantities are in coins or in lots). Pairs
+// name KuCoin's XBT as BTC, the name orders take.
 
 #include <expected>
 #include <string>
@@ -34,11 +34,10 @@ struct ContractUnits {
     zq_core::domain::Exchange exchange;
     // Quantities in coins: the bounds are lots × |multiplier|; false: in lots.
     bool coin_quantity;
-    // The pair names XBT as BTC; false: as KuCoin does.
-    bool btc_base;
 };
 
-// Every contract under its own symbol (XBTUSDTM): precisions of the multiplier and the tick size, the lot bounds
+// Every contract under its own symbol (XBTUSDTM), its pair in unified currencies (XBT/USD as BTC/USD): precisions
+// of the multiplier and the tick size, the lot bounds
 // (in the market's quantity unit as `min_qty`/`max_qty`, in lots as `min_amount`/`max_amount`), |multiplier| as the
 // quanto multiplier. "Failed to convert into UnifiedSymbolInfo" when a step has no decimal form.
 std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_info(
@@ -55,8 +54,9 @@ zq_core::domain::UnifiedOrder<CancelOrderResult> to_unified_order(CancelOrderRes
                                                                   zq_core::domain::Exchange exchange);
 
 // KuCoin's contract symbol, side, type and time in force as read (unknown ones as none, "UNKNOWN" for the time in
-// force), the price, and the order's size × `lot_quantity` (the quantity one lot stands for in the unit orders are
-// placed in); the reduce-only flag when `reduce_only_reported`.
+// force; an untriggered stop order as the stop type with its direction and trigger price), the price, and the
+// order's size × `lot_quantity` (the quantity one lot stands for in the unit orders are placed in); the reduce-only
+// flag when `reduce_only_reported`.
 zq_core::domain::UnifiedOrder<GetOrderResult> to_unified_order(GetOrderResult order, double lot_quantity,
                                                                bool reduce_only_reported,
                                                                zq_core::domain::Exchange exchange);
@@ -69,8 +69,9 @@ zq_core::domain::UnifiedOrderBookSnapshot to_unified_order_book(const OrderBookS
                                                                 zq_core::domain::CurrencyPair symbol,
                                                                 zq_core::domain::Exchange exchange);
 
-// The contract's funding of `symbol`: the rate (0 without one), the next funding now plus KuCoin's countdown (now
-// without one), mark and index price. A countdown beyond the date range ("INF") is the reason it does not read.
+// The contract's funding of `symbol`: the rate, the next funding now plus KuCoin's countdown, mark and index price.
+// The reason it does not read: one of the four left out (or null; a dated contract has no funding), or a countdown
+// beyond the date range ("INF").
 std::expected<zq_core::domain::UnifiedFundingRate, std::string> to_unified_funding_rate(
     const SymbolInfoResult& contract, zq_core::domain::CurrencyPair symbol, zq_core::domain::Exchange exchange);
 

@@ -1,10 +1,12 @@
 #pragma once
 
 // KuCoin's futures order records, shared by the USDT- and coin-margined markets: the placement answer, the
-// cancellation answer (by exchange id a list of cancelled ids, by client id the client id alone), and the
-// open-order page with its orders. Fields are read under KuCoin's camel-case keys or their own names; a field the
-// answer leaves out reads as empty, zero or none (a placed order's id excepted), and text fields take KuCoin's
-// numbers, booleans and nulls too (scalar_text.h).
+// cancellation answers (by exchange id a list of cancelled ids, models::CancelledOrderIds; by client id the client
+// id alone) and what a cancellation reports, and the page of open (or untriggered stop) orders with its orders.
+// Fields are read under KuCoin's camel-case keys or their own names, and text fields take KuCoin's numbers, booleans
+// and nulls too (scalar_text.h). What an operation reports is required: an order's id (a text, never empty), the
+// cancelled client id, an open order's contract, side, type, time in force, price (null: none), size, client id
+// (null: none) and reduce-only flag; any other field the answer leaves out reads as empty, zero or none.
 
 #include <cstdint>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "platform/json/json.h"
 #include "ri_vevizidav/kucoin/models/order_page.h"
 #include "ri_vevizidav/kucoin/models/scalar_text.h"
+#include "zq_core/utils/id_text.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::kucoin::models::futures {
@@ -25,7 +28,14 @@ struct CreateOrderResult {
     friend bool operator==(const CreateOrderResult&, const CreateOrderResult&) = default;
 };
 
-// A cancellation: {"cancelledOrderIds": [...]} after a cancel by exchange id, {"clientOid": ...} after a cancel by
+// The answer to a cancel by client id: {"clientOid": ...}, which names no exchange id.
+struct ClientOidCancelResult {
+    std::string client_order_id;
+
+    friend bool operator==(const ClientOidCancelResult&, const ClientOidCancelResult&) = default;
+};
+
+// What a cancellation reports: the cancelled ids after a cancel by exchange id, the client id after a cancel by
 // client id. Written as {"cancelled_order_ids", "client_order_id"}.
 struct CancelOrderResult {
     std::vector<std::string> cancelled_order_ids;
@@ -85,20 +95,24 @@ template <>
 struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::CreateOrderResult> {
     using T = ri_vevizidav::kucoin::models::futures::CreateOrderResult;
     static constexpr auto description = json::record<T>(
-        "CreateOrderResult",
-        json::field(&T::order_id, "order_id").alias("orderId").with<ri_vevizidav::kucoin::models::ScalarText>());
+        "CreateOrderResult", json::field(&T::order_id, "order_id").alias("orderId").with<zq_core::utils::IdText>());
+};
+
+template <>
+struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::ClientOidCancelResult> {
+    using T = ri_vevizidav::kucoin::models::futures::ClientOidCancelResult;
+    static constexpr auto description =
+        json::record<T>("ClientOidCancelResult", json::field(&T::client_order_id, "client_order_id", "clientOid")
+                                                     .alias("client_order_id")
+                                                     .with<zq_core::utils::IdText>());
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::CancelOrderResult> {
     using T = ri_vevizidav::kucoin::models::futures::CancelOrderResult;
-    static constexpr auto description = json::record<T>(
-        "CancelOrderResult",
-        json::field(&T::cancelled_order_ids, "cancelled_order_ids").alias("cancelledOrderIds").defaulted(),
-        json::field(&T::client_order_id, "client_order_id")
-            .alias("clientOid")
-            .with<ri_vevizidav::kucoin::models::ScalarText>()
-            .defaulted());
+    static constexpr auto description =
+        json::record<T>("CancelOrderResult", json::field(&T::cancelled_order_ids, "cancelled_order_ids"),
+                        json::field(&T::client_order_id, "client_order_id"));
 };
 
 template <>
@@ -110,13 +124,12 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::GetOrderR
     using Time = zq_core::utils::StringOrU64Opt;
     using Flag = zq_core::utils::StringOrBool;
     static constexpr auto description = json::record<T>(
-        "GetOrderResult", json::field(&T::id, "id").with<Text>(),
-        json::field(&T::symbol, "symbol").with<Text>().defaulted(),
-        json::field(&T::order_type, "order_type", "type").alias("order_type").with<Text>().defaulted(),
-        json::field(&T::side, "side").with<Text>().defaulted(),
-        json::field(&T::price, "price").with<zq_core::utils::StringOrFloatOpt>().defaulted(),
-        json::field(&T::size, "size").with<Number>().defaulted(),
-        json::field(&T::value, "value").with<Number>().defaulted(),
+        "GetOrderResult", json::field(&T::id, "id").with<zq_core::utils::IdText>(),
+        json::field(&T::symbol, "symbol").with<Text>(),
+        json::field(&T::order_type, "order_type", "type").alias("order_type").with<Text>(),
+        json::field(&T::side, "side").with<Text>(),
+        json::field(&T::price, "price").with<zq_core::utils::StringOrFloatOpt>(),
+        json::field(&T::size, "size").with<Number>(), json::field(&T::value, "value").with<Number>().defaulted(),
         json::field(&T::deal_value, "deal_value", "dealValue").alias("deal_value").with<Number>().defaulted(),
         json::field(&T::deal_size, "deal_size", "dealSize").alias("deal_size").with<Count>().defaulted(),
         json::field(&T::stp, "stp").with<Text>().defaulted(), json::field(&T::stop, "stop").with<Text>().defaulted(),
@@ -129,7 +142,7 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::GetOrderR
             .with<Flag>()
             .defaulted(),
         json::field(&T::stop_price, "stop_price", "stopPrice").alias("stop_price"),
-        json::field(&T::time_in_force, "time_in_force", "timeInForce").alias("time_in_force").with<Text>().defaulted(),
+        json::field(&T::time_in_force, "time_in_force", "timeInForce").alias("time_in_force").with<Text>(),
         json::field(&T::post_only, "post_only", "postOnly").alias("post_only").with<Flag>().defaulted(),
         json::field(&T::hidden, "hidden").with<Flag>().defaulted(),
         json::field(&T::iceberg, "iceberg").with<Flag>().defaulted(),
@@ -137,7 +150,7 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::GetOrderR
         json::field(&T::force_hold, "force_hold", "forceHold").alias("force_hold").with<Flag>().defaulted(),
         json::field(&T::close_order, "close_order", "closeOrder").alias("close_order").with<Flag>().defaulted(),
         json::field(&T::visible_size, "visible_size", "visibleSize").alias("visible_size").with<Text>().defaulted(),
-        json::field(&T::client_order_id, "client_order_id", "clientOid").alias("client_order_id"),
+        json::field(&T::client_order_id, "client_order_id", "clientOid").alias("client_order_id").required(),
         json::field(&T::remark, "remark"), json::field(&T::tags, "tags"),
         json::field(&T::is_active, "is_active", "isActive").alias("is_active").with<Flag>().defaulted(),
         json::field(&T::cancel_exist, "cancel_exist", "cancelExist").alias("cancel_exist").with<Flag>().defaulted(),
@@ -152,5 +165,5 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::GetOrderR
         json::field(&T::status, "status").with<Text>().defaulted(),
         json::field(&T::filled_value, "filled_value", "filledValue").alias("filled_value").with<Text>().defaulted(),
         json::field(&T::filled_size, "filled_size", "filledSize").alias("filled_size").with<Count>().defaulted(),
-        json::field(&T::reduce_only, "reduce_only", "reduceOnly").alias("reduce_only").with<Flag>().defaulted());
+        json::field(&T::reduce_only, "reduce_only", "reduceOnly").alias("reduce_only").with<Flag>());
 };

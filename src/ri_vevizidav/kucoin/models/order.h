@@ -2,9 +2,10 @@
 
 // KuCoin's order records of the spot and spot-margin markets: the placement answer, the two cancellation answers
 // and the record a cancellation reports, the open-order page and its orders, and a batch placement's entries.
-// Fields are read under KuCoin's camel-case keys or their own names; a field the answer leaves out reads as empty,
-// zero or none (an order's id, a cancellation's ids excepted), and text fields take KuCoin's booleans, numbers and
-// nulls too (scalar_text.h).
+// Fields are read under KuCoin's camel-case keys or their own names, and text fields take KuCoin's booleans, numbers
+// and nulls too (scalar_text.h). What an operation reports is required: an order's id (a text, never empty), a
+// cancellation's ids, an open order's pair, side, type, time in force, price, size and client id (null reads as
+// none); any other field the answer leaves out reads as empty, zero or none.
 
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "platform/json/json.h"
 #include "ri_vevizidav/kucoin/models/order_page.h"
 #include "ri_vevizidav/kucoin/models/scalar_text.h"
+#include "zq_core/utils/id_text.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::kucoin::models {
@@ -90,8 +92,10 @@ struct GetOrderResult {
 // One page of open orders.
 using GetOrderResultData = OrderPage<GetOrderResult>;
 
-// One entry of a batch placement's answer (POST "/api/v1/orders/multi"): the placed order, or with "status"
-// "fail" (or "success" false) the refusal in "failMsg". Written under the snake-case names.
+// One entry of a batch placement's answer (POST "/api/v1/orders/multi"): the placed order ("status" "success" or
+// "success" true, with its id), or with "status" "fail" (or "success" false) the refusal in "failMsg"; an entry that
+// says neither may have been placed. The order's terms read as empty or none when left out, as KuCoin's documented
+// answer of the high-frequency batch leaves them. Written under the snake-case names.
 struct CreateBatchOrderResult {
     std::string symbol;
     std::string order_type;
@@ -118,6 +122,8 @@ struct CreateBatchOrderResult {
 
     // "fail" status or a false "success".
     bool failed() const { return status == "fail" || success == false; }
+    // "success" status or a true "success".
+    bool placed() const { return status == "success" || success == true; }
 
     friend bool operator==(const CreateBatchOrderResult&, const CreateBatchOrderResult&) = default;
 };
@@ -128,10 +134,10 @@ template <>
 struct platform::json::Describe<ri_vevizidav::kucoin::models::CreateOrderResult> {
     using T = ri_vevizidav::kucoin::models::CreateOrderResult;
     using Size = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloatOpt, zq_core::utils::OptionAsString>;
-    static constexpr auto description =
-        json::record<T>("CreateOrderResult", json::field(&T::order_id, "order_id").alias("orderId"),
-                        json::field(&T::borrow_size, "borrow_size").alias("borrowSize").with<Size>().defaulted(),
-                        json::field(&T::loan_apply_id, "loan_apply_id").alias("loanApplyId"));
+    static constexpr auto description = json::record<T>(
+        "CreateOrderResult", json::field(&T::order_id, "order_id").alias("orderId").with<zq_core::utils::IdText>(),
+        json::field(&T::borrow_size, "borrow_size").alias("borrowSize").with<Size>().defaulted(),
+        json::field(&T::loan_apply_id, "loan_apply_id").alias("loanApplyId"));
 };
 
 template <>
@@ -145,8 +151,11 @@ template <>
 struct platform::json::Describe<ri_vevizidav::kucoin::models::ClientOrderIdCancelOrderResult> {
     using T = ri_vevizidav::kucoin::models::ClientOrderIdCancelOrderResult;
     static constexpr auto description = json::record<T>(
-        "ClientOrderIdCancelOrderResult", json::field(&T::order_id, "order_id", "cancelledOrderId").alias("order_id"),
-        json::field(&T::client_order_id, "client_order_id", "clientOid").alias("client_order_id"));
+        "ClientOrderIdCancelOrderResult",
+        json::field(&T::order_id, "order_id", "cancelledOrderId").alias("order_id").with<zq_core::utils::IdText>(),
+        json::field(&T::client_order_id, "client_order_id", "clientOid")
+            .alias("client_order_id")
+            .with<zq_core::utils::IdText>());
 };
 
 template <>
@@ -163,14 +172,12 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::GetOrderResult> {
     using Number = zq_core::utils::StringOrFloatOpt;
     using Time = zq_core::utils::StringOrU64Opt;
     static constexpr auto description = json::record<T>(
-        "GetOrderResult", json::field(&T::id, "id").with<Text>(),
-        json::field(&T::symbol, "symbol").with<Text>().defaulted(),
+        "GetOrderResult", json::field(&T::id, "id").with<zq_core::utils::IdText>(),
+        json::field(&T::symbol, "symbol").with<Text>(),
         json::field(&T::op_type, "op_type", "opType").alias("op_type").with<Text>().defaulted(),
-        json::field(&T::order_type, "order_type", "type").alias("order_type").with<Text>().defaulted(),
-        json::field(&T::side, "side").with<Text>().defaulted(),
-        json::field(&T::price, "price").with<Number>().defaulted(),
-        json::field(&T::size, "size").with<Number>().defaulted(),
-        json::field(&T::funds, "funds").with<Text>().defaulted(),
+        json::field(&T::order_type, "order_type", "type").alias("order_type").with<Text>(),
+        json::field(&T::side, "side").with<Text>(), json::field(&T::price, "price").with<Number>(),
+        json::field(&T::size, "size").with<Number>(), json::field(&T::funds, "funds").with<Text>().defaulted(),
         json::field(&T::deal_funds, "deal_funds", "dealFunds").alias("deal_funds").with<Text>().defaulted(),
         json::field(&T::deal_size, "deal_size", "dealSize").alias("deal_size").with<Text>().defaulted(),
         json::field(&T::fee, "fee").with<Text>().defaulted(),
@@ -178,13 +185,13 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::GetOrderResult> {
         json::field(&T::stp, "stp").with<Text>().defaulted(), json::field(&T::stop, "stop").with<Text>().defaulted(),
         json::field(&T::stop_triggered, "stop_triggered", "stopTriggered").alias("stop_triggered").defaulted(),
         json::field(&T::stop_price, "stop_price", "stopPrice").alias("stop_price").with<Text>().defaulted(),
-        json::field(&T::time_in_force, "time_in_force", "timeInForce").alias("time_in_force").with<Text>().defaulted(),
+        json::field(&T::time_in_force, "time_in_force", "timeInForce").alias("time_in_force").with<Text>(),
         json::field(&T::post_only, "post_only", "postOnly").alias("post_only").defaulted(),
         json::field(&T::hidden, "hidden").defaulted(), json::field(&T::iceberg, "iceberg").defaulted(),
         json::field(&T::visible_size, "visible_size", "visibleSize").alias("visible_size").with<Text>().defaulted(),
         json::field(&T::cancel_after, "cancel_after", "cancelAfter").alias("cancel_after").with<Text>().defaulted(),
         json::field(&T::channel, "channel").with<Text>().defaulted(),
-        json::field(&T::client_order_id, "client_order_id", "clientOid").alias("client_order_id"),
+        json::field(&T::client_order_id, "client_order_id", "clientOid").alias("client_order_id").required(),
         json::field(&T::remark, "remark"), json::field(&T::tags, "tags"),
         json::field(&T::is_active, "is_active", "isActive").alias("is_active", "active").defaulted(),
         json::field(&T::cancel_exist, "cancel_exist", "cancelExist").alias("cancel_exist").defaulted(),

@@ -1,7 +1,8 @@
 #pragma once
 
 // KuCoin's level-2 order book (GET "/api/v3/market/orderbook/level2"): the sequence, the time and the price levels,
-// each a pair of number texts [price, size].
+// each a pair of number texts [price, size]. The sequence and both sides are required; the time, which the unified
+// book does not carry, is 0 when left out.
 
 #include <cstdint>
 #include <vector>
@@ -41,7 +42,6 @@ template <>
 struct platform::json::Describe<ri_vevizidav::kucoin::models::OrderBookSnapshot> {
     using T = ri_vevizidav::kucoin::models::OrderBookSnapshot;
     static constexpr auto description = json::record<T>(
-        "OrderBookSnapshot", json::field(&T::sequence, "sequence").with<zq_core::utils::StringOrU64>().defaulted(),
-        json::field(&T::time, "time").defaulted(), json::field(&T::bids, "bids").defaulted(),
-        json::field(&T::asks, "asks").defaulted());
+        "OrderBookSnapshot", json::field(&T::sequence, "sequence").with<zq_core::utils::StringOrU64>(),
+        json::field(&T::time, "time").defaulted(), json::field(&T::bids, "bids"), json::field(&T::asks, "asks"));
 };

@@ -1,7 +1,9 @@
 #pragma once
 
 // One page of a KuCoin list ("currentPage", "pageSize", "totalNum", "totalPage", "items"), the same envelope for the
-// spot and the futures open orders; the counts read as numbers or digit texts, each absent one as 0.
+// spot and the futures open orders (and the futures stop orders). The counts read as numbers or digit texts. The
+// page's number, the number of pages and the items are required (a page without "items" is no empty list); the
+// page size and the total count, which nothing reads, are 0 when left out.
 
 #include <cstdint>
 #include <vector>
@@ -30,12 +32,9 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::OrderPage<Item>> {
     using Count = zq_core::utils::StringOrU64;
     static constexpr auto description = json::record<T>(
         "GetOrderResultData",
-        json::field(&T::current_page, "current_page", "currentPage")
-            .alias("current_page")
-            .template with<Count>()
-            .defaulted(),
+        json::field(&T::current_page, "current_page", "currentPage").alias("current_page").template with<Count>(),
         json::field(&T::page_size, "page_size", "pageSize").alias("page_size").template with<Count>().defaulted(),
         json::field(&T::total_num, "total_num", "totalNum").alias("total_num").template with<Count>().defaulted(),
-        json::field(&T::total_page, "total_page", "totalPage").alias("total_page").template with<Count>().defaulted(),
-        json::field(&T::items, "items").defaulted());
+        json::field(&T::total_page, "total_page", "totalPage").alias("total_page").template with<Count>(),
+        json::field(&T::items, "items"));
 };

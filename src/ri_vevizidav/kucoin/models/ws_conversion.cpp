@@ -43,12 +43,25 @@ std::expected<zq_core::domain::UnifiedPosition, GeneralError> to_unified_positio
     return unified;
 }
 
+PositionEvent position_event(const PositionPushNames& names) {
+    if (names.data.change_reason == "markPriceChange") return PositionEvent::MarkPriceChange;
+    if (names.subject == "position.settlement" || names.data.change_reason == "funding") {
+        return PositionEvent::FundingSettlement;
+    }
+    return PositionEvent::PositionChange;
+}
+
+std::string_view wallet_account(const WalletInfo& info) {
+    const std::string_view event = info.relation_event;
+    return event.substr(0, event.find('.'));
+}
+
 zq_core::domain::UnifiedBalance to_unified_balance(const WalletPush& push, zq_core::domain::Exchange exchange) {
     const WalletInfo& info = push.data;
     return {.exchange = exchange,
             .coin = info.currency,
-            .wallet_balance = info.total.value_or(0.0),
-            .available_balance = info.available.value_or(0.0),
+            .wallet_balance = info.total,
+            .available_balance = info.available,
             .initial_margin = info.hold,
             .margin_balance = std::nullopt,
             .maintenance_margin = std::nullopt};

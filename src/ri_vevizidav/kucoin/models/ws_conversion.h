@@ -4,6 +4,7 @@
 // and a spot balance change.
 
 #include <expected>
+#include <string_view>
 
 #include "ri_vevizidav/kucoin/models/conversion.h"
 #include "ri_vevizidav/kucoin/models/ws_position.h"
@@ -28,7 +29,10 @@ std::expected<zq_core::domain::UnifiedPosition, zq_core::domain::GeneralError> t
     const PositionData& position, zq_core::domain::Exchange exchange, const SymbolInfoMap& contracts,
     PositionSize size);
 
-// "total" and "available" (0 when absent) with "hold" as the initial margin.
+// The account a balance change is of: "relationEvent" up to its first "." ("trade" of "trade.hold").
+std::string_view wallet_account(const WalletInfo& info);
+
+// "total" and "available" with "hold" as the initial margin.
 zq_core::domain::UnifiedBalance to_unified_balance(const WalletPush& push, zq_core::domain::Exchange exchange);
 
 }  // namespace ri_vevizidav::kucoin::models

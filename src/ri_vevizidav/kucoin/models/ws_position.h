@@ -2,18 +2,15 @@
 
 // The records of KuCoin's futures private stream on the position topic ("/contract/positionAll"), the same on the
 // linear and the inverse market. Every message is an envelope whose "data" is one of three events, told apart by
-// which record it reads as, tried in this order: a position (`PositionData`), a mark-price update (`MarkPriceData`)
-// or a funding settlement (`FundingSettleData`). Numbers are JSON numbers (a number sent as text fails the record);
-// every key but "symbol", "qty" and "mark_price" is also read in its snake_case form, and a field given under both
-// is a duplicate.
+// what the push names (`position_event`): a change of the position, read whole as `PositionData`, a mark-price update
+// or a funding settlement, which no listener delivers. Numbers are JSON numbers (a number sent as text fails the
+// record); every key but "symbol" is also read in its snake_case form, and a field given under both is a duplicate.
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "platform/json/record.h"
-#include "platform/json/variant.h"
 
 namespace ri_vevizidav::kucoin::models {
 
@@ -58,49 +55,31 @@ struct PositionData {
     std::optional<double> maintain_margin;
 };
 
-// The figures of a position that move with the mark price.
-struct MarkPriceData {
-    std::string symbol;
-    double mark_price = 0.0;
-    double mark_value = 0.0;
-    double maint_margin = 0.0;
-    std::string settle_currency;
+// Which event a push on the position topic is, by what it names: "changeReason" "markPriceChange" a mark-price
+// update, the subject "position.settlement" (or "changeReason" "funding") a funding settlement, anything else a
+// change of the position, which must read as `PositionData`.
+enum class PositionEvent : std::uint8_t { PositionChange, MarkPriceChange, FundingSettlement };
+
+// The names a push carries, read before the push itself; what it leaves out is empty.
+struct PositionEventNames {
     std::string change_reason;
-    double unrealised_pnl = 0.0;
-    double unrealised_pnl_pcnt = 0.0;
-    double unrealised_roe_pcnt = 0.0;
-    double delev_percentage = 0.0;
-    double real_leverage = 0.0;
-    std::uint64_t current_timestamp = 0;
+};
+struct PositionPushNames {
+    std::string subject;
+    PositionEventNames data;
 };
 
-// One funding settlement of a position.
-struct FundingSettleData {
-    std::string settle_currency;
-    std::string change_reason;
-    std::uint64_t time = 0;
-    double funding_rate = 0.0;
-    double funding_fee = 0.0;
-    std::uint64_t funding_time = 0;
-    double qty = 0.0;
-    double mark_price = 0.0;
-};
+PositionEvent position_event(const PositionPushNames& names);
 
-using PositionEvent = std::variant<PositionData, MarkPriceData, FundingSettleData>;
-
-// The envelope of a futures stream message; `Data` is `PositionEvent` as read, `PositionData` as forwarded.
-template <class Data>
-struct FuturesPush {
+// The envelope of a position change.
+struct PositionPush {
     std::string type;
     std::string topic;
     std::string subject;
     std::string channel_type;
     std::string user_id;
-    Data data;
+    PositionData data;
 };
-
-using PositionEventPush = FuturesPush<PositionEvent>;
-using PositionPush = FuturesPush<PositionData>;
 
 }  // namespace ri_vevizidav::kucoin::models
 
@@ -148,50 +127,24 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::PositionData> {
 };
 
 template <>
-struct platform::json::Describe<ri_vevizidav::kucoin::models::MarkPriceData> {
-    using T = ri_vevizidav::kucoin::models::MarkPriceData;
+struct platform::json::Describe<ri_vevizidav::kucoin::models::PositionEventNames> {
+    using T = ri_vevizidav::kucoin::models::PositionEventNames;
     static constexpr auto description = json::record<T>(
-        "MarkPriceData", json::field(&T::symbol, "symbol"),
-        json::field(&T::mark_price, "mark_price", "markPrice").alias("mark_price"),
-        json::field(&T::mark_value, "mark_value", "markValue").alias("mark_value"),
-        json::field(&T::maint_margin, "maint_margin", "maintMargin").alias("maint_margin"),
-        json::field(&T::settle_currency, "settle_currency", "settleCurrency").alias("settle_currency"),
-        json::field(&T::change_reason, "change_reason", "changeReason").alias("change_reason"),
-        json::field(&T::unrealised_pnl, "unrealised_pnl", "unrealisedPnl").alias("unrealised_pnl"),
-        json::field(&T::unrealised_pnl_pcnt, "unrealised_pnl_pcnt", "unrealisedPnlPcnt").alias("unrealised_pnl_pcnt"),
-        json::field(&T::unrealised_roe_pcnt, "unrealised_roe_pcnt", "unrealisedRoePcnt").alias("unrealised_roe_pcnt"),
-        json::field(&T::delev_percentage, "delev_percentage", "delevPercentage").alias("delev_percentage"),
-        json::field(&T::real_leverage, "real_leverage", "realLeverage").alias("real_leverage"),
-        json::field(&T::current_timestamp, "current_timestamp", "currentTimestamp").alias("current_timestamp"));
+        "PositionEventNames",
+        json::field(&T::change_reason, "change_reason", "changeReason").alias("change_reason").defaulted());
 };
 
 template <>
-struct platform::json::Describe<ri_vevizidav::kucoin::models::FundingSettleData> {
-    using T = ri_vevizidav::kucoin::models::FundingSettleData;
+struct platform::json::Describe<ri_vevizidav::kucoin::models::PositionPushNames> {
+    using T = ri_vevizidav::kucoin::models::PositionPushNames;
     static constexpr auto description =
-        json::record<T>("FundingSettleData",
-                        json::field(&T::settle_currency, "settle_currency", "settleCurrency").alias("settle_currency"),
-                        json::field(&T::change_reason, "change_reason", "changeReason").alias("change_reason"),
-                        json::field(&T::time, "time").alias("ts"),
-                        json::field(&T::funding_rate, "funding_rate", "fundingRate").alias("funding_rate"),
-                        json::field(&T::funding_fee, "funding_fee", "fundingFee").alias("funding_fee"),
-                        json::field(&T::funding_time, "funding_time", "fundingTime").alias("funding_time"),
-                        json::field(&T::qty, "qty"), json::field(&T::mark_price, "mark_price"));
+        json::record<T>("PositionPushNames", json::field(&T::subject, "subject").defaulted(),
+                        json::field(&T::data, "data").defaulted());
 };
 
 template <>
-struct platform::json::Describe<ri_vevizidav::kucoin::models::PositionEvent> {
-    using T = ri_vevizidav::kucoin::models::PositionEvent;
-    static constexpr auto description =
-        json::variants<T>("PositionEvent", json::Tagging::untagged(),
-                          json::alternative<ri_vevizidav::kucoin::models::PositionData>("PositionData"),
-                          json::alternative<ri_vevizidav::kucoin::models::MarkPriceData>("MarkPriceData"),
-                          json::alternative<ri_vevizidav::kucoin::models::FundingSettleData>("FundingSettleData"));
-};
-
-template <class Data>
-struct platform::json::Describe<ri_vevizidav::kucoin::models::FuturesPush<Data>> {
-    using T = ri_vevizidav::kucoin::models::FuturesPush<Data>;
+struct platform::json::Describe<ri_vevizidav::kucoin::models::PositionPush> {
+    using T = ri_vevizidav::kucoin::models::PositionPush;
     static constexpr auto description = json::record<T>(
         "Response", json::field(&T::type, "type"), json::field(&T::topic, "topic"), json::field(&T::subject, "subject"),
         json::field(&T::channel_type, "channel_type", "channelType"), json::field(&T::user_id, "user_id", "userId"),

@@ -1,8 +1,10 @@
 #pragma once
 
 // The records of KuCoin's spot private stream on the balance topic ("/account/balance"): the envelope and one
-// currency's balance change. The amounts come as numbers or as texts ("" and "UNKNOWN" read as absent, commas are
-// dropped) and may each be absent; the time comes as a number or as a text of digits, as KuCoin documents it.
+// currency's balance change. The amounts come as numbers or as texts (commas are dropped); the total, available and
+// held amounts, which the balance reports, and "relationEvent", which names the account ("trade.hold",
+// "main.deposit"), are required; the changes may be absent ("" and "UNKNOWN" read as absent). The time comes as a
+// number or as a text of digits, as KuCoin documents it.
 
 #include <cstdint>
 #include <optional>
@@ -15,10 +17,10 @@ namespace ri_vevizidav::kucoin::models {
 
 struct WalletInfo {
     std::string currency;
-    std::optional<double> total;
-    std::optional<double> available;
+    double total = 0;
+    double available = 0;
     std::optional<double> available_change;
-    std::optional<double> hold;
+    double hold = 0;
     std::optional<double> hold_change;
     std::string relation_event;
     std::string relation_event_id;
@@ -38,14 +40,15 @@ struct WalletPush {
 template <>
 struct platform::json::Describe<ri_vevizidav::kucoin::models::WalletInfo> {
     using T = ri_vevizidav::kucoin::models::WalletInfo;
+    using Figure = zq_core::utils::StringOrFloat;
     using Amount = zq_core::utils::StringOrFloatOpt;
     static constexpr auto description = json::record<T>(
-        "WalletInfo", json::field(&T::currency, "currency"), json::field(&T::total, "total").with<Amount>().defaulted(),
-        json::field(&T::available, "available").with<Amount>().defaulted(),
+        "WalletInfo", json::field(&T::currency, "currency"), json::field(&T::total, "total").with<Figure>(),
+        json::field(&T::available, "available").with<Figure>(),
         json::field(&T::available_change, "available_change", "availableChange").with<Amount>().defaulted(),
-        json::field(&T::hold, "hold").with<Amount>().defaulted(),
+        json::field(&T::hold, "hold").with<Figure>(),
         json::field(&T::hold_change, "hold_change", "holdChange").with<Amount>().defaulted(),
-        json::field(&T::relation_event, "relation_event", "relationEvent").defaulted(),
+        json::field(&T::relation_event, "relation_event", "relationEvent"),
         json::field(&T::relation_event_id, "relation_event_id", "relationEventId").defaulted(),
         json::field(&T::timestamp, "timestamp", "time").with<zq_core::utils::StringOrU64>());
 };

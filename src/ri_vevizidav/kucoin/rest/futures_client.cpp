@@ -1,7 +1,6 @@
 #include "ri_vevizidav/kucoin/rest/futures_client.h"
 
 #include "platform/text/display.h"
-#include "zq_core/client/rest/symbol_tables.h"
 
 namespace ri_vevizidav::kucoin {
 
@@ -19,11 +18,23 @@ Task<FuturesClient> FuturesClient::open(const FuturesMarket& market, zq_core::do
 }
 
 FuturesClient::FuturesClient(OpenedFuturesMarket opened, std::size_t max_open_order_pages)
-    : Base(std::move(opened.connection), std::move(opened.client_id),
-           zq_core::client::rest::keyed_records(std::move(opened.instruments.information.result),
-                                                &models::futures::SymbolInfoResult::symbol),
+    : Base(SharedFuturesConnection(std::move(opened.connection)), std::move(opened.client_id), ContractTable{},
            std::move(opened.instruments.unified)),
-      max_open_order_pages_(max_open_order_pages) {}
+      max_open_order_pages_(max_open_order_pages) {
+    std::vector<models::futures::SymbolInfoResult>& list = opened.instruments.information.result;
+    const FuturesMarket& row = connection_->market();
+    auto fetch = [connection = connection_.shared()] { return get_contract_lots(*connection); };
+    lots_ = std::make_shared<ContractLots>(contract_lots(list, row), std::move(fetch), std::string(row.log_target));
+    symbol_info_ = own_contracts(std::move(list), row);
+}
+
+ContractSymbols FuturesClient::other_contracts() const {
+    ContractSymbols others;
+    for (const auto& [symbol, lot] : *lots_->table()) {
+        if (!lot.traded) others.insert(symbol);
+    }
+    return others;
+}
 
 Result<models::futures::SymbolInfoMap> FuturesClient::find_symbol_info(const std::optional<CurrencyPair>& symbol,
                                                                        const std::optional<ExtraParams>&) const {
@@ -39,12 +50,12 @@ Result<models::futures::SymbolInfoMap> FuturesClient::find_symbol_info(const std
 }
 
 Task<void> FuturesClient::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraParams>) const {
-    co_return co_await cancel_all_futures_orders(connection_, symbol_info_, symbol);
+    co_return co_await cancel_all_futures_orders(*connection_, symbol_info_, symbol);
 }
 
 Task<std::vector<zq_core::domain::UnifiedBalance>> FuturesClient::get_account_balance(
     std::optional<std::vector<std::string>> currencies, std::optional<ExtraParams>) const {
-    return get_futures_account_balance(connection_, std::move(currencies));
+    return get_futures_account_balance(*connection_, std::move(currencies));
 }
 
 Task<zq_core::domain::UnifiedOrderBookSnapshot> FuturesClient::get_order_book_snapshot(
@@ -54,7 +65,7 @@ Task<zq_core::domain::UnifiedOrderBookSnapshot> FuturesClient::get_order_book_sn
             GeneralError(platform::text::debug(market().exchange) + " does not support get_order_book_snapshot"));
     }
     if (!symbol) co_return std::unexpected(GeneralError("Currency pair is required"));
-    co_return co_await get_futures_order_book(connection_, symbol_info_, std::move(*symbol));
+    co_return co_await get_futures_order_book(*connection_, symbol_info_, std::move(*symbol));
 }
 
 Task<zq_core::domain::UnifiedOrder<models::futures::CreateOrderResult>> FuturesClient::replace_order(

@@ -1,15 +1,18 @@
 #pragma once
 
 // The KuCoin futures client, whichever margin its contracts take: the shared market-client base
-// (zq_core/client/rest/market_client_base.h) over the futures connection and the market's contracts (fetched when
-// the client is built, keyed by KuCoin's contract symbol; their unified form shared through the cache under the
-// market's own key), with placement, cancellation (one order by either id, or every order of a contract), open
-// orders, the account overview, the order book and the funding rate (futures_operations.h), in the words of one
-// market's row (`FuturesMarket`, rest/market.h). Positions come from the private stream only; amendments and
-// batches are not offered: each fails at once with its text, sending nothing. Each market's client
-// (linear::rest::Client, inverse::rest::Client) is a FuturesMarketClient of its own row.
+// (zq_core/client/rest/market_client_base.h) over the futures connection and the market's own contracts (fetched
+// when the client is built, keyed by KuCoin's contract symbol; their unified form shared through the cache under
+// the market's own key), the symbols of the other margin's contracts, with placement, cancellation (one order by
+// either id, or every order and stop order of a contract), open orders and stop orders, the account overview, the
+// order book and the funding rate (futures_operations.h), in the words of one market's row (`FuturesMarket`,
+// rest/market.h). Positions come from the private stream only; amendments and batches are not offered: each fails
+// at once with its text, sending nothing. Each market's client (linear::rest::Client, inverse::rest::Client) is a
+// FuturesMarketClient of its own row.
 //
-// A built client never changes: any number of operations may run on it at once. It must outlive its calls.
+// A built client keeps its tables: any number of operations may run on it at once. Only the lots of the contract list
+// change, asked again for the open orders (futures_instruments.h: ContractLots, which shares the client's connection).
+// It must outlive its calls.
 // Every operation fails with a GeneralError: a message alone for what the client refuses itself, or the wrapped
 // ExchangeError of the REST layer, of KuCoin, or of a reading step.
 
@@ -28,8 +31,25 @@
 
 namespace ri_vevizidav::kucoin {
 
+// The futures connection, shared with the contract list the client asks again for (ContractLots), whose fetch holds
+// it whatever becomes of the client object.
+class SharedFuturesConnection {
+public:
+    explicit SharedFuturesConnection(FuturesConnection connection)
+        : connection_(std::make_shared<const FuturesConnection>(std::move(connection))) {}
+
+    const FuturesConnection& operator*() const { return *connection_; }
+    const FuturesConnection* operator->() const { return connection_.get(); }
+    const std::shared_ptr<const FuturesConnection>& shared() const { return connection_; }
+    const auto& rest_client() const { return connection_->rest_client(); }
+    const std::string& base_url() const { return connection_->base_url(); }
+
+private:
+    std::shared_ptr<const FuturesConnection> connection_;
+};
+
 class FuturesClient
-    : public zq_core::client::rest::MarketClientBase<FuturesConnection, models::futures::SymbolInfoResult> {
+    : public zq_core::client::rest::MarketClientBase<SharedFuturesConnection, models::futures::SymbolInfoResult> {
 public:
     using ExtraParams = zq_core::domain::ExtraParams;
     using UnofferedBatch = zq_core::client::rest::UnofferedBatch;
@@ -37,32 +57,36 @@ public:
     FuturesClient(FuturesClient&&) noexcept = default;
     FuturesClient& operator=(FuturesClient&&) noexcept = default;
 
-    const FuturesMarket& market() const { return connection_.market(); }
+    const FuturesMarket& market() const { return connection_->market(); }
 
     // "https://" + base_url + path, then the parameters in ascending name order (percent-encoded).
     Result<std::string> url(std::string_view path, const QueryParams* params = nullptr) const {
-        return connection_.url(path, params);
+        return connection_->url(path, params);
     }
 
-    // The rules of the pair's contract, alone under the contract's symbol (XBTUSDTM); every contract's without a
-    // pair. "Unable to find symbol info for BTCUSDC" when no contract trades the pair. `extra_params` is not read.
+    // The symbols of the other margin's contracts, none of this market's.
+    ContractSymbols other_contracts() const;
+
+    // The rules of the pair's contract, alone under the contract's symbol (XBTUSDTM); every contract's of the market
+    // without a pair. "Unable to find symbol info for BTCUSDC" when the market trades no contract of the pair.
+    // `extra_params` is not read.
     Result<models::futures::SymbolInfoMap> find_symbol_info(
         const std::optional<zq_core::domain::CurrencyPair>& symbol,
         const std::optional<ExtraParams>& extra_params = std::nullopt) const;
 
     Task<zq_core::domain::UnifiedOrder<models::futures::CreateOrderResult>> place_order(
         zq_core::domain::OrderRequest request) const {
-        return place_futures_order(connection_, symbol_info_, std::move(request));
+        return place_futures_order(*connection_, symbol_info_, std::move(request));
     }
     Task<zq_core::domain::UnifiedOrder<models::futures::CancelOrderResult>> cancel_order(
         zq_core::domain::CancelOrderRequest request) const {
-        return cancel_futures_order(connection_, symbol_info_, std::move(request));
+        return cancel_futures_order(*connection_, symbol_info_, std::move(request));
     }
     // `extra_params` is not read.
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
     Task<std::vector<zq_core::domain::UnifiedOrder<models::futures::GetOrderResult>>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
-        return get_open_futures_orders(connection_, symbol_info_, std::move(symbol), std::move(extra_params),
+        return get_open_futures_orders(*connection_, symbol_info_, lots_, std::move(symbol), std::move(extra_params),
                                        max_open_order_pages_);
     }
     // `extra_params` is not read.
@@ -73,7 +97,7 @@ public:
     Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
     Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(zq_core::domain::CurrencyPair symbol) const {
-        return get_futures_funding_rate(connection_, symbol_info_, std::move(symbol));
+        return get_futures_funding_rate(*connection_, symbol_info_, std::move(symbol));
     }
 
     // Not offered: each fails at once with its text, sending nothing.
@@ -86,7 +110,7 @@ public:
     Task<UnofferedBatch> cancel_batch_order(std::vector<zq_core::domain::CancelOrderRequest> requests) const;
 
 protected:
-    using Base = zq_core::client::rest::MarketClientBase<FuturesConnection, models::futures::SymbolInfoResult>;
+    using Base = zq_core::client::rest::MarketClientBase<SharedFuturesConnection, models::futures::SymbolInfoResult>;
 
     // The one KuCoin futures construction with the market's row.
     static Task<FuturesClient> open(const FuturesMarket& market, zq_core::domain::SharedCache cache,
@@ -95,6 +119,7 @@ protected:
 private:
     FuturesClient(OpenedFuturesMarket opened, std::size_t max_open_order_pages);
 
+    std::shared_ptr<ContractLots> lots_;
     std::size_t max_open_order_pages_;
 };
 

@@ -1,12 +1,40 @@
 #include "ri_vevizidav/kucoin/rest/futures_instruments.h"
 
+#include <cmath>
+
+#include "platform/text/debug.h"
+#include "platform/text/display.h"
 #include "ri_vevizidav/kucoin/models/futures_conversion.h"
-#include "zq_core/client/rest/instrument_cache.h"
 
 namespace ri_vevizidav::kucoin {
 
 namespace futures = models::futures;
 using zq_core::client::rest::LoadedInstruments;
+
+bool trades(const FuturesMarket& market, const futures::SymbolInfoResult& contract) {
+    const std::string& margin = market.inverse_contracts ? contract.base_currency : contract.quote_currency;
+    return contract.is_inverse == market.inverse_contracts && contract.settle_currency == margin;
+}
+
+ContractTable own_contracts(std::vector<futures::SymbolInfoResult> list, const FuturesMarket& market) {
+    ContractTable own;
+    for (auto& contract : list) {
+        if (!trades(market, contract)) continue;
+        std::string symbol = contract.symbol;
+        own.insert_or_assign(std::move(symbol), std::move(contract));
+    }
+    return own;
+}
+
+ContractLots::Table contract_lots(const std::vector<futures::SymbolInfoResult>& list, const FuturesMarket& market) {
+    ContractLots::Table lots;
+    for (const auto& contract : list) {
+        const bool traded = trades(market, contract);
+        const double per_lot = market.coin_quantity ? std::fabs(contract.multiplier) : 1.0;
+        lots.insert_or_assign(contract.symbol, ContractLot{traded, per_lot});
+    }
+    return lots;
+}
 
 Task<futures::SymbolInfoList> get_contracts(const FuturesConnection& connection) {
     std::string description = "Get Symbol Info";
@@ -16,6 +44,12 @@ Task<futures::SymbolInfoList> get_contracts(const FuturesConnection& connection)
     co_return read_body<futures::SymbolInfoList>(*reply, "symbol info result");
 }
 
+Task<ContractLots::Table> get_contract_lots(const FuturesConnection& connection) {
+    auto list = co_await get_contracts(connection);
+    if (!list) co_return std::unexpected(std::move(list.error()));
+    co_return contract_lots(list->result, connection.market());
+}
+
 namespace {
 
 Task<LoadedInstruments<futures::SymbolInfoList>> load_contracts(const FuturesConnection& connection,
@@ -23,9 +57,13 @@ Task<LoadedInstruments<futures::SymbolInfoList>> load_contracts(const FuturesCon
     auto fetched = co_await get_contracts(connection);
     if (!fetched) co_return std::unexpected(std::move(fetched.error()));
     const FuturesMarket& market = connection.market();
-    const futures::ContractUnits units{market.exchange, market.coin_quantity, market.btc_base};
-    const auto convert = [units](const futures::SymbolInfoList& list) {
-        return futures::to_unified_symbol_info(list.result, units);
+    const futures::ContractUnits units{market.exchange, market.coin_quantity};
+    const auto convert = [units, &market](const futures::SymbolInfoList& list) {
+        std::vector<futures::SymbolInfoResult> own;
+        for (const auto& contract : list.result) {
+            if (trades(market, contract)) own.push_back(contract);
+        }
+        return futures::to_unified_symbol_info(own, units);
     };
     const auto fresh = [&fetched]() -> Task<futures::SymbolInfoList> { co_return *fetched; };
     auto loaded = co_await zq_core::client::rest::load_instruments<futures::SymbolInfoList>(
@@ -66,10 +104,14 @@ const futures::SymbolInfoResult* contract_of(const ContractTable& contracts,
     return found;
 }
 
-std::string contract_symbol(const ContractTable& contracts, const zq_core::domain::CurrencyPair& pair,
-                            zq_core::domain::Exchange exchange) {
+Result<std::string> contract_symbol(const ContractTable& contracts, const zq_core::domain::CurrencyPair& pair,
+                                    zq_core::domain::Exchange exchange) {
     const futures::SymbolInfoResult* contract = contract_of(contracts, pair);
-    return contract != nullptr ? contract->symbol : pair.to_exchange_symbol(exchange);
+    if (contract == nullptr) {
+        return std::unexpected(
+            GeneralError(platform::text::debug(exchange) + " trades no contract of " + platform::text::display(pair)));
+    }
+    return contract->symbol;
 }
 
 }  // namespace ri_vevizidav::kucoin

@@ -1,8 +1,7 @@
 #include "ri_vevizidav/kucoin/rest/futures_operations.h"
 
-#include <cmath>
-
 #include "platform/text/debug.h"
+#include "ri_vevizidav/kucoin/rest/cancellation.h"
 #include "ri_vevizidav/kucoin/rest/futures_order_body.h"
 #include "ri_vevizidav/kucoin/rest/order_pages.h"
 
@@ -18,6 +17,30 @@ using zq_core::domain::UnifiedOrder;
 namespace {
 
 constexpr std::string_view open_order_filters[] = {"side", "type", "startAt", "endAt"};
+
+// The cancel answer of either id as what a cancellation reports: by exchange id the cancelled ids (at least one, none
+// empty), by client id the client id KuCoin names.
+Result<futures::CancelOrderResult> cancelled(const RestResponse& reply, bool by_client_id) {
+    if (by_client_id) {
+        auto body = read_body<models::Response<futures::ClientOidCancelResult>>(reply, "cancel order");
+        if (!body) return std::unexpected(std::move(body.error()));
+        return futures::CancelOrderResult{{}, std::move(body->result.client_order_id)};
+    }
+    auto ids = cancelled_ids(reply);
+    if (!ids) return std::unexpected(std::move(ids.error()));
+    return futures::CancelOrderResult{std::move(*ids), std::string()};
+}
+
+// The open orders of one list (orders or stop orders), every page.
+Task<std::vector<futures::GetOrderResult>> read_list(const FuturesConnection& connection, std::string_view path,
+                                                     QueryParams params, std::size_t max_pages) {
+    std::vector<futures::GetOrderResult> items;
+    const auto take = [&items](futures::GetOrderResult item) { items.push_back(std::move(item)); };
+    auto read = co_await read_order_pages<futures::GetOrderResultData>(connection, path, std::move(params), max_pages,
+                                                                       connection.market().log_target, take);
+    if (!read) co_return std::unexpected(std::move(read.error()));
+    co_return items;
+}
 
 }  // namespace
 
@@ -46,56 +69,69 @@ Task<UnifiedOrder<futures::CancelOrderResult>> cancel_futures_order(const Future
     std::optional<QueryParams> params;
     if (by_client_id) {
         if (!request.currency_pair) co_return std::unexpected(GeneralError("Symbol is required!"));
-        params = QueryParams{{"symbol", contract_symbol(contracts, *request.currency_pair, market.exchange)}};
+        auto contract = contract_symbol(contracts, *request.currency_pair, market.exchange);
+        if (!contract) co_return std::unexpected(std::move(contract.error()));
+        params = QueryParams{{"symbol", std::move(*contract)}};
     }
     auto path = by_client_id ? order_path("/api/v1/orders/client-order/", id) : order_path("/api/v1/orders/", id);
     if (!path) co_return std::unexpected(std::move(path.error()));
     std::string description = "Cancel order";
     auto reply = co_await connection.del(*path, params ? &*params : nullptr, "cancel_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto answer = read_body<models::Response<futures::CancelOrderResult>>(*reply, "cancel order");
-    if (!answer) co_return std::unexpected(std::move(answer.error()));
-    if (!by_client_id && answer->result.cancelled_order_ids.empty()) {
-        co_return std::unexpected(zq_core::client::rest::parse_failure_text(
-            "Unable to parse cancel order: ", "the list of cancelled order ids is empty"));
-    }
-    co_return futures::to_unified_order(std::move(answer->result), market.exchange);
+    auto result = cancelled(*reply, by_client_id);
+    if (!result) co_return std::unexpected(std::move(result.error()));
+    co_return futures::to_unified_order(std::move(*result), market.exchange);
 }
 
 Task<void> cancel_all_futures_orders(const FuturesConnection& connection, const ContractTable& contracts,
                                      const CurrencyPair& symbol) {
-    const QueryParams params{{"symbol", contract_symbol(contracts, symbol, connection.market().exchange)}};
-    std::string description = "Cancel all order";
-    auto reply = co_await connection.del("/api/v1/orders", &params, "cancel_all_orders", std::move(description));
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return Result<void>{};
+    auto contract = contract_symbol(contracts, symbol, connection.market().exchange);
+    if (!contract) co_return std::unexpected(std::move(contract.error()));
+    const QueryParams params{{"symbol", std::move(*contract)}};
+    auto orders = co_await cancel_every_order(connection, "/api/v1/orders", params);
+    if (!orders) co_return std::unexpected(std::move(orders.error()));
+    co_return co_await cancel_every_order(connection, "/api/v1/stopOrders", params);
 }
 
 Task<std::vector<UnifiedOrder<futures::GetOrderResult>>> get_open_futures_orders(
-    const FuturesConnection& connection, const ContractTable& contracts, std::optional<CurrencyPair> symbol,
-    std::optional<zq_core::domain::ExtraParams> extra_params, std::size_t max_pages) {
+    const FuturesConnection& connection, const ContractTable& contracts, std::shared_ptr<ContractLots> lots,
+    std::optional<CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params,
+    std::size_t max_pages) {
     const FuturesMarket& market = connection.market();
     QueryParams params;
-    if (symbol) params["symbol"] = contract_symbol(contracts, *symbol, market.exchange);
-    params["status"] = "active";
+    if (symbol) {
+        auto contract = contract_symbol(contracts, *symbol, market.exchange);
+        if (!contract) co_return std::unexpected(std::move(contract.error()));
+        params["symbol"] = std::move(*contract);
+    }
     if (extra_params) {
         for (const std::string_view key : open_order_filters) {
             const auto found = extra_params->find(std::string(key));
             if (found != extra_params->end()) params[std::string(key)] = found->second;
         }
     }
+    QueryParams active = params;
+    active["status"] = "active";
+    auto items = co_await read_list(connection, "/api/v1/orders", std::move(active), max_pages);
+    if (!items) co_return std::unexpected(std::move(items.error()));
+    auto stops = co_await read_list(connection, "/api/v1/stopOrders", std::move(params), max_pages);
+    if (!stops) co_return std::unexpected(std::move(stops.error()));
+    items->insert(items->end(), std::make_move_iterator(stops->begin()), std::make_move_iterator(stops->end()));
+
     std::vector<UnifiedOrder<futures::GetOrderResult>> orders;
-    const auto take = [&orders, &contracts, &market](futures::GetOrderResult item) {
-        // A lot's quantity in the unit orders are placed in: its multiplier in coins, or one lot.
-        double lot_quantity = 1.0;
-        const auto contract = contracts.find(item.symbol);
-        if (market.coin_quantity && contract != contracts.end()) lot_quantity = std::fabs(contract->second.multiplier);
-        orders.push_back(
-            futures::to_unified_order(std::move(item), lot_quantity, market.open_orders_reduce_only, market.exchange));
-    };
-    auto read = co_await read_order_pages<futures::GetOrderResultData>(connection, std::move(params), max_pages,
-                                                                       market.log_target, take);
-    if (!read) co_return std::unexpected(std::move(read.error()));
+    orders.reserve(items->size());
+    for (auto& item : *items) {
+        const auto table = co_await lots->holding(item.symbol);
+        const auto lot = table->find(item.symbol);
+        if (lot == table->end()) {
+            co_return std::unexpected(GeneralError("Open order " + item.id + " is on " + item.symbol +
+                                                   ", a contract KuCoin's contract list does not hold: its quantity "
+                                                   "is unknown"));
+        }
+        if (!lot->second.traded) continue;  // the other margin's order
+        orders.push_back(futures::to_unified_order(std::move(item), lot->second.per_lot, market.open_orders_reduce_only,
+                                                   market.exchange));
+    }
     co_return orders;
 }
 

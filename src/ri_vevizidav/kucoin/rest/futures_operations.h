@@ -2,11 +2,14 @@
 
 // The operations of the KuCoin futures clients, each reading the market row of its connection: orders placed (in
 // whole lots on the pair's contract), cancelled (by exchange id, by client id on the pair's contract, or every
-// order of a contract), listed (every page), the account overview, the order book and the funding rate. Each
-// answer is logged at DEBUG under the market's target ("Raw response from [<operation>]: ...") before it is read;
-// an answer that does not read is a ParsingError "Unable to parse <what>: ...".
+// order and untriggered stop order of a contract), listed (every page of both), the account overview, the order book
+// and the funding rate. A pair the market trades no contract of is refused before anything is sent ("KucoinLinear
+// trades no contract of BTC/USD"). Each answer is logged at DEBUG under the market's target ("Raw response from
+// [<operation>]: ...") before it is read; an answer that does not read is a ParsingError "Unable to parse <what>:
+// ...".
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,14 +34,18 @@ Task<zq_core::domain::UnifiedOrder<models::futures::CreateOrderResult>> place_fu
 Task<zq_core::domain::UnifiedOrder<models::futures::CancelOrderResult>> cancel_futures_order(
     const FuturesConnection& connection, const ContractTable& contracts, zq_core::domain::CancelOrderRequest request);
 
-// DELETE "/api/v1/orders?symbol=<the pair's contract>"; the answer's body is not read.
+// DELETE "/api/v1/orders?symbol=<the pair's contract>", then DELETE "/api/v1/stopOrders?symbol=<the contract>" (KuCoin
+// keeps untriggered stop orders apart); each answer must be KuCoin's envelope.
 Task<void> cancel_all_futures_orders(const FuturesConnection& connection, const ContractTable& contracts,
                                      const zq_core::domain::CurrencyPair& symbol);
 
-// GET "/api/v1/orders" with "status" "active" (order_pages.h), of the pair's contract when given. Extras taken:
-// "side", "type", "startAt", "endAt". Quantities in the unit orders are placed in.
+// GET "/api/v1/orders" with "status" "active", then GET "/api/v1/stopOrders" (order_pages.h), of the pair's contract
+// (among `contracts`, the market's own) when given. Extras taken: "side", "type", "startAt", "endAt". Quantities in
+// the unit orders are placed in, by `lots`, which is asked again for a contract it lacks. Orders on the other
+// margin's contracts are left out; an order on a contract not even the list asked again holds fails the list ("Open
+// order <id> is on <contract>, ..."): its quantity in that unit is unknown.
 Task<std::vector<zq_core::domain::UnifiedOrder<models::futures::GetOrderResult>>> get_open_futures_orders(
-    const FuturesConnection& connection, const ContractTable& contracts,
+    const FuturesConnection& connection, const ContractTable& contracts, std::shared_ptr<ContractLots> lots,
     std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params,
     std::size_t max_pages);
 

@@ -34,7 +34,9 @@ Task<zq_core::domain::UnifiedOrderBookSnapshot> get_futures_order_book(const Fut
                                                                        const ContractTable& contracts,
                                                                        CurrencyPair symbol) {
     const FuturesMarket& market = connection.market();
-    const QueryParams params{{"symbol", contract_symbol(contracts, symbol, market.exchange)}};
+    auto contract = contract_symbol(contracts, symbol, market.exchange);
+    if (!contract) co_return std::unexpected(std::move(contract.error()));
+    const QueryParams params{{"symbol", std::move(*contract)}};
     std::string description = "Order book for '" + platform::text::display(symbol) + "'";
     auto reply =
         co_await connection.get("/api/v1/level2/snapshot", &params, "get_order_book_snapshot", std::move(description));
@@ -48,7 +50,9 @@ Task<zq_core::domain::UnifiedFundingRate> get_futures_funding_rate(const Futures
                                                                    const ContractTable& contracts,
                                                                    CurrencyPair symbol) {
     const FuturesMarket& market = connection.market();
-    auto path = order_path("/api/v1/contracts/", contract_symbol(contracts, symbol, market.exchange));
+    auto contract = contract_symbol(contracts, symbol, market.exchange);
+    if (!contract) co_return std::unexpected(std::move(contract.error()));
+    auto path = order_path("/api/v1/contracts/", *contract);
     if (!path) co_return std::unexpected(std::move(path.error()));
     std::string description = "Funding rate for '" + platform::text::debug(symbol) + "'";
     auto reply = co_await connection.get(*path, nullptr, "get_funding_rate", std::move(description));

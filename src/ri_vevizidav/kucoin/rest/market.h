@@ -83,8 +83,9 @@ struct Market {
     const OrderRoute* borrowing_orders;
     // Batches of orders ("/api/v1/orders/multi"); false: refused at once.
     bool batch_placement;
-    // The open orders listed: "tradeType" sent unless the caller gives one; empty: KuCoin's default (spot).
-    std::string_view open_orders_trade_type;
+    // The orders the market lists and cancels all of: "tradeType" sent (unless a caller listing orders gives one);
+    // empty: KuCoin's default (spot).
+    std::string_view orders_trade_type;
     // The account type whose balances are read ("type").
     std::string_view balance_account_type;
 };
@@ -96,11 +97,11 @@ inline constexpr Market spot_market{.api_type = KucoinMarket::Spot,
                                     .orders = &spot_order_route,
                                     .borrowing_orders = &spot_borrowing_route,
                                     .batch_placement = true,
-                                    .open_orders_trade_type = "",
+                                    .orders_trade_type = "",
                                     .balance_account_type = "trade"};
 
 // Every spot-margin order borrows what it lacks ("autoBorrow" "true", the core's margin rule), and the client lists
-// its own orders ("MARGIN_TRADE") and its margin account.
+// and cancels its own orders ("MARGIN_TRADE") and lists its margin account.
 inline constexpr Market spot_margin_market{.api_type = KucoinMarket::Spot,
                                            .exchange = zq_core::domain::Exchange::KucoinSpotMargin,
                                            .cache_suffix = "spot_margin_symbol_info",
@@ -108,7 +109,7 @@ inline constexpr Market spot_margin_market{.api_type = KucoinMarket::Spot,
                                            .orders = &margin_order_route,
                                            .borrowing_orders = nullptr,
                                            .batch_placement = false,
-                                           .open_orders_trade_type = "MARGIN_TRADE",
+                                           .orders_trade_type = "MARGIN_TRADE",
                                            .balance_account_type = "margin"};
 
 // The futures markets (one host, one contract record, one client: futures_client.h) differ in these.
@@ -122,8 +123,10 @@ struct FuturesMarket {
     bool coin_quantity;
     // "The <amount_name> amount is invalid: ..." when the lots are out of the contract's bounds.
     std::string_view amount_name;
-    // The unified rules name KuCoin's XBT as BTC; false: the contract's own currencies.
-    bool btc_base;
+    // The market's contracts are KuCoin's coin-margined ones ("isInverse", settled in the base currency); false: the
+    // USDT- and USDC-margined ones (settled in the quote currency). The other margin's contracts, orders and
+    // positions are none of the market's.
+    bool inverse_contracts;
     // Open orders report KuCoin's "reduceOnly"; false: left absent.
     bool open_orders_reduce_only;
     // The level-2 order book is offered; false: "<Exchange> does not support get_order_book_snapshot".
@@ -138,7 +141,7 @@ inline constexpr FuturesMarket linear_market{.api_type = KucoinMarket::LinearCon
                                              .log_target = "ri_vevizidav::kucoin::linear::rest::client",
                                              .coin_quantity = true,
                                              .amount_name = "quote",
-                                             .btc_base = true,
+                                             .inverse_contracts = false,
                                              .open_orders_reduce_only = true,
                                              .order_book = true,
                                              .funding_answer = "positions"};
@@ -149,7 +152,7 @@ inline constexpr FuturesMarket inverse_market{.api_type = KucoinMarket::InverseC
                                               .log_target = "ri_vevizidav::kucoin::inverse::rest::client",
                                               .coin_quantity = false,
                                               .amount_name = "CONT",
-                                              .btc_base = false,
+                                              .inverse_contracts = true,
                                               .open_orders_reduce_only = false,
                                               .order_book = false,
                                               .funding_answer = "funding rate"};

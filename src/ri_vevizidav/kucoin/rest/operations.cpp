@@ -2,6 +2,7 @@
 
 #include "platform/log/log.h"
 #include "platform/text/debug.h"
+#include "ri_vevizidav/kucoin/rest/cancellation.h"
 #include "ri_vevizidav/kucoin/rest/order_pages.h"
 
 namespace ri_vevizidav::kucoin {
@@ -29,13 +30,9 @@ Result<models::CancelOrderResult> cancelled(const RestResponse& reply, bool by_c
         if (!body) return std::unexpected(std::move(body.error()));
         return models::CancelOrderResult{std::move(body->result.order_id), std::move(body->result.client_order_id)};
     }
-    auto body = read_body<models::Response<models::CancelledOrderIds>>(reply, "cancel order");
-    if (!body) return std::unexpected(std::move(body.error()));
-    if (body->result.order_id.empty()) {
-        return std::unexpected(zq_core::client::rest::parse_failure_text("Unable to parse cancel order: ",
-                                                                         "the list of cancelled order ids is empty"));
-    }
-    return models::CancelOrderResult{std::move(body->result.order_id.front()), std::string()};
+    auto ids = cancelled_ids(reply);
+    if (!ids) return std::unexpected(std::move(ids.error()));
+    return models::CancelOrderResult{std::move(ids->front()), std::string()};
 }
 
 constexpr std::string_view open_order_filters[] = {"side", "type", "startAt", "endAt", "tradeType"};
@@ -110,11 +107,10 @@ Task<UnifiedOrder<models::CancelOrderResult>> cancel_order(const Connection& con
 }
 
 Task<void> cancel_all_orders(const Connection& connection, const CurrencyPair& symbol) {
-    const QueryParams params{{"symbol", symbol_of(symbol)}};
-    std::string description = "Cancel all order";
-    auto reply = co_await connection.del("/api/v1/orders", &params, "cancel_all_orders", std::move(description));
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return Result<void>{};
+    QueryParams params{{"symbol", symbol_of(symbol)}};
+    const std::string_view trade_type = connection.market().orders_trade_type;
+    if (!trade_type.empty()) params["tradeType"] = std::string(trade_type);
+    co_return co_await cancel_every_order(connection, "/api/v1/orders", params);
 }
 
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(const Connection& connection,
@@ -125,7 +121,7 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(const Co
     QueryParams params;
     if (symbol) params["symbol"] = symbol_of(*symbol);
     params["status"] = "active";
-    if (!market.open_orders_trade_type.empty()) params["tradeType"] = std::string(market.open_orders_trade_type);
+    if (!market.orders_trade_type.empty()) params["tradeType"] = std::string(market.orders_trade_type);
     if (extra_params) {
         for (const std::string_view key : open_order_filters) {
             const auto found = extra_params->find(std::string(key));
@@ -136,8 +132,8 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(const Co
     const auto take = [&orders, exchange = market.exchange](models::GetOrderResult item) {
         orders.push_back(models::to_unified_order(std::move(item), exchange));
     };
-    auto read = co_await read_order_pages<models::GetOrderResultData>(connection, std::move(params), max_pages,
-                                                                      market.log_target, take);
+    auto read = co_await read_order_pages<models::GetOrderResultData>(connection, "/api/v1/orders", std::move(params),
+                                                                      max_pages, market.log_target, take);
     if (!read) co_return std::unexpected(std::move(read.error()));
     co_return orders;
 }

@@ -39,7 +39,7 @@ Task<BatchOutcomes> place_batch_order(const Connection& connection, const Symbol
 // DELETE "/api/v1/orders/<id>" or "/api/v1/order/client-order/<clientOid>" (the id one encoded path segment).
 Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(
     const Connection& connection, zq_core::domain::CancelOrderRequest request);
-// DELETE "/api/v1/orders?symbol=BASE-QUOTE"; the answer's body is not read.
+// DELETE "/api/v1/orders?symbol=BASE-QUOTE", with the row's "tradeType" where it names one (cancellation.h).
 Task<void> cancel_all_orders(const Connection& connection, const zq_core::domain::CurrencyPair& symbol);
 
 // GET "/api/v1/orders" with "status" "active", page after page ("currentPage") while KuCoin announces more, up to

@@ -4,7 +4,8 @@
 // to ask for next, as the answer gives it (Bybit's "nextPageCursor", KuCoin's "currentPage" + 1 while below
 // "totalPage"), and asks for that page while paging goes on. Paging stops on no key or an empty one, on a key
 // already handed over (a server that repeats itself would otherwise be asked forever), and once `max_pages` pages
-// were read; `cut()` then tells whether a further page was announced.
+// were read; `cut()` then tells whether a further page was announced. Where an answer names its own page (KuCoin's
+// "currentPage"), `first_answer` tells a page answered before, whose items were taken already.
 //
 //     PageWalk<std::uint64_t> walk(20);
 //     for (std::optional<std::uint64_t> page = 1; page; page = walk.next(next_page_of(answer))) { ... }
@@ -36,6 +37,10 @@ public:
         return *key;
     }
 
+    // Called with the key an answer gives its own page, before its items are taken: false when a page of that key
+    // was answered before (a server that answers another page with one already read).
+    bool first_answer(const Key& key) { return answered_.insert(key).second; }
+
     std::size_t pages() const { return pages_; }
     // Paging stopped at `max_pages` while the last page announced another.
     bool cut() const { return cut_; }
@@ -45,6 +50,7 @@ private:
     std::size_t pages_ = 0;
     bool cut_ = false;
     std::set<Key> seen_;
+    std::set<Key> answered_;
 };
 
 }  // namespace zq_core::client::rest

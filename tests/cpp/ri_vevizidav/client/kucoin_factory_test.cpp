@@ -201,6 +201,32 @@ TEST(KucoinFactory, SymbolInfoComesFromTheStandInUnsigned) {
     EXPECT_EQ(info->exchange, Exchange::KucoinSpot);
     EXPECT_EQ(info->quantity_precision, 4);
     EXPECT_TRUE(support::header_of(kucoin.requests("/api/v2/symbols").back(), "KC-API-KEY").empty());
+
+    // The backtests' lookup finds each futures pair under the contract its market trades (BTC/USDC: XBTUSDCM, whose
+    // name is not the core's XBTUSDC), in the pair orders take.
+    struct Case {
+        Exchange exchange;
+        CurrencyPair pair;
+        std::optional<double> min_qty;  // none: not found
+    };
+    const Case cases[] = {
+        {Exchange::KucoinLinear, CurrencyPair("BTC", "USDC"), 0.001},
+        {Exchange::KucoinInverse, CurrencyPair("BTC", "USD"), 1},
+        {Exchange::KucoinLinear, CurrencyPair("BTC", "USD"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::text::display(c.pair));
+        auto rules = run([&] { return get_symbol_info(c.exchange, c.pair, new_string_cache(100)); });
+        if (!c.min_qty) {
+            ASSERT_FALSE(rules);
+            continue;
+        }
+        ASSERT_TRUE(rules) << rules.error().message();
+        EXPECT_EQ(rules->symbol, c.pair);
+        EXPECT_EQ(rules->exchange, c.exchange);
+        EXPECT_DOUBLE_EQ(rules->min_qty, *c.min_qty);
+    }
+    EXPECT_TRUE(support::header_of(kucoin.futures_requests("/api/v1/contracts/active").back(), "KC-API-KEY").empty());
 }
 
 }  // namespace

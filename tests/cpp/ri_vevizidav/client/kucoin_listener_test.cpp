@@ -42,12 +42,13 @@ struct FuturesMarket {
     std::string client_id;
     std::string contract;  // one the stand-in lists
     double lot;            // a lot's quantity: the multiplier on the linear market, one contract on the inverse one
-    CurrencyPair symbol;
+    CurrencyPair symbol;   // the pair orders take
+    std::string other;     // a contract of the other futures market
 };
 
 const std::vector<FuturesMarket> futures_markets = {
-    {Exchange::KucoinLinear, "kucoin-linear_contract-websocket-private", "XBTUSDTM", 0.001, {"BTC", "USDT"}},
-    {Exchange::KucoinInverse, "kucoin-inverse_contract-websocket-private", "XBTUSDM", 1.0, {"XBT", "USD"}},
+    {Exchange::KucoinLinear, "kucoin-linear_contract-websocket-private", "XBTUSDTM", 0.001, {"BTC", "USDT"}, "XBTUSDM"},
+    {Exchange::KucoinInverse, "kucoin-inverse_contract-websocket-private", "XBTUSDM", 1.0, {"BTC", "USD"}, "XBTUSDTM"},
 };
 
 class KucoinListenerTest : public ::testing::Test {
@@ -166,6 +167,19 @@ TEST_F(KucoinListenerTest, SpotBalancesArriveAlsoAfterADroppedConnectionWithAFre
         {"not a message", StreamAction::push(edited(*recorded, [](auto& b) { b["type"] = json::Value("notice"); })),
          std::nullopt},
         {"a binary frame", StreamAction::send(platform::net::ws::Message::binary(balance("3"))), 3.0},
+        // Only the spot market's own account: a deposit to the main account is none of its balances.
+        {"a deposit to the main account",
+         StreamAction::push(edited(*recorded,
+                                   [](auto& b) {
+                                       set_data(b, {{"relationEvent", json::Value("main.deposit")}});
+                                   })),
+         std::nullopt},
+        {"a margin account's change",
+         StreamAction::push(edited(*recorded,
+                                   [](auto& b) {
+                                       set_data(b, {{"relationEvent", json::Value("margin.hold")}});
+                                   })),
+         std::nullopt},
         {"bytes that are no text", StreamAction::send(platform::net::ws::Message::binary("\xff\xfe{")), std::nullopt},
     };
     for (const auto& c : cases) {
@@ -308,11 +322,13 @@ TEST_F(KucoinListenerTest, FuturesPositionsArriveAsUnifiedPositionsAlsoAfterADro
         R"({"symbol":"XBTUSDTM","markPrice":5,"markValue":1.5,"maintMargin":1,"settleCurrency":"USDT",)"
         R"("changeReason":"markPriceChange","unrealisedPnl":1,"unrealisedPnlPcnt":0.1,"unrealisedRoePcnt":0.2,)"
         R"("delevPercentage":0.3,"realLeverage":2,"currentTimestamp":1500})";
-    const std::string funding =
-        R"({"settleCurrency":"USDT","changeReason":"funding","time":1,"fundingRate":0.001,"fundingFee":0.1,)"
-        R"("fundingTime":2,"qty":3,"mark_price":4})";
-    auto event = [&](const std::string& data) {
-        return edited(*recorded, [&](auto& b) { b["data"] = *json::from_str<json::Value>(data); });
+    const std::string funding = R"({"fundingTime":2,"qty":3,"markPrice":4,"fundingRate":0.001,"fundingFee":0.1,"ts":1,)"
+                                R"("settleCurrency":"USDT"})";
+    auto event = [&](const std::string& data, std::string subject = "position.change") {
+        return edited(*recorded, [&](auto& b) {
+            b["data"] = *json::from_str<json::Value>(data);
+            b["subject"] = json::Value(std::move(subject));
+        });
     };
     for (const auto& market : futures_markets) {
         SCOPED_TRACE(market.client_id);
@@ -345,9 +361,12 @@ TEST_F(KucoinListenerTest, FuturesPositionsArriveAsUnifiedPositionsAlsoAfterADro
         // Each followed by a sentinel position; a closed one is delivered before it, the others pass over.
         const std::vector<std::pair<std::string, std::string>> cases = {
             {"a mark-price update", event(mark_price)},
-            {"a funding settlement", event(funding)},
-            {"a contract listed later", position({{"symbol", json::Value("ETHUSDM")}})},
+            {"a funding settlement", event(funding, "position.settlement")},
+            {"a contract listed later", position({{"symbol", json::Value("SOLUSDTM")}})},
+            {"the other market's position", position({{"symbol", json::Value(market.other)}})},
             {"an unreadable payload", event(R"({"symbol":"XBTUSDTM"})")},
+            // A position change that does not read, though it carries every mark-price figure.
+            {"an unreadable position change", position({{"current_qty", json::Value(-2)}})},
             {"a closed position", position({{"currentQty", json::Value(0)}})},
         };
         const auto sentinel = position({{"currentQty", json::Value(9)}});
@@ -368,14 +387,20 @@ TEST_F(KucoinListenerTest, FuturesPositionsArriveAsUnifiedPositionsAlsoAfterADro
             "::ws::private::";
         EXPECT_EQ(capture.sink().count({.level = Level::Warn,
                                         .target = target + "unified_position_listener",
-                                        .contains = "]: Failed to convert to unified position: Symbol ETHUSDM not "
+                                        .contains = "]: Failed to convert to unified position: Symbol SOLUSDTM not "
                                                     "found"}),
                   1u)
             << capture.sink().dump();
+        EXPECT_EQ(capture.sink().count({.level = Level::Warn, .contains = "Symbol " + market.other}), 0u)
+            << capture.sink().dump();
         EXPECT_EQ(capture.sink().count({.level = Level::Warn,
                                         .target = target + "position_listener",
-                                        .contains = "]: Failed to read position response: data did not match any "
-                                                    "variant of untagged enum PositionEvent"}),
+                                        .contains = "]: Failed to read position response: "}),
+                  2u)
+            << capture.sink().dump();
+        EXPECT_EQ(capture.sink().count({.level = Level::Warn,
+                                        .target = target + "position_listener",
+                                        .contains = "]: Failed to read position response: duplicate field"}),
                   1u)
             << capture.sink().dump();
 

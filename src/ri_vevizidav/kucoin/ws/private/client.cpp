@@ -6,6 +6,20 @@
 
 namespace ri_vevizidav::kucoin::ws::private_ {
 
+namespace {
+
+// The market's rules, with the other market's contracts put into `elsewhere` on the way.
+platform::async::Awaitable<std::expected<models::SymbolInfoMap, zq_core::domain::GeneralError>> rules_of(
+    boost::asio::awaitable<std::expected<StreamSymbols, zq_core::domain::GeneralError>> loading,
+    std::shared_ptr<std::unordered_set<std::string>> elsewhere) {
+    auto loaded = co_await std::move(loading);
+    if (!loaded) co_return std::unexpected(std::move(loaded.error()));
+    *elsewhere = std::move(loaded->elsewhere);
+    co_return std::move(loaded->rules);
+}
+
+}  // namespace
+
 boost::asio::awaitable<std::expected<Client, WsError>> Client::create(
     const PrivateMarket& market, StreamSettings settings, std::string api_key, std::string api_secret,
     std::string api_passphrase, std::optional<std::string> client_id, zq_core::domain::Environment environment,
@@ -19,11 +33,13 @@ boost::asio::awaitable<std::expected<Client, WsError>> Client::create(
     if (!address) co_return std::unexpected(WsError::initial_base_url(std::move(address.error())));
 
     auto config = std::move(settings).config(std::move(address->endpoint), std::move(id), std::move(builder));
-    auto load_symbols = market.load_symbols(std::move(api_key), std::move(api_secret), std::move(api_passphrase),
-                                            environment, std::move(cache));
+    auto elsewhere = std::make_shared<std::unordered_set<std::string>>();
+    auto load_symbols = rules_of(market.load_symbols(std::move(api_key), std::move(api_secret),
+                                                     std::move(api_passphrase), environment, std::move(cache)),
+                                 elsewhere);
     auto opened = co_await open(market, std::move(config), std::move(load_symbols));
     if (!opened) co_return std::unexpected(std::move(opened.error()));
-    co_return Client(std::move(*opened));
+    co_return Client(std::move(*opened), std::move(elsewhere));
 }
 
 }  // namespace ri_vevizidav::kucoin::ws::private_

@@ -10,12 +10,15 @@
 //
 // Built in this order: one token request of its own, whose instance server becomes the client's address (shown
 // without token and connect id: `endpoint()`, `base_url`, the debug form); the connection, whose every opening asks
-// a fresh token; then the symbol information through the market's REST client. A failure after connecting releases
-// the connection and its tasks. The client keeps no credential: the builder inside the connection holds the signer.
+// a fresh token; then the symbol information through the market's REST client (the market's rules, and the other
+// futures market's contracts). A failure after connecting releases the connection and its tasks. The client keeps no
+// credential: the builder inside the connection holds the signer.
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include <boost/asio/awaitable.hpp>
 
@@ -41,8 +44,14 @@ public:
         std::string api_passphrase, std::optional<std::string> client_id, zq_core::domain::Environment environment,
         zq_core::domain::SharedCache cache, zq_core::client::rest::ExchangeClientSettings token_requests = {});
 
+    // The contracts of the other futures market, whose positions this market's stream passes over (none on spot).
+    const std::shared_ptr<const std::unordered_set<std::string>>& elsewhere() const { return elsewhere_; }
+
 private:
-    explicit Client(PrivateClient opened) : PrivateClient(std::move(opened)) {}
+    Client(PrivateClient opened, std::shared_ptr<const std::unordered_set<std::string>> elsewhere)
+        : PrivateClient(std::move(opened)), elsewhere_(std::move(elsewhere)) {}
+
+    std::shared_ptr<const std::unordered_set<std::string>> elsewhere_;
 };
 
 }  // namespace ri_vevizidav::kucoin::ws::private_

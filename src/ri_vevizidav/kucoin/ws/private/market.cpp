@@ -15,14 +15,20 @@ constexpr std::string_view position_topic = "/contract/positionAll";
 constexpr std::string_view contract_position_prefix = "/contract/position:";
 
 template <class RestClient>
-boost::asio::awaitable<std::expected<models::SymbolInfoMap, GeneralError>> load_symbols(
-    std::string api_key, std::string api_secret, std::string api_passphrase, Environment environment,
-    zq_core::domain::SharedCache cache) {
+boost::asio::awaitable<std::expected<StreamSymbols, GeneralError>> load_symbols(std::string api_key,
+                                                                                std::string api_secret,
+                                                                                std::string api_passphrase,
+                                                                                Environment environment,
+                                                                                zq_core::domain::SharedCache cache) {
     std::optional<std::string> no_client_id;
     auto client = co_await RestClient::create(std::move(cache), std::move(api_key), std::move(api_secret),
                                               std::move(api_passphrase), std::move(no_client_id), environment);
     if (!client) co_return std::unexpected(std::move(client.error()));
-    co_return client->find_symbol_info(std::nullopt);
+    auto rules = client->find_symbol_info(std::nullopt);
+    if (!rules) co_return std::unexpected(std::move(rules.error()));
+    StreamSymbols symbols{std::move(*rules), {}};
+    if constexpr (requires { client->other_contracts(); }) symbols.elsewhere = client->other_contracts();
+    co_return symbols;
 }
 
 }  // namespace
@@ -38,6 +44,7 @@ const PrivateMarket spot_private{
     .load_symbols = &load_symbols<spot::rest::Client>,
     .topic = "/account/balance",
     .position_size = models::PositionSize::Lots,
+    .wallet_account = "trade",
     .listener_target = "ri_vevizidav::kucoin::spot::ws::private::wallet_listener",
     .unified_target = "ri_vevizidav::kucoin::spot::ws::private::unified_wallet_listener",
     .noun = "wallet balance changes",
@@ -52,6 +59,7 @@ const PrivateMarket linear_private{
     .load_symbols = &load_symbols<linear::rest::Client>,
     .topic = position_topic,
     .position_size = models::PositionSize::Multiplied,
+    .wallet_account = "",
     .listener_target = "ri_vevizidav::kucoin::linear::ws::private::position_listener",
     .unified_target = "ri_vevizidav::kucoin::linear::ws::private::unified_position_listener",
     .noun = "position",
@@ -66,6 +74,7 @@ const PrivateMarket inverse_private{
     .load_symbols = &load_symbols<inverse::rest::Client>,
     .topic = position_topic,
     .position_size = models::PositionSize::Lots,
+    .wallet_account = "",
     .listener_target = "ri_vevizidav::kucoin::inverse::ws::private::position_listener",
     .unified_target = "ri_vevizidav::kucoin::inverse::ws::private::unified_position_listener",
     .noun = "position",

@@ -2,12 +2,14 @@
 
 // What sets one KuCoin market's private stream apart from another's: its market value (the default client id and
 // the host of its token request), its Exchange value, its topic, how its symbol information is loaded, how its
-// positions count their size, and the targets and texts of its log events. The client and the listeners read the
-// entry they are given; spot has the wallet listeners, the futures markets the position listeners.
+// positions count their size, the account its balances are of, and the targets and texts of its log events. The
+// client and the listeners read the entry they are given; spot has the wallet listeners, the futures markets the
+// position listeners.
 
 #include <expected>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include <boost/asio/awaitable.hpp>
 
@@ -20,9 +22,15 @@
 
 namespace ri_vevizidav::kucoin::ws::private_ {
 
-// The market's whole symbol information (exchange symbol to its rules), through its REST client, built with its own
-// default id and then released.
-using SymbolLoader = boost::asio::awaitable<std::expected<models::SymbolInfoMap, zq_core::domain::GeneralError>> (*)(
+// What the stream knows of the instruments its pushes name: the market's own rules (exchange symbol to its rules),
+// and the symbols of the contracts of the other futures market, whose positions the stream passes over.
+struct StreamSymbols {
+    models::SymbolInfoMap rules;
+    std::unordered_set<std::string> elsewhere;
+};
+
+// The market's stream symbols, through its REST client, built with its own default id and then released.
+using SymbolLoader = boost::asio::awaitable<std::expected<StreamSymbols, zq_core::domain::GeneralError>> (*)(
     std::string api_key, std::string api_secret, std::string api_passphrase, zq_core::domain::Environment environment,
     zq_core::domain::SharedCache cache);
 
@@ -33,6 +41,9 @@ struct PrivateMarket {
     std::string_view topic;  // "/contract/positionAll" or "/account/balance"
     // The futures markets' position size; unused on spot.
     models::PositionSize position_size;
+    // The account whose balance changes the wallet listener delivers (the first part of "relationEvent": "trade" of
+    // "trade.hold"); the others' (a deposit to "main") are left out. Unused on the futures markets.
+    std::string_view wallet_account;
 
     std::string_view listener_target;  // the raw listener's
     std::string_view unified_target;

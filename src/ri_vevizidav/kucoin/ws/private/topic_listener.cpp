@@ -1,7 +1,7 @@
 #include "ri_vevizidav/kucoin/ws/private/topic_listener.h"
 
 #include <string>
-#include <variant>
+#include <unordered_set>
 
 #include "platform/json/debug.h"
 #include "platform/json/read.h"
@@ -35,12 +35,16 @@ namespace ri_vevizidav::kucoin::ws::private_ {
 
 namespace {
 
-// The push read whole, when the message is one of the market's pushes; nothing for anything else.
+// Whether the message is one of the market's pushes: of type "message" on its topic.
+bool is_market_push(const PrivateMarket& market, const platform::net::ws::Message& message) {
+    auto head = platform::json::from_str<PushHead>(message.payload);
+    return head && head->type == "message" && is_market_topic(market, head->topic);
+}
+
+// The push read whole; a push of the topic that does not read is logged at WARN.
 template <class Push>
 std::optional<Push> read_push(const PrivateMarket& market, const std::string& client_id,
                               const platform::net::ws::Message& message) {
-    auto head = platform::json::from_str<PushHead>(message.payload);
-    if (!head || head->type != "message" || !is_market_topic(market, head->topic)) return std::nullopt;
     auto push = platform::json::from_str<Push>(message.payload);
     if (!push) {
         KN_LOG_WARN(market.listener_target, "[{}]: Failed to read {} response: {}", client_id, market.noun,
@@ -50,12 +54,26 @@ std::optional<Push> read_push(const PrivateMarket& market, const std::string& cl
     return std::move(*push);
 }
 
-// The position change of a push; mark-price and funding-settlement events give nothing.
-std::optional<models::PositionPush> position_change(models::PositionEventPush push) {
-    auto* position = std::get_if<models::PositionData>(&push.data);
-    if (position == nullptr) return std::nullopt;
-    return models::PositionPush{std::move(push.type),         std::move(push.topic),   std::move(push.subject),
-                                std::move(push.channel_type), std::move(push.user_id), std::move(*position)};
+// A change of a position of the market; mark-price and funding-settlement events (told by what they name) and the
+// positions of the other futures market's contracts (`elsewhere`) give nothing.
+std::optional<models::PositionPush> position_change(const PrivateMarket& market, const std::string& client_id,
+                                                    const std::unordered_set<std::string>& elsewhere,
+                                                    const platform::net::ws::Message& message) {
+    if (!is_market_push(market, message)) return std::nullopt;
+    auto names = platform::json::from_str<models::PositionPushNames>(message.payload);
+    if (names && models::position_event(*names) != models::PositionEvent::PositionChange) return std::nullopt;
+    auto push = read_push<models::PositionPush>(market, client_id, message);
+    if (!push || elsewhere.contains(push->data.symbol)) return std::nullopt;
+    return push;
+}
+
+// A balance change of the market's account; the other accounts' give nothing.
+std::optional<models::WalletPush> balance_change(const PrivateMarket& market, const std::string& client_id,
+                                                 const platform::net::ws::Message& message) {
+    if (!is_market_push(market, message)) return std::nullopt;
+    auto push = read_push<models::WalletPush>(market, client_id, message);
+    if (!push || models::wallet_account(push->data) != market.wallet_account) return std::nullopt;
+    return push;
 }
 
 std::vector<SubscriptionMessage> entries(const PrivateMarket& market, zq_core::domain::CurrencyPair filler) {
@@ -66,11 +84,10 @@ std::vector<SubscriptionMessage> entries(const PrivateMarket& market, zq_core::d
 
 ListenerTask<models::PositionPush> subscribe_positions(const Client& client) {
     const auto& market = client.market();
-    auto read = [&market, id = client.client_id()](
-                    const platform::net::ws::Message& message) -> std::optional<models::PositionPush> {
-        auto push = read_push<models::PositionEventPush>(market, id, message);
-        if (!push) return std::nullopt;
-        return position_change(std::move(*push));
+    // The closure holds what it reads, not the client: the task must not hold the connection through it.
+    auto read = [&market, id = client.client_id(),
+                 elsewhere = client.elsewhere()](const platform::net::ws::Message& message) {
+        return position_change(market, id, *elsewhere, message);
     };
     return zq_core::client::ws::listen_topic<models::PositionPush>(
         client.ws_client(),
@@ -81,7 +98,7 @@ ListenerTask<models::PositionPush> subscribe_positions(const Client& client) {
 ListenerTask<models::WalletPush> subscribe_wallet(const Client& client) {
     const auto& market = client.market();
     auto read = [&market, id = client.client_id()](const platform::net::ws::Message& message) {
-        return read_push<models::WalletPush>(market, id, message);
+        return balance_change(market, id, message);
     };
     return zq_core::client::ws::listen_topic<models::WalletPush>(
         client.ws_client(),

@@ -8,8 +8,10 @@
 //
 // - Only messages of type "message" on the market's topic are read: the welcome, pongs and acknowledgements are
 //   skipped. A push of the topic that does not read is logged at WARN with the reader's message and skipped. On the
-//   futures topic only position changes are delivered (the position itself, with the push's envelope texts);
-//   mark-price and funding-settlement events are read and passed over.
+//   futures topic only changes of the market's positions are delivered (the position itself, with the push's
+//   envelope texts); mark-price and funding-settlement events, told by what the push names, and positions on the
+//   other futures market's contracts are passed over. On the balance topic only the changes of the market's account
+//   ("relationEvent" "trade.hold" on spot) are delivered; a deposit to the main account is passed over.
 // - The inbound receiver is taken before the subscription, so nothing pushed right after its acknowledgement is
 //   missed; after a reconnection the connection resubscribes.
 // - The topic is held, not owned: several listeners of one client share it, and the last to end unsubscribes it.

@@ -1,6 +1,7 @@
-// The KuCoin linear and inverse futures clients against the stand-in's futures host: construction and the contract
-// of each pair, what each order sends and what is refused before sending, cancellation by either id, open orders,
-// the account overview, the book and the funding rate.
+// The KuCoin linear and inverse futures clients against the stand-in's futures host: construction and each market's
+// own contracts, what each order sends and what is refused before sending, cancellation by either id and of every
+// order and stop order, open orders and stop orders of the market alone, in coins, the account overview, the book
+// and the funding rate.
 
 #include <chrono>
 
@@ -48,7 +49,11 @@ TEST_F(KucoinFuturesClientTest, EachMarketKeepsItsContractsAndFindsThePairsContr
     EXPECT_EQ(inverse->client_id(), "kucoin-inverse_contract");
     EXPECT_TRUE(cache->get("api-futures.kucoin.com_linear_contract_symbol_info").value().has_value());
     EXPECT_TRUE(cache->get("api-futures.kucoin.com_inverse_contract_symbol_info").value().has_value());
-    EXPECT_EQ(linear->symbol_info().size(), 5u);  // every contract under its own symbol, the dated one too
+    // Each market keeps its own contracts under their own symbols, the dated one too; the other margin's apart.
+    EXPECT_EQ(linear->symbol_info().size(), 4u);
+    EXPECT_EQ(inverse->symbol_info().size(), 2u);
+    EXPECT_TRUE(linear->other_contracts().contains("XBTUSDM"));
+    EXPECT_TRUE(inverse->other_contracts().contains("XBTUSDCM"));
 
     struct Case {
         bool on_inverse;
@@ -59,8 +64,10 @@ TEST_F(KucoinFuturesClientTest, EachMarketKeepsItsContractsAndFindsThePairsContr
         {false, CurrencyPair("BTC", "USDT"), "XBTUSDTM"},  // the perpetual before the dated XBTMZ26
         {false, CurrencyPair("XBT", "USDT"), "XBTUSDTM"}, {false, CurrencyPair("BTC", "USDC"), "XBTUSDCM"},
         {false, CurrencyPair("ETH", "USDT"), "ETHUSDTM"}, {false, CurrencyPair("ETH", "USDC"), ""},
+        {false, CurrencyPair("BTC", "USD"), ""},  // the coin-margined XBTUSDM is none of the linear market's
         {true, CurrencyPair("BTC", "USD"), "XBTUSDM"},    {true, CurrencyPair("XBT", "USD"), "XBTUSDM"},
-        {true, CurrencyPair("XBT", "USDM"), ""},
+        {true, CurrencyPair("ETH", "USD"), "ETHUSDM"},    {true, CurrencyPair("XBT", "USDM"), ""},
+        {true, CurrencyPair("BTC", "USDT"), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(platform::text::display(c.pair));
@@ -76,7 +83,7 @@ TEST_F(KucoinFuturesClientTest, EachMarketKeepsItsContractsAndFindsThePairsContr
         EXPECT_EQ(found->begin()->second.exchange, c.on_inverse ? Exchange::KucoinInverse : Exchange::KucoinLinear);
     }
 
-    // Linear rules in coins (lots × multiplier), inverse rules in lots with KuCoin's own currencies.
+    // Linear rules in coins (lots × multiplier), inverse rules in lots; both under the pair orders take (BTC, not XBT).
     const UnifiedSymbolInfo xbt = linear->find_symbol_info(CurrencyPair("BTC", "USDT"))->at("XBTUSDTM");
     EXPECT_EQ(xbt.symbol, CurrencyPair("BTC", "USDT"));
     EXPECT_EQ(xbt.quantity_precision, 3);
@@ -87,7 +94,7 @@ TEST_F(KucoinFuturesClientTest, EachMarketKeepsItsContractsAndFindsThePairsContr
     EXPECT_DOUBLE_EQ(xbt.max_amount, 1000000);
     EXPECT_EQ(xbt.quanto_multiplier, 0.001);
     const UnifiedSymbolInfo inv = inverse->find_symbol_info(CurrencyPair("BTC", "USD"))->at("XBTUSDM");
-    EXPECT_EQ(inv.symbol, CurrencyPair("XBT", "USD"));
+    EXPECT_EQ(inv.symbol, CurrencyPair("BTC", "USD"));
     EXPECT_EQ(inv.quantity_precision, 0);
     EXPECT_DOUBLE_EQ(inv.min_qty, 1);
     EXPECT_DOUBLE_EQ(inv.max_qty, 10000000);
@@ -95,7 +102,7 @@ TEST_F(KucoinFuturesClientTest, EachMarketKeepsItsContractsAndFindsThePairsContr
     // The lenient fields read: "" and "UNKNOWN" as none, "INF" as the largest value.
     EXPECT_FALSE(linear->symbol_info().at("ETHUSDTM").settlement_fee);
     EXPECT_FALSE(linear->symbol_info().at("XBTUSDCM").predicted_funding_fee_rate);
-    EXPECT_EQ(linear->symbol_info().at("XBTUSDM").settle_date, std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(inverse->symbol_info().at("XBTUSDM").settle_date, std::numeric_limits<std::uint64_t>::max());
 }
 
 TEST_F(KucoinFuturesClientTest, EachOrderGoesOutInWholeLotsOfItsContract) {
@@ -214,6 +221,11 @@ TEST_F(KucoinFuturesClientTest, OrdersKucoinCannotTakeAsGivenAreRefusedBeforeSen
          "KucoinLinear does not support stopLoss: the order is not placed without it"},
         {false, with(base, [](OrderRequest& o) { o.currency_pair = CurrencyPair("ETH", "USDC"); }),
          R"(This currency pair is invalid: CurrencyPair { base: "ETH", quote: "USDC" })"},
+        // Each market places on its own contracts only: not the coin-margined XBTUSDM on the linear market.
+        {false, with(base, [](OrderRequest& o) { o.currency_pair = CurrencyPair("BTC", "USD"); }),
+         R"(This currency pair is invalid: CurrencyPair { base: "BTC", quote: "USD" })"},
+        {true, with(base, [](OrderRequest& o) { o.quantity = 2; }),
+         R"(This currency pair is invalid: CurrencyPair { base: "BTC", quote: "USDT" })"},
         {false, with(base, [](OrderRequest& o) { o.quantity = 0.0005; }),
          "The quantity is invalid: 0.0005, quantity must be greater: 0.001"},
         {false,
@@ -279,11 +291,63 @@ TEST_F(KucoinFuturesClientTest, CancelsByEitherIdOrEveryOrderOfAContract) {
     EXPECT_EQ(no_pair.error().message(), "Symbol is required!");
     EXPECT_EQ(kucoin.futures_requests().size(), sent);
 
+    // Every order of the contract and every untriggered stop order, which KuCoin keeps apart; another contract's
+    // stay.
     ASSERT_TRUE(run([&] { return linear->place_order(order_on(usdc, OrderType::limit(), 0.001, "c4")); }));
+    ASSERT_TRUE(run([&] {
+        return linear->place_order(order_on(usdc, OrderType::stop_market(Direction::Down, 25000), 0.001, "c5"));
+    }));
+    ASSERT_TRUE(run([&] {
+        return linear->place_order(
+            order_on(CurrencyPair("BTC", "USDT"), OrderType::stop_limit(Direction::Up, 31000), 0.001, "c6"));
+    }));
+    const std::size_t before_all = kucoin.futures_requests().size();
     ASSERT_TRUE(run([&] { return linear->cancel_all_orders(usdc, std::nullopt); }));
-    EXPECT_EQ(kucoin.futures_requests().back().target, "/api/v1/orders?symbol=XBTUSDCM");
-    EXPECT_TRUE(kucoin.futures_orders().empty());
+    const auto all = kucoin.futures_requests();
+    ASSERT_EQ(all.size(), before_all + 2);
+    EXPECT_EQ(all[before_all].method, "DELETE");
+    EXPECT_EQ(all[before_all].target, "/api/v1/orders?symbol=XBTUSDCM");
+    EXPECT_EQ(all[before_all + 1].method, "DELETE");
+    EXPECT_EQ(all[before_all + 1].target, "/api/v1/stopOrders?symbol=XBTUSDCM");
+    ASSERT_EQ(kucoin.futures_orders().size(), 1u);
+    EXPECT_EQ(kucoin.futures_orders()[0].client_oid, "c6");
+
+    // A cancel-all answer that is not KuCoin's envelope is no success; KuCoin's refusal in a 200 neither.
+    const std::string refusal = R"({"code":"300000","msg":"The stop order service is busy"})";
+    for (const std::string body : {std::string(R"({"code":"200000"})"), std::string("<html></html>"), refusal}) {
+        SCOPED_TRACE(body);
+        kucoin.fail_next("/api/v1/stopOrders", KucoinFailure{.body = body});
+        EXPECT_FALSE(run([&] { return linear->cancel_all_orders(usdc, std::nullopt); }));
+    }
     EXPECT_EQ(kucoin.bad_signatures(), 0u);
+}
+
+TEST_F(KucoinFuturesClientTest, APairTheMarketTradesNoContractOfIsRefusedBeforeSending) {
+    auto linear = build_futures<Linear>();
+    auto inverse = build_futures<Inverse>();
+    ASSERT_TRUE(linear && inverse);
+    const CurrencyPair usd("BTC", "USD");  // XBTUSDM: coin-margined, the inverse market's
+    const CurrencyPair usdt("BTC", "USDT");
+    const std::size_t sent = kucoin.futures_requests().size();
+    const auto refused = [](const auto& result, std::string_view text) {
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message(), text);
+    };
+    refused(run([&] { return linear->cancel_all_orders(usd, std::nullopt); }),
+            "KucoinLinear trades no contract of BTC/USD");
+    refused(run([&] { return linear->get_open_orders(usd, std::nullopt); }),
+            "KucoinLinear trades no contract of BTC/USD");
+    refused(run([&] { return linear->get_order_book_snapshot(usd, std::nullopt); }),
+            "KucoinLinear trades no contract of BTC/USD");
+    refused(run([&] { return linear->get_funding_rate(usd); }), "KucoinLinear trades no contract of BTC/USD");
+    refused(run([&] {
+                return linear->cancel_order(CancelOrderRequest{usd, ClientOrderId("x"), {}});
+            }),
+            "KucoinLinear trades no contract of BTC/USD");
+    refused(run([&] { return inverse->cancel_all_orders(usdt, std::nullopt); }),
+            "KucoinInverse trades no contract of BTC/USDT");
+    refused(run([&] { return inverse->get_funding_rate(usdt); }), "KucoinInverse trades no contract of BTC/USDT");
+    EXPECT_EQ(kucoin.futures_requests().size(), sent);
 }
 
 TEST_F(KucoinFuturesClientTest, OpenOrdersReportTheirFullQuantityOverEveryPage) {
@@ -295,26 +359,89 @@ TEST_F(KucoinFuturesClientTest, OpenOrdersReportTheirFullQuantityOverEveryPage) 
         kucoin.add_futures_order({std::string("9") + id, id, "XBTUSDTM", "buy", "limit", "30000", "5", "", true});
     }
     kucoin.add_futures_order({"9i1", "i1", "XBTUSDM", "sell", "limit", "30000", "7", "", false});
+    // Untriggered stop orders, which KuCoin lists apart.
+    kucoin.add_futures_order({"9s1", "s1", "XBTUSDTM", "sell", "market", "", "3", "", true, "down", "25000"});
+    kucoin.add_futures_order({"9s2", "s2", "XBTUSDM", "buy", "limit", "31000", "2", "", false, "up", "30500"});
 
     auto open = run([&] {
         return linear->get_open_orders(CurrencyPair("BTC", "USDT"), ExtraParams{{"side", "buy"}, {"pageSize", "9"}});
     });
     ASSERT_TRUE(open) << open.error().message();
-    ASSERT_EQ(open->size(), 3u);
+    ASSERT_EQ(open->size(), 4u);  // three orders over three pages, then the stop order
+    EXPECT_EQ(open->back().client_order_id.value, "s1");
     const auto first = support::query_of(kucoin.futures_requests("/api/v1/orders").front().target);
     EXPECT_EQ(first,
               (std::map<std::string, std::string>{{"side", "buy"}, {"status", "active"}, {"symbol", "XBTUSDTM"}}));
+    EXPECT_EQ(support::query_of(kucoin.futures_requests("/api/v1/stopOrders").back().target),
+              (std::map<std::string, std::string>{{"side", "buy"}, {"symbol", "XBTUSDTM"}}));
     EXPECT_EQ((*open)[2].client_order_id.value, "o3");
     EXPECT_DOUBLE_EQ(*(*open)[0].quantity, 0.005);  // 5 lots of 0.001 BTC, none dealt
     EXPECT_EQ((*open)[0].is_reduce_only, true);
     EXPECT_EQ((*open)[0].symbol, "XBTUSDTM");
 
+    // Without a pair each market lists its own orders and stop orders, never the other margin's.
+    struct Case {
+        bool on_inverse;
+        std::vector<std::string> ids;
+        std::vector<double> quantities;
+    };
+    const Case cases[] = {
+        {false, {"9o1", "9o2", "9o3", "9s1"}, {0.005, 0.005, 0.005, 0.003}},
+        {true, {"9i1", "9s2"}, {7, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.on_inverse ? "inverse" : "linear");
+        auto all = c.on_inverse ? run([&] { return inverse->get_open_orders(std::nullopt, std::nullopt); })
+                                : run([&] { return linear->get_open_orders(std::nullopt, std::nullopt); });
+        ASSERT_TRUE(all) << all.error().message();
+        ASSERT_EQ(all->size(), c.ids.size());
+        for (std::size_t i = 0; i < c.ids.size(); ++i) {
+            EXPECT_EQ((*all)[i].exchange_order_id.value, c.ids[i]);
+            EXPECT_DOUBLE_EQ(*(*all)[i].quantity, c.quantities[i]);
+        }
+        // The stop order is the stop it is, with its trigger.
+        const auto& stop = all->back();
+        EXPECT_EQ(stop.order_type, c.on_inverse ? OrderType::stop_limit(Direction::Up, 30500)
+                                                : OrderType::stop_market(Direction::Down, 25000));
+    }
     auto coin = run([&] { return inverse->get_open_orders(CurrencyPair("BTC", "USD"), std::nullopt); });
     ASSERT_TRUE(coin) << coin.error().message();
-    ASSERT_EQ(coin->size(), 1u);
+    ASSERT_EQ(coin->size(), 2u);
     EXPECT_EQ((*coin)[0].quantity, 7);
     EXPECT_EQ((*coin)[0].side, OrderSide::Sell);
     EXPECT_FALSE((*coin)[0].is_reduce_only);
+    EXPECT_EQ(kucoin.futures_requests("/api/v1/contracts/active").size(), 2u);  // every contract known
+}
+
+TEST_F(KucoinFuturesClientTest, AnOrderOnAContractListedLaterIsReadInCoinsOrFailsTheList) {
+    auto linear = build_futures<Linear>();
+    ASSERT_TRUE(linear);
+    // Listed since the client was built: the list is fetched again, once, and the order read in coins.
+    kucoin.list_contract("SOLUSDTM", "SOL", "USDT", false);
+    kucoin.list_contract("SOLUSDM", "SOL", "USD", true);
+    kucoin.add_futures_order({"9n1", "n1", "SOLUSDTM", "buy", "limit", "150", "4", "", false});
+    kucoin.add_futures_order({"9n2", "n2", "SOLUSDM", "buy", "limit", "150", "4", "", false});
+    auto listed = run([&] { return linear->get_open_orders(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(listed) << listed.error().message();
+    ASSERT_EQ(listed->size(), 1u);  // the coin-margined SOLUSDM is the other market's
+    EXPECT_EQ((*listed)[0].exchange_order_id.value, "9n1");
+    EXPECT_DOUBLE_EQ(*(*listed)[0].quantity, 0.004);  // 4 lots of 0.001 SOL, never 4
+    EXPECT_EQ(kucoin.futures_requests("/api/v1/contracts/active").size(), 2u);
+
+    // A contract the list does not hold, asked within the minute: not fetched again, and no quantity in lots.
+    kucoin.add_futures_order({"9u1", "u1", "DOGEUSDTM", "buy", "limit", "0.1", "9", "", false});
+    auto unknown = run([&] { return linear->get_open_orders(std::nullopt, std::nullopt); });
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().message(),
+              "Open order 9u1 is on DOGEUSDTM, a contract KuCoin's contract list does not hold: its quantity is "
+              "unknown");
+    EXPECT_EQ(kucoin.futures_requests("/api/v1/contracts/active").size(), 2u);
+
+    // A new client fetches at once: it fails the same way, the contract still unlisted.
+    auto fresh = build_futures<Linear>();
+    ASSERT_TRUE(fresh);
+    EXPECT_FALSE(run([&] { return fresh->get_open_orders(std::nullopt, std::nullopt); }));
+    EXPECT_EQ(kucoin.futures_requests("/api/v1/contracts/active").size(), 4u);
 }
 
 TEST_F(KucoinFuturesClientTest, BalancesBookAndFundingRate) {
@@ -367,8 +494,8 @@ TEST_F(KucoinFuturesClientTest, BalancesBookAndFundingRate) {
         long long from_now_ms;  // -1: refused
     };
     const Case cases[] = {
-        {"a countdown", contract_with(json::Value(static_cast<std::int64_t>(17752926))), false, 17752926},
-        {"none", contract_with(json::Value()), true, 0},
+        {"a countdown", contract_with(json::Value(static_cast<std::int64_t>(17752926))), true, 17752926},
+        {"none", contract_with(json::Value()), true, -1},  // a funding without its time is no funding rate
         {"INF", contract_with(json::Value("INF")), false, -1},
     };
     for (const Case& c : cases) {
@@ -384,7 +511,10 @@ TEST_F(KucoinFuturesClientTest, BalancesBookAndFundingRate) {
             const ExchangeError* error = exchange_error(rate.error());
             ASSERT_NE(error, nullptr);
             EXPECT_EQ(error->kind(), ExchangeErrorKind::ParsingError);
-            EXPECT_EQ(error->message.rfind("Unable to parse positions: next_funding_rate_time", 0), 0u)
+            EXPECT_EQ(error->message, c.on_inverse ? "Unable to parse funding rate: the contract XBTUSDTM names no "
+                                                     "nextFundingRateTime"
+                                                   : "Unable to parse positions: next_funding_rate_time out of range: "
+                                                     "18446744073709551615")
                 << error->message;
             continue;
         }

@@ -1,10 +1,11 @@
 // KuCoin's futures records on the recorded bodies: what each reads, what a left-out field reads as, and the unified
-// forms of both futures markets.
+// forms of both futures markets. What each record requires: required_members_test.cpp.
 
 #include <gtest/gtest.h>
 
 #include "platform/json/json.h"
 #include "ri_vevizidav/kucoin/models/futures_conversion.h"
+#include "ri_vevizidav/kucoin/models/order.h"
 #include "support/fixtures.h"
 
 namespace models_futures_records_test {
@@ -14,7 +15,9 @@ namespace json = platform::json;
 using namespace ri_vevizidav::kucoin::models;
 using namespace ri_vevizidav::kucoin::models::futures;
 // Named outright: the spot records, whose headers may share a unit with this file, have records of these names too.
+using ri_vevizidav::kucoin::models::CancelledOrderIds;
 using ri_vevizidav::kucoin::models::futures::CancelOrderResult;
+using ri_vevizidav::kucoin::models::futures::ClientOidCancelResult;
 using ri_vevizidav::kucoin::models::futures::CreateOrderResult;
 using ri_vevizidav::kucoin::models::futures::GetBalanceResult;
 using ri_vevizidav::kucoin::models::futures::GetOrderResult;
@@ -45,10 +48,13 @@ TEST(KucoinFuturesRecords, ContractsReadWhatKucoinSendsAndConvertPerMarket) {
     EXPECT_EQ(xbt.source_exchanges.size(), 6u);
     EXPECT_EQ(xbt.max_leverage, 125u);
 
-    // A contract short of fields still reads: they are empty or zero.
-    const auto sparse = read<SymbolInfoResult>(R"({"symbol":"XBTUSDM","baseCurrency":"XBT","multiplier":-1})");
+    // A contract short of fields the markets do not act on still reads: they are empty, zero or none.
+    const auto sparse = read<SymbolInfoResult>(
+        R"({"symbol":"XBTUSDM","baseCurrency":"XBT","quoteCurrency":"USD","settleCurrency":"XBT","multiplier":-1,)"
+        R"("lotSize":1,"tickSize":0.5,"maxOrderQty":1000000,"isInverse":true})");
     EXPECT_EQ(sparse.low_price, 0);
     EXPECT_FALSE(sparse.fair_method);
+    EXPECT_FALSE(sparse.mark_price);
 
     struct Case {
         ContractUnits units;
@@ -57,8 +63,8 @@ TEST(KucoinFuturesRecords, ContractsReadWhatKucoinSendsAndConvertPerMarket) {
         double max_qty;
     };
     const Case cases[] = {
-        {{Exchange::KucoinLinear, true, true}, CurrencyPair("BTC", "USDT"), 0.001, 1000},
-        {{Exchange::KucoinInverse, false, false}, CurrencyPair("XBT", "USDT"), 1, 1000000},
+        {{Exchange::KucoinLinear, true}, CurrencyPair("BTC", "USDT"), 0.001, 1000},
+        {{Exchange::KucoinInverse, false}, CurrencyPair("BTC", "USDT"), 1, 1000000},  // XBT named BTC on both
     };
     for (const Case& c : cases) {
         const auto unified = to_unified_symbol_info(list.result, c.units);
@@ -110,16 +116,35 @@ TEST(KucoinFuturesRecords, OrdersBalancesAndCancellationsConvert) {
 
     KN_LOAD_FIXTURE(by_id, "kucoin/futures/order/cancel-by-order-id.response.json");
     KN_LOAD_FIXTURE(by_client, "kucoin/futures/order/cancel-by-client-oid.response.json");
-    const auto cancelled = to_unified_order(read<Response<CancelOrderResult>>(*by_id).result, Exchange::KucoinLinear);
+    const auto ids = read<Response<CancelledOrderIds>>(*by_id).result.order_id;
+    const auto cancelled = to_unified_order(CancelOrderResult{ids, ""}, Exchange::KucoinLinear);
     EXPECT_EQ(cancelled.exchange_order_id.value, "235303670076489728");
     EXPECT_EQ(json::to_string(cancelled.orig),
               R"({"cancelled_order_ids":["235303670076489728"],"client_order_id":""})");
-    const auto by_oid = to_unified_order(read<Response<CancelOrderResult>>(*by_client).result, Exchange::KucoinLinear);
+    // KuCoin's answer to a cancel by client id names no exchange id.
+    const auto oid = read<Response<ClientOidCancelResult>>(*by_client).result.client_order_id;
+    const auto by_oid = to_unified_order(CancelOrderResult{{}, oid}, Exchange::KucoinLinear);
     EXPECT_EQ(by_oid.client_order_id.value, "017485b0-2957-4681-8a14-5d46b35aee0d");
     EXPECT_TRUE(by_oid.exchange_order_id.value.empty());
 
     KN_LOAD_FIXTURE(placed, "kucoin/futures/order/add.response.json");
     EXPECT_EQ(read<Response<CreateOrderResult>>(*placed).result.order_id, "234125150956625920");
+}
+
+TEST(KucoinFuturesRecords, AnUntriggeredStopOrderIsTheStopItIs) {
+    KN_LOAD_FIXTURE(stops, "kucoin/classic/futures-stop-orders.response.json");
+    auto page = read<Response<GetOrderResultData>>(*stops);
+    ASSERT_EQ(page.result.items.size(), 1u);
+    GetOrderResult item = page.result.items[0];
+    const auto stop = to_unified_order(item, 1, false, Exchange::KucoinInverse);
+    EXPECT_EQ(stop.order_type, zq_core::domain::OrderType::stop_limit(zq_core::domain::Direction::Down, 3700));
+    EXPECT_EQ(stop.price, 3600.0);
+    EXPECT_DOUBLE_EQ(*stop.quantity, 20);
+    EXPECT_EQ(stop.client_order_id.value, "5ce24c16b210233c36ee321d");
+    // Triggered, it rests as the limit order it became.
+    item.stop_triggered = true;
+    EXPECT_EQ(to_unified_order(item, 1, false, Exchange::KucoinInverse).order_type,
+              zq_core::domain::OrderType::limit());
 }
 
 }  // namespace

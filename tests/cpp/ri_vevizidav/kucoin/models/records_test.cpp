@@ -1,5 +1,5 @@
 // KuCoin's spot and spot-margin records on the recorded bodies: what each reads, what it leaves absent, and the
-// unified forms.
+// unified forms. What each record requires: required_members_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -41,14 +41,17 @@ TEST(KucoinRecords, SymbolsConvertWithTheBaseIncrementAsQuantityStep) {
     EXPECT_DOUBLE_EQ(btc.min_amount, 0.1);
     EXPECT_EQ(btc.exchange, Exchange::KucoinSpotMargin);
 
-    // Snake-case keys, numbers as numbers, fields left out: read as absent, not a failed list.
+    // Snake-case keys, numbers as numbers; fields the rules are not made of left out read as absent.
     const auto sparse = read<SymbolList>(
         R"({"code":"200000","data":[{"symbol":"ETH-USDT","base_currency":"ETH","quoteCurrency":"USDT",)"
-        R"("baseIncrement":0.0001,"priceIncrement":"1","minFunds":null}]})");
+        R"("baseIncrement":0.0001,"priceIncrement":"1","baseMinSize":"0.001","baseMaxSize":1000,)"
+        R"("quoteMinSize":"1","quoteMaxSize":"99999","minFunds":null}]})");
     const auto eth = to_unified_symbol_info(sparse.result, Exchange::KucoinSpot).at("ETH-USDT");
     EXPECT_EQ(eth.quantity_precision, 4);
     EXPECT_EQ(eth.price_precision, 0);
+    EXPECT_DOUBLE_EQ(eth.max_qty, 1000);
     EXPECT_EQ(sparse.result[0].min_funds, std::nullopt);
+    EXPECT_EQ(sparse.result[0].fee_currency, "");
 }
 
 TEST(KucoinRecords, OpenOrdersReadKucoinsNullsAndUnknownTimesInForce) {
@@ -72,12 +75,22 @@ TEST(KucoinRecords, OpenOrdersReadKucoinsNullsAndUnknownTimesInForce) {
     EXPECT_TRUE(items.result[0].is_active);
     EXPECT_EQ(items.result[0].client_order_id, "5c52e11203aa677f33e493fb");
 
-    const auto gtt = read<GetOrderResult>(R"({"id":"1","type":"limit","side":"sell","timeInForce":"GTT"})");
+    const auto gtt = read<GetOrderResult>(R"({"id":"1","symbol":"BTC-USDT","type":"limit","side":"sell",)"
+                                          R"("price":"1","size":"2","timeInForce":"GTT","clientOid":null})");
     EXPECT_EQ(to_unified_order(gtt, Exchange::KucoinSpot).time_in_force, TimeInForce::UNKNOWN);
-    EXPECT_FALSE(json::from_str<GetOrderResult>(R"({"symbol":"BTC-USDT"})"));  // an order without its id
+    EXPECT_EQ(to_unified_order(gtt, Exchange::KucoinSpot).client_order_id.value, "");
 }
 
 TEST(KucoinRecords, BatchEntriesAreJudgedOneByOne) {
+    // An entry that says neither placed with its id nor refused may have been placed.
+    for (const char* text : {R"({"clientOid":"b9"})", R"({"clientOid":"b9","status":"success","id":""})"}) {
+        SCOPED_TRACE(text);
+        auto unstated = to_batch_outcome(read<CreateBatchOrderResult>(text), Exchange::KucoinSpot);
+        ASSERT_FALSE(unstated);
+        EXPECT_EQ(unstated.error().kind(), ExchangeErrorKind::MaybeSent);
+        EXPECT_EQ(unstated.error().message.rfind("Order with client order id \"b9\": ", 0), 0u)
+            << unstated.error().message;
+    }
     for (const char* file :
          {"kucoin/classic/orders-multi.response.json", "kucoin/spot/order/batch-add.response.json"}) {
         SCOPED_TRACE(file);

@@ -139,9 +139,16 @@ TEST(KucoinErrorHook, JudgesKucoinBodiesByCodeAndNeverPassesAFailedStatus) {
          "Any of KC-API-KEY... is missing", 400001},
         {200, R"({"code":"400007","msg":"x"})", ExchangeErrorKind::Authentication, "x", 400007},
         {200, R"({"code":"400008","msg":"x"})", ExchangeErrorKind::Unknown, "x", 400008},
-        // KuCoin writes the code as text: a number, or no "msg", is no error body.
-        {200, R"({"code":400001,"msg":"x"})", std::nullopt, "", std::nullopt},
-        {200, R"({"code":"400100"})", std::nullopt, "", std::nullopt},
+        // KuCoin's refusal in a 2xx answer, its code as text or number (as the envelope reads it), with or without
+        // "msg" (the body then stands for it).
+        {200, R"({"code":400001,"msg":"x"})", ExchangeErrorKind::Authentication, "x", 400001},
+        {200, R"({"code":"400100"})", ExchangeErrorKind::Unknown, R"({"code":"400100"})", 400100},
+        {200, R"({"code":"300000","data":{"orderId":"1"}})", ExchangeErrorKind::Unknown,
+         R"({"code":"300000","data":{"orderId":"1"}})", 300000},
+        {200, R"({"code":200000,"data":[]})", std::nullopt, "", std::nullopt},
+        // No code that reads: left to the envelope, which does not read either.
+        {200, R"({"code":null,"msg":"x"})", std::nullopt, "", std::nullopt},
+        {200, "{}", std::nullopt, "", std::nullopt},
         {200, "", std::nullopt, "", std::nullopt},
         {200, "not json", std::nullopt, "", std::nullopt},
         // A failed status is never a success, whatever its body.

@@ -179,59 +179,58 @@ TEST(KucoinStreamMessages, OnlyTheAnswerWithTheEntrysIdConfirmsOrRefusesIt) {
     }
 }
 
-TEST(KucoinStreamRecords, PositionPushesReadAsTheirEventAndConvertBySizeRule) {
+TEST(KucoinStreamRecords, PositionPushesAreToldApartByWhatTheyNameAndConvertBySizeRule) {
     KN_LOAD_FIXTURE(recorded, "kucoin/futures/ws/private/position.push.json");
     auto push_with = [&](const json::Value::Object& changes) {
         return edited(*recorded, [&](auto& b) {
             for (const auto& [key, value] : changes) data_of(b).insert_or_assign(key, value);
         });
     };
-    const auto read = json::from_str<PositionEventPush>(*recorded);
+    const auto read = json::from_str<PositionPush>(*recorded);
     ASSERT_TRUE(read) << read.error().display();
     EXPECT_EQ(read->subject, "position.change");
     EXPECT_EQ(read->user_id, "633559791e1cbc0001f319bc");
-    const auto* position = std::get_if<PositionData>(&read->data);
-    ASSERT_NE(position, nullptr);
+    const PositionData* position = &read->data;
     EXPECT_EQ(position->maintain_margin, std::nullopt);  // the documented push leaves it out
 
-    // Events told apart by the record they read as; the rest fails whole.
+    // The event a push is, by what it names; a position change must then read as a position.
     struct EventCase {
         std::string name;
         std::string text;
-        std::size_t event;  // index in PositionEvent; 3: unreadable
-        std::string error;
+        PositionEvent event;
+        bool reads;  // as a position
     };
     const std::string mark_price =
-        R"({"symbol":"XBTUSDTM","markPrice":5,"mark_value":1.5,"maintMargin":1,"settleCurrency":"USDT",)"
-        R"("changeReason":"markPriceChange","unrealisedPnl":1,"unrealisedPnlPcnt":0.1,"unrealisedRoePcnt":0.2,)"
-        R"("delevPercentage":0.3,"realLeverage":2,"currentTimestamp":1500,"extra":{"a":[1]}})";
+        R"({"symbol":"XBTUSDTM","markPrice":5,"markValue":1.5,"maintMargin":1,"settleCurrency":"USDT",)"
+        R"("changeReason":"markPriceChange","unrealisedPnl":1,"currentTimestamp":1500})";
     const std::string funding =
-        R"({"settleCurrency":"USDT","changeReason":"funding","ts":1,"fundingRate":0.001,"fundingFee":0.1,)"
-        R"("fundingTime":2,"qty":3,"mark_price":4})";
-    auto envelope = [&](const std::string& data) {
-        return edited(*recorded, [&](auto& b) { b["data"] = *json::from_str<json::Value>(data); });
+        R"({"fundingTime":2,"qty":3,"markPrice":4,"fundingRate":0.001,"fundingFee":0.1,"ts":1,"settleCurrency":"USDT"})";
+    auto envelope = [&](const std::string& data, std::string subject = "position.change") {
+        return edited(*recorded, [&](auto& b) {
+            b["data"] = *json::from_str<json::Value>(data);
+            b["subject"] = json::Value(std::move(subject));
+        });
     };
     const std::vector<EventCase> events = {
-        {"a position", *recorded, 0, ""},
-        // A position that does not read is left to the mark-price figures it carries.
-        {"a duplicated quantity", push_with({{"current_qty", json::Value(-2)}}), 1, ""},
-        {"a quantity as text", push_with({{"currentQty", json::Value("5")}}), 1, ""},
-        {"a mark-price update", envelope(mark_price), 1, ""},
-        {"a funding settlement", envelope(funding), 2, ""},
-        {"an empty payload", envelope("{}"), 3, "data did not match any variant of untagged enum PositionEvent"},
-        {"no user id", edited(*recorded, [](auto& b) { b.erase("userId"); }), 3, "missing field `userId`"},
+        {"a position", *recorded, PositionEvent::PositionChange, true},
+        {"a mark-price update", envelope(mark_price), PositionEvent::MarkPriceChange, false},
+        {"a funding settlement", envelope(funding, "position.settlement"), PositionEvent::FundingSettlement, false},
+        {"a funding change reason", push_with({{"changeReason", json::Value("funding")}}),
+         PositionEvent::FundingSettlement, true},
+        // A position change that does not read is no mark-price update, whatever figures it carries.
+        {"a duplicated quantity", push_with({{"current_qty", json::Value(-2)}}), PositionEvent::PositionChange, false},
+        {"a quantity as text", push_with({{"currentQty", json::Value("5")}}), PositionEvent::PositionChange, false},
+        {"no reason named", envelope(R"({"symbol":"XBTUSDTM"})"), PositionEvent::PositionChange, false},
     };
     for (const auto& c : events) {
-        const auto event = json::from_str<PositionEventPush>(c.text);
-        if (c.event == 3) {
-            ASSERT_FALSE(event) << c.name;
-            EXPECT_NE(event.error().display().find(c.error), std::string::npos)
-                << c.name << ": " << event.error().display();
-            continue;
-        }
-        ASSERT_TRUE(event) << c.name << ": " << event.error().display();
-        EXPECT_EQ(event->data.index(), c.event) << c.name;
+        const auto names = json::from_str<PositionPushNames>(c.text);
+        ASSERT_TRUE(names) << c.name << ": " << names.error().display();
+        EXPECT_EQ(position_event(*names), c.event) << c.name;
+        EXPECT_EQ(json::from_str<PositionPush>(c.text).has_value(), c.reads) << c.name;
     }
+    const auto no_user = json::from_str<PositionPush>(edited(*recorded, [](auto& b) { b.erase("userId"); }));
+    ASSERT_FALSE(no_user);
+    EXPECT_NE(no_user.error().display().find("missing field `userId`"), std::string::npos);
 
     // Conversion: the contract's pair, the size never negative, the side from the sign.
     const SymbolInfoMap contracts = {
@@ -287,7 +286,7 @@ TEST(KucoinStreamRecords, PositionPushesReadAsTheirEventAndConvertBySizeRule) {
     EXPECT_FALSE(to_unified_position(far, Exchange::KucoinLinear, contracts, PositionSize::Multiplied));
 }
 
-TEST(KucoinStreamRecords, BalancePushesReadLenientAmountsAndConvertWithHoldAsInitialMargin) {
+TEST(KucoinStreamRecords, BalancePushesReadTheirAmountsAndAccountAndConvertWithHoldAsInitialMargin) {
     KN_LOAD_FIXTURE(recorded, "kucoin/spot/ws/private/account.push.json");
     auto with = [&](const json::Value::Object& changes, std::vector<std::string> dropped = {}) {
         return edited(*recorded, [&](auto& b) {
@@ -308,10 +307,15 @@ TEST(KucoinStreamRecords, BalancePushesReadLenientAmountsAndConvertWithHoldAsIni
         {"numbers and separators",
          with({{"total", json::Value(10.5)}, {"available", json::Value("1,000.5")}, {"hold", json::Value(0)}}), 10.5,
          1000.5, 0.0, ""},
-        {"absent amounts", with({}, {"total", "available", "hold"}), 0, 0, std::nullopt, ""},
-        {"empty, null and UNKNOWN",
-         with({{"total", json::Value("")}, {"available", json::Value(nullptr)}, {"hold", json::Value("UNKNOWN")}}), 0,
-         0, std::nullopt, ""},
+        {"absent changes", with({}, {"availableChange", "holdChange"}), 21.133773386762, 20.132773386762, 1.001, ""},
+        // The amounts a balance reports are required: none is read as 0.
+        {"no total", with({}, {"total"}), 0, 0, std::nullopt, "missing field `total`"},
+        {"no hold", with({}, {"hold"}), 0, 0, std::nullopt, "missing field `hold`"},
+        {"an empty available amount", with({{"available", json::Value("")}}), 0, 0, std::nullopt,
+         "error while parsing a float"},
+        {"a null total", with({{"total", json::Value(nullptr)}}), 0, 0, std::nullopt,
+         "data did not match any variant of untagged enum StringOrFloat"},
+        {"no account named", with({}, {"relationEvent"}), 0, 0, std::nullopt, "missing field `relationEvent`"},
         {"time as a number", with({{"time", json::Value(1730269283892)}}), 21.133773386762, 20.132773386762, 1.001, ""},
         {"letters in an amount", with({{"holdChange", json::Value("abc")}}), 0, 0, std::nullopt,
          "error while parsing a float"},
@@ -336,7 +340,11 @@ TEST(KucoinStreamRecords, BalancePushesReadLenientAmountsAndConvertWithHoldAsIni
         EXPECT_EQ(balance.initial_margin, c.hold) << c.name;
         EXPECT_EQ(balance.margin_balance, std::nullopt) << c.name;
         EXPECT_EQ(balance.maintenance_margin, std::nullopt) << c.name;
+        EXPECT_EQ(wallet_account(push->data), "trade") << c.name;  // "trade.hold"
     }
+    const auto deposit = json::from_str<WalletPush>(with({{"relationEvent", json::Value("main.deposit")}}));
+    ASSERT_TRUE(deposit);
+    EXPECT_EQ(wallet_account(deposit->data), "main");
 }
 
 }  // namespace

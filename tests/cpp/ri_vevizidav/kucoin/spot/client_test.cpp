@@ -266,11 +266,15 @@ TEST_F(KucoinSpotClientTest, OpenOrdersReadEveryPageAndStopOnRepeatsEmptyPagesAn
     EXPECT_EQ(query.at("status"), "active");
     EXPECT_EQ(kucoin.bad_signatures(), 0u);
 
-    // A repeated page and an empty page end the walk with what was read.
-    const std::string repeated =
-        R"({"code":"200000","data":{"currentPage":1,"pageSize":2,"totalNum":9,"totalPage":5,"items":[{"id":"again"}]}})";
+    // A repeated page adds nothing, and it and an empty page end the walk with what was read.
+    const std::string repeated = R"({"code":"200000","data":{"currentPage":1,"pageSize":2,"totalNum":9,"totalPage":5,)"
+                                 R"("items":[{"id":"again","symbol":"BTC-USDT","type":"limit","side":"buy",)"
+                                 R"("price":"1","size":"1","timeInForce":"GTC","clientOid":""}]}})";
     kucoin.fail_next("/api/v1/orders", KucoinFailure{.body = repeated, .after = 1});
-    EXPECT_EQ(run([&] { return spot->get_open_orders(std::nullopt, std::nullopt); })->size(), 3u);
+    auto after_repeat = run([&] { return spot->get_open_orders(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(after_repeat) << after_repeat.error().message();
+    ASSERT_EQ(after_repeat->size(), 2u);
+    EXPECT_EQ((*after_repeat)[1].exchange_order_id.value, "id1");
     const std::string empty =
         R"({"code":"200000","data":{"currentPage":2,"pageSize":2,"totalNum":9,"totalPage":5,"items":[]}})";
     kucoin.fail_next("/api/v1/orders", KucoinFailure{.body = empty, .after = 1});
@@ -373,6 +377,16 @@ TEST_F(KucoinSpotClientTest, KucoinsFailuresBecomeTheirErrors) {
         {{.status = 200, .body = R"({"code":"200000","data":{"borrowSize":"1"}})"},
          ExchangeErrorKind::ParsingError,
          "Unable to parse order: missing field `order_id`"},
+        // An empty id names no order; KuCoin's refusal in a 200 is one, code as text or number, "msg" or none.
+        {{.status = 200, .body = R"({"code":"200000","data":{"orderId":"","clientOid":"f1"}})"},
+         ExchangeErrorKind::ParsingError,
+         "Unable to parse order: empty field `orderId`"},
+        {{.status = 200, .body = R"({"code":"400100","data":{"orderId":"1"}})"},
+         ExchangeErrorKind::Unknown,
+         R"({"code":"400100","data":{"orderId":"1"}})"},
+        {{.status = 200, .body = R"({"code":300000,"msg":"Order placement is not allowed"})"},
+         ExchangeErrorKind::Unknown,
+         "Order placement is not allowed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failure.body);
@@ -384,9 +398,22 @@ TEST_F(KucoinSpotClientTest, KucoinsFailuresBecomeTheirErrors) {
         EXPECT_EQ(error->kind(), c.kind) << error->message;
         EXPECT_TRUE(error->message.starts_with(c.message_start)) << error->message;
     }
-    // An HTML 500 is no success, on a cancel-all neither.
-    kucoin.fail_next("/api/v1/orders", KucoinFailure{.status = 500, .body = "<html>oops</html>"});
-    EXPECT_FALSE(run([&] { return spot->cancel_all_orders(CurrencyPair("BTC", "USDT"), std::nullopt); }));
+    // An HTML 500 is no success, on a cancel-all neither, nor a 200 that is not KuCoin's envelope.
+    for (const KucoinFailure& failure :
+         {KucoinFailure{.status = 500, .body = "<html>oops</html>"},
+          KucoinFailure{.status = 200, .body = "<html>oops</html>"}, KucoinFailure{.status = 200, .body = "{}"}}) {
+        kucoin.fail_next("/api/v1/orders", failure);
+        EXPECT_FALSE(run([&] { return spot->cancel_all_orders(CurrencyPair("BTC", "USDT"), std::nullopt); }))
+            << failure.body;
+    }
+    // An open-order page without its orders is no empty list.
+    kucoin.fail_next("/api/v1/orders",
+                     KucoinFailure{.body = R"({"code":"200000","data":{"currentPage":1,"pageSize":50,"totalNum":1,)"
+                                           R"("totalPage":1}})"});
+    auto no_items = run([&] { return spot->get_open_orders(std::nullopt, std::nullopt); });
+    ASSERT_FALSE(no_items);
+    EXPECT_EQ(exchange_error(no_items.error())->message.rfind("Unable to parse order: missing field `items`", 0), 0u)
+        << no_items.error().message();
     kucoin.fail_next("/api/v1/accounts", KucoinFailure{.status = 500, .body = "<html>oops</html>"});
     auto html = run([&] { return spot->get_account_balance(std::nullopt, std::nullopt); });
     ASSERT_FALSE(html);

@@ -1,9 +1,11 @@
 // The KuCoin spot-margin client against the stand-in: where it differs from the spot client (its own orders and
-// account, no batches, its refusal texts and its reading error).
+// account, listed and cancelled, no batches, its refusal texts and its reading error).
 
 #include <gtest/gtest.h>
 
 #include "../client_fixture.h"
+#include "support/fixtures.h"
+#include "support/request_parts.h"
 
 namespace spotmargin_client_test {
 namespace {
@@ -66,6 +68,23 @@ TEST_F(KucoinSpotMarginClientTest, ListsItsOwnOrdersAndAccountAndRefusesBatches)
     ASSERT_TRUE(placed) << placed.error().message();
     EXPECT_EQ(placed->orig.borrow_size, 10.2);
     EXPECT_EQ(placed->orig.loan_apply_id, "600656d9a33ac90009de4f6f");
+}
+
+TEST_F(KucoinSpotMarginClientTest, CancelAllCancelsTheMarginOrdersAndLeavesTheSpotOnes) {
+    kucoin.add_order({"s0", "s0", "BTC-USDT", "buy", "limit", "30000", "0.1", "TRADE"});
+    kucoin.add_order({"m0", "m0", "BTC-USDT", "sell", "limit", "31000", "0.2", "MARGIN_TRADE"});
+    auto margin = build<Client>();
+    ASSERT_TRUE(margin) << margin.error().message();
+    ASSERT_TRUE(run([&] { return margin->cancel_all_orders(CurrencyPair("BTC", "USDT"), std::nullopt); }));
+    // The query KuCoin documents for the margin market's cancel-all.
+    const auto documented = support::fixture_json("kucoin/margin/order/cancel-all-by-symbol.params.json");
+    const auto sent = support::query_of(kucoin.requests("/api/v1/orders").back().target);
+    EXPECT_EQ(sent.at("tradeType"), support::json_text(documented, "tradeType"));
+    EXPECT_EQ(sent.at("symbol"), support::json_text(documented, "symbol"));
+    const auto left = kucoin.orders();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].id, "s0");
+    EXPECT_EQ(kucoin.bad_signatures(), 0u);
 }
 
 }  // namespace

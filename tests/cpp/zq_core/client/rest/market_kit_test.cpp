@@ -1,6 +1,6 @@
 // The market-client kit on a made-up venue: what no exchange test covers yet (the key forms of every exchange,
-// the construction path's checks and their order, the raw-answer log levels, the uncut parse-failure text and
-// both policies for a cached list that does not convert).
+// the construction path's checks and their order, the raw-answer log levels, the uncut parse-failure text, both
+// policies for a cached list that does not convert, and a page answered twice).
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "zq_core/client/rest/endpoint_table.h"
 #include "zq_core/client/rest/instrument_cache.h"
 #include "zq_core/client/rest/market_opening.h"
+#include "zq_core/client/rest/page_walk.h"
 
 namespace venue {
 
@@ -251,6 +252,14 @@ TEST(InstrumentCache, StoresOnlyConvertedListsAndTreatsACachedFailureAsTheExchan
                        .contains = "Cached symbol info under key does not convert (bad does not convert); fetching"}),
                   c.warned);
     }
+}
+
+TEST(PageWalk, APageAnsweredTwiceIsKnownBeforeItsItemsAreTaken) {
+    PageWalk<std::uint64_t> walk(10);
+    EXPECT_TRUE(walk.first_answer(1));
+    EXPECT_EQ(walk.next(2), 2u);
+    EXPECT_FALSE(walk.first_answer(1));  // page 2 asked, page 1 answered again
+    EXPECT_TRUE(walk.first_answer(2));   // the next key handed over is no answer yet
 }
 
 }  // namespace
