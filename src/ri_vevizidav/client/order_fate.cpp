@@ -4,16 +4,15 @@
 #include <utility>
 
 #include "platform/text/debug.h"
-#include "zq_core/domain/exchange_error.h"
 
 namespace ri_vevizidav::client {
 
+using zq_core::client::rest::RestClientError;
 using zq_core::domain::ExchangeError;
 using zq_core::domain::ExchangeErrorKind;
 using zq_core::domain::GeneralError;
 
-GeneralError name_unknown_orders(GeneralError error,
-                                 std::span<const std::optional<zq_core::domain::ClientOrderId>> ids) {
+GeneralError name_unknown_orders(GeneralError error, std::span<const SentClientOrderId> ids) {
     const ExchangeError* failure = error.get_if<ExchangeError>();
     if (failure == nullptr) return error;
     std::string_view fate;
@@ -25,8 +24,8 @@ GeneralError name_unknown_orders(GeneralError error,
     std::string message = ids.size() == 1 ? "Order with client order id " : "Orders with client order ids ";
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (i > 0) message.append(", ");
-        if (ids[i]) {
-            platform::text::write_str_debug(message, ids[i]->value);
+        if (const auto& id = ids[i].id) {
+            platform::text::write_str_debug(message, id->value);
         } else {
             message.append("none");
         }
@@ -35,6 +34,69 @@ GeneralError name_unknown_orders(GeneralError error,
     message.append(fate);
     message.append(failure->message);
     return zq_core::domain::to_general_error(ExchangeError::maybe_sent(std::move(message)));
+}
+
+namespace {
+
+// The error of an entry, named by the id its order went out with where it may have been placed.
+RestClientError named_entry_error(RestClientError error, const SentClientOrderId& sent) {
+    const GeneralError* failure = error.exchange();
+    if (failure == nullptr) return error;
+    return RestClientError(name_unknown_orders(*failure, std::span<const SentClientOrderId>(&sent, 1)));
+}
+
+}  // namespace
+
+std::optional<ExchangeError> unnamed_order(const zq_core::domain::ExchangeOrderId& id) {
+    if (!id.value.empty()) return std::nullopt;
+    return ExchangeError::parsing_error("Unable to parse order: the answer names no exchange order id");
+}
+
+std::optional<ExchangeError> unnamed_open_order(const std::vector<zq_core::domain::UnifiedGetOrder>& orders) {
+    for (const auto& order : orders) {
+        if (order.exchange_order_id.value.empty()) {
+            return ExchangeError::parsing_error("Unable to parse open orders: an order names no exchange order id");
+        }
+    }
+    return std::nullopt;
+}
+
+OrderAnswer placed_order(OrderAnswer answer, const SentClientOrderId& sent) {
+    if (!answer) return std::unexpected(named_entry_error(std::move(answer.error()), sent));
+    if (auto unnamed = unnamed_order(answer->exchange_order_id)) {
+        return std::unexpected(named_entry_error(RestClientError(std::move(*unnamed)), sent));
+    }
+    if (sent.made_up && sent.id && answer->client_order_id.value.empty()) answer->client_order_id = *sent.id;
+    return answer;
+}
+
+OrderAnswer answered_order(OrderAnswer answer, const zq_core::domain::OrderId& named_by) {
+    if (!answer) return answer;
+    if (named_by.is_client() && !answer->client_order_id.value.empty()) return answer;
+    if (auto unnamed = unnamed_order(answer->exchange_order_id)) return std::unexpected(std::move(*unnamed));
+    return answer;
+}
+
+std::vector<OrderAnswer> placed_orders(std::vector<OrderAnswer> answers, std::span<const SentClientOrderId> sent) {
+    const SentClientOrderId unknown;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        answers[i] = placed_order(std::move(answers[i]), i < sent.size() ? sent[i] : unknown);
+    }
+    for (std::size_t i = answers.size(); i < sent.size(); ++i) {
+        RestClientError unstated(
+            ExchangeError::parsing_error("Unable to parse order: the answer states no outcome for this order"));
+        answers.emplace_back(std::unexpected(named_entry_error(std::move(unstated), sent[i])));
+    }
+    return answers;
+}
+
+std::vector<OrderAnswer> answered_orders(std::vector<OrderAnswer> answers,
+                                         std::span<const zq_core::domain::OrderId> named_by) {
+    const zq_core::domain::OrderId unknown = zq_core::domain::ClientOrderId();
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        answers[i] = answered_order(std::move(answers[i]), i < named_by.size() ? named_by[i] : unknown);
+    }
+    return answers;
 }
 
 }  // namespace ri_vevizidav::client

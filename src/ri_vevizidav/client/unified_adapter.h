@@ -2,9 +2,12 @@
 
 // A market client behind the unified interface: each operation awaits the client's operation of the same name
 // and turns its result into the unified records (order answers through order_responses.h, open orders without
-// their raw records); the client's errors pass on wrapped in RestClientError, those of a placement whose fate is
-// unknown naming its client order ids (order_fate.h). One adapter serves every market client whose operations have
-// the unified names and arguments; `make_unified` wraps one.
+// their raw records); the client's errors pass on wrapped in RestClientError. What holds for every exchange is
+// checked here, once: a cancellation or amendment naming its order by an empty id is refused before anything is
+// sent (zq_core/domain/sent_order_id.h); an order answer that names no order is no success, and a placement whose
+// fate is unknown is MaybeSent naming its client order ids (order_fate.h), which for a market client that makes one
+// up (`Client::made_up_client_order_id`) are made up here, before sending. One adapter serves every market client
+// whose operations have the unified names and arguments; `make_unified` wraps one.
 
 #include <memory>
 #include <optional>
@@ -15,6 +18,7 @@
 #include "ri_vevizidav/client/order_fate.h"
 #include "ri_vevizidav/client/order_responses.h"
 #include "ri_vevizidav/client/unified_rest_client.h"
+#include "zq_core/domain/sent_order_id.h"
 
 namespace ri_vevizidav::client {
 
@@ -31,6 +35,20 @@ boost::asio::awaitable<T> awaited(boost::asio::awaitable<T> pending) {
     co_return co_await std::move(pending);
 }
 
+// The client order id `request` goes out with: a market client that needs one and would make it up itself gets it
+// made up here when the request has none.
+template <class Client>
+SentClientOrderId sent_client_order_id(zq_core::domain::OrderRequest& request) {
+    if constexpr (requires { Client::made_up_client_order_id; }) {
+        if (!request.client_order_id) {
+            request.client_order_id =
+                zq_core::domain::make_up_client_order_id(Client::made_up_client_order_id, Client::exchange());
+            return {request.client_order_id, true};
+        }
+    }
+    return {request.client_order_id, false};
+}
+
 template <class Client>
 class UnifiedAdapter final : public UnifiedRestClient {
 public:
@@ -42,20 +60,26 @@ public:
     void write_debug(std::string& out) const override { platform::text::write_debug(out, client_); }
 
     RestTask<OrderResponse> place_order(zq_core::domain::OrderRequest request) const override {
-        const std::optional<zq_core::domain::ClientOrderId> id = request.client_order_id;
+        const SentClientOrderId sent = sent_client_order_id<Client>(request);
         auto order = co_await client_.place_order(std::move(request));
-        if (!order) co_return std::unexpected(RestClientError(name_unknown_orders(std::move(order.error()), {&id, 1})));
-        co_return to_response(*order);
+        if (!order) co_return placed_order(std::unexpected(RestClientError(std::move(order.error()))), sent);
+        co_return placed_order(to_response(*order), sent);
     }
     RestTask<OrderResponse> replace_order(zq_core::domain::ReplaceOrderRequest request) const override {
+        if (auto checked = zq_core::domain::check_order_ids(request); !checked)
+            co_return std::unexpected(RestClientError(std::move(checked.error())));
+        const zq_core::domain::OrderId named_by = request.order_id;
         auto order = co_await client_.replace_order(std::move(request));
         if (!order) co_return std::unexpected(RestClientError(std::move(order.error())));
-        co_return to_response(*order);
+        co_return answered_order(to_response(*order), named_by);
     }
     RestTask<OrderResponse> cancel_order(zq_core::domain::CancelOrderRequest request) const override {
+        if (auto checked = zq_core::domain::check_order_ids(request); !checked)
+            co_return std::unexpected(RestClientError(std::move(checked.error())));
+        const zq_core::domain::OrderId named_by = request.order_id;
         auto order = co_await client_.cancel_order(std::move(request));
         if (!order) co_return std::unexpected(RestClientError(std::move(order.error())));
-        co_return to_response(*order);
+        co_return answered_order(to_response(*order), named_by);
     }
     RestTask<void> cancel_all_orders(CancelAllOrdersRequest request) const override {
         auto done = co_await client_.cancel_all_orders(std::move(request.symbol), std::move(request.extra_params));
@@ -69,6 +93,7 @@ public:
         std::vector<zq_core::domain::UnifiedGetOrder> out;
         out.reserve(orders->size());
         for (const auto& order : *orders) out.push_back(zq_core::domain::to_unified_get_order(order));
+        if (auto unnamed = unnamed_open_order(out)) co_return std::unexpected(RestClientError(std::move(*unnamed)));
         co_return out;
     }
     RestTask<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
@@ -105,28 +130,57 @@ public:
     }
     RestTask<std::vector<BatchOrderResponse>> place_batch_order(
         std::vector<zq_core::domain::OrderRequest> requests) const override {
-        std::vector<std::optional<zq_core::domain::ClientOrderId>> ids;
-        ids.reserve(requests.size());
-        for (const auto& request : requests) ids.push_back(request.client_order_id);
+        std::vector<SentClientOrderId> sent;
+        sent.reserve(requests.size());
+        for (auto& request : requests) sent.push_back(sent_client_order_id<Client>(request));
         auto outcomes = co_await client_.place_batch_order(std::move(requests));
         if (!outcomes)
-            co_return std::unexpected(RestClientError(name_unknown_orders(std::move(outcomes.error()), ids)));
-        co_return to_responses(std::move(*outcomes));
+            co_return std::unexpected(RestClientError(name_unknown_orders(std::move(outcomes.error()), sent)));
+        auto responses = to_responses(std::move(*outcomes));
+        if (!responses) co_return std::unexpected(std::move(responses.error()));
+        co_return placed_orders(std::move(*responses), sent);
     }
     RestTask<std::vector<BatchOrderResponse>> replace_batch_order(
         std::vector<zq_core::domain::ReplaceOrderRequest> requests) const override {
+        if (auto checked = check_every_order_id(requests); !checked)
+            co_return std::unexpected(RestClientError(std::move(checked.error())));
+        const std::vector<zq_core::domain::OrderId> named_by = order_ids(requests);
         auto outcomes = co_await client_.replace_batch_order(std::move(requests));
         if (!outcomes) co_return std::unexpected(RestClientError(std::move(outcomes.error())));
-        co_return to_responses(std::move(*outcomes));
+        auto responses = to_responses(std::move(*outcomes));
+        if (!responses) co_return std::unexpected(std::move(responses.error()));
+        co_return answered_orders(std::move(*responses), named_by);
     }
     RestTask<std::vector<BatchOrderResponse>> cancel_batch_order(
         std::vector<zq_core::domain::CancelOrderRequest> requests) const override {
+        if (auto checked = check_every_order_id(requests); !checked)
+            co_return std::unexpected(RestClientError(std::move(checked.error())));
+        const std::vector<zq_core::domain::OrderId> named_by = order_ids(requests);
         auto outcomes = co_await client_.cancel_batch_order(std::move(requests));
         if (!outcomes) co_return std::unexpected(RestClientError(std::move(outcomes.error())));
-        co_return to_responses(std::move(*outcomes));
+        auto responses = to_responses(std::move(*outcomes));
+        if (!responses) co_return std::unexpected(std::move(responses.error()));
+        co_return answered_orders(std::move(*responses), named_by);
     }
 
 private:
+    template <class Request>
+    static std::expected<void, zq_core::domain::GeneralError> check_every_order_id(
+        const std::vector<Request>& requests) {
+        for (const auto& request : requests) {
+            if (auto checked = zq_core::domain::check_order_ids(request); !checked) return checked;
+        }
+        return {};
+    }
+
+    template <class Request>
+    static std::vector<zq_core::domain::OrderId> order_ids(const std::vector<Request>& requests) {
+        std::vector<zq_core::domain::OrderId> ids;
+        ids.reserve(requests.size());
+        for (const auto& request : requests) ids.push_back(request.order_id);
+        return ids;
+    }
+
     Client client_;
 };
 

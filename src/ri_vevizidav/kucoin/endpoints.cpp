@@ -1,7 +1,6 @@
 #include "ri_vevizidav/kucoin/endpoints.h"
 
-#include "platform/text/debug.h"
-#include "zq_core/utils/uri_query_builder.h"
+#include "zq_core/domain/sent_order_id.h"
 
 namespace ri_vevizidav::kucoin {
 
@@ -38,12 +37,9 @@ std::string_view get_url(KucoinMarket market, Environment environment, EndpointK
 }
 
 std::expected<std::string, GeneralError> order_path(std::string_view prefix, std::string_view id) {
-    if (id.empty() || id == "." || id == "..") {
-        return std::unexpected(GeneralError("Invalid order id: " + platform::text::debug(std::string(id))));
-    }
-    std::string path(prefix);
-    zq_core::utils::append_percent_encoded(path, id);
-    return path;
+    auto segment = zq_core::domain::order_id_segment(id);
+    if (!segment) return std::unexpected(std::move(segment.error()));
+    return std::string(prefix) + *segment;
 }
 
 }  // namespace ri_vevizidav::kucoin

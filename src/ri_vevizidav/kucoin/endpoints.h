@@ -50,8 +50,7 @@ inline constexpr std::string_view futures_sandbox_host = "api-sandbox-futures.ku
 // host live and the futures sandbox otherwise.
 std::string_view get_url(KucoinMarket market, zq_core::domain::Environment environment, EndpointKind kind);
 
-// The path `prefix` + `id` with the id as one percent-encoded segment; an id that is empty, "." or ".." would name
-// another resource and is refused: "Invalid order id: " + the id in debug form.
+// The path `prefix` + `id` with the id as one path segment (zq_core/domain/sent_order_id.h).
 std::expected<std::string, zq_core::domain::GeneralError> order_path(std::string_view prefix, std::string_view id);
 
 }  // namespace ri_vevizidav::kucoin

@@ -1,17 +1,26 @@
 #include "zq_core/domain/credentials.h"
 
 #include <array>
+#include <string_view>
 
 namespace zq_core::domain {
 namespace {
 
-std::string key_and_environment(const std::string& api_key, Environment environment) {
+std::string key_and_environment(std::string_view api_key, Environment environment) {
     std::string out = "{ api_key: ";
     out.append(api_key);
     out.append(", environment: ");
     out.append(environment_written(environment));
     out.append(" }");
     return out;
+}
+
+// Where the API key alone grants access (Gmex's key is the whole credential, Paradigm's the bearer token), it is a
+// secret and shown masked.
+constexpr std::string_view masked_key = "***";
+
+bool key_is_secret(Exchange exchange) {
+    return credential_kind(exchange) == CredentialKind::KeyOnly || exchange == Exchange::ParadigmFutureSpreadDashboard;
 }
 
 std::size_t record_index(CredentialKind kind) {
@@ -82,13 +91,17 @@ std::string credentials_debug(const ApiCredentialsWithPassphrase& c) {
 }
 
 std::string credentials_debug(const ApiCredentialsWithKeyOnly& c) {
-    return key_and_environment(c.api_key, c.environment);
+    return key_and_environment(masked_key, c.environment);
 }
 
 std::string credentials_debug(const ExchangeCredentials& credentials) {
     std::string out(exchange_name(credentials.exchange()));
     out.push_back('(');
-    out.append(std::visit([](const auto& r) { return credentials_debug(r); }, credentials.record()));
+    if (key_is_secret(credentials.exchange())) {
+        out.append(key_and_environment(masked_key, credentials.environment()));
+    } else {
+        out.append(std::visit([](const auto& r) { return credentials_debug(r); }, credentials.record()));
+    }
     out.push_back(')');
     return out;
 }

@@ -2,7 +2,8 @@
 
 // Exchange account credentials. Most markets sign with a key and a secret, OKX and KuCoin also need a
 // passphrase, Gmex spot needs a key only. No text form of these records ever shows the secret or the
-// passphrase: the debug form is "{ api_key: <key>, environment: <environment> }".
+// passphrase: the debug form is "{ api_key: <key>, environment: <environment> }", and where the key alone grants
+// access (Gmex's key-only record, Paradigm's bearer token) it shows the key as "***" too.
 
 #include <optional>
 #include <string>

@@ -37,4 +37,14 @@ ClientOrderId ClientOrderId::generate(const platform::text::Uuid& bot_id, Exchan
     return ClientOrderId(std::move(out));
 }
 
+ClientOrderId make_up_client_order_id(MadeUpClientOrderId form, Exchange exchange) {
+    if (form == MadeUpClientOrderId::Uuid) return ClientOrderId(platform::text::Uuid::new_v4().to_string());
+    return ClientOrderId::generate(platform::text::Uuid::new_v4(), exchange);
+}
+
+ClientOrderId client_order_id_or_made_up(const std::optional<ClientOrderId>& given, MadeUpClientOrderId form,
+                                         Exchange exchange) {
+    return given ? *given : make_up_client_order_id(form, exchange);
+}
+
 }  // namespace zq_core::domain

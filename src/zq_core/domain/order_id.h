@@ -3,7 +3,9 @@
 // Order identifiers: the id the exchange assigned, the id this system chose, and either of the two.
 
 #include <compare>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -44,6 +46,18 @@ struct ClientOrderId {
 
     friend auto operator<=>(const ClientOrderId&, const ClientOrderId&) = default;
 };
+
+// The form of the client order id a market client makes up for an order placed without one, where the exchange needs
+// one: a random version-4 UUID in its 36-character text (KuCoin), or `ClientOrderId::generate` over a random bot id
+// (Gmex). The unified client makes it up before sending, so that a placement whose fate is unknown is named by it.
+enum class MadeUpClientOrderId : std::uint8_t { Uuid, Generated };
+
+// A new client order id of `form` for a market of `exchange`.
+ClientOrderId make_up_client_order_id(MadeUpClientOrderId form, Exchange exchange);
+
+// The client order id an order is sent with: `given`, or a new one of `form`.
+ClientOrderId client_order_id_or_made_up(const std::optional<ClientOrderId>& given, MadeUpClientOrderId form,
+                                         Exchange exchange);
 
 // Either identifier of an order.
 class OrderId {

@@ -33,6 +33,15 @@ inline std::expected<void, zq_core::domain::GeneralError> answer_not_read(const 
     return {};
 }
 
+// Binance's own checks: a cancel-all answered 2xx says it was done only in Binance's answer, else it is a
+// ParsingError "Unable to parse cancel all order: ..." (a proxy's page, an empty body or {} says nothing of the
+// orders). The futures' and options' acknowledgement {"code","msg"}, its code a number or text, 0 or 200 (another
+// code is that code's error); the spot and margin markets' list of the orders cancelled.
+std::expected<void, zq_core::domain::GeneralError> cancel_all_acknowledged(
+    const zq_core::client::rest::RestResponse& reply, zq_core::client::rest::ReasonCut cut);
+std::expected<void, zq_core::domain::GeneralError> cancel_all_listed(const zq_core::client::rest::RestResponse& reply,
+                                                                     zq_core::client::rest::ReasonCut cut);
+
 // A market of Binance's request form; `Api` is its venue's API type (Binance's, or MEXC's for the venue that takes
 // the same requests), which names its hosts, default client id and cache key.
 template <class Api>
@@ -54,20 +63,40 @@ using MarketRow = BasicMarketRow<ApiType>;
 // Binance logs the raw wallet answer at INFO.
 inline constexpr std::string_view binance_loud_answers[] = {"get_account_balance"};
 
-inline constexpr MarketRow linear_market{ApiType::LinearContract, zq_core::domain::Exchange::BinanceLinear,
-                                         "ri_vevizidav::binance::linear::rest::client", "/fapi/v1/exchangeInfo",
-                                         binance_loud_answers};
-inline constexpr MarketRow inverse_market{ApiType::InverseContract, zq_core::domain::Exchange::BinanceInverse,
-                                          "ri_vevizidav::binance::inverse::rest::client", "/dapi/v1/exchangeInfo",
-                                          binance_loud_answers};
-inline constexpr MarketRow spot_market{ApiType::Spot, zq_core::domain::Exchange::BinanceSpot,
-                                       "ri_vevizidav::binance::spot::rest::client", "/api/v3/exchangeInfo",
-                                       binance_loud_answers};
-inline constexpr MarketRow margin_market{ApiType::Spot, zq_core::domain::Exchange::BinanceSpotMargin,
-                                         "ri_vevizidav::binance::spotmargin::rest::client", "/api/v3/exchangeInfo",
-                                         binance_loud_answers};
-inline constexpr MarketRow option_market{ApiType::Option, zq_core::domain::Exchange::BinanceOption,
-                                         "ri_vevizidav::binance::option::rest::client", "/eapi/v1/exchangeInfo",
-                                         binance_loud_answers};
+inline constexpr MarketRow linear_market{ApiType::LinearContract,
+                                         zq_core::domain::Exchange::BinanceLinear,
+                                         "ri_vevizidav::binance::linear::rest::client",
+                                         "/fapi/v1/exchangeInfo",
+                                         binance_loud_answers,
+                                         zq_core::client::rest::ReasonCut::Whole,
+                                         &cancel_all_acknowledged};
+inline constexpr MarketRow inverse_market{ApiType::InverseContract,
+                                          zq_core::domain::Exchange::BinanceInverse,
+                                          "ri_vevizidav::binance::inverse::rest::client",
+                                          "/dapi/v1/exchangeInfo",
+                                          binance_loud_answers,
+                                          zq_core::client::rest::ReasonCut::Whole,
+                                          &cancel_all_acknowledged};
+inline constexpr MarketRow spot_market{ApiType::Spot,
+                                       zq_core::domain::Exchange::BinanceSpot,
+                                       "ri_vevizidav::binance::spot::rest::client",
+                                       "/api/v3/exchangeInfo",
+                                       binance_loud_answers,
+                                       zq_core::client::rest::ReasonCut::Whole,
+                                       &cancel_all_listed};
+inline constexpr MarketRow margin_market{ApiType::Spot,
+                                         zq_core::domain::Exchange::BinanceSpotMargin,
+                                         "ri_vevizidav::binance::spotmargin::rest::client",
+                                         "/api/v3/exchangeInfo",
+                                         binance_loud_answers,
+                                         zq_core::client::rest::ReasonCut::Whole,
+                                         &cancel_all_listed};
+inline constexpr MarketRow option_market{ApiType::Option,
+                                         zq_core::domain::Exchange::BinanceOption,
+                                         "ri_vevizidav::binance::option::rest::client",
+                                         "/eapi/v1/exchangeInfo",
+                                         binance_loud_answers,
+                                         zq_core::client::rest::ReasonCut::Whole,
+                                         &cancel_all_acknowledged};
 
 }  // namespace ri_vevizidav::binance

@@ -31,21 +31,24 @@ std::optional<std::int64_t> entry_code(const platform::json::Value& code, bool& 
 }  // namespace
 
 std::vector<std::optional<ExchangeError>> batch_entry_errors(
-    const std::unordered_map<std::string, platform::json::Value>& ret_ext_info) {
+    const std::unordered_map<std::string, platform::json::Value>& ret_ext_info, std::size_t count) {
+    const platform::json::Value::Array* list = nullptr;
+    if (const auto found = ret_ext_info.find("list"); found != ret_ext_info.end()) list = found->second.if_array();
     std::vector<std::optional<ExchangeError>> errors;
-    const auto found = ret_ext_info.find("list");
-    if (found == ret_ext_info.end()) return errors;
-    const auto* list = found->second.if_array();
-    if (list == nullptr) return errors;
-    errors.reserve(list->size());
-    for (const platform::json::Value& entry : *list) {
-        const platform::json::Value* code = entry.find("code");
-        const platform::json::Value* msg = entry.find("msg");
-        const std::string message = (msg != nullptr && msg->is_string()) ? *msg->if_string() : std::string{};
+    errors.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const platform::json::Value* code = nullptr;
+        const platform::json::Value* msg = nullptr;
+        if (list != nullptr && i < list->size()) {
+            code = (*list)[i].find("code");
+            msg = (*list)[i].find("msg");
+        }
         if (code == nullptr || code->is_null()) {
-            errors.emplace_back();
+            errors.emplace_back(ExchangeError::parsing_error(
+                "Unable to parse order: retExtInfo states no outcome for entry " + std::to_string(i + 1)));
             continue;
         }
+        const std::string message = (msg != nullptr && msg->is_string()) ? *msg->if_string() : std::string{};
         bool unreadable = false;
         const auto value = entry_code(*code, unreadable);
         if (unreadable) {

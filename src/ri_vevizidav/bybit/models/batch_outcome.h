@@ -14,9 +14,11 @@
 
 namespace ri_vevizidav::bybit::models {
 
-// One optional error per position of "retExtInfo.list" (a non-zero "code" with its "msg"), classified like a
-// reply's return code. Positions past the end of that list, and an answer without it, report no error.
+// One optional error per entry of a batch answer of `count` entries, from the same position of "retExtInfo.list":
+// none for code 0, a non-zero "code" with its "msg" classified like a reply's return code. An entry whose outcome
+// the answer does not state (no list, a shorter one, an item without "code") is a ParsingError: the order may or
+// may not have been placed, amended or cancelled.
 std::vector<std::optional<zq_core::domain::ExchangeError>> batch_entry_errors(
-    const std::unordered_map<std::string, platform::json::Value>& ret_ext_info);
+    const std::unordered_map<std::string, platform::json::Value>& ret_ext_info, std::size_t count);
 
 }  // namespace ri_vevizidav::bybit::models

@@ -48,11 +48,11 @@ template <class Entry>
 std::vector<BatchOrderOutcome<Entry>> batch_outcomes(const std::vector<Entry>& entries,
                                                      const std::unordered_map<std::string, platform::json::Value>& ext,
                                                      Exchange exchange) {
-    const auto errors = batch_entry_errors(ext);
+    const auto errors = batch_entry_errors(ext, entries.size());
     std::vector<BatchOrderOutcome<Entry>> out;
     out.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i < errors.size() && errors[i]) {
+        if (errors[i]) {
             out.emplace_back(std::unexpected(*errors[i]));
             continue;
         }

@@ -62,8 +62,8 @@ template <class Entry>
 using BatchOrderOutcome = std::expected<zq_core::domain::UnifiedOrder<Entry>, zq_core::domain::ExchangeError>;
 
 // One outcome per entry of the answer's list, in list order. An entry whose "retExtInfo" code is not 0 is that
-// entry's error; the others are orders with both ids, the symbol as Bybit wrote it, the exchange and the entry
-// as `orig`.
+// entry's error, one whose outcome "retExtInfo" does not state a ParsingError (batch_outcome.h); the others are
+// orders with both ids, the symbol as Bybit wrote it, the exchange and the entry as `orig`.
 std::vector<BatchOrderOutcome<CreateBatchOrderResult>> to_unified_orders(const Response<CreateBatchOrderInfo>& response,
                                                                          zq_core::domain::Exchange exchange);
 std::vector<BatchOrderOutcome<CancelBatchOrderResult>> to_unified_orders(const Response<CancelBatchOrderInfo>& response,

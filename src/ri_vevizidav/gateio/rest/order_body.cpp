@@ -7,7 +7,6 @@
 #include "platform/text/debug.h"
 #include "platform/text/float.h"
 #include "ri_vevizidav/gateio/models/contract_conversion.h"
-#include "zq_core/utils/uri_query_builder.h"
 
 namespace ri_vevizidav::gateio {
 
@@ -163,15 +162,6 @@ Value option_order_body(const std::string& contract, std::int64_t count, const O
     if (request.reduce_only) body.emplace("close", Value(false));
     if (request.client_order_id) body.emplace("text", Value(request.client_order_id->to_string()));
     return Value(std::move(body));
-}
-
-Result<std::string> order_id_segment(const std::string& id) {
-    if (id.empty() || id == "." || id == "..") {
-        return std::unexpected(GeneralError("Invalid order id: " + platform::text::debug(id)));
-    }
-    std::string segment;
-    zq_core::utils::append_percent_encoded(segment, id);
-    return segment;
 }
 
 }  // namespace ri_vevizidav::gateio

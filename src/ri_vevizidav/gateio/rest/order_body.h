@@ -25,6 +25,7 @@
 #include "ri_vevizidav/gateio/models/account_conversion.h"
 #include "ri_vevizidav/gateio/rest/market.h"
 #include "zq_core/domain/order_request.h"
+#include "zq_core/domain/sent_order_id.h"
 
 namespace ri_vevizidav::gateio {
 
@@ -65,8 +66,7 @@ std::string order_time_in_force(const zq_core::domain::OrderRequest& request);
 platform::json::Value option_order_body(const std::string& contract, std::int64_t count,
                                         const zq_core::domain::OrderRequest& request);
 
-// The path segment of an order id: refused when empty, "." or ".." ("Invalid order id: <id in debug form>");
-// percent-encoded otherwise.
-Result<std::string> order_id_segment(const std::string& id);
+// The path segment of an order id (zq_core/domain/sent_order_id.h).
+using zq_core::domain::order_id_segment;
 
 }  // namespace ri_vevizidav::gateio

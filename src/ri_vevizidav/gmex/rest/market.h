@@ -15,6 +15,7 @@
 #include "zq_core/client/rest/market_client_settings.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/general_error.h"
+#include "zq_core/domain/order_id.h"
 
 namespace ri_vevizidav::gmex {
 
@@ -29,6 +30,10 @@ using RestClient = zq_core::client::rest::ExchangeClient<ErrorHook, HeadersBuild
 
 // Settings beside the account: transport limits, and a host that replaces the environment's.
 using ClientSettings = zq_core::client::rest::MarketClientSettings;
+
+// Gmex takes a "client_order_id" with every order; one the caller did not give is made up by
+// `ClientOrderId::generate`.
+inline constexpr auto client_order_ids = zq_core::domain::MadeUpClientOrderId::Generated;
 
 struct Market {
     ApiType api_type;

@@ -5,7 +5,6 @@
 
 #include "platform/text/debug.h"
 #include "platform/text/float.h"
-#include "platform/text/uuid.h"
 #include "zq_core/domain/order_protection.h"
 #include "zq_core/utils/precision.h"
 
@@ -72,9 +71,7 @@ Result<models::CreateOrderReq> placement_body(const zq_core::domain::OrderReques
     body.symbol = std::move(symbol);
     body.type = *type;
     body.client_order_id =
-        request.client_order_id
-            ? request.client_order_id->value
-            : zq_core::domain::ClientOrderId::generate(platform::text::Uuid::new_v4(), market.exchange).value;
+        zq_core::domain::client_order_id_or_made_up(request.client_order_id, client_order_ids, market.exchange).value;
     return body;
 }
 

@@ -141,6 +141,8 @@ public:
     }
 
     static constexpr zq_core::domain::Exchange exchange() { return M.exchange; }
+    // The client order id an order without one is sent with (made up by the unified client before sending).
+    static constexpr auto made_up_client_order_id = client_order_ids;
 
 private:
     explicit FuturesMarketClient(FuturesClient opened) : FuturesClient(std::move(opened)) {}

@@ -5,7 +5,6 @@
 
 #include "platform/text/debug.h"
 #include "platform/text/float.h"
-#include "platform/text/uuid.h"
 #include "ri_vevizidav/kucoin/rest/order_body.h"
 #include "zq_core/domain/order_vocabulary.h"
 #include "zq_core/utils/decimal.h"
@@ -118,7 +117,7 @@ Result<FuturesOrderEntry> futures_order_entry(const ContractTable& contracts, co
 
     FuturesOrderEntry entry;
     entry.client_oid =
-        request.client_order_id ? request.client_order_id->value : platform::text::Uuid::new_v4().to_string();
+        zq_core::domain::client_order_id_or_made_up(request.client_order_id, client_order_ids, market.exchange).value;
     Members& members = entry.members;
     put(members, "symbol", json::Value(contract->symbol));
     put(members, "clientOid", json::Value(entry.client_oid));

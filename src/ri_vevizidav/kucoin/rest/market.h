@@ -17,6 +17,7 @@
 #include "zq_core/client/rest/market_client_settings.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/general_error.h"
+#include "zq_core/domain/order_id.h"
 
 namespace ri_vevizidav::kucoin {
 
@@ -30,6 +31,9 @@ using RestClient = zq_core::client::rest::ExchangeClient<ErrorHook, HeadersBuild
 
 // Settings beside the account: transport limits, a host that replaces the environment's, and how many pages of
 // open orders are read at most (a WARN tells when the list is cut there).
+// KuCoin takes a "clientOid" with every order; one the caller did not give is a random UUID.
+inline constexpr auto client_order_ids = zq_core::domain::MadeUpClientOrderId::Uuid;
+
 struct ClientSettings : zq_core::client::rest::MarketClientSettings {
     std::size_t max_open_order_pages = 20;
 };

@@ -4,7 +4,6 @@
 
 #include "platform/text/debug.h"
 #include "platform/text/float.h"
-#include "platform/text/uuid.h"
 #include "ri_vevizidav/kucoin/rest/connection.h"
 #include "zq_core/domain/order_vocabulary.h"
 #include "zq_core/utils/precision.h"
@@ -133,7 +132,7 @@ Result<OrderEntry> order_entry(const SymbolTable& symbols, const OrderRequest& r
 
     OrderEntry entry;
     entry.client_oid =
-        request.client_order_id ? request.client_order_id->value : platform::text::Uuid::new_v4().to_string();
+        zq_core::domain::client_order_id_or_made_up(request.client_order_id, client_order_ids, exchange).value;
     Members& members = entry.members;
     put(members, "clientOid", entry.client_oid);
     put(members, "size", float_text(*size));

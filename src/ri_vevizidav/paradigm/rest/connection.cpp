@@ -1,6 +1,6 @@
 #include "ri_vevizidav/paradigm/rest/connection.h"
 
-#include "zq_core/utils/uri_query_builder.h"
+#include "zq_core/domain/sent_order_id.h"
 
 template class zq_core::client::rest::MarketConnection<ri_vevizidav::paradigm::RestClient>;
 
@@ -23,10 +23,11 @@ Result<OpenedConnection> open_connection(const Market& market, std::string api_k
 }
 
 Result<std::string> path_with_segment(std::string_view prefix, std::string_view id, std::string_view suffix,
-                                      std::string_view refusal) {
-    if (id == "." || id == "..") return std::unexpected(GeneralError(std::string(refusal) + std::string(id)));
+                                      std::string_view what) {
+    auto segment = zq_core::domain::order_id_segment(id, what);
+    if (!segment) return std::unexpected(std::move(segment.error()));
     std::string path(prefix);
-    zq_core::utils::append_percent_encoded(path, id);
+    path.append(*segment);
     path.append(suffix);
     return path;
 }

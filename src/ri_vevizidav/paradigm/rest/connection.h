@@ -41,9 +41,10 @@ private:
     const Market* market_;
 };
 
-// `prefix` + `id` as one path segment (percent-encoded); "." and ".." are refused as "<refusal><id>".
+// `prefix` + `id` as one path segment + `suffix`; an id that names no single resource (empty, "." or "..") is refused
+// as "Invalid <what>: <id in debug form>" (zq_core/domain/sent_order_id.h).
 Result<std::string> path_with_segment(std::string_view prefix, std::string_view id, std::string_view suffix,
-                                      std::string_view refusal);
+                                      std::string_view what);
 
 // The market's connection, its client id and its strategy list's cache key (zq_core/client/rest/market_opening.h):
 // the signer (refusing a secret that is not Base64) with `recv_window` or 15000, the client id `client_id` or

@@ -125,6 +125,31 @@ TEST_F(ExchangeTraderTest, DebugTextShowsNoSecret) {
     EXPECT_EQ(text.find(kSecret), std::string::npos);
 }
 
+// Where the API key alone grants access (Gmex's key is the whole credential, Paradigm's the bearer token), the debug
+// text masks it as it leaves out the secret.
+TEST_F(ExchangeTraderTest, DebugTextShowsNoKeyThatIsACredential) {
+    const std::string planted = "planted-key-is-the-credential-5c2d";
+    const struct {
+        Exchange exchange;
+        const char* topic;
+    } markets[] = {{Exchange::GmexSpot, "candles-1m-BTC/USDT-gmex_spot"},
+                   {Exchange::ParadigmFutureSpreadDashboard, "candles-1m-BTC/USDT-paradigm_future_spread_dashboard"}};
+    for (const auto& market : markets) {
+        SCOPED_TRACE(market.topic);
+        fakes->exchange = market.exchange;
+        fakes->symbols.clear();
+        fakes->symbols.emplace(CurrencyPair("BTC", "USDT").to_exchange_symbol(market.exchange),
+                               info("BTC", "USDT", 3, 1));
+        auto trader = run(ExchangeTrader::create(
+            ExchangeCredentials::make(market.exchange, Environment::Mainnet, planted, std::string(kSecret)),
+            std::nullopt, params_with({market.topic}), testing::fake_access(fakes), {}));
+        ASSERT_TRUE(trader) << trader.error().message();
+        const std::string text = platform::text::debug(**trader);
+        EXPECT_EQ(text.find(planted), std::string::npos) << text;
+        EXPECT_NE(text.find("{ api_key: ***, environment: mainnet }"), std::string::npos) << text;
+    }
+}
+
 }  // namespace
 }  // namespace trader_exchange_trader_test
 }  // namespace kestrelon::trader::exchange_trader_test

@@ -206,8 +206,9 @@ TEST(BybitOrderConversion, BatchEntriesCarryTheirOwnOutcome) {
     EXPECT_TRUE(placed[0] && placed[1]);
     EXPECT_EQ(placed[1]->client_order_id.value, "spot-atom-03");
 
-    // Codes are classified as a reply's are; an outcome that cannot be read is never a success; entries past
-    // the reported outcomes (or without any) stand as listed.
+    // Codes are classified as a reply's are; an outcome that cannot be read is never a success, nor is an entry
+    // whose outcome the answer does not state (past the reported outcomes, or without any): the order may or may
+    // not have been amended.
     Response<ReplaceBatchOrderInfo> amended;
     amended.result.list = {
         {"1", "a", "linear", "X"}, {"2", "b", "linear", "X"}, {"3", "c", "linear", "X"}, {"4", "d", "linear", "X"}};
@@ -222,10 +223,15 @@ TEST(BybitOrderConversion, BatchEntriesCarryTheirOwnOutcome) {
     EXPECT_TRUE(replaced[1]);
     ASSERT_FALSE(replaced[2]);
     EXPECT_EQ(replaced[2].error().message, "?");
-    EXPECT_TRUE(replaced[3]);
+    ASSERT_FALSE(replaced[3]);
+    EXPECT_EQ(replaced[3].error().kind(), ExchangeErrorKind::ParsingError);
+    EXPECT_EQ(replaced[3].error().message, "Unable to parse order: retExtInfo states no outcome for entry 4");
 
     amended.ret_ext_info.clear();
-    for (const auto& outcome : to_unified_orders(amended, Exchange::BybitLinear)) EXPECT_TRUE(outcome);
+    for (const auto& outcome : to_unified_orders(amended, Exchange::BybitLinear)) {
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error().kind(), ExchangeErrorKind::ParsingError);
+    }
     EXPECT_TRUE(to_unified_orders(Response<CreateBatchOrderInfo>{}, Exchange::BybitLinear).empty());
 }
 

@@ -58,6 +58,7 @@ void walk_spot(const UnifiedRestClient& c, std::size_t spot_info_before) {
     EXPECT_EQ(run([&] { return c.get_open_positions(std::nullopt, std::nullopt); }).error().to_string(),
               prefix + "Rest API does not support get open positions!");
     ReplaceOrderRequest amend;
+    amend.order_id = ExchangeOrderId("1");  // named: an empty id is refused before the market
     EXPECT_EQ(run([&] { return c.replace_order(amend); }).error().to_string(),
               prefix + name + " does not support replace_order");
     EXPECT_EQ(run([&] { return c.get_funding_rate(order.currency_pair); }).error().to_string(),

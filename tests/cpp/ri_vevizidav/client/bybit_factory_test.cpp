@@ -127,6 +127,7 @@ void walk_spot(const UnifiedRestClient& c) {
 
 TEST(BybitFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
     auto& bybit = shared().bybit;
+    bybit.clear_orders();  // the walks count the open orders; other tests of the binary leave theirs
     const auto spot_pages = [&bybit] {
         const auto pages = bybit.requests("/v5/market/instruments-info");
         return std::count_if(pages.begin(), pages.end(),

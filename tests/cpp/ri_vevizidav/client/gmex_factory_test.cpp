@@ -60,6 +60,7 @@ TEST(GmexFactory, EveryUnifiedOperationReachesTheStandIn) {
                  "An error occurred while calling the exchange's rest API: GmexSpot has yet to "
                  "implement ";
              ReplaceOrderRequest amend;
+             amend.order_id = ExchangeOrderId("1");  // named: an empty id is refused before the market
              EXPECT_EQ(run([&] { return c.replace_order(amend); }).error().to_string(), prefix + "replace_order");
              EXPECT_EQ(run([&] {
                            return c.cancel_all_orders(CancelAllOrdersRequest{order.currency_pair, std::nullopt});

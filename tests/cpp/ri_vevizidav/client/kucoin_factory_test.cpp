@@ -78,6 +78,7 @@ void walk(const UnifiedRestClient& c, const Market& market) {
                   prefix + name + " has yet to implement place_batch_order");
     }
     ReplaceOrderRequest amend;
+    amend.order_id = ExchangeOrderId("1");  // named: an empty id is refused before the market
     EXPECT_EQ(run([&] { return c.replace_order(amend); }).error().to_string(),
               prefix + name + " does not support replace_order");
     EXPECT_EQ(run([&] { return c.replace_batch_order({amend}); }).error().to_string(),
@@ -150,6 +151,7 @@ void walk_futures(const UnifiedRestClient& c, const FuturesMarket& market) {
     EXPECT_EQ(run([&] { return c.place_batch_order({order}); }).error().to_string(),
               prefix + name + " has yet to implement place_batch_order");
     ReplaceOrderRequest amend;
+    amend.order_id = ExchangeOrderId("1");  // named: an empty id is refused before the market
     EXPECT_EQ(run([&] { return c.replace_order(amend); }).error().to_string(),
               prefix + name + " does not support replace_order");
     EXPECT_EQ(run([&] { return c.replace_batch_order({amend}); }).error().to_string(),

@@ -67,6 +67,7 @@ void walk_spot(const UnifiedRestClient& c) {
     const std::size_t sent = mexc.requests().size();
     const std::string prefix = "An error occurred while calling the exchange's rest API: ";
     ReplaceOrderRequest amend;
+    amend.order_id = ExchangeOrderId("1");  // named: an empty id is refused before the market
     amend.currency_pair = pair;
     EXPECT_EQ(run([&] { return c.replace_order(amend); }).error().to_string(),
               prefix + "MexcSpot does not support replace_order");
@@ -129,6 +130,7 @@ void walk_futures(const UnifiedRestClient& c) {
     const std::string prefix = "An error occurred while calling the exchange's rest API: ";
     const std::string name = platform::text::debug(market);
     ReplaceOrderRequest amend;
+    amend.order_id = ExchangeOrderId("1");  // named: an empty id is refused before the market
     amend.currency_pair = pair;
     EXPECT_EQ(run([&] { return c.replace_order(amend); }).error().to_string(),
               prefix + name + " does not support replace_order");

@@ -64,6 +64,7 @@ void walk_spot(const UnifiedRestClient& c, const SpotMarket& market) {
     const std::string prefix = "An error occurred while calling the exchange's rest API: ";
     const std::string name = platform::text::debug(market.exchange);
     ReplaceOrderRequest amend;
+    amend.order_id = ExchangeOrderId("1");  // named: an empty id is refused before the market
     amend.currency_pair = order.currency_pair;
     EXPECT_EQ(run([&] { return c.replace_order(amend); }).error().to_string(),
               prefix + name + " does not support replace_order");

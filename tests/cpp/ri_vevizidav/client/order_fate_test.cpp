@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ri_vevizidav/client/rest_client_factory.h"
+#include "support/request_parts.h"
 #include "support/run_coroutine.h"
 #include "stand_ins.h"
 
@@ -170,6 +171,70 @@ TEST(OrderFate, ABatchWhoseAnswerIsLostNamesEachOrder) {
         "ids \"batch-1\", none: POST request, request_id: "))
         << placed.error().to_string();
     EXPECT_EQ(bybit.requests("/v5/order/create-batch").size(), before + 1);
+}
+
+// Where the market client makes the client order id up (KuCoin spot and futures, Gmex), it is decided before the order
+// goes out: a lost answer names the id that was sent, and a placed order carries it.
+TEST(OrderFate, AClientOrderIdTheMarketMakesUpIsNamedAndReturned) {
+    auto& s = shared();
+    struct Market {
+        ExchangeCredentials credentials;
+        OrderRequest order;  // without a client order id
+        const char* path;
+        const char* id_key;  // where the body carries the id
+        std::function<void(std::string, AnswerFault)> fault_next;
+        std::function<std::vector<RecordedRequest>(std::string_view)> requests;
+    };
+    const auto kucoin = [](Exchange exchange) {
+        return ExchangeCredentials::make(exchange, Environment::Mainnet, "kucoin-key", "kucoin-secret",
+                                         "kucoin-passphrase");
+    };
+    OrderRequest futures_order = limit_order(CurrencyPair("BTC", "USDC"), 0.003);
+    futures_order.extra_params = ExtraParams{{"leverage", "2"}};
+    std::vector<Market> markets = {
+        {kucoin(Exchange::KucoinSpot), limit_order(CurrencyPair("BTC", "USDT"), 0.05), "/api/v1/orders", "clientOid",
+         [&s](std::string path, AnswerFault fault) { s.kucoin.fault_next(std::move(path), fault); },
+         [&s](std::string_view path) { return s.kucoin.requests(path); }},
+        {kucoin(Exchange::KucoinLinear), futures_order, "/api/v1/orders", "clientOid",
+         nullptr,  // the stand-in's futures host answers every order
+         [&s](std::string_view path) { return s.kucoin.futures_requests(path); }},
+        {ExchangeCredentials::make(Exchange::GmexSpot, Environment::Mainnet, "gmex-key", ""),
+         limit_order(CurrencyPair("BTC", "USDT"), 0.05), "/api/open/exchange/storeEntrust", "client_order_id",
+         [&s](std::string path, AnswerFault fault) { s.gmex.fault_next(std::move(path), fault); },
+         [&s](std::string_view path) { return s.gmex.requests(path); }},
+    };
+    for (Market& market : markets) {
+        SCOPED_TRACE(platform::text::debug(market.credentials.exchange()));
+        auto client = run_to_result([&] { return create_rest_client(market.credentials, new_string_cache(100)); });
+        ASSERT_TRUE(client) << client.error().message();
+        const auto sent_id = [&] {
+            return support::json_text(support::json_of(market.requests(market.path).back().body), market.id_key);
+        };
+
+        std::string id;
+        if (market.fault_next) {
+            market.fault_next(market.path, AnswerFault::Drop);
+            auto lost = run_to_result([&] { return (*client)->place_order(market.order); });
+            ASSERT_FALSE(lost);
+            id = sent_id();
+            ASSERT_FALSE(id.empty());
+            EXPECT_NE(lost.error().to_string().find("Order with client order id \"" + id + "\": "), std::string::npos)
+                << lost.error().to_string();
+        }
+
+        auto placed = run_to_result([&] { return (*client)->place_order(market.order); });
+        ASSERT_TRUE(placed) << placed.error().to_string();
+        EXPECT_EQ(placed->client_order_id.value, sent_id());
+        EXPECT_NE(placed->client_order_id.value, id);  // one id per order
+
+        // The stand-ins are shared by the program's tests: the orders go again.
+        for (const std::string& placed_id : {id, placed->client_order_id.value}) {
+            if (placed_id.empty()) continue;
+            const CancelOrderRequest cancel{market.order.currency_pair, ClientOrderId(placed_id), std::nullopt};
+            auto cancelled = run_to_result([&] { return (*client)->cancel_order(cancel); });
+            EXPECT_TRUE(cancelled) << cancelled.error().to_string();
+        }
+    }
 }
 
 }  // namespace

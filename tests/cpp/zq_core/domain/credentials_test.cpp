@@ -61,6 +61,15 @@ TEST(ExchangeCredentials, DebugFormsNeverShowSecrets) {
 
     ApiCredentials plain{"k", std::string(kSecret), Environment::Demo};
     EXPECT_EQ(debug(plain), "{ api_key: k, environment: demo }");
+    // Where the key alone grants access it is a secret too: Gmex's key is the whole credential, Paradigm's is the
+    // bearer token.
+    for (const Exchange exchange : {Exchange::GmexSpot, Exchange::ParadigmFutureSpreadDashboard}) {
+        const auto keyed =
+            ExchangeCredentials::make(exchange, Environment::Mainnet, std::string(kSecret), std::string(kPassphrase));
+        EXPECT_EQ(debug(keyed), debug(exchange) + "({ api_key: ***, environment: mainnet })");
+    }
+    EXPECT_EQ(debug(ApiCredentialsWithKeyOnly{std::string(kSecret), Environment::Mainnet}),
+              "{ api_key: ***, environment: mainnet }");
     // Also inside containers and through {fmt}.
     const std::string nested = debug(std::optional<ExchangeCredentials>(creds));
     EXPECT_EQ(nested.find(kSecret), std::string::npos);

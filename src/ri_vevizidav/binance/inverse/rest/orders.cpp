@@ -41,7 +41,7 @@ Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(CancelOrderRe
 }
 
 Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraParams>) const {
-    return futures::cancel_all_orders<Market>(*this, std::move(symbol));
+    return futures::cancel_all_orders<Market>(*this, std::move(symbol), inverse_market.cancel_all_check);
 }
 
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(

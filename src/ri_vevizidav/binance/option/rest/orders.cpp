@@ -112,7 +112,7 @@ Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraPar
     auto reply = co_await connection_.request(HttpMethod::Delete, "/eapi/v1/allOpenOrders", std::move(params),
                                               Signing::Signed, "cancel_all_orders", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return Result<void>{};
+    co_return option_market.cancel_all_check(*reply, reason_cut);
 }
 
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(

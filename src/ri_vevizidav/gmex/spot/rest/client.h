@@ -52,6 +52,8 @@ public:
     Client& operator=(Client&&) noexcept = default;
 
     static constexpr zq_core::domain::Exchange exchange() { return market.exchange; }
+    // The client order id an order without one is sent with (made up by the unified client before sending).
+    static constexpr auto made_up_client_order_id = client_order_ids;
 
     // The whole table without a pair; with one, its entry under "BASE/QUOTE" ("Unable to find symbol info for
     // <BASE/QUOTE>" when not loaded). `extra_params` is not read.

@@ -48,6 +48,8 @@ public:
     SpotMarketClient& operator=(SpotMarketClient&&) noexcept = default;
 
     static constexpr zq_core::domain::Exchange exchange() { return M.exchange; }
+    // The client order id an order without one is sent with (made up by the unified client before sending).
+    static constexpr auto made_up_client_order_id = client_order_ids;
 
 private:
     SpotMarketClient(OpenedMarket opened, std::size_t max_pages) : MarketClient(std::move(opened), max_pages) {}

@@ -45,7 +45,7 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(
     if (!id) co_return std::unexpected(std::move(id.error()));
     auto body = replacement_body(request, market.exchange);
     if (!body) co_return std::unexpected(std::move(body.error()));
-    auto path = path_with_segment("/v1/fs/orders/", *id, "/replace", "Invalid order id: ");
+    auto path = path_with_segment("/v1/fs/orders/", *id, "/replace", "order id");
     if (!path) co_return std::unexpected(std::move(path.error()));
     std::optional<platform::json::Value> payload(std::move(*body));
     auto reply = co_await connection_.request(HttpMethod::Post, *path, nullptr, std::move(payload), "replace_order",
@@ -59,7 +59,7 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(
 Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(zq_core::domain::CancelOrderRequest request) const {
     auto id = exchange_order_id(request.order_id);
     if (!id) co_return std::unexpected(std::move(id.error()));
-    auto path = path_with_segment("/v1/fs/orders/", *id, "", "Invalid order id: ");
+    auto path = path_with_segment("/v1/fs/orders/", *id, "", "order id");
     if (!path) co_return std::unexpected(std::move(path.error()));
     std::optional<platform::json::Value> no_body;
     std::string description = "Cancel order";
@@ -94,7 +94,7 @@ Task<zq_core::domain::UnifiedOrderBookSnapshot> Client::get_order_book_snapshot(
     if (!extra_params || strategy == extra_params->end()) {
         co_return std::unexpected(GeneralError("strategy_id is required!"));
     }
-    auto path = path_with_segment("/v1/fs/strategies/", strategy->second, "/order-book", "Invalid strategy id: ");
+    auto path = path_with_segment("/v1/fs/strategies/", strategy->second, "/order-book", "strategy id");
     if (!path) co_return std::unexpected(std::move(path.error()));
     std::optional<platform::json::Value> no_body;
     std::string description = "Order book for Paradigm future spread dashboard";

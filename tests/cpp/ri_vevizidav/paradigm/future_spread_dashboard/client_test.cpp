@@ -151,10 +151,16 @@ TEST_F(ParadigmClientTest, RefusedRequestsSendNothing) {
     ReplaceOrderRequest untyped;
     untyped.order_id = ExchangeOrderId("O1");
     EXPECT_EQ(run([&] { return client->replace_order(untyped); }).error().message(), "Order type is required!");
-    for (const char* id : {".", ".."}) {
+    // An empty id would send DELETE "/v1/fs/orders/", the collection: every order cancelled.
+    for (const char* id : {"", ".", ".."}) {
         CancelOrderRequest dots{std::nullopt, ExchangeOrderId(id), std::nullopt};
         EXPECT_EQ(run([&] { return client->cancel_order(dots); }).error().message(),
-                  std::string("Invalid order id: ") + id);
+                  std::string("Invalid order id: \"") + id + "\"");
+        ReplaceOrderRequest amend_dots = untyped;
+        amend_dots.order_id = ExchangeOrderId(id);
+        amend_dots.order_type = OrderType::limit();
+        EXPECT_EQ(run([&] { return client->replace_order(amend_dots); }).error().message(),
+                  std::string("Invalid order id: \"") + id + "\"");
     }
     CancelOrderRequest by_client_cancel{std::nullopt, ClientOrderId("c-1"), std::nullopt};
     EXPECT_EQ(run([&] { return client->cancel_order(by_client_cancel); }).error().message(),
@@ -170,7 +176,7 @@ TEST_F(ParadigmClientTest, RefusedRequestsSendNothing) {
               })
                   .error()
                   .message(),
-              "Invalid strategy id: ..");
+              "Invalid strategy id: \"..\"");
     EXPECT_EQ(paradigm.requests().size(), sent);
 }
 

@@ -1,0 +1,93 @@
+// An order named by an empty id is refused before anything is sent, on every exchange: a cancellation by either id,
+// an amendment, and each of their batches. An empty id names no order (in a path it names the order collection,
+// where a DELETE cancels every order), so the exchange would answer for another order, for none, or for all.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "market_table.h"
+
+namespace order_ids_test {
+namespace {
+
+using namespace ri_vevizidav::client;
+using namespace zq_core::domain;
+using factory_test::run;
+
+// One exchange's account on its stand-in, and how many requests the stand-in has seen.
+struct Venue {
+    ExchangeCredentials credentials;
+    CurrencyPair pair;
+    std::function<std::size_t()> sent;
+};
+
+std::vector<Venue> venues() {
+    auto& s = shared();
+    EXPECT_TRUE(s.binance.serve_recorded_usdm_bodies());
+    EXPECT_TRUE(s.mexc.serve_recorded_spot_bodies());
+    EXPECT_TRUE(s.bitmart.serve_recorded_spot_bodies());
+    EXPECT_TRUE(s.zoomex.serve_recorded_bodies());
+    const auto with_key = [](Exchange exchange, const char* key, const char* secret) {
+        return ExchangeCredentials::make(exchange, Environment::Mainnet, key, secret);
+    };
+    const CurrencyPair usdt("BTC", "USDT");
+    return {
+        {with_key(Exchange::BinanceLinear, "factory-key", "factory-secret"), usdt,
+         [&s] { return s.binance.requests().size(); }},
+        {with_key(Exchange::BybitLinear, "factory-key", "factory-secret"), usdt,
+         [&s] { return s.bybit.requests().size(); }},
+        {ExchangeCredentials::make(Exchange::OkxLinear, Environment::Mainnet, "okx-key", "okx-secret",
+                                   "okx-passphrase"),
+         usdt, [&s] { return s.okx.requests().size(); }},
+        {with_key(Exchange::GateIoLinear, "gateio-key", "gateio-secret"), usdt,
+         [&s] { return s.gateio.requests().size(); }},
+        {ExchangeCredentials::make(Exchange::KucoinSpot, Environment::Mainnet, "kucoin-key", "kucoin-secret",
+                                   "kucoin-passphrase"),
+         usdt, [&s] { return s.kucoin.requests().size() + s.kucoin.futures_requests().size(); }},
+        {with_key(Exchange::MexcSpot, "mexc-key", "mexc-secret"), usdt, [&s] { return s.mexc.requests().size(); }},
+        {with_key(Exchange::BitmartSpot, "bitmart-key", "bitmart-secret"), usdt,
+         [&s] { return s.bitmart.requests().size(); }},
+        {with_key(Exchange::GmexSpot, "gmex-key", ""), usdt, [&s] { return s.gmex.requests().size(); }},
+        {with_key(Exchange::ParadigmFutureSpreadDashboard, "paradigm-key", "cGFyYWRpZ20tc2VjcmV0"), usdt,
+         [&s] { return s.paradigm.requests().size(); }},
+        {with_key(Exchange::ZoomexLinear, "zoomex-key", "zoomex-secret"), usdt,
+         [&s] { return s.zoomex.requests().size(); }},
+    };
+}
+
+TEST(OrderIds, AnEmptyOrderIdIsRefusedBeforeAnythingIsSentOnEveryExchange) {
+    const std::string refusal = "An error occurred while calling the exchange's rest API: Invalid order id: \"\"";
+    for (const Venue& venue : venues()) {
+        SCOPED_TRACE(platform::text::debug(venue.credentials.exchange()));
+        auto client = run([&] { return create_rest_client(venue.credentials, new_string_cache(100)); });
+        ASSERT_TRUE(client) << client.error().message();
+        const std::size_t before = venue.sent();
+
+        for (const OrderId& empty : {OrderId(ExchangeOrderId("")), OrderId(ClientOrderId(""))}) {
+            const CancelOrderRequest cancel{venue.pair, empty, std::nullopt};
+            auto cancelled = run([&] { return (*client)->cancel_order(cancel); });
+            ASSERT_FALSE(cancelled);
+            EXPECT_EQ(cancelled.error().to_string(), refusal);
+            ReplaceOrderRequest amend = factory_test::amendment(venue.pair, ClientOrderId("kn-1"), 0.01, 30000);
+            amend.order_id = empty;
+            auto amended = run([&] { return (*client)->replace_order(amend); });
+            ASSERT_FALSE(amended);
+            EXPECT_EQ(amended.error().to_string(), refusal);
+
+            const CancelOrderRequest named{venue.pair, ExchangeOrderId("8389765"), std::nullopt};
+            auto batch_cancelled = run([&] { return (*client)->cancel_batch_order({named, cancel}); });
+            ASSERT_FALSE(batch_cancelled);
+            EXPECT_EQ(batch_cancelled.error().to_string(), refusal);
+            auto batch_amended = run([&] { return (*client)->replace_batch_order({amend}); });
+            ASSERT_FALSE(batch_amended);
+            EXPECT_EQ(batch_amended.error().to_string(), refusal);
+        }
+        EXPECT_EQ(venue.sent(), before);
+    }
+}
+
+}  // namespace
+}  // namespace order_ids_test
