@@ -34,8 +34,10 @@ async def test_each_permutation_replays_on_a_fresh_account(stand_ins, scripted_m
 
     assert strategy.completions == 3
     assert strategy.balances == [1000.0] * 3  # every permutation starts from the initial capital
-    trades = [{"quantity": 0.5, "side": "Buy", "price": 100.0, "time": str(T0_MS + 2 * MINUTE_MS)},
-              {"quantity": 0.5, "side": "Sell", "price": 104.0, "time": str(T0_MS + 5 * MINUTE_MS)}]
+    trades = [{"quantity": 0.5, "side": "Buy", "price": 100.0, "time": str(T0_MS + 2 * MINUTE_MS),
+               "trade_type": "Open"},
+              {"quantity": 0.5, "side": "Sell", "price": 104.0, "time": str(T0_MS + 5 * MINUTE_MS),
+               "trade_type": "Close"}]
     records = read_performance(run_dir)
     assert [(r["id"], r["params"]) for r in records] == [
         ("base", None), ("run-2", "{'fast': 5}"), ("run-3", "{'fast': 10}")]
