@@ -44,7 +44,9 @@ RuntimeResult<BacktestReplay::Step> BacktestReplay::next() {
     if (topic.candle) {
         step.kind = Step::Kind::Candle;
         if (!topic.symbol) return std::unexpected(RuntimeError(topic.symbol.error().message()));
-        if (auto answer = send_->update_now(row.row, *topic.symbol)) {
+        if (!row.updates_trader) {
+            // The trader's market has moved past the candle (replay_order.h): the handler alone gets it.
+        } else if (auto answer = send_->update_now(row.row, *topic.symbol)) {
             if (!*answer) log_update_failure(answer->error());
             log_candle_update_done();
         } else {
