@@ -32,6 +32,11 @@ BacktestReplay::BacktestReplay(std::vector<ReplayTopic> topics, std::vector<Repl
     topics_ = with_windows(std::move(topics), windows_);
 }
 
+void BacktestReplay::rewind() {
+    next_row_ = 0;
+    windows_.restart();
+}
+
 RuntimeResult<BacktestReplay::Step> BacktestReplay::next() {
     if (next_row_ >= rows_.size()) return Step{};
     const ReplayRow& row = rows_[next_row_++];

@@ -9,8 +9,8 @@
 // close. A step pushes the row into its topic's window; for a candle it also feeds the row to the strategy's
 // trader (unless the trader's market has moved past it) — at once when the strategy is idle, otherwise the step
 // says so and the driver sends the `Update` through the request channel (`send_update`) before calling the
-// handler. The windows live as long as the replay: every pass of a
-// permutation run continues them.
+// handler. Every pass (`rewind`) starts from the warm-up: a pass of a permutation run sees the same windows as
+// the first, as a fresh run would.
 //
 // The trader's events (fills, order updates, ...) are delivered by the driver too, so a backtest is
 // reproducible: before each row, and before each row's handler, every event published so far goes to its
@@ -77,8 +77,8 @@ public:
                    SendStrategyRequest send, platform::async::Duration handler_timeout,
                    std::optional<platform::async::BroadcastReceiver<trader::TraderEvent>> events = std::nullopt);
 
-    // Starts a pass over the rows from the first.
-    void rewind() { next_row_ = 0; }
+    // Starts a pass over the rows from the first, the windows holding the warm-up again.
+    void rewind();
 
     // The next row, fed to its window and (candles) to the strategy. Fails when a candle topic names no pair
     // or a topic has no window; the replay ends then.

@@ -60,6 +60,9 @@ TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
     EXPECT_EQ(entries[1], "on_init");
     EXPECT_EQ(std::vector<std::string>(entries.begin() + 2, entries.begin() + 2 + pass.size()), pass);
     EXPECT_EQ(entries[2 + pass.size()], "continue_permutation:next");
+    // The second pass sees the same windows as the first: it starts from the warm-up again.
+    const auto second = entries.begin() + 3 + static_cast<std::ptrdiff_t>(pass.size());
+    EXPECT_EQ(std::vector<std::string>(second, second + static_cast<std::ptrdiff_t>(pass.size())), pass);
     EXPECT_EQ(entries.back(), "write_backtest_result");
     EXPECT_EQ(std::count(entries.begin(), entries.end(), "write_backtest_result"), 1);
     EXPECT_EQ(std::count(entries.begin(), entries.end(), "on_backtest_complete"), 2);
