@@ -5,41 +5,46 @@ profit and loss, drawdown and final balance.
     python3 examples/performance_summary.py [performance.json]
 
 The file holds one record per permutation: its id and parameters, the initial capital, the backtest range and,
-per symbol ("BTC/USDT"), the executed trades in order ({"quantity", "side", "price", "time"}). The backtest
-charges no fees, so the figures follow from the trades alone. Trades are netted as in one-way position mode:
-a trade against the open position closes it (realising profit or loss against the average entry price) and
-any rest opens the other way.
+per symbol ("BTC/USDT"), the executed trades in order ({"quantity", "side", "price", "time", "trade_type"}). The
+backtest charges no fees, so the figures follow from the trades alone. Each symbol's trades are booked on a long
+and a short leg, which covers both position modes: an "Open" trade adds to the leg of its side, a "Close" trade
+reduces the leg it trades against (a Sell the long leg, a Buy the short one), realising profit or loss against
+that leg's average price, and what it trades beyond that leg (a one-way position reversed in one fill) opens its
+own side. A file written before trades carried "trade_type" is read as one-way: a trade against the open
+position closes it.
 """
 
 import json
 import sys
 
+OPPOSITE = {"Buy": "Sell", "Sell": "Buy"}
+LEG_NAMES = {"Buy": "long", "Sell": "short"}
+
 
 def replay_trades(trades):
-    """Nets the trades of one symbol; returns ((time, PnL) of each closing trade, closing trades won, open
-    quantity (negative: short), its average price)."""
-    quantity, average = 0.0, 0.0
+    """Books the trades of one symbol; returns ((time, PnL) of each closing trade, closing trades won, the legs
+    still open as {"long" or "short": (quantity, average price)})."""
+    legs = {"Buy": [0.0, 0.0], "Sell": [0.0, 0.0]}  # the side that opened the leg -> [quantity, average price]
     steps, wins = [], 0
     for trade in trades:
-        signed = trade["quantity"] if trade["side"] == "Buy" else -trade["quantity"]
-        price = trade["price"]
-        if quantity and (quantity > 0) != (signed > 0):
-            closed = min(abs(signed), abs(quantity))
-            pnl = (price - average) * closed * (1 if quantity > 0 else -1)
+        side, quantity, price = trade["side"], trade["quantity"], trade["price"]
+        against = legs[OPPOSITE[side]]
+        trade_type = trade.get("trade_type", "Close" if against[0] > 0 else "Open")
+        if trade_type == "Close" and against[0] > 0:
+            closed = min(quantity, against[0])
+            pnl = (price - against[1]) * closed * (1 if side == "Sell" else -1)
             wins += pnl > 0
             steps.append((int(trade["time"]), pnl))
-            remaining = quantity + signed
-            if abs(remaining) < 1e-12:
-                quantity, average = 0.0, 0.0
-            elif (remaining > 0) != (quantity > 0):
-                quantity, average = remaining, price  # reversed through zero: the rest opened at this price
-            else:
-                quantity = remaining
-        else:
-            total = abs(quantity) + abs(signed)
-            average = (average * abs(quantity) + price * abs(signed)) / total
-            quantity += signed
-    return steps, wins, quantity, average
+            against[0] -= closed
+            if against[0] <= 1e-12:
+                against[:] = [0.0, 0.0]
+            quantity -= closed
+        if quantity > 1e-12:
+            own = legs[side]
+            total = own[0] + quantity
+            own[:] = [total, (own[1] * own[0] + price * quantity) / total]
+    open_legs = {LEG_NAMES[side]: tuple(leg) for side, leg in legs.items() if leg[0] > 0}
+    return steps, wins, open_legs
 
 
 def summarize(record):
@@ -47,12 +52,13 @@ def summarize(record):
     capital = record["initial_capital"]
     fills, wins, steps, open_positions = 0, 0, [], {}
     for symbol, trades in record["trades"].items():
-        symbol_steps, won, quantity, average = replay_trades(trades)
+        symbol_steps, won, open_legs = replay_trades(trades)
         fills += len(trades)
         wins += won
         steps += symbol_steps
-        if quantity:
-            open_positions[symbol] = {"quantity": quantity, "avg_price": average}
+        if open_legs:
+            open_positions[symbol] = {leg: {"quantity": quantity, "avg_price": average}
+                                      for leg, (quantity, average) in open_legs.items()}
     # Drawdown of the realised balance: the largest fall from a peak, closing trades of all symbols in time order.
     balance = peak = capital
     drawdown = 0.0
@@ -86,9 +92,10 @@ def format_summary(summary):
         f"  initial capital      {summary['initial_capital']:.2f}",
         f"  final balance        {summary['final_balance']:.2f}",
     ]
-    for symbol, position in summary["open_positions"].items():
-        lines.append(f"  open at the end      {symbol}: {position['quantity']:+g} at {position['avg_price']:.2f}"
-                     " (counted at cost in the final balance)")
+    for symbol, legs in summary["open_positions"].items():
+        for leg, position in legs.items():
+            lines.append(f"  open at the end      {symbol}: {leg} {position['quantity']:g}"
+                         f" at {position['avg_price']:.2f} (counted at cost in the final balance)")
     return "\n".join(lines)
 
 

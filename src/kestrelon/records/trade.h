@@ -18,7 +18,7 @@ struct Trade {
     zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Buy;
     double entry_price = 0.0;  // execution price
     platform::text::UtcTime entry_time{};
-    TradeType trade_type = TradeType::Open;  // Open adds to a position, Close reduces one
+    TradeType trade_type = TradeType::Open;  // Open adds to a position, Close reduces one (and may open the rest)
 
     friend bool operator==(const Trade&, const Trade&) = default;
 };
@@ -40,8 +40,8 @@ struct platform::json::Describe<kestrelon::records::TradeType> {
         json::enumeration<E>("TradeType", json::variant(E::Open, "Open"), json::variant(E::Close, "Close"));
 };
 
-// Written into "performance.json" as {"quantity":1.0,"side":"Buy","price":100.0,"time":"1500"}; the trade
-// type is not written.
+// Written into "performance.json" as {"quantity":1.0,"side":"Buy","price":100.0,"time":"1500","trade_type":"Open"};
+// the trade type tells which leg a hedge-mode fill belongs to (files written before it was have none).
 template <>
 struct platform::json::Describe<kestrelon::records::Trade> {
     using T = kestrelon::records::Trade;
@@ -49,5 +49,5 @@ struct platform::json::Describe<kestrelon::records::Trade> {
         json::record<T>("Trade", json::field(&T::quantity, "quantity"), json::field(&T::side, "side"),
                         json::field(&T::entry_price, "entry_price", "price"),
                         json::field(&T::entry_time, "entry_time", "time").with<kestrelon::records::MillisText>(),
-                        json::field(&T::trade_type, "trade_type").skip_write().skip_read());
+                        json::field(&T::trade_type, "trade_type").defaulted());
 };

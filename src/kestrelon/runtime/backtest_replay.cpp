@@ -32,6 +32,11 @@ BacktestReplay::BacktestReplay(std::vector<ReplayTopic> topics, std::vector<Repl
     topics_ = with_windows(std::move(topics), windows_);
 }
 
+void BacktestReplay::rewind() {
+    next_row_ = 0;
+    windows_.restart();
+}
+
 RuntimeResult<BacktestReplay::Step> BacktestReplay::next() {
     if (next_row_ >= rows_.size()) return Step{};
     const ReplayRow& row = rows_[next_row_++];
@@ -44,7 +49,9 @@ RuntimeResult<BacktestReplay::Step> BacktestReplay::next() {
     if (topic.candle) {
         step.kind = Step::Kind::Candle;
         if (!topic.symbol) return std::unexpected(RuntimeError(topic.symbol.error().message()));
-        if (auto answer = send_->update_now(row.row, *topic.symbol)) {
+        if (!row.updates_trader) {
+            // The trader's market has moved past the candle (replay_order.h): the handler alone gets it.
+        } else if (auto answer = send_->update_now(row.row, *topic.symbol)) {
             if (!*answer) log_update_failure(answer->error());
             log_candle_update_done();
         } else {

@@ -5,10 +5,12 @@
 // that drives the replay on its own thread (the Python bridge steps it on the strategy's event loop, where a
 // handler that needs no waiting costs no thread switch).
 //
-// A step pushes the row into its topic's window; for a candle it also feeds the row to the strategy — at once
-// when the strategy is idle, otherwise the step says so and the driver sends the `Update` through the request
-// channel (`send_update`) before calling the handler. The windows live as long as the replay: every pass of a
-// permutation run continues them.
+// The rows come in the order replay_order.h gives them: each at the moment it became known, a candle at its
+// close. A step pushes the row into its topic's window; for a candle it also feeds the row to the strategy's
+// trader (unless the trader's market has moved past it) — at once when the strategy is idle, otherwise the step
+// says so and the driver sends the `Update` through the request channel (`send_update`) before calling the
+// handler. Every pass (`rewind`) starts from the warm-up: a pass of a permutation run sees the same windows as
+// the first, as a fresh run would.
 //
 // The trader's events (fills, order updates, ...) are delivered by the driver too, so a backtest is
 // reproducible: before each row, and before each row's handler, every event published so far goes to its
@@ -50,9 +52,11 @@ struct ReplayTopic {
     std::optional<std::size_t> window;   // the slot of its window; none without one
 };
 
-// A row of the replay: the index of its topic and the row itself.
+// A row of the replay: the index of its topic, whether the trader gets it (candles; see replay_order.h) and
+// the row itself.
 struct ReplayRow {
     std::uint32_t topic = 0;
+    bool updates_trader = false;
     utils::DataRow row;
 };
 
@@ -73,8 +77,8 @@ public:
                    SendStrategyRequest send, platform::async::Duration handler_timeout,
                    std::optional<platform::async::BroadcastReceiver<trader::TraderEvent>> events = std::nullopt);
 
-    // Starts a pass over the rows from the first.
-    void rewind() { next_row_ = 0; }
+    // Starts a pass over the rows from the first, the windows holding the warm-up again.
+    void rewind();
 
     // The next row, fed to its window and (candles) to the strategy. Fails when a candle topic names no pair
     // or a topic has no window; the replay ends then.

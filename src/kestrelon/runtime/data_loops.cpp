@@ -1,15 +1,15 @@
 // The loops that carry market data to the strategy: the live stream and the backtest replay.
 
 #include <algorithm>
-#include <set>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <set>
 
 #include "kestrelon/datasource/topic.h"
 #include "kestrelon/runtime/backtest_replay.h"
 #include "kestrelon/runtime/log_target.h"
 #include "kestrelon/runtime/loops.h"
+#include "kestrelon/runtime/replay_order.h"
 #include "kestrelon/runtime/row_window.h"
 #include "platform/async/race.h"
 #include "platform/async/time.h"
@@ -21,7 +21,6 @@ namespace kestrelon::runtime {
 namespace {
 
 using platform::text::debug_arg;
-using zq_core::domain::Interval;
 
 void log_missing_buffer(const std::string& key) {
     KN_LOG_ERROR(log_target, "[Runtime] Fatal failure unable to find topic in ringbuffer map {}", key);
@@ -31,117 +30,8 @@ void push_row(utils::RingBuffers& buffers, const std::string& key, utils::DataRo
     if (auto found = buffers.find(key); found != buffers.end()) found->second.push(std::move(row));
 }
 
-// Milliseconds one candle of the interval spans (a tick counts as a minute, a month as 30 days).
-std::int64_t interval_millis(Interval interval) {
-    constexpr std::int64_t minute = 60'000;
-    switch (interval) {
-        case Interval::Tick:
-        case Interval::OneMinute: return minute;
-        case Interval::ThreeMinute: return 3 * minute;
-        case Interval::FiveMinute: return 5 * minute;
-        case Interval::FifteenMinute: return 15 * minute;
-        case Interval::ThirtyMinute: return 30 * minute;
-        case Interval::OneHour: return 60 * minute;
-        case Interval::TwoHour: return 120 * minute;
-        case Interval::FourHour: return 240 * minute;
-        case Interval::SixHour: return 360 * minute;
-        case Interval::TwelveHour: return 720 * minute;
-        case Interval::OneDay: return 1440 * minute;
-        case Interval::ThreeDay: return 3 * 1440 * minute;
-        case Interval::OneWeek: return 7 * 1440 * minute;
-        case Interval::OneMonth: return 30 * 1440 * minute;
-    }
-    return minute;
-}
-
 std::int64_t epoch_millis(platform::text::UtcTime time) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
-}
-
-std::expected<std::uint64_t, RuntimeError> start_of(const utils::DataRow& row) {
-    const auto found = row.find("start");
-    if (found == row.end()) return std::unexpected(RuntimeError("Start time not present in data."));
-    const std::string_view text = found->second;
-    std::uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size() || text.empty()) {
-        return std::unexpected(RuntimeError("Received NaN time in data"));
-    }
-    return value;
-}
-
-struct ReplayRows {
-    std::vector<ReplayTopic> topics;
-    std::vector<ReplayRow> rows;
-};
-
-ReplayTopic replay_topic(const std::string& name) {
-    ReplayTopic topic;
-    topic.name = name;
-    topic.key = buffer_key(name);
-    topic.candle = is_candle_topic(name);
-    if (topic.candle) {
-        auto symbol = datasource::currency_pair_from_topic(name);
-        topic.symbol = symbol ? RuntimeResult<CurrencyPair>(std::move(*symbol))
-                              : std::unexpected(RuntimeError(symbol.error().message()));
-    } else {
-        topic.symbol = std::unexpected(RuntimeError("not a candle topic"));
-    }
-    return topic;
-}
-
-// Every row of every topic, ordered by its "start" (stable: candle topics before data topics at equal times,
-// topics in their configured order, each topic's rows as the service sent them). The rows move out of
-// `data_map` into the replay; a topic configured twice shares them.
-std::expected<ReplayRows, RuntimeError> replay_order(HistoricalData& data_map,
-                                                     const records::BacktestStrategyParams& params) {
-    ReplayRows out;
-    std::map<std::string, std::pair<std::size_t, std::size_t>> taken;  // topic -> its rows' range in out.rows
-    for (const auto* topics : {&params.candle_topics, &params.datasource_topics}) {
-        for (const auto& name : *topics) {
-            const auto index = static_cast<std::uint32_t>(out.topics.size());
-            out.topics.push_back(replay_topic(name));
-            if (auto seen = taken.find(name); seen != taken.end()) {
-                for (std::size_t i = seen->second.first; i < seen->second.second; ++i) {
-                    out.rows.push_back(ReplayRow{index, out.rows[i].row});
-                }
-                continue;
-            }
-            const auto found = data_map.find(name);
-            if (found == data_map.end()) return std::unexpected(RuntimeError("Could not retrieve topic from data_map"));
-            const std::size_t first = out.rows.size();
-            out.rows.reserve(first + found->second.size());
-            for (auto& row : found->second) {
-                out.rows.push_back(ReplayRow{index, std::move(row)});
-            }
-            found->second = {};
-            taken.emplace(name, std::pair{first, out.rows.size()});
-        }
-    }
-    // Every row's "start" is read, a lone row's too. The usual case (one topic, or topics whose rows already follow each other in time) needs no sorting,
-    // and no second list of a million entries.
-    bool in_order = true;
-    std::uint64_t previous = 0;
-    for (const auto& replay_row : out.rows) {
-        auto start = start_of(replay_row.row);
-        if (!start) return std::unexpected(std::move(start.error()));
-        in_order = in_order && *start >= previous;
-        previous = *start;
-    }
-    if (in_order) return out;
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> order;
-    order.reserve(out.rows.size());
-    for (std::size_t i = 0; i < out.rows.size(); ++i) {
-        auto start = start_of(out.rows[i].row);
-        if (!start) return std::unexpected(std::move(start.error()));
-        order.emplace_back(*start, static_cast<std::uint32_t>(i));
-    }
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<ReplayRow> sorted;
-    sorted.reserve(out.rows.size());
-    for (const auto& [start, index] : order) sorted.push_back(std::move(out.rows[index]));
-    out.rows = std::move(sorted);
-    return out;
 }
 
 // The list of the one topic asked for, from a history answer.
@@ -159,7 +49,8 @@ std::expected<std::vector<utils::DataRow>, RuntimeError> rows_of(std::expected<H
 Awaitable<std::expected<HistoricalData, RuntimeError>> fetch_backtest_data(
     const DataLoopContext& context, const records::BacktestStrategyParams& params) {
     HistoricalData data_map;
-    const std::int64_t span = epoch_millis(params.end_date) - epoch_millis(params.start_date);
+    const std::int64_t end = epoch_millis(params.end_date);
+    const std::int64_t span = end - epoch_millis(params.start_date);
     // A topic named twice in a list asks for the same rows twice: they are downloaded once (the replay order
     // gives each naming its own copy).
     std::set<std::string_view> fetched;
@@ -167,7 +58,7 @@ Awaitable<std::expected<HistoricalData, RuntimeError>> fetch_backtest_data(
         if (!fetched.insert(topic).second) continue;
         auto interval = datasource::interval_from_topic(topic);
         if (!interval) co_return std::unexpected(RuntimeError(interval.error().message()));
-        const std::int64_t count = span / interval_millis(*interval);
+        const std::int64_t count = span / zq_core::domain::interval_length(*interval).count();
         KN_LOG_INFO(log_target, "Retrieving for {}", debug_arg(topic));
         std::vector<std::string> topics{topic};
         std::optional<platform::text::UtcTime> start = params.end_date;
@@ -186,7 +77,7 @@ Awaitable<std::expected<HistoricalData, RuntimeError>> fetch_backtest_data(
             context.market_data->fetch_historical_data(std::move(topics), context.api_key, context.api_secret);
         auto rows = rows_of(co_await std::move(fetching), topic);
         if (!rows) co_return std::unexpected(std::move(rows.error()));
-        data_map[topic] = std::move(*rows);
+        data_map[topic] = data_rows_before(std::move(*rows), end, topic);
     }
     KN_LOG_INFO(log_target, "[Runtime] Successfully retrieved backtest data");
     co_return data_map;

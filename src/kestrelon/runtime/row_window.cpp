@@ -7,9 +7,15 @@ RowWindows::RowWindows(const utils::RingBuffers& buffers) {
         Window& window = windows_.emplace_back();
         window.key = key;
         window.capacity = buffer.capacity();
-        for (const auto& row : buffer) {
-            window.rows.push_back(WindowRow{next_serial_++, row});
-        }
+        window.first.assign(buffer.begin(), buffer.end());
+    }
+    restart();
+}
+
+void RowWindows::restart() {
+    for (Window& window : windows_) {
+        window.rows.clear();
+        for (const auto& row : window.first) window.rows.push_back(WindowRow{next_serial_++, row});
     }
 }
 

@@ -31,6 +31,9 @@ public:
     // Mirrors `buffers` (their capacities and the rows they hold, oldest first).
     explicit RowWindows(const utils::RingBuffers& buffers);
 
+    // Every window holds the rows it started with again (under new serial numbers).
+    void restart();
+
     // The slot of the window of `key`; none when the key has no window.
     std::optional<std::size_t> slot(const std::string& key) const;
 
@@ -44,6 +47,7 @@ private:
     struct Window {
         std::string key;
         std::size_t capacity = 1;
+        std::vector<utils::DataRow> first;  // the rows it started with, oldest first
         RowWindow rows;
     };
     std::vector<Window> windows_;

@@ -128,8 +128,11 @@ TraderResult<void> record_fill(TraderState& state, OrderPoolState& entry, const 
     entry.reserved -= release;
     state.available_balances.back().value += release + credit - cost;
 
+    // The trade is a Close when it closed some of a position (a one-way fill may close and open the rest), as the
+    // money above says: the entry's booking stage was decided before other fills could move the position.
     const bool open = entry.is_open();
-    const Trade trade{quantity, update.side, price, market.current_time, open ? TradeType::Open : TradeType::Close};
+    const Trade trade{quantity, update.side, price, market.current_time,
+                      closed > 0.0 ? TradeType::Close : TradeType::Open};
     history.push_back(trade);
     entry.trades.push_back(trade);
     if (trades.receiver_count() > 0) {

@@ -18,21 +18,22 @@ RUN_LIMIT = 60  # seconds; the runs here take well under a second
 
 
 class ScriptedSeries:
-    """One-minute candles from T0: `script[i]` is (open, high, low, close) of candle i; every other candle
-    (the warm-up before T0 and anything after the script) is flat at `flat`. Volume is always 1000."""
+    """Candles of `interval_ms` (a minute by default) from T0: `script[i]` is (open, high, low, close) of candle
+    i; every other candle (the warm-up before T0 and anything after the script) is flat at `flat`. Volume is
+    always 1000."""
 
-    def __init__(self, script, flat=100.0):
-        self.script, self.flat = script, flat
+    def __init__(self, script, flat=100.0, interval_ms=MINUTE_MS):
+        self.script, self.flat, self.interval_ms = script, flat, interval_ms
 
     def index_of(self, time_ms):
-        return (time_ms - T0_MS) // MINUTE_MS
+        return (time_ms - T0_MS) // self.interval_ms
 
     def candles(self, first, count):
         rows = []
         for i in range(first, first + count):
             o, h, l, c = self.script[i] if 0 <= i < len(self.script) else (self.flat,) * 4
-            start = T0_MS + i * MINUTE_MS
-            rows.append((start, start + MINUTE_MS - 1, o, h, l, c, 1000.0, 1000.0 * c))
+            start = T0_MS + i * self.interval_ms
+            rows.append((start, start + self.interval_ms - 1, o, h, l, c, 1000.0, 1000.0 * c))
         return rows
 
     def rows_json(self, candles, confirm="true"):
@@ -60,10 +61,10 @@ def candle_index(data):
     return (int(data[KEY][-1]["start"]) - T0_MS) // MINUTE_MS
 
 
-def backtest_config(minutes, **overrides):
+def backtest_config(minutes, topics=(TOPIC,), hedge_mode=False, **overrides):
     values = dict(start_time=T0, end_time=T0 + dt.timedelta(minutes=minutes), data_count=5, initial_capital=1000.0)
     values.update(overrides)
-    return m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], [TOPIC], False, 1, **values)
+    return m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], list(topics), hedge_mode, 1, **values)
 
 
 async def run_backtest(config, strategy, limit=RUN_LIMIT):

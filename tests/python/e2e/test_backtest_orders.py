@@ -75,13 +75,14 @@ async def test_orders_of_every_kind_give_the_hand_computed_performance(stand_ins
     strategy = Scripted()
     await run_backtest(backtest_config(len(SCRIPT)), strategy)
 
+    opens, closes = {"trade_type": "Open"}, {"trade_type": "Close"}
     expected_trades = [
-        {"quantity": 1.0, "side": "Buy", "price": 100.0, "time": at(2)},   # market entry
-        {"quantity": 1.0, "side": "Sell", "price": 110.0, "time": at(5)},  # take-profit: +10
-        {"quantity": 2.0, "side": "Buy", "price": 95.0, "time": at(7)},    # limit entry
-        {"quantity": 2.0, "side": "Sell", "price": 92.0, "time": at(9)},   # stop exit: -6
-        {"quantity": 1.0, "side": "Sell", "price": 100.0, "time": at(10)},  # market short
-        {"quantity": 1.0, "side": "Buy", "price": 105.0, "time": at(11)},  # stop-loss: -5
+        {"quantity": 1.0, "side": "Buy", "price": 100.0, "time": at(2), **opens},    # market entry
+        {"quantity": 1.0, "side": "Sell", "price": 110.0, "time": at(5), **closes},  # take-profit: +10
+        {"quantity": 2.0, "side": "Buy", "price": 95.0, "time": at(7), **opens},     # limit entry
+        {"quantity": 2.0, "side": "Sell", "price": 92.0, "time": at(9), **closes},   # stop exit: -6
+        {"quantity": 1.0, "side": "Sell", "price": 100.0, "time": at(10), **opens},  # market short
+        {"quantity": 1.0, "side": "Buy", "price": 105.0, "time": at(11), **closes},  # stop-loss: -5
     ]
     [record] = read_performance(run_dir)
     assert record["id"] == "default_permutation" and record["params"] is None

@@ -34,9 +34,52 @@ async def test_each_permutation_replays_on_a_fresh_account(stand_ins, scripted_m
 
     assert strategy.completions == 3
     assert strategy.balances == [1000.0] * 3  # every permutation starts from the initial capital
-    trades = [{"quantity": 0.5, "side": "Buy", "price": 100.0, "time": str(T0_MS + 2 * MINUTE_MS)},
-              {"quantity": 0.5, "side": "Sell", "price": 104.0, "time": str(T0_MS + 5 * MINUTE_MS)}]
+    trades = [{"quantity": 0.5, "side": "Buy", "price": 100.0, "time": str(T0_MS + 2 * MINUTE_MS),
+               "trade_type": "Open"},
+              {"quantity": 0.5, "side": "Sell", "price": 104.0, "time": str(T0_MS + 5 * MINUTE_MS),
+               "trade_type": "Close"}]
     records = read_performance(run_dir)
     assert [(r["id"], r["params"]) for r in records] == [
         ("base", None), ("run-2", "{'fast': 5}"), ("run-3", "{'fast': 10}")]
     assert all(r["trades"] == {"BTC/USDT": trades} for r in records)
+
+
+# Closes rising by 1 from a flat warm-up at 100: every candle breaks out of the window before it.
+RISING = [(100 + i, 100 + i, 100 + i, 100 + i) for i in range(1, 6)]
+
+
+class Breakout(Quiet):
+    """Buys when a close exceeds the highest close of the window before it by more than the threshold of the
+    pass; records the starts of every window it is handed."""
+
+    def __init__(self, thresholds):
+        self.thresholds = list(thresholds)
+        self.windows = [[]]
+
+    async def on_candle_closed(self, trader, topic, symbol, data):
+        rows = data[topic]
+        self.windows[-1].append([row["start"] for row in rows])
+        closes = [float(row["close"]) for row in rows]
+        if closes[-1] > max(closes[:-1]) + self.thresholds[len(self.windows) - 1]:
+            await trader.open(symbol, m.OrderSide.Buy, 0.1)
+
+    async def on_backtest_complete(self, trader):
+        if len(self.windows) < len(self.thresholds):
+            self.windows.append([])
+            await trader.continue_permutations(f"threshold-{self.thresholds[len(self.windows) - 1]}", {})
+
+
+async def test_a_later_pass_equals_a_fresh_run_with_its_parameters(stand_ins, scripted_market, run_dir):
+    scripted_market(RISING)
+    permuted = Breakout([2.0, 0.0])
+    await run_backtest(backtest_config(len(RISING)), permuted)
+    first, second = read_performance(run_dir)
+    fresh = Breakout([0.0])
+    await run_backtest(backtest_config(len(RISING)), fresh)
+    [alone] = read_performance(run_dir)
+
+    # The second pass starts from the warm-up, as the fresh run does, not from the first pass's last rows.
+    assert permuted.windows[1] == fresh.windows[0]
+    assert first["trades"] == {"BTC/USDT": []}
+    assert second["trades"] == alone["trades"]
+    assert len(alone["trades"]["BTC/USDT"]) == len(RISING)

@@ -118,20 +118,33 @@ async def test_backtest_replays_history_through_every_handler(stand_ins, run_dir
     assert seen and all(path == "/v5/market/instruments-info" and "category=linear" in query for path, query in seen)
 
 
-async def test_data_topics_reach_on_datasource_interval(stand_ins, run_dir):
+async def test_data_topics_replay_the_rows_of_the_span_in_time_order_with_the_candles(stand_ins, run_dir, monkeypatch,
+                                                                                     caplog):
+    # The service answers a data topic with its latest 100 hourly rows, up to the hour before "now": here
+    # 2023-12-28 20:00 to 2024-01-01 23:00, around a backtest of six hourly candles from 12:00 to 18:00.
+    day = dt.datetime(2024, 1, 1, tzinfo=UTC)
+    monkeypatch.setattr(stand_ins.market_data, "_now_ms", lambda: int((day + dt.timedelta(days=1)).timestamp() * 1000))
+    hourly = "candles-1h-BTC/USDT-bybit_linear"
     strategy = Recorder()
-    cfg = m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, ["funding|BTCUSDT|bybit"], [TOPIC], False, 1,
-                          start_time=dt.datetime(2024, 1, 1, tzinfo=UTC),
-                          end_time=dt.datetime(2024, 1, 1, 0, 3, tzinfo=UTC), data_count=WARM_UP,
-                          initial_capital=1000.0, api_key="key", api_secret="secret")
-    await run(strategy, cfg)
-    data = strategy.named("on_datasource_interval")
-    assert len(data) == stand_ins.market_data.data_rows and len(strategy.named("on_candle_closed")) == 3
-    for key, history in data:
-        assert key == "funding|BTCUSDT|bybit" and list(history) == [key] and 1 <= len(history[key]) <= WARM_UP
-        assert set(history[key][-1]) == {"start", "value", "volume"}
-    # Rows replay in time order: the data rows (hours up to now) come after the 2024 candles.
-    assert [name for name, _, _ in strategy.calls].index("on_datasource_interval") > 3
+    cfg = m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, ["funding|BTCUSDT|bybit"], [hourly], False,
+                          1, start_time=day + dt.timedelta(hours=12), end_time=day + dt.timedelta(hours=18),
+                          data_count=WARM_UP, initial_capital=1000.0, api_key="key", api_secret="secret")
+    with caplog.at_level(logging.WARNING, logger="kestrelon"):
+        await run(strategy, cfg)
+
+    def hour(row):
+        return (int(row["start"]) - int(day.timestamp() * 1000)) // 3_600_000
+
+    calls = [(name, hour(args[-1][args[0]][-1])) for name, _, args in strategy.calls
+             if name in ("on_candle_closed", "on_datasource_interval")]
+    # The rows before the start first, as the topic's warm-up; the rows from the end on never come; the rest at
+    # their start, each candle an hour after its start (before the data row of that moment).
+    data, candle = "on_datasource_interval", "on_candle_closed"
+    assert calls == [(data, h) for h in range(-100 + 24, 12)] + [
+        call for h in range(12, 18) for call in ((data, h), (candle, h))]
+    assert all(set(args[-1][args[0]][-1]) == {"start", "value", "volume"} for args in strategy.named(data))
+    assert '[Runtime] Dropped 6 rows of "funding|BTCUSDT|bybit|Normalized" that start at or after the end of the ' \
+        'backtest: they lie in its future' in caplog.messages
 
 
 async def test_strategy_trader_operations_and_their_failures(stand_ins, run_dir):

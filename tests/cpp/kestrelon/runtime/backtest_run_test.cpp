@@ -24,7 +24,8 @@ TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
     platform::log::ScopedCapture capture;
     Harness h;
     h.configure = [](FakeStrategy& s) { s.immediate_updates = GetParam(); };
-    // Candles are fetched ending at the end date: one day of hourly candles is 24.
+    // Candles are fetched ending at the end date: one day of hourly candles is 24. The data rows lie before the
+    // start: the warm-up of their topic.
     h.market_data->candles[kCandles] = {candle("1000"), candle("999"), candle("2000")};
     h.market_data->data[kData] = {{{"start", "1000"}, {"rate", "0.1"}}, {{"start", "0"}, {"rate", "0.2"}}};
     h.handler->permutations_left = 1;
@@ -37,14 +38,16 @@ TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
         (std::vector<std::string>{"candles:3:" + std::to_string(kStart) + ":" + kCandles,
                                   "candles:24:" + std::to_string(kStart + kDay) + ":" + kCandles, "data:" + kData}));
     const std::string key = "candles-1h-BTC/USDT-bybit_linear";
+    // Every row at the moment it became known: the data rows at their start, the hourly candles an hour after
+    // theirs.
     const std::vector<std::string> pass{
         "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=[0]",
+        "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=[0,1000]",
         "update:BTC/USDT@999",
         // The warm-up left 1000, 999, 2000 in the buffer of capacity 3.
         "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[999,2000,999]",
         "update:BTC/USDT@1000",
         "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[2000,999,1000]",
-        "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=[0,1000]",
         "update:BTC/USDT@2000",
         "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[999,1000,2000]",
         "update_backtest_performance",
@@ -57,6 +60,9 @@ TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
     EXPECT_EQ(entries[1], "on_init");
     EXPECT_EQ(std::vector<std::string>(entries.begin() + 2, entries.begin() + 2 + pass.size()), pass);
     EXPECT_EQ(entries[2 + pass.size()], "continue_permutation:next");
+    // The second pass sees the same windows as the first: it starts from the warm-up again.
+    const auto second = entries.begin() + 3 + static_cast<std::ptrdiff_t>(pass.size());
+    EXPECT_EQ(std::vector<std::string>(second, second + static_cast<std::ptrdiff_t>(pass.size())), pass);
     EXPECT_EQ(entries.back(), "write_backtest_result");
     EXPECT_EQ(std::count(entries.begin(), entries.end(), "write_backtest_result"), 1);
     EXPECT_EQ(std::count(entries.begin(), entries.end(), "on_backtest_complete"), 2);
@@ -72,14 +78,99 @@ TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
     EXPECT_TRUE(capture->logged({.level = Level::Info,
                                  .message = "[Runtime] Processed backtest data: 5 rows: [" +
                                             entry(kData, R"({"rate": "0.2", "start": "0"})") + ", " +
-                                            entry(kCandles, candle_text("999")) + ", " +
-                                            entry(kCandles, candle_text("1000")) + ", ...]"}));
+                                            entry(kData, R"({"rate": "0.1", "start": "1000"})") + ", " +
+                                            entry(kCandles, candle_text("999")) + ", ...]"}));
     // The run's end stops the heartbeat.
     EXPECT_TRUE(eventually([&] { return capture->logged({.message = "Shutting down heartbeat task..."}); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(UpdatePath, BacktestReplayOrder, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Direct" : "ThroughTheChannel"; });
+
+// No look-ahead across intervals: a candle reaches the strategy at its close, so a 5-minute candle comes after
+// the last 1-minute candle it spans (at equal closes the shorter interval first, whatever the topics' order).
+// The trader gets it too only when its market has not moved past it: the 1-minute candles of the same span
+// were its market already.
+class BacktestCandleClose : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BacktestCandleClose, EveryCandleArrivesAtItsClose) {
+    Harness h;
+    h.configure = [](FakeStrategy& s) { s.immediate_updates = GetParam(); };
+    const std::string minutes = "candles-1m-BTC/USDT-bybit_linear|Normalized";
+    const std::string fives = "candles-5m-BTC/USDT-bybit_linear|Normalized";
+    constexpr std::int64_t minute = 60'000;
+    for (std::int64_t i = 0; i < 10; ++i) h.market_data->candles[minutes].push_back(candle(std::to_string(i * minute)));
+    h.market_data->candles[fives] = {candle("0"), candle(std::to_string(5 * minute))};
+    auto params = backtest_params();
+    params.params.candle_topics = {fives, minutes};
+    params.params.datasource_topics = {};
+    params.params.data_count = 1;
+    auto runtime = h.build(params);
+    auto result = run(runtime->start());
+    ASSERT_TRUE(result) << result.error().message();
+
+    std::vector<std::string> expected{"init", "on_init"};
+    for (std::int64_t i = 0; i < 10; ++i) {
+        const std::string start = std::to_string(i * minute);
+        expected.push_back("update:BTC/USDT@" + start);
+        expected.push_back("on_candle_closed:candles-1m-BTC/USDT-bybit_linear@" + start);
+        if (i % 5 == 4) {
+            expected.push_back("on_candle_closed:candles-5m-BTC/USDT-bybit_linear@" + std::to_string((i - 4) * minute));
+        }
+    }
+    expected.insert(expected.end(), {"update_backtest_performance", "on_backtest_complete", "write_backtest_result"});
+    auto entries = h.journal->entries();
+    for (auto& entry : entries) {
+        // "on_candle_closed:<key>:<symbol>:<key>=[...,<start>]" -> "on_candle_closed:<key>@<start>"
+        if (!entry.starts_with("on_candle_closed:")) continue;
+        const auto key_end = entry.find(':', 17);
+        const auto last = entry.find_last_of(",[");
+        entry = entry.substr(0, key_end) + "@" + entry.substr(last + 1, entry.size() - last - 2);
+    }
+    EXPECT_EQ(entries, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdatePath, BacktestCandleClose, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Direct" : "ThroughTheChannel"; });
+
+// The service answers a data topic with its latest rows, without a range: the rows from the backtest's end on
+// are its future and never reach the strategy; the rows before its start are the topic's warm-up, replayed
+// before the first candle; the rest come in time order with the candles.
+TEST(BacktestRun, DataRowsComeFromTheSpanAndItsWarmUpOnly) {
+    platform::log::ScopedCapture capture;
+    Harness h;
+    constexpr std::int64_t hour = 3'600'000;
+    const auto row = [](std::int64_t start) { return utils::DataRow{{"start", std::to_string(start)}}; };
+    h.market_data->candles[kCandles] = {candle(std::to_string(kStart)), candle(std::to_string(kStart + hour))};
+    h.market_data->data[kData] = {row(kStart - 2 * hour), row(kStart + hour / 2), row(kStart + 3 * hour / 2),
+                                  row(kStart + kDay), row(kStart + kDay + hour)};
+    auto params = backtest_params();
+    params.params.data_count = 2;
+    auto runtime = h.build(params);
+    auto result = run(runtime->start());
+    ASSERT_TRUE(result) << result.error().message();
+
+    auto entries = h.journal->entries();
+    std::erase_if(entries, [](const std::string& e) {
+        return !e.starts_with("update:") && !e.starts_with("on_datasource_interval:");
+    });
+    const auto data = [](std::string starts) {
+        return "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=[" + starts + "]";
+    };
+    const std::string s = std::to_string(kStart);
+    EXPECT_EQ(entries, (std::vector<std::string>{
+                           data(std::to_string(kStart - 2 * hour)),
+                           data(std::to_string(kStart - 2 * hour) + "," + std::to_string(kStart + hour / 2)),
+                           "update:BTC/USDT@" + s,  // closes an hour after its start
+                           data(std::to_string(kStart + hour / 2) + "," + std::to_string(kStart + 3 * hour / 2)),
+                           "update:BTC/USDT@" + std::to_string(kStart + hour),
+                       }));
+    EXPECT_TRUE(capture->logged(
+        {.level = Level::Warn,
+         .message = "[Runtime] Dropped 2 rows of \"funding|BTCUSDT|Normalized\" that start at or after the end of "
+                    "the backtest: they lie in its future"}))
+        << capture->dump();
+}
 
 // A topic named twice is downloaded once and replayed under each naming, as if downloaded twice.
 TEST(BacktestRun, ATopicNamedTwiceIsDownloadedOnce) {

@@ -62,7 +62,8 @@ TEST(PerformanceTest, NumbersAndTextsTakeTheirJsonForms) {
     EXPECT_EQ(performance_json({record}),
               "[{\"id\":\"q\\\"uote\\\\\",\"params\":\"é\\n\",\"symbols\":[],\"initial_capital\":1e16,"
               "\"intervals\":{},\"trades\":{\"BTC/USDT\":[{\"quantity\":0.00001,\"side\":\"Sell\",\"price\":0.5,"
-              "\"time\":\"-1\"},{\"quantity\":1.5e-7,\"side\":\"Buy\",\"price\":null,\"time\":\"123\"}]},"
+              "\"time\":\"-1\",\"trade_type\":\"Close\"},{\"quantity\":1.5e-7,\"side\":\"Buy\",\"price\":null,"
+              "\"time\":\"123\",\"trade_type\":\"Open\"}]},"
               "\"start_time\":\"0\",\"end_time\":\"1\",\"version\":\"1.0.1alpha\"}]");
     EXPECT_EQ(performance_json({}), "[]");
 }

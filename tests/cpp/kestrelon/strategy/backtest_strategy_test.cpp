@@ -202,8 +202,9 @@ TEST_F(BacktestStrategyTest, WritesTheGoldenPerformanceFile) {
     const std::string expected =
         R"([{"id":"default_permutation","params":null,"symbols":["BTC/USDT"],"initial_capital":10000.0,)"
         R"("intervals":{"BTC/USDT":["OneMinute","FiveMinute"]},)"
-        R"("trades":{"BTC/USDT":[{"quantity":2.0,"side":"Buy","price":100.0,"time":"1700000000000"},)"
-        R"({"quantity":2.0,"side":"Sell","price":110.5,"time":"1700000060000"}]},)"
+        R"("trades":{"BTC/USDT":[)"
+        R"({"quantity":2.0,"side":"Buy","price":100.0,"time":"1700000000000","trade_type":"Open"},)"
+        R"({"quantity":2.0,"side":"Sell","price":110.5,"time":"1700000060000","trade_type":"Close"}]},)"
         R"("start_time":"1500","end_time":"3600000","version":"1.0.1alpha"},)"
         R"({"id":"p2","params":"{\"fast\":5}","symbols":["BTC/USDT"],"initial_capital":10000.0,)"
         R"("intervals":{"BTC/USDT":["OneMinute","FiveMinute"]},"trades":{"BTC/USDT":[]},)"

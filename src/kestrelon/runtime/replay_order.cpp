@@ -1,0 +1,212 @@
+#include "kestrelon/runtime/replay_order.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <optional>
+
+#include "kestrelon/datasource/topic.h"
+#include "kestrelon/runtime/log_target.h"
+#include "kestrelon/runtime/topic_buffers.h"
+#include "platform/log/log.h"
+#include "platform/text/display.h"
+
+namespace kestrelon::runtime {
+
+namespace {
+
+using zq_core::domain::Interval;
+
+constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint32_t kNeverRank = std::numeric_limits<std::uint32_t>::max();
+
+ReplayTopic replay_topic(const std::string& name) {
+    ReplayTopic topic;
+    topic.name = name;
+    topic.key = buffer_key(name);
+    topic.candle = is_candle_topic(name);
+    if (topic.candle) {
+        auto symbol = datasource::currency_pair_from_topic(name);
+        topic.symbol = symbol ? RuntimeResult<CurrencyPair>(std::move(*symbol))
+                              : std::unexpected(RuntimeError(symbol.error().message()));
+    } else {
+        topic.symbol = std::unexpected(RuntimeError("not a candle topic"));
+    }
+    return topic;
+}
+
+// The length of the calendar month a moment falls in: a month candle of 1 January closes on 1 February.
+std::uint64_t calendar_month_millis(std::uint64_t start) {
+    using namespace std::chrono;
+    const auto since_epoch = milliseconds(static_cast<std::int64_t>(
+        std::min<std::uint64_t>(start, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))));
+    const year_month_day day{floor<days>(sys_time<milliseconds>(since_epoch))};
+    const year_month month = day.year() / day.month();
+    const auto length = sys_days((month + months(1)) / 1) - sys_days(month / 1);
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(length).count());
+}
+
+// When a row of a topic is delivered: a candle at its close, a data row at its start.
+struct DeliveryRule {
+    std::uint64_t length = 0;  // a candle's interval; 0 for a data row
+    bool calendar_month = false;
+    std::uint32_t rank = kNeverRank;  // at equal moments: lower first
+
+    std::uint64_t moment(std::uint64_t start) const {
+        const std::uint64_t span = calendar_month ? calendar_month_millis(start) : length;
+        return start > kNever - span ? kNever : start + span;
+    }
+};
+
+std::expected<DeliveryRule, RuntimeError> delivery_rule(const ReplayTopic& topic) {
+    if (!topic.candle) return DeliveryRule{};
+    auto interval = datasource::interval_from_topic(topic.name);
+    if (!interval) return std::unexpected(RuntimeError(interval.error().message()));
+    const auto length = static_cast<std::uint64_t>(zq_core::domain::interval_length(*interval).count());
+    const auto rank = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, kNeverRank - 1));
+    return DeliveryRule{length, *interval == Interval::OneMonth, rank};
+}
+
+// Marks the candle rows whose `Update` the trader gets: each symbol's candles as long as they do not start
+// before the last one it got (see replay_order.h).
+std::expected<void, RuntimeError> mark_trader_updates(ReplayRows& ordered) {
+    std::vector<std::optional<std::size_t>> symbol_of(ordered.topics.size());  // topic -> its symbol's slot
+    std::vector<CurrencyPair> symbols;
+    std::vector<std::size_t> topics_per_symbol;
+    for (std::size_t i = 0; i < ordered.topics.size(); ++i) {
+        const ReplayTopic& topic = ordered.topics[i];
+        if (!topic.candle || !topic.symbol) continue;
+        auto found = std::find(symbols.begin(), symbols.end(), *topic.symbol);
+        if (found == symbols.end()) {
+            symbols.push_back(*topic.symbol);
+            topics_per_symbol.push_back(0);
+            found = std::prev(symbols.end());
+        }
+        symbol_of[i] = static_cast<std::size_t>(found - symbols.begin());
+        ++topics_per_symbol[*symbol_of[i]];
+    }
+    // With one candle topic per symbol the trader gets every candle row.
+    const bool shared =
+        std::any_of(topics_per_symbol.begin(), topics_per_symbol.end(), [](std::size_t count) { return count > 1; });
+    std::vector<std::optional<std::uint64_t>> last_start(symbols.size());
+    for (ReplayRow& row : ordered.rows) {
+        const ReplayTopic& topic = ordered.topics[row.topic];
+        if (!topic.candle) continue;
+        const auto symbol = symbol_of[row.topic];
+        if (!shared || !symbol) {
+            row.updates_trader = true;
+            continue;
+        }
+        auto start = start_of(row.row);
+        if (!start) return std::unexpected(std::move(start.error()));
+        auto& last = last_start[*symbol];
+        row.updates_trader = !last || *start >= *last;
+        if (row.updates_trader) last = *start;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<std::uint64_t, RuntimeError> start_of(const utils::DataRow& row) {
+    const auto found = row.find("start");
+    if (found == row.end()) return std::unexpected(RuntimeError("Start time not present in data."));
+    const std::string_view text = found->second;
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || text.empty()) {
+        return std::unexpected(RuntimeError("Received NaN time in data"));
+    }
+    return value;
+}
+
+std::expected<ReplayRows, RuntimeError> replay_order(HistoricalData& data_map,
+                                                     const records::BacktestStrategyParams& params) {
+    ReplayRows out;
+    std::vector<DeliveryRule> rules;
+    std::map<std::string, std::pair<std::size_t, std::size_t>> taken;  // topic -> its rows' range in out.rows
+    for (const auto* topics : {&params.candle_topics, &params.datasource_topics}) {
+        for (const auto& name : *topics) {
+            const auto index = static_cast<std::uint32_t>(out.topics.size());
+            out.topics.push_back(replay_topic(name));
+            auto rule = delivery_rule(out.topics.back());
+            if (!rule) return std::unexpected(std::move(rule.error()));
+            rules.push_back(*rule);
+            if (auto seen = taken.find(name); seen != taken.end()) {
+                for (std::size_t i = seen->second.first; i < seen->second.second; ++i) {
+                    out.rows.push_back(ReplayRow{index, false, out.rows[i].row});
+                }
+                continue;
+            }
+            const auto found = data_map.find(name);
+            if (found == data_map.end()) return std::unexpected(RuntimeError("Could not retrieve topic from data_map"));
+            const std::size_t first = out.rows.size();
+            out.rows.reserve(first + found->second.size());
+            for (auto& row : found->second) {
+                out.rows.push_back(ReplayRow{index, false, std::move(row)});
+            }
+            found->second = {};
+            taken.emplace(name, std::pair{first, out.rows.size()});
+        }
+    }
+
+    // Every row's "start" is read, a lone row's too. The usual case (one topic, or topics whose rows already
+    // follow each other) needs no sorting, and no second list of a million entries.
+    struct Key {
+        std::uint64_t moment;
+        std::uint32_t rank;
+        std::uint32_t index;
+        bool operator<(const Key& other) const {
+            if (moment != other.moment) return moment < other.moment;
+            if (rank != other.rank) return rank < other.rank;
+            return index < other.index;
+        }
+    };
+    const auto key_of = [&](std::size_t i) -> std::expected<Key, RuntimeError> {
+        auto start = start_of(out.rows[i].row);
+        if (!start) return std::unexpected(std::move(start.error()));
+        const DeliveryRule& rule = rules[out.rows[i].topic];
+        return Key{rule.moment(*start), rule.rank, static_cast<std::uint32_t>(i)};
+    };
+    bool in_order = true;
+    std::optional<Key> previous;
+    for (std::size_t i = 0; i < out.rows.size(); ++i) {
+        auto key = key_of(i);
+        if (!key) return std::unexpected(std::move(key.error()));
+        in_order = in_order && !(previous && *key < *previous);
+        previous = *key;
+    }
+    if (!in_order) {
+        std::vector<Key> order;
+        order.reserve(out.rows.size());
+        for (std::size_t i = 0; i < out.rows.size(); ++i) order.push_back(*key_of(i));
+        std::sort(order.begin(), order.end());
+        std::vector<ReplayRow> sorted;
+        sorted.reserve(out.rows.size());
+        for (const Key& key : order) sorted.push_back(std::move(out.rows[key.index]));
+        out.rows = std::move(sorted);
+    }
+    if (auto marked = mark_trader_updates(out); !marked) return std::unexpected(std::move(marked.error()));
+    return out;
+}
+
+std::vector<utils::DataRow> data_rows_before(std::vector<utils::DataRow> rows, std::int64_t end_ms,
+                                             const std::string& topic) {
+    const auto future = [end_ms](const utils::DataRow& row) {
+        auto start = start_of(row);
+        return start && (end_ms < 0 || *start >= static_cast<std::uint64_t>(end_ms));
+    };
+    const auto dropped = std::erase_if(rows, future);
+    if (dropped > 0) {
+        KN_LOG_WARN(log_target,
+                    "[Runtime] Dropped {} rows of {} that start at or after the end of the backtest: they lie in its "
+                    "future",
+                    dropped, platform::text::debug_arg(topic));
+    }
+    return rows;
+}
+
+}  // namespace kestrelon::runtime

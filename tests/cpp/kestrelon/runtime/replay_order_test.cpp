@@ -1,0 +1,72 @@
+// The replay's order of rows: each at the moment it became known, a candle at its close, and which candles
+// the trader gets.
+
+#include <gtest/gtest.h>
+
+#include "kestrelon/runtime/replay_order.h"
+
+namespace kestrelon::runtime {
+namespace runtime_replay_order_test {
+namespace {
+
+constexpr std::int64_t kMinute = 60'000;
+constexpr std::int64_t kDay = 1440 * kMinute;
+constexpr std::int64_t kJanuary2024 = 1'704'067'200'000;  // 2024-01-01T00:00Z
+
+utils::DataRow row(std::int64_t start) { return utils::DataRow{{"start", std::to_string(start)}}; }
+
+struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::vector<std::int64_t>>> candles;  // topic -> its rows' starts
+    std::vector<std::pair<std::string, std::vector<std::int64_t>>> data;
+    std::vector<std::string> order;  // "<topic>@<start>", with "*" after a candle the trader gets
+};
+
+TEST(ReplayOrder, EveryRowComesAtTheMomentItBecameKnown) {
+    const std::string m1 = "candles-1m-BTC/USDT-x|N", m5 = "candles-5m-BTC/USDT-x|N", d1 = "candles-1d-BTC/USDT-x|N";
+    const std::string month = "candles-1M-BTC/USDT-x|N", eth = "candles-5m-ETH/USDT-x|N", data = "funding|BTC|x|N";
+    const std::vector<Case> cases{
+        {"a coarser candle after the finer candles of its span, whatever the topics' order; the trader gets it "
+         "only where no finer candle went past its start",
+         {{m5, {0, 5 * kMinute}}, {m1, {3 * kMinute, 4 * kMinute}}},
+         {},
+         {m1 + "@180000*", m1 + "@240000*", m5 + "@0", m5 + "@300000*"}},
+        {"each symbol's market of its own: another symbol's coarser candle is fed",
+         {{eth, {0}}, {m1, {3 * kMinute, 4 * kMinute}}},
+         {},
+         {m1 + "@180000*", m1 + "@240000*", eth + "@0*"}},
+        {"a data row at its start, after a candle closing at the same moment",
+         {{m1, {0, kMinute}}},
+         {{data, {kMinute, 90'000, 0}}},
+         {data + "@0", m1 + "@0*", data + "@60000", data + "@90000", m1 + "@60000*"}},
+        {"a month candle at the start of the next calendar month",
+         {{month, {kJanuary2024}}, {d1, {kJanuary2024 + 29 * kDay, kJanuary2024 + 30 * kDay}}},
+         {},
+         {d1 + "@" + std::to_string(kJanuary2024 + 29 * kDay) + "*",
+          d1 + "@" + std::to_string(kJanuary2024 + 30 * kDay) + "*", month + "@" + std::to_string(kJanuary2024)}},
+    };
+    for (const auto& c : cases) {
+        HistoricalData data_map;
+        records::BacktestStrategyParams params;
+        for (const auto& [topic, starts] : c.candles) {
+            params.candle_topics.push_back(topic);
+            for (const auto start : starts) data_map[topic].push_back(row(start));
+        }
+        for (const auto& [topic, starts] : c.data) {
+            params.datasource_topics.push_back(topic);
+            for (const auto start : starts) data_map[topic].push_back(row(start));
+        }
+        auto ordered = replay_order(data_map, params);
+        ASSERT_TRUE(ordered) << c.name << ": " << ordered.error().message();
+        std::vector<std::string> order;
+        for (const auto& replayed : ordered->rows) {
+            order.push_back(ordered->topics[replayed.topic].name + "@" + std::string(replayed.row.at("start")) +
+                            (replayed.updates_trader ? "*" : ""));
+        }
+        EXPECT_EQ(order, c.order) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace runtime_replay_order_test
+}  // namespace kestrelon::runtime

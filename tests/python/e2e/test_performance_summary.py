@@ -1,0 +1,79 @@
+"""The example summary of "performance.json" against the simulated account, in hedge and in one-way mode: the
+same calls leave two legs open in hedge mode and net out in one-way mode, and the summary's realised profit and
+open positions follow the account in both."""
+
+import os
+import sys
+
+import pytest
+from kestrelon import models as m
+
+from e2e_support import Quiet, backtest_config, candle_index, read_performance, run_backtest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "examples"))
+import performance_summary  # noqa: E402
+
+SCRIPT = [
+    (100, 101, 99, 100),   # 0
+    (100, 101, 99, 100),   # 1
+    (100, 101, 99, 100),   # 2 buy 2 at 100
+    (100, 111, 99, 110),   # 3 sell 1 at 110: hedge opens a short leg, one-way closes 1 (+10)
+    (110, 121, 109, 120),  # 4 close 1 of the long at 120 (+20)
+    (100, 101, 99, 100),   # 5 limit buy 1 at 95, booked while one-way is flat
+    (100, 101, 99, 100),   # 6 sell 1 at 100: hedge adds to the short leg, one-way opens a short
+    (100, 101, 94, 100),   # 7 the limit buy fills at 95: hedge opens a long, one-way closes the short (+5)
+    (100, 101, 99, 100),   # 8 read the account
+]
+
+
+class Legs(Quiet):
+    def __init__(self):
+        self.position = None
+        self.trade_types = []
+
+    async def on_candle_closed(self, trader, topic, symbol, data):
+        i = candle_index(data)
+        if i == 2:
+            await trader.open(symbol, m.OrderSide.Buy, 2.0)
+        elif i in (3, 6):
+            await trader.open(symbol, m.OrderSide.Sell, 1.0)
+        elif i == 4:
+            await trader.close(m.OrderSide.Buy, 1.0, symbol)
+        elif i == 5:
+            await trader.open(symbol, m.OrderSide.Buy, 1.0, limit=95.0)
+        elif i == 8:
+            self.position = await trader.position(symbol)
+
+
+@pytest.mark.parametrize("hedge_mode, trade_types, realised, open_positions", [
+    (True, ["Open", "Open", "Close", "Open", "Open"], 20.0,
+     {"long": {"quantity": 2.0, "avg_price": 97.5}, "short": {"quantity": 2.0, "avg_price": 105.0}}),
+    (False, ["Open", "Close", "Close", "Open", "Close"], 35.0, {}),
+], ids=["hedge", "one-way"])
+async def test_the_summary_follows_the_account(stand_ins, scripted_market, run_dir, hedge_mode, trade_types, realised,
+                                               open_positions):
+    scripted_market(SCRIPT)
+    strategy = Legs()
+    await run_backtest(backtest_config(len(SCRIPT), hedge_mode=hedge_mode), strategy)
+
+    [record] = read_performance(run_dir)
+    trades = record["trades"]["BTC/USDT"]
+    assert [(t["side"], t["quantity"], t["price"]) for t in trades] == [
+        ("Buy", 2.0, 100.0), ("Sell", 1.0, 110.0), ("Sell", 1.0, 120.0), ("Sell", 1.0, 100.0), ("Buy", 1.0, 95.0)]
+    assert [t["trade_type"] for t in trades] == trade_types
+
+    summary = performance_summary.summarize(record)
+    assert summary["realised_pnl"] == realised
+    assert summary["open_positions"] == ({"BTC/USDT": open_positions} if open_positions else {})
+    # The account holds the same legs.
+    legs = {"long": strategy.position.long, "short": strategy.position.short}
+    assert {name: {"quantity": leg.quantity, "avg_price": leg.avg_price}
+            for name, leg in legs.items() if leg.quantity} == open_positions
+
+
+def test_a_file_without_trade_types_reads_as_one_way():
+    trades = [{"quantity": 2.0, "side": "Buy", "price": 100.0, "time": "1"},
+              {"quantity": 3.0, "side": "Sell", "price": 110.0, "time": "2"}]
+    summary = performance_summary.summarize({"id": "old", "initial_capital": 1000.0, "trades": {"BTC/USDT": trades}})
+    assert summary["realised_pnl"] == 20.0
+    assert summary["open_positions"] == {"BTC/USDT": {"short": {"quantity": 1.0, "avg_price": 110.0}}}
