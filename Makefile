@@ -83,10 +83,11 @@ stand-ins: deps
 
 # The stand-ins of a live session besides (tests/fakes/stand_ins.py --live): the build's Bybit stand-ins (signed REST
 # API and private stream), the management service and an identity provider's token of a follower's user; prints
-# every variable a LiveTestnet or Live run and a follower need, and writes the keys files into build/stand-ins.
+# every variable a LiveTestnet or Live run and a follower need, and writes the keys files into build/stand-ins. Only
+# the market-data stand-in's port is chosen (MARKET_DATA_PORT); the others are free ones.
 live-stand-ins: build
 	@KESTRELON_BYBIT_STAND_INS="$(CURDIR)/$(BUILD_DIR)/tests/cpp/bybit_stand_ins" $(PYTHON) tests/fakes/stand_ins.py \
-		--live --market-data-port $(MARKET_DATA_PORT) --bybit-port $(BYBIT_PORT) --ca-dir "$(CURDIR)/$(BUILD_DIR)/stand-ins"
+		--live --market-data-port $(MARKET_DATA_PORT) --ca-dir "$(CURDIR)/$(BUILD_DIR)/stand-ins"
 
 clean:
 	rm -rf "$(BUILD_DIR)" "$(MEASURE_DIR)" build-bench build-tsan build-asan

@@ -9,7 +9,8 @@ From a shell (runs until Ctrl-C and prints the `export` lines for the shell that
 With --live (`make live-stand-ins`) it also starts what a live session needs: the build's Bybit stand-ins (signed
 v5 REST API and private stream, the leader's account and a follower's), the management service holding the
 follower's secret, and an identity provider's token of the follower's user; the keys files, the token and the
-identity provider's public key are written into the --ca-dir.
+identity provider's public key are written into the --ca-dir. Bybit's hosts then lead to the build's stand-ins, whose
+ports are free ones, so --bybit-port is not used.
 
 From Python:
 
@@ -187,7 +188,8 @@ def main(argv: list[str] | None = None) -> int:
         description="Runs the market-data and Bybit stand-ins until Ctrl-C and prints the environment to export.")
     parser.add_argument("--market-data-port", type=int, default=market_data.DEFAULT_PORT,
                         help=f"default {market_data.DEFAULT_PORT}, the address kestrelon uses by default; 0: any free")
-    parser.add_argument("--bybit-port", type=int, default=18443, help="default 18443; 0: any free port")
+    parser.add_argument("--bybit-port", type=int, default=18443,
+                        help="default 18443; 0: any free port; not used with --live")
     parser.add_argument("--ca-dir", help="where to write the test CA's certificate (default: a temporary directory)")
     parser.add_argument("--live", action="store_true",
                         help="also Bybit's signed API and private stream, the management service and a follower's token")
@@ -197,9 +199,11 @@ def main(argv: list[str] | None = None) -> int:
     # Ctrl-C stops the stand-ins even when started where SIGINT is ignored (a background job); so does SIGTERM.
     signal.signal(signal.SIGINT, signal.default_int_handler)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    # A live session sends nothing to the instrument-list stand-in: it takes a free port, never one asked for.
+    bybit_port = 0 if args.live else args.bybit_port
     with contextlib.suppress(KeyboardInterrupt), contextlib.ExitStack() as stack:
         stand_ins = stack.enter_context(running(ca_dir=args.ca_dir and os.path.abspath(args.ca_dir),
-                                                market_data_port=args.market_data_port, bybit_port=args.bybit_port))
+                                                market_data_port=args.market_data_port, bybit_port=bybit_port))
         environment = dict(stand_ins.environment)
         if args.live:
             live, notes, public_key = start_live_session(stack, os.path.dirname(stand_ins.ca_file))
