@@ -68,15 +68,17 @@ async def test_the_same_strategy_gives_the_same_calls_in_the_same_order(stand_in
 
 
 def orders_of_every_kind_strategy():
-    """In each handler: a limit entry and a market entry, each with a take-profit and a stop-loss, a stop entry
-    and a reduce-only limit order, a few ticks around the close, so that a later candle reaches several orders of
-    one handler at once."""
+    """In each handler: a limit entry on either side, each with a take-profit and a stop-loss, a stop entry and a
+    reduce-only limit order, all within a few ticks of the close, so that the next candle reaches several orders
+    of one handler at once (which of them comes first then decides the trades)."""
     async def on_candle(trader, key, symbol, history):
         close = float(history[key][-1]["close"])
-        await trader.open(symbol, m.OrderSide.Buy, 0.01, limit=close - 4, take_profit=close + 6, stop_loss=close - 9)
-        await trader.open(symbol, m.OrderSide.Sell, 0.01, take_profit=close - 7, stop_loss=close + 5)
-        await trader.order(m.OrderParams(m.OrderSide.Buy, 0.01, symbol, stop=m.StopParams(close + 3, m.Direction.Up)))
-        await trader.order(m.OrderParams(m.OrderSide.Sell, 0.01, symbol, limit=close + 2, reduce=True))
+        await trader.open(symbol, m.OrderSide.Buy, 0.01, limit=close - 10, take_profit=close + 10,
+                          stop_loss=close - 40)
+        await trader.open(symbol, m.OrderSide.Sell, 0.01, limit=close + 10, take_profit=close - 10,
+                          stop_loss=close + 40)
+        await trader.order(m.OrderParams(m.OrderSide.Buy, 0.01, symbol, stop=m.StopParams(close + 25, m.Direction.Up)))
+        await trader.order(m.OrderParams(m.OrderSide.Sell, 0.01, symbol, limit=close + 15, reduce=True))
 
     strategy = Recorder(on_candle_closed=on_candle)
     return strategy

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,7 +39,7 @@ struct Fill {
 
 class Invariants : public LocalTraderTest {
 public:
-    void start() {
+    void begin_case() {
         make();
         strategy = std::make_unique<strategy::BacktestStrategy>(trader, backtest_params());
         events = trader->subscribe_in_order();
@@ -47,7 +48,7 @@ public:
     }
 
     // Feeds a candle with its own open, remembering its range.
-    void bar(int minute, double open, double high, double low, double close, double volume = 10) {
+    void feed_bar(int minute, double open, double high, double low, double close, double volume = 10) {
         auto row = candle(minute, low, high, close, volume);
         row["open"] = platform::text::float_display(open);
         ranges[minute] = {low, high};
@@ -131,7 +132,7 @@ void run_cases(Invariants& t, const std::vector<Case>& cases, int repeats = 1) {
     for (const Case& c : cases) {
         for (int i = 0; i < repeats; ++i) {
             SCOPED_TRACE(c.name);
-            t.start();
+            t.begin_case();
             for (const Step& step : c.steps) step(t);
             EXPECT_EQ(t.fills(), c.fills);
             t.expect_fills_inside_their_candles();
@@ -140,7 +141,7 @@ void run_cases(Invariants& t, const std::vector<Case>& cases, int repeats = 1) {
 }
 
 Step bar(int minute, double open, double high, double low, double close, double volume = 10) {
-    return [=](Invariants& t) { t.bar(minute, open, high, low, close, volume); };
+    return [=](Invariants& t) { t.feed_bar(minute, open, high, low, close, volume); };
 }
 
 // A flat first candle, 99 to 101, closing at 100.
@@ -238,7 +239,7 @@ TEST_F(Invariants, TakeProfitAndStopLossBelongToTheirEntry) {
         /*repeats=*/8);  // the order of one handler's orders must not depend on their random ids
 
     // open() answers with its entry; the exits come with ids of their own.
-    start();
+    begin_case();
     first(*this);
     const std::string entry = open(Buy, 1, std::nullopt, 110.0, 90.0);
     std::vector<std::string> exits;
@@ -251,14 +252,21 @@ TEST_F(Invariants, TakeProfitAndStopLossBelongToTheirEntry) {
     EXPECT_NE(exits[0], exits[1]);
 }
 
+// A Cancelled update as the tests write it.
+struct Announcement {
+    OrderTypeKind kind;
+    OrderSide side;
+    double filled;
+    double remain;
+
+    friend bool operator==(const Announcement&, const Announcement&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Announcement& a) {
+        return out << zq_core::domain::name(a.kind) << (a.side == Buy ? " Buy " : " Sell ") << a.filled << "/"
+                   << a.remain;
+    }
+};
+
 TEST_F(Invariants, OrdersThatLeaveUnfilledAreAnnouncedAsCancelled) {
-    struct Announcement {
-        OrderTypeKind kind;
-        OrderSide side;
-        double filled;
-        double remain;
-        friend bool operator==(const Announcement&, const Announcement&) = default;
-    };
     struct Announced {
         const char* name;
         std::vector<Step> steps;
@@ -285,7 +293,7 @@ TEST_F(Invariants, OrdersThatLeaveUnfilledAreAnnouncedAsCancelled) {
     };
     for (const Announced& c : cases) {
         SCOPED_TRACE(c.name);
-        start();
+        begin_case();
         for (const Step& step : c.steps) step(*this);
         std::vector<Announcement> cancelled;
         for (const auto& u : with_status(OrderStatus::Cancelled)) {
