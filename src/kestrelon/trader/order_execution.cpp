@@ -162,7 +162,8 @@ TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::s
     if (quantity > 0.0) {
         KN_LOG_DEBUG(local_trader_log_target, "[EXECUTION] quantitied: {}", platform::text::float_display(quantity));
         const double total = decimal_difference(filled, -quantity);
-        UnifiedOrderUpdate update = entry_update(context, *entry, total, std::clamp(price, range.low, range.high), now);
+        const double inside = std::min(std::max(price, range.low), range.high);  // a malformed candle has low > high
+        UnifiedOrderUpdate update = entry_update(context, *entry, total, inside, now);
         left = update.remain_size;
         if (auto done = execute_pending_orders(state, pool, update, context.trades); !done) return done;
         publish(context, std::move(update));
