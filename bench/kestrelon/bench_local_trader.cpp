@@ -1,5 +1,6 @@
 // Simulated candles per second through the local trader alone (state update and execution pass), with 1 and
-// with 100 open limit orders that the candles never reach, so every candle examines them all.
+// with 100 open limit orders that the candles never reach, so every candle examines them all; and the cost of
+// placing one limit or stop order beside 10, 1,000 and 4,000 resting orders of its kind.
 
 #include <chrono>
 #include <memory>
@@ -37,7 +38,26 @@ kestrelon::utils::DataRow candle(std::int64_t minute, double close) {
             {"volume", "10"}};
 }
 
-Awaitable<std::shared_ptr<LocalTrader>> make_trader(int open_orders) {
+// A limit order far below every candle, or a stop order far above: it rests.
+zq_core::domain::OrderRequest resting_order(bool stop, const std::string& id, int i) {
+    zq_core::domain::OrderRequest request;
+    request.currency_pair = btc;
+    request.quantity = 0.01;
+    request.client_order_id = ClientOrderId(id);
+    request.extra_params = zq_core::domain::ExtraParams{};
+    if (stop) {
+        const double trigger = 500.0 + i * 0.01;
+        request.order_type = zq_core::domain::OrderType::stop_market(zq_core::domain::Direction::Up, trigger);
+        request.price = 100.0;
+        request.extra_params->emplace("stop_price", platform::text::float_display(trigger));
+    } else {
+        request.order_type = zq_core::domain::OrderType::limit();
+        request.price = 50.0 - i * 0.01;
+    }
+    return request;
+}
+
+Awaitable<std::shared_ptr<LocalTrader>> make_trader(int open_orders, bool stops = false) {
     kestrelon::records::BacktestStrategyParams params;
     params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
     params.start_date = start;
@@ -56,13 +76,7 @@ Awaitable<std::shared_ptr<LocalTrader>> make_trader(int open_orders) {
     auto first = candle(0, 100);
     (void)co_await trader->update(std::move(first), btc);
     for (int i = 0; i < open_orders; ++i) {
-        zq_core::domain::OrderRequest request;
-        request.currency_pair = btc;
-        request.order_type = zq_core::domain::OrderType::limit();
-        request.quantity = 0.01;
-        request.price = 50.0 - i * 0.01;  // far below every candle
-        request.client_order_id = ClientOrderId("bid-" + std::to_string(i));
-        request.extra_params = zq_core::domain::ExtraParams{};
+        auto request = resting_order(stops, "rest-" + std::to_string(i), i);
         (void)co_await trader->place_order(std::move(request));
     }
     co_return trader;
@@ -87,5 +101,33 @@ void BM_LocalTraderCandles(benchmark::State& state) {
     state.counters["open_orders"] = static_cast<double>(trader->order_pools().at(btc).size());
 }
 BENCHMARK(BM_LocalTraderCandles)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One placement of a resting limit (range 0 = 0) or stop (1) order beside range 1 resting orders of that kind; each
+// is cancelled again outside the measured time, so the number resting stays the same.
+void BM_LocalTraderPlacement(benchmark::State& state) {
+    const bool stop = state.range(0) == 1;
+    const int resting = static_cast<int>(state.range(1));
+    platform::async::Runtime pool(1);
+    auto trader = platform::async::spawn_future(pool.executor(), make_trader(resting, stop)).get();
+    const zq_core::domain::CancelOrderRequest cancel{btc, ClientOrderId("placed"), std::nullopt};
+    int placed = 0;
+    for (auto _ : state) {
+        auto answer = trader->place_order_now(resting_order(stop, "placed", resting + placed % 100));
+        if (!answer) {
+            state.SkipWithError(answer.error().message().c_str());
+            break;
+        }
+        state.PauseTiming();
+        (void)trader->cancel_order_now(cancel);
+        ++placed;
+        state.ResumeTiming();
+    }
+    state.SetLabel(stop ? "stop" : "limit");
+    state.counters["resting"] = static_cast<double>(trader->order_pools().at(btc).size());
+}
+BENCHMARK(BM_LocalTraderPlacement)
+    ->ArgsProduct({{0, 1}, {10, 1000, 4000}})
+    ->ArgNames({"stop", "resting"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -186,6 +186,10 @@ Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records:
         auto updating = request_update_backtest_performance(send);
         auto updated = co_await std::move(updating);
         if (!updated) co_return std::unexpected(std::move(updated.error()));
+        // The orders the end of the pass cancelled are announced before `on_backtest_complete`.
+        auto announcing = deliver_trader_events(*context.handler, *replay);
+        auto announced = co_await std::move(announcing);
+        if (!announced) co_return std::unexpected(std::move(announced.error()));
         auto completing =
             call_handler(context.handler->on_backtest_complete(send), context.handler_timeout, "on_backtest_complete");
         auto completed = co_await std::move(completing);

@@ -95,24 +95,12 @@ std::optional<StrategyResult<OrderResponse>> BacktestStrategy::open_now(OrderSid
                                                                         std::optional<double> take_profit,
                                                                         std::optional<double> stop_loss,
                                                                         const CurrencyPair& symbol) {
-    auto response = order_at_once(OrderParams{side, quantity, limit, std::nullopt, false, symbol, std::nullopt});
-    // Protective orders without a position would open one of their own when they fill.
-    if (!response) return response;
-
-    const OrderSide exit_side = zq_core::domain::opposite(side);
-    if (take_profit) {
-        auto placed =
-            order_at_once(OrderParams{exit_side, quantity, *take_profit, std::nullopt, true, symbol, std::nullopt});
-        if (!placed)
-            KN_LOG_ERROR(backtest_log_target, "Failed to place take-profit order: {}", placed.error().message());
-    }
-    if (stop_loss) {
-        const auto direction =
-            side == OrderSide::Buy ? zq_core::domain::Direction::Up : zq_core::domain::Direction::Down;
-        auto placed = order_at_once(OrderParams{exit_side, quantity, std::nullopt,
-                                                trader::StopParams{*stop_loss, direction}, true, symbol, std::nullopt});
-        if (!placed) KN_LOG_ERROR(backtest_log_target, "Failed to place stop-loss order: {}", placed.error().message());
-    }
+    const OrderParams params = common::begin_open(symbol, side, quantity, limit, take_profit, stop_loss);
+    // The take-profit and stop-loss travel with the entry: the local trader books them as the entry fills, for the
+    // quantity filled, and they never outlive it unfilled.
+    auto response = place_now(params.limit ? common::limit_order_request(*this, params, take_profit, stop_loss)
+                                           : common::market_order_request(*this, params, take_profit, stop_loss));
+    common::finish_open(*this, params, take_profit, stop_loss, response);
     return response;
 }
 
@@ -190,14 +178,15 @@ StrategyResult<void> BacktestStrategy::update_backtest_performance() {
     auto& record = local->permutations.back();
     record.trades.clear();
     for (const auto& [pair, trades] : state.trades) record.trades.emplace(pair, trades);
-    state.available_balances.back().value = params_.initial_capital;
 
     for (const auto& symbol : symbols) {
         if (auto trades = state.trades.find(symbol); trades != state.trades.end()) trades->second.clear();
         state.tp_sl_orders.clear();
-        if (auto table = local->stop_orders.find(symbol); table != local->stop_orders.end()) table->second.clear();
+        // The orders still open end with the pass, each announced; what is left (none on the local trader) goes.
+        common::cancel_booked_orders(*this, symbol, [](const trader::OrderPoolState&) { return true; });
         if (auto pool = local->order_pools.find(symbol); pool != local->order_pools.end()) pool->second.clear();
     }
+    state.available_balances.back().value = params_.initial_capital;
     return {};
 }
 

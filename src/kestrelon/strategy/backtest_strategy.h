@@ -1,8 +1,9 @@
 #pragma once
 
-// The strategy of a backtest, always over the local trader. It opens a position as separate entry,
-// take-profit and stop-loss orders, and drives the permutations: it closes each permutation's performance
-// record, starts new permutations and writes "performance.json" at the end.
+// The strategy of a backtest, always over the local trader. It opens a position with an entry that carries its
+// take-profit and stop-loss to the local trader (which books them as the entry fills), and drives the
+// permutations: it closes each permutation's performance record, starts new permutations and writes
+// "performance.json" at the end.
 
 #include <filesystem>
 #include <memory>
@@ -27,15 +28,16 @@ public:
     std::optional<StrategyResult<void>> update_now(const utils::DataRow& row, const CurrencyPair& symbol) override;
     bool never_waits() const override;
     Awaitable<StrategyResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;
-    // Take-profit and stop-loss are never attached in a backtest: `open` places them as orders of their own.
+    // Take-profit and stop-loss passed here are dropped: only `open` gives an entry its exits.
     Awaitable<StrategyResult<OrderResponse>> market_order(OrderParams params, std::optional<double> take_profit,
                                                           std::optional<double> stop_loss) override;
     Awaitable<StrategyResult<OrderResponse>> limit_order(OrderParams params, std::optional<double> take_profit,
                                                          std::optional<double> stop_loss) override;
     Awaitable<StrategyResult<OrderResponse>> stop_order(OrderParams params) override;
 
-    // The entry; once it is accepted, a reduce-only limit order at the take-profit and a reduce-only stop order
-    // at the stop-loss. A refused entry places neither; their own failures are logged.
+    // The entry, market or limit, with its take-profit and stop-loss: each fill of the entry brings a reduce-only
+    // limit order at the take-profit and a reduce-only stop order at the stop-loss for the quantity filled, the
+    // first fill of either ending the other. Answers with the entry's response.
     Awaitable<StrategyResult<OrderResponse>> open(OrderSide side, double quantity, std::optional<double> limit,
                                                   std::optional<double> take_profit, std::optional<double> stop_loss,
                                                   CurrencyPair symbol) override;
@@ -54,7 +56,8 @@ public:
     Awaitable<StrategyResult<double>> get_current_available_balance(CurrencyPair symbol) override;
     Answer<Position> position(const CurrencyPair& symbol) override;
 
-    // Gives the current permutation's record the trader's trades and resets the trader for the next replay.
+    // Gives the current permutation's record the trader's trades and resets the trader for the next replay (the
+    // orders still open are cancelled, each announced).
     StrategyResult<void> update_backtest_performance() override;
     // Appends a new performance record; the run replays its data once more when this succeeds.
     StrategyResult<void> continue_permutation(std::string permutation_id,

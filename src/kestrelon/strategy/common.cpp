@@ -1,7 +1,9 @@
 #include "kestrelon/strategy/common.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -158,17 +160,27 @@ Answer<double> get_current_price(const Strategy& strategy, const CurrencyPair& s
     return Answer<double>{found->second.last_price, std::nullopt};
 }
 
-Awaitable<StrategyResult<OrderResponse>> open(Strategy& strategy, CurrencyPair symbol, OrderSide side, double quantity,
-                                              std::optional<double> limit, std::optional<double> take_profit,
-                                              std::optional<double> stop_loss) {
+OrderParams begin_open(CurrencyPair symbol, OrderSide side, double quantity, std::optional<double> limit,
+                       std::optional<double> take_profit, std::optional<double> stop_loss) {
     OrderParams params{side, quantity, limit, std::nullopt, false, std::move(symbol), std::nullopt};
     KN_LOG_INFO(log_target, "Doing strategy.open with params {} and tp {} / sl {}", platform::text::debug_arg(params),
                 platform::text::debug_arg(take_profit), platform::text::debug_arg(stop_loss));
+    return params;
+}
 
+void finish_open(Strategy& strategy, const OrderParams& params, std::optional<double> take_profit,
+                 std::optional<double> stop_loss, const StrategyResult<OrderResponse>& response) {
+    if (response && params.limit) record_active_order(strategy, params, take_profit, stop_loss, *response);
+}
+
+Awaitable<StrategyResult<OrderResponse>> open(Strategy& strategy, CurrencyPair symbol, OrderSide side, double quantity,
+                                              std::optional<double> limit, std::optional<double> take_profit,
+                                              std::optional<double> stop_loss) {
+    const OrderParams params = begin_open(std::move(symbol), side, quantity, limit, take_profit, stop_loss);
     if (!params.limit) co_return co_await strategy.market_order(params, take_profit, stop_loss);
 
     auto response = co_await strategy.limit_order(params, take_profit, stop_loss);
-    if (response) record_active_order(strategy, params, take_profit, stop_loss, *response);
+    finish_open(strategy, params, take_profit, stop_loss, response);
     co_return response;
 }
 
@@ -237,22 +249,30 @@ StrategyResult<std::optional<Closing>> plan_close(const Strategy& strategy, Orde
     return closing;
 }
 
-void finish_close(Strategy& strategy, const Closing& closing) {
-    if (!closing.ends_position) return;
-    // The position is gone: its take-profit and stop-loss orders (reduce-only) have nothing left to act on.
-    const CurrencyPair& symbol = closing.params.symbol;
+void cancel_booked_orders(Strategy& strategy, const CurrencyPair& symbol,
+                          const std::function<bool(const trader::OrderPoolState&)>& which) {
+    std::vector<std::string> ids;
     if (auto local = strategy.trader_mut().local_state()) {
         if (auto pool = local->order_pools.find(symbol); pool != local->order_pools.end()) {
-            std::erase_if(pool->second,
-                          [](const auto& entry) { return entry.second.associated_order_param.reduce_only; });
-        }
-        if (auto table = local->stop_orders.find(symbol); table != local->stop_orders.end()) {
-            for (auto key = table->second.begin(); key != table->second.end();) {
-                std::erase_if(key->second, [](const auto& stop) { return stop.second.reduce_only; });
-                key = key->second.empty() ? table->second.erase(key) : std::next(key);
+            for (const auto& [sequence, slot] : pool->second) {
+                if (which(slot.state)) ids.push_back(slot.id);
             }
         }
     }
+    for (std::string& id : ids) {
+        zq_core::domain::CancelOrderRequest request{symbol, zq_core::domain::ClientOrderId(std::move(id)),
+                                                    std::nullopt};
+        if (auto cancelled = strategy.trader_mut().cancel_order_now(std::move(request)); !cancelled) {
+            KN_LOG_ERROR(log_target, "{}", cancelled.error().message());
+        }
+    }
+}
+
+void finish_close(Strategy& strategy, const Closing& closing) {
+    if (!closing.ends_position) return;
+    // The position is gone: its take-profit and stop-loss orders (reduce-only) have nothing left to act on.
+    cancel_booked_orders(strategy, closing.params.symbol,
+                         [](const trader::OrderPoolState& entry) { return entry.associated_order_param.reduce_only; });
 }
 
 Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double quantity, CurrencyPair symbol) {

@@ -5,6 +5,7 @@
 // one OrderRequest; `open`, `order` and `close` place their orders through the strategy's own order
 // operations, so a variant can change how they behave. Log target "kestrelon::strategy::common".
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -70,6 +71,13 @@ Awaitable<StrategyResult<OrderResponse>> open(Strategy& strategy, CurrencyPair s
                                               std::optional<double> limit, std::optional<double> take_profit,
                                               std::optional<double> stop_loss);
 
+// The entry `open` places (logged), and what it does once the entry was answered: an accepted limit entry is
+// recorded as an active order with its take-profit and stop-loss.
+OrderParams begin_open(CurrencyPair symbol, OrderSide side, double quantity, std::optional<double> limit,
+                       std::optional<double> take_profit, std::optional<double> stop_loss);
+void finish_open(Strategy& strategy, const OrderParams& params, std::optional<double> take_profit,
+                 std::optional<double> stop_loss, const StrategyResult<OrderResponse>& response);
+
 // The order kind `order` places for the parameters, chosen when it begins (and logged).
 enum class OrderRoute { Stop, Market, Limit };
 OrderRoute begin_order(const OrderParams& params);
@@ -83,8 +91,7 @@ Awaitable<StrategyResult<OrderResponse>> order(Strategy& strategy, OrderParams p
 // Closes (part of) the position of `side` with a reduce-only market order on the opposite side; on an exchange
 // the order asks at most what the position holds. Nothing to close is logged, not an error; a refused closing
 // order is returned as the error. In one-way mode on the local trader, closing the whole net position also
-// removes the symbol's reduce-only orders (its take-profits and stop-losses) from the order pool and the
-// stop-order table; the strategy's other orders stay.
+// cancels the symbol's reduce-only orders (its take-profits and stop-losses); the strategy's other orders stay.
 Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double quantity, CurrencyPair symbol);
 
 // The closing order `close` places, and whether it ends the position on the local trader (then, once it was
@@ -98,6 +105,11 @@ struct Closing {
 StrategyResult<std::optional<Closing>> plan_close(const Strategy& strategy, OrderSide side, double quantity,
                                                   const CurrencyPair& symbol);
 void finish_close(Strategy& strategy, const Closing& closing);
+
+// Cancels through the trader, oldest first, the symbol's orders booked on the local trader that `which` selects;
+// each cancel is announced like any other (an order update with status Cancelled).
+void cancel_booked_orders(Strategy& strategy, const CurrencyPair& symbol,
+                          const std::function<bool(const trader::OrderPoolState&)>& which);
 
 // The request `cancel` sends (logged).
 zq_core::domain::CancelOrderRequest cancel_request(std::string order_id, CurrencyPair symbol);

@@ -9,16 +9,12 @@
 #include "kestrelon/trader/common.h"
 #include "kestrelon/trader/active_order_publisher.h"
 #include "kestrelon/trader/log_targets.h"
-#include "kestrelon/trader/order_checks.h"
 #include "kestrelon/trader/order_execution.h"
+#include "kestrelon/trader/order_placement.h"
 #include "platform/async/task.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
-#include "platform/text/display.h"
-#include "platform/text/float.h"
 #include "platform/text/uuid.h"
-#include "zq_core/utils/lenient_number.h"
-#include "zq_core/utils/precision.h"
 
 namespace kestrelon::trader {
 
@@ -28,10 +24,7 @@ using platform::async::BroadcastReceiver;
 using platform::async::BroadcastSender;
 using platform::async::Executor;
 using zq_core::domain::CancelOrderRequest;
-using zq_core::domain::ClientOrderId;
-using zq_core::domain::ExchangeOrderId;
 using zq_core::domain::OrderResponse;
-using zq_core::domain::OrderTypeKind;
 using zq_core::domain::UnifiedOrderUpdate;
 
 }  // namespace
@@ -100,98 +93,6 @@ struct LocalTraderBuilder {
                                                                        LocalTraderOptions options);
 };
 
-namespace {
-
-std::string client_order_id_debug(const std::string& id) { return platform::text::debug(ClientOrderId(id)); }
-
-// Whether the client order id is already booked for the symbol: in its order pool or waiting in its stop-order
-// table.
-bool is_booked(const OrderPool& pool, const StopOrderTable& stops, const std::string& id) {
-    const bool waiting = std::any_of(stops.begin(), stops.end(), [&](const auto& key) {
-        return std::any_of(key.second.begin(), key.second.end(),
-                           [&](const auto& stop) { return stop.first.value == id; });
-    });
-    return waiting || pool.contains(id);
-}
-
-// The prices an order to the local trader carries in its extra parameters: "market_price", what a market order
-// fills at instead of the last price, and "stop_price", which keeps the order in the stop-order table until it is
-// reached.
-struct PriceHints {
-    std::optional<double> market_price;
-    std::optional<double> stop_price;
-};
-
-TraderResult<std::optional<double>> read_hint(const zq_core::domain::ExtraParams& extra, const char* key) {
-    const auto found = extra.find(key);
-    if (found == extra.end()) return std::nullopt;
-    auto value = zq_core::utils::parse_float_text(found->second);
-    if (!value) return std::unexpected(TraderError(value.error()));
-    return *value;
-}
-
-TraderResult<PriceHints> read_price_hints(const OrderRequest& request) {
-    if (!request.extra_params)
-        return std::unexpected(TraderError("`extra_params` must be provided to place_order call"));
-    auto market_price = read_hint(*request.extra_params, "market_price");
-    if (!market_price) return std::unexpected(market_price.error());
-    auto stop_price = read_hint(*request.extra_params, "stop_price");
-    if (!stop_price) return std::unexpected(stop_price.error());
-    return PriceHints{*market_price, *stop_price};
-}
-
-// The price the order stands at: its own limit price, or for a market order `market_price` cut to the symbol's
-// precision. The local trader takes limit and market orders and their stop forms only.
-TraderResult<double> standing_price(const OrderRequest& request, double market_price, std::uint32_t precision) {
-    switch (request.order_type.kind) {
-        case OrderTypeKind::Limit:
-        case OrderTypeKind::StopLimit: return request.price;
-        case OrderTypeKind::Market:
-        case OrderTypeKind::StopMarket: {
-            auto cut = zq_core::utils::truncate_to_precision(market_price, precision);
-            if (!cut) return std::unexpected(cut.error());
-            return *cut;
-        }
-        default:
-            return std::unexpected(TraderError("The local trader does not take " +
-                                               zq_core::domain::to_string(request.order_type) + " orders"));
-    }
-}
-
-// The update that books a new order: Created, nothing filled, standing at `price`, stamped with the candle's time.
-UnifiedOrderUpdate created_update(const OrderRequest& request, const ExchangeOrderId& exchange_order_id, double price,
-                                  UtcTime now, zq_core::domain::Exchange exchange) {
-    UnifiedOrderUpdate update = request_update(request, exchange);
-    update.exchange_order_id = exchange_order_id.value;
-    update.order_time = now;
-    update.updated_time = now;
-    update.filled_size = 0.0;
-    update.remain_size = request.quantity;
-    update.price = price;
-    update.is_hedge_mode = request.hedge_mode;
-    return update;
-}
-
-// Puts the order in the stop-order table under `key` and books it. An order the booking refused leaves the
-// table again, so it never triggers later; a failure after the order was booked is logged and the order stays.
-TraderResult<void> book_stop_order(ExecutionContext& context, StopOrderTable& stops, const OrderPool& pool, StopKey key,
-                                   const OrderRequest& request, UnifiedOrderUpdate update) {
-    const std::string id = request.client_order_id->value;
-    stops[key].emplace_back(*request.client_order_id, request);
-    auto handled = trader::handle_order_update(context, std::move(update));
-    if (!handled && !pool.contains(id)) {
-        for (auto entry = stops.begin(); entry != stops.end();) {
-            std::erase_if(entry->second, [&](const auto& stop) { return stop.first.value == id; });
-            entry = entry->second.empty() ? stops.erase(entry) : std::next(entry);
-        }
-        return std::unexpected(handled.error());
-    }
-    if (!handled) KN_LOG_ERROR(local_trader_log_target, "[PLACE_ORDER] {}", handled.error().message());
-    return {};
-}
-
-}  // namespace
-
 struct LocalTrader::Channels {
     BroadcastSender<TraderEvent> in_order;
     EventSender<UnifiedOrderUpdate> order_updates;
@@ -202,11 +103,10 @@ struct LocalTrader::Channels {
     std::optional<ActiveOrderSchedule> active_order_due;  // on the candles' clock
 };
 
-LocalTrader::LocalTrader(std::unique_ptr<Channels> channels, TraderState state, OrderPools pools, StopOrders stops,
+LocalTrader::LocalTrader(std::unique_ptr<Channels> channels, TraderState state, OrderPools pools,
                          std::vector<statistics::Performance> permutations)
     : channels_(std::move(channels)),
       state_(std::move(state)),
-      stop_orders_(std::move(stops)),
       order_pools_(std::move(pools)),
       permutations_(std::move(permutations)) {}
 
@@ -243,7 +143,6 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
     state.available_balances.push_back(ValueWithTime{setup.initial_capital, setup.start});
 
     OrderPools pools;
-    StopOrders stops;
     for (const std::string& topic : setup.candle_topics) {
         auto pair = datasource::currency_pair_from_topic(topic);
         if (!pair) co_return std::unexpected(pair.error());
@@ -258,7 +157,6 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
         state.trades.try_emplace(symbol);
         state.symbol_info.try_emplace(symbol, std::move(*info));
         pools.try_emplace(symbol);
-        stops.try_emplace(symbol);
     }
 
     auto record = statistics::Performance::create(setup.permutation_id, std::nullopt, setup.candle_topics, setup.start,
@@ -289,8 +187,8 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
             "local trader active orders");
     }
 
-    co_return std::shared_ptr<LocalTrader>(new LocalTrader(std::move(channels), std::move(state), std::move(pools),
-                                                           std::move(stops), std::move(permutations)));
+    co_return std::shared_ptr<LocalTrader>(
+        new LocalTrader(std::move(channels), std::move(state), std::move(pools), std::move(permutations)));
 }
 
 void LocalTrader::write_debug(std::string& out) const {
@@ -301,7 +199,6 @@ void LocalTrader::write_debug(std::string& out) const {
         .field("market_update_tx", Verbatim{"Sender { .. }"})
         .field("active_order_interval_tx", Verbatim{"Sender { .. }"})
         .field("state", state_)
-        .field("stop_orders", stop_orders_)
         .field("order_pools", order_pools_)
         .field("permutations", Verbatim{std::to_string(permutations_.size()) + " permutation(s)"})
         .finish();
@@ -326,84 +223,13 @@ std::optional<TraderResult<void>> LocalTrader::update_now(const utils::DataRow& 
 }
 
 TraderResult<OrderResponse> LocalTrader::place_order_now(OrderRequest request) {
-    const CurrencyPair symbol = request.currency_pair;
-    const auto market = state_.market.find(symbol);
-    if (market == state_.market.end()) {
-        return std::unexpected(
-            TraderError("[Runtime: OrderExecution] Failed to retrieve market data due to unrecognized symbol"));
-    }
-    if (market->second.last_price == 0.0) {
-        return std::unexpected(TraderError("No last price available, maybe `place_order` was called before `update`?"));
-    }
-    const auto info = state_.symbol_info.find(symbol);
-    const auto pool = order_pools_.find(symbol);
-    const auto stops = stop_orders_.find(symbol);
-    if (info == state_.symbol_info.end() || pool == order_pools_.end() || stops == stop_orders_.end()) {
-        return std::unexpected(TraderError("Symbol information, order pool and stop orders are initalized on startup"));
-    }
-
-    const ExchangeOrderId exchange_order_id(platform::text::Uuid::new_v4().to_string());
-    if (!request.client_order_id) request.client_order_id = ClientOrderId::generate(state_.bot_id, state_.exchange);
-    const std::string id = request.client_order_id->value;
-    if (is_booked(pool->second, stops->second, id)) {
-        return std::unexpected(
-            TraderError("Order with " + client_order_id_debug(id) + " is already in the order pool"));
-    }
-    if (auto cut = cut_to_steps(request, info->second); !cut) return std::unexpected(cut.error());
-    const auto hints = read_price_hints(request);
-    if (!hints) return std::unexpected(hints.error());
-
-    const OrderResponse response{state_.exchange, exchange_order_id, *request.client_order_id, platform::json::Value()};
-    const auto standing =
-        standing_price(request, hints->market_price.value_or(market->second.last_price), info->second.price_precision);
-    if (!standing) return std::unexpected(standing.error());
-    if (state_.available_balances.empty()) {
-        return std::unexpected(
-            TraderError("No last available_balance found, maybe `place_order` was called before `init`?"));
-    }
-    const double balance = state_.available_balances.back().value;
-    UnifiedOrderUpdate update =
-        created_update(request, exchange_order_id, *standing, market->second.current_time, state_.exchange);
-
     ExecutionContext context{*local_state(), channels_->order_updates, channels_->trades};
-    if (hints->stop_price) {
-        auto booked = book_stop_order(context, stops->second, pool->second, StopKey{*standing, *hints->stop_price},
-                                      request, std::move(update));
-        if (!booked) return std::unexpected(booked.error());
-        return response;
-    }
-
-    KN_LOG_INFO(local_trader_log_target, "[PLACE_ORDER] available_balance: {}, {}",
-                platform::text::float_display(balance), platform::text::debug_arg(request));
-    if (auto handled = trader::handle_order_update(context, std::move(update)); !handled) {
-        return std::unexpected(handled.error());
-    }
-    const Trade opened{request.quantity, request.side, *standing, market->second.current_time, TradeType::Open};
-    KN_LOG_INFO(local_trader_log_target, "[OPEN_TRADE] available_balance: {}, {}",
-                platform::text::float_display(balance), platform::text::debug_arg(opened));
-    return response;
+    return trader::place_order(context, std::move(request));
 }
 
 TraderResult<OrderResponse> LocalTrader::cancel_order_now(CancelOrderRequest request) {
-    const std::string id = request.order_id.to_string();
-    KN_LOG_DEBUG(local_trader_log_target, "[ORDER_POOL] {}", platform::text::debug_arg(order_pools_));
-    if (!request.currency_pair) return std::unexpected(TraderError("A symbol is compulsory to cancel an order"));
-    const auto pool = order_pools_.find(*request.currency_pair);
-    if (pool == order_pools_.end()) {
-        return std::unexpected(
-            TraderError("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol"));
-    }
-    const auto entry = pool->second.find(id);
-    if (entry == pool->second.end()) {
-        return std::unexpected(
-            TraderError("Failed to find order with " + client_order_id_debug(id) + " in the order pool"));
-    }
-    if (entry->second.is_filled()) {
-        return std::unexpected(TraderError("Order with " + client_order_id_debug(id) + " has already been filled"));
-    }
-    const auto stops = stop_orders_.find(*request.currency_pair);
-    remove_unfilled(state_, pool->second, stops == stop_orders_.end() ? nullptr : &stops->second, id);
-    return OrderResponse{state_.exchange, ExchangeOrderId("BACKTESTING"), ClientOrderId(id), platform::json::Value()};
+    ExecutionContext context{*local_state(), channels_->order_updates, channels_->trades};
+    return trader::cancel_order(context, request);
 }
 
 Awaitable<TraderResult<OrderResponse>> LocalTrader::place_order(OrderRequest request) {

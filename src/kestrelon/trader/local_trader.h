@@ -1,7 +1,7 @@
 #pragma once
 
-// The simulated trader of backtests: it books orders in per-symbol order pools and stop-order tables, fills
-// them against each candle's low, high and volume, keeps the balance, the trade history (from which positions
+// The simulated trader of backtests: it books orders in per-symbol order pools, fills them against each
+// candle's open, low, high and volume, keeps the balance, the trade history (from which positions
 // are condensed) and the strategy's active orders, and publishes order updates, trades and active-order lists.
 // How orders, partial fills and money are kept is written down in docs/local-trader.md.
 //
@@ -72,11 +72,11 @@ public:
     // active orders when a period boundary is reached), then its stop and pending orders react.
     Awaitable<TraderResult<void>> update(utils::DataRow row, CurrencyPair symbol) override;
     std::optional<TraderResult<void>> update_now(const utils::DataRow& row, const CurrencyPair& symbol) override;
-    // Cuts quantity and price to the symbol's precision; keeps an order with a "stop_price" extra parameter in
-    // the stop-order table; books the order and runs an execution pass (a market order fills at once). A
-    // client order id already booked for the symbol is refused.
+    // Books the order (order_placement.h): a market order fills at once, every other order waits for the next
+    // candle. A client order id already booked for the symbol is refused.
     Awaitable<TraderResult<zq_core::domain::OrderResponse>> place_order(OrderRequest request) override;
-    // Removes an unfilled or partially filled order (by client order id) and gives back its reservation.
+    // Removes an unfilled or partially filled order (by client order id), gives back its reservation and
+    // publishes its Cancelled update.
     Awaitable<TraderResult<zq_core::domain::OrderResponse>> cancel_order(
         zq_core::domain::CancelOrderRequest request) override;
     TraderResult<zq_core::domain::OrderResponse> place_order_now(OrderRequest request) override;
@@ -96,7 +96,7 @@ public:
     const TraderState& state() const override { return state_; }
     TraderState& state_mut() override { return state_; }
     std::optional<LocalTraderState> local_state() override {
-        return LocalTraderState{order_pools_, stop_orders_, state_, permutations_};
+        return LocalTraderState{order_pools_, state_, permutations_};
     }
     bool is_local() const override { return true; }
 
@@ -104,19 +104,17 @@ public:
     Awaitable<TraderResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;
 
     const OrderPools& order_pools() const { return order_pools_; }
-    const StopOrders& stop_orders() const { return stop_orders_; }
     const std::vector<statistics::Performance>& permutations() const { return permutations_; }
 
 private:
     friend struct LocalTraderBuilder;
     struct Channels;  // event senders and the active-order task, which ends with the trader
 
-    LocalTrader(std::unique_ptr<Channels> channels, TraderState state, OrderPools pools, StopOrders stops,
+    LocalTrader(std::unique_ptr<Channels> channels, TraderState state, OrderPools pools,
                 std::vector<statistics::Performance> permutations);
 
     std::unique_ptr<Channels> channels_;
     TraderState state_;
-    StopOrders stop_orders_;
     OrderPools order_pools_;
     std::vector<statistics::Performance> permutations_;
 };

@@ -47,12 +47,6 @@ struct OrderParams {
     friend bool operator==(const OrderParams&, const OrderParams&) = default;
 };
 
-// An order request with the time it was booked.
-struct Order {
-    OrderRequest params;
-    UtcTime created_at{};
-};
-
 // Where a booked order stands: opening or closing (reduce-only), and how far it is filled.
 enum class OrderPoolStage : std::uint8_t {
     OpenCreated = 0,
@@ -63,28 +57,9 @@ enum class OrderPoolStage : std::uint8_t {
     CloseFilled,
 };
 
-// An entry of a symbol's order pool. `trades` (the entry's fills, oldest first) stays empty in the two
-// Created stages.
-struct OrderPoolState {
-    OrderPoolStage stage = OrderPoolStage::OpenCreated;
-    OrderRequest associated_order_param;
-    UtcTime created_at{};
-    std::vector<Trade> trades;
-    double reserved = 0.0;  // balance still held for the quantity the order is expected to open
-
-    bool is_open() const {
-        return stage == OrderPoolStage::OpenCreated || stage == OrderPoolStage::OpenPartiallyFilled ||
-               stage == OrderPoolStage::OpenFilled;
-    }
-    bool is_filled() const { return stage == OrderPoolStage::OpenFilled || stage == OrderPoolStage::CloseFilled; }
-};
-
 std::string_view name(OrderPoolStage stage);
 
-// A symbol's order pool: client order id text to entry.
-using OrderPool = std::unordered_map<std::string, OrderPoolState>;
-
-// The key of a stop-order table, (order price, trigger price), ordered with NaN greatest.
+// The key of a stop order, (order price, trigger price), ordered with NaN greatest.
 struct StopKey {
     double price = 0.0;
     double trigger_price = 0.0;
@@ -108,11 +83,77 @@ private:
     }
 };
 
-// A symbol's untriggered stop orders, in insertion order per key.
-using StopOrderTable = std::map<StopKey, std::vector<std::pair<zq_core::domain::ClientOrderId, OrderRequest>>>;
+// The take-profit and stop-loss an entry carries. Each fill of the entry brings a pair of reduce-only exits for the
+// quantity it filled: a limit order at the take-profit and a stop-market order triggered at the stop-loss.
+struct Exits {
+    std::optional<double> take_profit;
+    std::optional<double> stop_loss;
+
+    bool any() const { return take_profit || stop_loss; }
+    friend bool operator==(const Exits&, const Exits&) = default;
+};
+
+// An entry of a symbol's order pool. `trades` (the entry's fills, oldest first) stays empty in the two Created
+// stages.
+struct OrderPoolState {
+    OrderPoolStage stage = OrderPoolStage::OpenCreated;
+    OrderRequest associated_order_param;
+    UtcTime created_at{};
+    std::vector<Trade> trades;
+    double reserved = 0.0;               // balance still held for the quantity the order is expected to open
+    std::optional<StopKey> stop;         // a stop order not triggered yet
+    Exits exits;                         // what each fill of this entry brings
+    std::optional<std::string> sibling;  // the other exit of this exit's pair, ended by this one's first fill
+
+    bool is_open() const {
+        return stage == OrderPoolStage::OpenCreated || stage == OrderPoolStage::OpenPartiallyFilled ||
+               stage == OrderPoolStage::OpenFilled;
+    }
+    bool is_filled() const { return stage == OrderPoolStage::OpenFilled || stage == OrderPoolStage::CloseFilled; }
+};
+
+// A symbol's order pool: its booked orders by client order id, kept in booking order. Everything that walks the
+// pool (the candle pass, closing a position, the end of a pass) takes the orders in that order, so a backtest does
+// the same every run whatever ids its orders got. Booking, looking up and removing cost O(log n).
+class OrderPool {
+public:
+    struct Slot {
+        std::uint64_t sequence;  // booking order: each entry's number is higher than every earlier entry's
+        std::string id;
+        OrderPoolState state;
+    };
+    using Slots = std::map<std::uint64_t, Slot>;  // by booking sequence
+    using const_iterator = Slots::const_iterator;
+
+    // Books `state` under `id` (not booked yet) as the latest entry.
+    OrderPoolState& add(std::string id, OrderPoolState state);
+    bool erase(const std::string& id);
+    void clear();
+
+    OrderPoolState* find(const std::string& id);
+    const OrderPoolState* find(const std::string& id) const;
+    bool contains(const std::string& id) const { return index_.contains(id); }
+    // The entry under `id`; throws std::out_of_range when there is none.
+    const OrderPoolState& at(const std::string& id) const;
+
+    std::size_t size() const { return slots_.size(); }
+    bool empty() const { return slots_.empty(); }
+    const_iterator begin() const { return slots_.begin(); }
+    const_iterator end() const { return slots_.end(); }
+
+    // The sequence of the latest entry (0 for none yet). With `next_after` it makes a walk in booking order during
+    // which entries may leave or be booked: remember the sequence of the slot at hand, not the slot.
+    std::uint64_t last_sequence() const { return next_ - 1; }
+    // The first entry booked after `sequence`; none when there is none up to `last`.
+    Slot* next_after(std::uint64_t sequence, std::uint64_t last);
+
+private:
+    Slots slots_;
+    std::unordered_map<std::string, Slots::iterator> index_;
+    std::uint64_t next_ = 1;
+};
 
 using OrderPools = std::unordered_map<CurrencyPair, OrderPool>;
-using StopOrders = std::unordered_map<CurrencyPair, StopOrderTable>;
 
 }  // namespace kestrelon::trader
 
@@ -124,13 +165,20 @@ struct platform::text::Debug<kestrelon::trader::OrderPoolStage> {
 };
 
 template <>
-struct platform::text::Debug<kestrelon::trader::Order> {
-    static void write(std::string& out, const kestrelon::trader::Order& o) {
-        DebugStruct(out, "Order").field("params", o.params).field("created_at", o.created_at).finish();
+struct platform::text::Debug<kestrelon::trader::StopKey> {
+    static void write(std::string& out, const kestrelon::trader::StopKey& k) {
+        DebugTuple(out, "").field(k.price).field(k.trigger_price).finish();
     }
 };
 
-// OpenPartiallyFilled { associated_order_param: .., created_at: .., trades: [..], reserved: 0.0 }
+template <>
+struct platform::text::Debug<kestrelon::trader::Exits> {
+    static void write(std::string& out, const kestrelon::trader::Exits& e) {
+        DebugStruct(out, "Exits").field("take_profit", e.take_profit).field("stop_loss", e.stop_loss).finish();
+    }
+};
+
+// OpenPartiallyFilled { associated_order_param: .., created_at: .., trades: [..], reserved: 0.0, stop: None, .. }
 template <>
 struct platform::text::Debug<kestrelon::trader::OrderPoolState> {
     static void write(std::string& out, const kestrelon::trader::OrderPoolState& e) {
@@ -139,14 +187,20 @@ struct platform::text::Debug<kestrelon::trader::OrderPoolState> {
             .field("created_at", e.created_at)
             .field("trades", e.trades)
             .field("reserved", e.reserved)
+            .field("stop", e.stop)
+            .field("exits", e.exits)
+            .field("sibling", e.sibling)
             .finish();
     }
 };
 
+// {"id": entry, ...} in booking order.
 template <>
-struct platform::text::Debug<kestrelon::trader::StopKey> {
-    static void write(std::string& out, const kestrelon::trader::StopKey& k) {
-        DebugTuple(out, "").field(k.price).field(k.trigger_price).finish();
+struct platform::text::Debug<kestrelon::trader::OrderPool> {
+    static void write(std::string& out, const kestrelon::trader::OrderPool& pool) {
+        DebugMap map(out);
+        for (const auto& [sequence, slot] : pool) map.entry(slot.id, slot.state);
+        map.finish();
     }
 };
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
-#include <vector>
 
 #include "kestrelon/trader/common.h"
 #include "kestrelon/trader/log_targets.h"
+#include "kestrelon/trader/order_placement.h"
 #include "platform/log/log.h"
 #include "platform/text/float.h"
 #include "zq_core/utils/lenient_number.h"
@@ -15,29 +15,9 @@ namespace kestrelon::trader {
 
 namespace {
 
+using zq_core::domain::OrderStatus;
 using zq_core::domain::OrderTypeKind;
 using zq_core::domain::UnifiedOrderUpdate;
-
-// An order of the pass: the pool entry's id, its order and what it has filled so far.
-struct Pending {
-    std::string id;
-    Order order;
-    double filled = 0.0;
-};
-
-}  // namespace
-}  // namespace kestrelon::trader
-
-template <>
-struct platform::text::Debug<kestrelon::trader::Pending> {
-    static void write(std::string& out, const kestrelon::trader::Pending& p) {
-        DebugTuple(out, "").field(p.id).field(p.order).field(p.filled).finish();
-    }
-};
-
-namespace kestrelon::trader {
-
-namespace {
 
 // A value of the candle row: missing, unreadable and non-finite values are errors.
 TraderResult<double> candle_value(const utils::DataRow& candle, const std::string& key) {
@@ -55,174 +35,225 @@ bool total_at_least(double a, double b) {
     return a >= b;
 }
 
-// The pool's ids in booking order (then by id), so that every run of a backtest does the same.
-std::vector<std::string> ids_in_booking_order(const OrderPool& pool) {
-    std::vector<std::pair<UtcTime, std::string>> keyed;
-    keyed.reserve(pool.size());
-    for (const auto& [id, entry] : pool) keyed.emplace_back(entry.created_at, id);
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<std::string> ids;
-    ids.reserve(keyed.size());
-    for (auto& [time, id] : keyed) ids.push_back(std::move(id));
-    return ids;
-}
-
-// Builds the update of an order filled up to `filled`, books or records it, and publishes it.
-TraderResult<void> apply_execution(ExecutionContext& context, OrderPool& pool, const Order& order, double filled,
-                                   const MarketData& market) {
-    const OrderRequest& params = order.params;
-    UnifiedOrderUpdate update = request_update(params, context.local.state.exchange);
-    update.price = params.price;
-    update.order_time = order.created_at;
-    update.updated_time = market.current_time;
-    update.filled_size = filled;
-    update.remain_size = decimal_difference(params.quantity, filled);
-    update.is_hedge_mode = context.local.state.hedge_mode;
-
-    if (auto done = execute_pending_orders(context.local.state, pool, update, context.trades); !done) return done;
+void publish(ExecutionContext& context, UnifiedOrderUpdate update) {
     if (context.order_updates.receiver_count() > 0) (void)context.order_updates.send(std::move(update));
-    return {};
 }
 
-// Fills one pending order for at most the offered volume.
-TraderResult<void> fill_order(ExecutionContext& context, const CurrencyPair& symbol, OrderPool& pool,
-                              StopOrderTable& stops, const Pending& pending, double offered, const MarketData& market) {
-    const auto entry = pool.find(pending.id);
-    if (entry == pool.end() || entry->second.is_filled()) return {};  // left the pool earlier in this pass
-    const double filled = filled_quantity(entry->second);
-    const OrderRequest& params = pending.order.params;
-    const double remaining = decimal_difference(params.quantity, filled);
+UtcTime market_time(const ExecutionContext& context, const CurrencyPair& symbol) {
+    const auto market = context.local.state.market.find(symbol);
+    return market == context.local.state.market.end() ? UtcTime{} : market->second.current_time;
+}
+
+// The update of the entry's order filled up to `filled` at `price`, at the market time `now`.
+UnifiedOrderUpdate entry_update(const ExecutionContext& context, const OrderPoolState& entry, double filled,
+                                double price, UtcTime now) {
+    const OrderRequest& order = entry.associated_order_param;
+    UnifiedOrderUpdate update = request_update(order, context.local.state.exchange);
+    update.price = price;
+    update.order_time = entry.created_at;
+    update.updated_time = now;
+    update.filled_size = filled;
+    update.remain_size = decimal_difference(order.quantity, filled);
+    update.is_hedge_mode = context.local.state.hedge_mode;
+    return update;
+}
+
+// The price a resting limit order fills at on `range`, none when the range does not reach it: a buy is reached
+// when the low is at or below its limit (a sell: the high at or above) and fills at its limit, or at the open when
+// the whole range is better than the limit.
+std::optional<double> limit_price_reached(const OrderRequest& order, const TradedRange& range) {
+    const double limit = order.price;
+    if (order.side == OrderSide::Buy) {
+        if (!(range.low <= limit)) return std::nullopt;
+        return range.high < limit ? range.open : limit;
+    }
+    if (!(range.high >= limit)) return std::nullopt;
+    return range.low > limit ? range.open : limit;
+}
+
+TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::string& id, double offered, double price,
+                        const TradedRange& range, UtcTime now);
+
+// The exits a fill of `quantity` brings to an entry: a reduce-only limit order at the take-profit and a reduce-only
+// stop-market order at the stop-loss, for that quantity, each the end of the other once it fills. They act from the
+// next candle. An exit the trader refuses is logged.
+void book_exits(ExecutionContext& context, OrderPool& pool, const OrderRequest& entry, const Exits& exits,
+                double quantity) {
+    const auto exit_request = [&](zq_core::domain::OrderType type, double price) {
+        OrderRequest request;
+        request.currency_pair = entry.currency_pair;
+        request.side = zq_core::domain::opposite(entry.side);
+        request.order_type = type;
+        request.time_in_force = zq_core::domain::TimeInForce::GTC;
+        request.quantity = quantity;
+        request.price = price;
+        request.reduce_only = true;
+        request.post_only = false;
+        request.hedge_mode = entry.hedge_mode;
+        request.extra_params = zq_core::domain::ExtraParams{};
+        return request;
+    };
+    std::optional<std::string> take_profit;
+    std::optional<std::string> stop_loss;
+    if (exits.take_profit) {
+        auto placed = place_order(context, exit_request(zq_core::domain::OrderType::limit(), *exits.take_profit));
+        if (placed) {
+            take_profit = placed->client_order_id.value;
+        } else {
+            KN_LOG_ERROR(local_trader_log_target, "Failed to place take-profit order: {}", placed.error().message());
+        }
+    }
+    if (exits.stop_loss) {
+        const auto direction = entry.side == OrderSide::Buy ? Direction::Up : Direction::Down;
+        const auto market = context.local.state.market.find(entry.currency_pair);
+        auto request = exit_request(zq_core::domain::OrderType::stop_market(direction, *exits.stop_loss),
+                                    market == context.local.state.market.end() ? 0.0 : market->second.last_price);
+        request.extra_params->emplace("stop_price", platform::text::float_display(*exits.stop_loss));
+        auto placed = place_order(context, std::move(request));
+        if (placed) {
+            stop_loss = placed->client_order_id.value;
+        } else {
+            KN_LOG_ERROR(local_trader_log_target, "Failed to place stop-loss order: {}", placed.error().message());
+        }
+    }
+    if (take_profit && stop_loss) {
+        if (OrderPoolState* exit = pool.find(*take_profit)) exit->sibling = stop_loss;
+        if (OrderPoolState* exit = pool.find(*stop_loss)) exit->sibling = take_profit;
+    }
+}
+
+// What a fill of `quantity` of the order under `id` brings: its removal once filled, the end of its sibling (an
+// exit's first fill ends the other exit of its pair), the exits of an entry.
+void settle_fill(ExecutionContext& context, OrderPool& pool, const std::string& id, double quantity) {
+    OrderPoolState* entry = pool.find(id);
+    if (entry == nullptr) return;
+    const OrderRequest order = entry->associated_order_param;
+    const Exits exits = entry->exits;
+    const std::optional<std::string> sibling = std::exchange(entry->sibling, std::nullopt);
+    if (entry->is_filled()) {
+        KN_LOG_INFO(local_trader_log_target, "[ORDER_POOL] Removed Filled order {} from order_pool.", id);
+        pool.erase(id);
+    }
+    if (sibling) cancel_booked(context, pool, *sibling);
+    if (exits.any()) book_exits(context, pool, order, exits, quantity);
+}
+
+// Fills up to `offered` (NaN: all) of what the order under `id` has left at `price`, kept inside `range`; a
+// reduce-only order never fills more than it can close. A reduce-only market order left with nothing it can close
+// ends.
+TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::string& id, double offered, double price,
+                        const TradedRange& range, UtcTime now) {
+    const OrderPoolState* entry = pool.find(id);
+    if (entry == nullptr || entry->is_filled()) return {};
+    const OrderRequest& order = entry->associated_order_param;
+    const CurrencyPair symbol = order.currency_pair;
+    const OrderSide side = order.side;
+    const bool reduce_only = order.reduce_only;
+    const bool market = order.order_type.kind == OrderTypeKind::Market;
+    const double filled = filled_quantity(*entry);
+    const double remaining = decimal_difference(order.quantity, filled);
     KN_LOG_DEBUG(local_trader_log_target, "[EXECUTION] remaining_qty: {}", platform::text::float_display(remaining));
 
-    double quantity = std::isnan(offered) ? remaining : std::min(offered, remaining);
-    auto closable = closable_quantity(context.local.state, symbol, params.side, params.reduce_only);
+    auto& state = context.local.state;
+    auto closable = closable_quantity(state, symbol, side, reduce_only);
     if (!closable) return std::unexpected(closable.error());
-    quantity = std::min(quantity, *closable);  // a reduce-only order never opens
-    if (!(quantity > 0.0)) return {};
-    KN_LOG_DEBUG(local_trader_log_target, "[EXECUTION] quantitied: {}", platform::text::float_display(quantity));
-
-    // One-way: the first fill of a take-profit ends its stop-loss.
-    const bool take_profit = entry->second.stage == OrderPoolStage::CloseCreated && params.reduce_only &&
-                             params.order_type.kind == OrderTypeKind::Limit;
-    if (take_profit && !context.local.state.hedge_mode) {
-        for (const auto& id : ids_in_booking_order(pool)) {
-            if (pool.at(id).associated_order_param.order_type.kind == OrderTypeKind::StopMarket) {
-                remove_unfilled(context.local.state, pool, &stops, id);
-                break;
-            }
-        }
+    const double quantity = std::min(std::isnan(offered) ? remaining : std::min(offered, remaining), *closable);
+    double left = remaining;
+    if (quantity > 0.0) {
+        KN_LOG_DEBUG(local_trader_log_target, "[EXECUTION] quantitied: {}", platform::text::float_display(quantity));
+        const double total = decimal_difference(filled, -quantity);
+        const double inside = std::min(std::max(price, range.low), range.high);  // a malformed candle has low > high
+        UnifiedOrderUpdate update = entry_update(context, *entry, total, inside, now);
+        left = update.remain_size;
+        if (auto done = execute_pending_orders(state, pool, update, context.trades); !done) return done;
+        publish(context, std::move(update));
+        settle_fill(context, pool, id, quantity);
+        closable = closable_quantity(state, symbol, side, reduce_only);
+        if (!closable) return std::unexpected(closable.error());
     }
-    const double total = decimal_difference(filled, -quantity);
-    return apply_execution(context, pool, pending.order, total, market);
-}
-
-// The stop orders of a triggered key become market orders at the trigger price or limit orders at their own
-// price, booked now; each is published and appended to the pass.
-TraderResult<void> execute_stop_order(ExecutionContext& context, OrderPool& pool, std::vector<Pending>& pending,
-                                      const std::vector<std::pair<zq_core::domain::ClientOrderId, OrderRequest>>& stops,
-                                      double trigger_price, const MarketData& market) {
-    for (const auto& [id, stop] : stops) {
-        const auto entry = pool.find(id.value);
-        if (entry == pool.end() || entry->second.is_filled()) continue;
-        OrderRequest request = stop;
-        request.client_order_id = id;
-        KN_LOG_DEBUG(local_trader_log_target, "[STOP_ORDER_EXECUTION] Executing stop order {}",
-                     platform::text::debug_arg(request));
-        if (request.order_type.kind == OrderTypeKind::StopMarket) {
-            request.order_type = zq_core::domain::OrderType::market();
-            request.price = trigger_price;
-        } else if (request.order_type.kind == OrderTypeKind::StopLimit) {
-            request.order_type = zq_core::domain::OrderType::limit();
-        }
-        // The pool entry becomes the triggered order, so later passes go on filling what this one leaves.
-        OrderRequest& booked = entry->second.associated_order_param;
-        booked.order_type = request.order_type;
-        booked.price = request.price;
-        entry->second.created_at = market.current_time;
-
-        const Order order{request, market.current_time};
-        const double filled = filled_quantity(entry->second);
-        if (auto done = apply_execution(context, pool, order, filled, market); !done) return done;
-        pending.push_back(Pending{id.value, order, filled});
-    }
+    if (market && reduce_only && left > 0.0 && !(*closable > 0.0)) cancel_booked(context, pool, id);
     return {};
 }
 
-// Removes the triggered key and the orders it makes obsolete: with a position open, the reduce-only limit
-// order of the same quantity (its take-profit); without one, every reduce-only and every limit order. The
-// orders that just triggered stay.
-void complete_stop_orders(ExecutionContext& context, const CurrencyPair& symbol, StopOrderTable& stops,
-                          const StopKey& key, OrderPool& pool, std::vector<Pending>& pending) {
-    const auto found = stops.find(key);
-    if (found == stops.end()) return;
-    const auto triggered = found->second;
-    stops.erase(found);
-    KN_LOG_DEBUG(local_trader_log_target,
-                 "[COMPLETE_STOP_ORDER] Completed stop orders at entry price {} and trigger price {}",
-                 platform::text::float_display(key.price), platform::text::float_display(key.trigger_price));
-    if (triggered.empty()) return;
-    const double quantity = triggered.front().second.quantity;
-    const auto is_triggered = [&](const std::string& id) {
-        return std::any_of(triggered.begin(), triggered.end(),
-                           [&](const auto& stop) { return stop.first.value == id; });
-    };
+// The stop order under `id`, triggered: it becomes a market order at the trigger price (a stop-market order) or a
+// limit order at its own price (a stop-limit order), booked now, so that what it leaves is filled by later candles
+// like any such order. The market order fills at once.
+TraderResult<void> trigger(ExecutionContext& context, OrderPool& pool, const std::string& id, const TradedRange& range,
+                           UtcTime now) {
+    OrderPoolState* entry = pool.find(id);
+    if (entry == nullptr || !entry->stop) return {};
+    const StopKey key = *std::exchange(entry->stop, std::nullopt);
+    OrderRequest& order = entry->associated_order_param;
+    KN_LOG_DEBUG(local_trader_log_target, "[STOP_ORDER_EXECUTION] Executing stop order {}",
+                 platform::text::debug_arg(order));
+    const auto kind = order.order_type.kind;
+    const bool market = kind == OrderTypeKind::StopMarket || kind == OrderTypeKind::Market;
+    if (market) {
+        order.order_type = zq_core::domain::OrderType::market();
+        order.price = key.trigger_price;
+    } else {
+        order.order_type = zq_core::domain::OrderType::limit();
+    }
+    entry->created_at = now;
+    publish(context, entry_update(context, *entry, filled_quantity(*entry), order.price, now));
+    if (!market) return {};
+    return fill(context, pool, id, range.volume, key.trigger_price, range, now);
+}
 
-    auto& state = context.local.state;
-    double position = 0.0;
-    const auto history = state.trades.find(symbol);
-    if (history != state.trades.end()) {
-        auto condensed = history->second.condensed(state.hedge_mode);
-        if (!condensed) {
-            KN_LOG_ERROR(local_trader_log_target, "[COMPLETE_STOP_ORDER] Failed to condense trades: {}",
-                         condensed.error().message());
-            return;
-        }
-        if (*condensed && !(*condensed)->empty()) position = (*condensed)->front().quantity;
+// A walk over the entries booked up to now, in booking order; `visit(slot)` may book and remove entries.
+template <class Visit>
+TraderResult<void> walk(OrderPool& pool, Visit visit) {
+    const std::uint64_t last = pool.last_sequence();
+    for (OrderPool::Slot* slot = pool.next_after(0, last); slot != nullptr;) {
+        const std::uint64_t at = slot->sequence;
+        if (auto done = visit(*slot); !done) return done;
+        slot = pool.next_after(at, last);
     }
-    if (history == state.trades.end() || history->second.empty()) {
-        KN_LOG_DEBUG(local_trader_log_target, "[COMPLETE_STOP_ORDER] No trade history: no position is open");
-    }
-
-    if (position != 0.0) {
-        for (const auto& id : ids_in_booking_order(pool)) {
-            const OrderRequest& booked = pool.at(id).associated_order_param;
-            if (is_triggered(id) || !booked.reduce_only || booked.order_type.kind != OrderTypeKind::Limit ||
-                booked.quantity != quantity) {
-                continue;
-            }
-            remove_unfilled(state, pool, &stops, id);
-            const auto element =
-                std::find_if(pending.begin(), pending.end(), [&](const Pending& p) { return p.id == id; });
-            if (element != pending.end()) pending.erase(element);
-            break;
-        }
-        return;
-    }
-    const auto obsolete = [](const OrderRequest& r) {
-        return r.reduce_only || r.order_type.kind == OrderTypeKind::Limit;
-    };
-    for (const auto& id : ids_in_booking_order(pool)) {
-        if (!is_triggered(id) && obsolete(pool.at(id).associated_order_param)) remove_unfilled(state, pool, &stops, id);
-    }
-    std::erase_if(pending, [&](const Pending& p) { return !is_triggered(p.id) && obsolete(p.order.params); });
+    return {};
 }
 
 }  // namespace
 
-TraderResult<bool> stop_key_triggers(const StopKey& key, const MarketData& market) {
-    const double trigger = key.trigger_price;
-    if (market.candle) {
-        auto low = candle_value(*market.candle, "low");
-        if (!low) return std::unexpected(low.error());
-        if (std::isnan(trigger) || trigger < *low) return false;
-        auto high = candle_value(*market.candle, "high");
-        if (!high) return std::unexpected(high.error());
-        return *high >= trigger;
+TraderResult<TradedRange> traded_range(const MarketData& market) {
+    if (!market.candle) {
+        const double last = market.last_price;
+        return TradedRange{last, last, last, market.last_volume, false};
     }
-    const double last = market.last_price;
+    const utils::DataRow& candle = *market.candle;
+    auto low = candle_value(candle, "low");
+    if (!low) return std::unexpected(low.error());
+    auto high = candle_value(candle, "high");
+    if (!high) return std::unexpected(high.error());
+    auto volume = candle_value(candle, "volume");
+    if (!volume) return std::unexpected(volume.error());
+    double open = market.last_price;
+    if (candle.find("open") != candle.end()) {
+        auto value = candle_value(candle, "open");
+        if (!value) return std::unexpected(value.error());
+        open = *value;
+    }
+    return TradedRange{open, *low, *high, *volume, true};
+}
+
+bool stop_key_triggers(const StopKey& key, const TradedRange& range) {
+    const double trigger = key.trigger_price;
+    if (range.from_candle) return range.low <= trigger && trigger <= range.high;
+    const double last = range.open;
     if (std::isnan(last)) return false;
     if (total_at_least(trigger, key.price) && last >= trigger) return true;
     return total_at_least(key.price, trigger) && trigger >= last;
+}
+
+TraderResult<bool> stop_key_triggers(const StopKey& key, const MarketData& market) {
+    if (!market.candle)
+        return stop_key_triggers(
+            key, TradedRange{market.last_price, market.last_price, market.last_price, market.last_volume, false});
+    auto low = candle_value(*market.candle, "low");
+    if (!low) return std::unexpected(low.error());
+    if (std::isnan(key.trigger_price) || key.trigger_price < *low) return false;
+    auto high = candle_value(*market.candle, "high");
+    if (!high) return std::unexpected(high.error());
+    return stop_key_triggers(key, TradedRange{*low, *low, *high, 0.0, true});
 }
 
 UnifiedOrderUpdate request_update(const OrderRequest& request, zq_core::domain::Exchange exchange) {
@@ -233,7 +264,7 @@ UnifiedOrderUpdate request_update(const OrderRequest& request, zq_core::domain::
     update.time_in_force = request.time_in_force;
     update.size = request.quantity;
     update.client_order_id = request.client_order_id ? request.client_order_id->value : std::string();
-    update.status = zq_core::domain::OrderStatus::Created;
+    update.status = OrderStatus::Created;
     update.exchange = exchange;
     update.is_reduce_only = request.reduce_only;
     return update;
@@ -251,88 +282,83 @@ TraderResult<void> handle_order_execution(ExecutionContext& context, const Curre
         return std::unexpected(
             TraderError("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol."));
     }
-    const auto stops_entry = context.local.stop_orders.find(symbol);
-    if (stops_entry == context.local.stop_orders.end()) {
-        return std::unexpected(
-            TraderError("[Runtime: OrderExecution] Failed to retrieve stop orders due to unrecognized symbol"));
-    }
     OrderPool& pool = pool_entry->second;
-    StopOrderTable& stops = stops_entry->second;
-    // Nothing booked (most candles of most runs): no pass to make, unless its log lines are asked for.
-    if (pool.empty() && stops.empty() && !platform::log::enabled(platform::log::Level::Debug, local_trader_log_target))
-        return {};
-    const MarketData market = market_entry->second;
+    if (pool.empty()) return {};  // nothing booked: most candles of most runs
+    KN_LOG_DEBUG(local_trader_log_target, "[ORDER_POOL] {}", platform::text::debug_arg(pool));
+    const MarketData& market = market_entry->second;
+    const auto range = traded_range(market);
+    if (!range) return std::unexpected(range.error());
+    const UtcTime now = market.current_time;
+    const auto booked_before = [&](const OrderPoolState& entry) { return entry.created_at < now; };
 
-    std::vector<Pending> pending;
-    pending.reserve(pool.size());
-    for (const auto& id : ids_in_booking_order(pool)) {
-        const OrderPoolState& entry = pool.at(id);
-        if (entry.is_filled()) continue;
-        pending.push_back(Pending{id, Order{entry.associated_order_param, entry.created_at}, filled_quantity(entry)});
-    }
-    KN_LOG_DEBUG(local_trader_log_target, "[STOP_ORDERS] {}", platform::text::debug_arg(context.local.stop_orders));
-
-    std::vector<StopKey> keys;
-    keys.reserve(stops.size());
-    for (const auto& [key, list] : stops) keys.push_back(key);
-    for (const StopKey& key : keys) {
-        const auto list = stops.find(key);
-        if (list == stops.end()) continue;  // completed with an earlier key
-        auto triggers = stop_key_triggers(key, market);
-        if (!triggers) return std::unexpected(triggers.error());
-        if (!*triggers) continue;
-        const auto orders = list->second;
-        if (auto done = execute_stop_order(context, pool, pending, orders, key.trigger_price, market); !done)
-            return done;
-        complete_stop_orders(context, symbol, stops, key, pool, pending);
-    }
-    KN_LOG_DEBUG(local_trader_log_target, "[PENDING_ORDERS] {}", platform::text::debug_arg(pending));
-    KN_LOG_DEBUG(local_trader_log_target, "[ORDER_POOL] {}", platform::text::debug_arg(context.local.order_pools));
-
-    for (const Pending& element : pending) {
-        const OrderRequest& params = element.order.params;
-        double offered = 0.0;
-        if (params.order_type.kind == OrderTypeKind::Market) {
-            offered = market.last_volume;
-        } else if (params.order_type.kind == OrderTypeKind::Limit) {
-            if (market.candle) {
-                auto low = candle_value(*market.candle, "low");
-                if (!low) return std::unexpected(low.error());
-                auto high = candle_value(*market.candle, "high");
-                if (!high) return std::unexpected(high.error());
-                const bool reached =
-                    *low <= params.price && *high >= params.price && market.current_time > element.order.created_at;
-                if (!reached) continue;
-                auto volume = candle_value(*market.candle, "volume");
-                if (!volume) return std::unexpected(volume.error());
-                offered = *volume;
-            } else {
-                if (params.price != market.last_price) continue;
-                offered = market.last_volume;
-            }
-        } else {
-            continue;  // untriggered stop orders wait for their key
+    // Stop orders first: a candle that reaches both exits of a position is taken as reaching the stop-loss first.
+    auto stops = walk(pool, [&](OrderPool::Slot& slot) -> TraderResult<void> {
+        const OrderPoolState& entry = slot.state;
+        if (!entry.stop || !booked_before(entry) || !stop_key_triggers(*entry.stop, *range)) return {};
+        const std::string id = slot.id;
+        return trigger(context, pool, id, *range, now);
+    });
+    if (!stops) return stops;
+    return walk(pool, [&](OrderPool::Slot& slot) -> TraderResult<void> {
+        const OrderPoolState& entry = slot.state;
+        if (entry.stop || !booked_before(entry)) return {};
+        const OrderRequest& order = entry.associated_order_param;
+        std::optional<double> price;
+        if (order.order_type.kind == OrderTypeKind::Market) {
+            price = range->open;  // what a market order left fills at on a later candle
+        } else if (order.order_type.kind == OrderTypeKind::Limit) {
+            price = limit_price_reached(order, *range);
         }
-        if (auto done = fill_order(context, symbol, pool, stops, element, offered, market); !done) return done;
+        if (!price) return {};
+        const std::string id = slot.id;
+        return fill(context, pool, id, range->volume, *price, *range, now);
+    });
+}
+
+TraderResult<void> execute_new_order(ExecutionContext& context, OrderPool& pool, const std::string& id,
+                                     const TradedRange& range) {
+    const OrderPoolState* entry = pool.find(id);
+    if (entry == nullptr || entry->stop || entry->associated_order_param.order_type.kind != OrderTypeKind::Market) {
+        return {};
     }
-    remove_filled_orders(pool);
-    return {};
+    const double price = entry->associated_order_param.price;
+    return fill(context, pool, id, range.volume, price, range,
+                market_time(context, entry->associated_order_param.currency_pair));
+}
+
+bool cancel_booked(ExecutionContext& context, OrderPool& pool, const std::string& id) {
+    const OrderPoolState* entry = pool.find(id);
+    if (entry == nullptr) return false;
+    UnifiedOrderUpdate update =
+        entry_update(context, *entry, filled_quantity(*entry), entry->associated_order_param.price,
+                     market_time(context, entry->associated_order_param.currency_pair));
+    update.status = OrderStatus::Cancelled;
+    remove_unfilled(context.local.state, pool, update.client_order_id);
+    publish(context, std::move(update));
+    return true;
 }
 
 TraderResult<void> handle_order_update(ExecutionContext& context, UnifiedOrderUpdate update) {
     if (auto verified = verify_order_update(update); !verified) return verified;
+    auto& state = context.local.state;
     const auto pool = context.local.order_pools.find(update.symbol);
-    if (pool == context.local.order_pools.end()) {
+    const auto market = state.market.find(update.symbol);
+    if (pool == context.local.order_pools.end() || market == state.market.end()) {
         return std::unexpected(
             TraderError("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol"));
     }
-    if (auto done = execute_pending_orders(context.local.state, pool->second, update, context.trades); !done)
-        return done;
-    const CurrencyPair symbol = update.symbol;
-    if (context.order_updates.receiver_count() > 0) (void)context.order_updates.send(std::move(update));
-    if (auto done = handle_order_execution(context, symbol); !done) return done;
-    remove_filled_orders(pool->second);
-    KN_LOG_DEBUG(local_trader_log_target, "[ORDER_POOL] {}", platform::text::debug_arg(context.local.order_pools));
+    const auto range = traded_range(market->second);
+    if (!range) return std::unexpected(range.error());
+    const std::string id = update.client_order_id;
+    const OrderPoolState* known = pool->second.find(id);
+    const double before = known == nullptr ? 0.0 : filled_quantity(*known);
+    if (auto done = execute_pending_orders(state, pool->second, update, context.trades); !done) return done;
+    publish(context, std::move(update));
+    if (known == nullptr) return execute_new_order(context, pool->second, id, *range);
+    if (const OrderPoolState* entry = pool->second.find(id)) {
+        const double quantity = decimal_difference(filled_quantity(*entry), before);
+        if (quantity > 0.0) settle_fill(context, pool->second, id, quantity);
+    }
     return {};
 }
 

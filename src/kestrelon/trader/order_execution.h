@@ -1,8 +1,11 @@
 #pragma once
 
-// The simulated market of the local trader: the pass that triggers a symbol's stop orders and fills its
-// reached orders against the current market data, and the handling of one order update (book, publish,
-// execute). Synchronous; the caller holds the trader alone. Log target "kestrelon::trader::local_trader".
+// The simulated market of the local trader: the pass in which a symbol's candle acts on its booked orders, the
+// fill step with what a fill brings (an entry's exits, the end of an exit's sibling), the execution of an order
+// just booked, and the end of an order that leaves unfilled. Synchronous; the caller holds the trader alone. The
+// rules are written down in docs/local-trader.md. Log target "kestrelon::trader::local_trader".
+
+#include <string>
 
 #include "kestrelon/trader/market.h"
 #include "kestrelon/trader/order.h"
@@ -18,20 +21,44 @@ struct ExecutionContext {
     const TradeSender& trades;
 };
 
-// Whether the market data reaches a stop key: with a candle, low <= trigger <= high; without one, the last
-// price at or beyond the trigger in the key's direction. Fails for a candle whose low or high is missing or
-// no finite number.
+// What a symbol's market traded since the orders were booked: the candle's open, low, high and volume, or, without
+// a candle, the last price (as all four prices) and volume.
+struct TradedRange {
+    double open = 0.0;
+    double low = 0.0;
+    double high = 0.0;
+    double volume = 0.0;
+    bool from_candle = false;
+};
+
+// Fails for a candle whose low or high is missing, or whose open, low, high or volume is no finite number; a
+// candle without an open opens at its close.
+TraderResult<TradedRange> traded_range(const MarketData& market);
+
+// Whether the market reaches a stop key: with a candle, low <= trigger <= high; without one, the last price at or
+// beyond the trigger in the key's direction (rising when the trigger is at or above the order price).
+bool stop_key_triggers(const StopKey& key, const TradedRange& range);
 TraderResult<bool> stop_key_triggers(const StopKey& key, const MarketData& market);
 
-// One pass over the symbol: triggered stop orders become market or limit orders, reached orders are filled
-// for at most the offered volume, filled orders leave the pool.
 // The Created update of an order request on `exchange`: its symbol, type, side, time in force, size, client order
 // id and reduce-only flag. The caller adds the price, the times, the fill and the position mode.
 zq_core::domain::UnifiedOrderUpdate request_update(const OrderRequest& request, zq_core::domain::Exchange exchange);
 
+// The candle's pass over the symbol's orders booked before the candle's time, in booking order: first the stop
+// orders it triggers (a stop-market order then fills at its trigger price), then the resting market and limit
+// orders it reaches, each for at most the candle's volume.
 TraderResult<void> handle_order_execution(ExecutionContext& context, const CurrencyPair& symbol);
 
-// Verifies, books or records, publishes and executes one order update (placement hands in the new order's).
+// What the order just booked under `id` does at once: a market order fills at its price, kept inside `range`, for
+// at most the range's volume. Other orders wait for the next candle.
+TraderResult<void> execute_new_order(ExecutionContext& context, OrderPool& pool, const std::string& id,
+                                     const TradedRange& range);
+
+// Takes the order out of the pool unfilled (or partly filled) and publishes its Cancelled update. False when the
+// pool holds no such order.
+bool cancel_booked(ExecutionContext& context, OrderPool& pool, const std::string& id);
+
+// Verifies, books or records, publishes and executes one order update handed in from outside.
 TraderResult<void> handle_order_update(ExecutionContext& context, zq_core::domain::UnifiedOrderUpdate update);
 
 }  // namespace kestrelon::trader

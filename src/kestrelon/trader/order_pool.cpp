@@ -90,8 +90,7 @@ TraderResult<void> book(TraderState& state, OrderPool& pool, const UnifiedOrderU
     }
 
     state.available_balances.back().value -= reserve;
-    pool.emplace(update.client_order_id,
-                 OrderPoolState{stage, booked_request(update), market.current_time, {}, reserve});
+    pool.add(update.client_order_id, OrderPoolState{stage, booked_request(update), market.current_time, {}, reserve});
     return {};
 }
 
@@ -210,36 +209,19 @@ TraderResult<void> execute_pending_orders(TraderState& state, OrderPool& pool, c
     if (state.available_balances.empty()) {
         return std::unexpected(TraderError("Available balance should exist before executing limit orders"));
     }
-    const auto entry = pool.find(update.client_order_id);
-    if (entry == pool.end()) return book(state, pool, update, history->second, market->second);
-    if (entry->second.is_filled()) return {};  // final: a late update changes nothing
-    return record_fill(state, entry->second, entry->first, update, history->second, market->second, trades);
+    OrderPoolState* entry = pool.find(update.client_order_id);
+    if (entry == nullptr) return book(state, pool, update, history->second, market->second);
+    if (entry->is_filled()) return {};  // final: a late update changes nothing
+    return record_fill(state, *entry, update.client_order_id, update, history->second, market->second, trades);
 }
 
-bool remove_unfilled(TraderState& state, OrderPool& pool, StopOrderTable* stops, const std::string& client_order_id) {
-    const auto entry = pool.find(client_order_id);
-    if (entry == pool.end()) return false;
-    if (!state.available_balances.empty()) state.available_balances.back().value += entry->second.reserved;
-    pool.erase(entry);
-    if (stops != nullptr) {
-        for (auto key = stops->begin(); key != stops->end();) {
-            std::erase_if(key->second, [&](const auto& stop) { return stop.first.value == client_order_id; });
-            key = key->second.empty() ? stops->erase(key) : std::next(key);
-        }
-    }
+bool remove_unfilled(TraderState& state, OrderPool& pool, const std::string& client_order_id) {
+    const OrderPoolState* entry = pool.find(client_order_id);
+    if (entry == nullptr) return false;
+    if (!state.available_balances.empty()) state.available_balances.back().value += entry->reserved;
     state.active_orders->remove(client_order_id);
+    pool.erase(client_order_id);
     return true;
-}
-
-void remove_filled_orders(OrderPool& pool) {
-    for (auto entry = pool.begin(); entry != pool.end();) {
-        if (entry->second.is_filled()) {
-            KN_LOG_INFO(local_trader_log_target, "[ORDER_POOL] Removed Filled order {} from order_pool.", entry->first);
-            entry = pool.erase(entry);
-        } else {
-            ++entry;
-        }
-    }
 }
 
 }  // namespace kestrelon::trader

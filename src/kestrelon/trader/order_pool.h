@@ -35,11 +35,8 @@ TraderResult<double> closable_quantity(const TraderState& state, const CurrencyP
 TraderResult<void> execute_pending_orders(TraderState& state, OrderPool& pool,
                                           const zq_core::domain::UnifiedOrderUpdate& update, const TradeSender& trades);
 
-// Takes the entry out of the pool with whatever it did not fill: its reservation goes back to the balance,
-// its stop-order entries and its active order go too. False when the pool has no such entry.
-bool remove_unfilled(TraderState& state, OrderPool& pool, StopOrderTable* stops, const std::string& client_order_id);
-
-// Removes the completely filled entries, logging each at INFO.
-void remove_filled_orders(OrderPool& pool);
+// Takes the entry out of the pool with whatever it did not fill: its reservation goes back to the balance and its
+// active order goes too. False when the pool has no such entry. (Announcing it is the caller's: see cancel_booked.)
+bool remove_unfilled(TraderState& state, OrderPool& pool, const std::string& client_order_id);
 
 }  // namespace kestrelon::trader

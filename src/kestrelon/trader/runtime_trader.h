@@ -45,7 +45,6 @@ using TraderResult = std::expected<T, TraderError>;
 // of the trader.
 struct LocalTraderState {
     OrderPools& order_pools;
-    StopOrders& stop_orders;
     TraderState& state;
     std::vector<statistics::Performance>& permutations;
 };

@@ -38,10 +38,12 @@ class Scripted(Quiet):
     def __init__(self):
         self.trades, self.seen = [], {}
         self.cancelled_id = None
+        self.updates = []  # (client order id, status, the candle whose handler ran last)
+        self.candle = None
 
     async def on_candle_closed(self, trader, topic, symbol, data):
         assert (topic, symbol.base, symbol.quote) == (KEY, "BTC", "USDT")
-        i = candle_index(data)
+        i = self.candle = candle_index(data)
         if i == 2:
             await trader.open(symbol, m.OrderSide.Buy, 1.0, take_profit=110.0, stop_loss=90.0)
         elif i == 6:
@@ -64,6 +66,9 @@ class Scripted(Quiet):
 
     async def on_trade(self, trader, trade):
         self.trades.append((trade.side, trade.quantity, trade.entry_price))
+
+    async def on_order_update(self, trader, update):
+        self.updates.append((update.client_order_id, update.status, self.candle))
 
 
 def at(i):
@@ -100,6 +105,11 @@ async def test_orders_of_every_kind_give_the_hand_computed_performance(stand_ins
     assert (long.quantity, short.quantity) == (0.0, 0.0)
     assert (strategy.seen["position_8"].long.quantity, strategy.seen["position_8"].long.avg_price) == (2.0, 95.0)
     assert strategy.seen["cancel"].client_order_id == strategy.cancelled_id  # and candle 14 filled nothing
+    # The cancel is announced before the next candle's handler; so is each exit its sibling's fill ended.
+    cancelled = [(when, status) for order_id, status, when in strategy.updates if order_id == strategy.cancelled_id]
+    assert cancelled[-1] == (13, m.OrderStatus.Cancelled)
+    ended = [when for _, status, when in strategy.updates if status == m.OrderStatus.Cancelled]
+    assert ended == [4, 10, 13]  # the stop-losses of the entries of candles 2 and 10, the limit buy
 
     # The example summary reads the same figures out of the file: realised 1000 -> 1010 -> 1004 -> 999.
     summary = performance_summary.summarize(record)

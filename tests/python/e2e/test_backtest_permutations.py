@@ -5,7 +5,7 @@ from kestrelon import models as m
 
 from e2e_support import MINUTE_MS, T0_MS, Quiet, backtest_config, candle_index, read_performance, run_backtest
 
-SCRIPT = [(100, 101, 99, 100)] * 3 + [(100, 101, 99, 104)] * 3 + [(104, 105, 103, 104)] * 2
+SCRIPT = [(100, 101, 99, 100)] * 3 + [(100, 104, 99, 104)] * 3 + [(104, 105, 103, 104)] * 2
 
 
 class Permuting(Quiet):

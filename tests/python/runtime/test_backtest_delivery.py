@@ -4,6 +4,7 @@ missing handler is logged with its traceback."""
 
 import asyncio
 import contextvars
+import json
 import logging
 
 import pytest
@@ -64,6 +65,34 @@ async def test_the_same_strategy_gives_the_same_calls_in_the_same_order(stand_in
     assert runs[0] == runs[1] == runs[2]
     names = [call[0] for call in runs[0]]
     assert names.count("on_candle_closed") == MINUTES and names.count("on_trade") >= MINUTES // 2
+
+
+def orders_of_every_kind_strategy():
+    """In each handler: a limit entry on either side, each with a take-profit and a stop-loss, a stop entry and a
+    reduce-only limit order, all within a few ticks of the close, so that the next candle reaches several orders
+    of one handler at once (which of them comes first then decides the trades)."""
+    async def on_candle(trader, key, symbol, history):
+        close = float(history[key][-1]["close"])
+        await trader.open(symbol, m.OrderSide.Buy, 0.01, limit=close - 10, take_profit=close + 10,
+                          stop_loss=close - 40)
+        await trader.open(symbol, m.OrderSide.Sell, 0.01, limit=close + 10, take_profit=close - 10,
+                          stop_loss=close + 40)
+        await trader.order(m.OrderParams(m.OrderSide.Buy, 0.01, symbol, stop=m.StopParams(close + 25, m.Direction.Up)))
+        await trader.order(m.OrderParams(m.OrderSide.Sell, 0.01, symbol, limit=close + 15, reduce=True))
+
+    strategy = Recorder(on_candle_closed=on_candle)
+    return strategy
+
+
+async def test_orders_of_every_kind_placed_together_give_the_same_performance_every_run(stand_ins, run_dir):
+    outcomes = []
+    for _ in range(5):
+        strategy = orders_of_every_kind_strategy()
+        await run(strategy, config(minutes=30))
+        outcomes.append(((run_dir / "performance.json").read_text(), transcript(strategy)))
+    assert all(outcome == outcomes[0] for outcome in outcomes[1:])
+    [record] = json.loads(outcomes[0][0])
+    assert len(record["trades"]["BTC/USDT"]) > 30
 
 
 async def test_active_order_lists_come_at_the_same_candles_every_run(stand_ins, run_dir):

@@ -22,7 +22,6 @@ using platform::text::UtcTime;
 using testing::FakeTrader;
 using testing::run;
 using zq_core::domain::CurrencyPair;
-using zq_core::domain::Direction;
 using zq_core::domain::OrderSide;
 using zq_core::domain::OrderType;
 
@@ -77,48 +76,35 @@ protected:
     platform::log::ScopedCapture capture;
 };
 
-TEST_F(BacktestStrategyTest, OpenPlacesEntryTakeProfitAndStopLossAsSeparateOrders) {
-    for (OrderSide side : {OrderSide::Buy, OrderSide::Sell}) {
-        trader->placed.clear();
-        ASSERT_TRUE(run(strategy->open(side, 1.0, std::nullopt, 110.0, 90.0, btc)));
-        ASSERT_EQ(trader->placed.size(), 3u);
-        const auto& entry = trader->placed[0];
-        const auto& tp = trader->placed[1];
-        const auto& sl = trader->placed[2];
-        const OrderSide exit = zq_core::domain::opposite(side);
+TEST_F(BacktestStrategyTest, OpenPlacesOneEntryCarryingItsTakeProfitAndStopLoss) {
+    ASSERT_TRUE(run(strategy->open(OrderSide::Buy, 1.0, std::nullopt, 110.0, 90.0, btc)));
+    ASSERT_TRUE(run(strategy->open(OrderSide::Sell, 1.0, 105.0, 95.0, std::nullopt, btc)));
+    ASSERT_EQ(trader->placed.size(), 2u);  // the local trader books the exits as the entries fill
+    const auto& market = trader->placed[0];
+    EXPECT_EQ(market.order_type, OrderType::market());
+    EXPECT_EQ(market.side, OrderSide::Buy);
+    EXPECT_FALSE(market.reduce_only);
+    EXPECT_EQ(market.extra_params,
+              (zq_core::domain::ExtraParams{{"takeProfit", "110"}, {"stopLoss", "90"}, {"tpslMode", "partial"}}));
+    const auto& limit = trader->placed[1];
+    EXPECT_EQ(limit.order_type, OrderType::limit());
+    EXPECT_EQ(limit.price, 105.0);
+    EXPECT_EQ(limit.extra_params, (zq_core::domain::ExtraParams{{"takeProfit", "95"}, {"tpslMode", "partial"}}));
 
-        EXPECT_EQ(entry.order_type, OrderType::market());
-        EXPECT_EQ(entry.side, side);
-        EXPECT_FALSE(entry.reduce_only);
-        EXPECT_EQ(entry.extra_params, zq_core::domain::ExtraParams{});  // nothing attached in a backtest
-
-        EXPECT_EQ(tp.order_type, OrderType::limit());
-        EXPECT_EQ(tp.side, exit);
-        EXPECT_EQ(tp.price, 110.0);
-        EXPECT_TRUE(tp.reduce_only);
-
-        const auto direction = side == OrderSide::Buy ? Direction::Up : Direction::Down;
-        EXPECT_EQ(sl.order_type, OrderType::stop_market(direction, 90.0));
-        EXPECT_EQ(sl.side, exit);
-        EXPECT_EQ(sl.quantity, 1.0);
-        EXPECT_TRUE(sl.reduce_only);
-    }
-    // Reduce-only limit orders are not active orders.
-    EXPECT_TRUE(trader->state().active_orders->snapshot().empty());
+    // The limit entry is an active order, with its take-profit.
+    const auto active = trader->state().active_orders->snapshot();
+    ASSERT_EQ(active.size(), 1u);
+    EXPECT_EQ(active[0].params.take_profit, 95.0);
+    EXPECT_EQ(active[0].params.stop_loss, std::nullopt);
 }
 
-TEST_F(BacktestStrategyTest, ARefusedEntryPlacesNoProtectiveOrdersAndTheirFailuresAreLogged) {
-    trader->refuse = [](const auto& request) { return !request.reduce_only; };
+TEST_F(BacktestStrategyTest, ARefusedEntryIsTheAnswerOfOpen) {
+    trader->refuse = [](const auto&) { return true; };
     auto result = run(strategy->open(OrderSide::Buy, 1.0, 95.0, 110.0, 90.0, btc));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "order refused");
     EXPECT_EQ(trader->placed.size(), 1u);
-
-    trader->refuse = [](const auto& request) { return request.reduce_only; };
-    ASSERT_TRUE(run(strategy->open(OrderSide::Buy, 1.0, std::nullopt, 110.0, 90.0, btc)));
-    EXPECT_EQ(capture->count({.level = Level::Error, .message = "Failed to place take-profit order: order refused"}),
-              1u);
-    EXPECT_EQ(capture->count({.level = Level::Error, .message = "Failed to place stop-loss order: order refused"}), 1u);
+    EXPECT_TRUE(trader->state().active_orders->snapshot().empty());
 }
 
 TEST_F(BacktestStrategyTest, MarketOrderDropsTakeProfitAndStopLoss) {
@@ -140,7 +126,6 @@ TEST_F(BacktestStrategyTest, UpdateBacktestPerformanceHandsTheTradesToTheLastRec
     EXPECT_EQ(record.trades.at(btc), trades_before.at(btc));
     EXPECT_TRUE(trader->state().trades.at(btc).empty());
     EXPECT_TRUE(trader->pools().at(btc).empty());
-    EXPECT_TRUE(trader->stops().at(btc).empty());
     EXPECT_TRUE(trader->state().tp_sl_orders.empty());
     const auto& balances = trader->state().available_balances;
     ASSERT_EQ(balances.size(), 2u);

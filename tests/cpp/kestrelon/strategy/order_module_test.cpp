@@ -312,12 +312,11 @@ TEST_F(CloseTest, AFullCloseRemovesTheSymbolsTakeProfitsAndStopLossesAndKeepsOth
     // A partial close removes nothing (the fake books the closing order without filling it).
     ASSERT_TRUE(run(strategy->close(OrderSide::Buy, 1.5, btc)));
     EXPECT_EQ(trader->pools()[btc].size(), 4u);
-    EXPECT_EQ(trader->stops()[btc].size(), 1u);
 
     ASSERT_TRUE(run(strategy->close(OrderSide::Buy, 2.0, btc)));
     ASSERT_EQ(trader->pools()[btc].size(), 1u);
-    EXPECT_EQ(trader->pools()[btc].begin()->second.associated_order_param.price, 95.0);
-    EXPECT_TRUE(trader->stops()[btc].empty());
+    EXPECT_EQ(trader->pools()[btc].begin()->second.state.associated_order_param.price, 95.0);
+    EXPECT_EQ(trader->cancelled.size(), 4u);  // the take-profit, the stop-loss and the two closing orders left booked
 }
 
 TEST_F(CloseTest, ARefusedClosingOrderIsReportedAndLeavesTheProtectiveOrders) {

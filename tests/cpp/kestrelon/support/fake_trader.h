@@ -29,13 +29,12 @@ class FakeTrader final : public trader::StatefulTrader {
 public:
     explicit FakeTrader(bool local = true) : local_(local) {}
 
-    // Makes the symbol known: market data at `price`, an empty trade list, order pool and stop-order table.
+    // Makes the symbol known: market data at `price`, an empty trade list and order pool.
     void add_symbol(const CurrencyPair& symbol, double price) {
         state_.symbols.push_back(symbol);
         state_.market[symbol].last_price = price;
         state_.trades[symbol];
         pools_[symbol];
-        stops_[symbol];
     }
 
     void write_debug(std::string& out) const override { out.append(local_ ? "FakeLocalTrader" : "FakeExchangeTrader"); }
@@ -57,19 +56,23 @@ public:
         } else {
             const auto stage =
                 request.reduce_only ? trader::OrderPoolStage::CloseCreated : trader::OrderPoolStage::OpenCreated;
-            pools_[request.currency_pair][id] = trader::OrderPoolState{stage, request, fill_time, {}};
-            if (request.order_type.is_stop()) {
-                stops_[request.currency_pair][trader::StopKey{request.price, request.order_type.trigger_price}]
-                    .emplace_back(zq_core::domain::ClientOrderId(id), request);
-            }
+            auto& entry = pools_[request.currency_pair].add(id, trader::OrderPoolState{stage, request, fill_time, {}});
+            if (request.order_type.is_stop())
+                entry.stop = trader::StopKey{request.price, request.order_type.trigger_price};
         }
         return OrderResponse{state_.exchange, zq_core::domain::ExchangeOrderId("ex-" + id),
                              zq_core::domain::ClientOrderId(id), platform::json::Value()};
     }
 
+    // Takes a booked order out of its pool; any other id is not found.
     TraderResult<OrderResponse> cancel_order_now(CancelOrderRequest request) override {
         cancelled.push_back(request);
-        return std::unexpected(TraderError("Order not found: " + request.order_id.to_string()));
+        const std::string id = request.order_id.to_string();
+        if (request.currency_pair && pools_[*request.currency_pair].erase(id)) {
+            return OrderResponse{state_.exchange, zq_core::domain::ExchangeOrderId("ex-" + id),
+                                 zq_core::domain::ClientOrderId(id), platform::json::Value()};
+        }
+        return std::unexpected(TraderError("Order not found: " + id));
     }
 
     trader::Awaitable<TraderResult<OrderResponse>> place_order(OrderRequest request) override {
@@ -106,7 +109,7 @@ public:
     trader::TraderState& state_mut() override { return state_; }
     std::optional<trader::LocalTraderState> local_state() override {
         if (!local_) return std::nullopt;
-        return trader::LocalTraderState{pools_, stops_, state_, permutations};
+        return trader::LocalTraderState{pools_, state_, permutations};
     }
     bool is_local() const override { return local_; }
 
@@ -117,7 +120,6 @@ public:
     }
 
     trader::OrderPools& pools() { return pools_; }
-    trader::StopOrders& stops() { return stops_; }
 
     std::vector<OrderRequest> placed;
     std::vector<CancelOrderRequest> cancelled;
@@ -132,7 +134,6 @@ private:
     bool local_;
     trader::TraderState state_;
     trader::OrderPools pools_;
-    trader::StopOrders stops_;
     trader::EventChannel<UnifiedOrderUpdate> order_updates_{16};
     trader::EventChannel<records::Trade> trades_tx_{16};
     trader::EventChannel<trader::MarketUpdate> market_tx_{16};

@@ -109,19 +109,17 @@ TEST_F(Golden, PartialFillsThenCancelGiveBackTheUnfilledReservation) {
     EXPECT_DOUBLE_EQ(balance(), 1004);  // 1000 + 0.8 x 5
 }
 
-TEST_F(Golden, TakeProfitFillEndsTheStopLoss) {
+TEST_F(Golden, TakeProfitFillEndsItsStopLoss) {
     make();
     feed(candle(0, 99, 101, 100, 10));
-    place(market("entry", Buy, 1, 100));
-    place(limit("tp", Sell, 1, 110, true));
-    place(stop_market("sl", Sell, 1, 95, 100));
+    place(with_exits(market("entry", Buy, 1, 100), 110.0, 95.0));
     EXPECT_DOUBLE_EQ(balance(), 900);
-    EXPECT_EQ(stops().size(), 1u);
+    EXPECT_EQ(pool().size(), 2u);  // the exits of the filled entry
+    EXPECT_EQ(waiting_stops(), 1u);
 
     feed(candle(1, 105, 111, 108, 10));
     EXPECT_DOUBLE_EQ(balance(), 1010);
     EXPECT_TRUE(pool().empty());
-    EXPECT_TRUE(stops().empty());
     EXPECT_EQ(position().long_.quantity, 0);
 
     feed(candle(2, 90, 99, 92, 10));  // the old stop price: nothing left to trigger
@@ -129,17 +127,14 @@ TEST_F(Golden, TakeProfitFillEndsTheStopLoss) {
     EXPECT_EQ(history().size(), 2u);
 }
 
-TEST_F(Golden, StopLossFillEndsTheTakeProfit) {
+TEST_F(Golden, StopLossFillEndsItsTakeProfit) {
     make();
     feed(candle(0, 99, 101, 100, 10));
-    place(market("entry", Buy, 1, 100));
-    place(limit("tp", Sell, 1, 110, true));
-    place(stop_market("sl", Sell, 1, 95, 100));
+    place(with_exits(market("entry", Buy, 1, 100), 110.0, 95.0));
 
     feed(candle(1, 94, 99, 96, 10));
     EXPECT_DOUBLE_EQ(balance(), 995);  // sold at the trigger price
     EXPECT_TRUE(pool().empty());
-    EXPECT_TRUE(stops().empty());
     ASSERT_EQ(history().size(), 2u);
     EXPECT_DOUBLE_EQ(history()[1].entry_price, 95);
 }
@@ -156,7 +151,6 @@ TEST_F(Golden, BacktestStrategyOpenWithTakeProfitAndStopLoss) {
     feed(candle(1, 104, 112, 111, 10));
     EXPECT_DOUBLE_EQ(balance(), 1010);
     EXPECT_TRUE(pool().empty());
-    EXPECT_TRUE(stops().empty());
 }
 
 }  // namespace

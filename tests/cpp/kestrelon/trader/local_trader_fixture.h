@@ -79,6 +79,14 @@ inline OrderRequest limit(std::string id, OrderSide side, double quantity, doubl
     return order(std::move(id), side, OrderType::limit(), quantity, price, reduce_only);
 }
 
+// The order as an entry whose fills bring a take-profit and a stop-loss (as the backtest's `open` sends them).
+inline OrderRequest with_exits(OrderRequest request, std::optional<double> take_profit,
+                               std::optional<double> stop_loss) {
+    if (take_profit) request.extra_params->emplace("takeProfit", platform::text::float_display(*take_profit));
+    if (stop_loss) request.extra_params->emplace("stopLoss", platform::text::float_display(*stop_loss));
+    return request;
+}
+
 inline OrderRequest stop_market(std::string id, OrderSide side, double quantity, double trigger, double price,
                                 bool reduce_only = true) {
     return order(std::move(id), side, OrderType::stop_market(Direction::Down, trigger), quantity, price, reduce_only,
@@ -117,7 +125,12 @@ protected:
     double balance() const { return trader->state().available_balances.back().value; }
     Position position() const { return *trader->position(btc); }
     const OrderPool& pool() const { return trader->order_pools().at(btc); }
-    const StopOrderTable& stops() const { return trader->stop_orders().at(btc); }
+    // The stop orders waiting for their trigger.
+    std::size_t waiting_stops() const {
+        std::size_t count = 0;
+        for (const auto& [sequence, slot] : pool()) count += slot.state.stop ? 1 : 0;
+        return count;
+    }
     const std::vector<Trade>& history() const { return trader->state().trades.at(btc); }
 
     std::shared_ptr<LocalTrader> trader;

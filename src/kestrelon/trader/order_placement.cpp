@@ -1,0 +1,187 @@
+#include "kestrelon/trader/order_placement.h"
+
+#include <utility>
+
+#include "kestrelon/trader/log_targets.h"
+#include "kestrelon/trader/order_checks.h"
+#include "platform/log/log.h"
+#include "platform/text/float.h"
+#include "platform/text/uuid.h"
+#include "zq_core/utils/lenient_number.h"
+#include "zq_core/utils/precision.h"
+
+namespace kestrelon::trader {
+
+namespace {
+
+using zq_core::domain::ClientOrderId;
+using zq_core::domain::ExchangeOrderId;
+using zq_core::domain::OrderResponse;
+using zq_core::domain::OrderTypeKind;
+using zq_core::domain::UnifiedOrderUpdate;
+
+std::string client_order_id_debug(const std::string& id) { return platform::text::debug(ClientOrderId(id)); }
+
+// The prices an order to the local trader carries in its extra parameters: "market_price", what a market order
+// fills at instead of the last price; "stop_price", which keeps the order waiting until it is reached; and
+// "takeProfit" / "stopLoss", the exits its fills bring.
+struct PriceHints {
+    std::optional<double> market_price;
+    std::optional<double> stop_price;
+    Exits exits;
+};
+
+TraderResult<std::optional<double>> read_hint(const zq_core::domain::ExtraParams& extra, const char* key) {
+    const auto found = extra.find(key);
+    if (found == extra.end()) return std::nullopt;
+    auto value = zq_core::utils::parse_float_text(found->second);
+    if (!value) return std::unexpected(TraderError(value.error()));
+    return *value;
+}
+
+TraderResult<PriceHints> read_price_hints(const OrderRequest& request) {
+    if (!request.extra_params)
+        return std::unexpected(TraderError("`extra_params` must be provided to place_order call"));
+    PriceHints hints;
+    const std::pair<const char*, std::optional<double>*> keys[] = {{"market_price", &hints.market_price},
+                                                                   {"stop_price", &hints.stop_price},
+                                                                   {"takeProfit", &hints.exits.take_profit},
+                                                                   {"stopLoss", &hints.exits.stop_loss}};
+    for (const auto& [key, target] : keys) {
+        auto value = read_hint(*request.extra_params, key);
+        if (!value) return std::unexpected(value.error());
+        *target = *value;
+    }
+    return hints;
+}
+
+// The price the order stands at: its own limit price, or for a market order `market_price` cut to the symbol's
+// precision. The local trader takes limit and market orders and their stop forms only.
+TraderResult<double> standing_price(const OrderRequest& request, double market_price, std::uint32_t precision) {
+    switch (request.order_type.kind) {
+        case OrderTypeKind::Limit:
+        case OrderTypeKind::StopLimit: return request.price;
+        case OrderTypeKind::Market:
+        case OrderTypeKind::StopMarket: {
+            auto cut = zq_core::utils::truncate_to_precision(market_price, precision);
+            if (!cut) return std::unexpected(cut.error());
+            return *cut;
+        }
+        default:
+            return std::unexpected(TraderError("The local trader does not take " +
+                                               zq_core::domain::to_string(request.order_type) + " orders"));
+    }
+}
+
+// The update that books a new order: Created, nothing filled, standing at `price`, stamped with the candle's time.
+UnifiedOrderUpdate created_update(const OrderRequest& request, const ExchangeOrderId& exchange_order_id, double price,
+                                  UtcTime now, zq_core::domain::Exchange exchange) {
+    UnifiedOrderUpdate update = request_update(request, exchange);
+    update.exchange_order_id = exchange_order_id.value;
+    update.order_time = now;
+    update.updated_time = now;
+    update.filled_size = 0.0;
+    update.remain_size = request.quantity;
+    update.price = price;
+    update.is_hedge_mode = request.hedge_mode;
+    return update;
+}
+
+}  // namespace
+
+TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest request) {
+    auto& state = context.local.state;
+    const CurrencyPair symbol = request.currency_pair;
+    const auto market = state.market.find(symbol);
+    if (market == state.market.end()) {
+        return std::unexpected(
+            TraderError("[Runtime: OrderExecution] Failed to retrieve market data due to unrecognized symbol"));
+    }
+    if (market->second.last_price == 0.0) {
+        return std::unexpected(TraderError("No last price available, maybe `place_order` was called before `update`?"));
+    }
+    const auto info = state.symbol_info.find(symbol);
+    const auto pool = context.local.order_pools.find(symbol);
+    if (info == state.symbol_info.end() || pool == context.local.order_pools.end()) {
+        return std::unexpected(TraderError("Symbol information and order pools are initalized on startup"));
+    }
+
+    const ExchangeOrderId exchange_order_id(platform::text::Uuid::new_v4().to_string());
+    if (!request.client_order_id) request.client_order_id = ClientOrderId::generate(state.bot_id, state.exchange);
+    const std::string id = request.client_order_id->value;
+    if (pool->second.contains(id)) {
+        return std::unexpected(
+            TraderError("Order with " + client_order_id_debug(id) + " is already in the order pool"));
+    }
+    if (auto cut = cut_to_steps(request, info->second); !cut) return std::unexpected(cut.error());
+    const auto hints = read_price_hints(request);
+    if (!hints) return std::unexpected(hints.error());
+
+    const OrderResponse response{state.exchange, exchange_order_id, *request.client_order_id, platform::json::Value()};
+    const auto standing =
+        standing_price(request, hints->market_price.value_or(market->second.last_price), info->second.price_precision);
+    if (!standing) return std::unexpected(standing.error());
+    if (state.available_balances.empty()) {
+        return std::unexpected(
+            TraderError("No last available_balance found, maybe `place_order` was called before `init`?"));
+    }
+    const bool stop = hints->stop_price.has_value();
+    const bool executes = !stop && request.order_type.kind == OrderTypeKind::Market;
+    std::optional<TradedRange> range;
+    if (executes) {
+        auto traded = traded_range(market->second);
+        if (!traded) return std::unexpected(traded.error());
+        range = *traded;
+    }
+    const double balance = state.available_balances.back().value;
+    UnifiedOrderUpdate update =
+        created_update(request, exchange_order_id, *standing, market->second.current_time, state.exchange);
+
+    if (!stop) {
+        KN_LOG_INFO(local_trader_log_target, "[PLACE_ORDER] available_balance: {}, {}",
+                    platform::text::float_display(balance), platform::text::debug_arg(request));
+    }
+    if (auto booked = execute_pending_orders(state, pool->second, update, context.trades); !booked) {
+        return std::unexpected(booked.error());
+    }
+    OrderPoolState& entry = *pool->second.find(id);
+    if (stop) entry.stop = StopKey{*standing, *hints->stop_price};
+    entry.exits = hints->exits;
+    if (context.order_updates.receiver_count() > 0) (void)context.order_updates.send(std::move(update));
+    if (stop) return response;
+
+    if (executes) {
+        if (auto executed = execute_new_order(context, pool->second, id, *range); !executed) {
+            return std::unexpected(executed.error());
+        }
+    }
+    const Trade opened{request.quantity, request.side, *standing, market->second.current_time, TradeType::Open};
+    KN_LOG_INFO(local_trader_log_target, "[OPEN_TRADE] available_balance: {}, {}",
+                platform::text::float_display(balance), platform::text::debug_arg(opened));
+    return response;
+}
+
+TraderResult<OrderResponse> cancel_order(ExecutionContext& context,
+                                         const zq_core::domain::CancelOrderRequest& request) {
+    const std::string id = request.order_id.to_string();
+    KN_LOG_DEBUG(local_trader_log_target, "[ORDER_POOL] {}", platform::text::debug_arg(context.local.order_pools));
+    if (!request.currency_pair) return std::unexpected(TraderError("A symbol is compulsory to cancel an order"));
+    const auto pool = context.local.order_pools.find(*request.currency_pair);
+    if (pool == context.local.order_pools.end()) {
+        return std::unexpected(
+            TraderError("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol"));
+    }
+    const OrderPoolState* entry = pool->second.find(id);
+    if (entry == nullptr) {
+        return std::unexpected(
+            TraderError("Failed to find order with " + client_order_id_debug(id) + " in the order pool"));
+    }
+    if (entry->is_filled()) {
+        return std::unexpected(TraderError("Order with " + client_order_id_debug(id) + " has already been filled"));
+    }
+    cancel_booked(context, pool->second, id);
+    return OrderResponse{context.local.state.exchange, ExchangeOrderId("BACKTESTING"), ClientOrderId(id),
+                         platform::json::Value()};
+}
+
+}  // namespace kestrelon::trader

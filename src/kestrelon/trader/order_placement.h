@@ -1,0 +1,22 @@
+#pragma once
+
+// Placing and cancelling orders on the local trader. A placement books the new order and executes it alone: a
+// market order fills at once, every other order waits for the next candle (order_execution.h). Log target
+// "kestrelon::trader::local_trader".
+
+#include "kestrelon/trader/order_execution.h"
+#include "zq_core/domain/order_request.h"
+#include "zq_core/domain/unified_order.h"
+
+namespace kestrelon::trader {
+
+// Cuts quantity and price to the symbol's precision and books the order: with a "stop_price" extra parameter as a
+// stop order under (its price, that trigger); with "takeProfit" / "stopLoss" extra parameters as an entry whose
+// fills bring their exits. A client order id already booked for the symbol is refused.
+TraderResult<zq_core::domain::OrderResponse> place_order(ExecutionContext& context, OrderRequest request);
+
+// Cancels an unfilled or partly filled order by client order id: it leaves the pool with its Cancelled update.
+TraderResult<zq_core::domain::OrderResponse> cancel_order(ExecutionContext& context,
+                                                          const zq_core::domain::CancelOrderRequest& request);
+
+}  // namespace kestrelon::trader
