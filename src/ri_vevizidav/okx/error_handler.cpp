@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/json/free_value.h"
+#include "platform/text/debug.h"
 #include "platform/text/excerpt.h"
 
 namespace ri_vevizidav::okx::detail {
@@ -55,7 +56,8 @@ std::optional<ExchangeError> error_for_code(std::int64_t code, std::string_view 
 std::optional<ExchangeError> entry_error(const std::optional<std::string>& code, std::string_view msg) {
     if (!code) return std::nullopt;
     const auto value = zq_core::utils::parse_i64_text(*code);
-    if (!value) return ExchangeError::make(ExchangeErrorKind::Unknown, std::string(msg), std::nullopt);
+    if (!value)
+        return ExchangeError::parsing_error("Unable to parse order: unreadable sCode " + platform::text::debug(*code));
     return error_for_code(*value, msg);
 }
 

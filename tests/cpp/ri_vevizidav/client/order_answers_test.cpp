@@ -109,6 +109,12 @@ TEST(OrderAnswers, OkxAnswersThatNameNoOrder) {
               with(fixture("trade/cancel-order.response.json"), R"("12345689")", R"("")")),
          [](const UnifiedRestClient& c) { return failure(run([&] { return c.cancel_order(cancellation); })); },
          ExchangeErrorKind::ParsingError, unnamed},
+        {"a placement acknowledged with a verdict that does not read", Exchange::OkxLinear,
+         next("/api/v5/trade/order", with(fixture("trade/order.response.json"), R"("sCode": "0")", R"("sCode": "x")")),
+         [](const UnifiedRestClient& c) { return failure(run([&] { return c.place_order(order(0.05, "okx-7")); })); },
+         ExchangeErrorKind::MaybeSent,
+         "Order with client order id \"okx-7\": " + may_have_been_sent +
+             "Unable to parse order: unreadable sCode \"x\""},
         {"a batch entry acknowledged with an empty \"ordId\"", Exchange::OkxLinear,
          next("/api/v5/trade/batch-orders", with(fixture("trade/batch-orders.response.json"), R"("12344")", R"("")")),
          [](const UnifiedRestClient& c) {
@@ -190,6 +196,23 @@ TEST(OrderAnswers, BybitAnswersThatNameNoOrderOrStateNoOutcome) {
          },
          ExchangeErrorKind::MaybeSent,
          "Order with client order id \"bybit-3\": " + may_have_been_sent + no_outcome + "1"},
+        {"a batch placement whose retExtInfo code for an entry does not read", Exchange::BybitLinear,
+         next("/v5/order/create-batch", with(fixture("create-batch.response.json"), R"("code": 0,
+                "msg": "OK"
+            }
+        ])",
+                                             R"("code": true,
+                "msg": "OK"
+            }
+        ])")),
+         [](const UnifiedRestClient& c) {
+             return failure(run([&] {
+                                return c.place_batch_order({order(0.5, "bybit-5"), order(0.5, "bybit-6")});
+                            }),
+                            1);
+         },
+         ExchangeErrorKind::MaybeSent,
+         "Order with client order id \"bybit-6\": " + may_have_been_sent + no_outcome + "2"},
         {"a batch cancellation whose retExtInfo lacks the second entry", Exchange::BybitLinear,
          next("/v5/order/cancel-batch", with(fixture("cancel-batch.response.json"), R"(,
             {
