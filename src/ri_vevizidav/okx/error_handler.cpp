@@ -77,6 +77,12 @@ std::optional<ExchangeError> error_from_body(std::string_view content) {
         return ExchangeError::parsing_error(std::move(message));
     }
     if ((body->code == 1 || body->code == 2) && every_entry_has_a_verdict(content)) return std::nullopt;
+    if (body->code == 2) {
+        // Some of the orders were done, and the answer does not say which: none may be taken as refused.
+        std::string message = "Unable to parse response.content: code 2 without every entry's verdict \"sCode\"\n";
+        message.append(platform::text::excerpt(content));
+        return ExchangeError::parsing_error(std::move(message));
+    }
     return error_for_code(body->code, body->msg);
 }
 

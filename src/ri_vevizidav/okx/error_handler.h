@@ -41,7 +41,9 @@ std::string reader_error_text(const platform::json::Error& error);
 
 // The verdict on one answer body: none for code 0, and for codes 1 and 2 whose data items carry "sCode"; the
 // code's error otherwise; ParsingError "Unable to parse response.content: " + reader_error_text + "\n" + the
-// body (cut as platform::text::excerpt cuts) when it does not read as an error body.
+// body (cut as platform::text::excerpt cuts) when it does not read as an error body, and "Unable to parse
+// response.content: code 2 without every entry's verdict \"sCode\"\n" + the body for a code 2 ("partially
+// succeeded") whose items do not all carry "sCode": which orders were done it does not say.
 std::optional<zq_core::domain::ExchangeError> error_from_body(std::string_view content);
 
 struct ErrorHook {

@@ -152,6 +152,30 @@ TEST(OrderAnswers, OkxAnswersThatNameNoOrder) {
     });
 }
 
+// OKX's code 2 says some orders of a batch were done; an answer whose entries do not all carry their verdict does not
+// say which, so none may be taken as refused (or placed): the batch may have been placed, each order named.
+TEST(OrderAnswers, OkxPartlyDoneBatchWithoutEveryVerdict) {
+    auto& okx = shared().okx;
+    auto client = run([&] {
+        return create_rest_client(ExchangeCredentials::make(Exchange::OkxLinear, Environment::Mainnet, "okx-key",
+                                                            "okx-secret", "okx-passphrase"),
+                                  new_string_cache(100));
+    });
+    ASSERT_TRUE(client) << client.error().message();
+    okx.fail_next("/api/v5/trade/batch-orders",
+                  support::OkxFailure{.raw_body = R"({"code":"2","msg":"Batch operation partially succeeded","data":[)"
+                                                  R"({"clOrdId":"okx-8","ordId":"12345","sCode":"0","sMsg":""},)"
+                                                  R"({"clOrdId":"okx-9","ordId":"","sMsg":"refused?"}]})"});
+
+    auto placed = run([&] { return (*client)->place_batch_order({order(0.05, "okx-8"), order(0.05, "okx-9")}); });
+
+    ASSERT_FALSE(placed) << "taken as answered per entry";
+    EXPECT_TRUE(placed.error().to_string().starts_with(
+        "An error occurred while calling the exchange's rest API: Type: MaybeSent Message: Orders with client order "
+        "ids \"okx-8\", \"okx-9\": "))
+        << placed.error().to_string();
+}
+
 TEST(OrderAnswers, BybitAnswersThatNameNoOrderOrStateNoOutcome) {
     auto& bybit = shared().bybit;
     const auto fixture = [](const char* path) { return support::read_fixture(std::string("bybit/v5/order/") + path); };
