@@ -75,7 +75,7 @@ platform::async::Awaitable<std::expected<ExchangeCredentials, GeneralError>> get
         if (credential.exchange() != exchange || credential.environment() != environment) continue;
         KN_LOG_INFO(management_log_target, "Found an exchange secret with id {} for {}({}) with API key: {}", secret_id,
                     platform::text::display(credential.exchange()), platform::text::display(credential.environment()),
-                    credential.api_key());
+                    zq_core::domain::shown_api_key(credential));
         co_return std::move(credential);
     }
     co_return utils::log_error(std::expected<ExchangeCredentials, GeneralError>(

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/json/free_value.h"
+#include "platform/text/debug.h"
 #include "platform/text/excerpt.h"
 
 namespace ri_vevizidav::okx::detail {
@@ -55,7 +56,8 @@ std::optional<ExchangeError> error_for_code(std::int64_t code, std::string_view 
 std::optional<ExchangeError> entry_error(const std::optional<std::string>& code, std::string_view msg) {
     if (!code) return std::nullopt;
     const auto value = zq_core::utils::parse_i64_text(*code);
-    if (!value) return ExchangeError::make(ExchangeErrorKind::Unknown, std::string(msg), std::nullopt);
+    if (!value)
+        return ExchangeError::parsing_error("Unable to parse order: unreadable sCode " + platform::text::debug(*code));
     return error_for_code(*value, msg);
 }
 
@@ -75,6 +77,12 @@ std::optional<ExchangeError> error_from_body(std::string_view content) {
         return ExchangeError::parsing_error(std::move(message));
     }
     if ((body->code == 1 || body->code == 2) && every_entry_has_a_verdict(content)) return std::nullopt;
+    if (body->code == 2) {
+        // Some of the orders were done, and the answer does not say which: none may be taken as refused.
+        std::string message = "Unable to parse response.content: code 2 without every entry's verdict \"sCode\"\n";
+        message.append(platform::text::excerpt(content));
+        return ExchangeError::parsing_error(std::move(message));
+    }
     return error_for_code(body->code, body->msg);
 }
 

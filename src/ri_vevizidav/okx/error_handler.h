@@ -31,7 +31,8 @@ struct ErrorBody {
 std::optional<zq_core::domain::ExchangeError> error_for_code(std::int64_t code, std::string_view msg);
 
 // One order's verdict ("sCode", "sMsg"): none when the code is absent or "0"; the code's error otherwise; a code
-// that is not an integer text is an Unknown error with the message (an unreadable verdict is never a success).
+// that is not an integer text states no verdict: a ParsingError "Unable to parse order: unreadable sCode <code in
+// debug form>" (never a success, and for a placement no refusal either: the order may have been placed).
 std::optional<zq_core::domain::ExchangeError> entry_error(const std::optional<std::string>& code, std::string_view msg);
 
 // An answer's reading error as OKX's error texts quote it: its debug form, Error("<message>", line: L,
@@ -40,7 +41,9 @@ std::string reader_error_text(const platform::json::Error& error);
 
 // The verdict on one answer body: none for code 0, and for codes 1 and 2 whose data items carry "sCode"; the
 // code's error otherwise; ParsingError "Unable to parse response.content: " + reader_error_text + "\n" + the
-// body (cut as platform::text::excerpt cuts) when it does not read as an error body.
+// body (cut as platform::text::excerpt cuts) when it does not read as an error body, and "Unable to parse
+// response.content: code 2 without every entry's verdict \"sCode\"\n" + the body for a code 2 ("partially
+// succeeded") whose items do not all carry "sCode": which orders were done it does not say.
 std::optional<zq_core::domain::ExchangeError> error_from_body(std::string_view content);
 
 struct ErrorHook {

@@ -97,13 +97,14 @@ std::string credentials_debug(const ApiCredentialsWithKeyOnly& c) {
 std::string credentials_debug(const ExchangeCredentials& credentials) {
     std::string out(exchange_name(credentials.exchange()));
     out.push_back('(');
-    if (key_is_secret(credentials.exchange())) {
-        out.append(key_and_environment(masked_key, credentials.environment()));
-    } else {
-        out.append(std::visit([](const auto& r) { return credentials_debug(r); }, credentials.record()));
-    }
+    out.append(key_and_environment(shown_api_key(credentials), credentials.environment()));
     out.push_back(')');
     return out;
+}
+
+std::string shown_api_key(const ExchangeCredentials& credentials) {
+    if (key_is_secret(credentials.exchange())) return std::string(masked_key);
+    return credentials.api_key();
 }
 
 }  // namespace zq_core::domain

@@ -89,6 +89,10 @@ std::string credentials_debug(const ApiCredentialsWithKeyOnly& credentials);
 // "BybitLinear({ api_key: k, environment: mainnet })"
 std::string credentials_debug(const ExchangeCredentials& credentials);
 
+// The API key as every text form shows it: the key, or "***" where the key alone grants access (Gmex's key-only
+// record, Paradigm's bearer token).
+std::string shown_api_key(const ExchangeCredentials& credentials);
+
 }  // namespace zq_core::domain
 
 // The debug forms show the key and the environment only.

@@ -8,23 +8,21 @@
 namespace ri_vevizidav::bybit::models {
 
 using zq_core::domain::ExchangeError;
-using zq_core::domain::ExchangeErrorKind;
 
 namespace {
 
-// The entry's code: a JSON integer, or a text of one. Anything else that is not absent counts as a failure
-// with an unknown code, so an unreadable outcome is never taken for a success.
-std::optional<std::int64_t> entry_code(const platform::json::Value& code, bool& unreadable) {
-    if (const auto* number = code.if_number()) {
+// The entry's code: a JSON integer, or a text of one; none when absent or anything else, which states no outcome the
+// entry can be judged by.
+std::optional<std::int64_t> entry_code(const platform::json::Value* code) {
+    if (code == nullptr) return std::nullopt;
+    if (const auto* number = code->if_number()) {
         if (number->is_i64()) return number->as_i64();
         if (number->is_f64() && number->as_f64() == 0.0) return 0;
-        unreadable = true;
         return std::nullopt;
     }
-    if (const auto* text = code.if_string()) {
+    if (const auto* text = code->if_string()) {
         if (const auto value = zq_core::utils::parse_i64_text(*text)) return *value;
     }
-    unreadable = true;
     return std::nullopt;
 }
 
@@ -43,17 +41,14 @@ std::vector<std::optional<ExchangeError>> batch_entry_errors(
             code = (*list)[i].find("code");
             msg = (*list)[i].find("msg");
         }
-        if (code == nullptr || code->is_null()) {
+        const auto value = entry_code(code);
+        if (!value) {
             errors.emplace_back(ExchangeError::parsing_error(
                 "Unable to parse order: retExtInfo states no outcome for entry " + std::to_string(i + 1)));
             continue;
         }
         const std::string message = (msg != nullptr && msg->is_string()) ? *msg->if_string() : std::string{};
-        bool unreadable = false;
-        const auto value = entry_code(*code, unreadable);
-        if (unreadable) {
-            errors.emplace_back(ExchangeError::make(ExchangeErrorKind::Unknown, message, std::nullopt));
-        } else if (is_rate_limit_code(*value)) {
+        if (is_rate_limit_code(*value)) {
             errors.emplace_back(
                 ExchangeError::make(zq_core::domain::ExchangeErrorType::rate_limit(std::nullopt), message, *value));
         } else {

@@ -40,6 +40,9 @@ using zq_core::domain::GeneralError;
 constexpr std::string_view kToken = "planted-token-7f3a";
 constexpr std::string_view kApiSecret = "planted-api-secret-91c2";
 constexpr std::string_view kPassphrase = "planted-passphrase-55d0";
+// Gmex's key is the whole credential and Paradigm's the bearer token: secrets too.
+constexpr std::string_view kGmexKey = "planted-gmex-key-3e81";
+constexpr std::string_view kParadigmKey = "planted-paradigm-key-d40b";
 
 // Sets (or, for nothing, unsets) an environment variable for the object's lifetime.
 class ScopedVariable {
@@ -72,6 +75,10 @@ const std::string kSecrets = R"([
   {"id": "s1", "values": {"type": "exchange", "data": {"exchange": "okx_linear", "api_key": "okx-key",
       "api_secret": "planted-api-secret-91c2", "api_passphrase": "planted-passphrase-55d0",
       "environment": "mainnet"}}},
+  {"id": "s1", "values": {"type": "exchange", "data": {"exchange": "gmex_spot", "api_key": "planted-gmex-key-3e81",
+      "environment": "mainnet"}}},
+  {"id": "s1", "values": {"type": "exchange", "data": {"exchange": "paradigm_future_spread_dashboard",
+      "api_key": "planted-paradigm-key-d40b", "api_secret": "planted-api-secret-91c2", "environment": "mainnet"}}},
   {"id": "broken", "values": {"type": "exchange", "data": {"exchange": "bybit_linear", "api_key": 5,
       "api_secret": "planted-api-secret-91c2", "environment": "testnet"}}}
 ])";
@@ -109,7 +116,7 @@ class ManagementLookup : public ::testing::Test {
 protected:
     // No planted secret in any captured log line or error text.
     void expect_no_secret(const std::string& text) {
-        for (std::string_view secret : {kToken, kApiSecret, kPassphrase}) {
+        for (std::string_view secret : {kToken, kApiSecret, kPassphrase, kGmexKey, kParadigmKey}) {
             EXPECT_EQ(text.find(secret), std::string::npos) << "secret in: " << text;
         }
     }
@@ -177,6 +184,19 @@ TEST_F(ManagementLookup, EdgeCasesAgainstThePlainStandIn) {
     EXPECT_TRUE(capture_->logged(
         {.target = "kestrelon::trader::management",
          .message = "Found an exchange secret with id s1 for bybit_linear(testnet) with API key: the-key"}));
+    // Where the key is the credential, the line masks it.
+    for (const auto& [exchange, shown] :
+         {std::pair{Exchange::GmexSpot, "gmex_spot"},
+          std::pair{Exchange::ParadigmFutureSpreadDashboard, "paradigm_future_spread_dashboard"}}) {
+        SCOPED_TRACE(shown);
+        capture_->clear();
+        auto found = run_lookup({.exchange = exchange, .environment = Environment::Mainnet});
+        ASSERT_TRUE(found.has_value()) << found.error().message();
+        EXPECT_TRUE(capture_->logged({.target = "kestrelon::trader::management",
+                                      .message = "Found an exchange secret with id s1 for " + std::string(shown) +
+                                                 "(mainnet) with API key: ***"}));
+        for (const auto& event : capture_->events()) expect_no_secret(event.text);
+    }
     capture_->clear();
     ASSERT_FALSE(run_lookup({.secret_id = "nothing"}).has_value());
     EXPECT_EQ(capture_->count(

@@ -206,9 +206,9 @@ TEST(BybitOrderConversion, BatchEntriesCarryTheirOwnOutcome) {
     EXPECT_TRUE(placed[0] && placed[1]);
     EXPECT_EQ(placed[1]->client_order_id.value, "spot-atom-03");
 
-    // Codes are classified as a reply's are; an outcome that cannot be read is never a success, nor is an entry
-    // whose outcome the answer does not state (past the reported outcomes, or without any): the order may or may
-    // not have been amended.
+    // Codes are classified as a reply's are; an entry whose outcome the answer does not state (a code that does not
+    // read, past the reported outcomes, or without any) is no success, nor a refusal: the order may or may not have
+    // been amended.
     Response<ReplaceBatchOrderInfo> amended;
     amended.result.list = {
         {"1", "a", "linear", "X"}, {"2", "b", "linear", "X"}, {"3", "c", "linear", "X"}, {"4", "d", "linear", "X"}};
@@ -222,7 +222,8 @@ TEST(BybitOrderConversion, BatchEntriesCarryTheirOwnOutcome) {
     EXPECT_EQ(replaced[0].error().kind(), ExchangeErrorKind::InsufficientFunds);
     EXPECT_TRUE(replaced[1]);
     ASSERT_FALSE(replaced[2]);
-    EXPECT_EQ(replaced[2].error().message, "?");
+    EXPECT_EQ(replaced[2].error().kind(), ExchangeErrorKind::ParsingError);
+    EXPECT_EQ(replaced[2].error().message, "Unable to parse order: retExtInfo states no outcome for entry 3");
     ASSERT_FALSE(replaced[3]);
     EXPECT_EQ(replaced[3].error().kind(), ExchangeErrorKind::ParsingError);
     EXPECT_EQ(replaced[3].error().message, "Unable to parse order: retExtInfo states no outcome for entry 4");

@@ -109,6 +109,12 @@ TEST(OrderAnswers, OkxAnswersThatNameNoOrder) {
               with(fixture("trade/cancel-order.response.json"), R"("12345689")", R"("")")),
          [](const UnifiedRestClient& c) { return failure(run([&] { return c.cancel_order(cancellation); })); },
          ExchangeErrorKind::ParsingError, unnamed},
+        {"a placement acknowledged with a verdict that does not read", Exchange::OkxLinear,
+         next("/api/v5/trade/order", with(fixture("trade/order.response.json"), R"("sCode": "0")", R"("sCode": "x")")),
+         [](const UnifiedRestClient& c) { return failure(run([&] { return c.place_order(order(0.05, "okx-7")); })); },
+         ExchangeErrorKind::MaybeSent,
+         "Order with client order id \"okx-7\": " + may_have_been_sent +
+             "Unable to parse order: unreadable sCode \"x\""},
         {"a batch entry acknowledged with an empty \"ordId\"", Exchange::OkxLinear,
          next("/api/v5/trade/batch-orders", with(fixture("trade/batch-orders.response.json"), R"("12344")", R"("")")),
          [](const UnifiedRestClient& c) {
@@ -144,6 +150,30 @@ TEST(OrderAnswers, OkxAnswersThatNameNoOrder) {
     check(cases, [](Exchange market) {
         return ExchangeCredentials::make(market, Environment::Mainnet, "okx-key", "okx-secret", "okx-passphrase");
     });
+}
+
+// OKX's code 2 says some orders of a batch were done; an answer whose entries do not all carry their verdict does not
+// say which, so none may be taken as refused (or placed): the batch may have been placed, each order named.
+TEST(OrderAnswers, OkxPartlyDoneBatchWithoutEveryVerdict) {
+    auto& okx = shared().okx;
+    auto client = run([&] {
+        return create_rest_client(ExchangeCredentials::make(Exchange::OkxLinear, Environment::Mainnet, "okx-key",
+                                                            "okx-secret", "okx-passphrase"),
+                                  new_string_cache(100));
+    });
+    ASSERT_TRUE(client) << client.error().message();
+    okx.fail_next("/api/v5/trade/batch-orders",
+                  support::OkxFailure{.raw_body = R"({"code":"2","msg":"Batch operation partially succeeded","data":[)"
+                                                  R"({"clOrdId":"okx-8","ordId":"12345","sCode":"0","sMsg":""},)"
+                                                  R"({"clOrdId":"okx-9","ordId":"","sMsg":"refused?"}]})"});
+
+    auto placed = run([&] { return (*client)->place_batch_order({order(0.05, "okx-8"), order(0.05, "okx-9")}); });
+
+    ASSERT_FALSE(placed) << "taken as answered per entry";
+    EXPECT_TRUE(placed.error().to_string().starts_with(
+        "An error occurred while calling the exchange's rest API: Type: MaybeSent Message: Orders with client order "
+        "ids \"okx-8\", \"okx-9\": "))
+        << placed.error().to_string();
 }
 
 TEST(OrderAnswers, BybitAnswersThatNameNoOrderOrStateNoOutcome) {
@@ -190,6 +220,23 @@ TEST(OrderAnswers, BybitAnswersThatNameNoOrderOrStateNoOutcome) {
          },
          ExchangeErrorKind::MaybeSent,
          "Order with client order id \"bybit-3\": " + may_have_been_sent + no_outcome + "1"},
+        {"a batch placement whose retExtInfo code for an entry does not read", Exchange::BybitLinear,
+         next("/v5/order/create-batch", with(fixture("create-batch.response.json"), R"("code": 0,
+                "msg": "OK"
+            }
+        ])",
+                                             R"("code": true,
+                "msg": "OK"
+            }
+        ])")),
+         [](const UnifiedRestClient& c) {
+             return failure(run([&] {
+                                return c.place_batch_order({order(0.5, "bybit-5"), order(0.5, "bybit-6")});
+                            }),
+                            1);
+         },
+         ExchangeErrorKind::MaybeSent,
+         "Order with client order id \"bybit-6\": " + may_have_been_sent + no_outcome + "2"},
         {"a batch cancellation whose retExtInfo lacks the second entry", Exchange::BybitLinear,
          next("/v5/order/cancel-batch", with(fixture("cancel-batch.response.json"), R"(,
             {

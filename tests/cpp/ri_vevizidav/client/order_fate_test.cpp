@@ -237,5 +237,76 @@ TEST(OrderFate, AClientOrderIdTheMarketMakesUpIsNamedAndReturned) {
     }
 }
 
+// A placement answered 2xx with nothing of the order (an empty object, the envelope without its payload, an empty
+// order id) may have been placed: MaybeSent, naming the client order id, on every venue whose answers say so.
+TEST(OrderFate, APlacementAnsweredWithNothingOfTheOrderMayHaveBeenSent) {
+    auto& s = shared();
+    ASSERT_TRUE(s.binance.serve_recorded_usdm_bodies());
+    ASSERT_TRUE(s.zoomex.serve_recorded_bodies());
+    struct Market {
+        ExchangeCredentials credentials;
+        OrderRequest order;
+        std::function<void(std::string)> answer_next;  // with this 200 body
+        std::vector<std::string> bodies;
+    };
+    const auto with_key = [](Exchange exchange, const char* key, const char* secret) {
+        return ExchangeCredentials::make(exchange, Environment::Mainnet, key, secret);
+    };
+    const auto with_passphrase = [](Exchange exchange, const char* prefix) {
+        const std::string p(prefix);
+        return ExchangeCredentials::make(exchange, Environment::Mainnet, p + "-key", p + "-secret", p + "-passphrase");
+    };
+    const CurrencyPair btc("BTC", "USDT");
+    std::vector<Market> markets = {
+        {with_key(Exchange::BinanceLinear, "factory-key", "factory-secret"),
+         limit_order(btc, 0.5),
+         [&s](std::string body) { s.binance.fail_once("POST /fapi/v1/order", 200, std::move(body)); },
+         {"{}", ""}},
+        {with_passphrase(Exchange::OkxLinear, "okx"),
+         limit_order(btc, 0.05),
+         [&s](std::string body) { s.okx.fail_next("/api/v5/trade/order", {.raw_body = std::move(body)}); },
+         {"{}", R"({"code":"0","msg":""})", R"({"code":"0","msg":"","data":[]})"}},
+        {with_key(Exchange::GateIoLinear, "gateio-key", "gateio-secret"),
+         limit_order(btc, 0.0003),
+         [&s](std::string body) {
+             s.gateio.fail_next("/api/v4/futures/usdt/orders", {200, std::move(body)});
+         },
+         {"{}", ""}},
+        {with_passphrase(Exchange::KucoinSpot, "kucoin"),
+         limit_order(btc, 0.05),
+         [&s](std::string body) { s.kucoin.fail_next("/api/v1/orders", {.body = std::move(body)}); },
+         {"{}", R"({"code":"200000"})", R"({"code":"200000","data":{}})",
+          R"({"code":"200000","data":{"orderId":""}})"}},
+        {with_key(Exchange::ZoomexLinear, "zoomex-key", "zoomex-secret"),
+         limit_order(btc, 0.015),
+         [&s](std::string body) {
+             s.zoomex.fail_once("POST /private/v1/order/create/usdt", support::zoomex_answer(200, std::move(body)));
+         },
+         {"{}", R"({"ret_code":0,"ret_msg":"OK"})"}},
+    };
+    int next_id = 0;
+    for (Market& market : markets) {
+        SCOPED_TRACE(platform::text::debug(market.credentials.exchange()));
+        auto client = run_to_result([&] { return create_rest_client(market.credentials, new_string_cache(100)); });
+        ASSERT_TRUE(client) << client.error().message();
+        for (const std::string& body : market.bodies) {
+            SCOPED_TRACE(body);
+            OrderRequest order = market.order;
+            const std::string id = "t-told-nothing-" + std::to_string(++next_id);
+            order.client_order_id = ClientOrderId(id);
+            market.answer_next(body);
+
+            auto placed = run_to_result([&] { return (*client)->place_order(order); });
+
+            ASSERT_FALSE(placed.has_value()) << "taken as placed";
+            EXPECT_TRUE(placed.error().to_string().starts_with(
+                "An error occurred while calling the exchange's rest API: Type: MaybeSent Message: Order with client "
+                "order id \"" +
+                id + "\": "))
+                << placed.error().to_string();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace order_fate_test

@@ -169,7 +169,11 @@ TEST(OkxErrorHook, JudgesEveryAnswerByItsCode) {
          std::nullopt, ""},
         {R"({"code":"2","msg":"partial","data":[{"sCode":"0"},{"sCode":"51008"}]})", std::nullopt, std::nullopt, ""},
         {R"({"code":"1","msg":"failed","data":[]})", ExchangeErrorKind::Unknown, 1, "failed"},
-        {R"({"code":"2","msg":"failed","data":[{"ordId":"1"}]})", ExchangeErrorKind::Unknown, 2, "failed"},
+        // A code 2 says some orders were done: without every verdict it does not say which.
+        {R"({"code":"2","msg":"failed","data":[{"ordId":"1"}]})", ExchangeErrorKind::ParsingError, std::nullopt,
+         R"(code 2 without every entry's verdict "sCode")"},
+        {R"({"code":"2","msg":"failed","data":[]})", ExchangeErrorKind::ParsingError, std::nullopt,
+         R"(code 2 without every entry's verdict "sCode")"},
         {R"({"code":"1"})", ExchangeErrorKind::ParsingError, std::nullopt,
          R"(Error("missing field `msg`", line: 1, column: 12))"},
         {"", ExchangeErrorKind::ParsingError, std::nullopt,
