@@ -4,7 +4,7 @@
 
 #include "platform/json/read.h"
 #include "platform/json/value.h"
-#include "platform/text/excerpt.h"
+#include "ri_vevizidav/binance/rest/market.h"
 
 namespace ri_vevizidav::bitmart {
 
@@ -24,25 +24,23 @@ std::optional<ExchangeError> refusal(std::int64_t code, std::string_view message
 
 std::expected<void, GeneralError> cancel_all_answered(const zq_core::client::rest::RestResponse& reply,
                                                       zq_core::client::rest::ReasonCut cut) {
-    constexpr std::string_view what = "cancel all answer";
-    auto document = json::parse(reply.content);
-    if (!document) return std::unexpected(zq_core::client::rest::parse_failure(what, document.error(), cut));
-    const json::ValueRef root = document->root();
-    if (root.is_array()) return {};
-    if (root.is_object()) {
+    const auto document = json::parse(reply.content);
+    // Bitmart's own form: its success code, or its refusal with a message.
+    if (document && document->root().is_object()) {
+        const json::ValueRef root = document->root();
         const json::ValueRef code = root.find("code");
+        const json::ValueRef message = root.find("message");
         std::int64_t value = 0;
         if (code && json::read_into(code, value)) {
-            if (value == 0 || value == 200 || value == success_code) return {};
-            const json::ValueRef message = root.find("message");
-            if (message && message.is_string()) {
+            if (value == success_code) return {};
+            if (value != 0 && value != 200 && message && message.is_string()) {
                 return std::unexpected(zq_core::domain::to_general_error(*refusal(value, message.as_string())));
             }
         }
     }
-    return std::unexpected(zq_core::client::rest::parse_failure_text(
-        "Unable to parse cancel all answer: ",
-        "it names neither the cancelled orders nor a success code: " + platform::text::excerpt(reply.content)));
+    // Else the request form's: the cancelled orders, or its acknowledgement.
+    if (document && document->root().is_array()) return binance::cancel_all_listed(reply, cut);
+    return binance::cancel_all_acknowledged(reply, cut);
 }
 
 }  // namespace ri_vevizidav::bitmart

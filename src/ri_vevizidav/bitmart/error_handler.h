@@ -39,8 +39,7 @@ std::optional<zq_core::domain::ExchangeError> refusal(std::int64_t code, std::st
 // Whether a 2xx answer to cancelling all of a symbol's orders says they were cancelled: the cancelled orders (a
 // list, empty when none was open), or a success code of the request form's {"code","msg"} (0, 200; the hook
 // refused the others) or of Bitmart's own form (1000). Bitmart's own refusal fails as `refusal` says; any other
-// answer, no JSON included, is a ParsingError "Unable to parse cancel all answer: ..." (the reader's text as `cut`
-// shows it).
+// answer, no JSON included, is a ParsingError "Unable to parse cancel all order: ..." (binance/rest/market.h).
 std::expected<void, zq_core::domain::GeneralError> cancel_all_answered(const zq_core::client::rest::RestResponse& reply,
                                                                        zq_core::client::rest::ReasonCut cut);
 

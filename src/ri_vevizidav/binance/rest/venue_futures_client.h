@@ -97,6 +97,7 @@ public:
     Result<SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
                                            const std::optional<ExtraParams>& extra_params = std::nullopt) const;
 
+    // A placed stop carries the trigger direction asked where the market's stop texts do not tell it.
     Task<zq_core::domain::UnifiedOrder<CreateOrderResult>> place_order(zq_core::domain::OrderRequest request) const;
     // The pair is required ("Symbol is required!"); `extra_params` are not read.
     Task<zq_core::domain::UnifiedOrder<CancelOrderResult>> cancel_order(

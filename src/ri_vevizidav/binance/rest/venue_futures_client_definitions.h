@@ -10,6 +10,22 @@
 
 namespace ri_vevizidav::binance::futures {
 
+namespace detail {
+
+// A placed stop's trigger direction as asked, where the market's texts for the kind do not tell it (the core's
+// "StopMarket" whichever way the stop triggers): the answer echoing that text reads as a stop, a guess from the
+// side that a take-profit (a buy triggered downward, a sell upward) contradicts.
+inline void keep_asked_direction(zq_core::domain::OrderType& placed, const zq_core::domain::OrderType& asked,
+                                 const StopTypeTexts& texts) {
+    if (!asked.is_stop() || placed.kind != asked.kind) return;
+    const bool told = asked.kind == zq_core::domain::OrderTypeKind::StopMarket
+                          ? texts.stop_market != texts.take_profit_market
+                          : texts.stop_limit != texts.take_profit_limit;
+    if (!told) placed.trigger_direction = asked.trigger_direction;
+}
+
+}  // namespace detail
+
 template <class Venue, const typename Venue::Market& Market>
 Task<VenueFuturesClient<Venue, Market>> VenueFuturesClient<Venue, Market>::create(
     std::string api_key, std::string api_secret, zq_core::domain::Environment environment,
@@ -76,7 +92,12 @@ Result<QueryParams> VenueFuturesClient<Venue, Market>::order_params(
 template <class Venue, const typename Venue::Market& Market>
 Task<zq_core::domain::UnifiedOrder<linear::models::CreateOrderResult>> VenueFuturesClient<Venue, Market>::place_order(
     zq_core::domain::OrderRequest request) const {
-    return futures::place_order<Operations, CreateOrderResult>(*this, std::move(request));
+    const zq_core::domain::OrderType asked = request.order_type;
+    auto placed = co_await futures::place_order<Operations, CreateOrderResult>(*this, std::move(request));
+    if (placed && placed->order_type) {
+        detail::keep_asked_direction(*placed->order_type, asked, Market.order_policy.stop_types);
+    }
+    co_return placed;
 }
 
 template <class Venue, const typename Venue::Market& Market>

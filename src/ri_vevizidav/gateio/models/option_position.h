@@ -2,9 +2,9 @@
 
 // One option position of the account, as "/api/v4/options/positions" lists it, with the order that closes it when
 // there is one (a liquidation when its `is_liq` is set). Numbers Gate.io writes as texts are read from a number or a
-// text. What the unified position returns is required (contract, size, entry price, realised and unrealised PnL);
-// every other field reads as absent (zero) when left out, the close order included (there is none when nothing is
-// closing the position).
+// text. What the unified position returns is required (contract, size, entry price, realised and unrealised PnL, and
+// a close order's price and whether it liquidates, which give the liquidation price); every other field reads as
+// absent (zero) when left out, the close order included (there is none when nothing is closing the position).
 
 #include <cstdint>
 #include <optional>
@@ -53,9 +53,9 @@ template <>
 struct platform::json::Describe<ri_vevizidav::gateio::models::option::PositionCloseOrder> {
     using T = ri_vevizidav::gateio::models::option::PositionCloseOrder;
     using Float = zq_core::utils::StringOrFloat;
-    static constexpr auto description = json::record<T>("PositionCloseOrder", json::field(&T::id, "id").defaulted(),
-                                                        json::field(&T::price, "price").with<Float>().defaulted(),
-                                                        json::field(&T::is_liq, "is_liq").defaulted());
+    static constexpr auto description =
+        json::record<T>("PositionCloseOrder", json::field(&T::id, "id").defaulted(),
+                        json::field(&T::price, "price").with<Float>(), json::field(&T::is_liq, "is_liq"));
 };
 
 template <>

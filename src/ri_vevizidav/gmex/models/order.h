@@ -4,9 +4,10 @@
 // order id), written with every key in declared order, and the answers it reads: the placement and cancellation
 // envelopes ("code", "message" and "data" kept as received) and one page of open orders.
 //
-// Required in the answers: "data" (a placement's order id, the page of open orders and its list) and what an open
-// order gives the unified order (id, side and type codes, symbol, price, amount, client order id). "code" and
-// "message", which nothing examines, and the fields kept only in the raw record read as absent when left out.
+// Required in the answers: "data" (a placement's order id, the page of open orders and its list), a cancellation's
+// "code" (0 says it was done) and what an open order gives the unified order (id, side and type codes, symbol,
+// price, amount, client order id). The other answers' "code", every "message", and the fields kept only in the raw
+// record read as absent when left out.
 
 #include <cstdint>
 #include <optional>
@@ -135,13 +136,21 @@ struct platform::json::Describe<ri_vevizidav::gmex::models::CancelOrderReqClient
         json::record<T>("CancelOrderReqClientOrderId", KN_GMEX_FIELD(client_order_id, "client_order_id"));
 };
 
-template <ri_vevizidav::gmex::models::AnswerKind Kind>
-struct platform::json::Describe<ri_vevizidav::gmex::models::OrderAnswer<Kind>> {
-    using T = ri_vevizidav::gmex::models::OrderAnswer<Kind>;
-    static constexpr auto description = json::record<T>(
-        Kind == ri_vevizidav::gmex::models::AnswerKind::Create ? "CreateOrderResult" : "CancelOrderResult",
-        KN_GMEX_FIELD(code, "code").defaulted(), KN_GMEX_FIELD(message, "message").defaulted(),
-        KN_GMEX_FIELD(data, "data"));
+template <>
+struct platform::json::Describe<ri_vevizidav::gmex::models::CreateOrderResult> {
+    using T = ri_vevizidav::gmex::models::CreateOrderResult;
+    static constexpr auto description =
+        json::record<T>("CreateOrderResult", KN_GMEX_FIELD(code, "code").defaulted(),
+                        KN_GMEX_FIELD(message, "message").defaulted(), KN_GMEX_FIELD(data, "data"));
+};
+
+// A cancellation's "data" says nothing of its outcome: its "code" does.
+template <>
+struct platform::json::Describe<ri_vevizidav::gmex::models::CancelOrderResult> {
+    using T = ri_vevizidav::gmex::models::CancelOrderResult;
+    static constexpr auto description =
+        json::record<T>("CancelOrderResult", KN_GMEX_FIELD(code, "code"), KN_GMEX_FIELD(message, "message").defaulted(),
+                        KN_GMEX_FIELD(data, "data"));
 };
 
 template <>

@@ -52,16 +52,14 @@ std::expected<double, GeneralError> FuturesVenue::placed_quantity(const zq_core:
         return binance::message_with_numbers(market.check_numbers, "The order value is invalid: ", value,
                                              ", order value must be greater than: ", rules->min_amount);
     };
-    if (market.bounds == models::futures::QuantityBounds::ContractSize) {
-        // The contract's minimum volume is a count of contracts, each of the contract size (`min_qty` here).
-        const auto contracts = contract_count(*truncated, rules->min_qty);
-        if (!contracts || !(*contracts >= rules->min_amount)) {
-            return std::unexpected(value_refused(contracts ? *contracts : *truncated));
-        }
-        return *truncated;
+    // The contract's minimum volume is a count of contracts: on the linear market the quantity's count of contracts
+    // of the contract size (`min_qty` there), on the inverse one the quantity itself, which counts contracts.
+    const auto contracts = market.bounds == models::futures::QuantityBounds::ContractSize
+                               ? contract_count(*truncated, rules->min_qty)
+                               : std::optional<double>(*truncated);
+    if (!contracts || !(*contracts >= rules->min_amount)) {
+        return std::unexpected(value_refused(contracts ? *contracts : *truncated));
     }
-    if (!(*truncated * request.price >= rules->min_amount))
-        return std::unexpected(value_refused(request.price * quantity));
     return *truncated;
 }
 

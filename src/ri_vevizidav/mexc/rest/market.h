@@ -8,6 +8,9 @@
 //
 // The two futures markets share one client (rest/futures_client.h) and one contract list ("/api/v1/contract/detail",
 // one cache entry "contract.mexc.com_symbol_info"); their rows add what sets them apart.
+//
+// Every market takes a cancel-all as done only when its answer says so, as Binance's do (binance/rest/market.h): the
+// spot market's list of the orders cancelled, the futures markets' acknowledgement {"code":0|200,"msg":...}.
 
 #include <string_view>
 
@@ -30,7 +33,9 @@ inline constexpr MarketRow spot_market{ApiType::Spot,
                                        zq_core::domain::Exchange::MexcSpot,
                                        "ri_vevizidav::mexc::spot::rest::client",
                                        "/api/v3/exchangeInfo",
-                                       {}};
+                                       {},
+                                       zq_core::client::rest::ReasonCut::Whole,
+                                       &binance::cancel_all_listed};
 
 struct FuturesMarket {
     MarketRow row;
@@ -47,7 +52,8 @@ struct FuturesMarket {
 
 inline constexpr FuturesMarket linear_market{
     {ApiType::LinearContract, zq_core::domain::Exchange::MexcLinear, "ri_vevizidav::mexc::linear::rest::client",
-     "/api/v1/contract/detail", binance::binance_loud_answers},
+     "/api/v1/contract/detail", binance::binance_loud_answers, zq_core::client::rest::ReasonCut::Whole,
+     &binance::cancel_all_acknowledged},
     {zq_core::domain::Exchange::MexcLinear, binance::core_stop_types, false},
     models::futures::QuantityBounds::ContractSize,
     binance::NumberForm::Display,
@@ -55,7 +61,8 @@ inline constexpr FuturesMarket linear_market{
 
 inline constexpr FuturesMarket inverse_market{
     {ApiType::InverseContract, zq_core::domain::Exchange::MexcInverse, "ri_vevizidav::mexc::inverse::rest::client",
-     "/api/v1/contract/detail", binance::binance_loud_answers},
+     "/api/v1/contract/detail", binance::binance_loud_answers, zq_core::client::rest::ReasonCut::Whole,
+     &binance::cancel_all_acknowledged},
     {zq_core::domain::Exchange::MexcInverse, binance::core_stop_types, false},
     models::futures::QuantityBounds::Volume,
     binance::NumberForm::Debug,

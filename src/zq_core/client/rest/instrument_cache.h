@@ -34,6 +34,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "platform/async/mutex.h"
 #include "platform/json/write.h"
 #include "platform/log/log.h"
 #include "zq_core/client/rest/symbol_tables.h"
@@ -92,8 +93,10 @@ boost::asio::awaitable<std::expected<LoadedInstruments<Info>, domain::GeneralErr
 // stream's listeners read it for as long as they run: asked again from the exchange when a name it lacks shows up
 // (an instrument listed since, such as an option of a new expiry), at most once per `min_interval` whatever the
 // number of readers and names, so that a name the exchange never lists cannot turn every message into a request. A
-// failed fetch is logged at WARN under `log_target` and leaves the table as it was. Shared between tasks; the fetch
-// runs on the task that asked, never under the lock.
+// reader that lacks a name while a fetch runs waits for that fetch and reads the table it brought (one given the
+// table as it was would leave out what the fetch is about to list). A failed fetch is logged at WARN under
+// `log_target` and leaves the table as it was. Shared between tasks; the fetch runs on the task that asked, never
+// under the table's lock.
 //
 //     auto contracts = std::make_shared<RefetchedInstruments<double>>(std::move(loaded), fetch_again, log_target);
 //     auto table = co_await contracts->holding(name);   // asked again first when it lacks `name`
@@ -117,8 +120,10 @@ public:
     }
 
     // The table, asked again first when it lacks `name` and no fetch began within the interval (the first one may
-    // begin at once).
+    // begin at once); after the fetch running, when one runs.
     boost::asio::awaitable<std::shared_ptr<const Table>> holding(std::string name) {
+        if (auto table = this->table(); table->contains(name)) co_return table;
+        const auto fetching = co_await fetching_.lock();  // one fetch at a time; the others wait for its table
         {
             std::lock_guard lock(mutex_);
             if (table_->contains(name)) co_return table_;
@@ -139,6 +144,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
+    platform::async::AsyncMutex fetching_;
     std::shared_ptr<const Table> table_;
     std::optional<Clock::time_point> last_fetch_;
     Fetch fetch_;

@@ -168,53 +168,18 @@ TEST(BitmartFactory, CancelAllSucceedsOnlyOnAnAnswerThatSaysSo) {
     auto& bitmart = shared().bitmart;
     ASSERT_TRUE(bitmart.serve_recorded_spot_bodies());
     ASSERT_TRUE(bitmart.serve_recorded_futures_bodies());
-    struct Answer {
-        unsigned status;
-        std::string body;
-        std::optional<ExchangeErrorKind> kind;  // none: cancelled
-        std::optional<std::int64_t> code;
-        std::string message_start;
-    };
-    const std::string unread = "Unable to parse cancel all answer: ";
-    const std::vector<Answer> answers = {
-        {200, "[]", {}, {}, ""},
-        {200, R"({"code":200,"msg":"The operation of cancel all open order is done."})", {}, {}, ""},
-        {200, R"({"code":1000,"message":"success","trace":"t","data":{}})", {}, {}, ""},
-        {200, R"({"code":30002,"message":"Header X-BM-KEY is empty","trace":"t"})", ExchangeErrorKind::Unknown, 30002,
-         "Header X-BM-KEY is empty"},
-        {200, "", ExchangeErrorKind::ParsingError, {}, unread},
-        {200, "<html>maintenance</html>", ExchangeErrorKind::ParsingError, {}, unread},
-        {200, "{}", ExchangeErrorKind::ParsingError, {}, unread},
-    };
-    const std::vector<std::tuple<Exchange, std::string, CurrencyPair>> markets = {
-        {Exchange::BitmartSpot, "DELETE /api/v3/openOrders", CurrencyPair("BTC", "USDT")},
-        {Exchange::BitmartLinear, "DELETE /fapi/v1/allOpenOrders", CurrencyPair("BTC", "USDT")},
-        {Exchange::BitmartInverse, "DELETE /fapi/v1/allOpenOrders", CurrencyPair("BTC", "USD")}};
-    for (const auto& [market, route, pair] : markets) {
-        SCOPED_TRACE(platform::text::debug(market));
-        auto client = run([&] { return create_rest_client(account(market), new_string_cache(100)); });
-        ASSERT_TRUE(client) << client.error().message();
-        std::vector<Answer> cases = answers;
-        if (market == Exchange::BitmartSpot) {
-            cases.push_back({400, R"({"code":-2011,"msg":"Unknown order sent."})", {}, {}, ""});
-        }
-        for (const Answer& answer : cases) {
-            SCOPED_TRACE(answer.body);
-            bitmart.fail_once(route, answer.status, answer.body);
-            auto cancelled = run([&] {
-                return (*client)->cancel_all_orders(CancelAllOrdersRequest{pair, std::nullopt});
-            });
-            ASSERT_EQ(cancelled.has_value(), !answer.kind.has_value())
-                << (cancelled ? "cancelled" : cancelled.error().to_string());
-            if (cancelled) continue;
-            ASSERT_NE(cancelled.error().exchange(), nullptr) << cancelled.error().to_string();
-            const auto* error = cancelled.error().exchange()->get_if<ExchangeError>();
-            ASSERT_NE(error, nullptr) << cancelled.error().to_string();
-            EXPECT_EQ(error->kind(), *answer.kind);
-            EXPECT_EQ(error->code, answer.code);
-            EXPECT_EQ(error->message.rfind(answer.message_start, 0), 0u) << error->message;
-        }
-    }
+    std::vector<factory_test::CancelAllAnswer> answers = factory_test::unsaid_cancel_all_answers();
+    answers.push_back(factory_test::cancelled_orders_listed);
+    answers.push_back(factory_test::cancel_all_acknowledged);
+    answers.push_back({200, R"({"code":1000,"message":"success","trace":"t","data":{}})", {}, {}, ""});
+    answers.push_back({200, R"({"code":30002,"message":"Header X-BM-KEY is empty","trace":"t"})",
+                       ExchangeErrorKind::Unknown, 30002, "Header X-BM-KEY is empty"});
+    factory_test::expect_venue_cancel_all(
+        {Exchange::BitmartSpot, Exchange::BitmartLinear, Exchange::BitmartInverse},
+        [](Exchange market) { return account(market); }, answers, answers,
+        [&](const std::string& route, unsigned status, const std::string& body) {
+            bitmart.fail_once(route, status, body);
+        });
 }
 
 TEST(BitmartFactory, SymbolInfoForTheLocalTraderAndRefusedEnvironments) {

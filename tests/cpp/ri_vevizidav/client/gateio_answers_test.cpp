@@ -151,6 +151,11 @@ TEST(GateIoAnswers, AnAnswerWithoutWhatItsOperationReturnsFailsNamingIt) {
          without_member(*option_held, {"0", "realised_pnl"}), "realised_pnl", parsing},
         {Exchange::GateIoOption, positions(), "/api/v4/options/positions",
          without_member(*option_held, {"0", "unrealised_pnl"}), "unrealised_pnl", parsing},
+        // The close order, when there is one, says whether it liquidates and at which price.
+        {Exchange::GateIoOption, positions(), "/api/v4/options/positions",
+         without_member(*option_held, {"0", "close_order", "price"}), "price", parsing},
+        {Exchange::GateIoOption, positions(), "/api/v4/options/positions",
+         without_member(*option_held, {"0", "close_order", "is_liq"}), "is_liq", parsing},
         {Exchange::GateIoOption, cancelling_all(btc), "/api/v4/options/orders", "<html>done</html>", "", parsing},
         {Exchange::GateIoSpot, placing(spot), "/api/v4/spot/orders", without_member(*spot_created, {"text"}), "text",
          maybe_sent},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "market_table.h"
+#include "platform/text/debug.h"
 #include "support/fixtures.h"
 #include "support/json_edit.h"
 #include "support/mexc_stand_in.h"
@@ -196,6 +197,32 @@ TEST(MexcFactory, SymbolInfoForTheLocalTraderAndRefusedEnvironments) {
         }
     }
     EXPECT_EQ(mexc.requests().size(), sent);
+}
+
+// Cancel-all succeeds only on an answer that says the orders were cancelled, as on Binance: spot's list of the
+// orders cancelled (none when none was open), the futures' acknowledgement; an answer that says nothing, or the other
+// market's answer, is unreadable, and "Unknown order sent." on spot still means that nothing was open.
+TEST(MexcFactory, CancelAllSucceedsOnlyOnAnAnswerThatSaysSo) {
+    auto& mexc = shared().mexc;
+    ASSERT_TRUE(mexc.serve_recorded_spot_bodies());
+    ASSERT_TRUE(mexc.serve_recorded_futures_bodies());
+    using factory_test::CancelAllAnswer;
+    const auto not_read = [](CancelAllAnswer answer) {
+        answer.kind = ExchangeErrorKind::ParsingError;
+        answer.message_start = "Unable to parse cancel all order: ";
+        return answer;
+    };
+    std::vector<CancelAllAnswer> spot = factory_test::unsaid_cancel_all_answers();
+    std::vector<CancelAllAnswer> futures = spot;
+    spot.insert(spot.end(), {factory_test::cancelled_orders_listed, not_read(factory_test::cancel_all_acknowledged)});
+    futures.insert(futures.end(),
+                   {factory_test::cancel_all_acknowledged, not_read(factory_test::cancelled_orders_listed)});
+    factory_test::expect_venue_cancel_all(
+        {Exchange::MexcSpot, Exchange::MexcLinear, Exchange::MexcInverse},
+        [](Exchange market) { return account(market); }, spot, futures,
+        [&](const std::string& route, unsigned status, const std::string& body) {
+            mexc.fail_once(route, status, body);
+        });
 }
 
 // A 200 answer that does not say what became of the order fails: a placement as "may have been sent" (the order

@@ -86,6 +86,11 @@ Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(zq_core::doma
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto answer = read_body<models::CancelOrderResult>(*reply, "order");
     if (!answer) co_return std::unexpected(std::move(answer.error()));
+    // "data" is null either way: a code other than 0 is Gmex's refusal, never a cancelled order.
+    if (answer->code != 0) {
+        co_return std::unexpected(zq_core::domain::to_general_error(zq_core::domain::ExchangeError::make(
+            zq_core::domain::ExchangeErrorKind::Unknown, answer->message, static_cast<std::int64_t>(answer->code))));
+    }
     UnifiedOrder<models::CancelOrderResult> order;
     order.exchange_order_id = zq_core::domain::ExchangeOrderId(request.order_id.to_string());
     order.exchange = market.exchange;

@@ -65,7 +65,8 @@ public:
     // ParsingError "Unable to parse order: no order id in field `data`" (the order may have been placed).
     Task<zq_core::domain::UnifiedOrder<models::CreateOrderResult>> place_order(
         zq_core::domain::OrderRequest request) const;
-    // "/api/open/exchange/cancelEntrust" by either id (rest/operations.h); the order carries the id's text.
+    // "/api/open/exchange/cancelEntrust" by either id (rest/operations.h); the order carries the id's text. Only
+    // "code" 0 says it was done: any other code is Gmex's refusal, `Unknown` with its "message" and code.
     Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(
         zq_core::domain::CancelOrderRequest request) const;
     // The one page Gmex answers; with a pair, "symbol" = BASE/QUOTE. An order that does not convert fails the call.

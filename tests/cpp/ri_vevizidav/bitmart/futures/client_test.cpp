@@ -270,31 +270,40 @@ TEST_F(BitmartFuturesClientTest, CancelsOpenOrdersPositionsBalancesAndDepth) {
     EXPECT_EQ(bitmart.bad_signatures(), 0u);
 }
 
-// Stop orders go out in the core's texts ("StopMarket", "StopLimit"), and the answers echoing them read: the placed
-// orders with their triggers, then the open-order list holding them. The stand-in keeps the orders it is sent.
+// Stop orders go out in the core's texts ("StopMarket", "StopLimit"), whichever way they trigger, and the answers
+// echoing them read: each placed order with the trigger asked (a take-profit too: a buy triggered downward, a sell
+// upward), then the open-order list holding them, where the text tells no direction and each reads as a stop (a buy
+// triggered upward, a sell downward). The stand-in keeps the orders it is sent.
 TEST_F(BitmartFuturesClientTest, StopOrdersReadBackInTheTextsSent) {
     bitmart.keep_futures_orders();
     auto client = build<Linear>();
     ASSERT_TRUE(client);
     const CurrencyPair pair("BTC", "USDT");
-    const std::vector<std::pair<OrderRequest, OrderType>> stops = {
+    struct Stop {
+        OrderRequest request;
+        OrderType listed;  // as the open-order list reads it
+    };
+    const std::vector<Stop> stops = {
         {order(OrderType::stop_market(Direction::Up, 31000), OrderSide::Buy, 0.002, 30000),
          OrderType::stop_market(Direction::Up, 31000)},
         {order(OrderType::stop_limit(Direction::Down, 29000), OrderSide::Sell, 0.003, 28900),
          OrderType::stop_limit(Direction::Down, 29000)},
+        {order(OrderType::stop_market(Direction::Down, 29500), OrderSide::Buy, 0.002, 30000),
+         OrderType::stop_market(Direction::Up, 29500)},
+        {order(OrderType::stop_limit(Direction::Up, 31500), OrderSide::Sell, 0.003, 31600),
+         OrderType::stop_limit(Direction::Down, 31500)},
     };
-    for (const auto& [request, type] : stops) {
-        auto placed = run([&] { return client->place_order(request); });
+    for (const Stop& stop : stops) {
+        auto placed = run([&] { return client->place_order(stop.request); });
         ASSERT_TRUE(placed) << placed.error().message();
-        EXPECT_EQ(query_map(bitmart.requests("/fapi/v1/order").back())["type"], name(type.kind));
-        EXPECT_EQ(placed->order_type, type);
-        EXPECT_EQ(placed->quantity, request.quantity);
+        EXPECT_EQ(query_map(bitmart.requests("/fapi/v1/order").back())["type"], name(stop.request.order_type.kind));
+        EXPECT_EQ(placed->order_type, stop.request.order_type);
+        EXPECT_EQ(placed->quantity, stop.request.quantity);
     }
     auto open = run([&] { return client->get_open_orders(pair, std::nullopt); });
     ASSERT_TRUE(open) << open.error().message();
-    ASSERT_EQ(open->size(), 2u);
-    EXPECT_EQ((*open)[0].order_type, stops[0].second);
-    EXPECT_EQ((*open)[1].order_type, stops[1].second);
+    ASSERT_EQ(open->size(), stops.size());
+    for (std::size_t i = 0; i < stops.size(); ++i) EXPECT_EQ((*open)[i].order_type, stops[i].listed) << i;
     EXPECT_EQ((*open)[1].price, 28900.0);
     ASSERT_TRUE(run([&] { return client->cancel_all_orders(pair, std::nullopt); }));
     EXPECT_TRUE(run([&] { return client->get_open_orders(pair, std::nullopt); })->empty());

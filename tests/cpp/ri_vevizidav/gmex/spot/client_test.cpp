@@ -239,6 +239,16 @@ TEST_F(GmexClientTest, FailedAnswersAreErrors) {
     ASSERT_NE(exchange_error(cancelled.error()), nullptr);
     EXPECT_EQ(exchange_error(cancelled.error())->message,
               R"(status 404, content: {"code":404,"message":"no such order","data":null})");
+    // A cancellation answered 200 with a code other than 0 is Gmex's refusal, never a cancelled order.
+    gmex.fail_next(std::string(cancel),
+                   support::json_answer(R"({"code":10001,"message":"invalid api-key","data":null})"));
+    auto refused_cancel = run([&] { return client->cancel_order(by_id); });
+    ASSERT_FALSE(refused_cancel);
+    const ExchangeError* refusal = exchange_error(refused_cancel.error());
+    ASSERT_NE(refusal, nullptr) << refused_cancel.error().message();
+    EXPECT_EQ(refusal->kind(), ExchangeErrorKind::Unknown);
+    EXPECT_EQ(refusal->message, "invalid api-key");
+    EXPECT_EQ(refusal->code, 10001);
 
     gmex.fault_next(std::string(store), support::AnswerFault::NotJson);
     auto placed = run([&] { return client->place_order(request); });
@@ -260,6 +270,7 @@ TEST_F(GmexClientTest, AnswersWithoutWhatTheOperationReportsAreParsingErrors) {
     KN_LOAD_FIXTURE(markets, "gmex/market-list.response.json");
     KN_LOAD_FIXTURE(placed, "gmex/store-entrust.response.json");
     KN_LOAD_FIXTURE(listed, "gmex/current-entrust.response.json");
+    KN_LOAD_FIXTURE(cancelled, "gmex/cancel-entrust.response.json");
     const std::string refusal = R"({"code":10001,"message":"invalid api-key"})";
     const auto without = [](const std::string& text, std::initializer_list<std::string_view> path) {
         return support::without_member(text, path);
@@ -287,6 +298,7 @@ TEST_F(GmexClientTest, AnswersWithoutWhatTheOperationReportsAreParsingErrors) {
         {Call::Place, support::with_member(*placed, {"data"}, "null"), "no order id in field `data`"},
         {Call::Place, support::with_member(*placed, {"data"}, R"("")"), "no order id in field `data`"},
         {Call::Cancel, refusal, "missing field `data`"},
+        {Call::Cancel, without(*cancelled, {"code"}), "missing field `code`"},
         {Call::OpenOrders, refusal, "missing field `data`"},
         {Call::OpenOrders, without(*listed, {"data", "data"}), "missing field `data`"},
         {Call::OpenOrders, without_order("id"), "missing field `id`"},

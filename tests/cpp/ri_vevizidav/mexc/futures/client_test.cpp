@@ -225,8 +225,6 @@ TEST_F(MexcFuturesClientTest, CheckFailureToMessageTable) {
         // The inverse market writes its numbers in their debug form.
         {true, on(true, OrderType::limit(), OrderSide::Buy, 0.5, 30000),
          "The quantity is invalid: 0.5, quantity must be within: 1.0"},
-        {true, on(true, OrderType::limit(), OrderSide::Buy, 2, 0.25),
-         "The order value is invalid: 0.5, order value must be greater than: 1.0"},
         {false, on(false, OrderType::block_trade(), OrderSide::Buy, 1, 30000), "Invalid order type: BlockTrade"},
         {true, on(true, OrderType::block_trade_limit(), OrderSide::Buy, 1, 30000),
          "Invalid order type: BlockTradeLimit"},
@@ -250,7 +248,14 @@ TEST_F(MexcFuturesClientTest, CheckFailureToMessageTable) {
     // Five contracts pass at any price, and a market order, priced 0, is placed.
     EXPECT_TRUE(run([&] { return linear->place_order(eth(0.05, 1)); }));
     EXPECT_TRUE(run([&] { return linear->place_order(on(false, OrderType::market(), OrderSide::Buy, 0.3, 0)); }));
-    EXPECT_EQ(mexc.requests("/fapi/v1/order").size(), 3u);
+    // Inverse: the quantity counts contracts, so two contracts pass the minimum volume of one at any price, a market
+    // order priced 0 included (quantity × price was compared with the count of contracts).
+    for (const OrderRequest& request : {on(true, OrderType::limit(), OrderSide::Buy, 2, 0.25),
+                                        on(true, OrderType::market(), OrderSide::Sell, 2, 0)}) {
+        auto placed = run([&] { return inverse->place_order(request); });
+        EXPECT_TRUE(placed) << placed.error().message();
+    }
+    EXPECT_EQ(mexc.requests("/fapi/v1/order").size(), 5u);
 }
 
 TEST_F(MexcFuturesClientTest, ContractLookupUnderBothSpellings) {

@@ -156,9 +156,10 @@ TEST_F(MexcSpotClientTest, CancelsOpenOrdersBalancesAndDepth) {
               "Symbol is required!");
     EXPECT_EQ(mexc.requests().size(), before);
 
-    // Any answer the REST layer accepts cancels all.
-    mexc.set_body("DELETE /api/v3/openOrders", "not json");
+    // The list of the orders cancelled cancels all; an answer that says nothing does not.
     EXPECT_TRUE(run([&] { return client->cancel_all_orders(pair, std::nullopt); }));
+    mexc.fail_once("DELETE /api/v3/openOrders", 200, "not json");
+    EXPECT_FALSE(run([&] { return client->cancel_all_orders(pair, std::nullopt); }));
     EXPECT_EQ(params_of(mexc.requests("/api/v3/openOrders").back()),
               (std::map<std::string, std::string>{{"symbol", "BTCUSDT"}}));
 

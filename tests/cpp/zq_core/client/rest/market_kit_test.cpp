@@ -1,14 +1,22 @@
 // The market-client kit on a made-up venue: what no exchange test covers yet (the key forms of every exchange,
 // the construction path's checks and their order, the raw-answer log levels, the uncut parse-failure text, both
-// policies for a cached list that does not convert, and a page answered twice).
+// policies for a cached list that does not convert, a page answered twice, and readers of a table fetched again).
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include "platform/async/oneshot.h"
 #include "platform/log/capture_sink.h"
 #include "support/run_coroutine.h"
 #include "zq_core/client/rest/endpoint_table.h"
@@ -252,6 +260,38 @@ TEST(InstrumentCache, StoresOnlyConvertedListsAndTreatsACachedFailureAsTheExchan
                        .contains = "Cached symbol info under key does not convert (bad does not convert); fetching"}),
                   c.warned);
     }
+}
+
+// Two readers lack the same name at once: the second waits for the fetch the first began and finds the name in the
+// table it brought, where it got the old table and left the name out. One fetch serves both.
+TEST(RefetchedInstruments, AReaderAskingDuringAFetchWaitsForItsTable) {
+    using Instruments = RefetchedInstruments<int>;
+    auto [release, released] = platform::async::oneshot<std::monostate>();
+    std::size_t fetches = 0;
+    auto fetch = [&, released = std::make_shared<decltype(released)>(std::move(
+                         released))]() -> boost::asio::awaitable<std::expected<Instruments::Table, GeneralError>> {
+        ++fetches;
+        (void)co_await released->recv();
+        co_return Instruments::Table{{"old", 1}, {"new", 2}};
+    };
+    auto instruments = std::make_shared<Instruments>(Instruments::Table{{"old", 1}}, fetch, "venue::ws");
+    std::shared_ptr<const Instruments::Table> first;
+    std::shared_ptr<const Instruments::Table> second;
+    boost::asio::io_context io;
+    // In this order on one thread: the first reader begins the fetch and waits in it, the second asks while it
+    // runs, then the fetch is answered.
+    boost::asio::co_spawn(
+        io, [&]() -> boost::asio::awaitable<void> { first = co_await instruments->holding("new"); },
+        boost::asio::detached);
+    boost::asio::co_spawn(
+        io, [&]() -> boost::asio::awaitable<void> { second = co_await instruments->holding("new"); },
+        boost::asio::detached);
+    boost::asio::post(io, [&] { release.send(std::monostate{}); });
+    io.run();
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->contains("new"));
+    EXPECT_TRUE(second->contains("new"));
+    EXPECT_EQ(fetches, 1u);
 }
 
 TEST(PageWalk, APageAnsweredTwiceIsKnownBeforeItsItemsAreTaken) {
