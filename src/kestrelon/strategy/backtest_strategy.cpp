@@ -120,7 +120,7 @@ std::optional<StrategyResult<void>> BacktestStrategy::close_now(OrderSide side, 
     // A refused closing order leaves the position open: the caller must know, and its protective orders stay.
     auto placed = place_now(common::market_order_request(*this, (*plan)->params, std::nullopt, std::nullopt));
     if (!placed) return std::unexpected(placed.error());
-    common::finish_close(*this, **plan);
+    common::finish_close(*this, **plan, *placed);
     return StrategyResult<void>{};
 }
 

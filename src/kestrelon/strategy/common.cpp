@@ -268,11 +268,15 @@ void cancel_booked_orders(Strategy& strategy, const CurrencyPair& symbol,
     }
 }
 
-void finish_close(Strategy& strategy, const Closing& closing) {
+void finish_close(Strategy& strategy, const Closing& closing, const OrderResponse& placed) {
     if (!closing.ends_position) return;
-    // The position is gone: its take-profit and stop-loss orders (reduce-only) have nothing left to act on.
-    cancel_booked_orders(strategy, closing.params.symbol,
-                         [](const trader::OrderPoolState& entry) { return entry.associated_order_param.reduce_only; });
+    // The position is going: its take-profit and stop-loss orders (reduce-only) have nothing left to act on. The
+    // closing order stays until it has closed all.
+    const std::string& closing_id = placed.client_order_id.value;
+    cancel_booked_orders(strategy, closing.params.symbol, [&closing_id](const trader::OrderPoolState& entry) {
+        const auto& order = entry.associated_order_param;
+        return order.reduce_only && !(order.client_order_id && order.client_order_id->value == closing_id);
+    });
 }
 
 Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double quantity, CurrencyPair symbol) {
@@ -282,7 +286,7 @@ Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double
     // A refused closing order leaves the position open: the caller must know, and its protective orders stay.
     auto placed = co_await strategy.market_order((*plan)->params, std::nullopt, std::nullopt);
     if (!placed) co_return std::unexpected(placed.error());
-    finish_close(strategy, **plan);
+    finish_close(strategy, **plan, *placed);
     co_return StrategyResult<void>{};
 }
 

@@ -95,7 +95,8 @@ Awaitable<StrategyResult<OrderResponse>> order(Strategy& strategy, OrderParams p
 Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double quantity, CurrencyPair symbol);
 
 // The closing order `close` places, and whether it ends the position on the local trader (then, once it was
-// accepted, `finish_close` removes the position's reduce-only orders). On any other trader its quantity is at most
+// accepted, `finish_close` removes the position's other reduce-only orders: the closing order itself, which a candle
+// short of volume may have filled only in part, goes on closing on the next candles). On any other trader its quantity is at most
 // what the order can close (closable_quantity). None when there is nothing to close (logged); an error for a
 // symbol without trade history.
 struct Closing {
@@ -104,7 +105,7 @@ struct Closing {
 };
 StrategyResult<std::optional<Closing>> plan_close(const Strategy& strategy, OrderSide side, double quantity,
                                                   const CurrencyPair& symbol);
-void finish_close(Strategy& strategy, const Closing& closing);
+void finish_close(Strategy& strategy, const Closing& closing, const OrderResponse& placed);
 
 // Cancels through the trader, oldest first, the symbol's orders booked on the local trader that `which` selects;
 // each cancel is announced like any other (an order update with status Cancelled).

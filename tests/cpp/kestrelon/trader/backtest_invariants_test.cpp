@@ -235,6 +235,10 @@ TEST_F(Invariants, TakeProfitAndStopLossBelongToTheirEntry) {
               },
               bar(1, 101, 106, 100, 104), bar(2, 99, 99, 89, 92)},
              {{1, Buy, 100, 0}, {1, Buy, 100, 0}, {1, Sell, 105, 1}, {1, Sell, 90, 2}}},
+            {"closing the whole position ends its exits, not the closing order a thin candle filled in part",
+             {first, [](Invariants& t) { t.open(Buy, 1, std::nullopt, 110.0, 90.0); }, bar(1, 100, 101, 99, 100, 0.4),
+              [](Invariants& t) { t.close(Buy, 1); }, bar(2, 102, 103, 101, 102), bar(3, 102, 111, 85, 100)},
+             {{1, Buy, 100, 0}, {0.4, Sell, 100, 1}, {0.6, Sell, 102, 2}}},
         },
         /*repeats=*/8);  // the order of one handler's orders must not depend on their random ids
 
