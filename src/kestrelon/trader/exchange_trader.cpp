@@ -189,6 +189,8 @@ struct ExchangeTrader::Inner {
     platform::async::TaskHandle stream_task;
     // The orders of the account as the stream and the placements tell them, shared with the stream task.
     std::shared_ptr<OrderLedger> ledger = std::make_shared<OrderLedger>();
+    // What the handled order updates have booked of each order's fills.
+    BookedFills booked;
 };
 
 struct ExchangeTraderBuilder {
@@ -512,7 +514,7 @@ TraderResult<Position> ExchangeTrader::position(const CurrencyPair& symbol) cons
 
 Awaitable<TraderResult<void>> ExchangeTrader::handle_order_update(UnifiedOrderUpdate update) {
     if (auto verified = verify_order_update(update); !verified) co_return verified;
-    co_return record_trade_from_update(state_, std::move(update), inner_->trades);
+    co_return record_trade_from_update(state_, inner_->booked, std::move(update), inner_->trades);
 }
 
 Awaitable<TraderResult<void>> ExchangeTrader::cancel_all_orders(CurrencyPair symbol,
