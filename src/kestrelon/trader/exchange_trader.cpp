@@ -25,6 +25,7 @@
 #include "platform/log/log.h"
 #include "platform/text/display.h"
 #include "platform/text/float.h"
+#include "zq_core/domain/maybe_sent_order.h"
 #include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/utils/precision.h"
 
@@ -432,7 +433,14 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::send_order(OrderRequest r
 Awaitable<TraderResult<OrderResponse>> ExchangeTrader::transmit(OrderRequest request) {
     auto placing = rest_->place_order(request);
     auto placed = co_await std::move(placing);
-    if (!placed) co_return std::unexpected(rest_error(placed.error()));
+    if (!placed) {
+        // An order that may have been placed keeps the id it went out with, by which it is found or cancelled.
+        if (placed.error().may_have_been_sent() && request.client_order_id) {
+            co_return std::unexpected(
+                zq_core::domain::maybe_sent_order(request.client_order_id->value, placed.error().to_string()));
+        }
+        co_return std::unexpected(rest_error(placed.error()));
+    }
     inner_->ledger->placed(as_placed(request, *placed, state_.exchange));
     co_return std::move(*placed);
 }

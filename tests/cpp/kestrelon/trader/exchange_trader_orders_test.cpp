@@ -1,6 +1,9 @@
 // The exchange trader over stand-ins of its account: placement, cancellation and balances.
 
 #include "exchange_trader_fixture.h"
+#include "kestrelon/runtime/strategy_channel.h"
+#include "kestrelon/strategy/live_strategy.h"
+#include "zq_core/domain/maybe_sent_order.h"
 
 namespace kestrelon::trader::exchange_trader_test {
 namespace trader_exchange_trader_orders_test {
@@ -119,6 +122,45 @@ TEST_F(ExchangeTraderTest, PlacementLogsAndFailures) {
     EXPECT_EQ(
         capture->count({.level = Level::Error, .target = "kestrelon::utils", .message = refused.error().message()}),
         1U);
+}
+
+TEST_F(ExchangeTraderTest, APlacementThatMayHaveBeenSentNamesItsOrderUpToTheStrategysAnswer) {
+    using zq_core::domain::ExchangeError;
+    const GeneralError unanswered =
+        zq_core::domain::to_general_error(ExchangeError::maybe_sent("POST request, request_id: 7, may have been "
+                                                                    "sent: timed out"));
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    zq_core::domain::OrderRequest request;
+    request.currency_pair = CurrencyPair("BTC", "USDT");
+    request.order_type = OrderType::market();
+    request.quantity = 0.1;
+    request.client_order_id = zq_core::domain::ClientOrderId("kn-7");
+    fakes->refuse_next_request = unanswered;
+    auto placed = run(trader->place_order(request));
+    ASSERT_FALSE(placed.has_value());
+    EXPECT_EQ(placed.error().message(),
+              "An error occurred while calling the exchange's rest API: " + unanswered.message());
+    const auto* sent = zq_core::domain::maybe_sent_order_of(placed.error());
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->client_order_id, "kn-7");
+
+    // A strategy's answer names the order under the id the trader gave it; a refusal names none.
+    auto strategy = strategy::LiveStrategy::new_with_notification(trader, nullptr, {});
+    trader::OrderParams params;
+    params.quantity = 0.1;
+    params.symbol = CurrencyPair("BTC", "USDT");
+    for (const bool may_have_been_sent : {true, false}) {
+        fakes->refuse_next_request = may_have_been_sent ? unanswered : GeneralError("insufficient balance");
+        auto answering = runtime::dispatch_strategy_request(*strategy, runtime::request::Order{platform::text::Uuid::new_v4(), params});
+        const auto answer = std::get<runtime::response::Order>(run(std::move(answering)));
+        ASSERT_FALSE(answer.response.has_value());
+        ASSERT_EQ(answer.maybe_sent.has_value(), may_have_been_sent);
+        if (may_have_been_sent) {
+            EXPECT_NE(answer.response.error().find("Type: MaybeSent"), std::string::npos);
+            EXPECT_FALSE(answer.maybe_sent->empty());
+        }
+    }
 }
 
 TEST_F(ExchangeTraderTest, CancellationAnswersWithTheTradersExchangeAndNoRawAnswer) {
