@@ -6,8 +6,8 @@ void MirroredOrders::follower_placed(const platform::text::Uuid& request, Copy c
     placed_.put(request, std::move(copy));
 }
 
-std::optional<MirroredOrders::Copy> MirroredOrders::leader_answered(
-    const platform::text::Uuid& request, const std::optional<std::string>& leader_order_id) {
+std::optional<MirroredOrders::Copy> MirroredOrders::leader_answered(const platform::text::Uuid& request,
+                                                                    const std::optional<std::string>& leader_order_id) {
     const auto placed = placed_.values.find(request);
     if (placed == placed_.values.end()) return std::nullopt;
     Copy copy = std::move(placed->second);

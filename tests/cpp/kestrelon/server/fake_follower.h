@@ -72,7 +72,7 @@ public:
     std::vector<server::OpenOrder> orders;
     std::vector<server::OpenPosition> positions;
     std::optional<std::string> failing_subscription;  // "trades", "market", "orders"
-    bool placements_unanswered = false;  // Open and Order fail MaybeSent: "copy-<n>" may have been placed
+    bool placements_unanswered = false;               // Open and Order fail MaybeSent: "copy-<n>" may have been placed
 
     // Feeding its channels.
     trader::EventChannel<records::Trade> trades;

@@ -225,11 +225,11 @@ TEST_F(HubTest, TheCopyOfARefusedOrderIsCancelledAndOneThatMayHaveBeenPlacedIsKe
     start();
     struct Case {
         std::string name;
-        bool copy_unanswered;                         // the follower's placement did not read (MaybeSent)
-        std::optional<std::string> leader_placed;     // the leader's order; none: its placement failed
+        bool copy_unanswered;                          // the follower's placement did not read (MaybeSent)
+        std::optional<std::string> leader_placed;      // the leader's order; none: its placement failed
         std::optional<std::string> leader_maybe_sent;  // the leader's order that may have been placed
-        bool leader_cancels;                          // the leader then cancels its order
-        std::optional<std::string> cancelled;         // the follower's cancel names this order; none: no cancel
+        bool leader_cancels;                           // the leader then cancels its order
+        std::optional<std::string> cancelled;          // the follower's cancel names this order; none: no cancel
     };
     const std::vector<Case> cases = {
         {"the leader's order refused", false, {}, {}, false, "copy-1"},
@@ -245,8 +245,7 @@ TEST_F(HubTest, TheCopyOfARefusedOrderIsCancelledAndOneThatMayHaveBeenPlacedIsKe
         follower->placements_unanswered = c.copy_unanswered;
         ASSERT_TRUE(add(follower_user, follower)) << c.name;
         const StrategyRequest leader_order = order(OrderSide::Buy, 100, {});
-        runtime::ResponseResult<zq_core::domain::OrderResponse> answer =
-            std::unexpected(std::string("Order refused"));
+        runtime::ResponseResult<zq_core::domain::OrderResponse> answer = std::unexpected(std::string("Order refused"));
         if (c.leader_placed) {
             zq_core::domain::OrderResponse placed;
             placed.client_order_id = zq_core::domain::ClientOrderId(*c.leader_placed);
@@ -257,8 +256,8 @@ TEST_F(HubTest, TheCopyOfARefusedOrderIsCancelledAndOneThatMayHaveBeenPlacedIsKe
         if (c.leader_cancels) publish(runtime::request::Cancel{platform::text::Uuid::new_v4(), "leader-1", kBtc});
         publish(update());  // the last of the case
         ASSERT_TRUE(wait_until([&] {
-            return !follower->requests.empty() && std::holds_alternative<runtime::request::Update>(
-                                                      follower->requests.back());
+            return !follower->requests.empty() &&
+                   std::holds_alternative<runtime::request::Update>(follower->requests.back());
         })) << c.name;
         std::vector<std::string_view> kinds;
         std::optional<std::string> cancelled;

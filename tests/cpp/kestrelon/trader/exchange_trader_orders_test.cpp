@@ -9,6 +9,12 @@ namespace kestrelon::trader::exchange_trader_test {
 namespace trader_exchange_trader_orders_test {
 namespace {
 
+// A placement's failure as the unified client reports an answer that does not read.
+GeneralError unanswered() {
+    return zq_core::domain::to_general_error(
+        zq_core::domain::ExchangeError::maybe_sent("POST request, request_id: 7, may have been sent: timed out"));
+}
+
 TEST_F(ExchangeTraderTest, PlacementCutsToPrecisionAndAlwaysCarriesIdAndBrokerCode) {
     auto trader = built();
     ASSERT_TRUE(trader);
@@ -122,37 +128,32 @@ TEST_F(ExchangeTraderTest, PlacementLogsAndFailures) {
     EXPECT_EQ(
         capture->count({.level = Level::Error, .target = "kestrelon::utils", .message = refused.error().message()}),
         1U);
-}
 
-TEST_F(ExchangeTraderTest, APlacementThatMayHaveBeenSentNamesItsOrderUpToTheStrategysAnswer) {
-    using zq_core::domain::ExchangeError;
-    const GeneralError unanswered =
-        zq_core::domain::to_general_error(ExchangeError::maybe_sent("POST request, request_id: 7, may have been "
-                                                                    "sent: timed out"));
-    auto trader = built();
-    ASSERT_TRUE(trader);
-    zq_core::domain::OrderRequest request;
-    request.currency_pair = CurrencyPair("BTC", "USDT");
-    request.order_type = OrderType::market();
-    request.quantity = 0.1;
+    // An answer that does not read: the text is the client's, and the order it may have placed is named.
     request.client_order_id = zq_core::domain::ClientOrderId("kn-7");
-    fakes->refuse_next_request = unanswered;
-    auto placed = run(trader->place_order(request));
-    ASSERT_FALSE(placed.has_value());
-    EXPECT_EQ(placed.error().message(),
-              "An error occurred while calling the exchange's rest API: " + unanswered.message());
-    const auto* sent = zq_core::domain::maybe_sent_order_of(placed.error());
+    fakes->refuse_next_request = unanswered();
+    auto unread = run(trader->place_order(request));
+    ASSERT_FALSE(unread.has_value());
+    EXPECT_EQ(unread.error().message(),
+              "An error occurred while calling the exchange's rest API: " + unanswered().message());
+    const auto* sent = zq_core::domain::maybe_sent_order_of(unread.error());
     ASSERT_NE(sent, nullptr);
     EXPECT_EQ(sent->client_order_id, "kn-7");
+    EXPECT_EQ(zq_core::domain::maybe_sent_order_of(refused.error()), nullptr);
+}
 
-    // A strategy's answer names the order under the id the trader gave it; a refusal names none.
+TEST_F(ExchangeTraderTest, AStrategysAnswerNamesTheOrderAPlacementMayHavePlaced) {
+    auto trader = built();
+    ASSERT_TRUE(trader);
     auto strategy = strategy::LiveStrategy::new_with_notification(trader, nullptr, {});
     trader::OrderParams params;
     params.quantity = 0.1;
     params.symbol = CurrencyPair("BTC", "USDT");
+    // Under the client order id the trader gave it; a refusal names none.
     for (const bool may_have_been_sent : {true, false}) {
-        fakes->refuse_next_request = may_have_been_sent ? unanswered : GeneralError("insufficient balance");
-        auto answering = runtime::dispatch_strategy_request(*strategy, runtime::request::Order{platform::text::Uuid::new_v4(), params});
+        fakes->refuse_next_request = may_have_been_sent ? unanswered() : GeneralError("insufficient balance");
+        runtime::StrategyRequest request = runtime::request::Order{platform::text::Uuid::new_v4(), params};
+        auto answering = runtime::dispatch_strategy_request(*strategy, std::move(request));
         const auto answer = std::get<runtime::response::Order>(run(std::move(answering)));
         ASSERT_FALSE(answer.response.has_value());
         ASSERT_EQ(answer.maybe_sent.has_value(), may_have_been_sent);

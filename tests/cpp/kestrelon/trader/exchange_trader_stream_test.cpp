@@ -47,15 +47,20 @@ TEST_F(ExchangeTraderTest, EachUpdateBooksWhatItAddsToTheOrdersFills) {
     struct Case {
         std::string name;
         OrderType type;
-        bool active;       // one of the strategy's active orders
-        double held;       // a long held before; the order is then a reduce-only sell
+        bool active;  // one of the strategy's active orders
+        double held;  // a long held before; the order is then a reduce-only sell
         std::vector<Step> steps;
         std::vector<double> booked;  // the trades, in order
         double long_after;
     };
     const std::vector<Case> cases = {
-        {"market partial, then filled", OrderType::market(), false, 0, {{S::PartiallyFilled, 0.4}, {S::Filled, 0.5}},
-         {0.4, 0.1}, 0.5},
+        {"market partial, then filled",
+         OrderType::market(),
+         false,
+         0,
+         {{S::PartiallyFilled, 0.4}, {S::Filled, 0.5}},
+         {0.4, 0.1},
+         0.5},
         {"stop partial, then filled",
          OrderType::stop_market(zq_core::domain::Direction::Up, 27000),
          false,
@@ -63,30 +68,65 @@ TEST_F(ExchangeTraderTest, EachUpdateBooksWhatItAddsToTheOrdersFills) {
          {{S::PartiallyFilled, 0.4}, {S::Filled, 0.5}},
          {0.4, 0.1},
          0.5},
-        {"limit partial, then filled", OrderType::limit(), false, 0, {{S::PartiallyFilled, 0.2}, {S::Filled, 0.5}},
-         {0.2, 0.3}, 0.5},
-        {"active limit partial, then filled", OrderType::limit(), true, 0,
-         {{S::PartiallyFilled, 0.2}, {S::Filled, 0.5}}, {0.2, 0.3}, 0.5},
-        {"immediate-or-cancel filled in part, then cancelled", OrderType::limit(), true, 0,
-         {{S::PartiallyFilledCancelled, 0.3}}, {0.3}, 0.3},
-        {"partial, then cancelled after more filled", OrderType::market(), false, 0,
-         {{S::PartiallyFilled, 0.2}, {S::PartiallyFilledCancelled, 0.35}}, {0.2, 0.15}, 0.35},
-        {"cancelled without a fill", OrderType::limit(), true, 0, {{S::Created, 0}, {S::Cancelled, 0}}, {}, 0},
-        {"an update repeated", OrderType::market(), false, 0,
-         {{S::PartiallyFilled, 0.2}, {S::PartiallyFilled, 0.2}, {S::Filled, 0.5}, {S::Filled, 0.5}}, {0.2, 0.3},
+        {"limit partial, then filled",
+         OrderType::limit(),
+         false,
+         0,
+         {{S::PartiallyFilled, 0.2}, {S::Filled, 0.5}},
+         {0.2, 0.3},
          0.5},
-        {"reduce-only partial, then filled", OrderType::market(), false, 1.0,
-         {{S::PartiallyFilled, 0.2}, {S::Filled, 0.5}}, {0.5}, 0.5},
-        {"reduce-only filled in part, then cancelled", OrderType::limit(), false, 1.0,
-         {{S::PartiallyFilled, 0.2}, {S::PartiallyFilledCancelled, 0.3}}, {0.3}, 0.7},
+        {"active limit partial, then filled",
+         OrderType::limit(),
+         true,
+         0,
+         {{S::PartiallyFilled, 0.2}, {S::Filled, 0.5}},
+         {0.2, 0.3},
+         0.5},
+        {"immediate-or-cancel filled in part, then cancelled",
+         OrderType::limit(),
+         true,
+         0,
+         {{S::PartiallyFilledCancelled, 0.3}},
+         {0.3},
+         0.3},
+        {"partial, then cancelled after more filled",
+         OrderType::market(),
+         false,
+         0,
+         {{S::PartiallyFilled, 0.2}, {S::PartiallyFilledCancelled, 0.35}},
+         {0.2, 0.15},
+         0.35},
+        {"cancelled without a fill", OrderType::limit(), true, 0, {{S::Created, 0}, {S::Cancelled, 0}}, {}, 0},
+        {"an update repeated",
+         OrderType::market(),
+         false,
+         0,
+         {{S::PartiallyFilled, 0.2}, {S::PartiallyFilled, 0.2}, {S::Filled, 0.5}, {S::Filled, 0.5}},
+         {0.2, 0.3},
+         0.5},
+        {"reduce-only partial, then filled",
+         OrderType::market(),
+         false,
+         1.0,
+         {{S::PartiallyFilled, 0.2}, {S::Filled, 0.5}},
+         {0.5},
+         0.5},
+        {"reduce-only filled in part, then cancelled",
+         OrderType::limit(),
+         false,
+         1.0,
+         {{S::PartiallyFilled, 0.2}, {S::PartiallyFilledCancelled, 0.3}},
+         {0.3},
+         0.7},
     };
     const CurrencyPair btc("BTC", "USDT");
     for (const auto& c : cases) {
         auto trader = built();
         ASSERT_TRUE(trader) << c.name;
         const bool reduce = c.held > 0;
-        if (reduce) trader->state_mut().trades[btc].push_back(records::Trade{c.held, zq_core::domain::OrderSide::Buy,
-                                                                             27000, {}, records::TradeType::Open});
+        if (reduce)
+            trader->state_mut().trades[btc].push_back(
+                records::Trade{c.held, zq_core::domain::OrderSide::Buy, 27000, {}, records::TradeType::Open});
         auto& active = *trader->state_mut().active_orders;
         if (c.active) active.push(ActiveOrder::create(0.5, {}, {}, zq_core::domain::OrderSide::Buy, "client-o-1"));
         for (const auto& step : c.steps) {
