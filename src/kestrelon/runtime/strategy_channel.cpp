@@ -9,6 +9,7 @@
 #include "platform/async/run_inline.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
+#include "zq_core/domain/maybe_sent_order.h"
 
 namespace kestrelon::runtime {
 
@@ -80,6 +81,16 @@ ResponseResult<T> to_response(strategy::StrategyResult<T> result) {
     return std::move(*result);
 }
 
+// The answer of an `Open` or `Order`, naming the order a failed placement may have placed.
+template <class Response>
+Response placement_answer(const Uuid& id, strategy::StrategyResult<OrderResponse> result) {
+    std::optional<std::string> maybe_sent;
+    if (!result) {
+        if (const auto* sent = zq_core::domain::maybe_sent_order_of(result.error())) maybe_sent = sent->client_order_id;
+    }
+    return Response{id, to_response(std::move(result)), std::move(maybe_sent)};
+}
+
 ResponseResult<void> to_void_response(const strategy::StrategyResult<void>& result) {
     if (!result) return std::unexpected(result.error().message());
     return {};
@@ -134,11 +145,11 @@ Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::
 }
 Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::Open r) {
     auto result = co_await strategy.open(r.side, r.quantity, r.limit, r.take_profit, r.stop_loss, std::move(r.symbol));
-    co_return response::Open{r.id, to_response(std::move(result))};
+    co_return placement_answer<response::Open>(r.id, std::move(result));
 }
 Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::Order r) {
     auto result = co_await strategy.order(std::move(r.params));
-    co_return response::Order{r.id, to_response(std::move(result))};
+    co_return placement_answer<response::Order>(r.id, std::move(result));
 }
 Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::Cancel r) {
     auto result = co_await strategy.cancel(std::move(r.order_id), std::move(r.symbol));
@@ -174,6 +185,8 @@ std::optional<StrategyResponse> answered(const Uuid& id, std::optional<strategy:
     if (!result) return std::nullopt;
     if constexpr (std::is_void_v<T>) {
         return Response{id, to_void_response(*result)};
+    } else if constexpr (requires(Response r) { r.maybe_sent; }) {
+        return placement_answer<Response>(id, std::move(*result));
     } else {
         return Response{id, to_response(std::move(*result))};
     }

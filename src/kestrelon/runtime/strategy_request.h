@@ -116,13 +116,17 @@ struct HandleOrderUpdate {
     Uuid id;
     ResponseResult<void> response;
 };
+// A placement's answer. `maybe_sent`: when the placement failed but may have placed the order (MaybeSent), the
+// client order id it went out with; not part of the debug form.
 struct Open {
     Uuid id;
     ResponseResult<OrderResponse> response;
+    std::optional<std::string> maybe_sent;
 };
 struct Order {
     Uuid id;
     ResponseResult<OrderResponse> response;
+    std::optional<std::string> maybe_sent;
 };
 struct Cancel {
     Uuid id;

@@ -57,11 +57,28 @@ Direction towards(double trigger, std::optional<double> market, Direction otherw
     return trigger < *market ? Direction::Down : Direction::Up;
 }
 
-// The answer of an `Open` or `Order`; none for the other kinds.
-const runtime::ResponseResult<zq_core::domain::OrderResponse>* placement_of(const runtime::StrategyResponse& answer) {
-    if (const auto* open = std::get_if<runtime::response::Open>(&answer)) return &open->response;
-    if (const auto* order = std::get_if<runtime::response::Order>(&answer)) return &order->response;
-    return nullptr;
+bool is_placement(const runtime::StrategyResponse& answer) {
+    return std::holds_alternative<runtime::response::Open>(answer) ||
+           std::holds_alternative<runtime::response::Order>(answer);
+}
+
+// The order an `Open` or `Order` answer placed, or may have placed (MaybeSent).
+struct PlacedOrder {
+    std::string client_order_id;
+    bool maybe = false;  // the placement's answer did not read
+};
+
+// None when the placement was refused, and for the other kinds of answer.
+std::optional<PlacedOrder> placed_order_of(const runtime::StrategyResponse& answer) {
+    return std::visit(
+        [](const auto& r) -> std::optional<PlacedOrder> {
+            if constexpr (requires { r.maybe_sent; }) {
+                if (r.response) return PlacedOrder{r.response->client_order_id.to_string()};
+                if (r.maybe_sent) return PlacedOrder{*r.maybe_sent, true};
+            }
+            return std::nullopt;
+        },
+        answer);
 }
 
 // Any exception of a follower's operation as a text; a cancellation goes on up.
@@ -75,6 +92,19 @@ Awaitable<std::optional<std::string>> guarded(F operation) {
         co_return std::string(error.what());
     } catch (const std::exception& error) {
         co_return std::string(error.what());
+    }
+}
+
+// Runs `operation` on the follower under its lock, unless it left the table while it waited; a failure is logged.
+template <class F>
+Awaitable<void> with_follower(FollowerEntry& entry, F operation) {
+    auto failure = co_await guarded([&]() -> Awaitable<void> {
+        auto guard = co_await entry.lock.lock();
+        if (entry.removed.load()) co_return;  // deleted or stopped while it waited
+        co_await operation();
+    });
+    if (failure) {
+        KN_LOG_ERROR(log_target, "{}Failed to process strategy request: {}", entry.prefix, *failure);
     }
 }
 
@@ -259,19 +289,46 @@ Awaitable<std::expected<void, std::string>> Hub::following_thread() {
 }
 
 Awaitable<void> Hub::leader_answered(const runtime::StrategyResponse& answer) {
-    const auto* placed = placement_of(answer);
-    if (placed == nullptr) co_return;
+    if (!is_placement(answer)) co_return;
+    // An order that may have been placed is the leader's order as well: the leader may cancel it by its id.
     std::optional<std::string> leader_order;
-    if (*placed) leader_order = (*placed)->client_order_id.to_string();
+    if (auto placed = placed_order_of(answer)) leader_order = std::move(placed->client_order_id);
     std::vector<std::shared_ptr<FollowerEntry>> entries;
     {
         auto guard = co_await table_->mutex.lock();
         for (const auto& [user, entry] : table_->entries) entries.push_back(entry);
     }
+    // The copies of a refused order are cancelled before the leader's next request is mirrored.
+    std::vector<platform::async::TaskHandle> cancels;
     for (auto& entry : entries) {
-        std::lock_guard copies(entry->copies_mutex);
-        entry->copies.leader_answered(runtime::id_of(answer), leader_order);
+        std::optional<MirroredOrders::Copy> orphan;
+        {
+            std::lock_guard copies(entry->copies_mutex);
+            orphan = entry->copies.leader_answered(runtime::id_of(answer), leader_order);
+        }
+        if (orphan) {
+            cancels.push_back(platform::async::spawn_owned(ex_, cancel_refused_copy(entry, std::move(*orphan)),
+                                                           "copy of a refused order"));
+        }
     }
+    for (auto& cancel : cancels) co_await cancel.join();
+}
+
+Awaitable<void> Hub::cancel_refused_copy(std::shared_ptr<FollowerEntry> entry, MirroredOrders::Copy copy) {
+    co_await with_follower(*entry, [&]() -> Awaitable<void> {
+        KN_LOG_INFO(log_target, "{}The leader's order was refused: cancelling its copy {}", entry->prefix,
+                    copy.order_id);
+        StrategyRequest cancel = runtime::request::Cancel{platform::text::Uuid::new_v4(), copy.order_id, copy.symbol};
+        auto response = co_await entry->follower->dispatch(std::move(cancel));
+        const auto* answer = std::get_if<runtime::response::Cancel>(&response);
+        if (answer != nullptr && answer->response) {
+            KN_LOG_INFO(log_target, "{}Cancelled the copy {} of the leader's refused order", entry->prefix,
+                        copy.order_id);
+        } else {
+            KN_LOG_ERROR(log_target, "{}Failed to cancel the copy {} of the leader's refused order: {}", entry->prefix,
+                         copy.order_id, platform::text::debug(response));
+        }
+    });
 }
 
 Awaitable<void> Hub::mirror(const StrategyRequest& request) {
@@ -310,16 +367,14 @@ Awaitable<void> Hub::mirror(const StrategyRequest& request) {
 }
 
 Awaitable<void> Hub::dispatch_one(std::shared_ptr<FollowerEntry> entry, StrategyRequest request) {
-    auto failure = co_await guarded([&]() -> Awaitable<void> {
-        auto guard = co_await entry->lock.lock();
-        if (entry->removed.load()) co_return;  // deleted or stopped while it waited
+    co_await with_follower(*entry, [&]() -> Awaitable<void> {
         std::optional<double> market;
         if (const auto* order = std::get_if<runtime::request::Order>(&request); order && entry->params.inverse) {
             market = entry->follower->last_price(order->params.symbol);
         }
         StrategyRequest mine = follower_request(request, entry->params.inverse, market);
-        if (auto symbol = symbol_of(mine);
-            symbol && std::ranges::find(entry->symbols, *symbol) == entry->symbols.end()) {
+        const auto symbol = symbol_of(mine);
+        if (symbol && std::ranges::find(entry->symbols, *symbol) == entry->symbols.end()) {
             entry->symbols.push_back(*symbol);
         }
         // The leader cancels its own order; the follower cancels its copy of it, when it placed one.
@@ -340,9 +395,15 @@ Awaitable<void> Hub::dispatch_one(std::shared_ptr<FollowerEntry> entry, Strategy
         const bool update = std::holds_alternative<runtime::request::Update>(mine);
         auto response = co_await entry->follower->dispatch(std::move(mine));
         KN_LOG_INFO(log_target, "{}Completed strategy request: {}", entry->prefix, platform::text::debug(response));
-        if (const auto* placed = placement_of(response); placed && *placed) {
+        if (auto copy = placed_order_of(response); copy && symbol) {
+            // An order that may have been placed is the copy too: it is cancelled by its id like any other.
+            if (copy->maybe) {
+                KN_LOG_WARN(log_target, "{}Order {} may have been placed: it is kept as the copy of the leader's order",
+                            entry->prefix, copy->client_order_id);
+            }
             std::lock_guard copies(entry->copies_mutex);
-            entry->copies.follower_placed(runtime::id_of(request), (*placed)->client_order_id.to_string());
+            entry->copies.follower_placed(runtime::id_of(request),
+                                          MirroredOrders::Copy{std::move(copy->client_order_id), *symbol});
         } else if (const auto* answer = std::get_if<runtime::response::Cancel>(&response);
                    answer && answer->response && cancelled) {
             std::lock_guard copies(entry->copies_mutex);
@@ -350,7 +411,6 @@ Awaitable<void> Hub::dispatch_one(std::shared_ptr<FollowerEntry> entry, Strategy
         }
         if (update) co_await sample_drawdown(*entry);
     });
-    if (failure) KN_LOG_ERROR(log_target, "{}Failed to process strategy request: {}", entry->prefix, *failure);
 }
 
 Awaitable<void> Hub::sample_drawdown(FollowerEntry& entry) {

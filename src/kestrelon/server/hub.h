@@ -29,6 +29,7 @@
 #include "kestrelon/runtime/strategy_request.h"
 #include "kestrelon/server/auth.h"
 #include "kestrelon/server/follower.h"
+#include "kestrelon/server/mirrored_orders.h"
 #include "kestrelon/server/routes/follower/request.h"
 #include "platform/async/broadcast.h"
 #include "platform/async/executor.h"
@@ -65,7 +66,8 @@ public:
     BroadcastReceiver<runtime::CopyTradeUpdate> subscribe_copy_trade_updates() const;
 
     // Mirrors every strategy request published from now on, a leader's cancel as the cancel of the follower's own
-    // copy of the order (none: nothing to cancel); ends with an error once the channel closes.
+    // copy of the order (none: nothing to cancel), and cancels the copies of a leader's order that was refused;
+    // ends with an error once the channel closes.
     Awaitable<std::expected<void, std::string>> following_thread();
 
     // A place in the table for `user`'s creation, kept while it lives; or the answer's text when the user
@@ -95,8 +97,10 @@ public:
 private:
     struct Table;
     Awaitable<void> mirror(const runtime::StrategyRequest& request);
-    // Joins the leader's order of an answered `Open` or `Order` with each follower's copy.
+    // Joins the leader's order of an answered `Open` or `Order` with each follower's copy; when the leader's order
+    // was refused, each follower's copy is cancelled (a leader's order that may have been placed is no refusal).
     Awaitable<void> leader_answered(const runtime::StrategyResponse& answer);
+    Awaitable<void> cancel_refused_copy(std::shared_ptr<FollowerEntry> entry, MirroredOrders::Copy copy);
     Awaitable<void> dispatch_one(std::shared_ptr<FollowerEntry> entry, runtime::StrategyRequest request);
     Awaitable<void> sample_drawdown(FollowerEntry& entry);
 

@@ -2,16 +2,19 @@
 
 namespace kestrelon::server {
 
-void MirroredOrders::follower_placed(const platform::text::Uuid& request, std::string follower_order_id) {
-    placed_.put(request, std::move(follower_order_id));
+void MirroredOrders::follower_placed(const platform::text::Uuid& request, Copy copy) {
+    placed_.put(request, std::move(copy));
 }
 
-void MirroredOrders::leader_answered(const platform::text::Uuid& request,
-                                     const std::optional<std::string>& leader_order_id) {
+std::optional<MirroredOrders::Copy> MirroredOrders::leader_answered(const platform::text::Uuid& request,
+                                                                    const std::optional<std::string>& leader_order_id) {
     const auto placed = placed_.values.find(request);
-    if (placed == placed_.values.end()) return;
-    if (leader_order_id) copies_.put(*leader_order_id, std::move(placed->second));
+    if (placed == placed_.values.end()) return std::nullopt;
+    Copy copy = std::move(placed->second);
     placed_.erase(request);
+    if (!leader_order_id) return copy;
+    copies_.put(*leader_order_id, std::move(copy.order_id));
+    return std::nullopt;
 }
 
 std::optional<std::string> MirroredOrders::copy_of(const std::string& leader_order_id) const {

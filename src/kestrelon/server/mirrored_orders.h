@@ -1,10 +1,11 @@
 #pragma once
 
 // Which of a follower's orders copies which of the leader's, so that a leader's cancel cancels the follower's own
-// copy: the follower's client order id comes from the follower's answer to a mirrored `Open` or `Order`, the
-// leader's from the leader's answer to the same request, the request's id joining the two. The leader's answer
-// always comes after every follower's (the hub mirrors a request to its end before it reads on). At most
-// `kRemembered` orders of each kind are kept, the oldest forgotten first.
+// copy: the follower's client order id comes from the follower's answer to a mirrored `Open` or `Order` (the order
+// it placed, or the one it may have placed when the answer did not read), the leader's from the leader's answer to
+// the same request, the request's id joining the two. The leader's answer always comes after every follower's (the
+// hub mirrors a request to its end before it reads on). A copy of a leader's order that was refused is handed
+// back, for the hub to cancel. At most `kRemembered` orders of each kind are kept, the oldest forgotten first.
 
 #include <cstddef>
 #include <deque>
@@ -13,6 +14,7 @@
 #include <unordered_map>
 
 #include "platform/text/uuid.h"
+#include "zq_core/domain/currency_pair.h"
 
 namespace kestrelon::server {
 
@@ -20,22 +22,30 @@ class MirroredOrders {
 public:
     static constexpr std::size_t kRemembered = 4096;
 
+    // A follower's order: its client order id and symbol.
+    struct Copy {
+        std::string order_id;
+        zq_core::domain::CurrencyPair symbol;
+    };
+
     // The follower's order placed for the leader's request `request`.
-    void follower_placed(const platform::text::Uuid& request, std::string follower_order_id);
-    // The leader's answer to `request`: the leader's order id, or none when the leader's order failed.
-    void leader_answered(const platform::text::Uuid& request, const std::optional<std::string>& leader_order_id);
+    void follower_placed(const platform::text::Uuid& request, Copy copy);
+    // The leader's answer to `request`: the leader's order id, or none when the leader's order was refused. Returns
+    // the follower's copy of a refused order, which stays on the follower's account unless it is cancelled.
+    std::optional<Copy> leader_answered(const platform::text::Uuid& request,
+                                        const std::optional<std::string>& leader_order_id);
     // The follower's copy of the leader's order, when it has one.
     std::optional<std::string> copy_of(const std::string& leader_order_id) const;
     // The copy is gone (cancelled).
     void forget(const std::string& leader_order_id) { copies_.erase(leader_order_id); }
 
 private:
-    template <class Key>
+    template <class Key, class Value>
     struct Bounded {
-        std::unordered_map<Key, std::string> values;
+        std::unordered_map<Key, Value> values;
         std::deque<Key> arrival;  // oldest first; may still name entries erased since
 
-        void put(const Key& key, std::string value) {
+        void put(const Key& key, Value value) {
             if (values.insert_or_assign(key, std::move(value)).second) arrival.push_back(key);
             while (arrival.size() > kRemembered) {
                 values.erase(arrival.front());
@@ -45,8 +55,8 @@ private:
         void erase(const Key& key) { values.erase(key); }
     };
 
-    Bounded<platform::text::Uuid> placed_;  // by the leader's request, until the leader's answer
-    Bounded<std::string> copies_;           // by the leader's order id
+    Bounded<platform::text::Uuid, Copy> placed_;  // by the leader's request, until the leader's answer
+    Bounded<std::string, std::string> copies_;    // the follower's order id, by the leader's order id
 };
 
 }  // namespace kestrelon::server

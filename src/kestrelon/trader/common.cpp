@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "kestrelon/trader/order_ledger.h"
 #include "kestrelon/trader/order_pool.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
@@ -107,39 +108,32 @@ bool is_tp_sl_update(const UnifiedOrderUpdate& update) {
     return market_or_limit && update.status != OrderStatus::Filled && update.is_reduce_only;
 }
 
-TraderResult<void> record_trade_from_update(TraderState& state, UnifiedOrderUpdate update,
+TraderResult<void> record_trade_from_update(TraderState& state, BookedFills& booked, UnifiedOrderUpdate update,
                                             const EventChannel<Trade>& trades) {
     const bool active = is_active_order_update(update, state);
     const bool tp_sl = is_tp_sl_update(update);
     if (active && tp_sl)
         return std::unexpected(TraderError("You cannot have an active order that is also a TP/SL order."));
 
-    if (update.status == OrderStatus::Cancelled || update.status == OrderStatus::PartiallyFilledCancelled) {
+    const bool partial = update.status == OrderStatus::PartiallyFilled;
+    const bool finished = update.status == OrderStatus::Filled || update.status == OrderStatus::Cancelled ||
+                          update.status == OrderStatus::PartiallyFilledCancelled;
+    if (!partial && !finished) return {};
+    // The strategy's active orders follow what remains of them and leave once filled or cancelled.
+    if (finished) {
         state.active_orders->remove(update.client_order_id);
-        return {};
+    } else if (update.order_type.kind == OrderTypeKind::Limit) {
+        state.active_orders->follow_fill(update.client_order_id, update.remain_size);
     }
-    if (tp_sl) return {};
-    if (update.status != OrderStatus::PartiallyFilled && update.status != OrderStatus::Filled) return {};
+    if (tp_sl && partial) return {};  // booked once it is done
 
+    double quantity = booked.book(update);
+    if (!(quantity > 0.0)) return {};  // nothing filled beyond what earlier updates booked
     const auto history = state.trades.find(update.symbol);
     if (history == state.trades.end()) {
         return std::unexpected(
             TraderError("[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol."));
     }
-
-    double quantity = update.filled_size;
-    if (update.order_type.kind == OrderTypeKind::Limit) {
-        std::unique_lock lock(state.active_orders->mutex);
-        auto& orders = state.active_orders->orders;
-        const auto found = std::find_if(orders.begin(), orders.end(), [&](const ActiveOrder& o) {
-            return o.client_order_id == update.client_order_id;
-        });
-        if (found != orders.end()) {
-            quantity = found->fill(update.remain_size);
-            if (found->params.quantity <= 0.0) orders.erase(found);  // filled: no longer active
-        }
-    }
-    if (quantity == 0.0) return {};  // nothing filled since the previous update
     if (update.is_reduce_only) {
         // A reduce-only fill never opens the other side: it is booked up to what the position holds, as the local
         // trader fills it.

@@ -13,6 +13,8 @@
 
 namespace kestrelon::trader {
 
+class BookedFills;
+
 // Replaces the symbol's market data by the candle's, values the open position at the new last price (logged
 // at DEBUG only) and appends an available-balance point with the unchanged balance, stamped with the candle's
 // time. A row that does not read as a candle fails with "failed to update: " and the reading error, and
@@ -30,11 +32,15 @@ bool is_active_order_update(const zq_core::domain::UnifiedOrderUpdate& update, c
 // A take-profit or stop-loss update: reduce-only Market or Limit, not Filled.
 bool is_tp_sl_update(const zq_core::domain::UnifiedOrderUpdate& update);
 
-// Records the fill an exchange reported as a trade of the symbol's history and publishes it. Active Limit
-// orders are followed by increment (the quantity filled since their previous update) and dropped once filled
-// or cancelled; take-profit and stop-loss updates are recorded only when Filled. A reduce-only fill is booked
-// up to what the position holds (logged at WARN when it was more): it never opens the other side.
-TraderResult<void> record_trade_from_update(TraderState& state, zq_core::domain::UnifiedOrderUpdate update,
+// Records the fill an exchange reported as a trade of the symbol's history and publishes it. An update reports the
+// order's cumulative filled size: what it reports beyond what `booked` holds of the order is booked, for every
+// type of order, Filled, PartiallyFilled and cancelled ones alike (a fill first reported by the update that
+// cancels the order included). The strategy's active Limit orders follow the remainder an update reports and are
+// dropped once filled or cancelled; a take-profit's or stop-loss's fills are booked once it has finished. A
+// reduce-only fill is booked up to what the position holds (logged at WARN when it was more): it never opens the
+// other side.
+TraderResult<void> record_trade_from_update(TraderState& state, BookedFills& booked,
+                                            zq_core::domain::UnifiedOrderUpdate update,
                                             const EventChannel<Trade>& trades);
 
 // a - b in exact decimal arithmetic; plain floats for values without a decimal form.

@@ -25,6 +25,7 @@
 #include "platform/log/log.h"
 #include "platform/text/display.h"
 #include "platform/text/float.h"
+#include "zq_core/domain/maybe_sent_order.h"
 #include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/utils/precision.h"
 
@@ -189,6 +190,8 @@ struct ExchangeTrader::Inner {
     platform::async::TaskHandle stream_task;
     // The orders of the account as the stream and the placements tell them, shared with the stream task.
     std::shared_ptr<OrderLedger> ledger = std::make_shared<OrderLedger>();
+    // What the handled order updates have booked of each order's fills.
+    BookedFills booked;
 };
 
 struct ExchangeTraderBuilder {
@@ -430,7 +433,14 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::send_order(OrderRequest r
 Awaitable<TraderResult<OrderResponse>> ExchangeTrader::transmit(OrderRequest request) {
     auto placing = rest_->place_order(request);
     auto placed = co_await std::move(placing);
-    if (!placed) co_return std::unexpected(rest_error(placed.error()));
+    if (!placed) {
+        // An order that may have been placed keeps the id it went out with, by which it is found or cancelled.
+        if (placed.error().may_have_been_sent() && request.client_order_id) {
+            co_return std::unexpected(
+                zq_core::domain::maybe_sent_order(request.client_order_id->value, placed.error().to_string()));
+        }
+        co_return std::unexpected(rest_error(placed.error()));
+    }
     inner_->ledger->placed(as_placed(request, *placed, state_.exchange));
     co_return std::move(*placed);
 }
@@ -512,7 +522,7 @@ TraderResult<Position> ExchangeTrader::position(const CurrencyPair& symbol) cons
 
 Awaitable<TraderResult<void>> ExchangeTrader::handle_order_update(UnifiedOrderUpdate update) {
     if (auto verified = verify_order_update(update); !verified) co_return verified;
-    co_return record_trade_from_update(state_, std::move(update), inner_->trades);
+    co_return record_trade_from_update(state_, inner_->booked, std::move(update), inner_->trades);
 }
 
 Awaitable<TraderResult<void>> ExchangeTrader::cancel_all_orders(CurrencyPair symbol,

@@ -3,17 +3,14 @@
 #include <chrono>
 #include <utility>
 
+#include "kestrelon/trader/common.h"
+
 namespace kestrelon::trader {
 
 using zq_core::domain::OrderStatus;
 using zq_core::domain::UnifiedOrderUpdate;
 
 namespace {
-
-// The exchange's id, which every report and placement answer carries; the client's id otherwise.
-const std::string& key_of(const UnifiedOrderUpdate& order) {
-    return order.exchange_order_id.empty() ? order.client_order_id : order.exchange_order_id;
-}
 
 bool same_state(const UnifiedOrderUpdate& a, const UnifiedOrderUpdate& b) {
     return a.symbol == b.symbol && a.status == b.status && a.filled_size == b.filled_size && a.size == b.size &&
@@ -40,24 +37,13 @@ void OrderLedger::start() {
 
 void OrderLedger::record(const std::string& key, KnownOrder order) {
     const bool finished = is_finished(order.last.status);
-    Entry& entry = orders_[key];
-    const bool newly_finished = finished && !entry.finished;
-    entry = Entry{std::move(order), finished};
-    if (!newly_finished) return;
-    finished_.push_back(key);
-    while (finished_.size() > finished_kept_) {
-        // A key may have come back unfinished (the exchange reopened it); only a finished entry goes.
-        const auto oldest = orders_.find(finished_.front());
-        if (oldest != orders_.end() && oldest->second.finished) orders_.erase(oldest);
-        finished_.pop_front();
-    }
+    orders_.put(key, std::move(order), finished);
 }
 
 bool OrderLedger::admit(const UnifiedOrderUpdate& update) {
-    const std::string& key = key_of(update);
+    const std::string& key = order_key(update);
     std::lock_guard lock(mutex_);
-    if (const auto known = orders_.find(key);
-        known != orders_.end() && known->second.order.reported && same_state(known->second.order.last, update)) {
+    if (const KnownOrder* known = orders_.find(key); known && known->reported && same_state(known->last, update)) {
         return false;
     }
     record(key, KnownOrder{update, true});
@@ -65,7 +51,7 @@ bool OrderLedger::admit(const UnifiedOrderUpdate& update) {
 }
 
 void OrderLedger::placed(UnifiedOrderUpdate as_placed) {
-    const std::string key = key_of(as_placed);
+    const std::string key = order_key(as_placed);
     std::lock_guard lock(mutex_);
     if (!started_ || key.empty() || orders_.contains(key)) return;
     record(key, KnownOrder{std::move(as_placed), false});
@@ -74,15 +60,28 @@ void OrderLedger::placed(UnifiedOrderUpdate as_placed) {
 std::vector<KnownOrder> OrderLedger::unfinished() const {
     std::lock_guard lock(mutex_);
     std::vector<KnownOrder> out;
-    for (const auto& [key, entry] : orders_) {
-        if (!entry.finished) out.push_back(entry.order);
-    }
+    orders_.for_each_unfinished([&](const KnownOrder& order) { out.push_back(order); });
     return out;
 }
 
 void OrderLedger::forget(const UnifiedOrderUpdate& order) {
     std::lock_guard lock(mutex_);
-    orders_.erase(key_of(order));
+    orders_.erase(order_key(order));
+}
+
+double BookedFills::book(const UnifiedOrderUpdate& update) {
+    const std::string& key = order_key(update);
+    std::lock_guard lock(mutex_);
+    const double* known = orders_.find(key);
+    const double booked = known ? *known : 0.0;
+    const bool finished = is_finished(update.status);
+    if (!(update.filled_size > booked)) {
+        // Nothing new; an order that finishes is still remembered as finished.
+        if (finished) orders_.put(key, booked, true);
+        return 0.0;
+    }
+    orders_.put(key, update.filled_size, finished);
+    return decimal_difference(update.filled_size, booked);
 }
 
 UnifiedOrderUpdate as_placed(const zq_core::domain::OrderRequest& request,

@@ -12,12 +12,11 @@
 // Safe to use from several tasks at once.
 
 #include <cstddef>
-#include <deque>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "kestrelon/trader/order_table.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_order.h"
 
@@ -34,7 +33,7 @@ class OrderLedger {
 public:
     // `finished_kept`: how many finished orders are remembered (the oldest are forgotten first), so that a late
     // repeat of their last update is still recognised.
-    explicit OrderLedger(std::size_t finished_kept = 4096) : finished_kept_(finished_kept) {}
+    explicit OrderLedger(std::size_t finished_kept = 4096) : orders_(finished_kept) {}
 
     // Placements are kept from now on (before, nobody would ever report them).
     void start();
@@ -53,17 +52,31 @@ public:
     void forget(const zq_core::domain::UnifiedOrderUpdate& order);
 
 private:
-    struct Entry {
-        KnownOrder order;
-        bool finished = false;
-    };
     void record(const std::string& key, KnownOrder order);
 
     mutable std::mutex mutex_;
     bool started_ = false;
-    std::unordered_map<std::string, Entry> orders_;
-    std::deque<std::string> finished_;  // keys of orders that finished, oldest first
-    std::size_t finished_kept_;
+    OrderTable<KnownOrder> orders_;
+};
+
+// What the trader has booked of each order's fills. An update reports the order's cumulative filled size, so each
+// is booked by its increment over what the order's earlier updates booked, whatever the order's type and status: a
+// partial fill and then the rest book the order's size once, an update that repeats the last one books nothing,
+// and a fill first reported by the update that cancels the order is booked. Finished orders are remembered up to
+// `finished_kept`, so that a late repeat of their last update books nothing either.
+//
+// Safe to use from several tasks at once.
+class BookedFills {
+public:
+    explicit BookedFills(std::size_t finished_kept = 4096) : orders_(finished_kept) {}
+
+    // The quantity `update` reports filled beyond what was booked of its order, now counted as booked; 0 when it
+    // reports nothing new.
+    double book(const zq_core::domain::UnifiedOrderUpdate& update);
+
+private:
+    std::mutex mutex_;
+    OrderTable<double> orders_;  // the cumulative size booked of each order
 };
 
 // The order as just placed: the request's terms, the answer's ids, nothing filled, created now.

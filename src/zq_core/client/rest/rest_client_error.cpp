@@ -15,6 +15,12 @@ std::string RestClientError::to_string() const {
     return "An error occurred while parsing the response from the exchange's rest API: " + serde()->display();
 }
 
+bool RestClientError::may_have_been_sent() const {
+    const auto* general = exchange();
+    const auto* failure = general != nullptr ? general->find<domain::ExchangeError>() : nullptr;
+    return failure != nullptr && failure->kind() == domain::ExchangeErrorKind::MaybeSent;
+}
+
 std::string RestClientError::debug() const {
     std::string out;
     if (const auto* general = exchange()) {

@@ -26,6 +26,9 @@ public:
         : value_(domain::to_general_error(std::move(error))) {}
 
     Kind kind() const { return value_.index() == 0 ? Kind::Exchange : Kind::SerDe; }
+    // Whether the request may have reached the exchange though no answer said what became of it (a `MaybeSent`
+    // exchange error): a placement failing so may have placed its order, one failing otherwise was refused.
+    bool may_have_been_sent() const;
     const domain::GeneralError* exchange() const { return std::get_if<domain::GeneralError>(&value_); }
     const platform::json::Error* serde() const { return std::get_if<platform::json::Error>(&value_); }
 

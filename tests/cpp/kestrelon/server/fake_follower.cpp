@@ -26,8 +26,17 @@ Awaitable<runtime::StrategyResponse> FakeFollower::dispatch(runtime::StrategyReq
     {
         std::lock_guard lock(events_.mutex());
         placed.client_order_id = zq_core::domain::ClientOrderId("copy-" + std::to_string(requests.size() + 1));
-        if (std::holds_alternative<runtime::request::Open>(request)) answer = runtime::response::Open{id, placed};
-        if (std::holds_alternative<runtime::request::Order>(request)) answer = runtime::response::Order{id, placed};
+        runtime::ResponseResult<zq_core::domain::OrderResponse> placing = placed;
+        std::optional<std::string> maybe_sent;
+        if (placements_unanswered) {
+            placing = std::unexpected("Order with client order id \"" + placed.client_order_id.value +
+                                      "\": POST request, request_id: 7, may have been sent: timed out");
+            maybe_sent = placed.client_order_id.value;
+        }
+        if (std::holds_alternative<runtime::request::Open>(request))
+            answer = runtime::response::Open{id, placing, maybe_sent};
+        if (std::holds_alternative<runtime::request::Order>(request))
+            answer = runtime::response::Order{id, placing, maybe_sent};
         if (const auto* cancel = std::get_if<runtime::request::Cancel>(&request)) {
             placed.client_order_id = zq_core::domain::ClientOrderId(cancel->order_id);
             answer = runtime::response::Cancel{id, placed};

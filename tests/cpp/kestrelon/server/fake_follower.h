@@ -1,8 +1,8 @@
 #pragma once
 
-// A follower for hub tests: records what it is asked, answers at once unless held (an order placed under the id
-// "copy-<n>" for its n-th request), with a scripted drawdown, equity, last price, open orders and positions; its
-// three event channels are fed by the test.
+// A follower for hub tests: records what it is asked, answers at once unless held (an order placed, or one that may
+// have been placed, under the id "copy-<n>" for its n-th request), with a scripted drawdown, equity, last price,
+// open orders and positions; its three event channels are fed by the test.
 
 #include <atomic>
 #include <chrono>
@@ -72,6 +72,7 @@ public:
     std::vector<server::OpenOrder> orders;
     std::vector<server::OpenPosition> positions;
     std::optional<std::string> failing_subscription;  // "trades", "market", "orders"
+    bool placements_unanswered = false;               // Open and Order fail MaybeSent: "copy-<n>" may have been placed
 
     // Feeding its channels.
     trader::EventChannel<records::Trade> trades;

@@ -220,6 +220,74 @@ TEST_F(HubTest, MirrorsTheTradingRequestsInChannelOrderAndNothingElse) {
     EXPECT_EQ(std::get<runtime::request::Cancel>(follower->requests[3]).order_id, "copy-3");
 }
 
+TEST_F(HubTest, TheCopyOfARefusedOrderIsCancelledAndOneThatMayHaveBeenPlacedIsKept) {
+    platform::log::ScopedCapture capture;
+    start();
+    struct Case {
+        std::string name;
+        bool copy_unanswered;                          // the follower's placement did not read (MaybeSent)
+        std::optional<std::string> leader_placed;      // the leader's order; none: its placement failed
+        std::optional<std::string> leader_maybe_sent;  // the leader's order that may have been placed
+        bool leader_cancels;                           // the leader then cancels its order
+        std::optional<std::string> cancelled;          // the follower's cancel names this order; none: no cancel
+    };
+    const std::vector<Case> cases = {
+        {"the leader's order refused", false, {}, {}, false, "copy-1"},
+        {"the leader's order refused, the copy may have been placed", true, {}, {}, false, "copy-1"},
+        {"the copy may have been placed, the leader cancels", true, "leader-1", {}, true, "copy-1"},
+        {"the leader's order may have been placed", false, {}, "leader-1", false, {}},
+        {"the leader's order may have been placed, then cancelled", false, {}, "leader-1", true, "copy-1"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const User follower_user = user("f" + std::to_string(++n));
+        auto follower = std::make_shared<FakeFollower>(events);
+        follower->placements_unanswered = c.copy_unanswered;
+        ASSERT_TRUE(add(follower_user, follower)) << c.name;
+        const StrategyRequest leader_order = order(OrderSide::Buy, 100, {});
+        runtime::ResponseResult<zq_core::domain::OrderResponse> answer = std::unexpected(std::string("Order refused"));
+        if (c.leader_placed) {
+            zq_core::domain::OrderResponse placed;
+            placed.client_order_id = zq_core::domain::ClientOrderId(*c.leader_placed);
+            answer = placed;
+        }
+        publish(leader_order);
+        ASSERT_TRUE(leader_->send(runtime::response::Order{runtime::id_of(leader_order), answer, c.leader_maybe_sent}));
+        if (c.leader_cancels) publish(runtime::request::Cancel{platform::text::Uuid::new_v4(), "leader-1", kBtc});
+        publish(update());  // the last of the case
+        ASSERT_TRUE(wait_until([&] {
+            return !follower->requests.empty() &&
+                   std::holds_alternative<runtime::request::Update>(follower->requests.back());
+        })) << c.name;
+        std::vector<std::string_view> kinds;
+        std::optional<std::string> cancelled;
+        {
+            std::lock_guard lock(events.mutex());
+            for (const auto& request : follower->requests) kinds.push_back(runtime::variant_name(request));
+            for (const auto& request : follower->requests) {
+                if (const auto* cancel = std::get_if<runtime::request::Cancel>(&request)) {
+                    cancelled = cancel->order_id;
+                    EXPECT_EQ(cancel->symbol, kBtc) << c.name;
+                }
+            }
+        }
+        const auto expected = c.cancelled ? std::vector<std::string_view>{"Order", "Cancel", "Update"}
+                                          : std::vector<std::string_view>{"Order", "Update"};
+        EXPECT_EQ(kinds, expected) << c.name;
+        EXPECT_EQ(cancelled, c.cancelled) << c.name;
+        ASSERT_TRUE(remove(follower_user)) << c.name;
+    }
+    // What was done with a refused order's copy is logged.
+    EXPECT_EQ(capture->count({.level = platform::log::Level::Info,
+                              .contains = "The leader's order was refused: cancelling its copy copy-1"}),
+              2U)
+        << capture->dump();
+    EXPECT_EQ(capture->count({.level = platform::log::Level::Info,
+                              .contains = "Cancelled the copy copy-1 of the leader's refused order"}),
+              2U)
+        << capture->dump();
+}
+
 TEST_F(HubTest, ASlowFollowerDelaysOnlyItself) {
     start();
     auto slow = std::make_shared<FakeFollower>(events);

@@ -1,10 +1,19 @@
 // The exchange trader over stand-ins of its account: placement, cancellation and balances.
 
 #include "exchange_trader_fixture.h"
+#include "kestrelon/runtime/strategy_channel.h"
+#include "kestrelon/strategy/live_strategy.h"
+#include "zq_core/domain/maybe_sent_order.h"
 
 namespace kestrelon::trader::exchange_trader_test {
 namespace trader_exchange_trader_orders_test {
 namespace {
+
+// A placement's failure as the unified client reports an answer that does not read.
+GeneralError unanswered() {
+    return zq_core::domain::to_general_error(
+        zq_core::domain::ExchangeError::maybe_sent("POST request, request_id: 7, may have been sent: timed out"));
+}
 
 TEST_F(ExchangeTraderTest, PlacementCutsToPrecisionAndAlwaysCarriesIdAndBrokerCode) {
     auto trader = built();
@@ -119,6 +128,40 @@ TEST_F(ExchangeTraderTest, PlacementLogsAndFailures) {
     EXPECT_EQ(
         capture->count({.level = Level::Error, .target = "kestrelon::utils", .message = refused.error().message()}),
         1U);
+
+    // An answer that does not read: the text is the client's, and the order it may have placed is named.
+    request.client_order_id = zq_core::domain::ClientOrderId("kn-7");
+    fakes->refuse_next_request = unanswered();
+    auto unread = run(trader->place_order(request));
+    ASSERT_FALSE(unread.has_value());
+    EXPECT_EQ(unread.error().message(),
+              "An error occurred while calling the exchange's rest API: " + unanswered().message());
+    const auto* sent = zq_core::domain::maybe_sent_order_of(unread.error());
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->client_order_id, "kn-7");
+    EXPECT_EQ(zq_core::domain::maybe_sent_order_of(refused.error()), nullptr);
+}
+
+TEST_F(ExchangeTraderTest, AStrategysAnswerNamesTheOrderAPlacementMayHavePlaced) {
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    auto strategy = strategy::LiveStrategy::new_with_notification(trader, nullptr, {});
+    trader::OrderParams params;
+    params.quantity = 0.1;
+    params.symbol = CurrencyPair("BTC", "USDT");
+    // Under the client order id the trader gave it; a refusal names none.
+    for (const bool may_have_been_sent : {true, false}) {
+        fakes->refuse_next_request = may_have_been_sent ? unanswered() : GeneralError("insufficient balance");
+        runtime::StrategyRequest request = runtime::request::Order{platform::text::Uuid::new_v4(), params};
+        auto answering = runtime::dispatch_strategy_request(*strategy, std::move(request));
+        const auto answer = std::get<runtime::response::Order>(run(std::move(answering)));
+        ASSERT_FALSE(answer.response.has_value());
+        ASSERT_EQ(answer.maybe_sent.has_value(), may_have_been_sent);
+        if (may_have_been_sent) {
+            EXPECT_NE(answer.response.error().find("Type: MaybeSent"), std::string::npos);
+            EXPECT_FALSE(answer.maybe_sent->empty());
+        }
+    }
 }
 
 TEST_F(ExchangeTraderTest, CancellationAnswersWithTheTradersExchangeAndNoRawAnswer) {

@@ -37,6 +37,118 @@ TEST_F(ExchangeTraderTest, HandledUpdateBooksItsTradeOnceAndIsNotPublishedAgain)
     EXPECT_EQ(trader->state().trades.at(CurrencyPair("BTC", "USDT")).size(), 1U);
 }
 
+TEST_F(ExchangeTraderTest, EachUpdateBooksWhatItAddsToTheOrdersFills) {
+    // An update reports the order's cumulative filled size: each books what earlier updates of the order did not.
+    using S = zq_core::domain::OrderStatus;
+    struct Step {
+        S status;
+        double filled;
+    };
+    struct Case {
+        std::string name;
+        OrderType type;
+        bool active;  // one of the strategy's active orders
+        double held;  // a long held before; the order is then a reduce-only sell
+        std::vector<Step> steps;
+        std::vector<double> booked;  // the trades, in order
+        double long_after;
+    };
+    const std::vector<Case> cases = {
+        {"market partial, then filled",
+         OrderType::market(),
+         false,
+         0,
+         {{S::PartiallyFilled, 0.4}, {S::Filled, 0.5}},
+         {0.4, 0.1},
+         0.5},
+        {"stop partial, then filled",
+         OrderType::stop_market(zq_core::domain::Direction::Up, 27000),
+         false,
+         0,
+         {{S::PartiallyFilled, 0.4}, {S::Filled, 0.5}},
+         {0.4, 0.1},
+         0.5},
+        {"limit partial, then filled",
+         OrderType::limit(),
+         false,
+         0,
+         {{S::PartiallyFilled, 0.2}, {S::Filled, 0.5}},
+         {0.2, 0.3},
+         0.5},
+        {"active limit partial, then filled",
+         OrderType::limit(),
+         true,
+         0,
+         {{S::PartiallyFilled, 0.2}, {S::Filled, 0.5}},
+         {0.2, 0.3},
+         0.5},
+        {"immediate-or-cancel filled in part, then cancelled",
+         OrderType::limit(),
+         true,
+         0,
+         {{S::PartiallyFilledCancelled, 0.3}},
+         {0.3},
+         0.3},
+        {"partial, then cancelled after more filled",
+         OrderType::market(),
+         false,
+         0,
+         {{S::PartiallyFilled, 0.2}, {S::PartiallyFilledCancelled, 0.35}},
+         {0.2, 0.15},
+         0.35},
+        {"cancelled without a fill", OrderType::limit(), true, 0, {{S::Created, 0}, {S::Cancelled, 0}}, {}, 0},
+        {"an update repeated",
+         OrderType::market(),
+         false,
+         0,
+         {{S::PartiallyFilled, 0.2}, {S::PartiallyFilled, 0.2}, {S::Filled, 0.5}, {S::Filled, 0.5}},
+         {0.2, 0.3},
+         0.5},
+        {"reduce-only partial, then filled",
+         OrderType::market(),
+         false,
+         1.0,
+         {{S::PartiallyFilled, 0.2}, {S::Filled, 0.5}},
+         {0.5},
+         0.5},
+        {"reduce-only filled in part, then cancelled",
+         OrderType::limit(),
+         false,
+         1.0,
+         {{S::PartiallyFilled, 0.2}, {S::PartiallyFilledCancelled, 0.3}},
+         {0.3},
+         0.7},
+    };
+    const CurrencyPair btc("BTC", "USDT");
+    for (const auto& c : cases) {
+        auto trader = built();
+        ASSERT_TRUE(trader) << c.name;
+        const bool reduce = c.held > 0;
+        if (reduce)
+            trader->state_mut().trades[btc].push_back(
+                records::Trade{c.held, zq_core::domain::OrderSide::Buy, 27000, {}, records::TradeType::Open});
+        auto& active = *trader->state_mut().active_orders;
+        if (c.active) active.push(ActiveOrder::create(0.5, {}, {}, zq_core::domain::OrderSide::Buy, "client-o-1"));
+        for (const auto& step : c.steps) {
+            UnifiedOrderUpdate update = order_in("o-1", step.status, step.filled);
+            update.order_type = c.type;
+            update.is_reduce_only = reduce;
+            update.side = reduce ? zq_core::domain::OrderSide::Sell : zq_core::domain::OrderSide::Buy;
+            ASSERT_TRUE(run(trader->handle_order_update(update))) << c.name;
+            if (c.active && step.status == S::PartiallyFilled) {
+                ASSERT_EQ(active.snapshot().size(), 1U) << c.name;
+                EXPECT_EQ(active.snapshot()[0].params.quantity, 0.5 - step.filled) << c.name << ": what remains";
+            }
+        }
+        const auto& history = trader->state().trades.at(btc);
+        std::vector<double> booked;
+        for (std::size_t i = reduce ? 1 : 0; i < history.size(); ++i) booked.push_back(history[i].quantity);
+        EXPECT_EQ(booked, c.booked) << c.name;
+        EXPECT_EQ(trader->position(btc)->long_.quantity, c.long_after) << c.name;
+        EXPECT_TRUE(active.snapshot().empty()) << c.name << ": no longer active once done";
+    }
+}
+
 TEST_F(ExchangeTraderTest, OneStreamServesEverySubscriptionOnce) {
     auto trader = built();
     ASSERT_TRUE(trader);

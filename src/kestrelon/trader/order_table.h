@@ -1,0 +1,69 @@
+#pragma once
+
+// What a trader keeps per order of its account, keyed by the order: every unfinished order's entry, and the
+// finished ones' up to a bound, the oldest forgotten first, so that a late repeat of a finished order's last update
+// is still recognised. Not synchronised: its owner locks around each use.
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "zq_core/domain/unified_order.h"
+
+namespace kestrelon::trader {
+
+// The key of an order: the exchange's id, which every report and placement answer carries; the client's id
+// otherwise.
+inline const std::string& order_key(const zq_core::domain::UnifiedOrderUpdate& order) {
+    return order.exchange_order_id.empty() ? order.client_order_id : order.exchange_order_id;
+}
+
+template <class T>
+class OrderTable {
+public:
+    explicit OrderTable(std::size_t finished_kept) : finished_kept_(finished_kept) {}
+
+    T* find(const std::string& key) {
+        const auto found = entries_.find(key);
+        return found == entries_.end() ? nullptr : &found->second.value;
+    }
+    bool contains(const std::string& key) const { return entries_.contains(key); }
+
+    // Keeps `value` as the order's entry; an order that has just finished counts towards the bound.
+    void put(const std::string& key, T value, bool finished) {
+        Entry& entry = entries_[key];
+        const bool newly_finished = finished && !entry.finished;
+        entry = Entry{std::move(value), finished};
+        if (!newly_finished) return;
+        finished_.push_back(key);
+        while (finished_.size() > finished_kept_) {
+            // A key may have come back unfinished (the exchange reopened it); only a finished entry goes.
+            const auto oldest = entries_.find(finished_.front());
+            if (oldest != entries_.end() && oldest->second.finished) entries_.erase(oldest);
+            finished_.pop_front();
+        }
+    }
+
+    void erase(const std::string& key) { entries_.erase(key); }
+
+    // Calls `visit(value)` for each unfinished order's entry.
+    template <class Visit>
+    void for_each_unfinished(Visit visit) const {
+        for (const auto& [key, entry] : entries_) {
+            if (!entry.finished) visit(entry.value);
+        }
+    }
+
+private:
+    struct Entry {
+        T value{};
+        bool finished = false;
+    };
+    std::unordered_map<std::string, Entry> entries_;
+    std::deque<std::string> finished_;  // keys of orders that finished, oldest first
+    std::size_t finished_kept_;
+};
+
+}  // namespace kestrelon::trader
