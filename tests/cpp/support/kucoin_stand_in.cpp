@@ -73,9 +73,10 @@ json::Value contract_like(const json::Value& recorded, const json::Value::Object
     return contract;
 }
 
-// The recorded XBTUSDTM made into another contract: `base`/`quote`, coin-margined (settled in `base`) or not.
+// The recorded XBTUSDTM made into another contract: `base`/`quote`, coin-margined (settled in `base`) or not, dated
+// (expiring at `expiry`, in milliseconds) or perpetual.
 json::Value contract_of(const json::Value& xbt, std::string symbol, std::string base, std::string quote,
-                        bool coin_margined) {
+                        bool coin_margined, std::optional<std::int64_t> expiry) {
     const std::string settle = coin_margined ? base : quote;
     json::Value::Object changes{{"symbol", json::Value(std::move(symbol))},
                                 {"baseCurrency", json::Value(std::move(base))},
@@ -83,6 +84,10 @@ json::Value contract_of(const json::Value& xbt, std::string symbol, std::string 
                                 {"settleCurrency", json::Value(settle)},
                                 {"isInverse", json::Value(coin_margined)}};
     if (coin_margined) changes["multiplier"] = json::Value(static_cast<std::int64_t>(-1));
+    if (expiry) {
+        changes["type"] = json::Value("FFICSX");
+        changes["expireDate"] = json::Value(*expiry);
+    }
     return contract_like(xbt, changes);
 }
 
@@ -94,6 +99,7 @@ struct ListedContract {
     std::string base;
     std::string quote;
     bool coin_margined = false;
+    std::optional<std::int64_t> expiry;
 };
 
 json::Value contract_list(const std::vector<ListedContract>& listed) {
@@ -131,8 +137,10 @@ json::Value contract_list(const std::vector<ListedContract>& listed) {
                                        {"isInverse", json::Value(true)},
                                        {"maxOrderQty", json::Value(static_cast<std::int64_t>(10000000))},
                                        {"settleDate", json::Value("INF")}}));
-    list.push_back(contract_of(xbt, "ETHUSDM", "ETH", "USD", true));
-    for (const ListedContract& c : listed) list.push_back(contract_of(xbt, c.symbol, c.base, c.quote, c.coin_margined));
+    list.push_back(contract_of(xbt, "ETHUSDM", "ETH", "USD", true, std::nullopt));
+    for (const ListedContract& c : listed) {
+        list.push_back(contract_of(xbt, c.symbol, c.base, c.quote, c.coin_margined, c.expiry));
+    }
     return json::Value(std::move(list));
 }
 
@@ -639,9 +647,10 @@ void KucoinStandIn::add_futures_order(KucoinOrder order) {
     state_->futures_orders.push_back(std::move(order));
 }
 
-void KucoinStandIn::list_contract(std::string symbol, std::string base, std::string quote, bool coin_margined) {
+void KucoinStandIn::list_contract(std::string symbol, std::string base, std::string quote, bool coin_margined,
+                                  std::optional<std::int64_t> expiry) {
     std::lock_guard lock(state_->mutex);
-    state_->listed_contracts.push_back({std::move(symbol), std::move(base), std::move(quote), coin_margined});
+    state_->listed_contracts.push_back({std::move(symbol), std::move(base), std::move(quote), coin_margined, expiry});
 }
 
 }  // namespace support

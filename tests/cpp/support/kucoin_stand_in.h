@@ -21,6 +21,7 @@
 // scripted on a path answers the next request on that path, on either host.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -92,8 +93,10 @@ public:
     std::vector<RecordedRequest> futures_requests(std::string_view path = {}) const;
     std::vector<KucoinOrder> futures_orders() const;
     void add_futures_order(KucoinOrder order);
-    // Lists one more contract made of the recorded XBTUSDTM: `base`/`quote`, coin-margined (settled in `base`) or not.
-    void list_contract(std::string symbol, std::string base, std::string quote, bool coin_margined);
+    // Lists one more contract made of the recorded XBTUSDTM: `base`/`quote`, coin-margined (settled in `base`) or not,
+    // dated (its "expireDate" `expiry`, in milliseconds) or perpetual.
+    void list_contract(std::string symbol, std::string base, std::string quote, bool coin_margined,
+                       std::optional<std::int64_t> expiry = std::nullopt);
 
     struct State;
 

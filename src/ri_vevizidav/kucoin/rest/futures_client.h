@@ -66,6 +66,8 @@ public:
 
     // The symbols of the other margin's contracts, none of this market's.
     ContractSymbols other_contracts() const;
+    // The symbols of the market's contracts that no pair names (futures_instruments.h: unnamed_contracts).
+    ContractSymbols unnamed_contracts() const { return kucoin::unnamed_contracts(symbol_info_); }
 
     // The rules of the pair's contract, alone under the contract's symbol (XBTUSDTM); every contract's of the market
     // without a pair. "Unable to find symbol info for BTCUSDC" when the market trades no contract of the pair.

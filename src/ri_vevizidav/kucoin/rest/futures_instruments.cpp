@@ -104,6 +104,16 @@ const futures::SymbolInfoResult* contract_of(const ContractTable& contracts,
     return found;
 }
 
+ContractSymbols unnamed_contracts(const ContractTable& contracts) {
+    ContractSymbols unnamed;
+    for (const auto& [symbol, contract] : contracts) {
+        const zq_core::domain::CurrencyPair pair{futures::unified_currency(contract.base_currency),
+                                                 contract.quote_currency};
+        if (contract_of(contracts, pair) != &contract) unnamed.insert(symbol);
+    }
+    return unnamed;
+}
+
 Result<std::string> contract_symbol(const ContractTable& contracts, const zq_core::domain::CurrencyPair& pair,
                                     zq_core::domain::Exchange exchange) {
     const futures::SymbolInfoResult* contract = contract_of(contracts, pair);

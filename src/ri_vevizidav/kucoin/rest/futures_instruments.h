@@ -62,6 +62,11 @@ Task<OpenedFuturesMarket> open_futures_market(const FuturesMarket& market, zq_co
 const models::futures::SymbolInfoResult* contract_of(const ContractTable& contracts,
                                                      const zq_core::domain::CurrencyPair& pair);
 
+// The market's contracts that no pair names: those beside a contract their pair prefers (a dated contract beside
+// its pair's perpetual, a later one beside a nearer one), which orders never reach. Their positions would stand
+// under the pair of the contract the pair names.
+ContractSymbols unnamed_contracts(const ContractTable& contracts);
+
 // The symbol of the pair's contract, or "<Exchange> trades no contract of BTC/USD", sent nowhere.
 Result<std::string> contract_symbol(const ContractTable& contracts, const zq_core::domain::CurrencyPair& pair,
                                     zq_core::domain::Exchange exchange);

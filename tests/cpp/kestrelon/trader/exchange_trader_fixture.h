@@ -20,9 +20,9 @@
 namespace kestrelon::trader::exchange_trader_test {
 
 using namespace std::chrono_literals;
+using kestrelon::testing::AccountFakes;
+using kestrelon::testing::run;
 using platform::log::Level;
-using testing::AccountFakes;
-using testing::run;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Environment;
 using zq_core::domain::Exchange;
@@ -89,7 +89,7 @@ protected:
                                                         ExchangeTraderOptions options = {}) {
         fakes->exchange = exchange;
         return run(ExchangeTrader::create(credentials(exchange), std::nullopt, std::move(params),
-                                          testing::fake_access(fakes), options));
+                                          kestrelon::testing::fake_access(fakes), options));
     }
 
     std::shared_ptr<ExchangeTrader> built(

@@ -44,11 +44,24 @@ struct FuturesMarket {
     double lot;            // a lot's quantity: the multiplier on the linear market, one contract on the inverse one
     CurrencyPair symbol;   // the pair orders take
     std::string other;     // a contract of the other futures market
+    std::string dated;     // a dated contract of the same pair, which orders on the pair never reach
 };
 
 const std::vector<FuturesMarket> futures_markets = {
-    {Exchange::KucoinLinear, "kucoin-linear_contract-websocket-private", "XBTUSDTM", 0.001, {"BTC", "USDT"}, "XBTUSDM"},
-    {Exchange::KucoinInverse, "kucoin-inverse_contract-websocket-private", "XBTUSDM", 1.0, {"BTC", "USD"}, "XBTUSDTM"},
+    {Exchange::KucoinLinear,
+     "kucoin-linear_contract-websocket-private",
+     "XBTUSDTM",
+     0.001,
+     {"BTC", "USDT"},
+     "XBTUSDM",
+     "XBTMZ26"},
+    {Exchange::KucoinInverse,
+     "kucoin-inverse_contract-websocket-private",
+     "XBTUSDM",
+     1.0,
+     {"BTC", "USD"},
+     "XBTUSDTM",
+     "XBTMH27"},
 };
 
 class KucoinListenerTest : public ::testing::Test {
@@ -330,6 +343,8 @@ TEST_F(KucoinListenerTest, FuturesPositionsArriveAsUnifiedPositionsAlsoAfterADro
             b["subject"] = json::Value(std::move(subject));
         });
     };
+    // A coin-margined quarterly contract beside XBTUSDM (the linear market's dated XBTMZ26 is listed already).
+    rest.list_contract("XBTMH27", "XBT", "USD", true, 1806048000000);
     for (const auto& market : futures_markets) {
         SCOPED_TRACE(market.client_id);
         auto position = [&](json::Value::Object changes) {
@@ -364,6 +379,8 @@ TEST_F(KucoinListenerTest, FuturesPositionsArriveAsUnifiedPositionsAlsoAfterADro
             {"a funding settlement", event(funding, "position.settlement")},
             {"a contract listed later", position({{"symbol", json::Value("SOLUSDTM")}})},
             {"the other market's position", position({{"symbol", json::Value(market.other)}})},
+            // Its pair's orders go to the perpetual: a dated contract's position is none of the pair's.
+            {"a dated contract's position", position({{"symbol", json::Value(market.dated)}})},
             {"an unreadable payload", event(R"({"symbol":"XBTUSDTM"})")},
             // A position change that does not read, though it carries every mark-price figure.
             {"an unreadable position change", position({{"current_qty", json::Value(-2)}})},
@@ -391,8 +408,10 @@ TEST_F(KucoinListenerTest, FuturesPositionsArriveAsUnifiedPositionsAlsoAfterADro
                                                     "found"}),
                   1u)
             << capture.sink().dump();
-        EXPECT_EQ(capture.sink().count({.level = Level::Warn, .contains = "Symbol " + market.other}), 0u)
-            << capture.sink().dump();
+        for (const std::string& passed_over : {market.other, market.dated}) {
+            EXPECT_EQ(capture.sink().count({.level = Level::Warn, .contains = "Symbol " + passed_over}), 0u)
+                << capture.sink().dump();
+        }
         EXPECT_EQ(capture.sink().count({.level = Level::Warn,
                                         .target = target + "position_listener",
                                         .contains = "]: Failed to read position response: "}),

@@ -8,7 +8,7 @@ namespace ri_vevizidav::kucoin::ws::private_ {
 
 namespace {
 
-// The market's rules, with the other market's contracts put into `elsewhere` on the way.
+// The market's rules, with the contracts whose positions are passed over put into `elsewhere` on the way.
 platform::async::Awaitable<std::expected<models::SymbolInfoMap, zq_core::domain::GeneralError>> rules_of(
     boost::asio::awaitable<std::expected<StreamSymbols, zq_core::domain::GeneralError>> loading,
     std::shared_ptr<std::unordered_set<std::string>> elsewhere) {

@@ -10,9 +10,9 @@
 //
 // Built in this order: one token request of its own, whose instance server becomes the client's address (shown
 // without token and connect id: `endpoint()`, `base_url`, the debug form); the connection, whose every opening asks
-// a fresh token; then the symbol information through the market's REST client (the market's rules, and the other
-// futures market's contracts). A failure after connecting releases the connection and its tasks. The client keeps no
-// credential: the builder inside the connection holds the signer.
+// a fresh token; then the symbol information through the market's REST client (the market's rules, and the contracts
+// whose positions are passed over). A failure after connecting releases the connection and its tasks. The client
+// keeps no credential: the builder inside the connection holds the signer.
 
 #include <expected>
 #include <memory>
@@ -44,7 +44,7 @@ public:
         std::string api_passphrase, std::optional<std::string> client_id, zq_core::domain::Environment environment,
         zq_core::domain::SharedCache cache, zq_core::client::rest::ExchangeClientSettings token_requests = {});
 
-    // The contracts of the other futures market, whose positions this market's stream passes over (none on spot).
+    // The contracts whose positions this market's stream passes over (market.h: StreamSymbols; none on spot).
     const std::shared_ptr<const std::unordered_set<std::string>>& elsewhere() const { return elsewhere_; }
 
 private:

@@ -27,7 +27,10 @@ boost::asio::awaitable<std::expected<StreamSymbols, GeneralError>> load_symbols(
     auto rules = client->find_symbol_info(std::nullopt);
     if (!rules) co_return std::unexpected(std::move(rules.error()));
     StreamSymbols symbols{std::move(*rules), {}};
-    if constexpr (requires { client->other_contracts(); }) symbols.elsewhere = client->other_contracts();
+    if constexpr (requires { client->other_contracts(); }) {
+        symbols.elsewhere = client->other_contracts();
+        symbols.elsewhere.merge(client->unnamed_contracts());
+    }
     co_return symbols;
 }
 

@@ -23,7 +23,9 @@
 namespace ri_vevizidav::kucoin::ws::private_ {
 
 // What the stream knows of the instruments its pushes name: the market's own rules (exchange symbol to its rules),
-// and the symbols of the contracts of the other futures market, whose positions the stream passes over.
+// and the symbols of the contracts whose positions the stream passes over: the other futures market's, and the
+// market's own that no pair names (a dated contract beside its pair's perpetual, which orders on the pair never
+// reach; its position would stand under the pair).
 struct StreamSymbols {
     models::SymbolInfoMap rules;
     std::unordered_set<std::string> elsewhere;

@@ -55,7 +55,8 @@ std::optional<Push> read_push(const PrivateMarket& market, const std::string& cl
 }
 
 // A change of a position of the market; mark-price and funding-settlement events (told by what they name) and the
-// positions of the other futures market's contracts (`elsewhere`) give nothing.
+// positions of the contracts passed over (`elsewhere`: the other futures market's, and those no pair names) give
+// nothing.
 std::optional<models::PositionPush> position_change(const PrivateMarket& market, const std::string& client_id,
                                                     const std::unordered_set<std::string>& elsewhere,
                                                     const platform::net::ws::Message& message) {

@@ -10,7 +10,8 @@
 //   skipped. A push of the topic that does not read is logged at WARN with the reader's message and skipped. On the
 //   futures topic only changes of the market's positions are delivered (the position itself, with the push's
 //   envelope texts); mark-price and funding-settlement events, told by what the push names, and positions on the
-//   other futures market's contracts are passed over. On the balance topic only the changes of the market's account
+//   other futures market's contracts or on a contract no pair names (a dated one beside its pair's perpetual) are
+//   passed over. On the balance topic only the changes of the market's account
 //   ("relationEvent" "trade.hold" on spot) are delivered; a deposit to the main account is passed over.
 // - The inbound receiver is taken before the subscription, so nothing pushed right after its acknowledgement is
 //   missed; after a reconnection the connection resubscribes.
