@@ -84,7 +84,7 @@ private:
 };
 
 // The take-profit and stop-loss an entry carries. Each fill of the entry brings a pair of reduce-only exits for the
-// quantity it filled: a limit order at the take-profit and a stop-market order triggered at the stop-loss.
+// quantity it opened: a limit order at the take-profit and a stop-market order triggered at the stop-loss.
 struct Exits {
     std::optional<double> take_profit;
     std::optional<double> stop_loss;
@@ -104,6 +104,7 @@ struct OrderPoolState {
     std::optional<StopKey> stop;         // a stop order not triggered yet
     Exits exits;                         // what each fill of this entry brings
     std::optional<std::string> sibling;  // the other exit of this exit's pair, ended by this one's first fill
+    bool is_exit = false;                // an exit an entry's fill brought: it ends with the position it protects
 
     bool is_open() const {
         return stage == OrderPoolStage::OpenCreated || stage == OrderPoolStage::OpenPartiallyFilled ||
@@ -190,6 +191,7 @@ struct platform::text::Debug<kestrelon::trader::OrderPoolState> {
             .field("stop", e.stop)
             .field("exits", e.exits)
             .field("sibling", e.sibling)
+            .field("is_exit", e.is_exit)
             .finish();
     }
 };

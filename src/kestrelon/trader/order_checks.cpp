@@ -26,12 +26,17 @@ std::optional<std::string> not_positive(std::string_view what, double value) {
     return fmt::format("{} must be a finite number above zero, got {}", what, value);
 }
 
-TraderResult<void> cut_to_steps(OrderRequest& request, const zq_core::domain::UnifiedSymbolInfo& info) {
-    auto quantity = zq_core::utils::truncate_to_precision(request.quantity, info.quantity_precision);
-    if (!quantity) return std::unexpected(quantity.error());
+TraderResult<void> cut_to_steps(OrderRequest& request, const zq_core::domain::UnifiedSymbolInfo& info,
+                                QuantityCut quantity_cut) {
+    double quantity = request.quantity;
+    if (quantity_cut == QuantityCut::ToStep) {
+        auto cut = zq_core::utils::truncate_to_precision(request.quantity, info.quantity_precision);
+        if (!cut) return std::unexpected(cut.error());
+        quantity = *cut;
+    }
     auto price = zq_core::utils::truncate_to_precision(request.price, info.price_precision);
     if (!price) return std::unexpected(price.error());
-    if (!(*quantity > 0.0)) {
+    if (!(quantity > 0.0)) {
         return std::unexpected(TraderError(
             fmt::format("Order quantity {} is below the quantity step of {} ({} decimals)", request.quantity,
                         platform::text::display(request.currency_pair), info.quantity_precision)));
@@ -41,7 +46,7 @@ TraderResult<void> cut_to_steps(OrderRequest& request, const zq_core::domain::Un
             TraderError(fmt::format("Order price {} is below the price step of {} ({} decimals)", request.price,
                                     platform::text::display(request.currency_pair), info.price_precision)));
     }
-    request.quantity = *quantity;
+    request.quantity = quantity;
     request.price = *price;
     return {};
 }

@@ -20,9 +20,14 @@ bool is_priced(const zq_core::domain::OrderType& type);
 // nan"); none when the value is one.
 std::optional<std::string> not_positive(std::string_view what, double value);
 
-// Cuts the order's quantity and price to the symbol's precision. What the cut leaves must still be an order: a
-// quantity (or the limit price of a priced order) below the symbol's step is refused, not booked or sent as an
-// order of nothing.
-TraderResult<void> cut_to_steps(OrderRequest& request, const zq_core::domain::UnifiedSymbolInfo& info);
+// Whether the quantity is cut to the symbol's step, or kept as given: an exit of the local trader protects exactly
+// what its entry filled, which a candle's volume may have cut finer than the step.
+enum class QuantityCut : bool { ToStep, Kept };
+
+// Cuts the order's quantity (unless kept) and price to the symbol's precision. What the cut leaves must still be an
+// order: a quantity (or the limit price of a priced order) below the symbol's step is refused, not booked or sent
+// as an order of nothing.
+TraderResult<void> cut_to_steps(OrderRequest& request, const zq_core::domain::UnifiedSymbolInfo& info,
+                                QuantityCut quantity_cut = QuantityCut::ToStep);
 
 }  // namespace kestrelon::trader

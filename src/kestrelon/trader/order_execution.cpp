@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "kestrelon/trader/common.h"
 #include "kestrelon/trader/log_targets.h"
@@ -74,9 +75,10 @@ std::optional<double> limit_price_reached(const OrderRequest& order, const Trade
 TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::string& id, double offered, double price,
                         const TradedRange& range, UtcTime now);
 
-// The exits a fill of `quantity` brings to an entry: a reduce-only limit order at the take-profit and a reduce-only
-// stop-market order at the stop-loss, for that quantity, each the end of the other once it fills. They act from the
-// next candle. An exit the trader refuses is logged.
+// The exits a fill that opened `quantity` brings to an entry: a reduce-only limit order at the take-profit and a
+// reduce-only stop-market order at the stop-loss, for exactly that quantity (a candle's volume may have cut it finer
+// than the step), each the end of the other once it fills. They act from the next candle. An exit the trader
+// refuses is logged.
 void book_exits(ExecutionContext& context, OrderPool& pool, const OrderRequest& entry, const Exits& exits,
                 double quantity) {
     const auto exit_request = [&](zq_core::domain::OrderType type, double price) {
@@ -93,12 +95,18 @@ void book_exits(ExecutionContext& context, OrderPool& pool, const OrderRequest& 
         request.extra_params = zq_core::domain::ExtraParams{};
         return request;
     };
+    const auto book_exit = [&](OrderRequest request) -> TraderResult<std::string> {
+        auto placed = place_order(context, std::move(request), QuantityCut::Kept);
+        if (!placed) return std::unexpected(placed.error());
+        if (OrderPoolState* exit = pool.find(placed->client_order_id.value)) exit->is_exit = true;
+        return placed->client_order_id.value;
+    };
     std::optional<std::string> take_profit;
     std::optional<std::string> stop_loss;
     if (exits.take_profit) {
-        auto placed = place_order(context, exit_request(zq_core::domain::OrderType::limit(), *exits.take_profit));
+        auto placed = book_exit(exit_request(zq_core::domain::OrderType::limit(), *exits.take_profit));
         if (placed) {
-            take_profit = placed->client_order_id.value;
+            take_profit = *placed;
         } else {
             KN_LOG_ERROR(local_trader_log_target, "Failed to place take-profit order: {}", placed.error().message());
         }
@@ -109,9 +117,9 @@ void book_exits(ExecutionContext& context, OrderPool& pool, const OrderRequest& 
         auto request = exit_request(zq_core::domain::OrderType::stop_market(direction, *exits.stop_loss),
                                     market == context.local.state.market.end() ? 0.0 : market->second.last_price);
         request.extra_params->emplace("stop_price", platform::text::float_display(*exits.stop_loss));
-        auto placed = place_order(context, std::move(request));
+        auto placed = book_exit(std::move(request));
         if (placed) {
-            stop_loss = placed->client_order_id.value;
+            stop_loss = *placed;
         } else {
             KN_LOG_ERROR(local_trader_log_target, "Failed to place stop-loss order: {}", placed.error().message());
         }
@@ -122,9 +130,26 @@ void book_exits(ExecutionContext& context, OrderPool& pool, const OrderRequest& 
     }
 }
 
-// What a fill of `quantity` of the order under `id` brings: its removal once filled, the end of its sibling (an
-// exit's first fill ends the other exit of its pair), the exits of an entry.
-void settle_fill(ExecutionContext& context, OrderPool& pool, const std::string& id, double quantity) {
+// The position an order of `side` acts against: what it could close (see closable_quantity).
+double position_against(const ExecutionContext& context, const CurrencyPair& symbol, OrderSide side) {
+    const auto closable = closable_quantity(context.local.state, symbol, side, true);
+    return closable ? *closable : 0.0;
+}
+
+// Ends the exits of `side` still booked, in booking order: the position they protect is gone.
+void end_exits(ExecutionContext& context, OrderPool& pool, OrderSide side) {
+    std::vector<std::string> ended;
+    for (const auto& [sequence, slot] : pool) {
+        if (slot.state.is_exit && slot.state.associated_order_param.side == side) ended.push_back(slot.id);
+    }
+    for (const std::string& id : ended) cancel_booked(context, pool, id);
+}
+
+// What a fill of `quantity` of the order under `id` brings, `against` the position its side acted against before
+// the fill: its removal once filled, the end of its sibling (an exit's first fill ends the other exit of its pair),
+// the end of the exits of a position the fill closed whole (however it was closed, they have nothing left to
+// protect), and the exits of an entry for what the fill opened.
+void settle_fill(ExecutionContext& context, OrderPool& pool, const std::string& id, double quantity, double against) {
     OrderPoolState* entry = pool.find(id);
     if (entry == nullptr) return;
     const OrderRequest order = entry->associated_order_param;
@@ -135,7 +160,10 @@ void settle_fill(ExecutionContext& context, OrderPool& pool, const std::string& 
         pool.erase(id);
     }
     if (sibling) cancel_booked(context, pool, *sibling);
-    if (exits.any()) book_exits(context, pool, order, exits, quantity);
+    const double left = position_against(context, order.currency_pair, order.side);
+    if (against > 0.0 && !(left > 0.0)) end_exits(context, pool, order.side);
+    const double opened = decimal_difference(quantity, decimal_difference(against, left));
+    if (exits.any() && opened > 0.0) book_exits(context, pool, order, exits, opened);
 }
 
 // Fills up to `offered` (NaN: all) of what the order under `id` has left at `price`, kept inside `range`; a
@@ -165,9 +193,10 @@ TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::s
         const double inside = std::min(std::max(price, range.low), range.high);  // a malformed candle has low > high
         UnifiedOrderUpdate update = entry_update(context, *entry, total, inside, now);
         left = update.remain_size;
+        const double against = position_against(context, symbol, side);
         if (auto done = execute_pending_orders(state, pool, update, context.trades); !done) return done;
         publish(context, std::move(update));
-        settle_fill(context, pool, id, quantity);
+        settle_fill(context, pool, id, quantity, against);
         closable = closable_quantity(state, symbol, side, reduce_only);
         if (!closable) return std::unexpected(closable.error());
     }
@@ -352,12 +381,13 @@ TraderResult<void> handle_order_update(ExecutionContext& context, UnifiedOrderUp
     const std::string id = update.client_order_id;
     const OrderPoolState* known = pool->second.find(id);
     const double before = known == nullptr ? 0.0 : filled_quantity(*known);
+    const double against = position_against(context, update.symbol, update.side);
     if (auto done = execute_pending_orders(state, pool->second, update, context.trades); !done) return done;
     publish(context, std::move(update));
     if (known == nullptr) return execute_new_order(context, pool->second, id, *range);
     if (const OrderPoolState* entry = pool->second.find(id)) {
         const double quantity = decimal_difference(filled_quantity(*entry), before);
-        if (quantity > 0.0) settle_fill(context, pool->second, id, quantity);
+        if (quantity > 0.0) settle_fill(context, pool->second, id, quantity, against);
     }
     return {};
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // The simulated market of the local trader: the pass in which a symbol's candle acts on its booked orders, the
-// fill step with what a fill brings (an entry's exits, the end of an exit's sibling), the execution of an order
-// just booked, and the end of an order that leaves unfilled. Synchronous; the caller holds the trader alone. The
-// rules are written down in docs/local-trader.md. Log target "kestrelon::trader::local_trader".
+// fill step with what a fill brings (an entry's exits, the end of an exit's sibling and of the exits of a position
+// that is gone), the execution of an order just booked, and the end of an order that leaves unfilled. Synchronous;
+// the caller holds the trader alone. The rules are written down in docs/local-trader.md. Log target
+// "kestrelon::trader::local_trader".
 
 #include <string>
 

@@ -89,7 +89,7 @@ UnifiedOrderUpdate created_update(const OrderRequest& request, const ExchangeOrd
 
 }  // namespace
 
-TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest request) {
+TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest request, QuantityCut quantity_cut) {
     auto& state = context.local.state;
     const CurrencyPair symbol = request.currency_pair;
     const auto market = state.market.find(symbol);
@@ -113,7 +113,7 @@ TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest 
         return std::unexpected(
             TraderError("Order with " + client_order_id_debug(id) + " is already in the order pool"));
     }
-    if (auto cut = cut_to_steps(request, info->second); !cut) return std::unexpected(cut.error());
+    if (auto cut = cut_to_steps(request, info->second, quantity_cut); !cut) return std::unexpected(cut.error());
     const auto hints = read_price_hints(request);
     if (!hints) return std::unexpected(hints.error());
 

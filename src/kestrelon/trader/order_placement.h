@@ -4,16 +4,18 @@
 // market order fills at once, every other order waits for the next candle (order_execution.h). Log target
 // "kestrelon::trader::local_trader".
 
+#include "kestrelon/trader/order_checks.h"
 #include "kestrelon/trader/order_execution.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace kestrelon::trader {
 
-// Cuts quantity and price to the symbol's precision and books the order: with a "stop_price" extra parameter as a
+// Cuts quantity (unless kept) and price to the symbol's precision and books the order: with a "stop_price" extra parameter as a
 // stop order under (its price, that trigger); with "takeProfit" / "stopLoss" extra parameters as an entry whose
 // fills bring their exits. A client order id already booked for the symbol is refused.
-TraderResult<zq_core::domain::OrderResponse> place_order(ExecutionContext& context, OrderRequest request);
+TraderResult<zq_core::domain::OrderResponse> place_order(ExecutionContext& context, OrderRequest request,
+                                                         QuantityCut quantity_cut = QuantityCut::ToStep);
 
 // Cancels an unfilled or partly filled order by client order id: it leaves the pool with its Cancelled update.
 TraderResult<zq_core::domain::OrderResponse> cancel_order(ExecutionContext& context,

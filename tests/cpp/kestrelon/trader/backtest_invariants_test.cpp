@@ -39,8 +39,8 @@ struct Fill {
 
 class Invariants : public LocalTraderTest {
 public:
-    void begin_case() {
-        make();
+    void begin_case(bool hedge = false) {
+        make(1000.0, {}, hedge);
         strategy = std::make_unique<strategy::BacktestStrategy>(trader, backtest_params());
         events = trader->subscribe_in_order();
         updates.clear();
@@ -126,13 +126,14 @@ struct Case {
     const char* name;
     std::vector<Step> steps;
     std::vector<Fill> fills;
+    bool hedge = false;
 };
 
 void run_cases(Invariants& t, const std::vector<Case>& cases, int repeats = 1) {
     for (const Case& c : cases) {
         for (int i = 0; i < repeats; ++i) {
             SCOPED_TRACE(c.name);
-            t.begin_case();
+            t.begin_case(c.hedge);
             for (const Step& step : c.steps) step(t);
             EXPECT_EQ(t.fills(), c.fills);
             t.expect_fills_inside_their_candles();
@@ -256,6 +257,36 @@ TEST_F(Invariants, TakeProfitAndStopLossBelongToTheirEntry) {
     EXPECT_NE(exits[0], exits[1]);
 }
 
+TEST_F(Invariants, ExitsProtectWhatTheirEntryOpenedAndEndWithIt) {
+    run_cases(*this, {
+                         {"a position reversed by another order takes its exits with it",
+                          {first, [](Invariants& t) { t.open(Buy, 1, std::nullopt, 110.0, 90.0); },
+                           [](Invariants& t) { t.submit(market("reverse", Sell, 2, 100)); }, bar(1, 100, 101, 99, 100),
+                           [](Invariants& t) { t.submit(market("back", Buy, 2, 100)); }, bar(2, 100, 111, 99, 105)},
+                          {{1, Buy, 100, 0}, {2, Sell, 100, 0}, {2, Buy, 100, 1}}},
+                         {"a hedge leg closed whole takes its exits with it",
+                          {first, [](Invariants& t) { t.open(Buy, 1, std::nullopt, 110.0, 90.0); },
+                           [](Invariants& t) { t.close(Buy, 1); },
+                           [](Invariants& t) { t.submit(market("again", Buy, 1, 100)); }, bar(1, 100, 111, 99, 105)},
+                          {{1, Buy, 100, 0}, {1, Sell, 100, 0}, {1, Buy, 100, 0}},
+                          /*hedge=*/true},
+                         {"an entry whose fill only closes a position brings no exits",
+                          {first, [](Invariants& t) { t.submit(market("long", Buy, 1, 100)); },
+                           [](Invariants& t) { t.open(Sell, 1, std::nullopt, 90.0, 110.0); },
+                           [](Invariants& t) { t.submit(market("short", Sell, 1, 100)); }, bar(1, 100, 100, 89, 95)},
+                          {{1, Buy, 100, 0}, {1, Sell, 100, 0}, {1, Sell, 100, 0}}},
+                         {"an entry that reverses a position protects the part it opened",
+                          {first, [](Invariants& t) { t.submit(market("long", Buy, 1, 100)); },
+                           [](Invariants& t) { t.open(Sell, 2, std::nullopt, 90.0, 110.0); },
+                           [](Invariants& t) { t.submit(market("more", Sell, 1, 100)); }, bar(1, 100, 100, 89, 95)},
+                          {{1, Buy, 100, 0}, {2, Sell, 100, 0}, {1, Sell, 100, 0}, {1, Buy, 90, 1}}},
+                         {"a fill the candle's volume cut finer than the quantity step is protected whole",
+                          {first, [](Invariants& t) { t.open(Buy, 1, 100.0, 105.0, 90.0); },
+                           bar(1, 100, 101, 99, 100, 0.4333), bar(2, 101, 106, 100.5, 104)},
+                          {{0.4333, Buy, 100, 1}, {0.4333, Sell, 105, 2}}},
+                     });
+}
+
 // A Cancelled update as the tests write it.
 struct Announcement {
     OrderTypeKind kind;
@@ -293,6 +324,10 @@ TEST_F(Invariants, OrdersThatLeaveUnfilledAreAnnouncedAsCancelled) {
         {"the exits of a position closed whole",
          {first, [](Invariants& t) { t.open(Buy, 1, std::nullopt, 110.0, 90.0); },
           [](Invariants& t) { t.close(Buy, 1); }},
+         {{OrderTypeKind::Limit, Sell, 0, 1}, {OrderTypeKind::StopMarket, Sell, 0, 1}}},
+        {"the exits of a position another order reversed",
+         {first, [](Invariants& t) { t.open(Buy, 1, std::nullopt, 110.0, 90.0); },
+          [](Invariants& t) { t.submit(market("reverse", Sell, 2, 100)); }},
          {{OrderTypeKind::Limit, Sell, 0, 1}, {OrderTypeKind::StopMarket, Sell, 0, 1}}},
     };
     for (const Announced& c : cases) {
