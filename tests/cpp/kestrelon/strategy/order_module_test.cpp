@@ -313,10 +313,14 @@ TEST_F(CloseTest, AFullCloseRemovesTheSymbolsTakeProfitsAndStopLossesAndKeepsOth
     ASSERT_TRUE(run(strategy->close(OrderSide::Buy, 1.5, btc)));
     EXPECT_EQ(trader->pools()[btc].size(), 4u);
 
+    // The whole close cancels the take-profit, the stop-loss and the partial close's order; its own closing order
+    // stays to close all, beside the strategy's limit order.
     ASSERT_TRUE(run(strategy->close(OrderSide::Buy, 2.0, btc)));
-    ASSERT_EQ(trader->pools()[btc].size(), 1u);
-    EXPECT_EQ(trader->pools()[btc].begin()->second.state.associated_order_param.price, 95.0);
-    EXPECT_EQ(trader->cancelled.size(), 4u);  // the take-profit, the stop-loss and the two closing orders left booked
+    ASSERT_EQ(trader->pools()[btc].size(), 2u);
+    std::vector<std::string> left;
+    for (const auto& [sequence, slot] : trader->pools()[btc]) left.push_back(slot.id);
+    EXPECT_EQ(left, (std::vector<std::string>{"order-1", "order-5"}));
+    EXPECT_EQ(trader->cancelled.size(), 3u);
 }
 
 TEST_F(CloseTest, ARefusedClosingOrderIsReportedAndLeavesTheProtectiveOrders) {

@@ -56,7 +56,10 @@ public:
         } else {
             const auto stage =
                 request.reduce_only ? trader::OrderPoolStage::CloseCreated : trader::OrderPoolStage::OpenCreated;
-            auto& entry = pools_[request.currency_pair].add(id, trader::OrderPoolState{stage, request, fill_time, {}});
+            // Booked under the id it is answered with, as the local trader books it.
+            OrderRequest booked = request;
+            booked.client_order_id = zq_core::domain::ClientOrderId(id);
+            auto& entry = pools_[request.currency_pair].add(id, trader::OrderPoolState{stage, booked, fill_time, {}});
             if (request.order_type.is_stop())
                 entry.stop = trader::StopKey{request.price, request.order_type.trigger_price};
         }
