@@ -195,8 +195,9 @@ TEST(DatasourceHistory, SilentOrVanishingServerEndsInError) {
     EXPECT_NE(silent_body.error().message().find("): no bytes for 200ms"), std::string::npos)
         << silent_body.error().message();
 
+    // A dropped connection is a transport error however long the machine takes to notice it: no short limit here.
     server.enqueue(ScriptedResponse{.close_without_answer = true});
-    auto dropped = data({"a"}, options);
+    auto dropped = data({"a"}, patient_options());
     ASSERT_FALSE(dropped.has_value());
     EXPECT_NE(dropped.error().get_if<platform::net::http::HttpError>(), nullptr);
 
