@@ -127,7 +127,8 @@ TraderResult<void> record_trade_from_update(TraderState& state, BookedFills& boo
     }
     if (tp_sl && partial) return {};  // booked once it is done
 
-    double quantity = booked.book(update);
+    const BookedFill fill = booked.book(update);
+    double quantity = fill.quantity;
     if (!(quantity > 0.0)) return {};  // nothing filled beyond what earlier updates booked
     const auto history = state.trades.find(update.symbol);
     if (history == state.trades.end()) {
@@ -162,7 +163,7 @@ TraderResult<void> record_trade_from_update(TraderState& state, BookedFills& boo
             if (net.quantity != 0.0 && net.side != update.side) type = TradeType::Close;
         }
     }
-    const Trade trade{quantity, update.side, update.price, update.updated_time, type};
+    const Trade trade{quantity, update.side, fill.price, update.updated_time, type};
     history->second.push_back(trade);
     if (auto sent = trades.send(trade); !sent) {
         KN_LOG_ERROR(common_log_target, "{}{}",

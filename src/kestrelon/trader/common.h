@@ -33,9 +33,9 @@ bool is_active_order_update(const zq_core::domain::UnifiedOrderUpdate& update, c
 bool is_tp_sl_update(const zq_core::domain::UnifiedOrderUpdate& update);
 
 // Records the fill an exchange reported as a trade of the symbol's history and publishes it. An update reports the
-// order's cumulative filled size: what it reports beyond what `booked` holds of the order is booked, for every
-// type of order, Filled, PartiallyFilled and cancelled ones alike (a fill first reported by the update that
-// cancels the order included). The strategy's active Limit orders follow the remainder an update reports and are
+// order's cumulative filled size: what it reports beyond what `booked` holds of the order is booked, at the price
+// that part traded at (BookedFills), for every type of order, Filled, PartiallyFilled and cancelled ones alike (a
+// fill first reported by the update that cancels the order included). The strategy's active Limit orders follow the remainder an update reports and are
 // dropped once filled or cancelled; a take-profit's or stop-loss's fills are booked once it has finished. A
 // reduce-only fill is booked up to what the position holds (logged at WARN when it was more): it never opens the
 // other side.

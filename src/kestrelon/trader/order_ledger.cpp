@@ -9,8 +9,33 @@ namespace kestrelon::trader {
 
 using zq_core::domain::OrderStatus;
 using zq_core::domain::UnifiedOrderUpdate;
+using zq_core::utils::Decimal;
 
 namespace {
+
+// The order's filled value as `update` reports it: its own figure, else its average price times its filled size
+// (the size over the price for inverse contracts). None without a decimal form.
+std::optional<Decimal> filled_value(const UnifiedOrderUpdate& update, bool inverse) {
+    if (update.filled_value) {
+        auto given = Decimal::from_f64(*update.filled_value);
+        return given ? std::optional<Decimal>(*given) : std::nullopt;
+    }
+    const auto size = Decimal::from_f64(update.filled_size);
+    const auto price = Decimal::from_f64(update.price);
+    if (!size || !price) return std::nullopt;
+    auto value = inverse ? size->checked_div(*price) : size->checked_mul(*price);
+    return value ? std::optional<Decimal>(*value) : std::nullopt;
+}
+
+// The price of `quantity` filled for `value`: the value over the quantity (the other way round for inverse
+// contracts). None unless it is a number above zero.
+std::optional<double> price_of(double quantity, const Decimal& value, bool inverse) {
+    const auto size = Decimal::from_f64(quantity);
+    if (!size) return std::nullopt;
+    const auto price = inverse ? size->checked_div(value) : value.checked_div(*size);
+    if (!price || !(price->to_f64() > 0.0)) return std::nullopt;
+    return price->to_f64();
+}
 
 bool same_state(const UnifiedOrderUpdate& a, const UnifiedOrderUpdate& b) {
     return a.symbol == b.symbol && a.status == b.status && a.filled_size == b.filled_size && a.size == b.size &&
@@ -69,19 +94,26 @@ void OrderLedger::forget(const UnifiedOrderUpdate& order) {
     orders_.erase(order_key(order));
 }
 
-double BookedFills::book(const UnifiedOrderUpdate& update) {
+BookedFill BookedFills::book(const UnifiedOrderUpdate& update) {
     const std::string& key = order_key(update);
+    const bool inverse = zq_core::domain::is_inverse(update.exchange);
     std::lock_guard lock(mutex_);
-    const double* known = orders_.find(key);
-    const double booked = known ? *known : 0.0;
+    const Booked* known = orders_.find(key);
+    const Booked booked = known ? *known : Booked{};
     const bool finished = is_finished(update.status);
-    if (!(update.filled_size > booked)) {
+    if (!(update.filled_size > booked.quantity)) {
         // Nothing new; an order that finishes is still remembered as finished.
         if (finished) orders_.put(key, booked, true);
-        return 0.0;
+        return {};
     }
-    orders_.put(key, update.filled_size, finished);
-    return decimal_difference(update.filled_size, booked);
+    const double quantity = decimal_difference(update.filled_size, booked.quantity);
+    std::optional<Decimal> value = filled_value(update, inverse);
+    std::optional<double> price;
+    if (value && booked.value) {
+        if (auto added = value->checked_sub(*booked.value)) price = price_of(quantity, *added, inverse);
+    }
+    orders_.put(key, Booked{update.filled_size, std::move(value)}, finished);
+    return {quantity, price.value_or(update.price)};
 }
 
 UnifiedOrderUpdate as_placed(const zq_core::domain::OrderRequest& request,

@@ -13,12 +13,14 @@
 
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kestrelon/trader/order_table.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_order.h"
+#include "zq_core/utils/decimal.h"
 
 namespace kestrelon::trader {
 
@@ -59,24 +61,41 @@ private:
     OrderTable<KnownOrder> orders_;
 };
 
+// What an order update adds to its order's fills: the quantity, and the price that part traded at.
+struct BookedFill {
+    double quantity = 0.0;
+    double price = 0.0;
+};
+
 // What the trader has booked of each order's fills. An update reports the order's cumulative filled size, so each
 // is booked by its increment over what the order's earlier updates booked, whatever the order's type and status: a
 // partial fill and then the rest book the order's size once, an update that repeats the last one books nothing,
 // and a fill first reported by the update that cancels the order is booked. Finished orders are remembered up to
 // `finished_kept`, so that a late repeat of their last update books nothing either.
 //
+// The increment is priced by the order's filled value: the change of the value over the change of the quantity
+// (the other way round for inverse contracts, whose value is in the base coin), in exact decimals, so 0.004 filled
+// for 104 and then 0.01 for 259.7 books 0.004 at 26000 and 0.006 at 25950. The value is the update's
+// `filled_value` where the exchange reports one, else its average price times its filled size (the size over the
+// price for inverse contracts). Where that gives no price above zero, the update's own price is taken.
+//
 // Safe to use from several tasks at once.
 class BookedFills {
 public:
     explicit BookedFills(std::size_t finished_kept = 4096) : orders_(finished_kept) {}
 
-    // The quantity `update` reports filled beyond what was booked of its order, now counted as booked; 0 when it
-    // reports nothing new.
-    double book(const zq_core::domain::UnifiedOrderUpdate& update);
+    // What `update` reports filled beyond what was booked of its order, now counted as booked, and its price; a
+    // quantity of 0 when it reports nothing new.
+    BookedFill book(const zq_core::domain::UnifiedOrderUpdate& update);
 
 private:
+    struct Booked {
+        double quantity = 0.0;
+        std::optional<zq_core::utils::Decimal> value = zq_core::utils::Decimal();  // none once it could not be read
+    };
+
     std::mutex mutex_;
-    OrderTable<double> orders_;  // the cumulative size booked of each order
+    OrderTable<Booked> orders_;
 };
 
 // The order as just placed: the request's terms, the answer's ids, nothing filled, created now.

@@ -71,6 +71,10 @@ struct UnifiedOrderUpdate {
     Exchange exchange = kDefaultExchange;
     bool is_reduce_only = false;
     bool is_hedge_mode = false;
+    // The value filled so far, where the exchange's update reports it (Bybit's cumExecValue): in the quote
+    // currency, in the base coin for inverse contracts. What each update adds is priced from it (else from `price`,
+    // the average fill price, and `filled_size`).
+    std::optional<double> filled_value;
 
     friend bool operator==(const UnifiedOrderUpdate&, const UnifiedOrderUpdate&) = default;
 };
@@ -169,6 +173,7 @@ struct platform::text::Debug<zq_core::domain::UnifiedOrderUpdate> {
             .field("exchange", u.exchange)
             .field("is_reduce_only", u.is_reduce_only)
             .field("is_hedge_mode", u.is_hedge_mode)
+            .field("filled_value", u.filled_value)
             .finish();
     }
 };

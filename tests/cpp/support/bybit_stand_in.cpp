@@ -10,6 +10,7 @@
 #include <deque>
 
 #include "platform/json/json.h"
+#include "zq_core/utils/decimal.h"
 #include "zq_core/utils/time.h"
 #include "support/request_parts.h"
 #include "support/text_codes.h"
@@ -107,6 +108,15 @@ struct BybitStandIn::State {
     std::string fill_price = "27000";
     std::uint64_t next_push = 1;
 
+    // What `quantity` filled at `price` is worth ("0.01" at "27000.5": "270.005"), as Bybit's "cumExecValue".
+    static std::string filled_value(const std::string& quantity, const std::string& price) {
+        const auto q = zq_core::utils::Decimal::parse(quantity);
+        const auto p = zq_core::utils::Decimal::parse(price);
+        if (!q || !p) return "0";
+        const auto value = q->checked_mul(*p);
+        return value ? value->normalize().to_string() : std::string("0");
+    }
+
     // One order message of the private stream ("topic" "order") for `o` in `status`.
     std::string order_push(const Order& o, std::string_view status) {
         json::Value record = order_json(o);
@@ -116,6 +126,7 @@ struct BybitStandIn::State {
         fields["orderStatus"] = json::Value(std::string(status));
         fields["avgPrice"] = json::Value(filled ? fill_price : std::string());
         fields["cumExecQty"] = json::Value(filled ? o.qty : std::string("0"));
+        fields["cumExecValue"] = json::Value(filled ? filled_value(o.qty, fill_price) : std::string("0"));
         fields["leavesQty"] = json::Value(filled ? std::string("0") : o.qty);
         const auto now = std::to_string(zq_core::utils::now_millis());
         fields["createdTime"] = json::Value(now);

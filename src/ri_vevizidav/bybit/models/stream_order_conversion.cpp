@@ -92,6 +92,7 @@ std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update
     }
     update.size = size;
     update.filled_size = order.cumExecQty;
+    update.filled_value = order.cumExecValue;
     update.remain_size = size - order.cumExecQty;
     update.price = price;
     update.client_order_id = order.orderLinkId;

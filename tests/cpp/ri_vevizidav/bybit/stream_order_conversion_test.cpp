@@ -49,6 +49,7 @@ TEST(OrderUpdateConversion, TheRecordedOptionPushConverts) {
     EXPECT_EQ(update->price, 75);  // the average fill price
     EXPECT_EQ(update->size, 1);
     EXPECT_EQ(update->filled_size, 1);
+    EXPECT_EQ(update->filled_value, 75);  // "cumExecValue"
     EXPECT_EQ(update->remain_size, 0);
     EXPECT_EQ(update->status, OrderStatus::Filled);
     EXPECT_EQ(update->side, zq_core::domain::OrderSide::Sell);
