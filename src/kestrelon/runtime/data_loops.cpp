@@ -11,6 +11,7 @@
 #include "kestrelon/runtime/loops.h"
 #include "kestrelon/runtime/replay_order.h"
 #include "kestrelon/runtime/row_window.h"
+#include "kestrelon/statistics/performance.h"
 #include "platform/async/race.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
@@ -154,6 +155,57 @@ Awaitable<void> call_data_handler(Awaitable<HandlerResult> call, platform::async
     (void)co_await std::move(waiting);
 }
 
+namespace {
+
+// Marks the seat while `on_backtest_complete` runs, however the call ends: only then may the strategy ask for
+// another pass.
+class CompletingPass {
+public:
+    explicit CompletingPass(StrategySeat& seat) : seat_(seat) { seat_.set_completing_pass(true); }
+    CompletingPass(const CompletingPass&) = delete;
+    CompletingPass& operator=(const CompletingPass&) = delete;
+    ~CompletingPass() { seat_.set_completing_pass(false); }
+
+private:
+    StrategySeat& seat_;
+};
+
+// The passes of a backtest, until none more is asked for or one fails. `finished` counts the passes whose record
+// holds their trades: their replay reached its end.
+Awaitable<RuntimeResult<void>> replay_passes(const DataLoopContext& context,
+                                             const std::shared_ptr<BacktestReplay>& replay, std::size_t& finished) {
+    const SendStrategyRequest& send = context.send;
+    for (;;) {
+        (void)context.seat->take_continue_permutation();
+        replay->rewind();
+        auto driving = context.handler->drive_replay(replay);
+        auto driven = co_await std::move(driving);
+        if (!driven) co_return std::unexpected(std::move(driven.error()));
+        auto updating = request_update_backtest_performance(send);
+        auto updated = co_await std::move(updating);
+        if (!updated) co_return std::unexpected(std::move(updated.error()));
+        ++finished;
+        // The orders the end of the pass cancelled are announced before `on_backtest_complete`.
+        auto announcing = deliver_trader_events(*context.handler, *replay);
+        auto announced = co_await std::move(announcing);
+        if (!announced) co_return std::unexpected(std::move(announced.error()));
+        {
+            CompletingPass completing_pass(*context.seat);
+            auto completing = call_handler(context.handler->on_backtest_complete(send), context.handler_timeout,
+                                           "on_backtest_complete");
+            auto completed = co_await std::move(completing);
+            if (!completed) co_return std::unexpected(std::move(completed.error()));
+        }
+        // What `on_backtest_complete` caused reaches its handlers before the next pass or the result.
+        auto delivering = deliver_trader_events(*context.handler, *replay);
+        auto delivered = co_await std::move(delivering);
+        if (!delivered) co_return std::unexpected(std::move(delivered.error()));
+        if (!context.seat->take_continue_permutation()) co_return RuntimeResult<void>{};
+    }
+}
+
+}  // namespace
+
 Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records::BacktestStrategyParams params) {
     if (params.end_date <= params.start_date) co_return std::unexpected(RuntimeError(std::string(kBacktestSpanError)));
     auto fetching = fetch_backtest_data(context, params);
@@ -177,33 +229,25 @@ Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records:
         ~AbandonAtExit() { replay->abandon(); }
     } abandon_at_exit{replay};
 
-    for (;;) {
-        (void)context.seat->take_continue_permutation();
-        replay->rewind();
-        auto driving = context.handler->drive_replay(replay);
-        auto driven = co_await std::move(driving);
-        if (!driven) co_return std::unexpected(std::move(driven.error()));
-        auto updating = request_update_backtest_performance(send);
-        auto updated = co_await std::move(updating);
-        if (!updated) co_return std::unexpected(std::move(updated.error()));
-        // The orders the end of the pass cancelled are announced before `on_backtest_complete`.
-        auto announcing = deliver_trader_events(*context.handler, *replay);
-        auto announced = co_await std::move(announcing);
-        if (!announced) co_return std::unexpected(std::move(announced.error()));
-        auto completing =
-            call_handler(context.handler->on_backtest_complete(send), context.handler_timeout, "on_backtest_complete");
-        auto completed = co_await std::move(completing);
-        if (!completed) co_return std::unexpected(std::move(completed.error()));
-        // What `on_backtest_complete` caused reaches its handlers before the next pass or the result.
-        auto delivering = deliver_trader_events(*context.handler, *replay);
-        auto delivered = co_await std::move(delivering);
-        if (!delivered) co_return std::unexpected(std::move(delivered.error()));
-        if (context.seat->take_continue_permutation()) continue;
-        auto writing = request_write_backtest_result(send);
-        auto written = co_await std::move(writing);
+    std::size_t finished = 0;
+    auto passing = replay_passes(context, replay, finished);
+    auto passed = co_await std::move(passing);
+    // A run that fails after finishing passes still leaves their records: the error is raised all the same.
+    if (!passed && finished == 0) co_return std::move(passed);
+    auto writing = request_write_backtest_result(send);
+    auto written = co_await std::move(writing);
+    if (passed) {
         if (!written) co_return std::unexpected(std::move(written.error()));
         co_return RuntimeResult<void>{};
     }
+    if (written) {
+        KN_LOG_WARN(log_target, "[Runtime] The backtest failed after {} finished pass(es): {} holds their records",
+                    finished, statistics::performance_file_name);
+    } else {
+        KN_LOG_ERROR(log_target, "[Runtime] Failed to write the finished passes to {}: {}",
+                     statistics::performance_file_name, written.error().message());
+    }
+    co_return std::move(passed);
 }
 
 }  // namespace kestrelon::runtime

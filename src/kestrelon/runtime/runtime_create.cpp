@@ -185,7 +185,7 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
 
     auto [shutdown_tx, shutdown_rx] = platform::async::bounded_queue<std::monostate>(1);
     auto executor = co_await platform::async::asio::this_coro::executor;
-    auto seat = std::make_shared<StrategySeat>(std::move(*strategy));
+    auto seat = std::make_shared<StrategySeat>(std::move(*strategy), std::holds_alternative<BacktestParams>(params));
     BroadcastSender<LeaderEvent> served_requests =
         platform::async::broadcast<LeaderEvent>(kStrategyChannelCapacity).first;
     platform::async::spawn(executor,

@@ -234,6 +234,10 @@ Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::
 // The request served through a use of the seat; an accepted ContinuePermutation raises the run's request for
 // another pass.
 Awaitable<StrategyResponse> serve_on_seat(const StrategySeat::Use& use, StrategyRequest request) {
+    if (const auto* asked = std::get_if<request::ContinuePermutation>(&request);
+        asked && use.seat().refuses_continue_permutation()) {
+        co_return response::ContinuePermutation{asked->id, std::unexpected(std::string(kContinuePermutationElsewhere))};
+    }
     auto dispatching = dispatch_strategy_request(use.strategy(), std::move(request));
     StrategyResponse response = co_await std::move(dispatching);
     if (const auto* accepted = std::get_if<response::ContinuePermutation>(&response); accepted && accepted->response) {

@@ -146,7 +146,10 @@ using SendStrategyRequest = std::shared_ptr<const StrategyRequestSender>;
 Awaitable<StrategyResponse> dispatch_strategy_request(strategy::Strategy& strategy, StrategyRequest request);
 
 // The request dispatched through a use of the run's seat; an accepted `ContinuePermutation` also raises the
-// seat's request for another pass.
+// seat's request for another pass. One the seat refuses at this moment (a backtest outside
+// `on_backtest_complete`) is answered with `kContinuePermutationElsewhere` and reaches no strategy.
+inline constexpr std::string_view kContinuePermutationElsewhere =
+    "continue_permutations may only be called from on_backtest_complete";
 Awaitable<StrategyResponse> serve_on_seat(const StrategySeat::Use& use, StrategyRequest request);
 
 // The task that owns the strategy: serves requests one at a time in arrival order and sends each answer on

@@ -2,7 +2,8 @@
 
 namespace kestrelon::runtime {
 
-StrategySeat::StrategySeat(std::unique_ptr<strategy::Strategy> strategy) : strategy_(std::move(strategy)) {}
+StrategySeat::StrategySeat(std::unique_ptr<strategy::Strategy> strategy, bool runs_passes)
+    : runs_passes_(runs_passes), strategy_(std::move(strategy)) {}
 
 platform::async::Awaitable<StrategySeat::Use> StrategySeat::occupy() {
     auto guard = co_await mutex_.lock();

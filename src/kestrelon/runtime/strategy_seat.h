@@ -11,7 +11,9 @@
 //     if (auto done = seat->try_update_now(row, symbol)) { ... }  // the replay; none: send an Update instead
 //
 // The seat also holds the run's request for another permutation pass: raised when the strategy accepted a
-// `ContinuePermutation`, read and lowered by the backtest loop between passes. Each run has its own.
+// `ContinuePermutation`, read and lowered by the backtest loop between passes. Each run has its own. A run that
+// replays in passes (a backtest) takes that request only while its loop calls `on_backtest_complete`: asked for
+// during a pass, the next pass's record would take the trades of the pass running.
 
 #include <atomic>
 #include <memory>
@@ -26,7 +28,9 @@ namespace kestrelon::runtime {
 
 class StrategySeat {
 public:
-    explicit StrategySeat(std::unique_ptr<strategy::Strategy> strategy);
+    // `runs_passes`: the run is a backtest, whose `ContinuePermutation` is refused outside the completion of a
+    // pass; other runs leave the answer to their strategy.
+    explicit StrategySeat(std::unique_ptr<strategy::Strategy> strategy, bool runs_passes = false);
     StrategySeat(const StrategySeat&) = delete;
     StrategySeat& operator=(const StrategySeat&) = delete;
 
@@ -69,6 +73,12 @@ public:
     void raise_continue_permutation() { continue_permutation_.store(true, std::memory_order_release); }
     // Whether another pass was asked for since the last call; lowers the request.
     bool take_continue_permutation() { return continue_permutation_.exchange(false, std::memory_order_acq_rel); }
+    // The backtest loop's mark while it calls `on_backtest_complete`.
+    void set_completing_pass(bool completing) { completing_pass_.store(completing, std::memory_order_release); }
+    // Whether a `ContinuePermutation` is refused now, before the strategy sees it.
+    bool refuses_continue_permutation() const {
+        return runs_passes_ && !completing_pass_.load(std::memory_order_acquire);
+    }
 
 private:
     // Destroys the strategy once `close()` was called and nobody uses it.
@@ -77,6 +87,8 @@ private:
     platform::async::FairAsyncMutex mutex_;  // fair: the waiting task goes before later uses right now
     std::atomic<bool> closing_{false};
     std::atomic<bool> continue_permutation_{false};
+    const bool runs_passes_;
+    std::atomic<bool> completing_pass_{false};
     std::unique_ptr<strategy::Strategy> strategy_;  // guarded by mutex_
 };
 

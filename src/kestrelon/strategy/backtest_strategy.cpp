@@ -1,6 +1,8 @@
 #include "kestrelon/strategy/backtest_strategy.h"
 
+#include <cstddef>
 #include <utility>
+#include <vector>
 
 #include "kestrelon/statistics/performance.h"
 #include "kestrelon/strategy/common.h"
@@ -187,6 +189,7 @@ StrategyResult<void> BacktestStrategy::update_backtest_performance() {
         if (auto pool = local->order_pools.find(symbol); pool != local->order_pools.end()) pool->second.clear();
     }
     state.available_balances.back().value = params_.initial_capital;
+    finished_records_ = local->permutations.size();
     return {};
 }
 
@@ -205,7 +208,13 @@ StrategyResult<void> BacktestStrategy::continue_permutation(std::string permutat
 StrategyResult<void> BacktestStrategy::write_backtest_result() {
     auto local = trader_->local_state();
     if (!local) return std::unexpected(failure(not_local));
-    return statistics::write_performance_file(statistics::performance_file_name, local->permutations);
+    const auto& records = local->permutations;
+    if (finished_records_ >= records.size()) {
+        return statistics::write_performance_file(statistics::performance_file_name, records);
+    }
+    const std::vector<statistics::Performance> finished(
+        records.begin(), records.begin() + static_cast<std::ptrdiff_t>(finished_records_));
+    return statistics::write_performance_file(statistics::performance_file_name, finished);
 }
 
 }  // namespace kestrelon::strategy

@@ -5,6 +5,7 @@
 // permutations: it closes each permutation's performance record, starts new permutations and writes
 // "performance.json" at the end.
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 
@@ -57,12 +58,14 @@ public:
     Answer<Position> position(const CurrencyPair& symbol) override;
 
     // Gives the current permutation's record the trader's trades and resets the trader for the next replay (the
-    // orders still open are cancelled, each announced).
+    // orders still open are cancelled, each announced). The records made so far are then those of finished passes.
     StrategyResult<void> update_backtest_performance() override;
     // Appends a new performance record; the run replays its data once more when this succeeds.
     StrategyResult<void> continue_permutation(std::string permutation_id,
                                               std::optional<std::string> permutation_params) override;
-    // Writes every permutation's record to "performance.json" in the working directory.
+    // Writes the records of the finished passes to "performance.json" in the working directory (replacing it at
+    // once, never leaving it half-written): at the end of a run all of them; after a failure, a record appended
+    // for a pass that did not reach its end is left out.
     StrategyResult<void> write_backtest_result() override;
 
     const StatefulTrader& trader() const override { return *trader_; }
@@ -77,6 +80,7 @@ private:
     std::shared_ptr<StatefulTrader> trader_;
     NotificationHandle notification_;
     BacktestStrategyParams params_;
+    std::size_t finished_records_ = 0;  // the leading records of the trader's permutations whose pass has ended
 };
 
 }  // namespace kestrelon::strategy

@@ -236,8 +236,9 @@ StrategyResult<std::optional<Closing>> plan_close(const Strategy& strategy, Orde
         const double leg = side == OrderSide::Buy ? records[0].quantity : records[1].quantity;
         if (leg == 0.0) return nothing_to_close();
     } else {
+        // The net position is on one side only: `side` names the one to close (Buy a long, Sell a short).
         const double net = records.front().quantity;
-        if (net == 0.0) return nothing_to_close();
+        if (net == 0.0 || records.front().side != side) return nothing_to_close();
         closing.ends_position = strategy.trader().is_local() && quantity == net;
     }
     if (strategy.trader().is_local()) return closing;  // the local trader fills a reduce-only order up to the position

@@ -88,9 +88,10 @@ void finish_order(Strategy& strategy, const OrderParams& params, const StrategyR
 // that is not reduce-only is recorded as an active order.
 Awaitable<StrategyResult<OrderResponse>> order(Strategy& strategy, OrderParams params);
 
-// Closes (part of) the position of `side` with a reduce-only market order on the opposite side; on an exchange
-// the order asks at most what the position holds. Nothing to close is logged, not an error; a refused closing
-// order is returned as the error. In one-way mode on the local trader, closing the whole net position also
+// Closes (part of) the position of `side` (Buy: the long position, Sell: the short one) with a reduce-only market
+// order on the opposite side; on an exchange the order asks at most what the position holds. Nothing on that side
+// (in one-way mode: no net position, or one held the other way) is logged and sends nothing, not an error; a
+// refused closing order is returned as the error. In one-way mode on the local trader, closing the whole net position also
 // cancels the symbol's reduce-only orders (its take-profits and stop-losses); the strategy's other orders stay.
 Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double quantity, CurrencyPair symbol);
 

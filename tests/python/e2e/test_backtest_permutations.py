@@ -1,6 +1,8 @@
 """A permutation run: `continue_permutations` from `on_backtest_complete` replays the same candles on a fresh
 account, and "performance.json" holds one record per permutation."""
 
+import pytest
+
 from kestrelon import models as m
 
 from e2e_support import MINUTE_MS, T0_MS, Quiet, backtest_config, candle_index, read_performance, run_backtest
@@ -83,3 +85,82 @@ async def test_a_later_pass_equals_a_fresh_run_with_its_parameters(stand_ins, sc
     assert first["trades"] == {"BTC/USDT": []}
     assert second["trades"] == alone["trades"]
     assert len(alone["trades"]["BTC/USDT"]) == len(RISING)
+
+
+class AsksForAPassMidway(Quiet):
+    """Buys on candles 1, 2 and 3 and asks for another pass from `where`, a handler other than
+    `on_backtest_complete`."""
+
+    def __init__(self, where):
+        self.where, self.refusals, self.completions = where, [], 0
+
+    async def ask_for_a_pass(self, trader, where):
+        if where == self.where and not self.refusals:
+            try:
+                await trader.continue_permutations("midway")
+            except Exception as error:
+                self.refusals.append(str(error))
+
+    async def on_init(self, trader):
+        await self.ask_for_a_pass(trader, "on_init")
+
+    async def on_candle_closed(self, trader, topic, symbol, data):
+        if 1 <= candle_index(data) <= 3:
+            await trader.open(symbol, m.OrderSide.Buy, 0.1)
+            await self.ask_for_a_pass(trader, "on_candle_closed")
+
+    async def on_order_update(self, trader, update):
+        await self.ask_for_a_pass(trader, "on_order_update")
+
+    async def on_backtest_complete(self, trader):
+        self.completions += 1
+
+
+@pytest.mark.parametrize("where", ["on_init", "on_candle_closed", "on_order_update"])
+async def test_another_pass_is_refused_outside_on_backtest_complete(stand_ins, scripted_market, run_dir, where):
+    scripted_market(SCRIPT)
+    strategy = AsksForAPassMidway(where)
+    await run_backtest(backtest_config(len(SCRIPT), permutation_id="base"), strategy)
+
+    assert strategy.refusals == [
+        "Failed getting strategy performance: continue_permutations may only be called from on_backtest_complete"]
+    assert strategy.completions == 1
+    # The pass keeps its fills.
+    [record] = read_performance(run_dir)
+    assert record["id"] == "base"
+    assert [t["time"] for t in record["trades"]["BTC/USDT"]] == [str(T0_MS + i * MINUTE_MS) for i in (1, 2, 3)]
+
+
+class FailsInAPass(Permuting):
+    """Permuting's two round trips per pass over two passes, raising at `fails_in`: the trade of a pass
+    ("pass 1", "pass 2") or the end of the first pass ("complete 1")."""
+
+    def __init__(self, fails_in):
+        super().__init__()
+        self.fails_in = fails_in
+
+    async def on_trade(self, trader, trade):
+        if self.fails_in == f"pass {self.completions + 1}":
+            raise RuntimeError("planted failure")
+
+    async def on_backtest_complete(self, trader):
+        if self.fails_in == "complete 1":
+            raise RuntimeError("planted failure")
+        if self.completions == 0:
+            await trader.continue_permutations("second")
+        self.completions += 1
+
+
+@pytest.mark.parametrize("fails_in, kept", [("pass 1", None), ("complete 1", ["base"]), ("pass 2", ["base"])])
+async def test_a_failed_run_keeps_the_passes_it_finished(stand_ins, scripted_market, run_dir, fails_in, kept):
+    scripted_market(SCRIPT)
+    with pytest.raises(Exception, match="planted failure"):
+        await run_backtest(backtest_config(len(SCRIPT), permutation_id="base"), FailsInAPass(fails_in))
+
+    if kept is None:
+        assert not (run_dir / "performance.json").exists()
+        return
+    records = read_performance(run_dir)
+    assert [r["id"] for r in records] == kept  # the pass that failed has no record
+    assert [t["side"] for t in records[0]["trades"]["BTC/USDT"]] == ["Buy", "Sell"]
+    assert [p.name for p in run_dir.iterdir()] == ["performance.json"]  # no temporary left

@@ -224,7 +224,8 @@ async def test_exceptions_raised_in_handlers(stand_ins, run_dir, caplog, handler
             await run(strategy)
         assert type(error.value) is Exception
         assert str(error.value) == "An error occurred while executing the runtime: " + text
-        assert not (run_dir / "performance.json").exists()
+        # `on_backtest_complete` fails once its pass has ended: the file keeps that pass.
+        assert (run_dir / "performance.json").exists() == (handler == "on_backtest_complete")
     else:
         await run(strategy)
         assert len(strategy.named("on_candle_closed")) == MINUTES  # every candle still arrives

@@ -40,12 +40,12 @@ struct Served {
     }
 
     // Starts the task on the queue, with whatever waits in it already.
-    void start(std::function<void(FakeStrategy&)> configure = {}) {
+    void start(std::function<void(FakeStrategy&)> configure = {}, bool runs_passes = false) {
         auto strategy = std::make_unique<FakeStrategy>(std::make_shared<FakeTrader>(), journal);
         if (configure) configure(*strategy);
         auto [tx, rx] = platform::async::bounded_queue<std::monostate>(1);
         shutdown.emplace(std::move(rx));
-        seat = std::make_shared<StrategySeat>(std::move(strategy));
+        seat = std::make_shared<StrategySeat>(std::move(strategy), runs_passes);
         platform::async::spawn(platform::async::runtime().executor(),
                                strategy_request_task(std::move(channels.request_rx), seat, tx),
                                "test strategy requests");
@@ -172,6 +172,29 @@ TEST(StrategyChannel, AnAcceptedContinuePermutationRaisesTheRunsOwnRequest) {
         EXPECT_FALSE(served.seat->take_continue_permutation());  // taking lowers it
         EXPECT_FALSE(other.seat->take_continue_permutation());
     }
+}
+
+// A backtest takes another pass only while `on_backtest_complete` runs: asked for during a pass, the request is
+// refused before the strategy sees it, so the pass running keeps its record.
+TEST(StrategyChannel, ABacktestTakesAnotherPassOnlyWhileAPassCompletes) {
+    Served served(300ms, {}, /*start_task=*/false);
+    served.start({}, /*runs_passes=*/true);
+    const auto ask_for_a_pass = [&] {
+        auto answer = run(ask(served.send, request::ContinuePermutation{Uuid::new_v4(), "p2", std::nullopt}));
+        EXPECT_TRUE(answer);
+        return answer ? std::get<response::ContinuePermutation>(*answer).response : ResponseResult<void>{};
+    };
+    auto refused = ask_for_a_pass();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), kContinuePermutationElsewhere);
+    EXPECT_FALSE(served.seat->take_continue_permutation());
+    EXPECT_TRUE(served.journal->entries().empty());
+
+    served.seat->set_completing_pass(true);
+    EXPECT_TRUE(ask_for_a_pass());
+    served.seat->set_completing_pass(false);
+    EXPECT_TRUE(served.seat->take_continue_permutation());
+    EXPECT_EQ(served.journal->entries(), std::vector<std::string>{"continue_permutation:p2"});
 }
 
 TEST(StrategyChannel, ARequestAlreadyBeingServedIsAnsweredPastTheTimeout) {

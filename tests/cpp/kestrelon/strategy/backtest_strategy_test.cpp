@@ -166,7 +166,7 @@ TEST_F(BacktestStrategyTest, UnknownSymbolsGiveADefinedAnswerAndTheFailure) {
 }
 
 // A scripted backtest: buy 2 at 100, the price moves to 110.5, the position is closed, then a second
-// permutation is started and the result written. Every value of the file is known in advance:
+// permutation runs without trading and the result is written. Every value of the file is known in advance:
 // - times: start 1.5 s after the epoch -> "1500", end one hour -> "3600000"; fills at the fake's clock,
 //   1700000000000 ms and one minute later;
 // - the entry trade is Buy 2.0 at 100.0; the close is a reduce-only Sell 2.0 at the last price 110.5;
@@ -179,6 +179,7 @@ TEST_F(BacktestStrategyTest, WritesTheGoldenPerformanceFile) {
     ASSERT_TRUE(run(strategy->close(OrderSide::Buy, 2.0, btc)));
     ASSERT_TRUE(strategy->update_backtest_performance());
     ASSERT_TRUE(strategy->continue_permutation("p2", R"({"fast":5})"));
+    ASSERT_TRUE(strategy->update_backtest_performance());
     ASSERT_TRUE(strategy->write_backtest_result());
 
     std::ifstream file(cwd.path() / "performance.json", std::ios::binary);

@@ -263,20 +263,49 @@ protected:
     }
 };
 
-TEST_F(CloseTest, NothingToCloseIsLoggedAndSucceedsWithoutAnOrder) {
-    auto strategy = strategy_over(true);
-    EXPECT_TRUE(run(strategy->close(OrderSide::Buy, 1.0, btc)));  // no trades at all
-
-    trader->state_mut().hedge_mode = true;
-    add_trade(OrderSide::Buy, 3.0, 100.0);  // long only
-    EXPECT_TRUE(run(strategy->close(OrderSide::Sell, 1.0, btc)));
-
-    trader->state_mut().hedge_mode = false;
-    add_trade(OrderSide::Sell, 3.0, 100.0);  // net zero
-    EXPECT_TRUE(run(strategy->close(OrderSide::Buy, 1.0, btc)));
-
-    EXPECT_TRUE(trader->placed.empty());
-    EXPECT_EQ(no_position_events(), 3u);
+// `side` names the position to close (Buy: the long one, Sell: the short one), in either position mode: with
+// nothing on that side the ERROR is logged and no order goes out.
+TEST_F(CloseTest, ACloseSendsAnOrderOnlyWhenItsSideHoldsAPosition) {
+    using records::TradeType;
+    struct Fill {
+        OrderSide side;
+        double quantity;
+        TradeType type;
+    };
+    struct Case {
+        bool hedge;
+        std::vector<Fill> fills;
+        OrderSide side;
+        bool sends;
+    };
+    const std::vector<Fill> none, long_3{{OrderSide::Buy, 3.0, TradeType::Open}},
+        short_3{{OrderSide::Sell, 3.0, TradeType::Open}},
+        flat{{OrderSide::Buy, 3.0, TradeType::Open}, {OrderSide::Sell, 3.0, TradeType::Close}},
+        both_legs{{OrderSide::Buy, 3.0, TradeType::Open}, {OrderSide::Sell, 2.0, TradeType::Open}};
+    const std::vector<Case> cases{
+        {false, none, OrderSide::Buy, false},    {false, long_3, OrderSide::Buy, true},
+        {false, long_3, OrderSide::Sell, false}, {false, short_3, OrderSide::Sell, true},
+        {false, short_3, OrderSide::Buy, false}, {false, flat, OrderSide::Buy, false},
+        {false, flat, OrderSide::Sell, false},   {true, none, OrderSide::Sell, false},
+        {true, long_3, OrderSide::Buy, true},    {true, long_3, OrderSide::Sell, false},
+        {true, short_3, OrderSide::Sell, true},  {true, short_3, OrderSide::Buy, false},
+        {true, flat, OrderSide::Buy, false},     {true, both_legs, OrderSide::Sell, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.hedge ? "hedge" : "one-way") << ", " << c.fills.size()
+                                          << " fill(s), close " << (c.side == OrderSide::Buy ? "Buy" : "Sell"));
+        capture->clear();
+        auto strategy = strategy_over(true);
+        trader->state_mut().hedge_mode = c.hedge;
+        for (const auto& fill : c.fills) add_trade(fill.side, fill.quantity, 100.0, fill.type);
+        EXPECT_TRUE(run(strategy->close(c.side, 1.0, btc)));
+        EXPECT_EQ(no_position_events(), c.sends ? 0u : 1u);
+        EXPECT_EQ(trader->placed.size(), c.sends ? 1u : 0u);
+        if (c.sends && trader->placed.size() == 1) {
+            EXPECT_EQ(trader->placed[0].side, zq_core::domain::opposite(c.side));
+            EXPECT_TRUE(trader->placed[0].reduce_only);
+        }
+    }
 }
 
 TEST_F(CloseTest, ClosingSendsAReduceOnlyMarketOrderOnTheOppositeSide) {
@@ -285,16 +314,16 @@ TEST_F(CloseTest, ClosingSendsAReduceOnlyMarketOrderOnTheOppositeSide) {
     add_trade(OrderSide::Buy, 3.0, 100.0);
     ASSERT_TRUE(run(strategy->close(OrderSide::Buy, 1.0, btc)));
 
-    trader->state_mut().hedge_mode = false;  // one-way: the net long is closed whatever side is named
-    ASSERT_TRUE(run(strategy->close(OrderSide::Sell, 5.0, btc)));
+    trader->state_mut().hedge_mode = false;  // one-way: the net long, asked for more than it holds
+    ASSERT_TRUE(run(strategy->close(OrderSide::Buy, 5.0, btc)));
 
     ASSERT_EQ(trader->placed.size(), 2u);
     for (const auto& request : trader->placed) EXPECT_EQ(request.order_type, OrderType::market());
     EXPECT_EQ(trader->placed[0].side, OrderSide::Sell);
     EXPECT_EQ(trader->placed[0].quantity, 1.0);
     EXPECT_TRUE(trader->placed[0].reduce_only);
-    EXPECT_EQ(trader->placed[1].side, OrderSide::Buy);
-    EXPECT_EQ(trader->placed[1].quantity, 5.0);  // sent as given
+    EXPECT_EQ(trader->placed[1].side, OrderSide::Sell);
+    EXPECT_EQ(trader->placed[1].quantity, 5.0);  // sent as given: reduce-only, it closes at most the position
     EXPECT_TRUE(trader->placed[1].reduce_only);
     EXPECT_EQ(no_position_events(), 0u);
 }
