@@ -49,6 +49,8 @@ class Faults:
     ws_stall: bool = False                     # never answer WebSocket upgrades
     ws_drop_after: int | None = None           # drop each stream (no close frame) after this many rows
     ws_close_after: int | None = None          # close each stream (close frame 1001) after this many rows
+    ws_resend_confirmed: int | None = None     # each stream first sends the n last confirmed candles of every candle
+                                               # topic again, then goes on where the topic's last stream left off
 
     @classmethod
     def from_json(cls, value: dict[str, Any]) -> "Faults":
@@ -119,6 +121,7 @@ class MarketDataFake:
         self.faults = Faults()
         self.stats = Stats()
         self._series: dict[tuple[str, int], candle_series.CandleSeries] = {}
+        self._live_next: dict[str, int] = {}  # per candle topic, the candle its last stream was at
         self._runner: web.AppRunner | None = None
         self._sockets: set[web.WebSocketResponse] = set()
         self.host = "127.0.0.1"
@@ -405,6 +408,17 @@ class MarketDataFake:
         data_index = (self._now_ms() - candle_series.ANCHOR_MS) // 3_600_000
         sent = 0
         step = 0
+        resend = self.faults.ws_resend_confirmed
+        if resend:
+            # As a service that sends the last confirmed candles on subscribing does, after a reconnection too.
+            next_index = {t: self._live_next.get(t, first) for t, first in next_index.items()}
+            for topic in candle_topics:
+                series = self.series(topic)
+                for row in series.rows_json(series.candles(next_index[topic] - resend, resend)):
+                    await ws.send_str(f"[{json.dumps(topic)},{row}]")
+                    sent += 1
+                    if await self._stream_fault(ws, request, sent):
+                        return
         while not ws.closed:
             for topic in candle_topics:
                 series = self.series(topic)
@@ -421,6 +435,7 @@ class MarketDataFake:
                 sent += 1
                 if closing:
                     next_index[topic] += 1
+                    self._live_next[topic] = next_index[topic]
                 if await self._stream_fault(ws, request, sent):
                     return
             for topic in data_topics:

@@ -31,6 +31,23 @@ void push_row(utils::RingBuffers& buffers, const std::string& key, utils::DataRo
     if (auto found = buffers.find(key); found != buffers.end()) found->second.push(std::move(row));
 }
 
+// Whether a candle of `key` was delivered already: its start is not after that of the last candle delivered for the
+// key, the newest row of its buffer (the warm-up's last, then the stream's). A service may send candles again once
+// the stream is subscribed again (the last confirmed one, say); a candle is delivered once, and an update of a candle
+// that has closed is stale. A start that does not read cannot be compared: such a row goes on as it came.
+bool delivered_already(const utils::RingBuffers& buffers, const std::string& key, const std::string& topic,
+                       const utils::DataRow& row) {
+    const auto buffer = buffers.find(key);
+    if (buffer == buffers.end() || buffer->second.empty()) return false;
+    const auto start = start_of(row);
+    const auto last = start_of(buffer->second.back());
+    if (!start || !last || *start > *last) return false;
+    KN_LOG_DEBUG(log_target,
+                 "A candle of {} starting at {} is not delivered again: the last one delivered starts at {}", topic,
+                 *start, *last);
+    return true;
+}
+
 std::int64_t epoch_millis(platform::text::UtcTime time) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
 }
@@ -108,14 +125,15 @@ Awaitable<RuntimeResult<void>> market_data_loop(DataLoopContext context, std::ve
                 KN_LOG_ERROR(log_target, "{}", symbol.error().message());
                 continue;
             }
+            auto guard = co_await context.topic_buffers->mutex.lock();
+            auto& buffers = context.topic_buffers->buffers;
+            if (delivered_already(buffers, key, topic, row)) continue;
             if (confirm->second == "false") {
                 auto updating = request_update(send, std::move(row), *symbol);
                 auto updated = co_await std::move(updating);
                 if (!updated) co_return std::unexpected(RuntimeError(updated.error().display()));
                 continue;
             }
-            auto guard = co_await context.topic_buffers->mutex.lock();
-            auto& buffers = context.topic_buffers->buffers;
             push_row(buffers, key, row);
             auto updating = request_update(send, std::move(row), *symbol);
             auto updated = co_await std::move(updating);

@@ -104,7 +104,9 @@ struct DataLoopContext {
 };
 
 // The live modes' rows from the market-data stream: candles to the strategy and `on_candle_closed`, data rows
-// to `on_datasource_interval`.
+// to `on_datasource_interval`. A candle is delivered once: one (or an update of one) whose start is not after the
+// last candle delivered of its topic, which a stream subscribed again may send, is skipped (logged at DEBUG), so
+// that each window stays strictly oldest first.
 Awaitable<RuntimeResult<void>> market_data_loop(DataLoopContext context, std::vector<std::string> topics);
 
 // A backtest must end after it starts; otherwise it is refused before anything is fetched.

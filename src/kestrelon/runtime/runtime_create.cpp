@@ -66,6 +66,10 @@ Awaitable<RuntimeResult<TraderHandle>> build_trader(const RuntimeParams& params,
                         "The exchange-keys file holds keys for {} while the run trades {}; its keys are used",
                         platform::text::display(credentials->exchange()), platform::text::display(live.exchange));
         }
+    } else if (credentials_of.secret_id.empty()) {
+        credentials = failure<ExchangeCredentials>(
+            "The run has no exchange credentials: give `exchange_keys` (the path of a keys file) or `secret_id` and "
+            "`access_token` (the account's secret in the management service)");
     } else if (!services.exchange_secret) {
         credentials = failure<ExchangeCredentials>("The management service client is not part of this build yet");
     } else {

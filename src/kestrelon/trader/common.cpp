@@ -48,21 +48,22 @@ TraderResult<void> update_state(TraderState& state, utils::DataRow row, const Cu
     market->second = std::move(*snapshot);
     KN_LOG_DEBUG(common_log_target, "[UPDATE] Updated market data {}", platform::text::debug_arg(state.market));
 
-    if (state.available_balances.empty()) return std::unexpected(TraderError("`update` was called before `init`"));
-    const double balance = state.available_balances.back().value;
     const MarketData& data = market->second;
-    // Only the current point is ever read: it moves to the candle's time instead of growing the list by one
-    // entry per candle for the whole run.
-    state.available_balances.back().timestamp = data.current_time;
+    // A trader that keeps a balance of its own (the local trader; an exchange trader's is the account's) has only its
+    // current point read: it moves to the candle's time instead of growing the list by one entry per candle for the
+    // whole run.
+    if (!state.available_balances.empty()) state.available_balances.back().timestamp = data.current_time;
 
     if (platform::log::enabled(platform::log::Level::Debug, common_log_target)) {
         auto condensed = trades->second.condensed(state.hedge_mode);
         const double pnl = condensed ? unrealised(*condensed, data.last_price) : 0.0;
-        KN_LOG_DEBUG(common_log_target,
-                     "[UPDATE: {}] Current Time: {}, Unrealised Pnl: {}, Initial Capital: {} Available Balance: {}",
+        const std::string balance =
+            state.available_balances.empty()
+                ? std::string()
+                : " Available Balance: " + platform::text::float_display(state.available_balances.back().value);
+        KN_LOG_DEBUG(common_log_target, "[UPDATE: {}] Current Time: {}, Unrealised Pnl: {}, Initial Capital: {}{}",
                      platform::text::display_arg(symbol), platform::text::display_arg(data.current_time),
-                     platform::text::float_display(pnl), platform::text::debug_arg(state.initial_capital),
-                     platform::text::float_display(balance));
+                     platform::text::float_display(pnl), platform::text::debug_arg(state.initial_capital), balance);
     }
     return {};
 }

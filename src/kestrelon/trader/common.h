@@ -16,7 +16,7 @@ namespace kestrelon::trader {
 class BookedFills;
 
 // Replaces the symbol's market data by the candle's, values the open position at the new last price (logged
-// at DEBUG only) and appends an available-balance point with the unchanged balance, stamped with the candle's
+// at DEBUG only) and stamps the current available-balance point, where the trader keeps one, with the candle's
 // time. A row that does not read as a candle fails with "failed to update: " and the reading error, and
 // changes nothing; a symbol the trader does not trade fails too.
 TraderResult<void> update_state(TraderState& state, utils::DataRow row, const CurrencyPair& symbol);

@@ -27,6 +27,7 @@
 #include "platform/text/float.h"
 #include "zq_core/domain/maybe_sent_order.h"
 #include "zq_core/domain/refused_before_sending.h"
+#include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/precision.h"
 
 namespace kestrelon::trader {
@@ -98,28 +99,60 @@ TraderError refused(const std::string& reason) {
     return GeneralError(std::string(zq_core::domain::refused_before_sending_prefix) + reason);
 }
 
-// The order as it may go out, or why it may not: its quantity, its price (priced orders) and its trigger (stop
-// orders) must be finite numbers above zero; with the symbol's rules (`info`) they are cut to its steps as the
-// local trader cuts them, and what the cut leaves at nothing is refused. The local trader's hints are dropped.
+// The take-profit and stop-loss an order carries in its extras (as the strategies write them), named as a refusal
+// names them.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kExitPrices = {
+    {{"takeProfit", "take-profit price"}, {"stopLoss", "stop-loss price"}}};
+
+// `price` cut to the symbol's tick, or why it may not go out: the cut leaves nothing of it.
+TraderResult<double> cut_to_tick(double price, std::string_view what, const OrderRequest& request,
+                                 const zq_core::domain::UnifiedSymbolInfo& info) {
+    auto cut = zq_core::utils::truncate_to_precision(price, info.price_precision);
+    if (!cut) return std::unexpected(refused(cut.error().message()));
+    if (!(*cut > 0.0)) {
+        return std::unexpected(
+            refused(fmt::format("Order {} {} is below the price step of {} ({} decimals)", what, price,
+                                platform::text::display(request.currency_pair), info.price_precision)));
+    }
+    return *cut;
+}
+
+// The order as it may go out, or why it may not: its quantity, its price (priced orders), its trigger (stop orders)
+// and its take-profit and stop-loss must be finite numbers above zero; with the symbol's rules (`info`) they are cut
+// to its steps as the local trader cuts them, and what the cut leaves at nothing is refused. An exit price that does
+// not read as a number is left to the exchange's client to judge. The local trader's hints are dropped.
 TraderResult<void> ready_to_send(OrderRequest& request, const zq_core::domain::UnifiedSymbolInfo* info) {
     const bool stop = request.order_type.is_stop();
     std::optional<std::string> failure = not_positive("quantity", request.quantity);
     if (!failure && is_priced(request.order_type)) failure = not_positive("price", request.price);
     if (!failure && stop) failure = not_positive("trigger price", request.order_type.trigger_price);
+    struct ExitPrice {
+        std::string* text;  // in the extras
+        double value;
+        std::string_view what;
+    };
+    std::vector<ExitPrice> exits;  // those that read as numbers
+    for (const auto& [key, what] : kExitPrices) {
+        if (!request.extra_params) break;
+        const auto found = request.extra_params->find(std::string(key));
+        if (found == request.extra_params->end()) continue;
+        const auto value = zq_core::utils::parse_float_text(found->second);
+        if (!value) continue;
+        if (!failure) failure = not_positive(what, *value);
+        exits.push_back(ExitPrice{&found->second, *value, what});
+    }
     if (failure) return std::unexpected(refused(*failure));
     if (info != nullptr) {
         if (auto cut = cut_to_steps(request, *info); !cut) return std::unexpected(refused(cut.error().message()));
         if (stop) {
-            auto trigger =
-                zq_core::utils::truncate_to_precision(request.order_type.trigger_price, info->price_precision);
-            if (!trigger) return std::unexpected(refused(trigger.error().message()));
-            if (!(*trigger > 0.0)) {
-                return std::unexpected(
-                    refused(fmt::format("Order trigger price {} is below the price step of {} ({} decimals)",
-                                        request.order_type.trigger_price,
-                                        platform::text::display(request.currency_pair), info->price_precision)));
-            }
+            auto trigger = cut_to_tick(request.order_type.trigger_price, "trigger price", request, *info);
+            if (!trigger) return std::unexpected(std::move(trigger.error()));
             request.order_type.trigger_price = *trigger;
+        }
+        for (const ExitPrice& exit : exits) {
+            auto cut = cut_to_tick(exit.value, exit.what, request, *info);
+            if (!cut) return std::unexpected(std::move(cut.error()));
+            *exit.text = platform::text::float_display(*cut);
         }
     }
     if (request.extra_params) {
@@ -151,7 +184,14 @@ Awaitable<void> run_order_stream(QueueReceiver<OrderBatch> stream, EventChannel<
         auto pulling = stream.recv();
         auto batch = co_await std::move(pulling);
         if (!batch) {
-            KN_LOG_ERROR(exchange_trader_log_target, "The private order stream has ended: {}", batch.error().display());
+            // At a shutdown as asked (Ctrl-C) the stream's own tasks end with every other: that is no failure.
+            const auto executor = co_await boost::asio::this_coro::executor;
+            if (platform::async::is_shutting_down(executor)) {
+                KN_LOG_INFO(exchange_trader_log_target, "The private order stream has ended: shutting down");
+            } else {
+                KN_LOG_ERROR(exchange_trader_log_target, "The private order stream has ended: {}",
+                             batch.error().display());
+            }
             co_return;
         }
         if (batch->resumed) {
@@ -250,8 +290,8 @@ TraderResult<std::vector<CurrencyPair>> topic_symbols(const std::vector<std::str
     return symbols;
 }
 
-// A new trader's state: every symbol with its market data at `started` and no trades, the fixed starting balance;
-// the symbol information is added as it is loaded.
+// A new trader's state: every symbol with its market data at `started` and no trades; no balance of its own (the
+// account holds it); the symbol information is added as it is loaded.
 TraderState initial_state(Exchange exchange, bool hedge_mode, const std::vector<CurrencyPair>& symbols,
                           platform::text::UtcTime started) {
     TraderState state;
@@ -268,7 +308,6 @@ TraderState initial_state(Exchange exchange, bool hedge_mode, const std::vector<
         state.trades.try_emplace(symbol);
     }
     state.initial_capital.reset();
-    state.available_balances = {ValueWithTime{10000.0, started}};
     return state;
 }
 
@@ -397,10 +436,10 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::place_order(OrderRequest 
         auto placed = co_await std::move(placing);
         co_return utils::log_error(std::move(placed));
     }
-    const std::string balance = platform::text::float_display(state_.available_balances.back().value);
+    // The account's balance is not known here (the account holds it; asking it would hold up every order), so these
+    // lines state none.
     const auto entry_time = market->second.current_time;
-    KN_LOG_INFO(exchange_trader_log_target, "[PLACE_ORDER] available_balance: {}, {}", balance,
-                platform::text::debug_arg(request));
+    KN_LOG_INFO(exchange_trader_log_target, "[PLACE_ORDER] {}", platform::text::debug_arg(request));
     auto placing = transmit(request);
     auto answer = co_await std::move(placing);
     auto placed = utils::log_error(std::move(answer));
@@ -408,8 +447,7 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::place_order(OrderRequest 
     KN_LOG_DEBUG(exchange_trader_log_target, "[PLACE_ORDER] place order response: {}",
                  platform::text::debug_arg(*placed));
     const Trade opened{request.quantity, request.side, request.price, entry_time, TradeType::Open};
-    KN_LOG_INFO(exchange_trader_log_target, "[PLACED ORDER] available_balance: {}, {}", balance,
-                platform::text::debug_arg(opened));
+    KN_LOG_INFO(exchange_trader_log_target, "[PLACED ORDER] {}", platform::text::debug_arg(opened));
     co_return std::move(*placed);
 }
 

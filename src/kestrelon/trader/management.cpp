@@ -45,12 +45,16 @@ platform::async::Awaitable<std::expected<ExchangeCredentials, GeneralError>> get
     std::string secret_id, std::string access_token, zq_core::domain::Exchange exchange,
     zq_core::domain::Environment environment, std::optional<std::string> api_url,
     zqapi_management::ClientOptions options) {
-    const char* variable = std::getenv("MANAGEMENT_API_URL");
-    if (variable == nullptr || !platform::text::is_valid_utf8(variable)) {
-        co_return std::unexpected(
-            GeneralError("`MANAGEMENT_API_URL` must be defined in the environment for using Trader"));
+    // A given address needs no variable.
+    if (!api_url) {
+        const char* variable = std::getenv("MANAGEMENT_API_URL");
+        if (variable == nullptr || !platform::text::is_valid_utf8(variable)) {
+            co_return std::unexpected(
+                GeneralError("`MANAGEMENT_API_URL` must be defined in the environment for using Trader"));
+        }
+        api_url.emplace(variable);
     }
-    std::string address = api_url ? std::move(*api_url) : std::string(variable);
+    std::string address = std::move(*api_url);
 
     auto client = co_await zqapi_management::ManagementClient::connect(std::move(address), std::nullopt,
                                                                        std::move(access_token), options);

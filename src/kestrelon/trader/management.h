@@ -18,8 +18,8 @@
 
 namespace kestrelon::trader {
 
-// The credentials stored under `secret_id` for `exchange` and `environment`. Requires MANAGEMENT_API_URL;
-// `api_url`, when given, is the address used instead of it. Every wait is bounded by `options`.
+// The credentials stored under `secret_id` for `exchange` and `environment`, from the management service at
+// `api_url`, or without one at MANAGEMENT_API_URL (then required). Every wait is bounded by `options`.
 platform::async::Awaitable<std::expected<zq_core::domain::ExchangeCredentials, zq_core::domain::GeneralError>>
 get_exchange_secret(std::string secret_id, std::string access_token, zq_core::domain::Exchange exchange,
                     zq_core::domain::Environment environment, std::optional<std::string> api_url,

@@ -123,4 +123,6 @@ TaskHandle spawn_owned(Executor ex, Awaitable<void> task, std::string name) {
     return TaskHandle(detail::start_task(std::move(ex), std::move(task), std::move(name)));
 }
 
+bool is_shutting_down(const Executor& ex) { return detail::LiveTasks::of(ex).ending(); }
+
 }  // namespace platform::async

@@ -134,6 +134,10 @@ template <class E>
     return spawn_owned(std::move(ex), std::move(logged), std::move(name));
 }
 
+// Whether the runtime `ex` runs on is ending its tasks (it is stopping, see runtime.h): what ends then ends with the
+// rest as asked, so a task that finds one of its sources gone meanwhile is being shut down, not failing.
+[[nodiscard]] bool is_shutting_down(const Executor& ex);
+
 // Runs `task` until `stop` fires; std::nullopt when the signal came first.
 template <class T>
 Awaitable<std::optional<detail::RaceValue<T>>> until_stopped(StopToken stop, Awaitable<T> task) {

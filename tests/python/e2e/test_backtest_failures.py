@@ -30,7 +30,8 @@ def config_of(**overrides):
                              False, 1, start_time=T0, end_time=T0 + dt.timedelta(minutes=5), data_count=5),
      "connect", "Failed to create a runtime: Unable to find symbol info for NOSUCHUSDT"),
     (lambda: m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitLinear, [], [TOPIC], False, 1, data_count=5),
-     "connect", "Failed to create a runtime: `MANAGEMENT_API_URL` must be defined in the environment for using Trader"),
+     "connect", "Failed to create a runtime: The run has no exchange credentials: give `exchange_keys` (the path of a "
+                "keys file) or `secret_id` and `access_token` (the account's secret in the management service)"),
 ])
 async def test_refused_configurations_raise_a_clear_exception(stand_ins, run_dir, build, raised_at, message):
     config = build()

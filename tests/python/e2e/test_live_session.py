@@ -151,6 +151,7 @@ def check_live_run(returncode, lines, err):
     assert len([line for line in lines if line.startswith('order update "filled"')]) == 1, lines
     assert "Subscribed to bybit_linear(testnet)'s private order updates" in err
     assert "Received SIGINT, shutting down..." in err
+    assert "ERROR kestrelon.trader.exchange_trader The private order stream has ended" not in err  # ended as asked
     for planted in (SECRET, PASSPHRASE, TOKEN):
         assert planted not in err
     assert "Fatal Python error" not in err and "Segmentation" not in err

@@ -189,6 +189,27 @@ async def test_websocket_fault_modes(session, fake):
         await asyncio.wait_for(session.ws_connect(fake.ws_url), 0.2)
 
 
+async def test_streams_that_send_the_last_confirmed_candles_again(session, fake):
+    fake.faults.ws_resend_confirmed = 2
+    fake.faults.ws_drop_after = 6  # where a stream ends is then known
+
+    async def stream_rows():
+        ws = await subscribe(session, fake, [BTC_1M])
+        rows = [json.loads((await ws.receive(timeout=2)).data)[1] for _ in range(6)]
+        await ws.close()
+        return [(int(row["start"]), row["confirm"]) for row in rows]
+
+    # The first stream: the history's last two candles, then the open one, updated twice and closed, and the next.
+    history = (await history_rows_for(session, fake, [BTC_1M], 2, start=NOW_MS))[BTC_1M]
+    minute = 60_000
+    now = int(history[-1]["start"]) + minute
+    assert await stream_rows() == [(int(row["start"]), "true") for row in history] + [
+        (now, "false"), (now, "false"), (now, "true"), (now + minute, "false")]
+    # The next one sends the two candles the first one closed last again, then goes on where it was dropped.
+    assert await stream_rows() == [(now - minute, "true"), (now, "true"), (now + minute, "false"),
+                                   (now + minute, "false"), (now + minute, "true"), (now + 2 * minute, "false")]
+
+
 async def test_history_fault_modes_set_over_the_control_endpoint(session, fake):
     async def control(faults):
         async with session.post(fake.http_url + "/_control/faults", json=faults) as r:

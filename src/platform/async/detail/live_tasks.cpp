@@ -26,6 +26,11 @@ void LiveTasks::remove(const TaskState* state) {
     if (ending_) ended_.notify_all();
 }
 
+bool LiveTasks::ending() {
+    std::lock_guard lock(mutex_);
+    return ending_;
+}
+
 std::vector<std::string> LiveTasks::end_all(std::chrono::milliseconds limit) {
     std::vector<std::shared_ptr<TaskState>> running;
     {

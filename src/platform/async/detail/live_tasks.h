@@ -41,6 +41,8 @@ public:
     // has passed. Returns the names of those still running then. Call it while the context's threads still run
     // and from none of them.
     std::vector<std::string> end_all(std::chrono::milliseconds limit);
+    // Whether `end_all` has begun.
+    bool ending();
 
 private:
     struct Entry {

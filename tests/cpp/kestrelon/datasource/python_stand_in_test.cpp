@@ -1,7 +1,7 @@
 // End to end against the Python market-data stand-in (tests/fakes/market_data.py), started as a child
-// process on a free port: history of several topics, refused credentials, a stalled answer, and the live
-// stream through drops. Runs with the Python the build found (`make test` installs aiohttp for it); fails when
-// that Python cannot run the stand-in.
+// process on a free port: history of several topics, refused credentials, a stalled answer, the live
+// stream through drops, and a live run's candles through reconnections that send candles again. Runs with the
+// Python the build found (`make test` installs aiohttp for it); fails when that Python cannot run the stand-in.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +17,8 @@
 
 #include "kestrelon/datasource/client.h"
 #include "kestrelon/datasource/test_env.h"
+#include "kestrelon/runtime/runtime_harness.h"
+#include "kestrelon/services/default_services.h"
 #include "platform/net/http/http_client.h"
 #include "support/fixtures.h"
 #include "support/run_coroutine.h"
@@ -246,6 +248,74 @@ TEST_F(PythonStandInTest, StreamAnswersPingsAndReportsRefusedCredentials) {
     ASSERT_NE(pongs, std::string::npos) << stats;
     const auto listed = stats.substr(pongs, stats.find(']', pongs) - pongs);
     EXPECT_NE(listed.find("kestrelon-fake"), std::string::npos) << stats;
+}
+
+// The starts of the window of each `on_candle_closed` call the journal holds, in call order.
+std::vector<std::vector<long long>> delivered_windows(const std::vector<std::string>& journal) {
+    std::vector<std::vector<long long>> windows;
+    for (const std::string& entry : journal) {
+        if (!entry.starts_with("on_candle_closed:")) continue;
+        std::vector<long long>& window = windows.emplace_back();
+        std::string_view starts(entry);
+        starts = starts.substr(starts.find("=[") + 2);
+        starts.remove_suffix(1);
+        for (std::size_t at = 0; at < starts.size();) {
+            const std::size_t comma = std::min(starts.find(',', at), starts.size());
+            window.push_back(std::stoll(std::string(starts.substr(at, comma - at))));
+            at = comma + 1;
+        }
+    }
+    return windows;
+}
+
+TEST_F(PythonStandInTest, LiveRunDeliversEachCandleOnceThroughReconnectionsThatSendCandlesAgain) {
+    constexpr long long minute = 60'000;
+    PythonStandIn stand_in({"--ping-interval", "0", "--live-period", "0.01", "--updates-per-candle", "2"});
+    ASSERT_TRUE(stand_in.running());
+    // Every connection first sends the two last confirmed candles again, and is dropped after two live candles.
+    stand_in.set_faults(R"({"ws_drop_after":6,"ws_resend_confirmed":2})");
+    ScopedEnv host("DATASOURCE_RESTFUL_HOST", stand_in.http_url);
+    ScopedEnv address("DATASOURCE_WS_URL", stand_in.ws_url);
+    const std::string topic = "candles-1m-BTC/USDT-bybit|Normalized";
+
+    runtime::testing::Harness h;
+    auto services = runtime::testing::fake_services(h.trader, h.journal, h.market_data);
+    services.market_data = services::default_services().market_data;
+    runtime::PaperParams paper;
+    paper.params.candle_topics = {topic};
+    paper.params.data_count = 3;
+    paper.params.api_key = "the-key";
+    paper.params.api_secret = "the-secret";
+    auto made = kestrelon::testing::run(runtime::Runtime::create(paper, h.handler, services));
+    ASSERT_TRUE(made) << made.error().message();
+    auto running = runtime::testing::start_in_background(**made);
+    const auto connections = [&] {
+        std::smatch match;
+        const std::string stats = stand_in.stats();
+        return std::regex_search(stats, match, std::regex(R"("ws_connections": (\d+))")) ? std::stoi(match[1]) : 0;
+    };
+    for (const auto deadline = std::chrono::steady_clock::now() + 60s;
+         (delivered_windows(h.journal->entries()).size() < 8 || connections() < 4) &&
+         std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(20ms);
+    }
+    (*made)->interrupt();
+    EXPECT_TRUE(running.get());
+
+    // Each candle once, the next minute every time (the stand-in goes on where it was dropped), and every window
+    // the latest three minutes, oldest first.
+    const auto windows = delivered_windows(h.journal->entries());
+    ASSERT_GE(windows.size(), 8u) << ::testing::PrintToString(h.journal->entries());
+    EXPECT_GE(connections(), 4) << stand_in.stats();
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const auto& window = windows[i];
+        ASSERT_EQ(window.size(), 3u) << "call " << i;
+        EXPECT_EQ(window[1] - window[0], minute) << "call " << i;
+        EXPECT_EQ(window[2] - window[1], minute) << "call " << i;
+        if (i > 0) {
+            EXPECT_EQ(window.back() - windows[i - 1].back(), minute) << "call " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -141,14 +141,25 @@ TEST(RuntimeCreate, ExchangeKeysFileChecks) {
     EXPECT_TRUE(capture->logged({.level = Level::Warn, .contains = "may be read by other users"})) << capture->dump();
 }
 
-TEST(RuntimeCreate, LiveCredentialsComeFromTheManagementServiceByDefault) {
+TEST(RuntimeCreate, LiveCredentialsComeFromTheManagementServiceWithoutAKeysFile) {
     ::unsetenv("MANAGEMENT_API_URL");
     Harness h;
     auto services = kestrelon::services::default_services();
     LiveParams live;
+    live.secret_id = "s-1";
     auto made = run(Runtime::create(live, h.handler, services));
     ASSERT_FALSE(made);
     EXPECT_EQ(made.error().message(), "`MANAGEMENT_API_URL` must be defined in the environment for using Trader");
+
+    // Neither a keys file nor a secret: the run says what it lacks, whatever the management service would answer.
+    ::setenv("MANAGEMENT_API_URL", "http://127.0.0.1:1", 1);
+    live.secret_id.clear();
+    made = run(Runtime::create(live, h.handler, services));
+    ::unsetenv("MANAGEMENT_API_URL");
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().message(),
+              "The run has no exchange credentials: give `exchange_keys` (the path of a keys file) or `secret_id` and "
+              "`access_token` (the account's secret in the management service)");
 }
 
 }  // namespace

@@ -121,6 +121,47 @@ TEST(LiveRun, CandlesAndDataRowsReachTheirHandlers) {
     EXPECT_EQ(h.market_data->journal.entries().front(), "candles:2:none:" + candles);
 }
 
+TEST(LiveRun, ACandleIsDeliveredOnceAndWindowsStayInOrder) {
+    platform::log::ScopedCapture capture;
+    Harness h;
+    PaperParams paper;
+    const std::string candles = "candles-1m-BTC/USDT-bybit|Normalized";
+    paper.params.candle_topics = {candles};
+    paper.params.data_count = 3;
+    h.market_data->candles[candles] = {candle("1"), candle("2"), candle("3")};
+    auto runtime = h.build(paper);
+    auto running = start_in_background(*runtime);
+
+    // The warm-up's last candle again (as a service sends it on subscribing), a new one, the same again with an update
+    // of an older one and that older one (as after a reconnection), then one after a gap.
+    const std::vector<std::pair<std::string, std::string>> sent{{"3", "true"}, {"4", "false"}, {"4", "true"},
+                                                                {"4", "true"}, {"2", "false"}, {"3", "true"},
+                                                                {"6", "true"}, {"7", "false"}};
+    for (const auto& [start, confirm] : sent) h.market_data->push(candles, candle(start, confirm));
+    ASSERT_TRUE(eventually([&] { return h.journal->contains("update:BTC/USDT@7"); }))
+        << ::testing::PrintToString(h.journal->entries());
+    runtime->interrupt();
+    EXPECT_TRUE(running.get());
+
+    const std::string key = "candles-1m-BTC/USDT-bybit";
+    EXPECT_EQ(h.journal->entries(), (std::vector<std::string>{
+                                        "init",
+                                        "on_init",
+                                        "update:BTC/USDT@4",
+                                        "update:BTC/USDT@4",
+                                        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[2,3,4]",
+                                        "update:BTC/USDT@6",
+                                        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[3,4,6]",
+                                        "update:BTC/USDT@7",
+                                    }));
+    EXPECT_EQ(capture->count({.level = Level::Debug, .contains = "is not delivered again"}), 4u) << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = Level::Debug,
+                                 .message = "A candle of " + candles +
+                                            " starting at 2 is not delivered again: the last one delivered starts "
+                                            "at 4"}))
+        << capture->dump();
+}
+
 }  // namespace
 }  // namespace runtime_runtime_start_test
 }  // namespace kestrelon::runtime

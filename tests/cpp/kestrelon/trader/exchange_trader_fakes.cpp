@@ -1,5 +1,6 @@
 #include "exchange_trader_fakes.h"
 
+#include <thread>
 #include <utility>
 
 namespace kestrelon::testing {
@@ -141,6 +142,21 @@ private:
 };
 
 // The order stream: its receiver counts as alive until the trader drops it.
+}  // namespace
+
+void AccountFakes::end_stream() {
+    platform::async::TaskHandle watch;
+    {
+        std::lock_guard lock(mutex);
+        push.reset();
+        watch = std::move(push_watch);
+    }
+    watch.abort();
+    while (!watch.is_finished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+namespace {
+
 class FakeOrderListener final : public kestrelon::trader::UpdateListener<kestrelon::trader::OrderBatch> {
 public:
     explicit FakeOrderListener(std::shared_ptr<AccountFakes> fakes) : fakes_(std::move(fakes)) {}
@@ -153,7 +169,7 @@ public:
         fakes_->push = std::move(tx);
         ++fakes_->streams_alive;
         // Counts down once the trader has dropped the receiver (the queue's sender then sees it closed).
-        platform::async::spawn(
+        fakes_->push_watch = platform::async::spawn_owned(
             platform::async::runtime().executor(),
             [](std::shared_ptr<AccountFakes> fakes,
                platform::async::UnboundedSender<kestrelon::trader::OrderBatch> sender)

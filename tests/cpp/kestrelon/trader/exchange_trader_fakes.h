@@ -59,6 +59,7 @@ struct AccountFakes {
     // The private order stream: what the test pushes, the accounts it was opened for, and whether the last stream
     // is gone (its receiver dropped).
     std::optional<platform::async::UnboundedSender<kestrelon::trader::OrderBatch>> push;
+    platform::async::TaskHandle push_watch;  // holds a copy of `push` until the trader drops the stream
     std::vector<std::pair<Exchange, zq_core::domain::Environment>> connections;
     std::optional<GeneralError> refuse_stream;
     // What the trader lent the last order stream's reading.
@@ -69,6 +70,10 @@ struct AccountFakes {
     std::optional<GeneralError> refuse_listener_start;
     std::optional<platform::async::UnboundedSender<kestrelon::trader::PositionBatch>> positions;
     std::optional<platform::async::UnboundedSender<kestrelon::trader::WalletBatch>> wallets;
+
+    // Ends the order stream from the exchange's side: once this returns, no sender of it is left, so the trader's
+    // next receive finds it closed.
+    void end_stream();
 
     template <class T>
     std::optional<T> take(std::optional<T>& slot) {

@@ -99,6 +99,8 @@ TEST_F(ExchangeTraderTest, PlacementRefusedBeforeSendingForUnknownSymbolOrUnsend
 TEST_F(ExchangeTraderTest, PlacementLogsAndFailures) {
     auto trader = built();
     ASSERT_TRUE(trader);
+    const utils::DataRow candle{{"start", "1700000000000"}, {"close", "27000"}, {"volume", "3"}};
+    ASSERT_TRUE(run(trader->update(candle, CurrencyPair("BTC", "USDT"))).has_value());
     zq_core::domain::OrderRequest request;
     request.currency_pair = CurrencyPair("BTC", "USDT");
     request.order_type = OrderType::market();
@@ -106,12 +108,11 @@ TEST_F(ExchangeTraderTest, PlacementLogsAndFailures) {
     request.price = 27000;
     ASSERT_TRUE(run(trader->place_order(request)).has_value());
     const std::string target = "kestrelon::trader::exchange_trader";
-    EXPECT_EQ(capture->count(
-                  {.level = Level::Info, .target = target, .contains = "[PLACE_ORDER] available_balance: 10000, "}),
-              1U);
-    EXPECT_EQ(capture->count(
-                  {.level = Level::Info, .target = target, .contains = "[PLACED ORDER] available_balance: 10000, "}),
-              1U);
+    EXPECT_EQ(capture->count({.level = Level::Info, .target = target, .contains = "[PLACE_ORDER] OrderRequest {"}), 1U);
+    EXPECT_EQ(capture->count({.level = Level::Info, .target = target, .contains = "[PLACED ORDER] Trade {"}), 1U);
+    // The account holds the balance: no line states a figure of the trader's own.
+    EXPECT_FALSE(capture->logged({.contains = "available_balance"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "Available Balance"})) << capture->dump();
     EXPECT_EQ(
         capture->count({.level = Level::Debug, .target = target, .contains = "[PLACE_ORDER] place order response: "}),
         1U);
@@ -162,6 +163,48 @@ TEST_F(ExchangeTraderTest, AStrategysAnswerNamesTheOrderAPlacementMayHavePlaced)
             EXPECT_FALSE(answer.maybe_sent->empty());
         }
     }
+}
+
+// A strategy's take-profit and stop-loss go out cut to the tick (0.1) as its limit price does; an exit the cut leaves
+// at nothing refuses the order before anything is sent.
+TEST_F(ExchangeTraderTest, AnOpensExitsAreCutToTheTickAndRefusedWhenNothingIsLeft) {
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    auto strategy = strategy::LiveStrategy::new_with_notification(trader, nullptr, {});
+    const auto open = [&](std::optional<double> limit, std::optional<double> take_profit,
+                          std::optional<double> stop_loss) {
+        runtime::StrategyRequest request = runtime::request::Open{
+            platform::text::Uuid::new_v4(), zq_core::domain::OrderSide::Buy, 0.01, limit, take_profit, stop_loss,
+            CurrencyPair("BTC", "USDT")};
+        return std::get<runtime::response::Open>(run(runtime::dispatch_strategy_request(*strategy, std::move(request))))
+            .response;
+    };
+    struct Case {
+        std::optional<double> limit, take_profit, stop_loss;
+        std::string sent_take_profit, sent_stop_loss;
+    };
+    for (const Case& c : {Case{std::nullopt, 27540.123, 26000.07, "27540.1", "26000"},
+                          Case{26999.99, 27540.05, std::nullopt, "27540", ""}}) {
+        ASSERT_TRUE(open(c.limit, c.take_profit, c.stop_loss).has_value());
+        const auto& extra = fakes->placed.back().extra_params;
+        ASSERT_TRUE(extra.has_value());
+        EXPECT_EQ(extra->at("takeProfit"), c.sent_take_profit);
+        if (c.stop_loss) {
+            EXPECT_EQ(extra->at("stopLoss"), c.sent_stop_loss);
+        } else {
+            EXPECT_FALSE(extra->contains("stopLoss"));
+        }
+    }
+    const std::size_t sent = fakes->placed.size();
+    const auto below_the_tick = open(std::nullopt, 0.04, std::nullopt);
+    ASSERT_FALSE(below_the_tick.has_value());
+    EXPECT_EQ(below_the_tick.error(),
+              "Refused before sending: Order take-profit price 0.04 is below the price step of BTC/USDT (1 decimals)");
+    const auto stop_below_the_tick = open(26000.0, 27000.0, 0.09);
+    ASSERT_FALSE(stop_below_the_tick.has_value());
+    EXPECT_EQ(stop_below_the_tick.error(),
+              "Refused before sending: Order stop-loss price 0.09 is below the price step of BTC/USDT (1 decimals)");
+    EXPECT_EQ(fakes->placed.size(), sent);
 }
 
 TEST_F(ExchangeTraderTest, CancellationAnswersWithTheTradersExchangeAndNoRawAnswer) {

@@ -1,7 +1,10 @@
 // The exchange trader over stand-ins of its account: the direct account operations and listeners, and the end
 // of its tasks with the trader.
 
+#include <future>
+
 #include "exchange_trader_fixture.h"
+#include "support/run_on_pool.h"
 
 namespace kestrelon::trader::exchange_trader_test {
 namespace trader_exchange_trader_tasks_test {
@@ -94,6 +97,49 @@ TEST_F(ExchangeTraderTest, NoTaskOutlivesItsTrader) {
     auto closed = next_of(*updates);
     ASSERT_FALSE(closed.has_value());
     EXPECT_EQ(closed.error().kind, platform::async::RecvError::Kind::Closed);
+}
+
+TEST_F(ExchangeTraderTest, AnOrderStreamEndingWithItsRuntimeIsNoFailure) {
+    const platform::log::EventQuery failed{
+        .level = Level::Error, .message = "The private order stream has ended: receiving on a closed channel"};
+    const platform::log::EventQuery shut_down{.level = Level::Info,
+                                              .message = "The private order stream has ended: shutting down"};
+    {
+        // While the trader runs, a stream that ends has failed.
+        auto trader = built();
+        ASSERT_TRUE(trader);
+        ASSERT_TRUE(run(trader->subscribe_order_update()).has_value());
+        fakes->end_stream();
+        EXPECT_TRUE(eventually([&] { return capture->logged(failed); })) << capture->dump();
+    }
+    capture->clear();
+
+    // At a shutdown (the runtime ending its tasks, as at Ctrl-C) the stream's own end may reach the stream task
+    // before the task's cancellation does. One thread, held while the stream ends and the stop begins, makes it so.
+    platform::async::Runtime own(1);
+    fakes->exchange = Exchange::BybitLinear;
+    auto created = support::run_on_pool(
+        own,
+        ExchangeTrader::create(credentials(), std::nullopt, params_with({"candles-1m-BTC/USDT-bybit_linear"}),
+                               kestrelon::testing::fake_access(fakes)),
+        10s);
+    ASSERT_TRUE(created.has_value()) << created.error().message();
+    auto trader = std::move(*created);
+    ASSERT_TRUE(support::run_on_pool(own, trader->subscribe_order_update(), 10s).has_value());
+    std::promise<void> held;
+    std::promise<void> release;
+    boost::asio::post(own.executor(), [&held, wait = release.get_future().share()] {
+        held.set_value();
+        wait.wait();
+    });
+    held.get_future().wait();
+    fakes->end_stream();
+    std::thread stopping([&own] { own.stop(); });
+    EXPECT_TRUE(eventually([&] { return platform::async::is_shutting_down(own.executor()); }));
+    release.set_value();
+    stopping.join();
+    EXPECT_TRUE(capture->logged(shut_down)) << capture->dump();
+    EXPECT_FALSE(capture->logged(failed)) << capture->dump();
 }
 
 TEST_F(ExchangeTraderTest, LaterPositionCheckReportsAContradictionAndSkipsFailuresAndOtherIndexes) {

@@ -59,10 +59,8 @@ TEST_F(ExchangeTraderTest, StateHoldsEachTopicSymbolOnce) {
     EXPECT_EQ(state.symbol_info.at(CurrencyPair("BTC", "USDT")).quantity_precision, 3);
     EXPECT_EQ(state.market.size(), 2U);
     EXPECT_EQ(state.trades.size(), 2U);
-    ASSERT_EQ(state.available_balances.size(), 1U);
-    EXPECT_EQ(state.available_balances[0].value, 10000.0);
-    EXPECT_GE(state.available_balances[0].timestamp, before);
-    EXPECT_EQ(state.market.at(CurrencyPair("BTC", "USDT")).current_time, state.available_balances[0].timestamp);
+    EXPECT_TRUE(state.available_balances.empty());  // the account holds the balance
+    EXPECT_GE(state.market.at(CurrencyPair("BTC", "USDT")).current_time, before);
     EXPECT_EQ(state.exchange, Exchange::BybitLinear);
     // Asked and checked once per topic.
     EXPECT_EQ(fakes->symbol_info_asks, 3U);

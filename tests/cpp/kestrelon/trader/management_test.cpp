@@ -209,9 +209,11 @@ TEST_F(ManagementLookup, AddressAndConnectionFailures) {
     ManagementStandIn stand_in(kToken, {"--secrets", secrets.path});
     ASSERT_FALSE(stand_in.url.empty());
     {
-        // The variable is required also when an address is given, and nothing is connected without it.
+        // A given address needs no variable; without either, nothing is connected.
         ScopedVariable address("MANAGEMENT_API_URL", std::nullopt);
-        auto result = run_lookup({.api_url = stand_in.url});
+        auto given = run_lookup({.api_url = stand_in.url});
+        EXPECT_TRUE(given.has_value()) << given.error().message();
+        auto result = run_lookup({});
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error().message(), "`MANAGEMENT_API_URL` must be defined in the environment for using Trader");
     }
