@@ -6,17 +6,27 @@ The output directory receives kestrelon/__init__.pyi, kestrelon/models.pyi, kest
 kestrelon/trader.pyi and kestrelon/py.typed. Beside the extension module (which Python's import prefers over the
 directory) they are what IDEs and type checkers read.
 
-Three things are set up in this process only, before the generator looks at the module:
+These things are set up in this process only, before the generator looks at the module:
 - every class carries the module name "builtins" at run time; here it gets the submodule that offers it, so the
   stubs define each class in its module and refer to it across modules by that name;
 - methods that bind their own arguments sit behind built-in wrappers that carry their text signature; the
   generator is shown the nanobind functions beneath, whose typed signatures it reads;
 - the classes have no documentation string at run time; the stubs get the one-line descriptions below;
-- constructors carry `__signature__` for `inspect`; the stubs have their typed `__init__` instead.
+- constructors carry `__signature__` for `inspect`; the stubs have their typed `__init__` instead;
+- `ActiveOrder` and `ActiveOrderParams`, which no module holds (instances reach `on_active_order_interval` only),
+  are put in kestrelon.models, so the stubs can name what that handler receives.
+
+What the module cannot say the generator writes: an unhashable class (`__hash__` None) gets
+`__hash__: ClassVar[None]`, as the standard library's stubs declare it, `__all__` is a `list[str]`, and what
+stub_patterns.txt beside this script holds (the strategy's Protocols) is added to its module. The stubs check clean
+under mypy and pyright, strict (tests/python/test_type_check.py).
 """
 
+import inspect
 import sys
 from pathlib import Path
+
+PATTERNS = Path(__file__).with_name("stub_patterns.txt")
 
 CLASS_DESCRIPTIONS = {
     "models": {
@@ -63,6 +73,11 @@ CLASS_DESCRIPTIONS = {
         "Trader": "Direct access to one exchange account; made with Trader.connect.",
     },
 }
+# Classes of kestrelon.models in the stubs only: at run time no module holds them, so they cannot be imported.
+STUB_ONLY_DESCRIPTIONS = {
+    "ActiveOrderParams": "What an active order was opened with (in the stubs only: not importable).",
+    "ActiveOrder": "An open order of the strategy, as on_active_order_interval gets it (in the stubs only).",
+}
 
 
 def prepare(kestrelon):
@@ -76,6 +91,11 @@ def prepare(kestrelon):
             cls.__doc__ = description
             if "__signature__" in cls.__dict__:  # read by inspect at run time; the stub has the typed __init__
                 delattr(cls, "__signature__")
+    for class_name, description in STUB_ONLY_DESCRIPTIONS.items():
+        cls = type(kestrelon._testing.new(class_name))
+        cls.__module__ = "kestrelon.models"
+        cls.__doc__ = description
+        setattr(kestrelon.models, class_name, cls)
     for owner, name, function in kestrelon._native_functions:
         setattr(owner, name, function)
 
@@ -91,6 +111,17 @@ def stub_generator_class():
                 return self.put_nb_func(fn, name)
             return super().put_function(fn, name, parent)
 
+        # `__hash__ = None` (an unhashable class) as the standard library's stubs write it: the checkers take a
+        # plain None for a wrong override of object.__hash__. `__all__` as the list of names it is.
+        def put_value(self, value, name, parent=None, abbrev=True):
+            if name == "__hash__" and value is None and isinstance(parent, type):
+                self.write_ln(f"__hash__: {self.bind('typing', 'ClassVar')}[None]  # type: ignore[assignment]\n")
+                return
+            if name == "__all__" and inspect.ismodule(parent):
+                self.write_ln(f"__all__: list[str] = {value!r}")
+                return
+            return super().put_value(value, name, parent, abbrev)
+
     return KestrelonStubGen
 
 
@@ -100,6 +131,8 @@ def main():
     import kestrelon
 
     StubGen = stub_generator_class()
+    from nanobind.stubgen import load_pattern_file
+    patterns = load_pattern_file(str(PATTERNS))
 
     prepare(kestrelon)
     package_dir = output_dir / "kestrelon"
@@ -107,12 +140,15 @@ def main():
     for module_name, file_name in (("", "__init__.pyi"), ("models", "models.pyi"), ("runtime", "runtime.pyi"),
                                    ("trader", "trader.pyi")):
         module = getattr(kestrelon, module_name) if module_name else kestrelon
-        generator = StubGen(module, include_docstrings=True, include_internal_imports=True)
+        generator = StubGen(module, include_docstrings=True, include_internal_imports=True, patterns=patterns)
         generator.put(module)
         text = generator.get()
         compile(text, file_name, "exec")  # a stub that does not parse fails the build
         (package_dir / file_name).write_text(text)
     (package_dir / "py.typed").write_text("")
+    unused = [pattern.query.pattern for pattern in patterns if pattern.matches == 0]
+    if unused:
+        raise SystemExit(f"generate_stubs: patterns of {PATTERNS.name} that matched nothing: {unused}")
 
 
 if __name__ == "__main__":

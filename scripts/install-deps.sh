@@ -10,8 +10,11 @@ debian_packages=(
   libfmt-dev libhowardhinnant-date-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+# mypy and pyright check the type stubs and a typed strategy in the tests; pyright's package carries its program
+# and, with the "nodejs" extra, the Node.js it runs on, so neither downloads anything when it runs.
 python_packages=(
   "scikit-build-core>=0.10" "nanobind>=2.4" pytest pytest-asyncio pytest-timeout aiohttp trustme grpcio grpcio-tools
+  "mypy==2.5.0" "pyright[nodejs]==1.1.414"
 )
 
 missing=()
@@ -32,7 +35,7 @@ import sys
 from importlib.metadata import version, PackageNotFoundError
 import re
 for requirement in sys.argv[1:]:
-    name = re.split(r"[<>=!]", requirement)[0]
+    name = re.split(r"[<>=!\[]", requirement)[0]
     try:
         version(name)
     except PackageNotFoundError:

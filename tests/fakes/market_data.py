@@ -121,7 +121,8 @@ class MarketDataFake:
         self.faults = Faults()
         self.stats = Stats()
         self._series: dict[tuple[str, int], candle_series.CandleSeries] = {}
-        self._live_next: dict[str, int] = {}  # per candle topic, the candle its last stream was at
+        self._paths: dict[tuple[int, str], candle_series.MinutePath] = {}  # one market per symbol and exchange
+        self._live_minute: int | None = None  # the minute the last live stream was at
         self._runner: web.AppRunner | None = None
         self._sockets: set[web.WebSocketResponse] = set()
         self.host = "127.0.0.1"
@@ -220,12 +221,12 @@ class MarketDataFake:
         interval_ms, _pair = candle_series.parse_candle_topic(topic)
         key = (topic, interval_ms)
         if key not in self._series:
-            self._series[key] = candle_series.CandleSeries(topic, interval_ms, seed=self.seed)
+            self._series[key] = candle_series.CandleSeries(topic, interval_ms, seed=self.seed, paths=self._paths)
         return self._series[key]
 
     def data_row(self, topic: str, index: int) -> dict[str, str]:
         """Row `index` of a data topic: an hourly value following the same kind of walk as candles."""
-        series = candle_series.CandleSeries(f"data-1h-{topic}/X-x", 3_600_000, seed=self.seed)
+        series = candle_series.RandomWalk(f"data-1h-{topic}/X-x", 3_600_000, seed=self.seed)
         (start, _end, _o, _h, _l, close, volume, _t), = series.candles(index, 1)
         return {"start": str(start), "value": f"{close:.6f}", "volume": f"{volume:.4f}"}
 
@@ -400,44 +401,42 @@ class MarketDataFake:
 
     async def _feed(self, ws: web.WebSocketResponse, request: web.Request, topics: list[str]) -> None:
         """Live rows: for every candle topic, updates of the open candle ("confirm" "false") and then the
-        closed candle ("confirm" "true"); the candles follow each other faster than real time, one per
-        `updates_per_candle` periods. Data topics get one row per period."""
+        closed candle ("confirm" "true"). One clock drives every topic, faster than real time: a minute per
+        `updates_per_candle` periods, so the intervals of a symbol move with one market and a longer candle is
+        confirmed after its last minute. Data topics get one row per period."""
         candle_topics = [t for t in topics if t.lower().startswith("candles")]
         data_topics = [t for t in topics if t not in candle_topics]
-        next_index = {t: self.series(t).index_of(self._now_ms()) for t in candle_topics}
+        minute = (self._now_ms() - candle_series.ANCHOR_MS) // 60_000
         data_index = (self._now_ms() - candle_series.ANCHOR_MS) // 3_600_000
         sent = 0
         step = 0
         resend = self.faults.ws_resend_confirmed
         if resend:
-            # As a service that sends the last confirmed candles on subscribing does, after a reconnection too.
-            next_index = {t: self._live_next.get(t, first) for t, first in next_index.items()}
+            # As a service that sends the last confirmed candles on subscribing does, after a reconnection too; the
+            # stream goes on where the previous one was.
+            if self._live_minute is not None:
+                minute = self._live_minute
             for topic in candle_topics:
                 series = self.series(topic)
-                for row in series.rows_json(series.candles(next_index[topic] - resend, resend)):
+                current = series.index_of(candle_series.ANCHOR_MS + minute * 60_000)
+                for row in series.rows_json(series.candles(current - resend, resend)):
                     await ws.send_str(f"[{json.dumps(topic)},{row}]")
                     sent += 1
                     if await self._stream_fault(ws, request, sent):
                         return
         while not ws.closed:
+            share = (step % self.updates_per_candle + 1) / self.updates_per_candle
             for topic in candle_topics:
                 series = self.series(topic)
-                (candle,) = series.candles(next_index[topic], 1)
-                closing = step % self.updates_per_candle == self.updates_per_candle - 1
-                if not closing:
-                    # Part of the candle so far: open to an intermediate close.
-                    share = (step % self.updates_per_candle + 1) / self.updates_per_candle
-                    start, end, o, h, l, c, volume, turnover = candle
-                    c = o + (c - o) * share
-                    candle = (start, end, o, max(o, c), min(o, c), c, volume * share, turnover * share)
-                row = series.rows_json([candle], "true" if closing else "false")[0]
+                candle, closed = series.live_candle(minute, share)
+                row = series.rows_json([candle], "true" if closed else "false")[0]
                 await ws.send_str(f"[{json.dumps(topic)},{row}]")
                 sent += 1
-                if closing:
-                    next_index[topic] += 1
-                    self._live_next[topic] = next_index[topic]
                 if await self._stream_fault(ws, request, sent):
                     return
+            if share == 1:
+                minute += 1
+                self._live_minute = minute
             for topic in data_topics:
                 row = json.dumps(self.data_row(topic, data_index), separators=(",", ":"))
                 await ws.send_str(f"[{json.dumps(topic)},{row}]")

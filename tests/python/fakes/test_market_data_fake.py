@@ -4,11 +4,13 @@ import asyncio
 import json
 import subprocess
 import sys
+from decimal import Decimal
 from pathlib import Path
 
 import aiohttp
 import pytest
 
+import bybit
 import candles
 from market_data import MarketDataFake
 
@@ -133,6 +135,23 @@ async def test_live_candles_update_then_confirm_and_match_history(session, fake)
     history = await history_rows_for(session, fake, [BTC_1M], 1, start=int(first_closed["start"]) + 60_000)
     assert history[BTC_1M] == [first_closed]
     assert fake.stats.subscriptions == [[BTC_1M]]
+
+
+async def test_live_intervals_of_a_symbol_follow_one_clock(session, fake):
+    five = BTC_1M.replace("-1m-", "-5m-")
+    ws = await subscribe(session, fake, [BTC_1M, five])
+    received = [json.loads((await ws.receive(timeout=2)).data) for _ in range(2 * 3 * 11)]  # eleven minutes
+    await ws.close()
+    assert [topic for topic, _ in received] == [BTC_1M, five] * 33
+    minutes, fives = [row for _, row in received[0::2]], [row for _, row in received[1::2]]
+    assert [a["close"] for a in minutes] == [b["close"] for b in fives]  # one market at every update
+    # A five-minute candle is confirmed with its fifth minute, as the history has it, and is open until then.
+    closing = [i for i, row in enumerate(minutes)
+               if row["confirm"] == "true" and (int(row["end"]) + 1 - candles.ANCHOR_MS) % 300_000 == 0]
+    assert len(closing) == 2 and [i for i, row in enumerate(fives) if row["confirm"] == "true"] == closing
+    for i in closing:
+        history = await history_rows_for(session, fake, [five], 1, start=int(fives[i]["end"]) + 1)
+        assert history[five] == [fives[i]]
 
 
 async def test_subscription_refusals_are_error_bodies(session, fake):
@@ -285,9 +304,47 @@ def test_generator_gives_any_span_the_same_way():
     assert all(a[5] == b[2] for a, b in zip(whole, whole[1:]))  # close of one is open of the next
 
 
-def test_kept_row_texts_are_the_generated_ones(monkeypatch):
+@pytest.mark.parametrize("topic, interval, spans", [
+    (BTC_1M, 60_000, [(-1500, 3000), (1023, 1), (1024, 1024), (5, 0), (-2048, 4096), (-1500, 3000), (7, 2)]),
+    # An hour's texts are kept in blocks of 17 hours (about 1024 minutes).
+    (ETH_1H, 3_600_000, [(-25, 50), (16, 1), (17, 17), (5, 0), (-34, 68), (-25, 50), (7, 2)]),
+])
+def test_kept_row_texts_are_the_generated_ones(monkeypatch, topic, interval, spans):
     monkeypatch.setattr(candles, "TEXT_BLOCKS_KEPT", 3)  # evictions happen too
-    fresh, kept = (candles.CandleSeries(ETH_1H, 3_600_000, seed=3) for _ in range(2))
-    for first, count in [(-1500, 3000), (1023, 1), (1024, 1024), (5, 0), (-2048, 4096), (-1500, 3000), (7, 2)]:
+    fresh, kept = (candles.CandleSeries(topic, interval, seed=3) for _ in range(2))
+    for first, count in spans:
         expected = ",".join(fresh.rows_json(fresh.candles(first, count))).encode()
         assert kept.rows_text(first, count) == expected, (first, count)
+
+
+TICKS = {entry["baseCoin"]: Decimal(entry["priceFilter"]["tickSize"]) for entry in bybit.default_instruments()}
+
+
+@pytest.mark.parametrize("interval, minutes, pair, count", [
+    ("5m", 5, "BTC/USDT", 12),
+    ("15", 15, "SOL/USDT", 8),       # a bare number counts minutes
+    ("1h", 60, "XRP/USDT", 20),      # candles across the generator's blocks of 1024 minutes
+    ("1d", 1440, "ETH/USDT", 2),     # whole blocks inside a candle
+    ("1w", 10_080, "DOGE/USDT", 1),
+    ("4h", 240, "BNB/USDT", 3),      # not in the Bybit stand-in's list: two decimals
+])
+async def test_every_interval_aggregates_the_symbols_minutes_on_its_tick(session, fake, interval, minutes, pair,
+                                                                         count):
+    coarse_topic, minute_topic = (f"candles-{i}-{pair}-bybit|Normalized" for i in (interval, "1m"))
+    coarse = (await history_rows_for(session, fake, [coarse_topic], count, start=NOW_MS))[coarse_topic]
+    end = int(coarse[-1]["end"]) + 1
+    ones = (await history_rows_for(session, fake, [minute_topic], count * minutes, start=end))[minute_topic]
+
+    for n, candle in enumerate(coarse):
+        span = ones[n * minutes:(n + 1) * minutes]
+        assert (candle["start"], candle["end"]) == (span[0]["start"], span[-1]["end"])
+        assert {name: Decimal(candle[name]) for name in ("open", "high", "low", "close", "volume", "turnover")} == {
+            "open": Decimal(span[0]["open"]), "high": max(Decimal(r["high"]) for r in span),
+            "low": min(Decimal(r["low"]) for r in span), "close": Decimal(span[-1]["close"]),
+            "volume": sum(Decimal(r["volume"]) for r in span), "turnover": sum(Decimal(r["turnover"]) for r in span),
+        }, (interval, n)
+    tick = TICKS.get(pair.split("/")[0], Decimal("0.01"))
+    for row in coarse + ones:
+        for name in ("open", "high", "low", "close"):
+            price = Decimal(row[name])
+            assert price % tick == 0 and price.as_tuple().exponent == tick.as_tuple().exponent, (name, row)

@@ -44,9 +44,9 @@ def test_order_book_subscription_params_argument_checks():
     assert m.OrderBookSubscriptionParams(1).extra_params is None
 
 
-def test_order_size_value_must_be_a_float_object_only_in_the_constructor():
-    with pytest.raises(TypeError, match="^argument 'value': 'int' object cannot be converted to 'PyFloat'$"):
-        m.OrderSize(m.OrderSizeUnit.Base, 1)
+def test_order_size_argument_checks():
+    with pytest.raises(TypeError, match="^argument 'value': must be real number, not str$"):
+        m.OrderSize(m.OrderSizeUnit.Base, "1")
     with pytest.raises(TypeError, match="^argument 'unit':"):
         m.OrderSize("base", 1.0)
     with pytest.raises(TypeError, match="missing 1 required positional argument: 'value'"):

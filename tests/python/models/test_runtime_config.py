@@ -88,7 +88,7 @@ def test_api_credentials_come_in_pairs():
 @pytest.mark.parametrize(
     "kwargs, error, message",
     [
-        ({"initial_capital": 1000}, TypeError, "^argument 'initial_capital': 'int' object cannot be converted to 'PyFloat'$"),
+        ({"initial_capital": "1000"}, TypeError, "^argument 'initial_capital': must be real number, not str$"),
         ({"permutation_id": 1}, TypeError, "^argument 'permutation_id': "),
         ({"start_time": "2024"}, TypeError, "^argument 'start_time': "),
         ({"data_count": 1.0}, TypeError, "^argument 'data_count': "),

@@ -122,11 +122,11 @@ void register_order_size(nb::module_& scope) {
     RecordClass<OrderSize>(scope, "OrderSize")
         .field<Enum<OrderSizeUnit>>("unit", &OrderSize::unit)
         .field<F64>("value", &OrderSize::value)
-        .constructor({"OrderSize.__new__", {"unit", "value"}, 2, {"kestrelon.models.OrderSizeUnit", "float"}},
-                     [](const BoundArguments& a) {
-                         return OrderSize{convert_argument(a, 0, Enum<OrderSizeUnit>::from),
-                                          convert_argument(a, 1, support::to_float_object)};
-                     })
+        .constructor(
+            {"OrderSize.__new__", {"unit", "value"}, 2, {"kestrelon.models.OrderSizeUnit", "float"}},
+            [](const BoundArguments& a) {
+                return OrderSize{convert_argument(a, 0, Enum<OrderSizeUnit>::from), convert_argument(a, 1, F64::from)};
+            })
         .json_text(record_json<OrderSize>);
 }
 

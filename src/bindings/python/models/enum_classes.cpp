@@ -49,12 +49,14 @@ void register_enum(nb::module_& scope, bool hashable) {
         "__init__", [](Box*, nb::args, nb::kwargs) { support::refuse_construction(); },
         nb::sig(support::kNoConstructorStub));
     type.def("__int__", [](const Box& self) { return static_cast<std::int64_t>(self.value); });
+    // A comparison answers NotImplemented for an operand it does not know, which Python turns into a bool: the
+    // stubs say bool, as object's do.
     type.def(
-        "__eq__", [](const Box& self, nb::handle other) { return compare(self, other, true); },
-        nb::arg("other").none());
+        "__eq__", [](const Box& self, nb::handle other) { return compare(self, other, true); }, nb::arg("other").none(),
+        nb::sig("def __eq__(self, other: object, /) -> bool"));
     type.def(
         "__ne__", [](const Box& self, nb::handle other) { return compare(self, other, false); },
-        nb::arg("other").none());
+        nb::arg("other").none(), nb::sig("def __ne__(self, other: object, /) -> bool"));
     type.def("__repr__", [](const Box& self) { return platform::json::to_string(self.value); });
     type.def("__str__", [](const Box& self) { return platform::json::to_string(self.value); });
     if (hashable) {

@@ -46,7 +46,7 @@ RuntimeConfig construct(const BoundArguments& a) {
     in.api_key = optional_text(a, 7);
     in.api_secret = optional_text(a, 8);
     in.exchange_keys = optional_text(a, 9);
-    if (!a.absent(10)) in.initial_capital = convert_argument(a, 10, support::to_float_object);
+    if (!a.absent(10)) in.initial_capital = convert_argument(a, 10, F64::from);
     nb::handle start = a.absent(11) ? nb::handle() : convert_argument(a, 11, support::expect_datetime);
     nb::handle end = a.absent(12) ? nb::handle() : convert_argument(a, 12, support::expect_datetime);
     nb::handle count = a.absent(13) ? nb::handle() : convert_argument(a, 13, expect_int);

@@ -1,6 +1,7 @@
 // TEST-ONLY: `kestrelon._testing`, a hidden submodule through which tests build the records that only the
 // system constructs (each with default values, to be filled through its attributes) and reach the
-// conversions that only the runtime and trader bindings call. Nothing in the system uses it.
+// conversions that only the runtime and trader bindings call. Nothing in the system uses it; the stub generator
+// (scripts/generate_stubs.py) takes from it the types of the two records that no module holds.
 #include "bindings/python/models/testing_module.h"
 
 #include <string>

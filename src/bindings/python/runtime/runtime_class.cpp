@@ -83,10 +83,12 @@ Awaitable<RunOutcome> run(std::shared_ptr<RuntimeCore> core,
     co_return RunOutcome{};
 }
 
+// `Strategy` is the strategy's Protocol, which only the stubs have (scripts/stub_patterns.txt): named as the stub
+// of kestrelon.runtime names it.
 const support::Signature kConnect{"Runtime.connect",
                                   {"_config", "py_strategy"},
                                   2,
-                                  {"kestrelon.models.RuntimeConfig", "object"},
+                                  {"kestrelon.models.RuntimeConfig", "Strategy"},
                                   "asyncio.Future[kestrelon.runtime.Runtime]"};
 const support::Signature kStart{"Runtime.start", {}, 0, {}, "asyncio.Future[None]"};
 const support::Signature kNewRuntime{"Runtime.__new__", {}, 0};
@@ -141,11 +143,7 @@ nb::object start(const RuntimeObject& self) {
 void register_runtime(nb::module_& scope) {
     nb::class_<RuntimeObject> type(scope, "Runtime", nb::is_final());
     support::apply_class_conventions(type);
-    type.def("__init__", [](RuntimeObject*, nb::args args, nb::kwargs kwargs) {
-        support::bind_arguments(kNewRuntime, args, kwargs);
-        support::raise_exception(
-            "call the 'connect' static method to initialise this class, the constructor is not meant to be used.");
-    });
+    support::def_connect_only_init(type, kNewRuntime);
     support::def_static(
         type, kConnect, &connect,
         "Connects the strategy object to a new run with the configuration; awaiting gives the Runtime.");

@@ -34,6 +34,21 @@ inline constexpr const char* kNoConstructorStub = "def __init__(self, *args: obj
 // Raises TypeError "No constructor defined".
 [[noreturn]] void refuse_construction();
 
+// The `__init__` of a class whose instances come from its static `connect`: binds the arguments to `signature`
+// (which lives as long as the process), then raises "call the 'connect' static method to initialise this class,
+// the constructor is not meant to be used.".
+template <class T>
+void def_connect_only_init(nb::class_<T>& type, const Signature& signature) {
+    type.def(
+        "__init__",
+        [&signature](T*, nb::args args, nb::kwargs kwargs) {
+            bind_arguments(signature, args, kwargs);
+            raise_exception(
+                "call the 'connect' static method to initialise this class, the constructor is not meant to be used.");
+        },
+        nb::sig(kNoConstructorStub));
+}
+
 // "Failed to serialize <Class> into JSON: <error>", raised as `Exception`.
 [[noreturn]] void raise_serialize_failure(std::string_view class_name, std::string_view error);
 

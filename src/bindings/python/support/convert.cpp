@@ -39,11 +39,6 @@ double to_f64(nb::handle value) {
     return result;
 }
 
-double to_float_object(nb::handle value) {
-    if (!PyFloat_Check(value.ptr())) raise_cannot_convert(value, "PyFloat");
-    return PyFloat_AsDouble(value.ptr());
-}
-
 std::uint64_t to_u64(nb::handle value) {
     PyObject* index = PyNumber_Index(value.ptr());
     if (index == nullptr) raise_current();

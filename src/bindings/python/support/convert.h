@@ -28,7 +28,6 @@ std::string python_type_name(nb::handle value);
 
 // ---- Python to field -----------------------------------------------------------------------------------
 double to_f64(nb::handle value);                // float, int, bool, __float__ or __index__
-double to_float_object(nb::handle value);       // a float (or subclass) only: "... to 'PyFloat'"
 std::uint64_t to_u64(nb::handle value);         // through __index__; a float is refused
 std::uint16_t to_u16(nb::handle value);         // through __index__; "out of range integral type conversion attempted"
 bool to_bool(nb::handle value);                 // True or False only

@@ -460,11 +460,7 @@ auto without_arguments(const Signature& signature, F function) {
 void init_trader_module(nb::module_& module) {
     nb::class_<TraderObject> type(module, "Trader", nb::is_final());
     support::apply_class_conventions(type);
-    type.def("__init__", [](TraderObject*, nb::args args, nb::kwargs kwargs) {
-        support::bind_arguments(kNew, args, kwargs);
-        support::raise_exception(
-            "call the 'connect' static method to initialise this class, the constructor is not meant to be used.");
-    });
+    support::def_connect_only_init(type, kNew);
     support::def_static(type, kConnect, &connect,
                         "Connects to the account of the secret stored in the management service; awaiting gives the "
                         "Trader.");

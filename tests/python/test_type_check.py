@@ -1,0 +1,138 @@
+"""The type stubs under mypy and pyright, as a user points them at the module that is not installed (MYPYPATH, and
+pyright's extraPaths): the stubs check clean, a typed strategy passes, and a strategy whose handlers do not fit
+the strategy's Protocol is reported where it is passed to Runtime.connect. Nothing here reaches the network: pyright
+runs the program its package carries, on the Node.js of its "nodejs" extra."""
+
+import json
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+import kestrelon
+
+sys.path.insert(0, str(Path(__file__).parent / "e2e"))
+from test_readme_first_strategy import readme_first_strategy  # noqa: E402
+
+MODULE_DIR = Path(kestrelon.__file__).parent  # holds the module and kestrelon/*.pyi
+LIMIT = 600  # seconds for one checker run over every file (a cold mypy cache on a busy machine)
+
+GOOD = '''\
+from kestrelon import models as m, runtime
+
+Rows = dict[str, list[dict[str, str]]]
+
+
+class Typed:
+    async def on_init(self, trader: runtime.StrategyTrader) -> None:
+        pass
+
+    async def on_candle_closed(self, trader: runtime.StrategyTrader, topic: str, symbol: m.Symbol,
+                               data: Rows) -> None:
+        price = await trader.get_current_price(symbol)
+        await trader.open(symbol, m.OrderSide.Buy, 1, limit=int(price))  # an int where a float is taken
+
+    async def on_datasource_interval(self, trader: runtime.StrategyTrader, topic: str, data: Rows) -> None:
+        pass
+
+    async def on_order_update(self, trader: runtime.StrategyTrader, update: m.OrderUpdate) -> None:
+        pass
+
+    async def on_trade(self, trader: runtime.StrategyTrader, trade: m.OpenedTrade) -> None:
+        pass
+
+    async def on_market_update(self, trader: runtime.StrategyTrader, equity: m.FloatWithTime,
+                               available_balance: m.FloatWithTime) -> None:
+        pass
+
+    async def on_active_order_interval(self, trader: runtime.StrategyTrader,
+                                       active_orders: "list[m.ActiveOrder]") -> None:
+        quantities: list[float] = [order.params.quantity for order in active_orders]
+
+    async def on_backtest_complete(self, trader: runtime.StrategyTrader) -> None:
+        pass
+
+
+async def main(config: m.RuntimeConfig) -> None:
+    rt = await runtime.Runtime.connect(config, Typed())
+    await rt.start()
+'''
+COPY_TRADING = GOOD + '''
+
+def followed() -> None:
+    strategy: runtime.CopyTradingStrategy = Typed()
+'''
+
+# (case, source, the handler the checkers must name; None: the file checks clean)
+CASES = [
+    ("typed strategy", GOOD, None),
+    ("readme first strategy", readme_first_strategy(), None),
+    ("misspelled handler", GOOD.replace("def on_candle_closed(", "def on_candle_close("), "on_candle_closed"),
+    ("wrong arity", GOOD.replace("def on_trade(self, trader: runtime.StrategyTrader, trade: m.OpenedTrade)",
+                                 "def on_trade(self, trader: runtime.StrategyTrader)"), "on_trade"),
+    ("def without async", GOOD.replace("async def on_init(", "def on_init("), "on_init"),
+    ("copy trading without its handler", COPY_TRADING, "on_copy_trade_update"),
+]
+
+
+def run(command, cwd):
+    environment = {**os.environ, "MYPYPATH": str(MODULE_DIR), "PYRIGHT_PYTHON_IGNORE_WARNINGS": "1"}
+    return subprocess.run(command, cwd=cwd, env=environment, capture_output=True, text=True, timeout=LIMIT)
+
+
+def mypy(paths, cwd, *options):
+    """mypy's lines per file name, and its exit code."""
+    done = run([sys.executable, "-m", "mypy", "--cache-dir", str(cwd / "mypy-cache"), *options, *map(str, paths)],
+               cwd)
+    lines = {}
+    for line in done.stdout.splitlines():
+        name, _, rest = line.partition(":")
+        lines.setdefault(Path(name).name, []).append(rest)
+    return lines, done
+
+
+def pyright(paths, cwd, mode):
+    """pyright's error messages per file name."""
+    (cwd / "pyrightconfig.json").write_text(json.dumps({"extraPaths": [str(MODULE_DIR)], "typeCheckingMode": mode}))
+    done = run([sys.executable, "-m", "pyright", "--outputjson", *map(str, paths)], cwd)
+    assert done.stdout, done.stderr
+    messages = {}
+    for diagnostic in json.loads(done.stdout)["generalDiagnostics"]:
+        if diagnostic["severity"] == "error":
+            messages.setdefault(Path(diagnostic["file"]).name, []).append(diagnostic["message"])
+    return messages
+
+
+def test_the_stubs_check_clean_under_both_checkers_strict(tmp_path):
+    stubs = sorted((MODULE_DIR / "kestrelon").glob("*.pyi"))
+    assert [p.name for p in stubs] == ["__init__.pyi", "models.pyi", "runtime.pyi", "trader.pyi"]
+    lines, done = mypy([], tmp_path, "--strict", "-p", "kestrelon")
+    assert done.returncode == 0 and "Success: no issues found in 4 source files" in done.stdout, done.stdout
+    assert pyright(stubs, tmp_path, "strict") == {}
+
+
+@pytest.fixture(scope="module")
+def checked(tmp_path_factory):
+    """Both checkers' findings per case, from one run of each over every case's file."""
+    directory = tmp_path_factory.mktemp("strategies")
+    paths = []
+    for number, (_case, source, _handler) in enumerate(CASES):
+        paths.append(directory / f"strategy_{number}.py")
+        paths[-1].write_text(source)
+    mypy_lines, _ = mypy(paths, directory)
+    pyright_messages = pyright(paths, directory, "standard")
+    return {case: (mypy_lines.get(path.name, []), pyright_messages.get(path.name, []))
+            for (case, _source, _handler), path in zip(CASES, paths)}
+
+
+@pytest.mark.parametrize("case, handler", [(case, handler) for case, _source, handler in CASES])
+def test_a_strategy_is_held_to_its_handlers(checked, case, handler):
+    mypy_lines, pyright_messages = checked[case]
+    if handler is None:
+        assert (mypy_lines, pyright_messages) == ([], [])
+        return
+    assert any(" error: " in line for line in mypy_lines), mypy_lines
+    assert any(handler in line for line in mypy_lines), mypy_lines
+    assert any(handler in message for message in pyright_messages), pyright_messages
