@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <vector>
 
 #include "platform/log/log.h"
 #include "platform/net/http/transport.h"
+#include "platform/process/fork.h"
 
 namespace platform::net::http::detail {
 
@@ -34,6 +36,15 @@ Threads& threads() {
     static auto* instance = new Threads();  // never destroyed: its threads may be joined after static objects go
     return *instance;
 }
+
+// A forked child has none of the parent's transport threads: their records are dropped unread (joining one would
+// wait for ever, stopping its transport takes a lock a gone thread may hold), and the child records its own.
+void forget_parent_transports() noexcept {
+    auto& state = threads();
+    platform::process::renew(state.mutex);
+    new (&state.running) std::vector<Running>();  // the parent's records are left unfreed
+}
+[[maybe_unused]] const bool transports_fork_step = (platform::process::on_fork_child(&forget_parent_transports), true);
 
 void* run_transport(void* transport) {
     static_cast<Transport*>(transport)->run();
