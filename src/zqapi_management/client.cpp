@@ -22,6 +22,7 @@
 #include <grpcpp/grpcpp.h>
 
 #include "platform/log/log.h"
+#include "platform/process/fork.h"
 #include "platform/text/debug.h"
 #include "platform/text/excerpt.h"
 #include "zqapi_management/codec.h"
@@ -48,6 +49,8 @@ struct Connection {
 namespace {
 
 constexpr std::string_view kShutDown = "transport error: the management client is shut down";
+constexpr std::string_view kForkedCall =
+    "the management client was in use before this process was forked; gRPC does not work in a forked child";
 constexpr std::string_view kLogTarget = "zqapi_management";
 constexpr std::chrono::seconds kGrpcEndWait{10};
 constexpr std::string_view kGetSecretsByUser = "/zq.management.services.SecretService/GetSecretsByUser";
@@ -166,8 +169,28 @@ struct StartCall {
 class Library {
 public:
     static Library& instance() {
-        static Library* const library = new Library;
-        return *library;
+        static Library* const first = current = new Library;
+        (void)first;
+        return *current;
+    }
+
+    // gRPC's threads and ours are gone in a forked child: one whose parent used gRPC gets a library that is shut
+    // down (lookups fail at once, its exit waits for nothing); one whose parent never did may start gRPC itself.
+    // The parent's library is left as it is.
+    static void forget_parent() noexcept {
+        Library* parent = current;
+        if (parent == nullptr) return;
+        const bool used = parent->queue_ != nullptr || !parent->channels_.empty() || !parent->calls_.empty();
+        auto* fresh = new Library;
+        fresh->closed_ = used;
+        fresh->forked_ = used;
+        current = fresh;
+    }
+
+    // Whether it was closed by a fork rather than by `shutdown()`.
+    bool forked() {
+        std::lock_guard lock(mutex_);
+        return forked_;
     }
 
     struct Watch {
@@ -297,14 +320,19 @@ private:
         }
     }
 
+    static inline Library* current = nullptr;  // never destroyed with the statics, see above
+
     std::mutex mutex_;
     bool closed_ = false;
+    bool forked_ = false;  // closed because gRPC was in use before this process was forked
     std::unique_ptr<grpc::CompletionQueue> queue_;
     std::thread thread_;
     std::vector<std::weak_ptr<Watch>> watches_;
     std::vector<std::weak_ptr<CallState>> calls_;
     std::vector<std::weak_ptr<grpc::Channel>> channels_;
 };
+
+[[maybe_unused]] const bool grpc_fork_step = (platform::process::on_fork_child(&Library::forget_parent), true);
 
 }  // namespace
 
@@ -352,7 +380,10 @@ platform::async::Awaitable<std::expected<ManagementClient, ConnectionError>> Man
             "text"});
     }
 
-    if (Library::instance().closed()) co_return std::unexpected(ConnectionError{std::string(kShutDown)});
+    if (Library::instance().closed()) {
+        co_return std::unexpected(ConnectionError{
+            Library::instance().forked() ? "transport error: " + std::string(kForkedCall) : std::string(kShutDown)});
+    }
 
     std::shared_ptr<grpc::ChannelCredentials> credentials;
     if (endpoint->tls) {
@@ -400,8 +431,10 @@ SecretServiceClient::get_secrets_by_user() const {
     call->request = message_bytes(services::GetSecretsByUserRequest{});
     call->context.set_deadline(std::chrono::system_clock::now() + connection_->options.call_timeout);
     call->context.AddMetadata("authorization", authorization);
-    if (!Library::instance().add_call(call))
-        co_return std::unexpected(CallStatus{14, "management client is shut down"});
+    if (!Library::instance().add_call(call)) {
+        co_return std::unexpected(
+            CallStatus{14, Library::instance().forked() ? std::string(kForkedCall) : "management client is shut down"});
+    }
     // Named first: g++ 12 may destroy a temporary of a co_await expression twice (docs/decisions.md).
     StartCall start{call};
     const std::shared_ptr<CallState> done =

@@ -244,6 +244,8 @@ HistoryClient::HistoryClient(DataSourceOptions options) : options_(std::move(opt
     http_ = std::make_shared<http::HttpClient>(std::move(client_options));
 }
 
+platform::async::Awaitable<void> HistoryClient::close() const { co_await http_->close(); }
+
 platform::async::Awaitable<HistoryResult> HistoryClient::fetch_historical_data(std::vector<std::string> topics,
                                                                                std::string api_key,
                                                                                std::string api_secret) const {

@@ -58,6 +58,9 @@ public:
                                                                        std::string api_key,
                                                                        std::string api_secret) const;
 
+    // Closes the connection pool and ends its thread; requests after it fail.
+    platform::async::Awaitable<void> close() const;
+
     const DataSourceOptions& options() const { return options_; }
 
 private:

@@ -47,6 +47,10 @@ public:
         std::vector<std::string> topics, std::string api_key, std::string api_secret) = 0;
     virtual Awaitable<std::expected<std::unique_ptr<MarketDataStream>, MarketDataError>> connect_stream(
         std::string api_key, std::string api_secret, std::vector<std::string> topics) = 0;
+
+    // Lets go of what is kept open between requests (a connection pool and its thread) and completes once it is
+    // closed; the next request opens it anew. The runtime calls it when a run ends, with no request in flight.
+    virtual Awaitable<void> release() { co_return; }
 };
 
 }  // namespace kestrelon::runtime

@@ -20,6 +20,7 @@ using detail::live_params;
 using detail::prepare;
 using platform::async::race;
 using platform::async::RaceStart;
+using platform::async::TaskHandle;
 
 // Chooses the result of the final wait: success after the stop signal, else the loop's own result.
 template <class Outcome>
@@ -53,13 +54,11 @@ struct LoopReceivers {
     std::optional<BroadcastReceiver<CopyTradeUpdate>> copy_trades;  // Live runs only
 };
 
-// Builds the copy-trading server of a Live run and serves it on its own task until `stop`; the receiver of its
-// followers' updates. A server that cannot listen fails the run's start with its reason.
-Awaitable<RuntimeResult<BroadcastReceiver<CopyTradeUpdate>>> start_copy_trading(platform::async::Executor executor,
-                                                                                const RuntimeServices& services,
-                                                                                BroadcastReceiver<LeaderEvent> requests,
-                                                                                records::LiveStrategyParams leader,
-                                                                                StopReceiver stop) {
+// Builds the copy-trading server of a Live run and serves it on its own task (`serving`) until `stop`; the receiver
+// of its followers' updates. A server that cannot listen fails the run's start with its reason.
+Awaitable<RuntimeResult<BroadcastReceiver<CopyTradeUpdate>>> start_copy_trading(
+    platform::async::Executor executor, const RuntimeServices& services, BroadcastReceiver<LeaderEvent> requests,
+    records::LiveStrategyParams leader, StopReceiver stop, std::optional<TaskHandle>& serving) {
     if (!services.copy_trade_server)
         co_return failure<BroadcastReceiver<CopyTradeUpdate>>("A Live run needs a copy-trading server");
     auto server =
@@ -71,7 +70,7 @@ Awaitable<RuntimeResult<BroadcastReceiver<CopyTradeUpdate>>> start_copy_trading(
     }
     auto subscribing = server->subscribe_copy_trade_updates();
     auto updates = co_await std::move(subscribing);
-    platform::async::spawn(executor, server_task(std::move(stop), std::move(server)), "server task");
+    serving = platform::async::spawn_owned(executor, server_task(std::move(stop), std::move(server)), "server task");
     co_return updates;
 }
 
@@ -159,18 +158,27 @@ void Runtime::interrupt() {
     if (current) current->fire();
 }
 
+// The stop signals of a run, fired by its interrupt task.
+struct Runtime::RunStops {
+    StopReceiver runtime;
+    StopReceiver server;
+};
+
 Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interrupted) {
-    const RuntimeMode mode = this->mode();
     const auto* backtest = std::get_if<BacktestParams>(&params_);
     if (backtest && backtest->params.end_date <= backtest->params.start_date) {
         co_return failure<void>(std::string(kBacktestSpanError));
     }
-    KN_LOG_INFO(log_target, "Starting {} Runtime on {}...", mode_name(mode),
+    KN_LOG_INFO(log_target, "Starting {} Runtime on {}...", mode_name(mode()),
                 platform::text::display_arg(exchange_of(params_)));
+    auto executor = co_await platform::async::asio::this_coro::executor;
 
-    // Everything of this run (its handlers' StrategyTraders among them) asks the strategy through a sender
-    // that refuses every request once the run is over, whichever way `start` ends.
-    const SendStrategyRequest send = send_strategy_request_->for_run();
+    // This run's strategy-request task: the one `create` spawned for the first run, a new one for each later run.
+    // Everything of the run (its handlers' StrategyTraders among them) asks the strategy through its sender, which
+    // refuses every request once the run is over, whichever way `start` ends.
+    detail::RunRequests requests = first_run_requests_ ? std::move(*first_run_requests_) : serve_requests(executor);
+    first_run_requests_.reset();
+    const SendStrategyRequest send = requests.send;
     struct EndRunSender {
         const StrategyRequestSender& sender;
         ~EndRunSender() { sender.end_run(); }
@@ -179,29 +187,51 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
     auto [runtime_stop_tx, runtime_stop_rx] = platform::async::oneshot<std::monostate>();
     auto [server_stop_tx, server_stop_rx] = platform::async::oneshot<std::monostate>();
     auto [heartbeat_stop_tx, heartbeat_stop_rx] = platform::async::oneshot<std::monostate>();
+    RunStops stops{std::move(runtime_stop_rx), std::move(server_stop_rx)};
 
     // Every way out of `start` fires `run_ended`, which makes the interrupt task fire the stop signals.
     auto ctrl_c = std::make_shared<platform::async::StopSource>();
     RunScope scope(interrupt_hub_, ctrl_c);
-    auto executor = co_await platform::async::asio::this_coro::executor;
-    platform::async::spawn(
+    TaskHandle interrupt = platform::async::spawn_owned(
         executor,
-        interrupt_task(shutdown_rx_, ctrl_c, std::move(interrupted), scope.run_ended.token(),
+        interrupt_task(std::move(requests.shutdown), ctrl_c, std::move(interrupted), scope.run_ended.token(),
                        std::move(runtime_stop_tx), std::move(server_stop_tx), std::move(heartbeat_stop_tx)),
         "interrupt task");
-    platform::async::spawn(executor, heartbeat_task(std::move(heartbeat_stop_rx), services_.timings.heartbeat_period),
-                           "heartbeat task");
+    TaskHandle heartbeat = platform::async::spawn_owned(
+        executor, heartbeat_task(std::move(heartbeat_stop_rx), services_.timings.heartbeat_period), "heartbeat task");
+    std::optional<TaskHandle> server;  // Live runs only
 
+    auto running = run(send, stops, server);
+    RuntimeResult<void> result = co_await std::move(running);
+
+    // The run is over: what it started ends before `start` returns, so that a kept runtime holds no thread,
+    // socket or task and the run's last log lines come before the caller goes on. The request task serves what
+    // was sent already and ends, telling the interrupt task, which stops the heartbeat and the server.
+    send->end_run();
+    scope.run_ended.fire();
+    co_await requests.task.join();
+    co_await interrupt.join();
+    co_await heartbeat.join();
+    if (server) co_await server->join();
+    if (services_.market_data) co_await services_.market_data->release();
+    co_return result;
+}
+
+Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& stops,
+                                            std::optional<TaskHandle>& server) {
+    const RuntimeMode mode = this->mode();
+    const auto* backtest = std::get_if<BacktestParams>(&params_);
+    auto executor = co_await platform::async::asio::this_coro::executor;
     std::optional<BroadcastReceiver<CopyTradeUpdate>> copy_trades;  // Live runs only
     std::optional<StopReceiver> unused_server_stop;
     if (mode == RuntimeMode::Live) {
         auto starting = start_copy_trading(executor, services_, served_requests_.subscribe(), *live_params(params_),
-                                           std::move(server_stop_rx));
+                                           std::move(stops.server), server);
         auto started = co_await std::move(starting);
         if (!started) co_return std::unexpected(std::move(started.error()));
         copy_trades.emplace(std::move(*started));
     } else {
-        unused_server_stop.emplace(std::move(server_stop_rx));
+        unused_server_stop.emplace(std::move(stops.server));
     }
 
     // The loops listen from here on, so nothing published during `on_init` and the warm-up is lost.
@@ -212,7 +242,7 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
     if (backtest && in_order_rx_) backtest_events = in_order_rx_->resubscribe();
 
     auto preparing = prepare(handler_, send, services_.market_data, params_, services_.timings.handler_timeout);
-    auto stop_before_loops = stop_fired(runtime_stop_rx);
+    auto stop_before_loops = stop_fired(stops.runtime);
     auto prepared = co_await race(RaceStart::Random, std::move(stop_before_loops), std::move(preparing));
     if (prepared.index() == 0) {
         KN_LOG_INFO(log_target, "Shutting down runtime...");
@@ -232,10 +262,10 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
     context.seat = seat_;
     if (backtest) {
         context.trader_events = std::move(backtest_events);
-        auto running = run_backtest(std::move(context), std::move(receivers), backtest->params, runtime_stop_rx);
+        auto running = run_backtest(std::move(context), std::move(receivers), backtest->params, stops.runtime);
         co_return co_await std::move(running);
     }
-    auto running = run_live(std::move(context), std::move(receivers), *live, mode, runtime_stop_rx);
+    auto running = run_live(std::move(context), std::move(receivers), *live, mode, stops.runtime);
     co_return co_await std::move(running);
 }
 

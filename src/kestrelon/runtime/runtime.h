@@ -8,15 +8,20 @@
 //     (*runtime)->interrupt();                                                        // Ctrl-C, from any thread
 //
 // `create` builds the trader of the mode, subscribes to its events, builds and initialises the strategy and
-// spawns the strategy-request task, which owns the strategy from then on: the runtime reaches it only through
-// `send_strategy_request()`. `start` runs the warm-up and the loops of the mode until the first of them ends,
-// or until the run is interrupted (Ctrl-C via `interrupt()`) or the strategy-request task stops; it is not
-// run twice at once (the Python binding holds a lock around it). Every exit from `start` (its end, an error,
-// or the caller dropping it) stops the run's heartbeat and server tasks, and ends the run's own request
-// sender: a StrategyTrader kept from that run refuses every call afterwards ("the run has ended").
+// spawns the first run's strategy-request task, which serves the strategy's requests from then on: the runtime
+// reaches the strategy only through the run's request sender. `start` runs the warm-up and the loops of the mode
+// until the first of them ends, or until the run is interrupted (Ctrl-C via `interrupt()`) or the strategy-request
+// task stops; it is not run twice at once (the Python binding holds a lock around it). When `start` ends (its end,
+// an error), everything the run started has ended before it returns: the run's request sender refuses every call
+// from then on ("the run has ended"), the strategy-request task has served what was sent and ended ("Strategy
+// request channel closed, shutting down..."), the heartbeat, interrupt and server tasks have ended, and the
+// market-data service holds no connection. A later `start` spawns a strategy-request task of its own; the strategy
+// and its trader stay with the runtime until it is destroyed. A caller dropping `start` stops the same tasks
+// without waiting for them.
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <variant>
 
 #include "kestrelon/runtime/runtime_handler.h"
@@ -28,6 +33,7 @@
 #include "platform/async/mutex.h"
 #include "platform/async/queue.h"
 #include "platform/async/stop.h"
+#include "platform/async/task.h"
 
 namespace kestrelon::runtime {
 
@@ -38,12 +44,11 @@ struct InterruptHub {
     std::shared_ptr<platform::async::StopSource> current;  // the running start's Ctrl-C signal
 };
 
-// The shutdown signal of the strategy-request task, waited on by one interrupt task at a time.
-struct ShutdownReceiver {
-    explicit ShutdownReceiver(platform::async::QueueReceiver<std::monostate> receiver)
-        : receiver(std::move(receiver)) {}
-    platform::async::AsyncMutex mutex;
-    platform::async::QueueReceiver<std::monostate> receiver;
+// The strategy-request task of one run and the run's ends of it.
+struct RunRequests {
+    SendStrategyRequest send;
+    platform::async::QueueReceiver<std::monostate> shutdown;  // the task's one value when it stops
+    platform::async::TaskHandle task;
 };
 }  // namespace detail
 
@@ -69,23 +74,27 @@ public:
 
     const RuntimeParams& params() const { return params_; }
     RuntimeMode mode() const { return mode_of(params_); }
-    // The request callable of the run, for StrategyTrader objects made outside the runtime's handler calls.
-    const SendStrategyRequest& send_strategy_request() const { return send_strategy_request_; }
 
 private:
+    struct RunStops;
+
     Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServices services,
-            std::shared_ptr<detail::ShutdownReceiver> shutdown_rx,
             trader::EventSubscription<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
             trader::EventSubscription<records::Trade> trade_rx,
             trader::EventSubscription<trader::MarketUpdate> market_update_rx,
             trader::EventSubscription<std::vector<trader::ActiveOrder>> active_order_rx,
-            BroadcastSender<LeaderEvent> served_requests, std::shared_ptr<StrategySeat> seat,
-            SendStrategyRequest send_strategy_request);
+            BroadcastSender<LeaderEvent> served_requests, std::shared_ptr<StrategySeat> seat);
+
+    // Spawns a run's strategy-request task over the seat (logged at INFO).
+    detail::RunRequests serve_requests(platform::async::Executor executor);
+    // `start` from the copy-trading server on: the loops of the mode until they end. A Live run's server task is
+    // left in `server`.
+    Awaitable<RuntimeResult<void>> run(SendStrategyRequest send, RunStops& stops,
+                                       std::optional<platform::async::TaskHandle>& server);
 
     RuntimeParams params_;
     RuntimeHandlerHandle handler_;
     RuntimeServices services_;
-    std::shared_ptr<detail::ShutdownReceiver> shutdown_rx_;
     // The trader's channels, holding nothing until a run's loops subscribe.
     trader::EventSubscription<zq_core::domain::UnifiedOrderUpdate> order_update_rx_;
     trader::EventSubscription<records::Trade> trade_rx_;
@@ -93,7 +102,7 @@ private:
     trader::EventSubscription<std::vector<trader::ActiveOrder>> active_order_rx_;
     BroadcastSender<LeaderEvent> served_requests_;  // what the copy-trading followers learn of the strategy
     std::shared_ptr<StrategySeat> seat_;
-    SendStrategyRequest send_strategy_request_;
+    std::optional<detail::RunRequests> first_run_requests_;  // spawned by `create`, taken by the first `start`
     std::optional<BroadcastReceiver<trader::TraderEvent>> in_order_rx_;  // backtests whose trader gives it
     std::shared_ptr<detail::InterruptHub> interrupt_hub_ = std::make_shared<detail::InterruptHub>();
 };

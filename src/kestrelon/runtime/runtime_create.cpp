@@ -6,6 +6,7 @@
 #include "kestrelon/strategy/backtest_strategy.h"
 #include "kestrelon/strategy/live_strategy.h"
 #include "kestrelon/trader/local_trader.h"
+#include "kestrelon/utils/release_memory.h"
 #include "platform/async/task.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
@@ -118,26 +119,44 @@ Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>> default_strategy(c
 }
 
 Runtime::Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServices services,
-                 std::shared_ptr<detail::ShutdownReceiver> shutdown_rx,
                  trader::EventSubscription<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
                  trader::EventSubscription<records::Trade> trade_rx,
                  trader::EventSubscription<trader::MarketUpdate> market_update_rx,
                  trader::EventSubscription<std::vector<trader::ActiveOrder>> active_order_rx,
-                 BroadcastSender<LeaderEvent> served_requests, std::shared_ptr<StrategySeat> seat,
-                 SendStrategyRequest send_strategy_request)
+                 BroadcastSender<LeaderEvent> served_requests, std::shared_ptr<StrategySeat> seat)
     : params_(std::move(params)),
       handler_(std::move(handler)),
       services_(std::move(services)),
-      shutdown_rx_(std::move(shutdown_rx)),
       order_update_rx_(std::move(order_update_rx)),
       trade_rx_(std::move(trade_rx)),
       market_update_rx_(std::move(market_update_rx)),
       active_order_rx_(std::move(active_order_rx)),
       served_requests_(std::move(served_requests)),
-      seat_(std::move(seat)),
-      send_strategy_request_(std::move(send_strategy_request)) {}
+      seat_(std::move(seat)) {}
 
-Runtime::~Runtime() = default;
+Runtime::~Runtime() {
+    // A first run never started: its request task ends once its sender is gone.
+    if (first_run_requests_) {
+        first_run_requests_->send->end_run();
+        first_run_requests_->task.detach();
+    }
+    // The strategy and its trader go with the runtime; what they freed goes back to the system.
+    seat_->close();
+    utils::release_freed_memory();
+}
+
+detail::RunRequests Runtime::serve_requests(platform::async::Executor executor) {
+    auto channels = StrategyChannels::create();
+    auto [shutdown_tx, shutdown_rx] = platform::async::bounded_queue<std::monostate>(1);
+    auto task = platform::async::spawn_owned(
+        std::move(executor),
+        strategy_request_task(std::move(channels.request_rx), seat_, std::move(shutdown_tx), served_requests_),
+        "strategy request task");
+    KN_LOG_INFO(log_target, "Spawned an async task for handling strategy requests");
+    auto send = std::make_shared<const StrategyRequestSender>(std::move(channels.request_tx),
+                                                              services_.timings.strategy_response_timeout, seat_);
+    return detail::RunRequests{std::move(send), std::move(shutdown_rx), std::move(task)};
+}
 
 namespace {
 
@@ -151,8 +170,6 @@ trader::TraderResult<trader::EventReceiver<T>> silent_receiver() {
 
 Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams params, RuntimeHandlerHandle handler,
                                                                    RuntimeServices services) {
-    auto channels = StrategyChannels::create();
-
     auto building = build_trader(params, services);
     auto trader = co_await std::move(building);
     if (!trader) co_return std::unexpected(std::move(trader.error()));
@@ -187,23 +204,15 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
     auto initialised = co_await std::move(initialising);
     if (!initialised) co_return std::unexpected(std::move(initialised.error()));
 
-    auto [shutdown_tx, shutdown_rx] = platform::async::bounded_queue<std::monostate>(1);
     auto executor = co_await platform::async::asio::this_coro::executor;
     auto seat = std::make_shared<StrategySeat>(std::move(*strategy), std::holds_alternative<BacktestParams>(params));
     BroadcastSender<LeaderEvent> served_requests =
         platform::async::broadcast<LeaderEvent>(kStrategyChannelCapacity).first;
-    platform::async::spawn(executor,
-                           strategy_request_task(std::move(channels.request_rx), seat, shutdown_tx, served_requests),
-                           "strategy request task");
-    KN_LOG_INFO(log_target, "Spawned an async task for handling strategy requests");
-
-    auto send = std::make_shared<const StrategyRequestSender>(std::move(channels.request_tx),
-                                                              services.timings.strategy_response_timeout, seat);
-    auto shutdown = std::make_shared<detail::ShutdownReceiver>(std::move(shutdown_rx));
-    std::unique_ptr<Runtime> runtime(
-        new Runtime(std::move(params), std::move(handler), std::move(services), std::move(shutdown),
-                    order_updates->subscription(), trades->subscription(), market_updates->subscription(),
-                    active_orders->subscription(), std::move(served_requests), std::move(seat), std::move(send)));
+    std::unique_ptr<Runtime> runtime(new Runtime(std::move(params), std::move(handler), std::move(services),
+                                                 order_updates->subscription(), trades->subscription(),
+                                                 market_updates->subscription(), active_orders->subscription(),
+                                                 std::move(served_requests), std::move(seat)));
+    runtime->first_run_requests_ = runtime->serve_requests(executor);
     runtime->in_order_rx_ = std::move(in_order);
     co_return runtime;
 }

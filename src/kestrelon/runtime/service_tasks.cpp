@@ -13,10 +13,8 @@ namespace {
 using platform::async::race;
 using platform::async::RaceStart;
 
-// Holds the shutdown receiver's lock for as long as this waits, so one run at a time listens to it.
-Awaitable<void> wait_for_shutdown(std::shared_ptr<detail::ShutdownReceiver> shutdown) {
-    auto guard = co_await shutdown->mutex.lock();
-    auto received = co_await shutdown->receiver.recv();
+Awaitable<void> wait_for_shutdown(platform::async::QueueReceiver<std::monostate>& shutdown) {
+    auto received = co_await shutdown.recv();
     (void)received;  // a value and a closed channel both mean the strategy-request task stopped
 }
 
@@ -36,11 +34,11 @@ Awaitable<void> wait_stop(StopReceiver& stop) {
 
 }  // namespace
 
-Awaitable<void> interrupt_task(std::shared_ptr<detail::ShutdownReceiver> shutdown,
+Awaitable<void> interrupt_task(platform::async::QueueReceiver<std::monostate> shutdown,
                                std::shared_ptr<platform::async::StopSource> ctrl_c,
                                platform::async::StopToken interrupted, platform::async::StopToken run_ended,
                                StopSender runtime_stop, StopSender server_stop, StopSender heartbeat_stop) {
-    auto shutdown_wait = wait_for_shutdown(std::move(shutdown));
+    auto shutdown_wait = wait_for_shutdown(shutdown);
     // `ctrl_c` stays held here: dropping it would fire it. The token must outlive its wait.
     const platform::async::StopToken ctrl_c_token = ctrl_c->token();
     auto ctrl_c_wait = ctrl_c_token.wait();

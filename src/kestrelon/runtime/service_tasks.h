@@ -9,6 +9,7 @@
 
 #include "kestrelon/runtime/runtime.h"
 #include "platform/async/oneshot.h"
+#include "platform/async/queue.h"
 #include "platform/async/stop.h"
 
 namespace kestrelon::runtime {
@@ -19,7 +20,7 @@ using StopReceiver = platform::async::OneshotReceiver<std::monostate>;
 // Waits for the first of: the strategy-request task's shutdown value (or its sender gone), Ctrl-C
 // (`ctrl_c` or the caller's `interrupted`, logged at WARN) or the end of the run's `start` (`run_ended`); then
 // fires the three stops.
-Awaitable<void> interrupt_task(std::shared_ptr<detail::ShutdownReceiver> shutdown,
+Awaitable<void> interrupt_task(platform::async::QueueReceiver<std::monostate> shutdown,
                                std::shared_ptr<platform::async::StopSource> ctrl_c,
                                platform::async::StopToken interrupted, platform::async::StopToken run_ended,
                                StopSender runtime_stop, StopSender server_stop, StopSender heartbeat_stop);

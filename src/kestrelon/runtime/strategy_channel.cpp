@@ -273,8 +273,17 @@ StrategyRequestSender::StrategyRequestSender(RequestQueueSender request_tx, plat
                                              std::shared_ptr<StrategySeat> seat)
     : request_tx_(std::move(request_tx)), timeout_(timeout), seat_(std::move(seat)) {}
 
-std::shared_ptr<const StrategyRequestSender> StrategyRequestSender::for_run() const {
-    return std::make_shared<const StrategyRequestSender>(request_tx_, timeout_, seat_);
+void StrategyRequestSender::end_run() const {
+    std::optional<RequestQueueSender> released;  // let go after the lock
+    std::lock_guard lock(mutex_);
+    ended_.store(true, std::memory_order_release);
+    released.swap(request_tx_);
+}
+
+std::optional<RequestQueueSender> StrategyRequestSender::queue() const {
+    std::lock_guard lock(mutex_);
+    if (run_ended()) return std::nullopt;
+    return request_tx_;
 }
 
 std::optional<ResponseResult<void>> StrategyRequestSender::update_now(const utils::DataRow& row,
@@ -298,8 +307,9 @@ void log_update_failure(const std::string& error) {
 }
 
 Awaitable<RequestResult<StrategyResponse>> StrategyRequestSender::send(StrategyRequest request) const {
-    if (run_ended()) return refuse_after_run();
-    return queue_and_wait(request_tx_, std::move(request), timeout_);
+    auto requests = queue();
+    if (!requests) return refuse_after_run();
+    return queue_and_wait(std::move(*requests), std::move(request), timeout_);
 }
 
 namespace {
@@ -314,15 +324,11 @@ Awaitable<StrategyResponse> dispatch_strategy_request(strategy::Strategy& strate
 Awaitable<void> strategy_request_task(RequestQueueReceiver requests, std::shared_ptr<StrategySeat> seat,
                                       platform::async::QueueSender<std::monostate> shutdown_tx,
                                       std::optional<BroadcastSender<LeaderEvent>> followers) {
-    // The run's strategy and trader go with the task; what they and the run's replay freed goes back to the
-    // system, so runs one after another in a process do not pile up freed memory.
-    struct CloseSeat {
-        StrategySeat& seat;
-        ~CloseSeat() {
-            seat.close();
-            utils::release_freed_memory();
-        }
-    } close_at_end{*seat};
+    // What the run's replay and requests freed goes back to the system, so runs one after another in a process do
+    // not pile up freed memory.
+    struct ReleaseMemory {
+        ~ReleaseMemory() { utils::release_freed_memory(); }
+    } release_at_end;
     for (;;) {
         auto next = co_await requests.recv();
         if (!next) {
@@ -341,6 +347,7 @@ Awaitable<void> strategy_request_task(RequestQueueReceiver requests, std::shared
         if (followed) (void)followers->send(LeaderEvent(pending.request));
         auto occupying = seat->occupy();
         std::optional<StrategySeat::Use> use(co_await std::move(occupying));
+        if (!use->open()) co_return;  // the runtime, and its strategy with it, is gone: the request goes unanswered
         auto serving = serve_on_seat(*use, std::move(pending.request));
         StrategyResponse response = co_await std::move(serving);
         use.reset();  // the seat is free before the requester wakes

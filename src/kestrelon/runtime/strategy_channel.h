@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -124,15 +126,19 @@ public:
 
     platform::async::Duration timeout() const { return timeout_; }
 
-    // A sender for one run of the strategy: the same channels and strategy, with an end of its own. After
-    // `end_run()` every send fails at once with RunEnded and nothing is served directly, so a StrategyTrader
-    // kept beyond its run (and used from another event loop) can no longer place orders.
-    std::shared_ptr<const StrategyRequestSender> for_run() const;
-    void end_run() const { ended_.store(true, std::memory_order_release); }
+    // The end of the run this sender serves: from now on every send fails at once with RunEnded and nothing is
+    // served directly, so a StrategyTrader kept beyond its run (and used from another event loop) can no longer
+    // place orders; and the sender lets go of the request queue, so that the strategy-request task ends once the
+    // requests already sent are served. Idempotent.
+    void end_run() const;
     bool run_ended() const { return ended_.load(std::memory_order_acquire); }
 
 private:
-    RequestQueueSender request_tx_;
+    // The queue while the run lasts (guarded by `mutex_`).
+    std::optional<RequestQueueSender> queue() const;
+
+    mutable std::mutex mutex_;
+    mutable std::optional<RequestQueueSender> request_tx_;  // none once the run has ended
     platform::async::Duration timeout_;
     std::shared_ptr<StrategySeat> seat_;
     mutable std::atomic<bool> ended_{false};
@@ -156,8 +162,8 @@ Awaitable<StrategyResponse> serve_on_seat(const StrategySeat::Use& use, Strategy
 // the request's own one-shot. Skips (WARN) requests whose requester gave up. Each request it serves is also
 // published on `followers`, when given and somebody listens (the copy-trading followers mirror them), and so is
 // the answer to each `Open` and `Order`, before its requester receives it. Ends
-// when the request queue closes (every sender gone), after one value on `shutdown_tx` (or when nobody listens
-// there any more). The strategy is destroyed when the task ends.
+// when the request queue closes (every sender gone, or the run's sender ended), after one value on `shutdown_tx`
+// (or when nobody listens there any more). The strategy stays in its seat for the next run.
 Awaitable<void> strategy_request_task(RequestQueueReceiver requests, std::shared_ptr<StrategySeat> seat,
                                       platform::async::QueueSender<std::monostate> shutdown_tx,
                                       std::optional<BroadcastSender<LeaderEvent>> followers = std::nullopt);

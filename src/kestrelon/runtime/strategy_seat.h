@@ -45,6 +45,8 @@ public:
             guard_.unlock();
             seat_->finish_closing();
         }
+        // False once the seat was closed (the runtime is gone): there is no strategy to use.
+        bool open() const { return seat_->strategy_ != nullptr; }
         strategy::Strategy& strategy() const { return *seat_->strategy_; }
         StrategySeat& seat() const { return *seat_; }
 
@@ -54,7 +56,8 @@ public:
     };
 
     // Takes the seat for the task, sleeping until it is free. A use right now (below) never waits for
-    // anything, so this waits a few microseconds at most; while the task waits, nobody else gets the seat.
+    // anything, so this waits a few microseconds at most; while the task waits, nobody else gets the seat. The
+    // use is not `open()` once the seat was closed.
     platform::async::Awaitable<Use> occupy();
 
     // The seat for a use right now, on the caller's thread, when nobody uses the strategy or waits for it;

@@ -1,5 +1,7 @@
 #include "kestrelon/services/default_services.h"
 
+#include <mutex>
+
 #include "kestrelon/datasource/client.h"
 #include "kestrelon/datasource/history.h"
 #include "kestrelon/server/management_secret.h"
@@ -42,13 +44,15 @@ private:
     datasource::DataStream stream_;
 };
 
-// One history client for the service's whole life: every history request of a run shares its connection.
+// One history client for a run: every history request of the run shares its connection, and the client goes when
+// the run ends (`release`), so that a finished run holds no connection or thread.
 class MarketDataService final : public MarketDataSource {
 public:
     Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_candles(
         std::vector<std::string> topics, std::uint64_t count, std::optional<platform::text::UtcTime> start,
         std::string api_key, std::string api_secret) override {
-        auto fetching = history_.fetch_historical_candles(std::move(topics), count, start, std::move(api_key),
+        const std::shared_ptr<const datasource::HistoryClient> history = client();
+        auto fetching = history->fetch_historical_candles(std::move(topics), count, start, std::move(api_key),
                                                           std::move(api_secret));
         co_return co_await std::move(fetching);
     }
@@ -56,7 +60,8 @@ public:
     Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_data(std::vector<std::string> topics,
                                                                                     std::string api_key,
                                                                                     std::string api_secret) override {
-        auto fetching = history_.fetch_historical_data(std::move(topics), std::move(api_key), std::move(api_secret));
+        const std::shared_ptr<const datasource::HistoryClient> history = client();
+        auto fetching = history->fetch_historical_data(std::move(topics), std::move(api_key), std::move(api_secret));
         co_return co_await std::move(fetching);
     }
 
@@ -73,8 +78,25 @@ public:
         co_return stream;
     }
 
+    Awaitable<void> release() override {
+        std::shared_ptr<const datasource::HistoryClient> history;
+        {
+            std::lock_guard lock(mutex_);
+            history.swap(history_);
+        }
+        if (history) co_await history->close();
+    }
+
 private:
-    datasource::HistoryClient history_;
+    // The run's client, made by its first request.
+    std::shared_ptr<const datasource::HistoryClient> client() {
+        std::lock_guard lock(mutex_);
+        if (!history_) history_ = std::make_shared<const datasource::HistoryClient>();
+        return history_;
+    }
+
+    std::mutex mutex_;
+    std::shared_ptr<const datasource::HistoryClient> history_;  // guarded by mutex_
 };
 
 // The trading rules of `exchange`'s symbols as its public instrument list gives them (mainnet, no keys needed),

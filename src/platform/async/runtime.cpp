@@ -9,6 +9,7 @@
 #include "platform/async/detail/live_tasks.h"
 #include "platform/async/detail/wakes_in_flight.h"
 #include "platform/log/log.h"
+#include "platform/process/fork.h"
 
 namespace platform::async {
 
@@ -21,6 +22,15 @@ std::mutex global_mutex;
 Runtime* global_runtime = nullptr;  // never destroyed: outlives every static that might still post to it
 bool global_shut_down = false;
 thread_local const Runtime* worker_of = nullptr;  // the runtime whose pool this thread belongs to
+
+// A forked child has none of the pool's threads: the parent's runtime is left as it is (its io_context shares the
+// parent's epoll instance, and its queues may hold work and locks of threads that are gone), and the child's first
+// use starts a runtime of its own.
+void forget_parent_runtime() noexcept {
+    platform::process::renew(global_mutex);
+    global_runtime = nullptr;
+}
+[[maybe_unused]] const bool runtime_fork_step = (platform::process::on_fork_child(&forget_parent_runtime), true);
 }  // namespace
 
 Runtime::Runtime(std::size_t threads) : io_(static_cast<int>(threads == 0 ? 1 : threads)), thread_count_(threads) {

@@ -95,7 +95,12 @@ TaskHandle& TaskHandle::operator=(TaskHandle&& other) noexcept {
 }
 
 void TaskHandle::abort() {
-    if (state_) detail::abort_task(state_);
+    if (!state_) return;
+    if (!state_->made.here()) {
+        process::leave_unfreed(std::move(state_));
+        return;
+    }
+    detail::abort_task(state_);
 }
 
 bool TaskHandle::is_finished() const {

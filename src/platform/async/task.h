@@ -44,6 +44,7 @@
 #include "platform/async/race.h"
 #include "platform/async/runtime.h"
 #include "platform/async/stop.h"
+#include "platform/process/fork.h"
 #include "platform/text/display.h"
 
 namespace platform::async {
@@ -63,7 +64,8 @@ struct TaskState {
     std::mutex mutex;
     bool finished = false;
     WaitQueue waiters;
-    LiveTasks* live = nullptr;  // the registry of the context it runs on, which outlives the task's end
+    LiveTasks* live = nullptr;        // the registry of the context it runs on, which outlives the task's end
+    const process::ProcessMark made;  // a forked child leaves its parent's tasks alone
 };
 
 // Logs a task failure (exception) unless it is a cancellation; marks the state finished.
@@ -101,7 +103,8 @@ public:
     TaskHandle& operator=(const TaskHandle&) = delete;
     ~TaskHandle() { abort(); }
 
-    // Cancels the task; it ends at its current (or next) wait. Does not wait for it.
+    // Cancels the task; it ends at its current (or next) wait. Does not wait for it. In a forked child, a task
+    // of the parent (whose runtime has no threads there) is left as it is, with the handle's share of it.
     void abort();
     // Gives up ownership; the task runs to its end.
     void detach() { state_.reset(); }

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "platform/log/sink.h"
+#include "platform/process/fork.h"
 
 namespace platform::log {
 
@@ -26,6 +27,10 @@ FilterStore& filter_store() {
     static auto* store = new FilterStore;  // never destroyed, see above
     return *store;
 }
+
+// Another thread of a forked child's parent may have been setting a filter at the fork.
+void renew_filter_store() noexcept { platform::process::renew(filter_store().mutex); }
+[[maybe_unused]] const bool filter_fork_step = (platform::process::on_fork_child(&renew_filter_store), true);
 
 const Filter& default_filter() {
     static const auto* filter = new Filter(LevelFilter::Info);

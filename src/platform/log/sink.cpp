@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/process/fork.h"
 #include "platform/text/datetime.h"
 
 namespace platform::log {
@@ -24,6 +25,10 @@ SinkSlot& slot() {
     static auto* instance = new SinkSlot{{}, default_sink()};
     return *instance;
 }
+
+// A thread of a forked child's parent may have been reading the slot at the fork.
+void renew_sink_slot() noexcept { platform::process::renew(slot().mutex); }
+[[maybe_unused]] const bool sink_fork_step = (platform::process::on_fork_child(&renew_sink_slot), true);
 
 }  // namespace
 

@@ -837,3 +837,43 @@ def test_live_run_cancels_the_inverse_followers_copy_of_a_cancelled_limit(stand_
     assert "order not exists" not in err, err[-6000:]
     for planted in (ACCOUNT_SECRET, FOLLOWER_SECRET, token):
         assert planted not in err + "\n".join(lines)
+
+
+# A session does not survive a fork: in the child, the parent's Trader and a new connect (gRPC, which the parent
+# used for the secret, does not work in a forked child) refuse at once; the parent's session goes on.
+FORKED_SESSION = PRELUDE + textwrap.dedent("""
+    BTC = m.Symbol("BTC", "USDT")
+    async def connect():
+        return await Trader.connect(os.environ["SECRET_ID"], os.environ["ACCESS_TOKEN"], m.Exchange.BybitLinear,
+                                    m.Environment.Testnet, False)
+    async def orders(trader):
+        print("parent orders", len(await trader.get_open_orders(BTC)), flush=True)
+        return trader
+    trader = asyncio.run(orders(asyncio.run(connect())))
+    pid = os.fork()
+    if pid == 0:
+        async def child():
+            for name, call in (("trader", lambda: trader.get_open_orders(BTC)), ("connect", connect)):
+                try:
+                    await asyncio.wait_for(call(), 30)
+                except Exception as error:
+                    print(f"{name}:", error, flush=True)
+        try:
+            asyncio.run(child())
+        finally:
+            sys.stdout.flush()
+            os._exit(0)
+    os.waitpid(pid, 0)
+    asyncio.run(orders(trader))
+    print("done", flush=True)
+""")
+
+
+def test_a_trader_of_the_parent_refuses_in_a_forked_child(stand_ins, tmp_path):
+    done = run_trader_session(stand_ins, tmp_path, FORKED_SESSION)
+    out = done.stdout.splitlines()
+    assert done.returncode == 0, done.stderr[-4000:]
+    assert out[0] == "parent orders 0" and out[-2:] == ["parent orders 0", "done"], out
+    assert out[1] == ("trader: This Trader was connected before the process was forked and cannot be used in the "
+                      "forked child; connect a new Trader there"), out
+    assert out[2].startswith("connect: ") and "gRPC does not work in a forked child" in out[2], out

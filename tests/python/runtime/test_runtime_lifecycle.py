@@ -204,3 +204,63 @@ def test_runs_end_cleanly_when_the_process_stops(stand_ins, tmp_path, case):
     assert last_line in stdout, (stdout, stderr)
     assert "completed" not in stdout
     assert "Fatal Python error" not in stderr and "Segmentation" not in stderr
+
+
+# What a finished run leaves: ten runs whose Runtime is kept (as a notebook's Out[] keeps it) hold no more file
+# descriptors or threads than the first, and each run's closing WARNING is logged by the time start() returns. In a
+# process of its own, so that the count sees only its runs (the stand-ins' sockets stay in the test's process). The
+# client that looks the trading rules up while the run is connected is dropped then and its thread ends by itself:
+# the count is taken once no HTTP transport thread is left (which never came while a finished run kept its own).
+KEPT_RUNS = PRELUDE + textwrap.dedent("""
+    import logging, os, time
+
+    def transport_threads():
+        count = 0
+        for task in os.listdir("/proc/self/task"):
+            try:
+                with open(f"/proc/self/task/{task}/comm") as comm:
+                    count += comm.read().strip() == "kn-http"
+            except FileNotFoundError:
+                pass
+        return count
+
+    def settled_level():
+        deadline = time.monotonic() + 20
+        while transport_threads() and time.monotonic() < deadline:
+            time.sleep(0.01)
+        return len(os.listdir("/proc/self/fd")), len(os.listdir("/proc/self/task"))
+
+    class Quick(Strategy):
+        async def on_candle_closed(self, trader, key, symbol, history): pass
+
+    records = []
+    logging.getLogger("kestrelon").addHandler(type("Keep", (logging.Handler,), {"emit": lambda self, r: records.append(r)})())
+    QUICK = m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], ["candles-1m-BTC/USDT-bybit_linear"],
+                            False, 1, start_time=dt.datetime(2024, 1, 1, tzinfo=UTC),
+                            end_time=dt.datetime(2024, 1, 1, 1, tzinfo=UTC), data_count=3, initial_capital=1000.0,
+                            api_key="key", api_secret="secret")
+    WARNING = (logging.WARNING, "Strategy request channel closed, shutting down...")
+
+    async def kept_runs():
+        kept, levels = [], []
+        for _ in range(10):
+            rt = await runtime.Runtime.connect(QUICK, Quick())
+            records.clear()
+            await rt.start()
+            assert WARNING in [(r.levelno, r.getMessage()) for r in records], [r.getMessage() for r in records]
+            kept.append(rt)
+            levels.append(settled_level())
+        print("levels", levels, flush=True)
+        assert levels == levels[:1] * 10, levels
+
+    asyncio.run(kept_runs())
+    print("kept", flush=True)
+""")
+
+
+def test_a_kept_runtime_holds_no_thread_or_descriptor(stand_ins, tmp_path):
+    script = tmp_path / "kept_runs.py"
+    script.write_text(KEPT_RUNS)
+    done = subprocess.run([sys.executable, str(script)], cwd=tmp_path, env=os.environ.copy(), capture_output=True,
+                          text=True, timeout=120)
+    assert done.returncode == 0 and "kept" in done.stdout, (done.stdout, done.stderr[-3000:])

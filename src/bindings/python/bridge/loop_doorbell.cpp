@@ -22,7 +22,8 @@ std::shared_ptr<LoopDoorbell> LoopDoorbell::of(nb::handle loop) {
         void* pointer = PyCapsule_CheckExact(kept) ? PyCapsule_GetPointer(kept, "kestrelon.doorbell") : nullptr;
         auto* bell = static_cast<std::shared_ptr<LoopDoorbell>*>(pointer);
         Py_DECREF(kept);
-        if (bell != nullptr && (*bell)->alive()) return *bell;
+        // A forked child rings no doorbell of its parent: the eventfd is shared with the parent's loop.
+        if (bell != nullptr && (*bell)->alive() && (*bell)->made_.here()) return *bell;
     }
     PyErr_Clear();
     auto bell = install(loop);

@@ -15,6 +15,8 @@
 
 #include <nanobind/nanobind.h>
 
+#include "platform/process/fork.h"
+
 namespace bindings::python::bridge {
 
 class LoopDoorbell {
@@ -49,6 +51,7 @@ private:
     void died() noexcept;
 
     const int fd_;
+    const platform::process::ProcessMark made_;
     std::atomic<bool> alive_{true};
     Targets targets_;  // touched with the interpreter lock held
 };

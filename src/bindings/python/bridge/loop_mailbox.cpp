@@ -4,10 +4,12 @@
 #include <charconv>
 #include <cstdlib>
 #include <map>
+#include <new>
 #include <optional>
 #include <string_view>
 
 #include "bindings/python/bridge/python_gate.h"
+#include "platform/process/fork.h"
 
 namespace bindings::python::bridge {
 
@@ -21,6 +23,16 @@ std::map<PyObject*, std::weak_ptr<LoopMailbox>>& registry() {
     static auto* mailboxes = new std::map<PyObject*, std::weak_ptr<LoopMailbox>>();
     return *mailboxes;
 }
+
+// The mailboxes of a forked child's parent are never destroyed there: a thread that is gone may have been waiting
+// for room in one (destroying a condition variable waits for its waiters) or holding its lock. (The registry is
+// whole: the forking thread holds the interpreter lock.)
+void keep_parent_mailboxes() noexcept {
+    for (const auto& [loop, weak] : registry()) {
+        if (auto mailbox = weak.lock()) platform::process::leave_unfreed(std::move(mailbox));
+    }
+}
+[[maybe_unused]] const bool mailboxes_fork_step = (platform::process::on_fork_child(&keep_parent_mailboxes), true);
 
 }  // namespace
 
@@ -57,7 +69,8 @@ std::shared_ptr<LoopMailbox> LoopMailbox::of_running_loop() {
 std::shared_ptr<LoopMailbox> LoopMailbox::of_loop(nb::handle loop) {
     auto& mailboxes = registry();
     auto& entry = mailboxes[loop.ptr()];
-    if (auto mailbox = entry.lock()) return mailbox;
+    // A forked child does not share its parent's mailbox (nor the doorbell the parent's loop watches).
+    if (auto mailbox = entry.lock(); mailbox && mailbox->made_.here()) return mailbox;
     auto mailbox = std::make_shared<LoopMailbox>(loop, configured_capacity());
     if (auto doorbell = LoopDoorbell::of(loop)) {
         const std::weak_ptr<LoopMailbox> weak = mailbox;
@@ -78,7 +91,7 @@ std::shared_ptr<LoopMailbox> LoopMailbox::of_loop(nb::handle loop) {
 
 void LoopMailbox::stop_waiting_for_exit() noexcept {
     for (const auto& [loop, weak] : registry()) {
-        if (auto mailbox = weak.lock()) {
+        if (auto mailbox = weak.lock(); mailbox && mailbox->made_.here()) {
             std::lock_guard lock(mailbox->mutex_);
             mailbox->exiting_ = true;
             mailbox->release_waiters();
@@ -240,6 +253,14 @@ namespace {
 
 std::mutex stretching_mutex;
 std::weak_ptr<LoopMailbox> stretching_mailbox;  // guarded by stretching_mutex
+
+// A stretch of another thread of a forked child's parent does not go on in the child: log records posted there
+// would never be emitted.
+void forget_parent_stretch() noexcept {
+    platform::process::renew(stretching_mutex);
+    if (stretching_here == nullptr) new (&stretching_mailbox) std::weak_ptr<LoopMailbox>();  // the old one leaks
+}
+[[maybe_unused]] const bool stretch_fork_step = (platform::process::on_fork_child(&forget_parent_stretch), true);
 
 }  // namespace
 

@@ -30,6 +30,7 @@
 #include "bindings/python/bridge/py_ref.h"
 #include "platform/async/detail/wait_queue.h"
 #include "platform/async/executor.h"
+#include "platform/process/fork.h"
 
 namespace bindings::python::bridge {
 
@@ -122,6 +123,7 @@ private:
     std::atomic<bool> queued_{false};  // items_ is not empty
     bool closed_ = false;
     bool exiting_ = false;
+    const platform::process::ProcessMark made_;
 };
 
 }  // namespace bindings::python::bridge

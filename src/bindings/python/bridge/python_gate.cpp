@@ -4,8 +4,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 
 #include "platform/async/runtime.h"
+#include "platform/process/fork.h"
 
 namespace bindings::python::bridge {
 
@@ -16,14 +18,33 @@ std::mutex inside_mutex;
 std::condition_variable inside_changed;
 int inside = 0;   // threads between entering and leaving
 int working = 0;  // Python threads inside a PythonWork
+// This thread's share of the two counts: all that is left of them in a child this thread forks.
+thread_local int inside_here = 0;
+thread_local int working_here = 0;
 
 // How long the exit waits for Python threads to leave their work in the bridge.
 constexpr std::chrono::seconds kWorkWait{10};
 
 void leave_work() noexcept {
     std::lock_guard lock(inside_mutex);
+    --working_here;
     if (--working == 0) inside_changed.notify_all();
 }
+
+void leave_inside() noexcept {
+    std::lock_guard lock(inside_mutex);
+    --inside_here;
+    if (--inside == 0) inside_changed.notify_all();
+}
+
+// In a forked child only the forking thread is still inside, or at work.
+void count_only_the_forking_thread() noexcept {
+    platform::process::renew(inside_mutex);
+    new (&inside_changed) std::condition_variable();
+    inside = inside_here;
+    working = working_here;
+}
+[[maybe_unused]] const bool gate_fork_step = (platform::process::on_fork_child(&count_only_the_forking_thread), true);
 
 // A pool thread keeps the thread state it first entered with for as long as it runs: letting
 // the interpreter lock go would otherwise destroy that state each time (and with it the frame stack Python maps
@@ -38,12 +59,12 @@ struct ThreadStatePin {
             std::lock_guard lock(inside_mutex);
             if (!gate_open.load(std::memory_order_relaxed)) return;
             ++inside;
+            ++inside_here;
         }
         const PyGILState_STATE state = PyGILState_Ensure();
         PyGILState_Release(PyGILState_LOCKED);  // the pin
         PyGILState_Release(state);              // the state is deleted here, with the lock released
-        std::lock_guard lock(inside_mutex);
-        if (--inside == 0) inside_changed.notify_all();
+        leave_inside();
     }
 };
 
@@ -72,6 +93,7 @@ PythonWork::PythonWork() noexcept {
     std::lock_guard lock(inside_mutex);
     if (!gate_open.load(std::memory_order_relaxed)) return;
     ++working;
+    ++working_here;
     entered_ = true;
 }
 
@@ -92,6 +114,7 @@ PythonEntry::PythonEntry() noexcept {
         std::lock_guard lock(inside_mutex);
         if (!gate_open.load(std::memory_order_relaxed)) return;
         ++inside;
+        ++inside_here;
     }
     entered_ = true;
     // Only the pool's threads are pinned, and only with a state made here (Python's own threads own theirs).
@@ -108,8 +131,7 @@ PythonEntry::PythonEntry() noexcept {
 PythonEntry::~PythonEntry() {
     if (!entered_) return;
     PyGILState_Release(state_);
-    std::lock_guard lock(inside_mutex);
-    if (--inside == 0) inside_changed.notify_all();
+    leave_inside();
 }
 
 }  // namespace bindings::python::bridge

@@ -20,6 +20,7 @@
 #include "platform/async/mutex.h"
 #include "platform/async/stop.h"
 #include "platform/log/log.h"
+#include "platform/process/fork.h"
 
 namespace bindings::python::runtime {
 
@@ -36,8 +37,9 @@ struct RuntimeCore {
     platform::async::AsyncMutex run_guard;
 };
 
+// A run does not survive a fork: in a forked child the parent's run is neither started nor destroyed.
 struct RuntimeObject {
-    std::shared_ptr<RuntimeCore> inner;
+    platform::process::ProcessBound<std::shared_ptr<RuntimeCore>> inner;
 };
 
 using Outcome = std::expected<std::shared_ptr<RuntimeCore>, std::string>;
@@ -112,13 +114,20 @@ nb::object connect(nb::args args, nb::kwargs kwargs) {
         build(std::move(*params), std::move(handler)),
         [](Outcome outcome) -> nb::object {
             if (!outcome) support::raise_exception(outcome.error());
-            return nb::cast(RuntimeObject{std::move(*outcome)});
+            return nb::cast(RuntimeObject{platform::process::ProcessBound(std::move(*outcome))});
         },
         "connect runtime");
 }
 
 nb::object start(const RuntimeObject& self) {
-    auto core = self.inner;
+    if (!self.inner.here()) {
+        std::string text =
+            "This Runtime was connected before the process was forked and cannot run in the forked child; connect a "
+            "new Runtime there";
+        log_exception_text(text);
+        support::raise_exception(text);
+    }
+    auto core = self.inner.get();
     // The guard is tried here, in call order: of two overlapping starts the later one fails, and it never
     // moves the running run's handlers to its own loop.
     KN_LOG_DEBUG(log_target, "Acquiring mutex lock on the runtime...");

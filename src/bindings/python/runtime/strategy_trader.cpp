@@ -59,13 +59,17 @@ nb::object order_response_object(const zq_core::domain::OrderResponse& response)
 template <class Convert>
 nb::object send_request(const StrategyTraderState& self, StrategyRequest request, std::string request_prefix,
                         Convert convert) {
+    if (!self.request.here()) {
+        support::raise_exception(request_prefix + "its run belongs to the process this one was forked from");
+    }
+    const SendStrategyRequest& send = self.request.get();
     auto mailbox = bridge::LoopMailbox::of_running_loop();  // no running loop: nothing is carried out
-    if (auto response = self.request->serve_now(request)) {
+    if (auto response = send->serve_now(request)) {
         return bridge::completed_python_awaitable(
             mailbox, [&]() -> nb::object { return convert(Answer(std::move(*response))); });
     }
-    return bridge::to_python_awaitable(serve(self.request, std::move(request), std::move(request_prefix)),
-                                       std::move(convert), "strategy request");
+    return bridge::to_python_awaitable(serve(send, std::move(request), std::move(request_prefix)), std::move(convert),
+                                       "strategy request");
 }
 
 models::Symbol symbol_argument(const BoundArguments& bound, std::size_t index) {
@@ -223,7 +227,7 @@ nb::object continue_permutations(const StrategyTraderState& self, nb::args args,
 }  // namespace
 
 nb::object new_strategy_trader(models::RuntimeConfig config, SendStrategyRequest request) {
-    return nb::cast(StrategyTraderState{std::move(config), std::move(request)});
+    return nb::cast(StrategyTraderState{std::move(config), platform::process::ProcessBound(std::move(request))});
 }
 
 void register_strategy_trader(nb::module_& scope) {

@@ -7,12 +7,14 @@
 
 #include "bindings/python/models/runtime_config.h"
 #include "kestrelon/runtime/strategy_channel.h"
+#include "platform/process/fork.h"
 
 namespace bindings::python::runtime {
 
 struct StrategyTraderState {
     models::RuntimeConfig config;
-    kestrelon::runtime::SendStrategyRequest request;
+    // Its run's: in a forked child, neither used nor destroyed.
+    platform::process::ProcessBound<kestrelon::runtime::SendStrategyRequest> request;
 };
 
 void register_strategy_trader(nanobind::module_& scope);

@@ -9,6 +9,7 @@
 #include <fmt/core.h>
 
 #include "kestrelon/services/default_services.h"
+#include "platform/process/fork.h"
 
 namespace bindings::python::runtime {
 
@@ -20,6 +21,9 @@ using platform::async::Awaitable;
 
 std::mutex settings_mutex;
 std::optional<TestServiceSettings> current;
+
+void renew_settings_mutex() noexcept { platform::process::renew(settings_mutex); }
+[[maybe_unused]] const bool settings_fork_step = (platform::process::on_fork_child(&renew_settings_mutex), true);
 
 // One-minute candles from 2024-01-01T00:00:00Z, on a gentle wave so that orders fill both ways.
 class GeneratedCandles final : public kestrelon::runtime::MarketDataSource {

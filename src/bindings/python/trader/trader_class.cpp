@@ -27,6 +27,7 @@
 #include "kestrelon/trader/management.h"
 #include "platform/async/mutex.h"
 #include "platform/async/stop.h"
+#include "platform/process/fork.h"
 #include "platform/text/display.h"
 
 namespace bindings::python::trader {
@@ -64,10 +65,26 @@ struct Subscriptions {
     std::vector<platform::async::StopToken> in_progress;
 };
 
-struct TraderObject {
+struct TraderSession {
     std::shared_ptr<ExchangeTrader> trader;
     std::shared_ptr<Subscriptions> subscriptions = std::make_shared<Subscriptions>();
 };
+
+// A session does not survive a fork: in a forked child, a Trader connected before the fork refuses every call
+// and its session is left unfreed.
+struct TraderObject {
+    platform::process::ProcessBound<TraderSession> session;
+};
+
+// The session of a call; raises in a child forked since the Trader was connected.
+const TraderSession& session_of(const TraderObject& self) {
+    if (!self.session.here()) {
+        support::raise_exception(
+            "This Trader was connected before the process was forked and cannot be used in the forked child; "
+            "connect a new Trader there");
+    }
+    return self.session.get();
+}
 
 template <class T>
 using Outcome = std::expected<T, std::string>;
@@ -203,7 +220,7 @@ nb::object connect(nb::args args, nb::kwargs kwargs) {
                        std::move(api_url)),
         [](Outcome<std::shared_ptr<ExchangeTrader>> outcome) -> nb::object {
             if (!outcome) support::raise_exception(outcome.error());
-            return nb::cast(TraderObject{std::move(*outcome)});
+            return nb::cast(TraderObject{platform::process::ProcessBound(TraderSession{std::move(*outcome)})});
         },
         "connect trader");
 }
@@ -236,6 +253,7 @@ nb::object order_response(Outcome<zq_core::domain::OrderResponse> outcome) {
 }
 
 nb::object place_order(const TraderObject& self, nb::args args, nb::kwargs kwargs) {
+    const TraderSession& session = session_of(self);
     BoundArguments bound = support::bind_arguments(kPlaceOrder, args, kwargs);
     zq_core::domain::OrderRequest request;
     request.currency_pair = *optional_symbol(bound, 0);
@@ -250,15 +268,16 @@ nb::object place_order(const TraderObject& self, nb::args args, nb::kwargs kwarg
     // Always an id of our own choosing: an order whose answer was lost can be found by it, never sent twice.
     auto client_order_id = optional_text(bound, 9);
     request.client_order_id = client_order_id ? zq_core::domain::ClientOrderId(std::move(*client_order_id))
-                                              : self.trader->new_client_order_id();
+                                              : session.trader->new_client_order_id();
     request.extra_params = optional_params(bound, 10);
-    auto& in_progress = self.subscriptions->in_progress;
+    auto& in_progress = session.subscriptions->in_progress;
     std::erase_if(in_progress, [](const platform::async::StopToken& done) { return done.stop_requested(); });
-    return bridge::to_python_awaitable(place(self.trader, std::move(request), in_progress), &order_response,
+    return bridge::to_python_awaitable(place(session.trader, std::move(request), in_progress), &order_response,
                                        "trader place order");
 }
 
 nb::object cancel_order(const TraderObject& self, nb::args args, nb::kwargs kwargs) {
+    const TraderSession& session = session_of(self);
     BoundArguments bound = support::bind_arguments(kCancelOrder, args, kwargs);
     zq_core::domain::CancelOrderRequest request;
     request.currency_pair = optional_symbol(bound, 0);
@@ -272,7 +291,8 @@ nb::object cancel_order(const TraderObject& self, nb::args args, nb::kwargs kwar
     } else {
         support::raise_exception("either one of exchange_order_id or client_order_id must be specified");
     }
-    return bridge::to_python_awaitable(cancel(self.trader, std::move(request)), &order_response, "trader cancel order");
+    return bridge::to_python_awaitable(cancel(session.trader, std::move(request)), &order_response,
+                                       "trader cancel order");
 }
 
 Awaitable<Outcome<std::monostate>> cancel_all(std::shared_ptr<ExchangeTrader> trader,
@@ -285,11 +305,12 @@ Awaitable<Outcome<std::monostate>> cancel_all(std::shared_ptr<ExchangeTrader> tr
 }
 
 nb::object cancel_all_orders(const TraderObject& self, nb::args args, nb::kwargs kwargs) {
+    const TraderSession& session = session_of(self);
     BoundArguments bound = support::bind_arguments(kCancelAll, args, kwargs);
     auto symbol = *optional_symbol(bound, 0);
     auto extra_params = optional_params(bound, 1);
     return bridge::to_python_awaitable(
-        cancel_all(self.trader, std::move(symbol), std::move(extra_params)),
+        cancel_all(session.trader, std::move(symbol), std::move(extra_params)),
         [](Outcome<std::monostate> outcome) -> nb::object {
             if (!outcome) support::raise_exception(outcome.error());
             return nb::none();
@@ -319,11 +340,12 @@ Awaitable<ListOutcome<zq_core::domain::UnifiedPosition>> open_positions(
 }
 
 nb::object get_open_orders(const TraderObject& self, nb::args args, nb::kwargs kwargs) {
+    const TraderSession& session = session_of(self);
     BoundArguments bound = support::bind_arguments(kOpenOrders, args, kwargs);
     auto symbol = optional_symbol(bound, 0);
     auto extra_params = optional_params(bound, 1);
     return bridge::to_python_awaitable(
-        open_orders(self.trader, std::move(symbol), std::move(extra_params)),
+        open_orders(session.trader, std::move(symbol), std::move(extra_params)),
         [](ListOutcome<zq_core::domain::UnifiedGetOrder> outcome) -> nb::object {
             if (!outcome) support::raise_exception(outcome.error());
             return converted_list(*outcome, &runtime::to_order);
@@ -332,11 +354,12 @@ nb::object get_open_orders(const TraderObject& self, nb::args args, nb::kwargs k
 }
 
 nb::object get_open_positions(const TraderObject& self, nb::args args, nb::kwargs kwargs) {
+    const TraderSession& session = session_of(self);
     BoundArguments bound = support::bind_arguments(kOpenPositions, args, kwargs);
     auto symbol = optional_symbol(bound, 0);
     auto extra_params = optional_params(bound, 1);
     return bridge::to_python_awaitable(
-        open_positions(self.trader, std::move(symbol), std::move(extra_params)),
+        open_positions(session.trader, std::move(symbol), std::move(extra_params)),
         [](ListOutcome<zq_core::domain::UnifiedPosition> outcome) -> nb::object {
             if (!outcome) support::raise_exception(outcome.error());
             return converted_list(*outcome, &runtime::to_exchange_position);
@@ -361,12 +384,13 @@ template <class Receiver>
 nb::object subscribe_kind(TraderObject& self,
                           Awaitable<kestrelon::trader::TraderResult<Receiver>> (ExchangeTrader::*subscribe)(),
                           std::string prefix, SharedReceiver<Receiver> Subscriptions::*field, const char* name) {
+    const TraderSession& session = session_of(self);
     auto [source, done] = platform::async::stop_signal();
-    self.subscriptions->in_progress.push_back(std::move(done));
+    session.subscriptions->in_progress.push_back(std::move(done));
     auto finished = std::make_shared<platform::async::StopSource>(std::move(source));
     return bridge::to_python_awaitable(
-        subscribed<Receiver>(self.trader, subscribe),
-        [subscriptions = self.subscriptions, field, prefix = std::move(prefix),
+        subscribed<Receiver>(session.trader, subscribe),
+        [subscriptions = session.subscriptions, field, prefix = std::move(prefix),
          finished](kestrelon::trader::TraderResult<Receiver> receiver) -> nb::object {
             if (receiver) (*subscriptions).*field = std::make_shared<Guarded<Receiver>>(std::move(*receiver));
             finished->fire();
@@ -403,12 +427,13 @@ Awaitable<Outcome<Item>> next_of(SharedReceiver<Receiver> guarded, std::string f
 }
 
 nb::object listen_order_update(const TraderObject& self) {
-    if (!self.subscriptions->order_updates) {
+    const TraderSession& session = session_of(self);
+    if (!session.subscriptions->order_updates) {
         support::raise_exception(
             "Have not subscribed to order update yet, make sure to call `subscribe_order_update` first");
     }
     return bridge::to_python_awaitable(
-        next_of<OrderReceiver, UnifiedOrderUpdate>(self.subscriptions->order_updates,
+        next_of<OrderReceiver, UnifiedOrderUpdate>(session.subscriptions->order_updates,
                                                    "Failed to receive order update: ", true),
         [](Outcome<UnifiedOrderUpdate> outcome) -> nb::object {
             if (!outcome) support::raise_exception(outcome.error());
@@ -418,12 +443,13 @@ nb::object listen_order_update(const TraderObject& self) {
 }
 
 nb::object listen_position_update(const TraderObject& self) {
-    if (!self.subscriptions->position_updates) {
+    const TraderSession& session = session_of(self);
+    if (!session.subscriptions->position_updates) {
         support::raise_exception(
             "Have not subscribed to position update yet, make sure to call `subscribe_position_update` first");
     }
     return bridge::to_python_awaitable(
-        next_of<PositionReceiver, kestrelon::trader::PositionBatch>(self.subscriptions->position_updates,
+        next_of<PositionReceiver, kestrelon::trader::PositionBatch>(session.subscriptions->position_updates,
                                                                     "Failed to receive position update", false),
         [](Outcome<kestrelon::trader::PositionBatch> outcome) -> nb::object {
             if (!outcome) support::raise_exception(outcome.error());
@@ -433,12 +459,13 @@ nb::object listen_position_update(const TraderObject& self) {
 }
 
 nb::object listen_wallet_update(const TraderObject& self) {
-    if (!self.subscriptions->wallet_updates) {
+    const TraderSession& session = session_of(self);
+    if (!session.subscriptions->wallet_updates) {
         support::raise_exception(
             "Have not subscribed to wallet update yet, make sure to call `subscribe_wallet_update` first");
     }
     return bridge::to_python_awaitable(
-        next_of<WalletReceiver, kestrelon::trader::WalletBatch>(self.subscriptions->wallet_updates,
+        next_of<WalletReceiver, kestrelon::trader::WalletBatch>(session.subscriptions->wallet_updates,
                                                                 "Failed to receive wallet update", false),
         [](Outcome<kestrelon::trader::WalletBatch> outcome) -> nb::object {
             if (!outcome) support::raise_exception(outcome.error());

@@ -12,6 +12,7 @@
 
 #include "platform/net/http/transfer.h"
 #include "platform/net/http/transport.h"
+#include "platform/net/http/transport_threads.h"
 
 namespace platform::net::http {
 
@@ -282,6 +283,8 @@ HttpClient::HttpClient(ClientOptions options) : options_(std::move(options)) {
 }
 
 HttpClient::~HttpClient() { transport_->stop(); }
+
+asio::awaitable<void> HttpClient::close() { co_await detail::end_transport_thread(transport_); }
 
 asio::awaitable<std::expected<Response, HttpError>> HttpClient::send(Request request) {
     auto prepared = prepare(request, options_, options_.ca_file.value_or(""));

@@ -42,6 +42,11 @@ public:
     // transport error. Bad header bytes and unusable URLs are refused before anything is sent.
     boost::asio::awaitable<std::expected<Response, HttpError>> send(Request request);
 
+    // Stops the transport thread and completes once it has closed its connections and ended, so that the client
+    // holds no thread or socket any more. Transfers still in flight end with a Canceled error, and so does every
+    // later send. Never blocks a pool thread for longer than the thread's exit.
+    boost::asio::awaitable<void> close();
+
     const ClientOptions& options() const { return options_; }
 
 private:

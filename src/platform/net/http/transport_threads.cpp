@@ -2,15 +2,19 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <vector>
 
 #include "platform/log/log.h"
 #include "platform/net/http/transport.h"
+#include "platform/process/fork.h"
 
 namespace platform::net::http::detail {
 
@@ -22,6 +26,13 @@ constexpr int exit_wait_seconds = 10;
 struct Running {
     pthread_t thread;
     std::shared_ptr<Transport> transport;
+    platform::async::StopToken ended;  // fires once the thread has left the transport's `run()`
+};
+
+// What a transport thread is started with.
+struct ThreadStart {
+    Transport* transport;
+    platform::async::StopSource ended;
 };
 
 struct Threads {
@@ -35,8 +46,19 @@ Threads& threads() {
     return *instance;
 }
 
-void* run_transport(void* transport) {
-    static_cast<Transport*>(transport)->run();
+// A forked child has none of the parent's transport threads: their records are dropped unread (joining one would
+// wait for ever, stopping its transport takes a lock a gone thread may hold), and the child records its own.
+void forget_parent_transports() noexcept {
+    auto& state = threads();
+    platform::process::renew(state.mutex);
+    new (&state.running) std::vector<Running>();  // the parent's records are left unfreed
+}
+[[maybe_unused]] const bool transports_fork_step = (platform::process::on_fork_child(&forget_parent_transports), true);
+
+void* run_transport(void* argument) {
+    std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(argument));
+    start->transport->run();
+    start->ended.fire();
     return nullptr;
 }
 
@@ -74,12 +96,36 @@ bool start_transport_thread(const std::shared_ptr<Transport>& transport) {
     static const bool at_exit_registered = std::atexit(end_transports_at_exit) == 0;
     (void)at_exit_registered;
     join_ended(state.running);
+    auto start = std::make_unique<ThreadStart>(ThreadStart{transport.get(), {}});
+    platform::async::StopToken ended = start->ended.token();
     pthread_t thread{};
-    if (const int error = pthread_create(&thread, nullptr, run_transport, transport.get()); error != 0) {
+    if (const int error = pthread_create(&thread, nullptr, run_transport, start.get()); error != 0) {
         throw std::system_error(error, std::generic_category(), "the HTTP transport thread could not be started");
     }
-    state.running.push_back({thread, transport});
+    start.release();  // the thread's now
+    state.running.push_back({thread, transport, std::move(ended)});
     return true;
+}
+
+platform::async::Awaitable<void> end_transport_thread(std::shared_ptr<Transport> transport) {
+    platform::async::StopToken ended;
+    {
+        auto& state = threads();
+        std::lock_guard lock(state.mutex);
+        auto found = std::ranges::find(state.running, transport, &Running::transport);
+        if (found == state.running.end()) co_return;  // never started, or joined already
+        ended = found->ended;
+    }
+    transport->stop();
+    co_await ended.wait();
+    // The thread has closed its pool and is leaving: the join waits for nothing more than its exit. It stays
+    // recorded until then, so that the exit hook still knows it should this wait be cut short.
+    auto& state = threads();
+    std::lock_guard lock(state.mutex);
+    auto found = std::ranges::find(state.running, transport, &Running::transport);
+    if (found == state.running.end()) co_return;  // joined meanwhile by another start or the exit hook
+    pthread_join(found->thread, nullptr);
+    state.running.erase(found);
 }
 
 }  // namespace platform::net::http::detail

@@ -7,6 +7,9 @@
 
 #include <memory>
 
+#include "platform/async/executor.h"
+#include "platform/async/stop.h"
+
 namespace platform::net::http::detail {
 
 class Transport;
@@ -14,5 +17,10 @@ class Transport;
 // Runs `transport.run()` on a thread of its own, keeping the transport until the thread is joined. False when
 // the process is exiting: no thread is started then. Throws std::system_error when no thread can be made.
 bool start_transport_thread(const std::shared_ptr<Transport>& transport);
+
+// Stops the transport and completes once its thread has closed the connection pool and been joined (at once when it
+// has no thread). Waiting for the pool to close holds no pool thread; the join after it waits only for the thread's
+// exit.
+platform::async::Awaitable<void> end_transport_thread(std::shared_ptr<Transport> transport);
 
 }  // namespace platform::net::http::detail

@@ -9,29 +9,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"
 #include "platform/net/http/http_client.h"
+#include "support/thread_names.h"
 
 namespace platform::net::http {
 namespace exit_test {
 namespace {
 
-// The transport threads (named "kn-http") this process still has. Counted by name: a sanitizer may run a thread
-// of its own until the very end.
-std::size_t transport_threads_left() {
-    std::size_t count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        if (std::getline(comm, name) && name == "kn-http") ++count;
-    }
-    return count;
-}
+// The transport threads this process still has.
+std::size_t transport_threads_left() { return support::threads_named("kn-http"); }
 
 // The client the exiting process never drops, held to the end as a program's long-lived client is.
 HttpClient* kept_client = nullptr;

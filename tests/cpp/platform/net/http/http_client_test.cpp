@@ -20,6 +20,7 @@
 #include "support/https_stand_in.h"
 #include "support/run_coroutine.h"
 #include "support/test_ca.h"
+#include "support/thread_names.h"
 
 namespace platform::net::http {
 namespace http_client_test {
@@ -574,6 +575,29 @@ TEST(HttpClient, ClosingTheClientEndsTransfersInFlight) {
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind(), HttpErrorKind::Canceled);
     pool.join();
+}
+
+// The transport threads the process has now.
+std::size_t transport_threads() { return support::threads_named("kn-http"); }
+
+TEST(HttpClient, CloseCompletesOnceTheTransportThreadAndItsConnectionsAreGone) {
+    HttpsStandIn server(test_ca());
+    const std::size_t before = transport_threads();
+    HttpClient client(trusting_test_ca());
+    support::run_coroutine([&]() -> asio::awaitable<void> {
+        Request request{.url = server.origin() + "/kept"};
+        auto result = co_await round_trip(client, std::move(request));
+        EXPECT_TRUE(result.has_value()) << result.error();
+        EXPECT_EQ(transport_threads(), before + 1);
+        co_await client.close();
+        EXPECT_EQ(transport_threads(), before);  // ended and joined, not merely told to stop
+        Request later{.url = server.origin() + "/later"};
+        auto refused = co_await client.send(std::move(later));
+        EXPECT_FALSE(refused.has_value());
+        if (!refused) EXPECT_EQ(refused.error().kind(), HttpErrorKind::Canceled);
+        co_await client.close();  // again: nothing left to end
+    });
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 }  // namespace
