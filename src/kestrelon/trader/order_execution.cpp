@@ -166,9 +166,9 @@ void settle_fill(ExecutionContext& context, OrderPool& pool, const std::string& 
     if (exits.any() && opened > 0.0) book_exits(context, pool, order, exits, opened);
 }
 
-// Fills up to `offered` (NaN: all) of what the order under `id` has left at `price`, kept inside `range`; a
-// reduce-only order never fills more than it can close. A reduce-only market order left with nothing it can close
-// ends.
+// Fills up to `offered` (NaN: all) of what the order under `id` has left at `price`, kept inside `range`, and never
+// more than its symbol's candle has left to fill (what it fills is taken from that); a reduce-only order never
+// fills more than it can close. A reduce-only market order left with nothing it can close ends.
 TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::string& id, double offered, double price,
                         const TradedRange& range, UtcTime now) {
     const OrderPoolState* entry = pool.find(id);
@@ -183,9 +183,15 @@ TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::s
     KN_LOG_DEBUG(local_trader_log_target, "[EXECUTION] remaining_qty: {}", platform::text::float_display(remaining));
 
     auto& state = context.local.state;
+    const auto candle = state.market.find(symbol);
+    if (candle == state.market.end()) {
+        return std::unexpected(
+            TraderError("[Runtime: OrderExecution] Unable to get market data due to unrecognized symbol"));
+    }
     auto closable = closable_quantity(state, symbol, side, reduce_only);
     if (!closable) return std::unexpected(closable.error());
-    const double quantity = std::min(std::isnan(offered) ? remaining : std::min(offered, remaining), *closable);
+    const double wanted = std::isnan(offered) ? remaining : std::min(offered, remaining);
+    const double quantity = std::min({wanted, *closable, candle->second.volume_left});
     double left = remaining;
     if (quantity > 0.0) {
         KN_LOG_DEBUG(local_trader_log_target, "[EXECUTION] quantitied: {}", platform::text::float_display(quantity));
@@ -195,6 +201,7 @@ TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::s
         left = update.remain_size;
         const double against = position_against(context, symbol, side);
         if (auto done = execute_pending_orders(state, pool, update, context.trades); !done) return done;
+        candle->second.volume_left = std::max(0.0, decimal_difference(candle->second.volume_left, quantity));
         publish(context, std::move(update));
         settle_fill(context, pool, id, quantity, against);
         closable = closable_quantity(state, symbol, side, reduce_only);
