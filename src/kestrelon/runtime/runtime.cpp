@@ -232,6 +232,7 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
     context.seat = seat_;
     if (backtest) {
         context.trader_events = std::move(backtest_events);
+        context.market_clock = market_clock_;
         auto running = run_backtest(std::move(context), std::move(receivers), backtest->params, runtime_stop_rx);
         co_return co_await std::move(running);
     }

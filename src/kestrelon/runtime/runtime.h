@@ -95,6 +95,7 @@ private:
     std::shared_ptr<StrategySeat> seat_;
     SendStrategyRequest send_strategy_request_;
     std::optional<BroadcastReceiver<trader::TraderEvent>> in_order_rx_;  // backtests whose trader gives it
+    std::shared_ptr<trader::MarketClock> market_clock_;                  // backtests whose trader keeps one
     std::shared_ptr<detail::InterruptHub> interrupt_hub_ = std::make_shared<detail::InterruptHub>();
 };
 

@@ -212,8 +212,8 @@ TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::s
 }
 
 // The stop order under `id`, triggered: it becomes a market order at the trigger price (a stop-market order) or a
-// limit order at its own price (a stop-limit order), booked now, so that what it leaves is filled by later candles
-// like any such order. The market order fills at once.
+// limit order at its own price (a stop-limit order), booked now (at the candle's close), so that what it leaves is
+// filled by later candles like any such order. The market order fills at once.
 TraderResult<void> trigger(ExecutionContext& context, OrderPool& pool, const std::string& id, const TradedRange& range,
                            UtcTime now) {
     OrderPoolState* entry = pool.find(id);
@@ -231,6 +231,7 @@ TraderResult<void> trigger(ExecutionContext& context, OrderPool& pool, const std
         order.order_type = zq_core::domain::OrderType::limit();
     }
     entry->created_at = now;
+    entry->placed_at = context.now;
     publish(context, entry_update(context, *entry, filled_quantity(*entry), order.price, now));
     if (!market) return {};
     return fill(context, pool, id, range.volume, key.trigger_price, range, now);
@@ -325,7 +326,8 @@ TraderResult<void> handle_order_execution(ExecutionContext& context, const Curre
     const auto range = traded_range(market);
     if (!range) return std::unexpected(range.error());
     const UtcTime now = market.current_time;
-    const auto booked_before = [&](const OrderPoolState& entry) { return entry.created_at < now; };
+    // Placed by the candle's start: no order acts on a candle that began before it was placed.
+    const auto booked_before = [&](const OrderPoolState& entry) { return entry.placed_at <= now; };
 
     // Stop orders first: a candle that reaches both exits of a position is taken as reaching the stop-loss first.
     auto stops = walk(pool, [&](OrderPool::Slot& slot) -> TraderResult<void> {
@@ -357,9 +359,14 @@ TraderResult<void> execute_new_order(ExecutionContext& context, OrderPool& pool,
     if (entry == nullptr || entry->stop || entry->associated_order_param.order_type.kind != OrderTypeKind::Market) {
         return {};
     }
+    // A close older than the moment is a price the strategy has seen the market move away from.
+    const auto market = context.local.state.market.find(entry->associated_order_param.currency_pair);
+    if (market == context.local.state.market.end() || !market->second.candle ||
+        market->second.closed_at != context.now) {
+        return {};
+    }
     const double price = entry->associated_order_param.price;
-    return fill(context, pool, id, range.volume, price, range,
-                market_time(context, entry->associated_order_param.currency_pair));
+    return fill(context, pool, id, range.volume, price, range, market->second.current_time);
 }
 
 bool cancel_booked(ExecutionContext& context, OrderPool& pool, const std::string& id) {
@@ -391,7 +398,10 @@ TraderResult<void> handle_order_update(ExecutionContext& context, UnifiedOrderUp
     const double against = position_against(context, update.symbol, update.side);
     if (auto done = execute_pending_orders(state, pool->second, update, context.trades); !done) return done;
     publish(context, std::move(update));
-    if (known == nullptr) return execute_new_order(context, pool->second, id, *range);
+    if (known == nullptr) {
+        if (OrderPoolState* booked = pool->second.find(id)) booked->placed_at = context.now;
+        return execute_new_order(context, pool->second, id, *range);
+    }
     if (const OrderPoolState* entry = pool->second.find(id)) {
         const double quantity = decimal_difference(filled_quantity(*entry), before);
         if (quantity > 0.0) settle_fill(context, pool->second, id, quantity, against);
