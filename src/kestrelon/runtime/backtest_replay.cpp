@@ -87,11 +87,8 @@ void BacktestReplay::feed_moment(Step& step) {
     if (market_.clock) market_.clock->move_to(clock_time(moment));
     for (std::size_t i = next_row_; i < moment_end_; ++i) {
         const ReplayRow& row = rows_[i];
-        const ReplayTopic& topic = topics_[row.topic];
-        // A candle the trader's market has moved past (replay_order.h) reaches its handler alone; a topic that
-        // names no pair fails its own step.
-        if (!row.updates_trader || !topic.candle || !topic.symbol) continue;
-        auto answer = send_->update_now(row.row, *topic.symbol);
+        if (!feeds_trader(row)) continue;
+        auto answer = send_->update_now(row.row, *topics_[row.topic].symbol);
         if (!answer) {
             step.update_pending = true;
             step.pending_first = i;
@@ -101,6 +98,11 @@ void BacktestReplay::feed_moment(Step& step) {
         if (!*answer) log_update_failure(answer->error());
         log_candle_update_done();
     }
+}
+
+bool BacktestReplay::feeds_trader(const ReplayRow& row) const {
+    const ReplayTopic& topic = topics_[row.topic];
+    return row.updates_trader && topic.candle && topic.symbol.has_value();
 }
 
 RuntimeResult<BacktestReplay::Step> BacktestReplay::next() {
@@ -157,9 +159,8 @@ Awaitable<RuntimeResult<void>> deliver_trader_events(RuntimeHandler& handler, Ba
 Awaitable<RuntimeResult<void>> BacktestReplay::send_update(std::shared_ptr<const BacktestReplay> replay, Step step) {
     for (std::size_t i = step.pending_first; i < step.pending_end; ++i) {
         const ReplayRow& row = replay->rows_[i];
-        const ReplayTopic& candle = replay->topics_[row.topic];
-        if (!row.updates_trader || !candle.candle || !candle.symbol) continue;
-        auto updating = request_update(replay->send_, row.row, *candle.symbol);
+        if (!replay->feeds_trader(row)) continue;
+        auto updating = request_update(replay->send_, row.row, *replay->topics_[row.topic].symbol);
         auto updated = co_await std::move(updating);
         if (!updated) co_return std::unexpected(RuntimeError(updated.error().display()));
         log_candle_update_done();

@@ -125,6 +125,9 @@ public:
 private:
     // Moves the clock to the moment of the next row and feeds the trader the candles that close then.
     void feed_moment(Step& step);
+    // Whether the row's `Update` goes to the trader: a candle its market has not moved past (replay_order.h),
+    // of a topic that names a pair (one that names none fails its own step).
+    bool feeds_trader(const ReplayRow& row) const;
 
     // First, so it goes last: the run's strategy-request task may end once the replay lets go of it, and then
     // hands freed memory back to the system, which must include the rows.
