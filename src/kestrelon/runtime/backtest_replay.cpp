@@ -1,11 +1,18 @@
 #include "kestrelon/runtime/backtest_replay.h"
 
+#include <chrono>
+#include <cmath>
+#include <unordered_map>
+#include <utility>
+
 #include "kestrelon/datasource/topic.h"
 #include "kestrelon/runtime/log_target.h"
 #include "kestrelon/runtime/loops.h"
+#include "kestrelon/runtime/replay_order.h"
 #include "kestrelon/runtime/topic_buffers.h"
 #include "platform/log/log.h"
 #include "platform/text/excerpt.h"
+#include "zq_core/utils/lenient_number.h"
 
 namespace kestrelon::runtime {
 
@@ -16,6 +23,37 @@ std::vector<ReplayTopic> with_windows(std::vector<ReplayTopic> topics, const Row
     return topics;
 }
 
+// The close of each symbol's latest warm-up candle (the latest start over its topics' buffers).
+std::unordered_map<CurrencyPair, double> warm_up_closes(const std::vector<ReplayTopic>& topics,
+                                                        const utils::RingBuffers& buffers) {
+    std::unordered_map<CurrencyPair, std::pair<std::uint64_t, double>> latest;  // symbol -> (start, close)
+    for (const ReplayTopic& topic : topics) {
+        if (!topic.candle || !topic.symbol) continue;
+        const auto buffer = buffers.find(topic.key);
+        if (buffer == buffers.end()) continue;
+        for (const utils::DataRow& row : buffer->second) {
+            const auto start = start_of(row);
+            const auto close = row.find("close");
+            if (!start || close == row.end()) continue;
+            const auto price = zq_core::utils::parse_float_text(close->second);
+            if (!price || !std::isfinite(*price)) continue;
+            const auto [known, added] = latest.try_emplace(*topic.symbol, *start, *price);
+            if (!added && *start >= known->second.first) known->second = {*start, *price};
+        }
+    }
+    std::unordered_map<CurrencyPair, double> closes;
+    for (const auto& [symbol, candle] : latest) closes.emplace(symbol, candle.second);
+    return closes;
+}
+
+// A moment of the replay (milliseconds since the epoch) on the clock; the latest time the clock holds beyond it.
+platform::text::UtcTime clock_time(std::uint64_t moment) {
+    using platform::text::UtcTime;
+    const auto largest = std::chrono::duration_cast<std::chrono::milliseconds>(UtcTime::duration::max()).count();
+    if (moment > static_cast<std::uint64_t>(largest)) return UtcTime::max();
+    return UtcTime(std::chrono::milliseconds(static_cast<std::int64_t>(moment)));
+}
+
 }  // namespace
 
 void log_candle_update_done() { KN_LOG_DEBUG(log_target, "[Runtime] Received candle changes. Updated market state"); }
@@ -23,40 +61,63 @@ void log_candle_update_done() { KN_LOG_DEBUG(log_target, "[Runtime] Received can
 BacktestReplay::BacktestReplay(std::vector<ReplayTopic> topics, std::vector<ReplayRow> rows,
                                const utils::RingBuffers& buffers, SendStrategyRequest send,
                                platform::async::Duration handler_timeout,
-                               std::optional<platform::async::BroadcastReceiver<trader::TraderEvent>> events)
+                               std::optional<platform::async::BroadcastReceiver<trader::TraderEvent>> events,
+                               ReplayMarket market)
     : send_(std::move(send)),
       rows_(std::move(rows)),
       windows_(buffers),
       handler_timeout_(handler_timeout),
-      events_(std::move(events)) {
+      events_(std::move(events)),
+      market_(std::move(market)) {
     topics_ = with_windows(std::move(topics), windows_);
+    if (market_.clock) market_.clock->set_warm_up_closes(warm_up_closes(topics_, buffers));
 }
 
 void BacktestReplay::rewind() {
     next_row_ = 0;
+    moment_end_ = 0;
     windows_.restart();
+    if (market_.clock) market_.clock->move_to(market_.start);
+}
+
+void BacktestReplay::feed_moment(Step& step) {
+    const std::uint64_t moment = rows_[next_row_].moment;
+    moment_end_ = next_row_ + 1;
+    while (moment_end_ < rows_.size() && rows_[moment_end_].moment == moment) ++moment_end_;
+    if (market_.clock) market_.clock->move_to(clock_time(moment));
+    for (std::size_t i = next_row_; i < moment_end_; ++i) {
+        const ReplayRow& row = rows_[i];
+        if (!feeds_trader(row)) continue;
+        auto answer = send_->update_now(row.row, *topics_[row.topic].symbol);
+        if (!answer) {
+            step.update_pending = true;
+            step.pending_first = i;
+            step.pending_end = moment_end_;
+            return;
+        }
+        if (!*answer) log_update_failure(answer->error());
+        log_candle_update_done();
+    }
+}
+
+bool BacktestReplay::feeds_trader(const ReplayRow& row) const {
+    const ReplayTopic& topic = topics_[row.topic];
+    return row.updates_trader && topic.candle && topic.symbol.has_value();
 }
 
 RuntimeResult<BacktestReplay::Step> BacktestReplay::next() {
     if (next_row_ >= rows_.size()) return Step{};
+    Step step;
+    if (next_row_ >= moment_end_) feed_moment(step);
     const ReplayRow& row = rows_[next_row_++];
     const ReplayTopic& topic = topics_[row.topic];
     if (topic.window) windows_.push(*topic.window, row.row);
 
-    Step step;
     step.topic = row.topic;
     step.row = &row;
     if (topic.candle) {
         step.kind = Step::Kind::Candle;
         if (!topic.symbol) return std::unexpected(RuntimeError(topic.symbol.error().message()));
-        if (!row.updates_trader) {
-            // The trader's market has moved past the candle (replay_order.h): the handler alone gets it.
-        } else if (auto answer = send_->update_now(row.row, *topic.symbol)) {
-            if (!*answer) log_update_failure(answer->error());
-            log_candle_update_done();
-        } else {
-            step.update_pending = true;
-        }
     } else {
         step.kind = Step::Kind::Data;
     }
@@ -96,11 +157,15 @@ Awaitable<RuntimeResult<void>> deliver_trader_events(RuntimeHandler& handler, Ba
 }
 
 Awaitable<RuntimeResult<void>> BacktestReplay::send_update(std::shared_ptr<const BacktestReplay> replay, Step step) {
+    for (std::size_t i = step.pending_first; i < step.pending_end; ++i) {
+        const ReplayRow& row = replay->rows_[i];
+        if (!replay->feeds_trader(row)) continue;
+        auto updating = request_update(replay->send_, row.row, *replay->topics_[row.topic].symbol);
+        auto updated = co_await std::move(updating);
+        if (!updated) co_return std::unexpected(RuntimeError(updated.error().display()));
+        log_candle_update_done();
+    }
     const ReplayTopic& topic = replay->topics_[step.topic];
-    auto updating = request_update(replay->send_, step.row->row, *topic.symbol);
-    auto updated = co_await std::move(updating);
-    if (!updated) co_return std::unexpected(RuntimeError(updated.error().display()));
-    log_candle_update_done();
     if (!topic.window) co_return std::unexpected(RuntimeError("init"));
     co_return RuntimeResult<void>{};
 }

@@ -6,11 +6,13 @@
 // handler that needs no waiting costs no thread switch).
 //
 // The rows come in the order replay_order.h gives them: each at the moment it became known, a candle at its
-// close. A step pushes the row into its topic's window; for a candle it also feeds the row to the strategy's
-// trader (unless the trader's market has moved past it) — at once when the strategy is idle, otherwise the step
-// says so and the driver sends the `Update` through the request channel (`send_update`) before calling the
-// handler. Every pass (`rewind`) starts from the warm-up: a pass of a permutation run sees the same windows as
-// the first, as a fresh run would.
+// close. The first step of a moment moves the trader's clock to it (trader/market_clock.h) and feeds the trader
+// every candle that closes then (unless its market has moved past it), before any handler of that moment runs:
+// the market a handler acts in is the whole market at that moment, whichever symbol's row it handles. The trader
+// takes them at once when the strategy is idle; otherwise the step says so and the driver sends the `Update`s
+// through the request channel (`send_update`) before calling the handler. A step pushes its row into its
+// topic's window. Every pass (`rewind`) starts from the warm-up: a pass of a permutation run sees the same
+// windows as the first, as a fresh run would, and its clock starts again at the backtest's start.
 //
 // The trader's events (fills, order updates, ...) are delivered by the driver too, so a backtest is
 // reproducible: before each row, and before each row's handler, every event published so far goes to its
@@ -36,6 +38,7 @@
 #include "kestrelon/runtime/row_window.h"
 #include "kestrelon/runtime/runtime_services.h"
 #include "kestrelon/runtime/strategy_channel.h"
+#include "kestrelon/trader/market_clock.h"
 #include "kestrelon/trader/trader_events.h"
 #include "platform/async/broadcast.h"
 #include "platform/async/time.h"
@@ -52,12 +55,20 @@ struct ReplayTopic {
     std::optional<std::size_t> window;   // the slot of its window; none without one
 };
 
-// A row of the replay: the index of its topic, whether the trader gets it (candles; see replay_order.h) and
-// the row itself.
+// A row of the replay: the index of its topic, whether the trader gets it (candles; see replay_order.h), the
+// row itself and the moment it is delivered at (milliseconds since the Unix epoch).
 struct ReplayRow {
     std::uint32_t topic = 0;
     bool updates_trader = false;
     utils::DataRow row;
+    std::uint64_t moment = 0;
+};
+
+// What the replay tells the trader's market: its clock, moved to each moment, and the backtest's start, where
+// every pass begins. No clock: the trader keeps none.
+struct ReplayMarket {
+    std::shared_ptr<trader::MarketClock> clock;
+    platform::text::UtcTime start{};
 };
 
 class BacktestReplay {
@@ -68,27 +79,33 @@ public:
         std::uint32_t topic = 0;
         const RowWindow* window = nullptr;  // the topic's rows after the push; valid until the next step
         const ReplayRow* row = nullptr;
-        bool update_pending = false;  // a candle the strategy was too busy to take at once
+        // The strategy was too busy to take the moment's candles at once: the `Update`s of the candle rows in
+        // [pending_first, pending_end) are still to be sent, in that order.
+        bool update_pending = false;
+        std::size_t pending_first = 0;
+        std::size_t pending_end = 0;
     };
 
-    // `rows` in replay order; `buffers` are the warmed-up buffers the windows start from.
-    // `events`: the trader's events in publication order, when it gives them (see trader_events.h).
+    // `rows` in replay order; `buffers` are the warmed-up buffers the windows start from (their last candles
+    // give the clock each symbol's warm-up close). `events`: the trader's events in publication order, when it
+    // gives them (see trader_events.h).
     BacktestReplay(std::vector<ReplayTopic> topics, std::vector<ReplayRow> rows, const utils::RingBuffers& buffers,
                    SendStrategyRequest send, platform::async::Duration handler_timeout,
-                   std::optional<platform::async::BroadcastReceiver<trader::TraderEvent>> events = std::nullopt);
+                   std::optional<platform::async::BroadcastReceiver<trader::TraderEvent>> events = std::nullopt,
+                   ReplayMarket market = {});
 
-    // Starts a pass over the rows from the first, the windows holding the warm-up again.
+    // Starts a pass over the rows from the first, the windows holding the warm-up again, the clock at the start.
     void rewind();
 
-    // The next row, fed to its window and (candles) to the strategy. Fails when a candle topic names no pair
-    // or a topic has no window; the replay ends then.
+    // The next row, fed to its window; the first row of a moment also feeds the trader that moment's candles.
+    // Fails when a candle topic names no pair or a topic has no window; the replay ends then.
     RuntimeResult<Step> next();
 
     // The trader's next event not handed over yet; none when there is none (or the trader gives none). Fails
     // when the replay fell behind by more than the channel holds (ERROR logged).
     RuntimeResult<std::optional<trader::TraderEvent>> next_event();
 
-    // The `Update` of a candle whose step is `update_pending`, through the request channel.
+    // The `Update`s a step that is `update_pending` still has to send, in order, through the request channel.
     static Awaitable<RuntimeResult<void>> send_update(std::shared_ptr<const BacktestReplay> replay, Step step);
 
     const ReplayTopic& topic(const Step& step) const { return topics_[step.topic]; }
@@ -106,6 +123,12 @@ public:
     void write_debug(std::string& out) const;
 
 private:
+    // Moves the clock to the moment of the next row and feeds the trader the candles that close then.
+    void feed_moment(Step& step);
+    // Whether the row's `Update` goes to the trader: a candle its market has not moved past (replay_order.h),
+    // of a topic that names a pair (one that names none fails its own step).
+    bool feeds_trader(const ReplayRow& row) const;
+
     // First, so it goes last: the run's strategy-request task may end once the replay lets go of it, and then
     // hands freed memory back to the system, which must include the rows.
     SendStrategyRequest send_;
@@ -114,7 +137,9 @@ private:
     RowWindows windows_;
     platform::async::Duration handler_timeout_;
     std::optional<platform::async::BroadcastReceiver<trader::TraderEvent>> events_;
+    ReplayMarket market_;
     std::size_t next_row_ = 0;
+    std::size_t moment_end_ = 0;  // the end of the rows of the moment being replayed
     std::atomic<bool> abandoned_{false};
 };
 

@@ -239,7 +239,8 @@ Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records:
     auto guard = co_await context.topic_buffers->mutex.lock();
     auto replay = std::make_shared<BacktestReplay>(std::move(ordered->topics), std::move(ordered->rows),
                                                    context.topic_buffers->buffers, send, context.handler_timeout,
-                                                   std::move(context.trader_events));
+                                                   std::move(context.trader_events),
+                                                   ReplayMarket{std::move(context.market_clock), params.start_date});
     KN_LOG_INFO(log_target, "[Runtime] Processed backtest data: {}", debug_arg(*replay));
     // However the wait for a pass ends, a driver still stepping on another thread stops.
     struct AbandonAtExit {

@@ -176,6 +176,7 @@ std::expected<ReplayRows, RuntimeError> replay_order(HistoricalData& data_map,
     for (std::size_t i = 0; i < out.rows.size(); ++i) {
         auto key = key_of(i);
         if (!key) return std::unexpected(std::move(key.error()));
+        out.rows[i].moment = key->moment;
         in_order = in_order && !(previous && *key < *previous);
         previous = *key;
     }

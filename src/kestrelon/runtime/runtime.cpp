@@ -262,6 +262,7 @@ Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& 
     context.seat = seat_;
     if (backtest) {
         context.trader_events = std::move(backtest_events);
+        context.market_clock = market_clock_;
         auto running = run_backtest(std::move(context), std::move(receivers), backtest->params, stops.runtime);
         co_return co_await std::move(running);
     }

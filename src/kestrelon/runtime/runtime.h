@@ -104,6 +104,7 @@ private:
     std::shared_ptr<StrategySeat> seat_;
     std::optional<detail::RunRequests> first_run_requests_;  // spawned by `create`, taken by the first `start`
     std::optional<BroadcastReceiver<trader::TraderEvent>> in_order_rx_;  // backtests whose trader gives it
+    std::shared_ptr<trader::MarketClock> market_clock_;                  // backtests whose trader keeps one
     std::shared_ptr<detail::InterruptHub> interrupt_hub_ = std::make_shared<detail::InterruptHub>();
 };
 

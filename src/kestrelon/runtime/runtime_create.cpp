@@ -177,7 +177,11 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
     (*trader)->state_mut().hedge_mode = hedge_mode_of(params);
 
     std::optional<BroadcastReceiver<trader::TraderEvent>> in_order;
-    if (std::holds_alternative<BacktestParams>(params)) in_order = (*trader)->subscribe_in_order();
+    std::shared_ptr<trader::MarketClock> market_clock;
+    if (std::holds_alternative<BacktestParams>(params)) {
+        in_order = (*trader)->subscribe_in_order();
+        market_clock = (*trader)->market_clock();
+    }
     // A backtest whose trader gives its events in order delivers them from that stream alone: subscribing to
     // the four kinds as well would set the trader's tasks copying every event, on other threads, to channels
     // nobody reads. Its loops get receivers of channels that stay silent.
@@ -214,6 +218,7 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
                                                  std::move(served_requests), std::move(seat)));
     runtime->first_run_requests_ = runtime->serve_requests(executor);
     runtime->in_order_rx_ = std::move(in_order);
+    runtime->market_clock_ = std::move(market_clock);
     co_return runtime;
 }
 

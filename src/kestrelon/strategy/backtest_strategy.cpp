@@ -153,7 +153,7 @@ Answer<double> BacktestStrategy::get_current_price(const CurrencyPair& symbol) {
         KN_LOG_ERROR(backtest_log_target, "{}", failure);
         return Answer<double>{0.0, std::move(failure)};
     }
-    return Answer<double>{found->second.last_price, std::nullopt};
+    return common::known_price(*this, symbol);
 }
 
 Awaitable<StrategyResult<double>> BacktestStrategy::get_current_available_balance(CurrencyPair symbol) {

@@ -157,7 +157,15 @@ Answer<double> get_current_price(const Strategy& strategy, const CurrencyPair& s
         KN_LOG_ERROR(log_target, "{}", failure);
         return Answer<double>{0.0, std::move(failure)};
     }
-    return Answer<double>{found->second.last_price, std::nullopt};
+    return known_price(strategy, symbol);
+}
+
+Answer<double> known_price(const Strategy& strategy, const CurrencyPair& symbol) {
+    if (const auto price = strategy.trader().known_price(symbol)) return Answer<double>{*price, std::nullopt};
+    std::string failure =
+        "No price of " + platform::text::display(symbol) + " is known yet: none of its candles has closed";
+    KN_LOG_ERROR(log_target, "{}", failure);
+    return Answer<double>{0.0, std::move(failure)};
 }
 
 OrderParams begin_open(CurrencyPair symbol, OrderSide side, double quantity, std::optional<double> limit,

@@ -61,9 +61,12 @@ Awaitable<StrategyResult<OrderResponse>> limit_order(Strategy& strategy, OrderPa
 // the symbol's last price (on every trader).
 Awaitable<StrategyResult<OrderResponse>> stop_order(Strategy& strategy, OrderParams params);
 
-// The symbol's last price from the trader's market state. A symbol without market data gives 0.0 and logs
-// the failure, which the answer carries.
+// The symbol's latest close known (below). A symbol without market data (one the run does not trade), or of which
+// no price is known yet, gives 0.0 and logs the failure, which the answer carries.
 Answer<double> get_current_price(const Strategy& strategy, const CurrencyPair& symbol);
+// The latest close known of a symbol the run trades (`StatefulTrader::known_price`); while none is known, 0.0 and
+// the failure, logged: "No price of ETH/USDT is known yet: none of its candles has closed".
+Answer<double> known_price(const Strategy& strategy, const CurrencyPair& symbol);
 
 // Opens a position with one market order, or a limit order when a limit price is given, carrying the
 // take-profit and stop-loss; an accepted limit order is recorded as an active order.

@@ -15,6 +15,7 @@
 #include "platform/async/time.h"
 #include "platform/log/log.h"
 #include "platform/text/uuid.h"
+#include "zq_core/domain/interval.h"
 
 namespace kestrelon::trader {
 
@@ -103,9 +104,10 @@ struct LocalTrader::Channels {
     std::optional<ActiveOrderSchedule> active_order_due;  // on the candles' clock
 };
 
-LocalTrader::LocalTrader(std::unique_ptr<Channels> channels, TraderState state, OrderPools pools,
-                         std::vector<statistics::Performance> permutations)
+LocalTrader::LocalTrader(std::unique_ptr<Channels> channels, std::shared_ptr<MarketClock> clock, TraderState state,
+                         OrderPools pools, std::vector<statistics::Performance> permutations)
     : channels_(std::move(channels)),
+      clock_(std::move(clock)),
       state_(std::move(state)),
       order_pools_(std::move(pools)),
       permutations_(std::move(permutations)) {}
@@ -143,10 +145,16 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
     state.available_balances.push_back(ValueWithTime{setup.initial_capital, setup.start});
 
     OrderPools pools;
+    MarketClock::CandleLengths lengths;
     for (const std::string& topic : setup.candle_topics) {
         auto pair = datasource::currency_pair_from_topic(topic);
         if (!pair) co_return std::unexpected(pair.error());
         const CurrencyPair symbol = *pair;
+        auto interval = datasource::interval_from_topic(topic);
+        if (!interval) co_return std::unexpected(interval.error());
+        const UtcTime::duration length = zq_core::domain::interval_length(*interval);
+        if (auto [known, added] = lengths.try_emplace(symbol, length); !added)
+            known->second = std::min(known->second, length);
         if (std::find(state.symbols.begin(), state.symbols.end(), symbol) == state.symbols.end()) {
             state.symbols.push_back(symbol);
         }
@@ -187,8 +195,9 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
             "local trader active orders");
     }
 
-    co_return std::shared_ptr<LocalTrader>(
-        new LocalTrader(std::move(channels), std::move(state), std::move(pools), std::move(permutations)));
+    auto clock = std::make_shared<MarketClock>(setup.start, std::move(lengths));
+    co_return std::shared_ptr<LocalTrader>(new LocalTrader(std::move(channels), std::move(clock), std::move(state),
+                                                           std::move(pools), std::move(permutations)));
 }
 
 void LocalTrader::write_debug(std::string& out) const {
@@ -208,27 +217,33 @@ Awaitable<TraderResult<void>> LocalTrader::update(utils::DataRow row, CurrencyPa
     co_return *update_now(row, symbol);
 }
 
+ExecutionContext LocalTrader::execution_context() {
+    return ExecutionContext{*local_state(), channels_->order_updates, channels_->trades, *clock_};
+}
+
 std::optional<TraderResult<void>> LocalTrader::update_now(const utils::DataRow& row, const CurrencyPair& symbol) {
     if (auto updated = update_state(state_, row, symbol); !updated) return updated;
+    MarketData& market = state_.market.at(symbol);
+    market.closed_at = clock_->candle_closed(symbol, market.current_time);
     if (auto& schedule = channels_->active_order_due) {
-        const UtcTime now = state_.market.at(symbol).current_time;
+        const UtcTime now = market.current_time;
         if (schedule->due(now) && channels_->active_orders.receiver_count() > 0) {
             if (auto sent = channels_->active_orders.send(state_.active_orders->snapshot()); !sent) {
                 KN_LOG_ERROR(local_trader_log_target, "Failed to forward active orders: {}", sent.error().display());
             }
         }
     }
-    ExecutionContext context{*local_state(), channels_->order_updates, channels_->trades};
+    ExecutionContext context = execution_context();
     return handle_order_execution(context, symbol);
 }
 
 TraderResult<OrderResponse> LocalTrader::place_order_now(OrderRequest request) {
-    ExecutionContext context{*local_state(), channels_->order_updates, channels_->trades};
+    ExecutionContext context = execution_context();
     return trader::place_order(context, std::move(request));
 }
 
 TraderResult<OrderResponse> LocalTrader::cancel_order_now(CancelOrderRequest request) {
-    ExecutionContext context{*local_state(), channels_->order_updates, channels_->trades};
+    ExecutionContext context = execution_context();
     return trader::cancel_order(context, request);
 }
 
@@ -269,8 +284,12 @@ Awaitable<TraderResult<double>> LocalTrader::get_current_available_balance(Curre
 
 TraderResult<Position> LocalTrader::position(const CurrencyPair& symbol) const { return position_of(state_, symbol); }
 
+std::optional<double> LocalTrader::known_price(const CurrencyPair& symbol) const {
+    return trader::known_price(state_, *clock_, symbol);
+}
+
 Awaitable<TraderResult<void>> LocalTrader::handle_order_update(UnifiedOrderUpdate update) {
-    ExecutionContext context{*local_state(), channels_->order_updates, channels_->trades};
+    ExecutionContext context = execution_context();
     co_return trader::handle_order_update(context, std::move(update));
 }
 

@@ -26,6 +26,8 @@
 
 namespace kestrelon::trader {
 
+struct ExecutionContext;
+
 // What paces the active-order lists.
 enum class ActiveOrderClock {
     // The candles' own time (a backtest): a list when the time of the candle being fed reaches the next
@@ -68,12 +70,14 @@ public:
 
     void write_debug(std::string& out) const override;
 
-    // The candle moves the symbol's market data and balance series (and, on the candles' clock, publishes the
-    // active orders when a period boundary is reached), then its stop and pending orders react.
+    // The candle moves the symbol's market data and balance series, stamped with the moment it closed at (and,
+    // on the candles' clock, publishes the active orders when a period boundary is reached), then its stop and
+    // pending orders react.
     Awaitable<TraderResult<void>> update(utils::DataRow row, CurrencyPair symbol) override;
     std::optional<TraderResult<void>> update_now(const utils::DataRow& row, const CurrencyPair& symbol) override;
-    // Books the order (order_placement.h): a market order fills at once, every other order waits for the next
-    // candle. A client order id already booked for the symbol is refused.
+    // Books the order (order_placement.h): a market order fills at once at the close of a candle that closed at
+    // this moment, every other order waits for the next candle. A client order id already booked for the symbol
+    // is refused.
     Awaitable<TraderResult<zq_core::domain::OrderResponse>> place_order(OrderRequest request) override;
     // Removes an unfilled or partially filled order (by client order id), gives back its reservation and
     // publishes its Cancelled update.
@@ -88,10 +92,14 @@ public:
     Awaitable<TraderResult<EventReceiver<MarketUpdate>>> subscribe_market_update() override;
     Awaitable<TraderResult<EventReceiver<std::vector<ActiveOrder>>>> subscribe_active_order_interval() override;
     std::optional<platform::async::BroadcastReceiver<TraderEvent>> subscribe_in_order() override;
+    // Until a replay moves it, the trader keeps time by the candles it is fed (market_clock.h).
+    std::shared_ptr<MarketClock> market_clock() override { return clock_; }
 
     // The latest balance point's value, whatever the symbol.
     Awaitable<TraderResult<double>> get_current_available_balance(CurrencyPair symbol) override;
     TraderResult<Position> position(const CurrencyPair& symbol) const override;
+    // At the clock's moment, the warm-up's last close included (`known_price` of market_clock.h).
+    std::optional<double> known_price(const CurrencyPair& symbol) const override;
 
     const TraderState& state() const override { return state_; }
     TraderState& state_mut() override { return state_; }
@@ -110,10 +118,13 @@ private:
     friend struct LocalTraderBuilder;
     struct Channels;  // event senders and the active-order task, which ends with the trader
 
-    LocalTrader(std::unique_ptr<Channels> channels, TraderState state, OrderPools pools,
-                std::vector<statistics::Performance> permutations);
+    LocalTrader(std::unique_ptr<Channels> channels, std::shared_ptr<MarketClock> clock, TraderState state,
+                OrderPools pools, std::vector<statistics::Performance> permutations);
+
+    ExecutionContext execution_context();
 
     std::unique_ptr<Channels> channels_;
+    std::shared_ptr<MarketClock> clock_;
     TraderState state_;
     OrderPools order_pools_;
     std::vector<statistics::Performance> permutations_;

@@ -44,6 +44,8 @@ std::expected<MarketData, GeneralError> MarketData::from_candle(utils::DataRow r
     out.last_price = *close;
     out.last_volume = *volume;
     out.current_time = platform::text::UtcTime(std::chrono::milliseconds(static_cast<std::int64_t>(*millis)));
+    out.closed_at = out.current_time;
+    out.volume_left = *volume;
     out.candle = std::move(row);
     return out;
 }

@@ -18,9 +18,15 @@ struct MarketData {
     double last_price = 0.0;                 // the row's close
     double last_volume = 0.0;                // the row's volume
     platform::text::UtcTime current_time{};  // the row's start: the symbol's simulated clock
+    // The moment the candle closed at: its start until the trader that reads it says otherwise (the local trader
+    // stamps each candle with its replay's moment, market_clock.h).
+    platform::text::UtcTime closed_at{};
+    // What the candle traded that no fill has taken yet: the fills of one candle add up to at most its volume.
+    double volume_left = 0.0;
 
-    // The snapshot of a candle row: "start" (milliseconds since the Unix epoch) is the time, "close" the last
-    // price and "volume" the last volume; the row is kept whole. Fails with "Failed to parse start time from
+    // The snapshot of a candle row: "start" (milliseconds since the Unix epoch) is the time (and the moment it
+    // closed at), "close" the last price and "volume" the last volume, all of it left to fill; the row is kept
+    // whole. Fails with "Failed to parse start time from
     // candle data" without "start", with the number reader's text for a value that is no number, with
     // "update can only have candle data" without "close" or "volume", and with "Received non-finite candle
     // data" for a close or volume that is NaN or infinite.
@@ -39,6 +45,8 @@ struct platform::text::Debug<kestrelon::trader::MarketData> {
             .field("last_price", m.last_price)
             .field("last_volume", m.last_volume)
             .field("current_time", m.current_time)
+            .field("closed_at", m.closed_at)
+            .field("volume_left", m.volume_left)
             .finish();
     }
 };

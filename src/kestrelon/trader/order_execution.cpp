@@ -166,9 +166,9 @@ void settle_fill(ExecutionContext& context, OrderPool& pool, const std::string& 
     if (exits.any() && opened > 0.0) book_exits(context, pool, order, exits, opened);
 }
 
-// Fills up to `offered` (NaN: all) of what the order under `id` has left at `price`, kept inside `range`; a
-// reduce-only order never fills more than it can close. A reduce-only market order left with nothing it can close
-// ends.
+// Fills up to `offered` (NaN: all) of what the order under `id` has left at `price`, kept inside `range`, and never
+// more than its symbol's candle has left to fill (what it fills is taken from that); a reduce-only order never
+// fills more than it can close. A reduce-only market order left with nothing it can close ends.
 TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::string& id, double offered, double price,
                         const TradedRange& range, UtcTime now) {
     const OrderPoolState* entry = pool.find(id);
@@ -183,9 +183,15 @@ TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::s
     KN_LOG_DEBUG(local_trader_log_target, "[EXECUTION] remaining_qty: {}", platform::text::float_display(remaining));
 
     auto& state = context.local.state;
+    const auto candle = state.market.find(symbol);
+    if (candle == state.market.end()) {
+        return std::unexpected(
+            TraderError("[Runtime: OrderExecution] Unable to get market data due to unrecognized symbol"));
+    }
     auto closable = closable_quantity(state, symbol, side, reduce_only);
     if (!closable) return std::unexpected(closable.error());
-    const double quantity = std::min(std::isnan(offered) ? remaining : std::min(offered, remaining), *closable);
+    const double wanted = std::isnan(offered) ? remaining : std::min(offered, remaining);
+    const double quantity = std::min({wanted, *closable, candle->second.volume_left});
     double left = remaining;
     if (quantity > 0.0) {
         KN_LOG_DEBUG(local_trader_log_target, "[EXECUTION] quantitied: {}", platform::text::float_display(quantity));
@@ -195,6 +201,7 @@ TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::s
         left = update.remain_size;
         const double against = position_against(context, symbol, side);
         if (auto done = execute_pending_orders(state, pool, update, context.trades); !done) return done;
+        candle->second.volume_left = std::max(0.0, decimal_difference(candle->second.volume_left, quantity));
         publish(context, std::move(update));
         settle_fill(context, pool, id, quantity, against);
         closable = closable_quantity(state, symbol, side, reduce_only);
@@ -205,8 +212,8 @@ TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::s
 }
 
 // The stop order under `id`, triggered: it becomes a market order at the trigger price (a stop-market order) or a
-// limit order at its own price (a stop-limit order), booked now, so that what it leaves is filled by later candles
-// like any such order. The market order fills at once.
+// limit order at its own price (a stop-limit order), booked now (at the candle's close), so that what it leaves is
+// filled by later candles like any such order. The market order fills at once.
 TraderResult<void> trigger(ExecutionContext& context, OrderPool& pool, const std::string& id, const TradedRange& range,
                            UtcTime now) {
     OrderPoolState* entry = pool.find(id);
@@ -224,6 +231,7 @@ TraderResult<void> trigger(ExecutionContext& context, OrderPool& pool, const std
         order.order_type = zq_core::domain::OrderType::limit();
     }
     entry->created_at = now;
+    entry->placed_at = context.now;
     publish(context, entry_update(context, *entry, filled_quantity(*entry), order.price, now));
     if (!market) return {};
     return fill(context, pool, id, range.volume, key.trigger_price, range, now);
@@ -318,7 +326,8 @@ TraderResult<void> handle_order_execution(ExecutionContext& context, const Curre
     const auto range = traded_range(market);
     if (!range) return std::unexpected(range.error());
     const UtcTime now = market.current_time;
-    const auto booked_before = [&](const OrderPoolState& entry) { return entry.created_at < now; };
+    // Placed by the candle's start: no order acts on a candle that began before it was placed.
+    const auto booked_before = [&](const OrderPoolState& entry) { return entry.placed_at <= now; };
 
     // Stop orders first: a candle that reaches both exits of a position is taken as reaching the stop-loss first.
     auto stops = walk(pool, [&](OrderPool::Slot& slot) -> TraderResult<void> {
@@ -350,9 +359,14 @@ TraderResult<void> execute_new_order(ExecutionContext& context, OrderPool& pool,
     if (entry == nullptr || entry->stop || entry->associated_order_param.order_type.kind != OrderTypeKind::Market) {
         return {};
     }
+    // A close older than the moment is a price the strategy has seen the market move away from.
+    const auto market = context.local.state.market.find(entry->associated_order_param.currency_pair);
+    if (market == context.local.state.market.end() || !market->second.candle ||
+        market->second.closed_at != context.now) {
+        return {};
+    }
     const double price = entry->associated_order_param.price;
-    return fill(context, pool, id, range.volume, price, range,
-                market_time(context, entry->associated_order_param.currency_pair));
+    return fill(context, pool, id, range.volume, price, range, market->second.current_time);
 }
 
 bool cancel_booked(ExecutionContext& context, OrderPool& pool, const std::string& id) {
@@ -384,7 +398,10 @@ TraderResult<void> handle_order_update(ExecutionContext& context, UnifiedOrderUp
     const double against = position_against(context, update.symbol, update.side);
     if (auto done = execute_pending_orders(state, pool->second, update, context.trades); !done) return done;
     publish(context, std::move(update));
-    if (known == nullptr) return execute_new_order(context, pool->second, id, *range);
+    if (known == nullptr) {
+        if (OrderPoolState* booked = pool->second.find(id)) booked->placed_at = context.now;
+        return execute_new_order(context, pool->second, id, *range);
+    }
     if (const OrderPoolState* entry = pool->second.find(id)) {
         const double quantity = decimal_difference(filled_quantity(*entry), before);
         if (quantity > 0.0) settle_fill(context, pool->second, id, quantity, against);

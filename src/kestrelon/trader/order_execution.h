@@ -9,17 +9,21 @@
 #include <string>
 
 #include "kestrelon/trader/market.h"
+#include "kestrelon/trader/market_clock.h"
 #include "kestrelon/trader/order.h"
 #include "kestrelon/trader/order_pool.h"
 #include "kestrelon/trader/runtime_trader.h"
 
 namespace kestrelon::trader {
 
-// What order handling works on: the trader's book and its two event senders.
+// What order handling works on: the trader's book, its two event senders and its clock, read once: `now` is the
+// moment of the whole operation.
 struct ExecutionContext {
     LocalTraderState local;
     const OrderUpdateSender& order_updates;
     const TradeSender& trades;
+    const MarketClock& clock;
+    UtcTime now = clock.now();
 };
 
 // What a symbol's market traded since the orders were booked: the candle's open, low, high and volume, or, without
@@ -45,13 +49,15 @@ TraderResult<bool> stop_key_triggers(const StopKey& key, const MarketData& marke
 // id and reduce-only flag. The caller adds the price, the times, the fill and the position mode.
 zq_core::domain::UnifiedOrderUpdate request_update(const OrderRequest& request, zq_core::domain::Exchange exchange);
 
-// The candle's pass over the symbol's orders booked before the candle's time, in booking order: first the stop
-// orders it triggers (a stop-market order then fills at its trigger price), then the resting market and limit
-// orders it reaches, each for at most the candle's volume.
+// The candle's pass over the symbol's orders placed at or before the candle's start, in booking order: first the
+// stop orders it triggers (a stop-market order then fills at its trigger price), then the resting market and
+// limit orders it reaches, their fills together at most the candle's volume.
 TraderResult<void> handle_order_execution(ExecutionContext& context, const CurrencyPair& symbol);
 
 // What the order just booked under `id` does at once: a market order fills at its price, kept inside `range`, for
-// at most the range's volume. Other orders wait for the next candle.
+// at most what the candle has left to fill, when a candle of its symbol closed at this moment; otherwise it
+// waits for its symbol's first candle that begins at or after it, and fills at that candle's open. Other orders
+// wait for the next candle.
 TraderResult<void> execute_new_order(ExecutionContext& context, OrderPool& pool, const std::string& id,
                                      const TradedRange& range);
 

@@ -97,7 +97,9 @@ TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest 
         return std::unexpected(
             TraderError("[Runtime: OrderExecution] Failed to retrieve market data due to unrecognized symbol"));
     }
-    if (market->second.last_price == 0.0) {
+    // The latest close known: the warm-up's for a symbol whose first candle is still to come.
+    const std::optional<double> last_price = known_price(state, context.clock, symbol);
+    if (!last_price || *last_price == 0.0) {
         return std::unexpected(TraderError("No last price available, maybe `place_order` was called before `update`?"));
     }
     const auto info = state.symbol_info.find(symbol);
@@ -119,7 +121,7 @@ TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest 
 
     const OrderResponse response{state.exchange, exchange_order_id, *request.client_order_id, platform::json::Value()};
     const auto standing =
-        standing_price(request, hints->market_price.value_or(market->second.last_price), info->second.price_precision);
+        standing_price(request, hints->market_price.value_or(*last_price), info->second.price_precision);
     if (!standing) return std::unexpected(standing.error());
     if (state.available_balances.empty()) {
         return std::unexpected(
@@ -147,6 +149,7 @@ TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest 
     OrderPoolState& entry = *pool->second.find(id);
     if (stop) entry.stop = StopKey{*standing, *hints->stop_price};
     entry.exits = hints->exits;
+    entry.placed_at = context.now;
     if (context.order_updates.receiver_count() > 0) (void)context.order_updates.send(std::move(update));
     if (stop) return response;
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// Placing and cancelling orders on the local trader. A placement books the new order and executes it alone: a
-// market order fills at once, every other order waits for the next candle (order_execution.h). Log target
+// Placing and cancelling orders on the local trader. A placement books the new order, stamped with the moment it
+// was placed at, and executes it alone: a market order fills at once at the close of a candle of its symbol that
+// closed at that moment, every other order waits for its symbol's next candle (order_execution.h). Log target
 // "kestrelon::trader::local_trader".
 
 #include "kestrelon/trader/order_checks.h"
@@ -13,7 +14,9 @@ namespace kestrelon::trader {
 
 // Cuts quantity (unless kept) and price to the symbol's precision and books the order: with a "stop_price" extra parameter as a
 // stop order under (its price, that trigger); with "takeProfit" / "stopLoss" extra parameters as an entry whose
-// fills bring their exits. A client order id already booked for the symbol is refused.
+// fills bring their exits. A client order id already booked for the symbol is refused, and so is an order for a
+// symbol of which no price is known yet (neither a candle nor the warm-up's last close, `known_price`); a market
+// order stands at that price unless it names its own.
 TraderResult<zq_core::domain::OrderResponse> place_order(ExecutionContext& context, OrderRequest request,
                                                          QuantityCut quantity_cut = QuantityCut::ToStep);
 

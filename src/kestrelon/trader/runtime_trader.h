@@ -9,6 +9,7 @@
 // awaits one strategy operation at a time, which gives that. The interfaces hold no lock themselves.
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "kestrelon/statistics/performance.h"
 #include "kestrelon/statistics/value_with_time.h"
 #include "kestrelon/trader/active_order.h"
+#include "kestrelon/trader/market_clock.h"
 #include "kestrelon/trader/order.h"
 #include "kestrelon/trader/trade.h"
 #include "kestrelon/trader/trader_events.h"
@@ -88,6 +90,8 @@ public:
     // All four kinds in one stream, in publication order, from now on (see trader_events.h); none for a trader
     // that cannot give that order.
     virtual std::optional<platform::async::BroadcastReceiver<TraderEvent>> subscribe_in_order() { return std::nullopt; }
+    // The clock a backtest's replay moves (market_clock.h); none for a trader that keeps no time of its own.
+    virtual std::shared_ptr<MarketClock> market_clock() { return nullptr; }
 
     virtual Awaitable<TraderResult<double>> get_current_available_balance(CurrencyPair symbol) = 0;
 
@@ -106,6 +110,13 @@ public:
     virtual std::optional<LocalTraderState> local_state() = 0;
 
     virtual bool is_local() const = 0;
+
+    // The latest close known of a symbol the trader trades; none while none is known (before its first candle).
+    virtual std::optional<double> known_price(const CurrencyPair& symbol) const {
+        const auto market = state().market.find(symbol);
+        if (market == state().market.end() || !market->second.candle) return std::nullopt;
+        return market->second.last_price;
+    }
 
     // The trader's own handling of an order update: the local trader books, publishes and executes it; the
     // exchange trader verifies it and records its trades. A trader without such handling refuses.

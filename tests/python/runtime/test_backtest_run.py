@@ -179,7 +179,10 @@ async def test_strategy_trader_operations_and_their_failures(stand_ins, run_dir)
             kept.append(trader)
 
     await run(Recorder(on_init=on_init, on_candle_closed=keep, on_backtest_complete=on_backtest_complete))
-    assert results["price"] == 0.0 and results["balance"] == 1000.0
+    # No price is known before the first candle (never 0.0, which an order could use).
+    assert results["price"] == (Exception, "Failed getting current price: No price of BTC/USDT is known yet: none "
+                                "of its candles has closed")
+    assert results["balance"] == 1000.0
     assert (results["position"].long.quantity, results["position"].short.quantity) == (0.0, 0.0)
     for name, prefix in (("open", "Failed strategy order: "), ("unlisted", "Failed strategy order: "),
                          ("cancel", "Failed cancel order: ")):

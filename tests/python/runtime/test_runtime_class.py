@@ -138,7 +138,10 @@ async def test_on_init_awaits_its_requests_and_candles_follow(generated_candles)
     await asyncio.wait_for(rt.start(), 20)
     # Every generated candle inside the span reaches the strategy, after on_init has finished.
     assert results["complete"] == 20 and len(set(candles)) == 20
-    assert results["price"] == 0.0 and results["balance"] == 1000.0
+    # No price is known before the first candle (never 0.0, which an order could use).
+    assert results["price"] == (Exception, "Failed getting current price: No price of BTC/USDT is known yet: none "
+                                "of its candles has closed")
+    assert results["balance"] == 1000.0
     assert (results["position"].long.quantity, results["position"].short.quantity) == (0.0, 0.0)
     assert results["open"][0] is Exception and results["open"][1].startswith("Failed strategy order: ")
     assert results["cancel"][0] is Exception and results["cancel"][1].startswith("Failed cancel order: ")

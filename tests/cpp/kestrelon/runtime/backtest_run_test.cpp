@@ -133,6 +133,56 @@ TEST_P(BacktestCandleClose, EveryCandleArrivesAtItsClose) {
 INSTANTIATE_TEST_SUITE_P(UpdatePath, BacktestCandleClose, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Direct" : "ThroughTheChannel"; });
 
+// The market a handler acts in is the whole market at its moment: every candle that closes then, whichever
+// symbol's, reaches the trader before the moment's first handler, and so do the events those candles' Updates
+// publish; the handlers then follow in the replay's order, the data row of that moment last.
+class BacktestMoment : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BacktestMoment, EveryCandleOfAMomentReachesTheTraderBeforeItsHandlers) {
+    Harness h;
+    h.configure = [trader = h.trader](FakeStrategy& s) {
+        s.immediate_updates = GetParam();
+        s.on_update = [trader] { (void)trader->trades.send(records::Trade{.quantity = 1.0}); };
+    };
+    constexpr std::int64_t hour = 3'600'000;
+    const std::string eth = "candles-1h-ETH/USDT-bybit_linear|Normalized";
+    const std::string first = std::to_string(kStart);
+    const std::string second = std::to_string(kStart + hour);
+    h.market_data->candles[kCandles] = {candle(first), candle(second)};
+    h.market_data->candles[eth] = {candle(first), candle(second)};
+    h.market_data->data[kData] = {{{"start", second}}};  // at the close of the first candles
+    auto params = backtest_params();
+    params.params.candle_topics = {kCandles, eth};
+    params.params.data_count = 1;
+    auto runtime = h.build(params);
+    auto result = run(runtime->start());
+    ASSERT_TRUE(result) << result.error().message();
+
+    auto entries = h.journal->entries();
+    for (auto& entry : entries) {
+        if (entry.starts_with("on_candle_closed:") || entry.starts_with("on_datasource_interval:")) {
+            entry = entry.substr(0, entry.find(':', entry.find(':') + 1));
+        }
+    }
+    const std::vector<std::string> moment_of = [&] {
+        std::vector<std::string> out;
+        for (const std::string& start : {first, second}) {
+            out.insert(out.end(), {"update:BTC/USDT@" + start, "update:ETH/USDT@" + start, "on_trade:1.000000",
+                                   "on_trade:1.000000", "on_candle_closed:candles-1h-BTC/USDT-bybit_linear",
+                                   "on_candle_closed:candles-1h-ETH/USDT-bybit_linear"});
+            if (start == first) out.push_back("on_datasource_interval:funding|BTCUSDT");
+        }
+        return out;
+    }();
+    std::vector<std::string> expected{"init", "on_init"};
+    expected.insert(expected.end(), moment_of.begin(), moment_of.end());
+    expected.insert(expected.end(), {"update_backtest_performance", "on_backtest_complete", "write_backtest_result"});
+    EXPECT_EQ(entries, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdatePath, BacktestMoment, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Direct" : "ThroughTheChannel"; });
+
 // The service answers a data topic with its latest rows, without a range: the rows from the backtest's end on
 // are its future and never reach the strategy; the rows before its start are the topic's warm-up, replayed
 // before the first candle; the rest come in time order with the candles.

@@ -352,9 +352,10 @@ public:
         for (const auto& topic : topics) call += ":" + topic;
         journal.add(call);
         if (fail_fetch) co_return std::unexpected(GeneralError("service unavailable"));
+        const HistoricalData& source = warm_up_start && start == warm_up_start ? warm_up : candles;
         HistoricalData answer;
         for (const auto& topic : topics) {
-            if (auto found = candles.find(topic); found != candles.end()) answer.emplace(topic, found->second);
+            if (auto found = source.find(topic); found != source.end()) answer.emplace(topic, found->second);
         }
         co_return answer;
     }
@@ -384,6 +385,10 @@ public:
 
     Journal journal;
     HistoricalData candles;
+    // With `warm_up_start`, the answer to the candle requests that start there (the warm-up asks from the backtest's
+    // start, the span from its end) instead of `candles`.
+    std::optional<platform::text::UtcTime> warm_up_start;
+    HistoricalData warm_up;
     HistoricalData data;
     bool fail_fetch = false;
     std::optional<platform::async::UnboundedSender<MarketDataItem>> feed;

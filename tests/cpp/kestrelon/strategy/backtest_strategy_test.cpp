@@ -10,6 +10,7 @@
 #include "kestrelon/strategy/backtest_strategy.h"
 #include "kestrelon/support/fake_trader.h"
 #include "kestrelon/support/run.h"
+#include "kestrelon/support/working_directory.h"
 #include "platform/log/capture_sink.h"
 
 namespace kestrelon::strategy {
@@ -21,32 +22,12 @@ using platform::log::Level;
 using platform::text::UtcTime;
 using testing::FakeTrader;
 using testing::run;
+using testing::WorkingDirectory;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::OrderSide;
 using zq_core::domain::OrderType;
 
 const CurrencyPair btc{"BTC", "USDT"};
-
-// Runs a test body inside a fresh working directory.
-class WorkingDirectory {
-public:
-    WorkingDirectory() : previous_(std::filesystem::current_path()) {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kestrelon-backtest-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-        std::filesystem::create_directories(dir_);
-        std::filesystem::current_path(dir_);
-    }
-    ~WorkingDirectory() {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(dir_);
-    }
-    const std::filesystem::path& path() const { return dir_; }
-
-private:
-    static inline int counter_ = 0;
-    std::filesystem::path previous_;
-    std::filesystem::path dir_;
-};
 
 class BacktestStrategyTest : public ::testing::Test {
 protected:

@@ -29,10 +29,11 @@ class FakeTrader final : public trader::StatefulTrader {
 public:
     explicit FakeTrader(bool local = true) : local_(local) {}
 
-    // Makes the symbol known: market data at `price`, an empty trade list and order pool.
+    // Makes the symbol known: market data of a candle closing at `price`, an empty trade list and order pool.
     void add_symbol(const CurrencyPair& symbol, double price) {
         state_.symbols.push_back(symbol);
         state_.market[symbol].last_price = price;
+        state_.market[symbol].candle = utils::DataRow{{"start", "0"}, {"close", std::to_string(price)}};
         state_.trades[symbol];
         pools_[symbol];
     }

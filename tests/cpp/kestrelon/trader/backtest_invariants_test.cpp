@@ -1,7 +1,7 @@
 // What a backtest promises, each shown on a few candles: an order acts from the candle after the one it was placed
-// on (stops included); every fill lies inside its candle's low-high range, at a price that candle traded; the
-// take-profit and stop-loss of `open` belong to their entry; every order that leaves the pool unfilled is announced
-// with a Cancelled update.
+// on (stops included); every fill lies inside its candle's low-high range, at a price that candle traded; the fills
+// of one candle add up to at most its volume; the take-profit and stop-loss of `open` belong to their entry; every
+// order that leaves the pool unfilled is announced with a Cancelled update.
 
 #include <functional>
 #include <map>
@@ -202,6 +202,32 @@ TEST_F(Invariants, FillsLieInsideTheirCandleAtAPriceItTraded) {
                     }},
                    {{0.3, Buy, 100, 1}}},
               });
+}
+
+TEST_F(Invariants, ACandleNeverFillsMoreThanItTraded) {
+    const auto limits = [](int count) {
+        return [count](Invariants& t) {
+            for (int i = 0; i < count; ++i) t.submit(limit("bid-" + std::to_string(i), Buy, 40, 99));
+        };
+    };
+    run_cases(
+        *this,
+        {
+            {"five 40 BTC buy limits reached by a candle that traded 19.67 BTC, the rest on the next candle",
+             {first, limits(5), bar(1, 100, 101, 98, 100, 19.67), bar(2, 100, 101, 98, 100, 30)},
+             {{19.67, Buy, 99, 1}, {20.33, Buy, 99, 2}, {9.67, Buy, 99, 2}}},
+            {"a market order placed at the close takes what the candle's pass left, the rest at the next open",
+             {first, [](Invariants& t) { t.submit(limit("bid", Buy, 3, 99)); }, bar(1, 100, 101, 98, 100, 4),
+              [](Invariants& t) { t.submit(market("m", Buy, 2, 100)); }, bar(2, 102, 103, 101, 102)},
+             {{3, Buy, 99, 1}, {1, Buy, 100, 1}, {1, Buy, 102, 2}}},
+            {"a stop order takes the candle's volume before a limit order booked earlier",
+             {first, [](Invariants& t) { t.submit(limit("bid", Buy, 2, 99)); },
+              [](Invariants& t) {
+                  t.submit(order("stop", Buy, OrderType::stop_market(Direction::Up, 100.5), 2, 100, false, 100.5));
+              },
+              bar(1, 100, 101, 98, 100, 3), bar(2, 100, 101, 98, 100)},
+             {{2, Buy, 100.5, 1}, {1, Buy, 99, 1}, {1, Buy, 99, 2}}},
+        });
 }
 
 TEST_F(Invariants, TakeProfitAndStopLossBelongToTheirEntry) {

@@ -78,12 +78,15 @@ TEST_F(Orders, LimitOrderWaitsForALaterCandleThatReachesItsPrice) {
     EXPECT_EQ(position().long_, (PositionData{1, 95}));
 }
 
-TEST_F(Orders, BuyAndSellLimitsAtOnePriceAreEachOfferedTheWholeVolume) {
+TEST_F(Orders, BuyAndSellLimitsAtOnePriceShareTheCandlesVolume) {
     make(1000.0, {}, /*hedge=*/true);
     feed(candle(0, 99, 101, 100, 10));
     place(limit("bid", Buy, 2, 100));
     place(limit("ask", Sell, 2, 100));
-    feed(candle(1, 99, 101, 100, 2));
+    feed(candle(1, 99, 101, 100, 2));  // all it traded goes to the order booked first
+    EXPECT_EQ(position(), (Position{{2, 100}, {0, 0}}));
+    EXPECT_TRUE(pool().contains("ask"));
+    feed(candle(2, 99, 101, 100, 2));
     EXPECT_TRUE(pool().empty());
     EXPECT_EQ(position(), (Position{{2, 100}, {2, 100}}));
 }

@@ -1,0 +1,62 @@
+#pragma once
+
+// The time of a backtest's market, shared by the replay that moves it and the local trader that reads it.
+//
+// The replay moves the clock to each moment before anything of that moment happens: the rows that close at it (a
+// candle at its close, a data row at its start) are fed to the trader and handled at it. The trader stamps every
+// order with the moment it was placed at, and acts with it only on candles that begin at or after that moment;
+// it stamps every candle with the moment it closed at, so that a market order fills at once only at a close of
+// the moment it was placed at. A trader that no replay drives (fed candle by candle, as tests and benchmarks do)
+// keeps time by its candles: each closes at its start plus its symbol's shortest candle interval.
+//
+// The clock also holds the warm-up's last close of each symbol, the price known of a symbol before its first
+// candle of a pass (see `known_price`).
+//
+// The replay writes from its thread while the trader reads on whoever holds it; the moment is atomic, and the
+// warm-up closes are written once, before the clock first moves, and read only once it has.
+
+#include <atomic>
+#include <optional>
+#include <unordered_map>
+
+#include "kestrelon/trader/trader_state.h"
+#include "platform/text/datetime.h"
+#include "zq_core/domain/currency_pair.h"
+
+namespace kestrelon::trader {
+
+class MarketClock {
+public:
+    using CandleLengths = std::unordered_map<CurrencyPair, UtcTime::duration>;
+
+    // `start`: the moment before the first candle; `lengths`: each symbol's shortest candle interval, by which a
+    // trader no replay drives takes its candles to close.
+    MarketClock(UtcTime start, CandleLengths lengths);
+
+    // The replay: the rows handled from now on are those of `moment`. From its first call the clock follows the
+    // replay alone.
+    void move_to(UtcTime moment);
+    // The replay, before it first moves the clock: the last close each symbol's warm-up holds.
+    void set_warm_up_closes(std::unordered_map<CurrencyPair, double> closes);
+
+    // The moment now: what an order placed now is stamped with.
+    UtcTime now() const { return UtcTime(UtcTime::duration(moment_.load(std::memory_order_acquire))); }
+    // The trader was fed a candle of `symbol` that starts at `start`: the moment it closed at. With a replay the
+    // replay's moment; else its start plus its symbol's interval, which the clock then reaches.
+    UtcTime candle_closed(const CurrencyPair& symbol, UtcTime start);
+    // The last close of the symbol's warm-up; none without one, or before the replay first moved the clock.
+    std::optional<double> warm_up_close(const CurrencyPair& symbol) const;
+
+private:
+    std::atomic<UtcTime::rep> moment_;
+    std::atomic<bool> driven_{false};
+    const CandleLengths lengths_;
+    std::unordered_map<CurrencyPair, double> warm_up_closes_;
+};
+
+// The latest close known of a symbol the trader trades, at the clock's moment: its last candle's close, unless
+// that candle closed after the moment (the replay started another pass) or the symbol has none yet; then the last
+// close of its warm-up. None when neither is known.
+std::optional<double> known_price(const TraderState& state, const MarketClock& clock, const CurrencyPair& symbol);
+
+}  // namespace kestrelon::trader

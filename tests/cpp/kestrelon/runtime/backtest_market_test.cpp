@@ -1,0 +1,269 @@
+// Backtests over the local trader across symbols and intervals: the market a handler acts in is the whole market
+// at the moment of the row it handles, and an order acts only on candles of its symbol that begin at or after that
+// moment, whichever handler placed it. Each case is a whole run over a few candles; the fills are worked out by
+// hand from them.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kestrelon/runtime/runtime.h"
+#include "kestrelon/runtime/topic_buffers.h"
+#include "kestrelon/support/working_directory.h"
+#include "kestrelon/trader/local_trader.h"
+#include "platform/text/float.h"
+#include "runtime_harness.h"
+
+namespace kestrelon::runtime {
+namespace runtime_backtest_market_test {
+namespace {
+
+using namespace testing;
+using kestrelon::testing::WorkingDirectory;
+
+constexpr std::int64_t kMinute = 60'000;
+constexpr std::int64_t kHour = 60 * kMinute;
+const CurrencyPair btc{"BTC", "USDT"};
+const CurrencyPair eth{"ETH", "USDT"};
+const std::string btc_1m = "candles-1m-BTC/USDT-bybit_linear|Normalized";
+const std::string eth_1m = "candles-1m-ETH/USDT-bybit_linear|Normalized";
+const std::string eth_1h = "candles-1h-ETH/USDT-bybit_linear|Normalized";
+const std::string data_topic = "funding|BTCUSDT|Normalized";
+
+std::string price(double value) { return platform::text::float_display(value); }
+
+// A candle that starts `offset` milliseconds after the backtest's start.
+utils::DataRow bar(std::int64_t offset, double open, double high, double low, double close) {
+    return {{"start", std::to_string(kStart + offset)},
+            {"open", price(open)},
+            {"high", price(high)},
+            {"low", price(low)},
+            {"close", price(close)},
+            {"volume", "10"}};
+}
+
+std::vector<utils::DataRow> flat_minutes(int count, double level) {
+    std::vector<utils::DataRow> rows;
+    for (int i = 0; i < count; ++i) rows.push_back(bar(i * kMinute, level, level, level, level));
+    return rows;
+}
+
+StrategyRequest buy(const CurrencyPair& symbol, double quantity, std::optional<double> limit = std::nullopt) {
+    return request::Order{Uuid::new_v4(), trader::OrderParams{OrderSide::Buy, quantity, limit, std::nullopt, false,
+                                                              symbol, std::nullopt}};
+}
+
+StrategyRequest price_of(const CurrencyPair& symbol) { return request::GetCurrentPrice{Uuid::new_v4(), symbol}; }
+
+// A fill as the cases write it: its symbol, quantity, price, and the start of the candle it is stamped with, in
+// minutes after the backtest's start.
+struct Fill {
+    std::string symbol;
+    double quantity;
+    double price;
+    std::int64_t minute;
+
+    friend bool operator==(const Fill&, const Fill&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Fill& f) {
+        return out << f.symbol << " " << f.quantity << " @" << f.price << " m" << f.minute;
+    }
+};
+
+// Sends the requests scripted for a handler call and records their answers. A call is named after its handler's
+// topic key and the start of its latest row, in minutes after the start ("<key>@16"), or "on_init".
+class Scripted final : public RuntimeHandler {
+public:
+    std::map<std::string, std::vector<StrategyRequest>> script;
+    std::vector<std::string> answers;  // "<call>: <answer>"
+
+    Awaitable<HandlerResult> on_init(SendStrategyRequest send) override { return act(send, "on_init"); }
+    Awaitable<HandlerResult> on_candle_closed(SendStrategyRequest send, std::string key, CurrencyPair,
+                                              History history) override {
+        return act(send, named(key, history));
+    }
+    Awaitable<HandlerResult> on_datasource_interval(SendStrategyRequest send, std::string key,
+                                                    History history) override {
+        return act(send, named(key, history));
+    }
+    Awaitable<HandlerResult> on_order_update(SendStrategyRequest, UnifiedOrderUpdate) override { co_return ok(); }
+    Awaitable<HandlerResult> on_backtest_complete(SendStrategyRequest) override { co_return ok(); }
+    Awaitable<HandlerResult> on_trade(SendStrategyRequest, records::Trade) override { co_return ok(); }
+    Awaitable<HandlerResult> on_market_update(SendStrategyRequest, statistics::ValueWithTime,
+                                              statistics::ValueWithTime) override {
+        co_return ok();
+    }
+    Awaitable<HandlerResult> on_copy_trade_update(SendStrategyRequest, CopyTradeUpdate) override { co_return ok(); }
+    Awaitable<HandlerResult> on_active_order_interval(SendStrategyRequest, std::vector<trader::ActiveOrder>) override {
+        co_return ok();
+    }
+
+private:
+    static HandlerResult ok() { return HandlerResult{}; }
+
+    static std::string named(const std::string& key, const History& history) {
+        const auto& rows = history.begin()->second;
+        const std::int64_t start = std::stoll(std::string(rows.back().at("start")));
+        return key + "@" + std::to_string((start - kStart) / kMinute);
+    }
+
+    static std::string text(const RequestResult<StrategyResponse>& answer) {
+        if (!answer) return answer.error().display();
+        if (const auto* priced = std::get_if<response::GetCurrentPrice>(&*answer)) {
+            return priced->failure ? *priced->failure : price(priced->response);
+        }
+        if (const auto* placed = std::get_if<response::Order>(&*answer)) {
+            return placed->response ? "placed" : placed->response.error();
+        }
+        return "?";
+    }
+
+    Awaitable<HandlerResult> act(SendStrategyRequest send, std::string call) {
+        const auto found = script.find(call);
+        if (found == script.end()) co_return ok();
+        for (const StrategyRequest& request : found->second) {
+            auto answer = co_await send->send(request);
+            answers.push_back(call + ": " + text(answer));
+        }
+        co_return ok();
+    }
+};
+
+struct Case {
+    const char* name;
+    std::vector<std::string> candle_topics;
+    HistoricalData warm_up;
+    HistoricalData span;
+    std::vector<utils::DataRow> data_rows;
+    std::map<std::string, std::vector<StrategyRequest>> script;
+    std::vector<Fill> fills;
+    std::vector<std::string> answers;
+};
+
+zq_core::domain::UnifiedSymbolInfo info_of(const CurrencyPair& symbol) {
+    zq_core::domain::UnifiedSymbolInfo info;
+    info.symbol = symbol;
+    info.quantity_precision = 3;
+    info.price_precision = 2;
+    return info;
+}
+
+// The run's local trader, kept in `made` for the checks after the run.
+Awaitable<RuntimeResult<TraderHandle>> local_trader(records::BacktestStrategyParams params,
+                                                    trader::SymbolInfoSource symbols,
+                                                    std::shared_ptr<std::shared_ptr<trader::LocalTrader>> made) {
+    auto created = co_await trader::LocalTrader::create(std::move(params), std::move(symbols));
+    if (!created) co_return std::unexpected(created.error());
+    *made = *created;
+    co_return TraderHandle(*created);
+}
+
+// Runs the case's backtest over the local trader and checks its fills and answers.
+void run_case(const Case& c) {
+    SCOPED_TRACE(c.name);
+    WorkingDirectory cwd;  // the run writes "performance.json"
+    auto market = std::make_shared<FakeMarketData>();
+    market->warm_up_start = at(kStart);
+    market->warm_up = c.warm_up;
+    market->candles = c.span;
+    market->data[data_topic] = c.data_rows;
+    auto handler = std::make_shared<Scripted>();
+    handler->script = c.script;
+    auto made = std::make_shared<std::shared_ptr<trader::LocalTrader>>();
+
+    std::unordered_map<CurrencyPair, zq_core::domain::UnifiedSymbolInfo> table;
+    table.emplace(btc, info_of(btc));
+    table.emplace(eth, info_of(eth));
+    RuntimeServices services;
+    services.market_data = market;
+    services.backtest_trader =
+        [made, symbols = trader::symbol_info_from_table(std::move(table))](records::BacktestStrategyParams params) {
+            return local_trader(std::move(params), symbols, made);
+        };
+    BacktestParams params = backtest_params();
+    params.params.candle_topics = c.candle_topics;
+    params.params.datasource_topics = c.data_rows.empty() ? std::vector<std::string>{} : std::vector{data_topic};
+    params.params.data_count = 2;
+    params.params.hedge_mode = false;
+    params.params.initial_capital = 10'000.0;
+
+    auto runtime = run(Runtime::create(std::move(params), handler, std::move(services)));
+    ASSERT_TRUE(runtime) << runtime.error().message();
+    auto result = run((*runtime)->start());
+    ASSERT_TRUE(result) << result.error().message();
+
+    std::vector<Fill> fills;
+    for (const CurrencyPair& symbol : {btc, eth}) {
+        const auto& trades = (*made)->permutations().front().trades;
+        const auto found = trades.find(symbol);
+        if (found == trades.end()) continue;
+        for (const records::Trade& t : found->second) {
+            const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(t.entry_time - at(kStart));
+            fills.push_back({symbol.base, t.quantity, t.entry_price, since.count() / kMinute});
+        }
+    }
+    EXPECT_EQ(fills, c.fills);
+    EXPECT_EQ(handler->answers, c.answers);
+}
+
+TEST(BacktestMarket, NoOrderActsOnACandleThatBeganBeforeItWasPlaced) {
+    const std::string btc_key = buffer_key(btc_1m);
+    const std::vector<Case> cases{
+        {"ETH 1m beside BTC 1m, from BTC's handler: ETH's candle of the same minute is the market",
+         {btc_1m, eth_1m},
+         {},
+         {{btc_1m, flat_minutes(4, 100)},
+          {eth_1m,
+           {bar(0, 50, 50, 50, 50), bar(1 * kMinute, 50, 52, 45, 51), bar(2 * kMinute, 51, 53, 49, 52),
+            bar(3 * kMinute, 52, 54, 51.5, 53)}}},
+         {},
+         // At the close of minute 1: a buy limit at the low of ETH's minute 1, which closed with it, and a market
+         // buy, which fills at once at that minute's close.
+         {{btc_key + "@1", {price_of(eth), buy(eth, 1, 45.0), buy(eth, 1)}}},
+         {{"ETH", 1, 51, 1}},
+         {btc_key + "@1: 51", btc_key + "@1: placed", btc_key + "@1: placed"}},
+        {"ETH 1h beside BTC 1m, from BTC's handler at 01:30: the ETH hour that began at 01:00 is past",
+         {btc_1m, eth_1h},
+         {},
+         {{btc_1m, flat_minutes(91, 100)},
+          {eth_1h, {bar(0, 50, 60, 40, 55), bar(kHour, 55, 58, 45, 56), bar(2 * kHour, 57, 59, 50, 58)}}},
+         {},
+         // Placed at 01:30: the limit at the 01:00 hour's low never fills; the market buy fills at the open of
+         // the 02:00 hour, stamped with it, where it would have taken the close of the 00:00 hour.
+         {{btc_key + "@89", {buy(eth, 1, 45.0), buy(eth, 1)}}},
+         {{"ETH", 1, 57, 120}},
+         {btc_key + "@89: placed", btc_key + "@89: placed"}},
+        {"before ETH's first candle: the warm-up's last close is the price known; on_init knows none",
+         {btc_1m, eth_1h},
+         {{btc_1m, {bar(-2 * kMinute, 99, 99, 99, 99), bar(-kMinute, 98, 98, 98, 98)}},
+          {eth_1h, {bar(-2 * kHour, 40, 40, 40, 40), bar(-kHour, 48, 48, 48, 48)}}},
+         {{btc_1m, flat_minutes(3, 100)}, {eth_1h, {bar(0, 50, 60, 40, 55), bar(kHour, 55, 58, 45, 56)}}},
+         {},
+         {{"on_init", {price_of(eth), buy(eth, 1)}},
+          // 00:01: ETH's hour of 00:00 has begun, so its first fill is at the open of the 01:00 hour.
+          {btc_key + "@0", {price_of(btc), price_of(eth), buy(eth, 1)}}},
+         {{"ETH", 1, 55, 60}},
+         {"on_init: No price of ETH/USDT is known yet: none of its candles has closed",
+          "on_init: No last price available, maybe `place_order` was called before `update`?", btc_key + "@0: 100",
+          btc_key + "@0: 48", btc_key + "@0: placed"}},
+        {"from a data handler between two closes: the next candle that begins after it",
+         {btc_1m, eth_1m},
+         {},
+         {{btc_1m, flat_minutes(3, 100)},
+          {eth_1m, {bar(0, 50, 50, 50, 50), bar(kMinute, 51, 52, 44, 51), bar(2 * kMinute, 53, 54, 52, 53)}}},
+         {{{"start", std::to_string(kStart + 3 * kMinute / 2)}}},
+         // 00:01:30: ETH's minute 1 began before, so neither order acts on it.
+         {{buffer_key(data_topic) + "@1", {buy(eth, 1, 45.0), buy(eth, 1)}}},
+         {{"ETH", 1, 53, 2}},
+         {buffer_key(data_topic) + "@1: placed", buffer_key(data_topic) + "@1: placed"}},
+    };
+    for (const Case& c : cases) run_case(c);
+}
+
+}  // namespace
+}  // namespace runtime_backtest_market_test
+}  // namespace kestrelon::runtime

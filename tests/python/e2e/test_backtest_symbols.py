@@ -1,0 +1,48 @@
+"""A backtest over BTC/USDT and ETH/USDT minutes, as a Python strategy sees it: an ETH order placed from BTC's
+handler acts in the market of that moment (ETH's minute that closed with BTC's included), and a price is what is
+known at that moment: none yet in `on_init`, where asking raises and names the symbol."""
+
+from kestrelon import models as m
+
+from e2e_support import MINUTE_MS, T0_MS, TOPIC, Quiet, ScriptedSeries, backtest_config, candle_index, \
+    read_performance, run_backtest
+
+ETH = m.Symbol("ETH", "USDT")
+ETH_TOPIC = TOPIC.replace("BTC", "ETH")
+# ETH's minute 1 ranges from 45 to 52 and closes at 51; minute 2 never comes back down to 45.
+ETH_MINUTES = [(50, 50, 50, 50), (50, 52, 45, 51), (51, 53, 49, 52), (52, 54, 51.5, 53)]
+
+
+class BuysEthFromBtcsHandler(Quiet):
+    def __init__(self):
+        self.seen = {}
+
+    async def on_init(self, trader):
+        try:
+            await trader.get_current_price(ETH)
+        except Exception as error:
+            self.seen["on_init"] = str(error)
+
+    async def on_candle_closed(self, trader, topic, symbol, data):
+        if topic != TOPIC or candle_index(data) != 1:
+            return
+        self.seen["price"] = await trader.get_current_price(ETH)
+        await trader.order(m.OrderParams(m.OrderSide.Buy, 1.0, ETH, limit=45.0))
+        await trader.open(ETH, m.OrderSide.Buy, 1.0)
+
+
+async def test_an_order_from_another_symbols_handler_acts_in_the_market_of_that_moment(stand_ins, run_dir,
+                                                                                      monkeypatch):
+    btc, eth = ScriptedSeries([]), ScriptedSeries(ETH_MINUTES)
+    monkeypatch.setattr(stand_ins.market_data, "series", lambda topic: eth if "ETH" in topic else btc)
+    strategy = BuysEthFromBtcsHandler()
+    await run_backtest(backtest_config(4, topics=(TOPIC, ETH_TOPIC)), strategy)
+
+    assert strategy.seen == {
+        "on_init": "Failed getting current price: No price of ETH/USDT is known yet: none of its candles has closed",
+        "price": 51.0}
+    # Bought at ETH's close of minute 1, which had closed when BTC's minute 1 did; the limit at that minute's low
+    # never fills: that minute was past when it was placed.
+    [record] = read_performance(run_dir)
+    assert record["trades"]["ETH/USDT"] == [
+        {"quantity": 1.0, "side": "Buy", "price": 51.0, "time": str(T0_MS + MINUTE_MS), "trade_type": "Open"}]
