@@ -1,6 +1,7 @@
-// Simulated candles per second through the local trader alone (state update and execution pass), with 1 and
-// with 100 open limit orders that the candles never reach, so every candle examines them all; and the cost of
-// placing one limit or stop order beside 10, 1,000 and 4,000 resting orders of its kind.
+// Simulated candles per second through the local trader alone (state update and execution pass), with resting
+// limit or stop orders that no candle reaches (none, 1, 100, 1,000 and 10,000 of them): what resting orders cost a
+// candle that does not reach them. And the cost of placing one limit or stop order beside 10, 1,000 and 4,000
+// resting orders of its kind.
 
 #include <chrono>
 #include <memory>
@@ -38,7 +39,7 @@ kestrelon::utils::DataRow candle(std::int64_t minute, double close) {
             {"volume", "10"}};
 }
 
-// A limit order far below every candle, or a stop order far above: it rests.
+// A limit order far below every candle (about 1,000), or a stop order far above: it rests.
 zq_core::domain::OrderRequest resting_order(bool stop, const std::string& id, int i) {
     zq_core::domain::OrderRequest request;
     request.currency_pair = btc;
@@ -46,13 +47,13 @@ zq_core::domain::OrderRequest resting_order(bool stop, const std::string& id, in
     request.client_order_id = ClientOrderId(id);
     request.extra_params = zq_core::domain::ExtraParams{};
     if (stop) {
-        const double trigger = 500.0 + i * 0.01;
+        const double trigger = 5000.0 + i * 0.01;
         request.order_type = zq_core::domain::OrderType::stop_market(zq_core::domain::Direction::Up, trigger);
         request.price = 100.0;
         request.extra_params->emplace("stop_price", platform::text::float_display(trigger));
     } else {
         request.order_type = zq_core::domain::OrderType::limit();
-        request.price = 50.0 - i * 0.01;
+        request.price = 900.0 - i * 0.01;
     }
     return request;
 }
@@ -73,7 +74,7 @@ Awaitable<std::shared_ptr<LocalTrader>> make_trader(int open_orders, bool stops 
     auto source = kestrelon::trader::symbol_info_from_table(std::move(table));
     auto made = co_await LocalTrader::create(params, std::move(source));
     auto trader = *made;
-    auto first = candle(0, 100);
+    auto first = candle(0, 1000);
     (void)co_await trader->update(std::move(first), btc);
     for (int i = 0; i < open_orders; ++i) {
         auto request = resting_order(stops, "rest-" + std::to_string(i), i);
@@ -84,23 +85,35 @@ Awaitable<std::shared_ptr<LocalTrader>> make_trader(int open_orders, bool stops 
 
 Awaitable<void> feed(LocalTrader& trader, std::int64_t first_minute) {
     for (int i = 0; i < batch; ++i) {
-        auto row = candle(first_minute + i, 100.0 + (i % 7));
+        auto row = candle(first_minute + i, 1000.0 + (i % 7));
         (void)co_await trader.update(std::move(row), btc);
     }
 }
 
+// Batches of 1,000 candles beside range 1 resting limit (range 0 = 0) or stop (1) orders: the time of an iteration
+// in milliseconds is the time of a candle in microseconds.
 void BM_LocalTraderCandles(benchmark::State& state) {
+    const bool stop = state.range(0) == 1;
     platform::async::Runtime pool(1);
-    auto trader = platform::async::spawn_future(pool.executor(), make_trader(static_cast<int>(state.range(0)))).get();
+    auto trader =
+        platform::async::spawn_future(pool.executor(), make_trader(static_cast<int>(state.range(1)), stop)).get();
     std::int64_t minute = 1;
     for (auto _ : state) {
         platform::async::spawn_future(pool.executor(), feed(*trader, minute)).get();
         minute += batch;
     }
     state.SetItemsProcessed(state.iterations() * batch);
-    state.counters["open_orders"] = static_cast<double>(trader->order_pools().at(btc).size());
+    state.SetLabel(stop ? "stop" : "limit");
+    state.counters["resting"] = static_cast<double>(trader->order_pools().at(btc).size());
 }
-BENCHMARK(BM_LocalTraderCandles)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LocalTraderCandles)
+    ->ArgNames({"stop", "resting"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({0, 100})
+    ->ArgsProduct({{0, 1}, {1000, 10000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // One placement of a resting limit (range 0 = 0) or stop (1) order beside range 1 resting orders of that kind; each
 // is cancelled again outside the measured time, so the number resting stays the same.

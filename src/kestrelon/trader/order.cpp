@@ -1,5 +1,6 @@
 #include "kestrelon/trader/order.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kestrelon::trader {
@@ -20,16 +21,70 @@ std::string_view name(OrderPoolStage stage) {
 
 namespace kestrelon::trader {
 
+namespace {
+
+using Reach = OrderPool::Reach;
+using zq_core::domain::OrderTypeKind;
+
+// What makes a candle reach the entry (see OrderPool::Reach): the conditions the candle pass checks, by price.
+std::pair<Reach, double> reach_of(const OrderPoolState& entry) {
+    const OrderRequest& order = entry.associated_order_param;
+    if (entry.stop) {
+        const double trigger = entry.stop->trigger_price;
+        return {std::isnan(trigger) ? Reach::None : Reach::Stop, trigger};
+    }
+    if (order.order_type.kind == OrderTypeKind::Market) return {Reach::Market, order.price};
+    if (order.order_type.kind != OrderTypeKind::Limit || std::isnan(order.price)) return {Reach::None, order.price};
+    return {order.side == OrderSide::Buy ? Reach::BuyLimit : Reach::SellLimit, order.price};
+}
+
+std::size_t side_index(OrderSide side) { return side == OrderSide::Buy ? 0 : 1; }
+
+}  // namespace
+
+void OrderPool::enter_indexes(Slot& slot) {
+    const auto [reach, price] = reach_of(slot.state);
+    slot.reach = reach;
+    slot.reach_price = price;
+    const std::uint64_t sequence = slot.sequence;
+    switch (reach) {
+        case Reach::Stop: stops_.emplace(price, sequence); break;
+        case Reach::BuyLimit: buy_limits_.emplace(price, sequence); break;
+        case Reach::SellLimit: sell_limits_.emplace(price, sequence); break;
+        case Reach::Market: markets_.insert(sequence); break;
+        case Reach::None: break;
+    }
+    slot.exit_side.reset();
+    if (slot.state.is_exit) {
+        slot.exit_side = slot.state.associated_order_param.side;
+        exits_[side_index(*slot.exit_side)].insert(sequence);
+    }
+}
+
+void OrderPool::leave_indexes(const Slot& slot) {
+    const std::pair<double, std::uint64_t> key{slot.reach_price, slot.sequence};
+    switch (slot.reach) {
+        case Reach::Stop: stops_.erase(key); break;
+        case Reach::BuyLimit: buy_limits_.erase(key); break;
+        case Reach::SellLimit: sell_limits_.erase(key); break;
+        case Reach::Market: markets_.erase(slot.sequence); break;
+        case Reach::None: break;
+    }
+    if (slot.exit_side) exits_[side_index(*slot.exit_side)].erase(slot.sequence);
+}
+
 OrderPoolState& OrderPool::add(std::string id, OrderPoolState state) {
     const std::uint64_t sequence = next_++;
     const auto slot = slots_.emplace_hint(slots_.end(), sequence, Slot{sequence, id, std::move(state)});
     index_.insert_or_assign(std::move(id), slot);
+    enter_indexes(slot->second);
     return slot->second.state;
 }
 
 bool OrderPool::erase(const std::string& id) {
     const auto found = index_.find(id);
     if (found == index_.end()) return false;
+    leave_indexes(found->second->second);
     slots_.erase(found->second);
     index_.erase(found);
     return true;
@@ -38,6 +93,19 @@ bool OrderPool::erase(const std::string& id) {
 void OrderPool::clear() {
     slots_.clear();
     index_.clear();
+    stops_.clear();
+    buy_limits_.clear();
+    sell_limits_.clear();
+    markets_.clear();
+    for (auto& exits : exits_) exits.clear();
+}
+
+void OrderPool::reindex(const std::string& id) {
+    const auto found = index_.find(id);
+    if (found == index_.end()) return;
+    Slot& slot = found->second->second;
+    leave_indexes(slot);
+    enter_indexes(slot);
 }
 
 OrderPoolState* OrderPool::find(const std::string& id) {
@@ -56,9 +124,37 @@ const OrderPoolState& OrderPool::at(const std::string& id) const {
     return *entry;
 }
 
-OrderPool::Slot* OrderPool::next_after(std::uint64_t sequence, std::uint64_t last) {
-    const auto next = slots_.upper_bound(sequence);
-    return next == slots_.end() || next->first > last ? nullptr : &next->second;
+std::vector<std::uint64_t> OrderPool::stops_reached(double low, double high) const {
+    std::vector<std::uint64_t> reached;
+    if (std::isnan(low) || std::isnan(high)) return reached;
+    for (auto it = stops_.lower_bound({low, 0}); it != stops_.end() && it->first <= high; ++it) {
+        reached.push_back(it->second);
+    }
+    std::ranges::sort(reached);
+    return reached;
+}
+
+std::vector<std::uint64_t> OrderPool::resting_reached(double low, double high) const {
+    std::vector<std::uint64_t> reached(markets_.begin(), markets_.end());
+    if (!std::isnan(low)) {
+        for (auto it = buy_limits_.lower_bound({low, 0}); it != buy_limits_.end(); ++it) reached.push_back(it->second);
+    }
+    for (auto it = sell_limits_.begin(); it != sell_limits_.end() && it->first <= high; ++it) {
+        reached.push_back(it->second);
+    }
+    std::ranges::sort(reached);
+    return reached;
+}
+
+OrderPool::Slot* OrderPool::slot(std::uint64_t sequence) {
+    const auto found = slots_.find(sequence);
+    return found == slots_.end() ? nullptr : &found->second;
+}
+
+std::vector<std::string> OrderPool::exits(OrderSide side) const {
+    std::vector<std::string> ids;
+    for (const std::uint64_t sequence : exits_[side_index(side)]) ids.push_back(slots_.at(sequence).id);
+    return ids;
 }
 
 }  // namespace kestrelon::trader

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -118,13 +119,25 @@ struct OrderPoolState {
 
 // A symbol's order pool: its booked orders by client order id, kept in booking order. Everything that walks the
 // pool (the candle pass, closing a position, the end of a pass) takes the orders in that order, so a backtest does
-// the same every run whatever ids its orders got. Booking, looking up and removing cost O(log n).
+// the same every run whatever ids its orders got. The pool also indexes its orders by what makes a candle reach
+// them, so that a candle's pass looks only at the orders its range reaches, and its exits by side. Booking,
+// looking up, reindexing and removing cost O(log n).
 class OrderPool {
 public:
+    // What makes a candle reach an entry: its untriggered stop's trigger (low <= trigger <= high), a buy limit's price
+    // (the low at or below it), a sell limit's (the high at or above it), or nothing but the candle itself (a resting
+    // market order, which every candle reaches). None: no candle reaches it (an order type the pass does not fill,
+    // a stop order before its key is set, a NaN price or trigger).
+    enum class Reach : std::uint8_t { None, Stop, BuyLimit, SellLimit, Market };
+
     struct Slot {
         std::uint64_t sequence;  // booking order: each entry's number is higher than every earlier entry's
         std::string id;
         OrderPoolState state;
+        // Where the index holds the entry (the pool's own bookkeeping: see reindex).
+        Reach reach = Reach::None;
+        double reach_price = 0.0;
+        std::optional<OrderSide> exit_side;
     };
     using Slots = std::map<std::uint64_t, Slot>;  // by booking sequence
     using const_iterator = Slots::const_iterator;
@@ -133,6 +146,10 @@ public:
     OrderPoolState& add(std::string id, OrderPoolState state);
     bool erase(const std::string& id);
     void clear();
+    // Brings the index up to date with the entry under `id` after a change of what makes a candle reach it (its stop
+    // key, order type, side or price) or of its mark as an exit. Every other change of an entry leaves the index as
+    // it is.
+    void reindex(const std::string& id);
 
     OrderPoolState* find(const std::string& id);
     const OrderPoolState* find(const std::string& id) const;
@@ -145,16 +162,30 @@ public:
     const_iterator begin() const { return slots_.begin(); }
     const_iterator end() const { return slots_.end(); }
 
-    // The sequence of the latest entry (0 for none yet). With `next_after` it makes a walk in booking order during
-    // which entries may leave or be booked: remember the sequence of the slot at hand, not the slot.
-    std::uint64_t last_sequence() const { return next_ - 1; }
-    // The first entry booked after `sequence`; none when there is none up to `last`.
-    Slot* next_after(std::uint64_t sequence, std::uint64_t last);
+    // The sequences, in booking order, of the entries a range from `low` to `high` reaches: the untriggered stops
+    // whose trigger lies in it, and the resting market orders and limit orders whose price it reaches. A walk over
+    // them during which entries may leave or be booked takes each by `slot`, which skips those that left.
+    std::vector<std::uint64_t> stops_reached(double low, double high) const;
+    std::vector<std::uint64_t> resting_reached(double low, double high) const;
+    // The entry booked under `sequence`; none when it has left.
+    Slot* slot(std::uint64_t sequence);
+    // The ids of the exits of `side`, in booking order.
+    std::vector<std::string> exits(OrderSide side) const;
 
 private:
+    using PriceIndex = std::set<std::pair<double, std::uint64_t>>;  // (price, sequence)
+
+    void enter_indexes(Slot& slot);
+    void leave_indexes(const Slot& slot);
+
     Slots slots_;
     std::unordered_map<std::string, Slots::iterator> index_;
     std::uint64_t next_ = 1;
+    PriceIndex stops_;  // by trigger
+    PriceIndex buy_limits_;
+    PriceIndex sell_limits_;
+    std::set<std::uint64_t> markets_;
+    std::set<std::uint64_t> exits_[2];  // Buy, Sell
 };
 
 using OrderPools = std::unordered_map<CurrencyPair, OrderPool>;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -98,8 +99,12 @@ void book_exits(ExecutionContext& context, OrderPool& pool, const OrderRequest& 
     const auto book_exit = [&](OrderRequest request) -> TraderResult<std::string> {
         auto placed = place_order(context, std::move(request), QuantityCut::Kept);
         if (!placed) return std::unexpected(placed.error());
-        if (OrderPoolState* exit = pool.find(placed->client_order_id.value)) exit->is_exit = true;
-        return placed->client_order_id.value;
+        const std::string& id = placed->client_order_id.value;
+        if (OrderPoolState* exit = pool.find(id)) {
+            exit->is_exit = true;
+            pool.reindex(id);
+        }
+        return id;
     };
     std::optional<std::string> take_profit;
     std::optional<std::string> stop_loss;
@@ -138,11 +143,7 @@ double position_against(const ExecutionContext& context, const CurrencyPair& sym
 
 // Ends the exits of `side` still booked, in booking order: the position they protect is gone.
 void end_exits(ExecutionContext& context, OrderPool& pool, OrderSide side) {
-    std::vector<std::string> ended;
-    for (const auto& [sequence, slot] : pool) {
-        if (slot.state.is_exit && slot.state.associated_order_param.side == side) ended.push_back(slot.id);
-    }
-    for (const std::string& id : ended) cancel_booked(context, pool, id);
+    for (const std::string& id : pool.exits(side)) cancel_booked(context, pool, id);
 }
 
 // What a fill of `quantity` of the order under `id` brings, `against` the position its side acted against before
@@ -232,19 +233,20 @@ TraderResult<void> trigger(ExecutionContext& context, OrderPool& pool, const std
     }
     entry->created_at = now;
     entry->placed_at = context.now;
+    pool.reindex(id);
     publish(context, entry_update(context, *entry, filled_quantity(*entry), order.price, now));
     if (!market) return {};
     return fill(context, pool, id, range.volume, key.trigger_price, range, now);
 }
 
-// A walk over the entries booked up to now, in booking order; `visit(slot)` may book and remove entries.
+// A walk over the entries under `sequences` (booking order) still booked when their turn comes; `visit(slot)` may
+// book and remove entries (those it books are not among `sequences`).
 template <class Visit>
-TraderResult<void> walk(OrderPool& pool, Visit visit) {
-    const std::uint64_t last = pool.last_sequence();
-    for (OrderPool::Slot* slot = pool.next_after(0, last); slot != nullptr;) {
-        const std::uint64_t at = slot->sequence;
+TraderResult<void> walk(OrderPool& pool, const std::vector<std::uint64_t>& sequences, Visit visit) {
+    for (const std::uint64_t at : sequences) {
+        OrderPool::Slot* slot = pool.slot(at);
+        if (slot == nullptr) continue;
         if (auto done = visit(*slot); !done) return done;
-        slot = pool.next_after(at, last);
     }
     return {};
 }
@@ -329,15 +331,21 @@ TraderResult<void> handle_order_execution(ExecutionContext& context, const Curre
     // Placed by the candle's start: no order acts on a candle that began before it was placed.
     const auto booked_before = [&](const OrderPoolState& entry) { return entry.placed_at <= now; };
 
+    // Each walk visits only the orders the range reaches, as the pool's index gives them when the walk begins; its
+    // checks below decide as they would over every order. Without a candle a stop triggers by its key's direction
+    // (stop_key_triggers), so every stop is visited then.
+    const double unbounded = std::numeric_limits<double>::infinity();
+    const auto stops_reached =
+        range->from_candle ? pool.stops_reached(range->low, range->high) : pool.stops_reached(-unbounded, unbounded);
     // Stop orders first: a candle that reaches both exits of a position is taken as reaching the stop-loss first.
-    auto stops = walk(pool, [&](OrderPool::Slot& slot) -> TraderResult<void> {
+    auto stops = walk(pool, stops_reached, [&](OrderPool::Slot& slot) -> TraderResult<void> {
         const OrderPoolState& entry = slot.state;
         if (!entry.stop || !booked_before(entry) || !stop_key_triggers(*entry.stop, *range)) return {};
         const std::string id = slot.id;
         return trigger(context, pool, id, *range, now);
     });
     if (!stops) return stops;
-    return walk(pool, [&](OrderPool::Slot& slot) -> TraderResult<void> {
+    return walk(pool, pool.resting_reached(range->low, range->high), [&](OrderPool::Slot& slot) -> TraderResult<void> {
         const OrderPoolState& entry = slot.state;
         if (entry.stop || !booked_before(entry)) return {};
         const OrderRequest& order = entry.associated_order_param;

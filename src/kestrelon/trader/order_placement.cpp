@@ -147,7 +147,10 @@ TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest 
         return std::unexpected(booked.error());
     }
     OrderPoolState& entry = *pool->second.find(id);
-    if (stop) entry.stop = StopKey{*standing, *hints->stop_price};
+    if (stop) {
+        entry.stop = StopKey{*standing, *hints->stop_price};
+        pool->second.reindex(id);
+    }
     entry.exits = hints->exits;
     entry.placed_at = context.now;
     if (context.order_updates.receiver_count() > 0) (void)context.order_updates.send(std::move(update));
