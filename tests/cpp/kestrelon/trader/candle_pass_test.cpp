@@ -54,7 +54,7 @@ struct Placement {
 };
 
 // The fill rules of the local trader in one-way mode, written down plainly: every pass walks all orders of the
-// symbol in booking order, stops first. What a fill brings (removal, sibling, the exits of a position that is gone,
+// symbol in booking order, stops first, and its fills share the candle's volume in that order. What a fill brings (removal, sibling, the exits of a position that is gone,
 // new exits) follows the trader's documented order, so the updates come in the same order.
 class Reference {
 public:
@@ -62,6 +62,7 @@ public:
         Book& book = books_[symbol];
         book.symbol = symbol;
         book.bar = bar;
+        book.volume_left = bar.volume;
         pass(book);
     }
 
@@ -118,6 +119,7 @@ private:
         std::vector<Order> orders;  // booking order
         Quantity net = 0;           // long above 0, short below
         Bar bar;
+        Quantity volume_left = 0;  // what the last candle has not filled yet
     };
 
     static Order* find(Book& book, const std::string& id) {
@@ -134,8 +136,8 @@ private:
         return std::max<Quantity>(0, side == Sell ? book.net : -book.net);
     }
 
-    // What a candle offers each order it reaches: its whole volume.
-    static Quantity offered(const Book& book) { return book.bar.volume; }
+    // What a candle offers the next order it reaches: what its earlier fills left of its volume.
+    static Quantity offered(const Book& book) { return book.volume_left; }
 
     void publish(const Book& book, const Order& o, OrderStatus status, double price) {
         updates.push_back(book.symbol + " " + o.id + " " + std::string(zq_core::domain::name(status)) + " " +
@@ -208,6 +210,7 @@ private:
             const double inside = std::min(std::max(price, book.bar.low), book.bar.high);
             const Quantity against = closable(book, before.side, true);
             o->filled += quantity;
+            book.volume_left -= quantity;
             left = o->quantity - o->filled;
             book.net += before.side == Buy ? quantity : -quantity;
             fills.push_back(book.symbol + " " + text(units(quantity)) + " " +
