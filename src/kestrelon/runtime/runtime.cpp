@@ -239,7 +239,7 @@ Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& 
                             active_order_rx_.subscribe(), std::move(copy_trades)};
     // A backtest delivers its trader's events itself, in publication order, between its rows.
     std::optional<BroadcastReceiver<trader::TraderEvent>> backtest_events;
-    if (backtest && in_order_rx_) backtest_events = in_order_rx_->resubscribe();
+    if (backtest && in_order_) backtest_events = in_order_->subscribe();
 
     auto preparing = prepare(handler_, send, services_.market_data, params_, services_.timings.handler_timeout);
     auto stop_before_loops = stop_fired(stops.runtime);

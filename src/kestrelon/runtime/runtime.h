@@ -103,7 +103,8 @@ private:
     BroadcastSender<LeaderEvent> served_requests_;  // what the copy-trading followers learn of the strategy
     std::shared_ptr<StrategySeat> seat_;
     std::optional<detail::RunRequests> first_run_requests_;  // spawned by `create`, taken by the first `start`
-    std::optional<BroadcastReceiver<trader::TraderEvent>> in_order_rx_;  // backtests whose trader gives it
+    // The trader's in-order stream: backtests whose trader gives it.
+    std::optional<platform::async::BroadcastSubscription<trader::TraderEvent>> in_order_;
     std::shared_ptr<detail::InterruptHub> interrupt_hub_ = std::make_shared<detail::InterruptHub>();
 };
 

@@ -176,8 +176,11 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
     // The run's position mode travels with its trader, whoever built it.
     (*trader)->state_mut().hedge_mode = hedge_mode_of(params);
 
-    std::optional<BroadcastReceiver<trader::TraderEvent>> in_order;
-    if (std::holds_alternative<BacktestParams>(params)) in_order = (*trader)->subscribe_in_order();
+    // Kept as a subscription, which holds nothing: each run subscribes from it.
+    std::optional<platform::async::BroadcastSubscription<trader::TraderEvent>> in_order;
+    if (std::holds_alternative<BacktestParams>(params)) {
+        if (auto receiver = (*trader)->subscribe_in_order()) in_order = receiver->subscription();
+    }
     // A backtest whose trader gives its events in order delivers them from that stream alone: subscribing to
     // the four kinds as well would set the trader's tasks copying every event, on other threads, to channels
     // nobody reads. Its loops get receivers of channels that stay silent.
@@ -213,7 +216,7 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
                                                  market_updates->subscription(), active_orders->subscription(),
                                                  std::move(served_requests), std::move(seat)));
     runtime->first_run_requests_ = runtime->serve_requests(executor);
-    runtime->in_order_rx_ = std::move(in_order);
+    runtime->in_order_ = std::move(in_order);
     co_return runtime;
 }
 

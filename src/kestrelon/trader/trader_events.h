@@ -129,6 +129,12 @@ public:
     std::expected<std::size_t, platform::async::SendError<T>> send(T value) const {
         std::size_t reached = 0;
         if (in_order_.receiver_count() > 0) {
+            // Copied only when the kind's own channel has a subscriber too (an active-order list is long).
+            if (channel_.receiver_count() == 0) {
+                auto sent = in_order_.send(TraderEvent(std::in_place_type<T>, std::move(value)));
+                if (sent) return *sent;
+                return std::unexpected(platform::async::SendError<T>{std::get<T>(std::move(sent.error().value))});
+            }
             if (auto sent = in_order_.send(TraderEvent(std::in_place_type<T>, value))) reached = *sent;
         }
         auto sent = channel_.send(std::move(value));
