@@ -50,7 +50,7 @@ struct LoopReceivers {
     trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate> order_updates;
     trader::EventReceiver<records::Trade> trades;
     trader::EventReceiver<trader::MarketUpdate> market_updates;
-    trader::EventReceiver<std::vector<trader::ActiveOrder>> active_orders;
+    trader::EventReceiver<trader::ActiveOrderList> active_orders;
     std::optional<BroadcastReceiver<CopyTradeUpdate>> copy_trades;  // Live runs only
 };
 

@@ -122,7 +122,7 @@ Runtime::Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServ
                  trader::EventSubscription<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
                  trader::EventSubscription<records::Trade> trade_rx,
                  trader::EventSubscription<trader::MarketUpdate> market_update_rx,
-                 trader::EventSubscription<std::vector<trader::ActiveOrder>> active_order_rx,
+                 trader::EventSubscription<trader::ActiveOrderList> active_order_rx,
                  BroadcastSender<LeaderEvent> served_requests, std::shared_ptr<StrategySeat> seat)
     : params_(std::move(params)),
       handler_(std::move(handler)),
@@ -187,7 +187,7 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
     auto order_updates = silent_receiver<zq_core::domain::UnifiedOrderUpdate>();
     auto trades = silent_receiver<records::Trade>();
     auto market_updates = silent_receiver<trader::MarketUpdate>();
-    auto active_orders = silent_receiver<std::vector<trader::ActiveOrder>>();
+    auto active_orders = silent_receiver<trader::ActiveOrderList>();
     if (!in_order) {
         order_updates = co_await (*trader)->subscribe_order_update();
         if (!order_updates) co_return std::unexpected(std::move(order_updates.error()));

@@ -97,7 +97,7 @@ public:
         journal.add("subscribe_market_update");
         co_return market_updates.subscribe();
     }
-    Awaitable<trader::TraderResult<trader::EventReceiver<std::vector<trader::ActiveOrder>>>>
+    Awaitable<trader::TraderResult<trader::EventReceiver<trader::ActiveOrderList>>>
     subscribe_active_order_interval() override {
         journal.add("subscribe_active_order_interval");
         co_return active_orders.subscribe();
@@ -120,7 +120,7 @@ public:
     trader::EventSender<UnifiedOrderUpdate> order_updates;
     trader::EventSender<records::Trade> trades;
     trader::EventSender<trader::MarketUpdate> market_updates;
-    trader::EventSender<std::vector<trader::ActiveOrder>> active_orders;
+    trader::EventSender<trader::ActiveOrderList> active_orders;
 
 private:
     trader::TraderState state_;
@@ -293,7 +293,7 @@ public:
         co_return HandlerResult{};
     }
     Awaitable<HandlerResult> on_active_order_interval(SendStrategyRequest,
-                                                      std::vector<trader::ActiveOrder> orders) override {
+                                                      trader::ActiveOrderList orders) override {
         journal_->add("on_active_order_interval:" + std::to_string(orders.size()));
         co_return HandlerResult{};
     }
