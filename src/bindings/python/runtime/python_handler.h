@@ -52,8 +52,8 @@ public:
                                               kestrelon::statistics::ValueWithTime available_balance) override;
     Awaitable<HandlerResult> on_copy_trade_update(SendStrategyRequest trader,
                                                   kestrelon::runtime::CopyTradeUpdate update) override;
-    Awaitable<HandlerResult> on_active_order_interval(
-        SendStrategyRequest trader, kestrelon::trader::ActiveOrderList active_orders) override;
+    Awaitable<HandlerResult> on_active_order_interval(SendStrategyRequest trader,
+                                                      kestrelon::trader::ActiveOrderList active_orders) override;
     Awaitable<HandlerResult> on_candle_closed(SendStrategyRequest trader, std::string key,
                                               zq_core::domain::CurrencyPair symbol, History history) override;
     // Steps the replay on the strategy's event loop (see replay_stepper.h).

@@ -94,8 +94,8 @@ public:
     trader::Awaitable<TraderResult<trader::EventReceiver<trader::MarketUpdate>>> subscribe_market_update() override {
         co_return market_tx_.subscribe();
     }
-    trader::Awaitable<TraderResult<trader::EventReceiver<trader::ActiveOrderList>>>
-    subscribe_active_order_interval() override {
+    trader::Awaitable<TraderResult<trader::EventReceiver<trader::ActiveOrderList>>> subscribe_active_order_interval()
+        override {
         co_return active_tx_.subscribe();
     }
 
