@@ -54,7 +54,7 @@ Awaitable<RuntimeResult<void>> market_update_loop(trader::EventReceiver<trader::
                                                   LoopFlavor flavor,
                                                   platform::async::Duration handler_timeout = kHandlerTimeout);
 // Active-order lists to `on_active_order_interval`.
-Awaitable<RuntimeResult<void>> active_order_loop(trader::EventReceiver<std::vector<trader::ActiveOrder>> receiver,
+Awaitable<RuntimeResult<void>> active_order_loop(trader::EventReceiver<trader::ActiveOrderList> receiver,
                                                  RuntimeHandlerHandle handler, SendStrategyRequest send,
                                                  platform::async::Duration handler_timeout = kHandlerTimeout);
 
@@ -64,7 +64,7 @@ void log_trader_event(const trader::TraderEvent& event, LoopFlavor flavor);
 void log_trader_event(const zq_core::domain::UnifiedOrderUpdate& update, LoopFlavor flavor);
 void log_trader_event(const records::Trade& trade, LoopFlavor flavor);
 void log_trader_event(const trader::MarketUpdate& update, LoopFlavor flavor);
-void log_trader_event(const std::vector<trader::ActiveOrder>& orders, LoopFlavor flavor);
+void log_trader_event(const trader::ActiveOrderList& orders, LoopFlavor flavor);
 // The handler an event goes to ("on_trade", ...), and the call of it.
 const char* event_handler_name(const trader::TraderEvent& event);
 Awaitable<HandlerResult> call_event_handler(RuntimeHandler& handler, const SendStrategyRequest& send,

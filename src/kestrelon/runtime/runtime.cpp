@@ -50,7 +50,7 @@ struct LoopReceivers {
     trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate> order_updates;
     trader::EventReceiver<records::Trade> trades;
     trader::EventReceiver<trader::MarketUpdate> market_updates;
-    trader::EventReceiver<std::vector<trader::ActiveOrder>> active_orders;
+    trader::EventReceiver<trader::ActiveOrderList> active_orders;
     std::optional<BroadcastReceiver<CopyTradeUpdate>> copy_trades;  // Live runs only
 };
 
@@ -239,7 +239,7 @@ Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& 
                             active_order_rx_.subscribe(), std::move(copy_trades)};
     // A backtest delivers its trader's events itself, in publication order, between its rows.
     std::optional<BroadcastReceiver<trader::TraderEvent>> backtest_events;
-    if (backtest && in_order_rx_) backtest_events = in_order_rx_->resubscribe();
+    if (backtest && in_order_) backtest_events = in_order_->subscribe();
 
     auto preparing = prepare(handler_, send, services_.market_data, params_, services_.timings.handler_timeout);
     auto stop_before_loops = stop_fired(stops.runtime);

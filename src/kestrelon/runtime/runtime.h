@@ -82,7 +82,7 @@ private:
             trader::EventSubscription<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
             trader::EventSubscription<records::Trade> trade_rx,
             trader::EventSubscription<trader::MarketUpdate> market_update_rx,
-            trader::EventSubscription<std::vector<trader::ActiveOrder>> active_order_rx,
+            trader::EventSubscription<trader::ActiveOrderList> active_order_rx,
             BroadcastSender<LeaderEvent> served_requests, std::shared_ptr<StrategySeat> seat);
 
     // Spawns a run's strategy-request task over the seat (logged at INFO).
@@ -99,12 +99,13 @@ private:
     trader::EventSubscription<zq_core::domain::UnifiedOrderUpdate> order_update_rx_;
     trader::EventSubscription<records::Trade> trade_rx_;
     trader::EventSubscription<trader::MarketUpdate> market_update_rx_;
-    trader::EventSubscription<std::vector<trader::ActiveOrder>> active_order_rx_;
+    trader::EventSubscription<trader::ActiveOrderList> active_order_rx_;
     BroadcastSender<LeaderEvent> served_requests_;  // what the copy-trading followers learn of the strategy
     std::shared_ptr<StrategySeat> seat_;
     std::optional<detail::RunRequests> first_run_requests_;  // spawned by `create`, taken by the first `start`
-    std::optional<BroadcastReceiver<trader::TraderEvent>> in_order_rx_;  // backtests whose trader gives it
-    std::shared_ptr<trader::MarketClock> market_clock_;                  // backtests whose trader keeps one
+    // The trader's in-order stream: backtests whose trader gives it.
+    std::optional<platform::async::BroadcastSubscription<trader::TraderEvent>> in_order_;
+    std::shared_ptr<trader::MarketClock> market_clock_;  // backtests whose trader keeps one
     std::shared_ptr<detail::InterruptHub> interrupt_hub_ = std::make_shared<detail::InterruptHub>();
 };
 

@@ -122,7 +122,7 @@ Runtime::Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServ
                  trader::EventSubscription<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
                  trader::EventSubscription<records::Trade> trade_rx,
                  trader::EventSubscription<trader::MarketUpdate> market_update_rx,
-                 trader::EventSubscription<std::vector<trader::ActiveOrder>> active_order_rx,
+                 trader::EventSubscription<trader::ActiveOrderList> active_order_rx,
                  BroadcastSender<LeaderEvent> served_requests, std::shared_ptr<StrategySeat> seat)
     : params_(std::move(params)),
       handler_(std::move(handler)),
@@ -176,10 +176,11 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
     // The run's position mode travels with its trader, whoever built it.
     (*trader)->state_mut().hedge_mode = hedge_mode_of(params);
 
-    std::optional<BroadcastReceiver<trader::TraderEvent>> in_order;
+    // Kept as a subscription, which holds nothing: each run subscribes from it.
+    std::optional<platform::async::BroadcastSubscription<trader::TraderEvent>> in_order;
     std::shared_ptr<trader::MarketClock> market_clock;
     if (std::holds_alternative<BacktestParams>(params)) {
-        in_order = (*trader)->subscribe_in_order();
+        if (auto receiver = (*trader)->subscribe_in_order()) in_order = receiver->subscription();
         market_clock = (*trader)->market_clock();
     }
     // A backtest whose trader gives its events in order delivers them from that stream alone: subscribing to
@@ -188,7 +189,7 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
     auto order_updates = silent_receiver<zq_core::domain::UnifiedOrderUpdate>();
     auto trades = silent_receiver<records::Trade>();
     auto market_updates = silent_receiver<trader::MarketUpdate>();
-    auto active_orders = silent_receiver<std::vector<trader::ActiveOrder>>();
+    auto active_orders = silent_receiver<trader::ActiveOrderList>();
     if (!in_order) {
         order_updates = co_await (*trader)->subscribe_order_update();
         if (!order_updates) co_return std::unexpected(std::move(order_updates.error()));
@@ -217,7 +218,7 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
                                                  market_updates->subscription(), active_orders->subscription(),
                                                  std::move(served_requests), std::move(seat)));
     runtime->first_run_requests_ = runtime->serve_requests(executor);
-    runtime->in_order_rx_ = std::move(in_order);
+    runtime->in_order_ = std::move(in_order);
     runtime->market_clock_ = std::move(market_clock);
     co_return runtime;
 }

@@ -49,7 +49,7 @@ public:
                                                       statistics::ValueWithTime available_balance) = 0;
     virtual Awaitable<HandlerResult> on_copy_trade_update(SendStrategyRequest trader, CopyTradeUpdate update) = 0;
     virtual Awaitable<HandlerResult> on_active_order_interval(SendStrategyRequest trader,
-                                                              std::vector<trader::ActiveOrder> active_orders) = 0;
+                                                              trader::ActiveOrderList active_orders) = 0;
     virtual Awaitable<HandlerResult> on_candle_closed(SendStrategyRequest trader, std::string key,
                                                       zq_core::domain::CurrencyPair symbol, History history) = 0;
 

@@ -65,7 +65,7 @@ void log_trader_event(const trader::MarketUpdate& update, LoopFlavor flavor) {
     }
 }
 
-void log_trader_event(const std::vector<trader::ActiveOrder>& orders, LoopFlavor) {
+void log_trader_event(const trader::ActiveOrderList& orders, LoopFlavor) {
     KN_LOG_INFO(log_target, "Received active orders: {}", debug_arg(orders));
 }
 
@@ -163,7 +163,7 @@ Awaitable<RuntimeResult<void>> market_update_loop(trader::EventReceiver<trader::
     }
 }
 
-Awaitable<RuntimeResult<void>> active_order_loop(trader::EventReceiver<std::vector<trader::ActiveOrder>> receiver,
+Awaitable<RuntimeResult<void>> active_order_loop(trader::EventReceiver<trader::ActiveOrderList> receiver,
                                                  RuntimeHandlerHandle handler, SendStrategyRequest send,
                                                  platform::async::Duration handler_timeout) {
     for (;;) {

@@ -25,18 +25,49 @@ double ActiveOrder::fill(double remain_size) {
     return held - remain_size;
 }
 
+ActiveOrderList::ActiveOrderList() {
+    static const auto none = std::make_shared<const std::vector<ActiveOrder>>();
+    orders_ = none;
+}
+
+std::vector<ActiveOrder>& ActiveOrders::writable() {
+    // Every other holder got its share through `snapshot`, which waits for the lock: the count cannot grow here.
+    if (orders_.use_count() > 1) orders_ = std::make_shared<std::vector<ActiveOrder>>(*orders_);
+    return *orders_;
+}
+
+namespace {
+
+auto with_id(const std::string& client_order_id) {
+    return [&](const ActiveOrder& o) { return o.client_order_id == client_order_id; };
+}
+
+}  // namespace
+
+bool ActiveOrders::contains(const std::string& client_order_id) const {
+    std::shared_lock lock(mutex_);
+    return std::any_of(orders_->begin(), orders_->end(), with_id(client_order_id));
+}
+
 bool ActiveOrders::remove(const std::string& client_order_id) {
-    std::unique_lock lock(mutex);
-    return std::erase_if(orders, [&](const ActiveOrder& o) { return o.client_order_id == client_order_id; }) > 0;
+    std::unique_lock lock(mutex_);
+    const auto found = std::find_if(orders_->begin(), orders_->end(), with_id(client_order_id));
+    if (found == orders_->end()) return false;
+    const auto at = found - orders_->begin();
+    auto& orders = writable();
+    orders.erase(orders.begin() + at);
+    return true;
 }
 
 void ActiveOrders::follow_fill(const std::string& client_order_id, double remain_size) {
-    std::unique_lock lock(mutex);
-    const auto found = std::find_if(orders.begin(), orders.end(),
-                                    [&](const ActiveOrder& o) { return o.client_order_id == client_order_id; });
-    if (found == orders.end()) return;
-    found->fill(remain_size);
-    if (found->params.quantity <= 0.0) orders.erase(found);
+    std::unique_lock lock(mutex_);
+    const auto found = std::find_if(orders_->begin(), orders_->end(), with_id(client_order_id));
+    if (found == orders_->end()) return;
+    const auto at = found - orders_->begin();
+    auto& orders = writable();
+    const auto order = orders.begin() + at;
+    order->fill(remain_size);
+    if (order->params.quantity <= 0.0) orders.erase(order);
 }
 
 }  // namespace kestrelon::trader

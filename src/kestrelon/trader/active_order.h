@@ -2,6 +2,7 @@
 
 // The strategy's open limit orders, as the trader tracks them and hands them to `on_active_order_interval`.
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,24 +40,58 @@ struct ActiveOrder {
     friend bool operator==(const ActiveOrder&, const ActiveOrder&) = default;
 };
 
-// The list shared between the trader and its active-order interval task, behind a reader-writer lock. Each
-// user holds the lock for one lookup, append or copy only, never across a wait.
-struct ActiveOrders {
-    mutable std::shared_mutex mutex;
-    std::vector<ActiveOrder> orders;
+// A list of active orders as the trader had it at one moment. It never changes and its copies share it: a list
+// handed to every call of `on_active_order_interval` costs no copy of its orders.
+class ActiveOrderList {
+public:
+    ActiveOrderList();  // empty
+    explicit ActiveOrderList(std::vector<ActiveOrder> orders)
+        : orders_(std::make_shared<const std::vector<ActiveOrder>>(std::move(orders))) {}
 
+    [[nodiscard]] const std::vector<ActiveOrder>& orders() const { return *orders_; }
+    [[nodiscard]] std::size_t size() const { return orders_->size(); }
+    [[nodiscard]] bool empty() const { return orders_->empty(); }
+    const ActiveOrder& operator[](std::size_t i) const { return (*orders_)[i]; }
+    [[nodiscard]] const ActiveOrder& at(std::size_t i) const { return orders_->at(i); }
+    [[nodiscard]] const ActiveOrder& front() const { return orders_->front(); }
+    [[nodiscard]] auto begin() const { return orders_->begin(); }
+    [[nodiscard]] auto end() const { return orders_->end(); }
+
+    friend bool operator==(const ActiveOrderList& a, const ActiveOrderList& b) { return a.orders() == b.orders(); }
+    friend bool operator==(const ActiveOrderList& a, const std::vector<ActiveOrder>& b) { return a.orders() == b; }
+
+private:
+    friend struct ActiveOrders;
+    explicit ActiveOrderList(std::shared_ptr<const std::vector<ActiveOrder>> orders) : orders_(std::move(orders)) {}
+
+    std::shared_ptr<const std::vector<ActiveOrder>> orders_;
+};
+
+// The list shared between the trader and its active-order interval task, behind a reader-writer lock. Each
+// user holds the lock for one lookup, change or snapshot only, never across a wait. A snapshot shares the list;
+// a change while a snapshot is still held changes a copy.
+struct ActiveOrders {
     void push(ActiveOrder order) {
-        std::unique_lock lock(mutex);
-        orders.push_back(std::move(order));
+        std::unique_lock lock(mutex_);
+        writable().push_back(std::move(order));
     }
-    std::vector<ActiveOrder> snapshot() const {
-        std::shared_lock lock(mutex);
-        return orders;
+    [[nodiscard]] ActiveOrderList snapshot() const {
+        std::shared_lock lock(mutex_);
+        return ActiveOrderList(std::shared_ptr<const std::vector<ActiveOrder>>(orders_));
     }
+    // Whether an order with this client order id is tracked.
+    [[nodiscard]] bool contains(const std::string& client_order_id) const;
     // Drops the order with this client order id (filled or cancelled); false when none is tracked.
     bool remove(const std::string& client_order_id);
     // Moves the tracked order with this id to the reported remainder and drops it when nothing remains.
     void follow_fill(const std::string& client_order_id, double remain_size);
+
+private:
+    // The list to change: a copy when a snapshot shares it. Holds the lock for writing.
+    std::vector<ActiveOrder>& writable();
+
+    mutable std::shared_mutex mutex_;
+    std::shared_ptr<std::vector<ActiveOrder>> orders_ = std::make_shared<std::vector<ActiveOrder>>();
 };
 
 using SharedActiveOrders = std::shared_ptr<ActiveOrders>;
@@ -79,5 +114,13 @@ template <>
 struct platform::text::Debug<kestrelon::trader::ActiveOrder> {
     static void write(std::string& out, const kestrelon::trader::ActiveOrder& o) {
         DebugStruct(out, "ActiveOrder").field("params", o.params).field("client_order_id", o.client_order_id).finish();
+    }
+};
+
+// As the vector of its orders.
+template <>
+struct platform::text::Debug<kestrelon::trader::ActiveOrderList> {
+    static void write(std::string& out, const kestrelon::trader::ActiveOrderList& list) {
+        write_debug(out, list.orders());
     }
 };

@@ -88,11 +88,7 @@ TraderResult<void> verify_order_update(const UnifiedOrderUpdate& update) {
 
 bool is_active_order_update(const UnifiedOrderUpdate& update, const TraderState& state) {
     if (update.order_type.kind != OrderTypeKind::Limit || update.is_reduce_only) return false;
-    const auto tracked = [&] {
-        const auto orders = state.active_orders->snapshot();
-        return std::any_of(orders.begin(), orders.end(),
-                           [&](const ActiveOrder& o) { return o.client_order_id == update.client_order_id; });
-    };
+    const auto tracked = [&] { return state.active_orders->contains(update.client_order_id); };
     switch (update.status) {
         case OrderStatus::Created:
         case OrderStatus::PartiallyFilled: return tracked();

@@ -223,7 +223,7 @@ struct ExchangeTrader::Inner {
     EventChannel<UnifiedOrderUpdate> order_updates;
     EventChannel<Trade> trades;
     EventChannel<MarketUpdate> market_updates;
-    EventChannel<std::vector<ActiveOrder>> active_orders;
+    EventChannel<ActiveOrderList> active_orders;
     platform::async::TaskHandle active_order_task;
     platform::async::TaskHandle position_check_task;
     platform::async::AsyncMutex stream_lock;  // one private order stream, opened by the first subscription
@@ -543,7 +543,7 @@ Awaitable<TraderResult<EventReceiver<MarketUpdate>>> ExchangeTrader::subscribe_m
     co_return inner_->market_updates.subscribe();
 }
 
-Awaitable<TraderResult<EventReceiver<std::vector<ActiveOrder>>>> ExchangeTrader::subscribe_active_order_interval() {
+Awaitable<TraderResult<EventReceiver<ActiveOrderList>>> ExchangeTrader::subscribe_active_order_interval() {
     co_return inner_->active_orders.subscribe();
 }
 

@@ -81,7 +81,7 @@ public:
     Awaitable<TraderResult<EventReceiver<zq_core::domain::UnifiedOrderUpdate>>> subscribe_order_update() override;
     Awaitable<TraderResult<EventReceiver<Trade>>> subscribe_trade() override;
     Awaitable<TraderResult<EventReceiver<MarketUpdate>>> subscribe_market_update() override;
-    Awaitable<TraderResult<EventReceiver<std::vector<ActiveOrder>>>> subscribe_active_order_interval() override;
+    Awaitable<TraderResult<EventReceiver<ActiveOrderList>>> subscribe_active_order_interval() override;
 
     // The available balance of the symbol's settlement coin on the account (see fetch_balance).
     Awaitable<TraderResult<double>> get_current_available_balance(CurrencyPair symbol) override;

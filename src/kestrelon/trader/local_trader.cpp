@@ -99,7 +99,7 @@ struct LocalTrader::Channels {
     EventSender<UnifiedOrderUpdate> order_updates;
     EventSender<Trade> trades;
     EventChannel<MarketUpdate> market_updates;
-    EventSender<std::vector<ActiveOrder>> active_orders;
+    EventSender<ActiveOrderList> active_orders;
     platform::async::TaskHandle active_order_task;        // on the wall clock
     std::optional<ActiveOrderSchedule> active_order_due;  // on the candles' clock
 };
@@ -181,7 +181,7 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
                               EventSender<UnifiedOrderUpdate>(capacity, in_order),
                               EventSender<Trade>(capacity, in_order),
                               EventChannel<MarketUpdate>(capacity),
-                              EventSender<std::vector<ActiveOrder>>(capacity, in_order),
+                              EventSender<ActiveOrderList>(capacity, in_order),
                               {},
                               {}});
     if (options.active_order_clock.value_or(ActiveOrderClock::Data) == ActiveOrderClock::Data) {
@@ -267,7 +267,7 @@ Awaitable<TraderResult<EventReceiver<MarketUpdate>>> LocalTrader::subscribe_mark
     co_return channels_->market_updates.subscribe();
 }
 
-Awaitable<TraderResult<EventReceiver<std::vector<ActiveOrder>>>> LocalTrader::subscribe_active_order_interval() {
+Awaitable<TraderResult<EventReceiver<ActiveOrderList>>> LocalTrader::subscribe_active_order_interval() {
     co_return channels_->active_orders.subscribe();
 }
 

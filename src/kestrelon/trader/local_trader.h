@@ -90,7 +90,7 @@ public:
     Awaitable<TraderResult<EventReceiver<Trade>>> subscribe_trade() override;
     // The local trader publishes no market updates: the receiver stays silent.
     Awaitable<TraderResult<EventReceiver<MarketUpdate>>> subscribe_market_update() override;
-    Awaitable<TraderResult<EventReceiver<std::vector<ActiveOrder>>>> subscribe_active_order_interval() override;
+    Awaitable<TraderResult<EventReceiver<ActiveOrderList>>> subscribe_active_order_interval() override;
     std::optional<platform::async::BroadcastReceiver<TraderEvent>> subscribe_in_order() override;
     // Until a replay moves it, the trader keeps time by the candles it is fed (market_clock.h).
     std::shared_ptr<MarketClock> market_clock() override { return clock_; }

@@ -86,7 +86,7 @@ public:
     virtual Awaitable<TraderResult<EventReceiver<zq_core::domain::UnifiedOrderUpdate>>> subscribe_order_update() = 0;
     virtual Awaitable<TraderResult<EventReceiver<Trade>>> subscribe_trade() = 0;
     virtual Awaitable<TraderResult<EventReceiver<MarketUpdate>>> subscribe_market_update() = 0;
-    virtual Awaitable<TraderResult<EventReceiver<std::vector<ActiveOrder>>>> subscribe_active_order_interval() = 0;
+    virtual Awaitable<TraderResult<EventReceiver<ActiveOrderList>>> subscribe_active_order_interval() = 0;
     // All four kinds in one stream, in publication order, from now on (see trader_events.h); none for a trader
     // that cannot give that order.
     virtual std::optional<platform::async::BroadcastReceiver<TraderEvent>> subscribe_in_order() { return std::nullopt; }

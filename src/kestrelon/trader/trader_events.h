@@ -32,7 +32,7 @@ namespace kestrelon::trader {
 // Equity, then available balance.
 using MarketUpdate = std::pair<statistics::ValueWithTime, statistics::ValueWithTime>;
 
-using TraderEvent = std::variant<zq_core::domain::UnifiedOrderUpdate, Trade, MarketUpdate, std::vector<ActiveOrder>>;
+using TraderEvent = std::variant<zq_core::domain::UnifiedOrderUpdate, Trade, MarketUpdate, ActiveOrderList>;
 
 template <class T>
 class EventReceiver;
@@ -129,6 +129,12 @@ public:
     std::expected<std::size_t, platform::async::SendError<T>> send(T value) const {
         std::size_t reached = 0;
         if (in_order_.receiver_count() > 0) {
+            // Copied only when the kind's own channel has a subscriber too.
+            if (channel_.receiver_count() == 0) {
+                auto sent = in_order_.send(TraderEvent(std::in_place_type<T>, std::move(value)));
+                if (sent) return *sent;
+                return std::unexpected(platform::async::SendError<T>{std::get<T>(std::move(sent.error().value))});
+            }
             if (auto sent = in_order_.send(TraderEvent(std::in_place_type<T>, value))) reached = *sent;
         }
         auto sent = channel_.send(std::move(value));

@@ -15,6 +15,8 @@
 //   the number of receivers the value was published to.
 // - `Sender::subscribe` and `Receiver::resubscribe` make receivers that start at the current end: they get
 //   only values sent afterwards.
+// - `Receiver::subscription` gives a `BroadcastSubscription`: it makes such receivers later without being one,
+//   so nothing is held for it (a receiver kept only to subscribe from holds every value it never takes).
 // - Senders and receivers may live on any thread; `send` may be called from threads that are not
 //   coroutines. A value is copied once per receiver that takes it.
 
@@ -69,6 +71,21 @@ struct BroadcastState {
 
 template <class T>
 class BroadcastReceiver;
+
+// Makes receivers of a channel without being one: no value is held for it, and it counts neither as a
+// receiver nor as a sender.
+template <class T>
+class BroadcastSubscription {
+public:
+    // A new receiver that gets the values sent from now on.
+    [[nodiscard]] BroadcastReceiver<T> subscribe() const { return BroadcastReceiver<T>(state_); }
+
+private:
+    friend class BroadcastReceiver<T>;
+    explicit BroadcastSubscription(std::shared_ptr<detail::BroadcastState<T>> state) : state_(std::move(state)) {}
+
+    std::shared_ptr<detail::BroadcastState<T>> state_;
+};
 
 template <class T>
 class BroadcastSender {
@@ -167,6 +184,9 @@ public:
     // A new receiver on the same channel starting at its current end.
     [[nodiscard]] BroadcastReceiver resubscribe() const { return BroadcastReceiver(state_); }
 
+    // A subscription to the same channel that holds nothing; this receiver goes on as it was.
+    [[nodiscard]] BroadcastSubscription<T> subscription() const { return BroadcastSubscription<T>(state_); }
+
     // Values held that this receiver has not taken yet.
     [[nodiscard]] std::size_t len() const {
         std::lock_guard lock(state_->mutex);
@@ -177,6 +197,7 @@ public:
 private:
     template <class U>
     friend class BroadcastSender;
+    friend class BroadcastSubscription<T>;
     template <class U>
     friend std::pair<BroadcastSender<U>, BroadcastReceiver<U>> broadcast(std::size_t capacity);
 

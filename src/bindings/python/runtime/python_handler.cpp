@@ -50,9 +50,9 @@ constexpr std::string_view kErrorTarget = "kestrelon::utils";
 
 }  // namespace
 
-nb::tuple event_arguments(const kestrelon::trader::TraderEvent& event) {
+nb::tuple event_arguments(const kestrelon::trader::TraderEvent& event, ActiveOrderObjects* active_orders) {
     return std::visit(
-        []<class Event>(const Event& value) -> nb::tuple {
+        [active_orders]<class Event>(const Event& value) -> nb::tuple {
             if constexpr (std::is_same_v<Event, zq_core::domain::UnifiedOrderUpdate>) {
                 return nb::make_tuple(nb::cast(converted(to_order_update(value))));
             } else if constexpr (std::is_same_v<Event, kestrelon::records::Trade>) {
@@ -60,10 +60,10 @@ nb::tuple event_arguments(const kestrelon::trader::TraderEvent& event) {
             } else if constexpr (std::is_same_v<Event, kestrelon::trader::MarketUpdate>) {
                 return nb::make_tuple(nb::cast(to_float_with_time(value.first)),
                                       nb::cast(to_float_with_time(value.second)));
+            } else if (active_orders != nullptr) {
+                return nb::make_tuple(active_orders->list_of(value));
             } else {
-                nb::list list;
-                for (const auto& order : value) list.append(nb::cast(converted(to_active_order(order))));
-                return nb::make_tuple(list);
+                return nb::make_tuple(ActiveOrderObjects().list_of(value));
             }
         },
         event);
@@ -176,7 +176,7 @@ Awaitable<HandlerResult> PythonRuntimeHandler::on_copy_trade_update(SendStrategy
 }
 
 Awaitable<HandlerResult> PythonRuntimeHandler::on_active_order_interval(
-    SendStrategyRequest trader, std::vector<kestrelon::trader::ActiveOrder> active_orders) {
+    SendStrategyRequest trader, kestrelon::trader::ActiveOrderList active_orders) {
     return call("on_active_order_interval", std::move(trader),
                 [event = kestrelon::trader::TraderEvent(std::move(active_orders))] {
                     return nb::object(event_arguments(event));

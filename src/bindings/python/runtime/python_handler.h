@@ -12,6 +12,7 @@
 #include "bindings/python/bridge/loop_mailbox.h"
 #include "bindings/python/bridge/py_ref.h"
 #include "bindings/python/models/runtime_config.h"
+#include "bindings/python/runtime/active_order_list.h"
 #include "kestrelon/runtime/runtime_handler.h"
 
 namespace bindings::python::runtime {
@@ -28,7 +29,9 @@ using platform::async::Awaitable;
 HandlerResult handler_result(const char* method, bridge::HandlerOutcome outcome);
 
 // The arguments after the StrategyTrader of the handler a trader event goes to; interpreter lock held. May raise.
-nanobind::tuple event_arguments(const kestrelon::trader::TraderEvent& event);
+// An active-order list is built by `active_orders` (none: every order converted anew).
+nanobind::tuple event_arguments(const kestrelon::trader::TraderEvent& event,
+                                ActiveOrderObjects* active_orders = nullptr);
 
 class PythonRuntimeHandler final : public kestrelon::runtime::RuntimeHandler {
 public:
@@ -49,8 +52,8 @@ public:
                                               kestrelon::statistics::ValueWithTime available_balance) override;
     Awaitable<HandlerResult> on_copy_trade_update(SendStrategyRequest trader,
                                                   kestrelon::runtime::CopyTradeUpdate update) override;
-    Awaitable<HandlerResult> on_active_order_interval(
-        SendStrategyRequest trader, std::vector<kestrelon::trader::ActiveOrder> active_orders) override;
+    Awaitable<HandlerResult> on_active_order_interval(SendStrategyRequest trader,
+                                                      kestrelon::trader::ActiveOrderList active_orders) override;
     Awaitable<HandlerResult> on_candle_closed(SendStrategyRequest trader, std::string key,
                                               zq_core::domain::CurrencyPair symbol, History history) override;
     // Steps the replay on the strategy's event loop (see replay_stepper.h).

@@ -130,7 +130,7 @@ bool ReplayStepper::deliver_events() {
         const char* method = kestrelon::runtime::event_handler_name(event);
         nb::object result;
         try {
-            nb::tuple arguments = event_arguments(event);
+            nb::tuple arguments = event_arguments(event, &active_orders_);
             std::vector<PyObject*> args{strategy_->ptr(), trader_.ptr()};
             for (nb::handle item : arguments) args.push_back(item.ptr());
             result = nb::steal(PyObject_VectorcallMethod(event_method_name(method), args.data(), args.size(), nullptr));

@@ -29,6 +29,7 @@
 #include "bindings/python/bridge/loop_mailbox.h"
 #include "bindings/python/bridge/py_ref.h"
 #include "bindings/python/bridge/row_cache.h"
+#include "bindings/python/runtime/active_order_list.h"
 #include "kestrelon/runtime/backtest_replay.h"
 #include "kestrelon/runtime/runtime_handler.h"
 
@@ -87,6 +88,7 @@ private:
     std::shared_ptr<bridge::LoopMailbox> mailbox_;  // runs what other threads queue for the loop meanwhile
     std::shared_ptr<ReplayOutcome> outcome_;
     bridge::RowCache rows_;
+    ActiveOrderObjects active_orders_;
     std::vector<nanobind::object> keys_;     // per topic: its buffer key as Python text
     std::vector<nanobind::object> symbols_;  // per topic: the symbol handed to its last candle call
     std::optional<Step> pending_update_;     // a candle waiting for its Update

@@ -97,8 +97,8 @@ public:
         journal.add("subscribe_market_update");
         co_return market_updates.subscribe();
     }
-    Awaitable<trader::TraderResult<trader::EventReceiver<std::vector<trader::ActiveOrder>>>>
-    subscribe_active_order_interval() override {
+    Awaitable<trader::TraderResult<trader::EventReceiver<trader::ActiveOrderList>>> subscribe_active_order_interval()
+        override {
         journal.add("subscribe_active_order_interval");
         co_return active_orders.subscribe();
     }
@@ -120,7 +120,7 @@ public:
     trader::EventSender<UnifiedOrderUpdate> order_updates;
     trader::EventSender<records::Trade> trades;
     trader::EventSender<trader::MarketUpdate> market_updates;
-    trader::EventSender<std::vector<trader::ActiveOrder>> active_orders;
+    trader::EventSender<trader::ActiveOrderList> active_orders;
 
 private:
     trader::TraderState state_;
@@ -292,8 +292,7 @@ public:
         if (copy_trade_error) co_return std::unexpected(GeneralError(*copy_trade_error));
         co_return HandlerResult{};
     }
-    Awaitable<HandlerResult> on_active_order_interval(SendStrategyRequest,
-                                                      std::vector<trader::ActiveOrder> orders) override {
+    Awaitable<HandlerResult> on_active_order_interval(SendStrategyRequest, trader::ActiveOrderList orders) override {
         journal_->add("on_active_order_interval:" + std::to_string(orders.size()));
         co_return HandlerResult{};
     }

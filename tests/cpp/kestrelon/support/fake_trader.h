@@ -95,8 +95,8 @@ public:
     trader::Awaitable<TraderResult<trader::EventReceiver<trader::MarketUpdate>>> subscribe_market_update() override {
         co_return market_tx_.subscribe();
     }
-    trader::Awaitable<TraderResult<trader::EventReceiver<std::vector<trader::ActiveOrder>>>>
-    subscribe_active_order_interval() override {
+    trader::Awaitable<TraderResult<trader::EventReceiver<trader::ActiveOrderList>>> subscribe_active_order_interval()
+        override {
         co_return active_tx_.subscribe();
     }
 
@@ -141,7 +141,7 @@ private:
     trader::EventChannel<UnifiedOrderUpdate> order_updates_{16};
     trader::EventChannel<records::Trade> trades_tx_{16};
     trader::EventChannel<trader::MarketUpdate> market_tx_{16};
-    trader::EventChannel<std::vector<trader::ActiveOrder>> active_tx_{16};
+    trader::EventChannel<trader::ActiveOrderList> active_tx_{16};
 };
 
 }  // namespace kestrelon::testing

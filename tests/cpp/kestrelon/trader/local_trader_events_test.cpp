@@ -87,7 +87,7 @@ TEST_F(Events, OnTheCandlesClockActiveOrdersComeAtEachBoundaryOfTheCandlesTime) 
         for (int minute : c.minutes) {
             feed(candle(minute, 99, 101, 100, 10));
             while (auto event = events.try_recv()) {
-                if (std::holds_alternative<std::vector<ActiveOrder>>(*event)) lists_at.push_back(minute);
+                if (std::holds_alternative<ActiveOrderList>(*event)) lists_at.push_back(minute);
             }
         }
         EXPECT_EQ(lists_at, c.lists_at) << "interval " << c.interval;
@@ -103,7 +103,7 @@ TEST_F(Events, OnTheCandlesClockTheListIsTakenBeforeTheCandleFillsAnything) {
     feed(candle(1, 94, 101, 100, 10));  // fills the limit order
     std::vector<std::string> seen;
     while (auto event = events.try_recv()) {
-        if (auto* list = std::get_if<std::vector<ActiveOrder>>(&*event)) {
+        if (auto* list = std::get_if<ActiveOrderList>(&*event)) {
             ASSERT_EQ(list->size(), 1u);
             seen.push_back("list " + list->front().client_order_id);
         } else if (std::holds_alternative<Trade>(*event)) {

@@ -1,5 +1,6 @@
 #include "platform/async/broadcast.h"
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,6 +99,24 @@ TEST_F(BroadcastTest, NewReceiversStartAtTheCurrentEnd) {
     EXPECT_EQ(subscribed.try_recv(), 2);
     EXPECT_EQ(resubscribed.try_recv(), 2);
     EXPECT_EQ(rx.try_recv(), 1);  // the original keeps its place
+}
+
+TEST_F(BroadcastTest, ASubscriptionHoldsNothingAndMakesReceiversAtTheCurrentEnd) {
+    auto [tx, rx] = broadcast<std::shared_ptr<int>>(8);
+    const BroadcastSubscription<std::shared_ptr<int>> subscription = rx.subscription();
+    auto first = std::make_shared<int>(1);
+    EXPECT_EQ(tx.send(first), 1u);  // the subscription is no receiver
+    EXPECT_EQ(*rx.try_recv().value(), 1);
+    EXPECT_EQ(first.use_count(), 1);  // taken by the only receiver: the channel holds it no more
+
+    auto later = subscription.subscribe();
+    EXPECT_EQ(tx.send(std::make_shared<int>(2)), 2u);
+    EXPECT_EQ(*later.try_recv().value(), 2);
+    { auto gone = std::move(rx), also_gone = std::move(later); }
+    EXPECT_FALSE(tx.send(std::make_shared<int>(3)));  // nobody listens, the subscription notwithstanding
+    auto again = subscription.subscribe();
+    EXPECT_EQ(tx.send(std::make_shared<int>(4)), 1u);
+    EXPECT_EQ(*again.try_recv().value(), 4);
 }
 
 TEST_F(BroadcastTest, ThreadSendingToCoroutinesOnThePool) {
