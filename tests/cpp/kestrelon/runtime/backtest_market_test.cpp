@@ -98,7 +98,7 @@ public:
         co_return ok();
     }
     Awaitable<HandlerResult> on_copy_trade_update(SendStrategyRequest, CopyTradeUpdate) override { co_return ok(); }
-    Awaitable<HandlerResult> on_active_order_interval(SendStrategyRequest, std::vector<trader::ActiveOrder>) override {
+    Awaitable<HandlerResult> on_active_order_interval(SendStrategyRequest, trader::ActiveOrderList) override {
         co_return ok();
     }
 
