@@ -96,6 +96,7 @@ public:
         std::vector<zq_core::domain::CancelOrderRequest>) const override {
         co_return not_offered();
     }
+    boost::asio::awaitable<void> close() const override { co_return; }
 
 private:
     static std::unexpected<RestClientError> not_offered() {
