@@ -84,6 +84,7 @@ async::Awaitable<std::expected<std::unique_ptr<Connection>, DataSourceClientErro
     ws::ConnectOptions connect_options;
     connect_options.ca_file = options.ca_file;
     connect_options.connect_timeout = options.connect_timeout;
+    connect_options.held_while_open = options.held_while_open;
     ws::Headers headers;
     auto connecting = ws::connect(std::move(address), std::move(headers), std::move(connect_options));
     auto connected = co_await std::move(connecting);

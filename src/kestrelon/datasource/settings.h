@@ -8,6 +8,7 @@
 // loopback, where plain http/ws may carry the credentials; anywhere else only https/wss does.
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ struct DataSourceOptions {
     std::chrono::milliseconds first_backoff{std::chrono::seconds(1)};
     // Stream: the longest wait between reconnection attempts.
     std::chrono::milliseconds max_backoff{std::chrono::seconds(60)};
+    // Stream: kept by the stream and by each of its connections until its socket is closed
+    // (platform::net::ws::ConnectOptions::held_while_open), so that the stream's end can be awaited.
+    std::shared_ptr<const void> held_while_open;
 };
 
 }  // namespace kestrelon::datasource

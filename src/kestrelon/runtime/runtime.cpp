@@ -169,6 +169,7 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
     if (backtest && backtest->params.end_date <= backtest->params.start_date) {
         co_return failure<void>(std::string(kBacktestSpanError));
     }
+    if (trader_closed_) co_return failure<void>(std::string(kLiveRunEnded));
     KN_LOG_INFO(log_target, "Starting {} Runtime on {}...", mode_name(mode()),
                 platform::text::display_arg(exchange_of(params_)));
     auto executor = co_await platform::async::asio::this_coro::executor;
@@ -214,6 +215,10 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
     co_await heartbeat.join();
     if (server) co_await server->join();
     if (services_.market_data) co_await services_.market_data->release();
+    // Nothing of the run asks the trader any more: it lets go of its streams and connections (an exchange trader's;
+    // the local trader keeps none), and a live runtime, whose trader was built with it, runs no more.
+    co_await trader_->close();
+    trader_closed_ = mode() == RuntimeMode::Live || mode() == RuntimeMode::LiveTestnet;
     co_return result;
 }
 

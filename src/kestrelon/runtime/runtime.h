@@ -14,14 +14,17 @@
 // task stops; it is not run twice at once (the Python binding holds a lock around it). When `start` ends (its end,
 // an error), everything the run started has ended before it returns: the run's request sender refuses every call
 // from then on ("the run has ended"), the strategy-request task has served what was sent and ended ("Strategy
-// request channel closed, shutting down..."), the heartbeat, interrupt and server tasks have ended, and the
-// market-data service holds no connection. A later `start` spawns a strategy-request task of its own; the strategy
-// and its trader stay with the runtime until it is destroyed. A caller dropping `start` stops the same tasks
-// without waiting for them.
+// request channel closed, shutting down..."), the heartbeat, interrupt and server tasks have ended (the server's
+// followers closed), the market-data service holds no connection (its streams closed, its history client too), and
+// the trader is closed (`RuntimeTrader::close`: an exchange trader's streams and connections are gone). A later
+// `start` spawns a strategy-request task of its own; the strategy and its trader stay with the runtime until it is
+// destroyed. A runtime whose trader was closed with its connections (Live, LiveTestnet) does not run again: a later
+// `start` fails with kLiveRunEnded. A caller dropping `start` stops the same tasks without waiting for them.
 
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <variant>
 
 #include "kestrelon/runtime/runtime_handler.h"
@@ -36,6 +39,10 @@
 #include "platform/async/task.h"
 
 namespace kestrelon::runtime {
+
+// What `start` fails with once a live run of the runtime has ended.
+inline constexpr std::string_view kLiveRunEnded =
+    "This Runtime's live run has ended and its exchange connections are closed: connect a new Runtime to trade again";
 
 namespace detail {
 // Connects `Runtime::interrupt` with the interrupt task of the running `start`.
@@ -78,7 +85,13 @@ public:
 private:
     struct RunStops;
 
-    Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServices services,
+    // `create` from the built trader on: its subscriptions, the strategy and the first run's request task.
+    static Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> create_with_trader(RuntimeParams params,
+                                                                                 RuntimeHandlerHandle handler,
+                                                                                 RuntimeServices services,
+                                                                                 TraderHandle trader);
+
+    Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServices services, TraderHandle trader,
             trader::EventSubscription<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
             trader::EventSubscription<records::Trade> trade_rx,
             trader::EventSubscription<trader::MarketUpdate> market_update_rx,
@@ -95,6 +108,8 @@ private:
     RuntimeParams params_;
     RuntimeHandlerHandle handler_;
     RuntimeServices services_;
+    TraderHandle trader_;         // the strategy's, closed when a run ends
+    bool trader_closed_ = false;  // a live run has ended: its trader's connections are gone
     // The trader's channels, holding nothing until a run's loops subscribe.
     trader::EventSubscription<zq_core::domain::UnifiedOrderUpdate> order_update_rx_;
     trader::EventSubscription<records::Trade> trade_rx_;

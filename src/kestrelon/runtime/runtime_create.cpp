@@ -118,7 +118,7 @@ Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>> default_strategy(c
     co_return std::unique_ptr<strategy::Strategy>(std::move(*created));
 }
 
-Runtime::Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServices services,
+Runtime::Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServices services, TraderHandle trader,
                  trader::EventSubscription<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
                  trader::EventSubscription<records::Trade> trade_rx,
                  trader::EventSubscription<trader::MarketUpdate> market_update_rx,
@@ -127,6 +127,7 @@ Runtime::Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServ
     : params_(std::move(params)),
       handler_(std::move(handler)),
       services_(std::move(services)),
+      trader_(std::move(trader)),
       order_update_rx_(std::move(order_update_rx)),
       trade_rx_(std::move(trade_rx)),
       market_update_rx_(std::move(market_update_rx)),
@@ -173,15 +174,29 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
     auto building = build_trader(params, services);
     auto trader = co_await std::move(building);
     if (!trader) co_return std::unexpected(std::move(trader.error()));
+    // A runtime that is not built keeps nothing of its trader open.
+    const TraderHandle built = *trader;
+    auto connecting =
+        create_with_trader(std::move(params), std::move(handler), std::move(services), std::move(*trader));
+    auto connected = co_await std::move(connecting);
+    if (!connected) co_await built->close();
+    co_return connected;
+}
+
+Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create_with_trader(RuntimeParams params,
+                                                                               RuntimeHandlerHandle handler,
+                                                                               RuntimeServices services,
+                                                                               TraderHandle trader) {
+    const TraderHandle kept = trader;
     // The run's position mode travels with its trader, whoever built it.
-    (*trader)->state_mut().hedge_mode = hedge_mode_of(params);
+    trader->state_mut().hedge_mode = hedge_mode_of(params);
 
     // Kept as a subscription, which holds nothing: each run subscribes from it.
     std::optional<platform::async::BroadcastSubscription<trader::TraderEvent>> in_order;
     std::shared_ptr<trader::MarketClock> market_clock;
     if (std::holds_alternative<BacktestParams>(params)) {
-        if (auto receiver = (*trader)->subscribe_in_order()) in_order = receiver->subscription();
-        market_clock = (*trader)->market_clock();
+        if (auto receiver = trader->subscribe_in_order()) in_order = receiver->subscription();
+        market_clock = trader->market_clock();
     }
     // A backtest whose trader gives its events in order delivers them from that stream alone: subscribing to
     // the four kinds as well would set the trader's tasks copying every event, on other threads, to channels
@@ -191,18 +206,18 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
     auto market_updates = silent_receiver<trader::MarketUpdate>();
     auto active_orders = silent_receiver<trader::ActiveOrderList>();
     if (!in_order) {
-        order_updates = co_await (*trader)->subscribe_order_update();
+        order_updates = co_await trader->subscribe_order_update();
         if (!order_updates) co_return std::unexpected(std::move(order_updates.error()));
-        trades = co_await (*trader)->subscribe_trade();
+        trades = co_await trader->subscribe_trade();
         if (!trades) co_return std::unexpected(std::move(trades.error()));
-        market_updates = co_await (*trader)->subscribe_market_update();
+        market_updates = co_await trader->subscribe_market_update();
         if (!market_updates) co_return std::unexpected(std::move(market_updates.error()));
-        active_orders = co_await (*trader)->subscribe_active_order_interval();
+        active_orders = co_await trader->subscribe_active_order_interval();
         if (!active_orders) co_return std::unexpected(std::move(active_orders.error()));
     }
 
-    auto making = services.strategy ? services.strategy(params, std::move(*trader))
-                                    : default_strategy(params, std::move(*trader));
+    auto making =
+        services.strategy ? services.strategy(params, std::move(trader)) : default_strategy(params, std::move(trader));
     auto strategy = co_await std::move(making);
     if (!strategy) co_return std::unexpected(std::move(strategy.error()));
     auto initialising = (*strategy)->init();
@@ -213,7 +228,7 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
     auto seat = std::make_shared<StrategySeat>(std::move(*strategy), std::holds_alternative<BacktestParams>(params));
     BroadcastSender<LeaderEvent> served_requests =
         platform::async::broadcast<LeaderEvent>(kStrategyChannelCapacity).first;
-    std::unique_ptr<Runtime> runtime(new Runtime(std::move(params), std::move(handler), std::move(services),
+    std::unique_ptr<Runtime> runtime(new Runtime(std::move(params), std::move(handler), std::move(services), kept,
                                                  order_updates->subscription(), trades->subscription(),
                                                  market_updates->subscription(), active_orders->subscription(),
                                                  std::move(served_requests), std::move(seat)));

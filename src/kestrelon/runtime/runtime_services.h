@@ -47,6 +47,9 @@ public:
     virtual Awaitable<RuntimeResult<void>> start_server() = 0;
     // Mirrors the run's strategy requests to every follower; dropping the operation stops it.
     virtual Awaitable<RuntimeResult<void>> following_thread() = 0;
+    // Once the server has stopped serving: ends every follower it had (each one's trader closed with its
+    // connections) and completes once they are gone.
+    virtual Awaitable<void> close() = 0;
 };
 
 // Durations of the runtime's waits; the defaults are the production values.

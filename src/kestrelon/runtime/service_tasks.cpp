@@ -78,6 +78,8 @@ Awaitable<void> server_task(StopReceiver stop, std::shared_ptr<CopyTradeServer> 
                         platform::text::debug_arg(std::get<2>(outcome)));
             break;
     }
+    // Neither serving nor following any more: the followers go, their connections closed.
+    co_await server->close();
 }
 
 }  // namespace kestrelon::runtime

@@ -28,7 +28,8 @@ Awaitable<void> interrupt_task(platform::async::QueueReceiver<std::monostate> sh
 // Logs "[HEARTBEAT] Runtime is alive" at once and then every `period`, until `stop` fires.
 Awaitable<void> heartbeat_task(StopReceiver stop, platform::async::Duration period);
 
-// Runs the copy-trading server and its following thread until `stop` fires or either of them ends.
+// Runs the copy-trading server and its following thread until `stop` fires or either of them ends; then closes the
+// server (its followers end) before it ends.
 Awaitable<void> server_task(StopReceiver stop, std::shared_ptr<CopyTradeServer> server);
 
 }  // namespace kestrelon::runtime

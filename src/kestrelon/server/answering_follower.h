@@ -31,6 +31,7 @@ public:
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) override;
     Awaitable<FollowerResult<void>> close_position(OpenPosition position) override;
+    Awaitable<void> close() override { co_return; }
 
 private:
     std::function<void()> on_dispatch_;

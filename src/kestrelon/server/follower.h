@@ -69,6 +69,10 @@ public:
     virtual Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) = 0;
     // Closes the position with one reduce-only market order.
     virtual Awaitable<FollowerResult<void>> close_position(OpenPosition position) = 0;
+
+    // Ends what the follower keeps open (its trader's streams and connections, its account's client) and completes
+    // once that is gone; the follower reaches its account no more.
+    virtual Awaitable<void> close() = 0;
 };
 
 }  // namespace kestrelon::server

@@ -152,6 +152,14 @@ Awaitable<void> wind_down(std::shared_ptr<FollowerEntry> entry) {
     if (failure) KN_LOG_ERROR(log_target, "{}Failed to stop the follower: {}", entry->prefix, *failure);
 }
 
+// A follower that has left the table: wound down first when its drawdown stopped it, then closed once its current
+// request (if any) is done.
+Awaitable<void> retire(std::shared_ptr<FollowerEntry> entry, bool stopped) {
+    if (stopped) co_await wind_down(entry);
+    auto guard = co_await entry->lock.lock();
+    co_await entry->follower->close();
+}
+
 }  // namespace
 
 runtime::StrategyRequest follower_request(const runtime::StrategyRequest& request, bool inverse,
@@ -183,6 +191,18 @@ struct Hub::Table {
     platform::async::FairAsyncMutex mutex;
     std::unordered_map<User, std::shared_ptr<FollowerEntry>, UserHash> entries;  // under `mutex`
     std::atomic<std::size_t> creating{0};
+    // Under `mutex`: the closing of each follower that left, and whether the hub has closed.
+    std::vector<platform::async::TaskHandle> retiring;
+    bool closed = false;
+
+    // Under `mutex`: takes the entry out of everything that works through the table and has it retired.
+    void retire(const platform::async::Executor& ex, std::shared_ptr<FollowerEntry> entry, bool stopped) {
+        entry->removed = true;
+        entry->forwarding.fire();
+        std::erase_if(retiring, [](const platform::async::TaskHandle& task) { return task.is_finished(); });
+        retiring.push_back(
+            platform::async::spawn_owned(ex, server::retire(std::move(entry), stopped), "copy-trade follower end"));
+    }
 };
 
 Hub::Hub(platform::async::Executor ex, BroadcastReceiver<runtime::LeaderEvent> requests, HubSettings settings)
@@ -195,11 +215,13 @@ Hub::Hub(platform::async::Executor ex, BroadcastReceiver<runtime::LeaderEvent> r
       table_(std::make_unique<Table>()) {}
 
 Hub::~Hub() {
-    // Nothing else runs on the table once the hub goes: every forwarding task ends with it.
+    // Nothing else runs on the table once the hub goes: every forwarding task ends with it. A follower's wind-down
+    // goes on.
     for (auto& [user, entry] : table_->entries) {
         entry->removed = true;
         entry->forwarding.fire();
     }
+    for (auto& task : table_->retiring) task.detach();
 }
 
 BroadcastReceiver<runtime::CopyTradeUpdate> Hub::subscribe_copy_trade_updates() const {
@@ -218,6 +240,7 @@ Hub::Reservation::~Reservation() {
 
 Awaitable<std::expected<Hub::Reservation, std::string>> Hub::reserve(User user) {
     auto guard = co_await table_->mutex.lock();
+    if (table_->closed) co_return std::unexpected(std::string("The copy-trading server has stopped"));
     if (table_->entries.contains(user)) co_return std::unexpected(duplicate_text(user));
     const std::size_t max_followers = max_followers_.load();
     if (table_->entries.size() + table_->creating.load() >= max_followers) {
@@ -234,10 +257,20 @@ Awaitable<std::expected<void, std::string>> Hub::add(Reservation reservation, Ne
     entry->params = follower.params;
     entry->copy_trade_id = follower.copy_trade_id;
     entry->prefix = copy_trade_prefix(follower.copy_trade_id, follower.user.email);
+    std::optional<std::string> refused;
     {
         auto guard = co_await table_->mutex.lock();
-        if (table_->entries.contains(follower.user)) co_return std::unexpected(duplicate_text(follower.user));
-        table_->entries.emplace(follower.user, entry);
+        if (table_->closed) {
+            refused = "The copy-trading server has stopped";
+        } else if (table_->entries.contains(follower.user)) {
+            refused = duplicate_text(follower.user);
+        } else {
+            table_->entries.emplace(follower.user, entry);
+        }
+    }
+    if (refused) {
+        co_await follower.follower->close();  // a follower that does not join keeps nothing open
+        co_return std::unexpected(std::move(*refused));
     }
     KN_LOG_INFO(create_log_target,
                 "[FOLLOWING_THREAD] Spawned a task for copy trade {} to forward events to on_copy_trade_update",
@@ -255,10 +288,21 @@ Awaitable<bool> Hub::remove(User user) {
         if (found == table_->entries.end()) co_return false;
         removed = std::move(found->second);
         table_->entries.erase(found);
-        removed->removed = true;
-        removed->forwarding.fire();
+        table_->retire(ex_, std::move(removed), false);
     }
     co_return true;
+}
+
+Awaitable<void> Hub::close() {
+    std::vector<platform::async::TaskHandle> retiring;
+    {
+        auto guard = co_await table_->mutex.lock();
+        table_->closed = true;
+        for (auto& [user, entry] : table_->entries) table_->retire(ex_, entry, false);
+        table_->entries.clear();
+        retiring.swap(table_->retiring);
+    }
+    for (const auto& task : retiring) co_await task.join();
 }
 
 Awaitable<std::size_t> Hub::size() {
@@ -332,7 +376,6 @@ Awaitable<void> Hub::cancel_refused_copy(std::shared_ptr<FollowerEntry> entry, M
 }
 
 Awaitable<void> Hub::mirror(const StrategyRequest& request) {
-    std::vector<std::shared_ptr<FollowerEntry>> stopped;
     std::vector<std::shared_ptr<FollowerEntry>> targets;
     {
         // One pass decides, logs and removes together: a follower past its stop gets nothing more.
@@ -349,13 +392,10 @@ Awaitable<void> Hub::mirror(const StrategyRequest& request) {
             KN_LOG_INFO(log_target, "[FOLLOWING_THREAD] Stopped follower {} due to drawdown({}) hitting stop loss({})",
                         platform::text::debug(entry->user), platform::text::float_display(drawdown),
                         platform::text::float_display(stop_loss));
-            entry->removed = true;
-            entry->forwarding.fire();
-            stopped.push_back(entry);
+            table_->retire(ex_, entry, true);
             it = table_->entries.erase(it);
         }
     }
-    for (auto& entry : stopped) platform::async::spawn(ex_, wind_down(std::move(entry)), "copy-trade stop");
     if (targets.empty()) co_return;
 
     std::vector<platform::async::TaskHandle> dispatches;

@@ -16,6 +16,10 @@
 // peak. Before every mirrored request, one locked pass removes the followers whose latest drawdown has reached
 // their `copyStopLoss`; each removed follower's open orders on the symbols it traded are cancelled and its open
 // positions there closed, once, by a task of its own.
+//
+// A follower that leaves the table is closed (its trader's streams and connections end) by a task the hub keeps,
+// after its wind-down when its drawdown stopped it; `close` waits for those, so that a finished run holds nothing of
+// its followers.
 
 #include <atomic>
 #include <chrono>
@@ -80,8 +84,13 @@ public:
     Awaitable<std::expected<void, std::string>> add(Reservation reservation, NewFollower follower);
 
     // Removes `user`'s follower and ends its forwarding; false when there is none. Its orders and positions
-    // stay as they are.
+    // stay as they are; the follower is closed (Follower::close) once its current request is done.
     Awaitable<bool> remove(User user);
+
+    // The end of the hub's run: every follower leaves the table and is closed, and so is every one that left it
+    // before (deleted, or stopped by its drawdown, once wound down); completes once all are closed. From then on
+    // no follower joins (one whose creation ends later is closed at once).
+    Awaitable<void> close();
 
     // The number of followers in the table.
     Awaitable<std::size_t> size();

@@ -141,4 +141,6 @@ Awaitable<runtime::RuntimeResult<void>> CopyTradingServer::following_thread() {
     co_return runtime::RuntimeResult<void>{};
 }
 
+Awaitable<void> CopyTradingServer::close() { co_await hub_->close(); }
+
 }  // namespace kestrelon::server

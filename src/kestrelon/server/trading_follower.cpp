@@ -136,6 +136,11 @@ Awaitable<FollowerResult<void>> TradingFollower::close_position(OpenPosition pos
     co_return FollowerResult<void>{};
 }
 
+Awaitable<void> TradingFollower::close() {
+    co_await trader_->close();
+    if (account_) co_await account_->close();
+}
+
 Awaitable<std::expected<std::shared_ptr<Follower>, FollowerFailure>> build_trading_follower(
     TraderFactory exchange_trader, zq_core::domain::ExchangeCredentials credentials, records::LiveStrategyParams params,
     Params settings) {
@@ -144,16 +149,20 @@ Awaitable<std::expected<std::shared_ptr<Follower>, FollowerFailure>> build_tradi
     auto trader = co_await exchange_trader(credentials, params);
     if (!trader)
         co_return std::unexpected(FollowerFailure{404, "Failed to create a trader: " + trader.error().message()});
+    // A follower that is not built keeps nothing of its trader open.
     auto strategy = co_await strategy::LiveStrategy::create(*trader, std::move(params));
     if (!strategy) {
+        co_await (*trader)->close();
         co_return std::unexpected(FollowerFailure{404, "Failed to create a strategy: " + strategy.error().message()});
     }
     // The instrument list the account's client loads once, for its own lookups.
     constexpr std::size_t kAccountCacheCapacity = 16;
     auto client = co_await ri_vevizidav::client::create_rest_client(
         std::move(credentials), zq_core::domain::new_string_cache(kAccountCacheCapacity));
-    if (!client)
+    if (!client) {
+        co_await (*trader)->close();
         co_return std::unexpected(FollowerFailure{404, "Failed to create a trader: " + client.error().message()});
+    }
     std::optional<zq_core::domain::ExtraParams> balance_params;
     if (zq_core::domain::exchange_written(exchange).starts_with("bybit")) {
         balance_params = zq_core::domain::ExtraParams{{"account_type", "UNIFIED"}};

@@ -43,6 +43,8 @@ public:
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) override;
     Awaitable<FollowerResult<void>> close_position(OpenPosition position) override;
+    // The trader closed (RuntimeTrader::close), then the account's client.
+    Awaitable<void> close() override;
 
 private:
     std::unique_ptr<strategy::Strategy> strategy_;

@@ -4,12 +4,16 @@
 
 #include "kestrelon/datasource/client.h"
 #include "kestrelon/datasource/history.h"
+#include "kestrelon/datasource/log_target.h"
 #include "kestrelon/server/management_secret.h"
 #include "kestrelon/server/server.h"
 #include "kestrelon/server/trading_follower.h"
 #include "kestrelon/trader/exchange_trader.h"
 #include "kestrelon/trader/management.h"
 #include "ri_vevizidav/client/rest_client_factory.h"
+#include "platform/async/stop.h"
+#include "platform/async/time.h"
+#include "platform/log/log.h"
 #include "zq_core/domain/cache.h"
 
 namespace kestrelon::services {
@@ -35,6 +39,9 @@ constexpr std::size_t kRunCacheCapacity = 1000;
 // Entries of a symbol-information source's cache: one instrument list per market it is asked about.
 constexpr std::size_t kSymbolInfoCacheCapacity = 16;
 
+// How long a run's end waits for one of its market-data streams to close.
+constexpr std::chrono::seconds kStreamCloseLimit{10};
+
 class ServiceStream final : public MarketDataStream {
 public:
     explicit ServiceStream(datasource::DataStream stream) : stream_(std::move(stream)) {}
@@ -45,7 +52,7 @@ private:
 };
 
 // One history client for a run: every history request of the run shares its connection, and the client goes when
-// the run ends (`release`), so that a finished run holds no connection or thread.
+// the run ends (`release`), with the run's live streams, so that a finished run holds no connection or thread.
 class MarketDataService final : public MarketDataSource {
 public:
     Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_candles(
@@ -67,7 +74,15 @@ public:
 
     Awaitable<std::expected<std::unique_ptr<MarketDataStream>, MarketDataError>> connect_stream(
         std::string api_key, std::string api_secret, std::vector<std::string> topics) override {
-        datasource::DataSourceClient client;
+        // The stream and every connection it opens hold a share, so `release` learns when the last socket is gone.
+        auto [hold, closed] = platform::async::hold_signal();
+        {
+            std::lock_guard lock(mutex_);
+            streams_.push_back(std::move(closed));
+        }
+        datasource::DataSourceOptions options;
+        options.held_while_open = std::move(hold);
+        datasource::DataSourceClient client(std::move(options));
         auto connecting = client.connect_stream(std::move(api_key), std::move(api_secret), std::move(topics));
         auto connected = co_await std::move(connecting);
         if (!connected) {
@@ -78,11 +93,23 @@ public:
         co_return stream;
     }
 
+    // The run has ended: its streams are dropped (each is waited for until its socket is closed, 10 s at most) and
+    // the history client is closed.
     Awaitable<void> release() override {
         std::shared_ptr<const datasource::HistoryClient> history;
+        std::vector<platform::async::StopToken> streams;
         {
             std::lock_guard lock(mutex_);
             history.swap(history_);
+            streams.swap(streams_);
+        }
+        for (const auto& closed : streams) {
+            auto waiting = platform::async::timeout(kStreamCloseLimit, closed.wait());
+            if (auto waited = co_await std::move(waiting); !waited) {
+                KN_LOG_WARN(datasource::log_target,
+                            "A market-data stream has not closed {}s after its run ended; not waited for",
+                            kStreamCloseLimit.count());
+            }
         }
         if (history) co_await history->close();
     }
@@ -97,6 +124,7 @@ private:
 
     std::mutex mutex_;
     std::shared_ptr<const datasource::HistoryClient> history_;  // guarded by mutex_
+    std::vector<platform::async::StopToken> streams_;           // guarded by mutex_: each fires once closed
 };
 
 // The trading rules of `exchange`'s symbols as its public instrument list gives them (mainnet, no keys needed),

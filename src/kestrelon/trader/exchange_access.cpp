@@ -31,22 +31,33 @@ public:
         co_return co_await std::move(asking);
     }
 
+    platform::async::Awaitable<void> close() const override { return client_.close(); }
+
 private:
     ri_vevizidav::bybit::linear::rest::Client client_;
 };
 
-// A listener of the factory behind the trader's seam: `start` is the listener's own start operation.
-template <class Batch, class Listener, auto Start>
-class FactoryListener final : public UpdateListener<Batch> {
+// A listener of the factory behind the trader's seam (`Seam`: UpdateListener<Batch>, or OrderListener): `start`
+// is the listener's own start operation.
+template <class Seam, class Listener, auto Start>
+class FactoryListener : public Seam {
 public:
+    using Interface = Seam;
     explicit FactoryListener(std::unique_ptr<Listener> listener) : listener_(std::move(listener)) {}
-    platform::async::Awaitable<AccessResult<platform::async::QueueReceiver<Batch>>> start() override {
+    platform::async::Awaitable<AccessResult<platform::async::QueueReceiver<typename Seam::Items>>> start() override {
         auto starting = ((*listener_).*Start)();
         co_return co_await std::move(starting);
     }
 
-private:
+protected:
     std::unique_ptr<Listener> listener_;
+};
+
+template <class Listener, auto Start>
+class FactoryOrderListener final : public FactoryListener<OrderListener, Listener, Start> {
+public:
+    using FactoryListener<OrderListener, Listener, Start>::FactoryListener;
+    platform::async::StopToken ended() const override { return this->listener_->ended(); }
 };
 
 // The settings every private listener of the trader is made with: subscriptions retried 5 times 1 s apart within
@@ -81,13 +92,17 @@ enum class CreationText : std::uint8_t {
     OwnWords,  // the order stream's: a failure it tells in its own words passes on without the error's kind
 };
 
-// `Extra`: what the factory's caller passes after the cache (the order stream's context).
-template <class Batch, class Listener, auto Start, class... Extra, class Create>
-ListenerFactory<Batch, Extra...> factory_listener(Create create, zq_core::client::ws::WsRetryConfig retry,
-                                                  zq_core::client::ws::WsReconnectConfig reconnect, CreationText text) {
+// `Made`: the trader's listener over the factory's; `Extra`: what the factory's caller passes after the cache (the
+// order stream's context).
+template <class Made, class... Extra, class Create>
+ListenerFactory<typename Made::Interface, Extra...> factory_listener(Create create,
+                                                                     zq_core::client::ws::WsRetryConfig retry,
+                                                                     zq_core::client::ws::WsReconnectConfig reconnect,
+                                                                     CreationText text) {
+    using Interface = typename Made::Interface;
     return [create, retry, reconnect, text](
                ExchangeCredentials credentials, SharedCache cache,
-               Extra... extra) -> platform::async::Awaitable<AccessResult<std::unique_ptr<UpdateListener<Batch>>>> {
+               Extra... extra) -> platform::async::Awaitable<AccessResult<std::unique_ptr<Interface>>> {
         std::optional<std::string> default_client_id;
         std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat(listener_heartbeat());
         auto creating = create(std::move(credentials), std::move(default_client_id), retry, reconnect,
@@ -97,7 +112,7 @@ ListenerFactory<Batch, Extra...> factory_listener(Create create, zq_core::client
             const auto* own = text == CreationText::OwnWords ? created.error().unknown() : nullptr;
             co_return std::unexpected(own ? *own : GeneralError(created.error().to_string()));
         }
-        co_return std::make_unique<FactoryListener<Batch, Listener, Start>>(std::move(*created));
+        co_return std::make_unique<Made>(std::move(*created));
     };
 }
 
@@ -125,18 +140,20 @@ ExchangeAccess exchange_access(AccessSettings settings) {
     using ri_vevizidav::client::UnifiedOrderUpdateListener;
     using ri_vevizidav::client::UnifiedPositionListener;
     using ri_vevizidav::client::UnifiedWalletListener;
-    access.order_listener = factory_listener<OrderBatch, UnifiedOrderUpdateListener,
-                                             &UnifiedOrderUpdateListener::unified_order_update_listener,
-                                             zq_core::domain::OrderStreamContext>(
+    using Orders =
+        FactoryOrderListener<UnifiedOrderUpdateListener, &UnifiedOrderUpdateListener::unified_order_update_listener>;
+    using Positions = FactoryListener<UpdateListener<PositionBatch>, UnifiedPositionListener,
+                                      &UnifiedPositionListener::unified_position_listener>;
+    using Wallets = FactoryListener<UpdateListener<WalletBatch>, UnifiedWalletListener,
+                                    &UnifiedWalletListener::unified_wallet_listener>;
+    access.order_listener = factory_listener<Orders, zq_core::domain::OrderStreamContext>(
         &ri_vevizidav::client::create_order_update_listener, order_retry(), order_reconnect(), CreationText::OwnWords);
     access.position_listener =
-        factory_listener<PositionBatch, UnifiedPositionListener, &UnifiedPositionListener::unified_position_listener>(
-            &ri_vevizidav::client::create_position_listener, listener_retry(),
-            zq_core::client::ws::default_reconnect_options(), CreationText::Factory);
+        factory_listener<Positions>(&ri_vevizidav::client::create_position_listener, listener_retry(),
+                                    zq_core::client::ws::default_reconnect_options(), CreationText::Factory);
     access.wallet_listener =
-        factory_listener<WalletBatch, UnifiedWalletListener, &UnifiedWalletListener::unified_wallet_listener>(
-            &ri_vevizidav::client::create_wallet_listener, listener_retry(),
-            zq_core::client::ws::default_reconnect_options(), CreationText::Factory);
+        factory_listener<Wallets>(&ri_vevizidav::client::create_wallet_listener, listener_retry(),
+                                  zq_core::client::ws::default_reconnect_options(), CreationText::Factory);
     return access;
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/async/executor.h"
 #include "platform/async/queue.h"
+#include "platform/async/stop.h"
 #include "ri_vevizidav/client/rest_client_factory.h"
 #include "ri_vevizidav/client/unified_rest_client.h"
 #include "zq_core/domain/cache.h"
@@ -44,13 +45,21 @@ using OrderBatch = zq_core::domain::UnifiedOrderUpdates;
 template <class Batch>
 class UpdateListener {
 public:
+    using Items = Batch;
     virtual ~UpdateListener() = default;
     virtual platform::async::Awaitable<AccessResult<platform::async::QueueReceiver<Batch>>> start() = 0;
 };
 
+// The account's order stream, whose end can be awaited: `ended` fires once the stream has ended for good (its
+// receiver dropped) and its connections are closed, whether the listener object is still there or not.
+class OrderListener : public UpdateListener<OrderBatch> {
+public:
+    virtual platform::async::StopToken ended() const = 0;
+};
+
 // (credentials, cache, what the kind takes besides: the order stream's context).
-template <class Batch, class... Extra>
-using ListenerFactory = std::function<platform::async::Awaitable<AccessResult<std::unique_ptr<UpdateListener<Batch>>>>(
+template <class Listener, class... Extra>
+using ListenerFactory = std::function<platform::async::Awaitable<AccessResult<std::unique_ptr<Listener>>>(
     zq_core::domain::ExchangeCredentials, zq_core::domain::SharedCache, Extra...)>;
 
 struct ExchangeAccess {
@@ -62,9 +71,9 @@ struct ExchangeAccess {
         linear_account;
     // The account's order stream, whose `start` returns once its first connection is subscribed, or fails with why
     // not (the exchange's refusal among the reasons); the context is what the trader lends its reading.
-    ListenerFactory<OrderBatch, zq_core::domain::OrderStreamContext> order_listener;
-    ListenerFactory<PositionBatch> position_listener;
-    ListenerFactory<WalletBatch> wallet_listener;
+    ListenerFactory<OrderListener, zq_core::domain::OrderStreamContext> order_listener;
+    ListenerFactory<UpdateListener<PositionBatch>> position_listener;
+    ListenerFactory<UpdateListener<WalletBatch>> wallet_listener;
 };
 
 // Where the production access goes besides the built-in addresses (and the endpoint overrides).

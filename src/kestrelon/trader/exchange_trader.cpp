@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <utility>
 #include <variant>
@@ -11,6 +12,7 @@
 
 #include "kestrelon/trader/common.h"
 #include "kestrelon/trader/active_order_publisher.h"
+#include "kestrelon/trader/linear_account.h"
 #include "kestrelon/trader/log_targets.h"
 #include "kestrelon/trader/order_checks.h"
 #include "kestrelon/trader/order_ledger.h"
@@ -51,6 +53,9 @@ using zq_core::domain::UnifiedOrderUpdate;
 TraderError rest_error(const ri_vevizidav::client::RestClientError& error) {
     return GeneralError::wrap(error, error.to_string());
 }
+
+// How long a closing trader waits for its private order stream to be gone.
+constexpr std::chrono::seconds kStreamCloseLimit{10};
 
 // "bybit_linear(testnet)"
 std::string account_text(const ExchangeCredentials& credential) {
@@ -226,8 +231,14 @@ struct ExchangeTrader::Inner {
     EventChannel<ActiveOrderList> active_orders;
     platform::async::TaskHandle active_order_task;
     platform::async::TaskHandle position_check_task;
-    platform::async::AsyncMutex stream_lock;  // one private order stream, opened by the first subscription
+    // A Bybit linear account's calls of the later position-mode check; none for the other markets.
+    std::shared_ptr<const LinearAccount> linear;
+    // One private order stream, opened by the first subscription; `close` takes the lock too, so no stream is
+    // opened once the trader is closed.
+    platform::async::AsyncMutex stream_lock;
     platform::async::TaskHandle stream_task;
+    std::vector<platform::async::StopToken> streams_ended;  // of every stream opened, a failed one included
+    std::atomic<bool> closed{false};
     // The orders of the account as the stream and the placements tell them, shared with the stream task.
     std::shared_ptr<OrderLedger> ledger = std::make_shared<OrderLedger>();
     // What the handled order updates have booked of each order's fills.
@@ -329,34 +340,24 @@ Awaitable<TraderResult<zq_core::domain::UnifiedSymbolInfo>> load_symbol_info(con
     co_return *entry;
 }
 
-// The period of the active-order list: the options' own, else the parameters' minutes (none for 0).
-std::optional<std::chrono::milliseconds> active_order_period(const ExchangeTraderOptions& options,
-                                                             const records::LiveStrategyParams& params) {
-    if (options.active_order_period) return options.active_order_period;
-    if (params.active_order_interval == 0) return std::nullopt;
-    return std::chrono::minutes(std::min(params.active_order_interval, records::kLongestActiveOrderInterval));
+// Closes the clients `create` built (a failed creation's, or a closed trader's).
+Awaitable<void> close_clients(SharedRestClient rest, std::shared_ptr<const LinearAccount> linear) {
+    if (rest) co_await rest->close();
+    if (linear) co_await linear->close();
 }
 
-}  // namespace
+// The account as a new trader starts from: its state (the symbols of the candle topics with their information),
+// those symbols, and whether it is a unified trading account; a Bybit linear account's position mode is checked
+// against the run's.
+struct PreparedAccount {
+    TraderState state;
+    std::vector<CurrencyPair> symbols;
+    bool unified = false;
+};
 
-Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
-    ExchangeCredentials credential, std::optional<zq_core::domain::SharedCache> given_cache,
-    records::LiveStrategyParams params, ExchangeAccess access, ExchangeTraderOptions options) {
-    const Executor executor = co_await boost::asio::this_coro::executor;
-    zq_core::domain::SharedCache cache =
-        given_cache ? std::move(*given_cache) : zq_core::domain::new_string_cache(kOwnCacheCapacity);
-    const Exchange exchange = credential.exchange();
-
-    auto opening = open_linear_account(access, credential, cache);
-    auto opened = co_await std::move(opening);
-    if (!opened) co_return std::unexpected(std::move(opened.error()));
-    const std::shared_ptr<const LinearAccount> linear = std::move(*opened);
-
-    auto creating = create_rest_client(access, credential, cache);
-    auto created = co_await std::move(creating);
-    if (!created) co_return std::unexpected(std::move(created.error()));
-    SharedRestClient rest = std::move(*created);
-
+Awaitable<TraderResult<PreparedAccount>> prepare_account(SharedRestClient rest,
+                                                         std::shared_ptr<const LinearAccount> linear, Exchange exchange,
+                                                         const records::LiveStrategyParams& params) {
     auto symbols = topic_symbols(params.candle_topics);
     if (!symbols) co_return std::unexpected(std::move(symbols.error()));
 
@@ -382,12 +383,54 @@ Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
             if (!checked) co_return std::unexpected(std::move(checked.error()));
         }
     }
+    co_return PreparedAccount{std::move(state), std::move(*symbols), unified};
+}
+
+// The period of the active-order list: the options' own, else the parameters' minutes (none for 0).
+std::optional<std::chrono::milliseconds> active_order_period(const ExchangeTraderOptions& options,
+                                                             const records::LiveStrategyParams& params) {
+    if (options.active_order_period) return options.active_order_period;
+    if (params.active_order_interval == 0) return std::nullopt;
+    return std::chrono::minutes(std::min(params.active_order_interval, records::kLongestActiveOrderInterval));
+}
+
+}  // namespace
+
+Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
+    ExchangeCredentials credential, std::optional<zq_core::domain::SharedCache> given_cache,
+    records::LiveStrategyParams params, ExchangeAccess access, ExchangeTraderOptions options) {
+    const Executor executor = co_await boost::asio::this_coro::executor;
+    zq_core::domain::SharedCache cache =
+        given_cache ? std::move(*given_cache) : zq_core::domain::new_string_cache(kOwnCacheCapacity);
+    const Exchange exchange = credential.exchange();
+
+    auto opening = open_linear_account(access, credential, cache);
+    auto opened = co_await std::move(opening);
+    if (!opened) co_return std::unexpected(std::move(opened.error()));
+    const std::shared_ptr<const LinearAccount> linear = std::move(*opened);
+
+    auto creating = create_rest_client(access, credential, cache);
+    auto created = co_await std::move(creating);
+    if (!created) {
+        co_await close_clients(nullptr, linear);
+        co_return std::unexpected(std::move(created.error()));
+    }
+    SharedRestClient rest = std::move(*created);
+
+    auto preparing = prepare_account(rest, linear, exchange, params);
+    auto prepared = co_await std::move(preparing);
+    if (!prepared) {
+        co_await close_clients(rest, linear);
+        co_return std::unexpected(std::move(prepared.error()));
+    }
+    auto& [state, symbols, unified] = *prepared;
 
     auto inner = std::make_unique<Inner>(executor, std::move(access), std::move(cache), options.channel_capacity);
     // Nothing can fail from here on: the tasks start only now.
     if (linear) {
+        inner->linear = linear;
         inner->position_check_task = platform::async::spawn_owned(
-            executor, verify_position_modes(linear, *symbols, params.hedge_mode, options.position_check_delay),
+            executor, verify_position_modes(linear, symbols, params.hedge_mode, options.position_check_delay),
             "exchange trader position-mode check");
     }
     if (const auto period = active_order_period(options, params)) {
@@ -418,6 +461,7 @@ Awaitable<TraderResult<void>> ExchangeTrader::update(utils::DataRow row, Currenc
 }
 
 Awaitable<TraderResult<OrderResponse>> ExchangeTrader::place_order(OrderRequest request) {
+    if (auto refused = closed_refusal()) co_return std::unexpected(std::move(*refused));
     if (!request.client_order_id) request.client_order_id = new_client_order_id();
     const auto info = state_.symbol_info.find(request.currency_pair);
     const auto market = state_.market.find(request.currency_pair);
@@ -452,6 +496,7 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::place_order(OrderRequest 
 }
 
 Awaitable<TraderResult<OrderResponse>> ExchangeTrader::send_order(OrderRequest request) {
+    if (auto refused = closed_refusal()) co_return std::unexpected(std::move(*refused));
     // A `Trader` is built without symbols: the account's client knows the rules of every symbol of its market.
     std::optional<zq_core::domain::UnifiedSymbolInfo> looked_up;
     const zq_core::domain::UnifiedSymbolInfo* info = nullptr;
@@ -484,6 +529,7 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::transmit(OrderRequest req
 }
 
 Awaitable<TraderResult<OrderResponse>> ExchangeTrader::cancel_order(CancelOrderRequest request) {
+    if (auto refused = closed_refusal()) co_return std::unexpected(std::move(*refused));
     auto cancelling = rest_->cancel_order(std::move(request));
     auto cancelled_answer = co_await std::move(cancelling);
     auto cancelled = utils::log_error(std::move(cancelled_answer));
@@ -499,6 +545,7 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
     }
     auto locking = inner_->stream_lock.lock();
     auto guard = co_await std::move(locking);
+    if (auto refused = closed_refusal()) co_return std::unexpected(std::move(*refused));
     // Taken before the stream task starts, so that the first updates reach this subscriber too.
     auto receiver = inner_->order_updates.subscribe();
     if (!inner_->stream_task.valid()) {
@@ -521,6 +568,7 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         auto making = inner_->access.order_listener(credential_, inner_->cache, std::move(context));
         auto listener = co_await std::move(making);
         if (!listener) co_return std::unexpected(std::move(listener.error()));
+        inner_->streams_ended.push_back((*listener)->ended());
         auto starting = (*listener)->start();
         auto stream = co_await std::move(starting);
         if (!stream) co_return std::unexpected(std::move(stream.error()));
@@ -533,6 +581,34 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private order updates", account_text(credential_));
     }
     co_return std::move(receiver);
+}
+
+std::optional<TraderError> ExchangeTrader::closed_refusal() const {
+    if (!inner_->closed.load(std::memory_order_acquire)) return std::nullopt;
+    return GeneralError(std::string(kTraderClosed));
+}
+
+Awaitable<void> ExchangeTrader::close() {
+    // Held throughout: a second close waits for the first, and no stream opens meanwhile.
+    auto locking = inner_->stream_lock.lock();
+    auto guard = co_await std::move(locking);
+    if (inner_->closed.exchange(true, std::memory_order_acq_rel)) co_return;
+    for (platform::async::TaskHandle* task :
+         {&inner_->stream_task, &inner_->active_order_task, &inner_->position_check_task}) {
+        task->abort();
+        co_await task->join();
+    }
+    // The stream task held the stream's receiver: with it gone the stream ends and closes its connection.
+    for (const platform::async::StopToken& ended : inner_->streams_ended) {
+        auto waiting = platform::async::timeout(kStreamCloseLimit, ended.wait());
+        if (auto waited = co_await std::move(waiting); !waited) {
+            KN_LOG_WARN(exchange_trader_log_target,
+                        "The private order stream of {} has not closed {}s after its end; "
+                        "not waited for",
+                        account_text(credential_), kStreamCloseLimit.count());
+        }
+    }
+    co_await close_clients(rest_, inner_->linear);
 }
 
 Awaitable<TraderResult<EventReceiver<Trade>>> ExchangeTrader::subscribe_trade() {
@@ -548,6 +624,7 @@ Awaitable<TraderResult<EventReceiver<ActiveOrderList>>> ExchangeTrader::subscrib
 }
 
 Awaitable<TraderResult<double>> ExchangeTrader::get_current_available_balance(CurrencyPair symbol) {
+    if (auto refused = closed_refusal()) co_return std::unexpected(std::move(*refused));
     auto fetching = fetch_balance(rest_, credential_.exchange(), is_unified_account_, std::move(symbol));
     auto balance = co_await std::move(fetching);
     if (!balance) co_return std::unexpected(std::move(balance.error()));
@@ -565,6 +642,7 @@ Awaitable<TraderResult<void>> ExchangeTrader::handle_order_update(UnifiedOrderUp
 
 Awaitable<TraderResult<void>> ExchangeTrader::cancel_all_orders(CurrencyPair symbol,
                                                                 std::optional<ExtraParams> extra_params) {
+    if (auto refused = closed_refusal()) co_return std::unexpected(std::move(*refused));
     ri_vevizidav::client::CancelAllOrdersRequest request{std::move(symbol), std::move(extra_params)};
     auto cancelling = rest_->cancel_all_orders(std::move(request));
     auto cancelled_answer = co_await std::move(cancelling);
@@ -575,6 +653,7 @@ Awaitable<TraderResult<void>> ExchangeTrader::cancel_all_orders(CurrencyPair sym
 
 Awaitable<TraderResult<std::vector<zq_core::domain::UnifiedGetOrder>>> ExchangeTrader::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) {
+    if (auto refused = closed_refusal()) co_return std::unexpected(std::move(*refused));
     auto asking = rest_->get_open_orders(std::move(symbol), std::move(extra_params));
     auto orders_answer = co_await std::move(asking);
     auto orders = utils::log_error(std::move(orders_answer));
@@ -584,6 +663,7 @@ Awaitable<TraderResult<std::vector<zq_core::domain::UnifiedGetOrder>>> ExchangeT
 
 Awaitable<TraderResult<std::vector<zq_core::domain::UnifiedPosition>>> ExchangeTrader::get_open_positions(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) {
+    if (auto refused = closed_refusal()) co_return std::unexpected(std::move(*refused));
     auto asking = rest_->get_open_positions(std::move(symbol), std::move(extra_params));
     auto positions_answer = co_await std::move(asking);
     auto positions = utils::log_error(std::move(positions_answer));
@@ -607,7 +687,7 @@ constexpr ListenerTexts wallet_texts{
 
 // Both listeners: created, then started.
 template <class Batch>
-Awaitable<TraderResult<QueueReceiver<Batch>>> open_listener(const ListenerFactory<Batch>& factory,
+Awaitable<TraderResult<QueueReceiver<Batch>>> open_listener(const ListenerFactory<UpdateListener<Batch>>& factory,
                                                             const ExchangeCredentials& credential,
                                                             zq_core::domain::SharedCache cache, ListenerTexts texts) {
     const std::string_view creation_prefix = texts.creation_failed;
@@ -642,11 +722,13 @@ Awaitable<TraderResult<QueueReceiver<Batch>>> open_listener(const ListenerFactor
 }  // namespace
 
 Awaitable<TraderResult<QueueReceiver<PositionBatch>>> ExchangeTrader::subscribe_position_update() {
+    if (auto refused = closed_refusal()) co_return std::unexpected(std::move(*refused));
     auto opening = open_listener(inner_->access.position_listener, credential_, inner_->cache, position_texts);
     co_return co_await std::move(opening);
 }
 
 Awaitable<TraderResult<QueueReceiver<WalletBatch>>> ExchangeTrader::subscribe_wallet_update() {
+    if (auto refused = closed_refusal()) co_return std::unexpected(std::move(*refused));
     auto opening = open_listener(inner_->access.wallet_listener, credential_, inner_->cache, wallet_texts);
     co_return co_await std::move(opening);
 }

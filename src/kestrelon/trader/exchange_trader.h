@@ -10,14 +10,17 @@
 //     auto updates = co_await (*trader)->subscribe_order_update();                // opens the private stream
 //
 // The trader owns its tasks (the active-order list, the later position-mode check, the private order stream):
-// none holds the trader, and all end when it goes. Subscribers read the trader's own channels (trader_events.h):
-// one that falls behind slows the order stream and loses nothing. Log target "kestrelon::trader::exchange_trader".
+// none holds the trader, and all end when it goes. `close()` ends them and closes the trader's connections, and
+// waits until they are gone: what a run does when it ends, so that a finished run holds no thread or socket.
+// Subscribers read the trader's own channels (trader_events.h): one that falls behind slows the order stream and
+// loses nothing. Log target "kestrelon::trader::exchange_trader".
 
 #include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kestrelon/records/strategy_params.h"
@@ -31,6 +34,9 @@
 #include "zq_core/domain/unified_account.h"
 
 namespace kestrelon::trader {
+
+// What every call that would reach the exchange fails with once the trader is closed.
+inline constexpr std::string_view kTraderClosed = "The exchange trader is closed: its run has ended";
 
 struct ExchangeTraderOptions {
     // The period of the active-order list; none: the parameters' `active_order_interval` minutes, where 0 (the
@@ -92,6 +98,12 @@ public:
     std::optional<LocalTraderState> local_state() override { return std::nullopt; }
     bool is_local() const override { return false; }
 
+    // Ends the trader's tasks and its private order stream, then closes its REST clients (their connections
+    // closed, their threads joined), and completes once all that is gone (a stream that has not closed 10 s after
+    // its end is logged at WARN and not waited for). From then on every call that would reach the exchange, a
+    // subscription to the order stream included, fails with kTraderClosed, opening nothing. Idempotent.
+    Awaitable<void> close() override;
+
     // Checks the update's status and books the trade it reports (published on the trade channel without waiting:
     // the caller may be a subscriber of it). The update itself is not published again.
     Awaitable<TraderResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;
@@ -120,6 +132,8 @@ public:
     zq_core::domain::ClientOrderId new_client_order_id() const;
 
 private:
+    // kTraderClosed once the trader is closed.
+    std::optional<TraderError> closed_refusal() const;
     // Sends the order as it is and keeps it in mind for the order stream.
     Awaitable<TraderResult<zq_core::domain::OrderResponse>> transmit(OrderRequest request);
 

@@ -21,6 +21,8 @@ public:
     // `params` holds "symbol".
     virtual platform::async::Awaitable<AccessResult<std::vector<ri_vevizidav::bybit::models::PositionInfo>>>
     get_position_info(zq_core::domain::ExtraParams params) const = 0;
+    // Closes the account's connections (their thread joined); later calls fail.
+    virtual platform::async::Awaitable<void> close() const = 0;
 };
 
 }  // namespace kestrelon::trader

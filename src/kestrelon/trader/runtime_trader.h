@@ -98,6 +98,11 @@ public:
     // The symbol's position from the trade history (see position_of); fails for a symbol the trader does not
     // trade.
     virtual TraderResult<Position> position(const CurrencyPair& symbol) const = 0;
+
+    // Ends what the trader keeps open (streams, connections, their threads and tasks) and completes once it is gone;
+    // the calls that would need it fail from then on. A trader that keeps no connection (the local trader) has
+    // nothing to close and goes on working.
+    virtual Awaitable<void> close() { co_return; }
 };
 
 class StatefulTrader : public RuntimeTrader {

@@ -48,4 +48,10 @@ std::pair<StopSource, StopToken> stop_signal() {
     return {std::move(source), std::move(token)};
 }
 
+HoldSignal hold_signal() {
+    auto source = std::make_shared<StopSource>();
+    StopToken released = source->token();
+    return {std::move(source), std::move(released)};
+}
+
 }  // namespace platform::async

@@ -59,4 +59,13 @@ private:
 // A source and its first token.
 std::pair<StopSource, StopToken> stop_signal();
 
+// A hold any number of owners share, and the token that fires once the last of them has let go: hand copies of
+// `hold` to everything whose end is awaited (the tasks and the connections of a stream, say) and wait on
+// `released`.
+struct HoldSignal {
+    std::shared_ptr<const void> hold;
+    StopToken released;
+};
+HoldSignal hold_signal();
+
 }  // namespace platform::async

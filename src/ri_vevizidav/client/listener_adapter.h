@@ -52,6 +52,7 @@ class OrderUpdateListenerAdapter final : public ListenerOver<UnifiedOrderUpdateL
 public:
     using ListenerOver<UnifiedOrderUpdateListener, Client>::ListenerOver;
     OrderUpdateStart unified_order_update_listener() const override { return start(this->client_); }
+    platform::async::StopToken ended() const override { return this->client_.ws_client()->ended(); }
 };
 
 }  // namespace ri_vevizidav::client

@@ -98,6 +98,8 @@ boost::asio::awaitable<std::expected<zq_core::domain::UnifiedSymbolInfo, General
     std::optional<zq_core::domain::CurrencyPair> pair(symbol);
     std::optional<ExtraParams> no_params;
     auto found = co_await (*client)->find_symbol_info(std::move(pair), std::move(no_params));
+    // The client was made for this lookup alone: its connection and thread are gone before the answer is.
+    co_await (*client)->close();
     if (!found) co_return std::unexpected(found.error().source());
     const zq_core::domain::UnifiedSymbolInfo* entry = entry_of_symbol(*found, symbol, exchange);
     if (entry != nullptr) co_return *entry;

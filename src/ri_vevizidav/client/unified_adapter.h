@@ -163,6 +163,8 @@ public:
         co_return answered_orders(std::move(*responses), named_by);
     }
 
+    boost::asio::awaitable<void> close() const override { return client_.close(); }
+
 private:
     template <class Request>
     static std::expected<void, zq_core::domain::GeneralError> check_every_order_id(

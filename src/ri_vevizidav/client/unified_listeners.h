@@ -5,7 +5,7 @@
 // completes with the receiving end of a new channel of lists (positions or balances), or fails with the market
 // listener's own error. A receive that reports the channel closed means the listener has ended; dropping the
 // receiver stops it. The listener object may be dropped once the start has returned: delivery goes on. The order
-// stream's items are batches of order updates instead of lists.
+// stream's items are batches of order updates instead of lists, and its end can be awaited.
 
 #include <expected>
 #include <vector>
@@ -13,6 +13,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "platform/async/queue.h"
+#include "platform/async/stop.h"
 #include "ri_vevizidav/client/unified_client.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/unified_account.h"
@@ -43,6 +44,9 @@ using OrderUpdateStart = boost::asio::awaitable<std::expected<OrderUpdateReceive
 class UnifiedOrderUpdateListener : public UnifiedClient {
 public:
     virtual OrderUpdateStart unified_order_update_listener() const = 0;
+    // Fires once the stream has ended for good (its receiver dropped, or its connection given up) and its
+    // connections are closed; the listener object may be gone by then.
+    virtual platform::async::StopToken ended() const = 0;
 };
 
 }  // namespace ri_vevizidav::client

@@ -72,6 +72,10 @@ public:
         std::vector<zq_core::domain::ReplaceOrderRequest> requests) const = 0;
     virtual RestTask<std::vector<BatchOrderResponse>> cancel_batch_order(
         std::vector<zq_core::domain::CancelOrderRequest> requests) const = 0;
+
+    // Closes the client's connections and joins the thread that carries them; completes once they are gone. Every
+    // operation after it fails, sending nothing, and so do those still in flight.
+    virtual boost::asio::awaitable<void> close() const = 0;
 };
 
 }  // namespace ri_vevizidav::client

@@ -14,6 +14,7 @@ import sys
 import textwrap
 import time
 
+import held_resources
 import identity
 import live_stand_ins
 import pytest
@@ -31,6 +32,15 @@ def published_orders(lines):
     """(API key, order message) of each order message the stand-ins printed among `lines`."""
     return [(key, json.loads(message)) for key, message in
             (line.split(" ", 2)[1:] for line in list(lines) if line.startswith("order "))]
+
+
+def keys_file(tmp_path, key, secret, environment):
+    """An exchange-keys file of one Bybit linear key, readable by its owner alone."""
+    keys = tmp_path / "keys.json"
+    keys.write_text(json.dumps([{"exchange": "bybit_linear", "api_key": key, "api_secret": secret,
+                                 "environment": environment}]))
+    keys.chmod(0o600)
+    return keys
 
 
 def bybit_stand_ins(key=KEY, secret=SECRET, accounts=(), stream_faults=()):
@@ -158,18 +168,12 @@ def check_live_run(returncode, lines, err):
 
 
 def test_live_testnet_run_from_a_keys_file(stand_ins, tmp_path):
-    keys = tmp_path / "keys.json"
-    keys.write_text(json.dumps([{"exchange": "bybit_linear", "api_key": KEY, "api_secret": SECRET,
-                                 "environment": "testnet"}]))
-    keys.chmod(0o600)
+    keys = keys_file(tmp_path, KEY, SECRET, "testnet")
     check_live_run(*run_live(stand_ins, tmp_path, str(keys), {}))
 
 
 def test_live_testnet_run_subscribed_late_delivers_a_push_sent_twice_once(stand_ins, tmp_path):
-    keys = tmp_path / "keys.json"
-    keys.write_text(json.dumps([{"exchange": "bybit_linear", "api_key": KEY, "api_secret": SECRET,
-                                 "environment": "testnet"}]))
-    keys.chmod(0o600)
+    keys = keys_file(tmp_path, KEY, SECRET, "testnet")
     faults = ["--repeat-pushes", "--subscription-delay-ms", "1500"]
     check_live_run(*run_live(stand_ins, tmp_path, str(keys), {}, stream_faults=faults))
 
@@ -178,6 +182,91 @@ def test_live_testnet_run_through_the_management_service(stand_ins, tmp_path):
     with management_stand_in(tmp_path) as url:
         extra = {"MANAGEMENT_API_URL": url, "SECRET_ID": SECRET_ID, "ACCESS_TOKEN": TOKEN}
         check_live_run(*run_live(stand_ins, tmp_path, "-", extra))
+
+
+# What a finished live run leaves. Two LiveTestnet runs one after the other in one process, each ended by Ctrl-C once
+# its market order has filled; the first run's Runtime and StrategyTrader are kept. Once the second run's start()
+# has returned, the process holds the file descriptors and threads it held before that run: the market-data stream,
+# the private order stream and the exchange's REST connections are closed, their threads joined. The kept Runtime
+# does not run again and its StrategyTrader refuses, opening nothing.
+KEPT_LIVE_RUNS = LIVE_RUN.split("\nasync def main():")[0] + held_resources.SOURCE + textwrap.dedent("""
+    class Keeping(Strategy):
+        async def on_init(self, trader):
+            self.trader = trader
+
+    kept = []
+
+    async def run():
+        Strategy.placed = False
+        strategy = Keeping()
+        rt = await runtime.Runtime.connect(config, strategy)
+        kept.append((rt, strategy))
+        print("connected", flush=True)
+        try:
+            await rt.start()
+        except asyncio.CancelledError:  # Ctrl-C
+            pass
+        print("ended", *held(), transport_threads(), flush=True)
+
+    async def afterwards():
+        rt, strategy = kept[0]
+        for name, call in (("start", rt.start), ("open", lambda: strategy.trader.open(m.Symbol("BTC", "USDT"),
+                                                                                     m.OrderSide.Buy, 0.01))):
+            try:
+                await asyncio.wait_for(call(), 30)
+            except Exception as error:
+                print(f"{name}:", error, flush=True)
+        print("afterwards", *held(), transport_threads(), flush=True)
+
+    asyncio.run(run())
+    asyncio.run(run())
+    asyncio.run(afterwards())
+""")
+
+
+def test_a_finished_live_run_holds_no_thread_or_descriptor(stand_ins, tmp_path):
+    keys = keys_file(tmp_path, KEY, SECRET, "testnet")
+    script = tmp_path / "kept_live_runs.py"
+    script.write_text(KEPT_LIVE_RUNS)
+    log = tmp_path / "run.log"
+    lines = []
+    with bybit_stand_ins() as bybit, open(log, "w") as errors:
+        process = subprocess.Popen([sys.executable, str(script), str(keys)], cwd=tmp_path,
+                                   env=session_environment(stand_ins, bybit), text=True, stdout=subprocess.PIPE,
+                                   stderr=errors)
+
+        def read_until(done):
+            while not done():
+                line = process.stdout.readline()
+                assert line, f"the run ended early: {lines} {log.read_text()[-4000:]}"
+                lines.append(line.strip())
+
+        try:
+            for run in (1, 2):
+                # This run's fill reached both handlers; then Ctrl-C, and start() returns.
+                read_until(lambda: lines.count("trade 0.01 27000.5") == run and
+                           lines.count('order update "filled" 27000.5 0.01') == run)
+                process.send_signal(signal.SIGINT)
+                read_until(lambda: len([line for line in lines if line.startswith("ended ")]) == run)
+            # Read here, line by line: communicate() would miss what readline() has buffered.
+            read_until(lambda: lines[-1].startswith("afterwards "))
+            process.communicate(timeout=LIMIT)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.communicate()
+    err = log.read_text()
+    assert process.returncode == 0, err[-4000:]
+    ended = [line.split()[1:] for line in lines if line.startswith("ended ")]
+    afterwards = next(line.split()[1:] for line in lines if line.startswith("afterwards "))
+    # (descriptors, threads, transport threads): the second run leaves what the first left, and so does what is
+    # asked of the first run's Runtime and StrategyTrader afterwards.
+    assert ended[0][2] == "0" and ended[1] == ended[0] and afterwards == ended[0], (lines, err[-4000:])
+    assert "start: An error occurred while executing the runtime: This Runtime's live run has ended and its " \
+           "exchange connections are closed: connect a new Runtime to trade again" in lines, lines
+    assert "open: Failed strategy order: the run has ended" in lines, lines
+    assert "ERROR kestrelon.trader.exchange_trader The private order stream has ended" not in err
+    assert SECRET not in err
 
 
 TRADER_SESSION = PRELUDE + textwrap.dedent("""
@@ -396,10 +485,7 @@ def refused(port):
 
 def test_live_testnet_run_opens_no_port(stand_ins, tmp_path):
     port = free_port()
-    keys = tmp_path / "keys.json"
-    keys.write_text(json.dumps([{"exchange": "bybit_linear", "api_key": KEY, "api_secret": SECRET,
-                                 "environment": "testnet"}]))
-    keys.chmod(0o600)
+    keys = keys_file(tmp_path, KEY, SECRET, "testnet")
     seen = []
     returncode, lines, err = run_live(stand_ins, tmp_path, str(keys), {"KESTRELON_SERVER_ADDRESS": f"127.0.0.1:{port}"},
                                       while_trading=lambda: seen.append(refused(port)))
@@ -411,8 +497,9 @@ def test_live_testnet_run_opens_no_port(stand_ins, tmp_path):
 
 # A Live run that serves the follower API. The strategy drives the API itself once
 # the first candle closes: it makes an inverse follower, places a market buy, and deletes the follower once the
-# follower's sell has come back as a copy-trade update.
-COPY_RUN = PRELUDE + textwrap.dedent("""
+# follower's sell has come back as a copy-trade update. When start() has returned, the server and the run's followers
+# are closed with the leader: no HTTP transport thread and no socket of the run is left.
+COPY_RUN = PRELUDE + held_resources.SOURCE + textwrap.dedent("""
     import json, aiohttp
     BASE = "http://" + os.environ["KESTRELON_SERVER_ADDRESS"]
     HEADERS = {"Authorization": "Bearer " + os.environ["FOLLOWER_TOKEN"], "Content-Type": "application/json"}
@@ -460,8 +547,12 @@ COPY_RUN = PRELUDE + textwrap.dedent("""
                              api_key="key", api_secret="secret", exchange_keys=sys.argv[1], data_count=3)
 
     async def main():
+        before = sockets()
         rt = await runtime.Runtime.connect(config, Strategy())
-        await rt.start()
+        try:
+            await rt.start()
+        finally:
+            print("left", transport_threads(), "transport threads and", sockets() - before, "sockets", flush=True)
     try:
         asyncio.run(main())
     except KeyboardInterrupt:
@@ -495,10 +586,7 @@ def copy_run_files(tmp_path, script_text, follower_passphrase=None):
         follower["api_passphrase"] = follower_passphrase
     secrets = [{"id": "s-follower", "values": {"type": "exchange", "data": follower}}]
     (tmp_path / "secrets.json").write_text(json.dumps(secrets))
-    keys = tmp_path / "keys.json"
-    keys.write_text(json.dumps([{"exchange": "bybit_linear", "api_key": ACCOUNT_KEY, "api_secret": ACCOUNT_SECRET,
-                                 "environment": "mainnet"}]))
-    keys.chmod(0o600)
+    keys = keys_file(tmp_path, ACCOUNT_KEY, ACCOUNT_SECRET, "mainnet")
     script = tmp_path / "run.py"
     script.write_text(script_text)
     return keys, script
@@ -530,6 +618,7 @@ def test_live_run_mirrors_the_leader_on_a_follower(stand_ins, tmp_path):
         lines += out.splitlines()
         err = log.read_text()
     assert process.returncode == 3, err[-6000:]
+    assert "left 0 transport threads and 0 sockets" in lines, lines
     answers = [line for line in lines if line.startswith("answer ")]
     created = f"Follower with user id {USER_ID} and email follower@example.com was successfully created."
     assert answers[0] == f"answer POST 200 {json.dumps(created)}", lines
@@ -641,6 +730,7 @@ def test_live_run_stops_a_follower_at_its_drawdown(stand_ins, tmp_path):
         lines += out.splitlines()
         err = log.read_text()
     assert process.returncode == 3, err[-6000:]
+    assert "left 0 transport threads and 0 sockets" in lines, lines
     answers = [line for line in lines if line.startswith("answer ")]
     assert answers[0].startswith("answer POST 200 "), lines
     assert answers[1].startswith("answer DELETE 404 "), lines  # the stop removed it
@@ -815,6 +905,7 @@ def test_live_run_cancels_the_inverse_followers_copy_of_a_cancelled_limit(stand_
         placed = bybit["bodies"](FOLLOWER_KEY, "/v5/order/create")
         err = log.read_text()
     assert process.returncode == 3, err[-6000:]
+    assert "left 0 transport threads and 0 sockets" in lines, lines
     answers = [line.split(" ", 3)[1:] for line in lines if line.startswith("answer ")]
     assert [(method, status) for method, status, _ in answers] == [("POST", "400"), ("POST", "200")], lines
     assert json.loads(json.loads(answers[0][2])) == {

@@ -10,6 +10,7 @@ import subprocess
 import sys
 import textwrap
 
+import held_resources
 import pytest
 
 from kestrelon import models as m, runtime
@@ -207,28 +208,12 @@ def test_runs_end_cleanly_when_the_process_stops(stand_ins, tmp_path, case):
 
 
 # What a finished run leaves: ten runs whose Runtime is kept (as a notebook's Out[] keeps it) hold no more file
-# descriptors or threads than the first, and each run's closing WARNING is logged by the time start() returns. In a
-# process of its own, so that the count sees only its runs (the stand-ins' sockets stay in the test's process). The
-# client that looks the trading rules up while the run is connected is dropped then and its thread ends by itself:
-# the count is taken once no HTTP transport thread is left (which never came while a finished run kept its own).
-KEPT_RUNS = PRELUDE + textwrap.dedent("""
-    import logging, os, time
-
-    def transport_threads():
-        count = 0
-        for task in os.listdir("/proc/self/task"):
-            try:
-                with open(f"/proc/self/task/{task}/comm") as comm:
-                    count += comm.read().strip() == "kn-http"
-            except FileNotFoundError:
-                pass
-        return count
-
-    def settled_level():
-        deadline = time.monotonic() + 20
-        while transport_threads() and time.monotonic() < deadline:
-            time.sleep(0.01)
-        return len(os.listdir("/proc/self/fd")), len(os.listdir("/proc/self/task"))
+# descriptors or threads than the first, and each run's closing WARNING is logged by the time start() returns; the
+# client that looked the trading rules up while the run connected is closed, its thread joined, when connect()
+# returns. In a process of its own, so that the count sees only its runs (the stand-ins' sockets stay in the test's
+# process).
+KEPT_RUNS = PRELUDE + held_resources.SOURCE + textwrap.dedent("""
+    import logging
 
     class Quick(Strategy):
         async def on_candle_closed(self, trader, key, symbol, history): pass
@@ -245,11 +230,12 @@ KEPT_RUNS = PRELUDE + textwrap.dedent("""
         kept, levels = [], []
         for _ in range(10):
             rt = await runtime.Runtime.connect(QUICK, Quick())
+            assert transport_threads() == 0, transport_threads()
             records.clear()
             await rt.start()
             assert WARNING in [(r.levelno, r.getMessage()) for r in records], [r.getMessage() for r in records]
             kept.append(rt)
-            levels.append(settled_level())
+            levels.append(held())
         print("levels", levels, flush=True)
         assert levels == levels[:1] * 10, levels
 

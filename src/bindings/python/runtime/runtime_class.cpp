@@ -78,6 +78,9 @@ Awaitable<RunOutcome> run(std::shared_ptr<RuntimeCore> core,
     KN_LOG_DEBUG(log_target, "Acquired mutex lock on the runtime successfully");
     // The source stays held here (dropping it would fire it) until the run has ended.
     auto result = co_await core->runtime->start(interrupt->token());
+    // No handler runs any more: the run's event loop is let go, so that a Runtime kept after that loop has closed
+    // (one asyncio.run per run) holds nothing of it, its doorbell's descriptor included. A later start names its own.
+    core->handler->use_loop(nullptr);
     if (!result) {
         co_return std::unexpected("An error occurred while executing the runtime: " +
                                   platform::text::display(result.error()));

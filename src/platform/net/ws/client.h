@@ -50,6 +50,9 @@ struct ConnectOptions {
     std::chrono::milliseconds close_timeout{std::chrono::seconds(30)};
     // Largest message accepted from the peer; a larger one fails the read with a capacity error.
     std::size_t max_message_size = 64 * 1024 * 1024;
+    // Kept by the connection until its socket is closed and nothing of it is left (a failed opening included):
+    // whoever waits for the connection's end gives a share of a hold here (platform::async::hold_signal).
+    std::shared_ptr<const void> held_while_open;
 };
 
 class Reader {

@@ -215,6 +215,8 @@ std::shared_ptr<http::HttpClient> make_http_client(const http::ClientOptions& op
     return std::make_shared<http::HttpClient>(options);
 }
 
+boost::asio::awaitable<void> close_http_client(std::shared_ptr<http::HttpClient> client) { co_await client->close(); }
+
 boost::asio::awaitable<RestResult> execute(http::HttpClient& client, const ErrorHandlerBase& handler,
                                            BuilderRef builder, const ExchangeClientSettings& settings, Call call) {
     const std::int64_t start_time_ns = utils::now_nanos();

@@ -88,6 +88,8 @@ boost::asio::awaitable<RestResult> execute(platform::net::http::HttpClient& http
                                            BuilderRef builder, const ExchangeClientSettings& settings, Call call);
 
 std::shared_ptr<platform::net::http::HttpClient> make_http_client(const platform::net::http::ClientOptions& options);
+// HttpClient::close, the client held until it is done.
+boost::asio::awaitable<void> close_http_client(std::shared_ptr<platform::net::http::HttpClient> client);
 
 template <class Payload>
 std::optional<std::string> payload_text(const std::optional<Payload>& payload) {
@@ -118,6 +120,10 @@ public:
     // Movable while no call is under way (calls refer to the client's members).
     ExchangeClient(ExchangeClient&&) noexcept = default;
     ExchangeClient& operator=(ExchangeClient&&) noexcept = default;
+
+    // Closes the client's connections and joins its transport thread (HttpClient::close); completes once they are
+    // gone. Every call after it fails, and so do the calls still in flight.
+    boost::asio::awaitable<void> close() const { return detail::close_http_client(client_); }
 
     const error_handler_type& error_handler() const { return error_handler_; }
     const Builder& headers_builder() const { return headers_builder_; }

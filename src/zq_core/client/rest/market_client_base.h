@@ -2,8 +2,8 @@
 
 // What every exchange market client holds, filled once by its construction and never changed: its connection
 // (market_connection.h, or the exchange's connection derived from it: REST client and host), its client id and its
-// two instrument tables (symbol_tables.h), with their accessors and the clients' debug form. Each market's client
-// derives from it, with its constructor protected, and adds its operations.
+// two instrument tables (symbol_tables.h), with their accessors, its closing and the clients' debug form. Each market's
+// client derives from it, with its constructor protected, and adds its operations.
 //
 //     class Client : public MarketClientBase<Connection, models::InstrumentInfo> { ... };
 //     Client client(std::move(opened->connection), std::move(opened->client_id),
@@ -32,6 +32,8 @@ public:
 
     const Connection& connection() const { return connection_; }
     const auto& rest_client() const { return connection_.rest_client(); }
+    // Closes the REST client's connections and joins its thread (ExchangeClient::close); later calls fail.
+    auto close() const { return connection_.rest_client().close(); }
     // The REST host (no scheme).
     const std::string& base_url() const { return connection_.base_url(); }
     const std::string& client_id() const { return client_id_; }

@@ -22,7 +22,8 @@
 //                                               std::move(settings));
 //     // opened->connection (market_connection.h), opened->client_id, opened->cache_key
 //
-// 7. the instruments, on the exchange's connection made of the opened one (load_market below):
+// 7. the instruments, on the exchange's connection made of the opened one (load_market below); when they cannot be
+//    loaded, the connection is closed (its thread joined) before the failure is returned:
 //
 //     auto market = co_await load_market<models::InstrumentList>(std::move(opened), load);
 //     // market->connection, market->client_id, market->instruments (instrument_cache.h)
@@ -112,7 +113,11 @@ boost::asio::awaitable<std::expected<OpenedMarket<Connection, Info>, domain::Gen
     const Connection& connection = opened->connection;
     const std::string& cache_key = opened->cache_key;
     auto instruments = co_await load(connection, cache_key);
-    if (!instruments) co_return std::unexpected(std::move(instruments.error()));
+    if (!instruments) {
+        // No client is built: its connection and thread go before the failure is told.
+        co_await connection.rest_client().close();
+        co_return std::unexpected(std::move(instruments.error()));
+    }
     co_return OpenedMarket<Connection, Info>{std::move(opened->connection), std::move(opened->client_id),
                                              std::move(*instruments)};
 }

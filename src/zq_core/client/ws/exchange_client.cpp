@@ -22,7 +22,7 @@ struct WsExchangeClient::Parts {
     platform::async::UnboundedSender<WsOutboundMessage> outbound;
     platform::async::InactiveReceiver<SharedMessage> inbound;
     platform::async::StopSource close;
-    std::weak_ptr<const void> tasks;
+    platform::async::StopToken ended;
 };
 
 WsExchangeClient::WsExchangeClient(Parts parts)
@@ -34,7 +34,7 @@ WsExchangeClient::WsExchangeClient(Parts parts)
       outbound_(std::move(parts.outbound)),
       inbound_(std::move(parts.inbound)),
       close_(std::move(parts.close)),
-      tasks_(std::move(parts.tasks)) {}
+      ended_(std::move(parts.ended)) {}
 
 WsExchangeClient::~WsExchangeClient() { close_.fire(); }
 
@@ -80,6 +80,9 @@ Awaitable<std::expected<std::shared_ptr<WsExchangeClient>, WsExchangeClientError
         silence_limit =
             std::max<std::chrono::nanoseconds>(config.heartbeat_config->interval * 3, std::chrono::milliseconds(1));
     }
+    // Every task and every connection of the stream holds a share, so `ended` fires once all are gone.
+    auto [alive, ended] = platform::async::hold_signal();
+    config.connect_options.held_while_open = alive;
     // A named value, not a braced temporary: g++ 12 destroys a temporary argument of a coroutine call twice.
     EstablishArgs args{config.builder, config.client_id, config.connect_options};
     auto stream =
@@ -87,7 +90,6 @@ Awaitable<std::expected<std::shared_ptr<WsExchangeClient>, WsExchangeClientError
     if (!stream) co_return std::unexpected(WsExchangeClientError(std::move(stream.error())));
 
     auto [close, close_token] = platform::async::stop_signal();
-    auto alive = std::make_shared<int>(0);
     auto ex = co_await boost::asio::this_coro::executor;
     const auto& id = config.client_id;
     platform::async::spawn(ex,
@@ -101,11 +103,11 @@ Awaitable<std::expected<std::shared_ptr<WsExchangeClient>, WsExchangeClientError
             ex, detail::heartbeat_task(id, outbound, config.builder, *config.heartbeat_config, close_token, alive),
             "websocket heartbeat " + id);
     }
-    std::weak_ptr<const void> tasks = alive;
     alive.reset();
+    config.connect_options.held_while_open.reset();
     co_return std::shared_ptr<WsExchangeClient>(new WsExchangeClient(
         Parts{std::move(config.client_id), std::move(subscriptions), std::move(config.builder), config.retry_config,
-              std::move(outbound), std::move(inbound_idle), std::move(close), std::move(tasks)}));
+              std::move(outbound), std::move(inbound_idle), std::move(close), std::move(ended)}));
 }
 
 platform::async::BackpressuredReceiver<SharedMessage> WsExchangeClient::message_receiver() const {

@@ -85,8 +85,9 @@ public:
     // How subscriptions are retried and how long one waits for its answer.
     const WsRetryConfig& retry_config() const { return retry_config_; }
 
-    // Expires once every task of the client has ended.
-    [[nodiscard]] std::weak_ptr<const void> tasks() const { return tasks_; }
+    // Fires once every task of the client has ended and every connection it opened is closed: after the client
+    // closed (its last owner gone, or `close()`), nothing of its stream is left.
+    [[nodiscard]] platform::async::StopToken ended() const { return ended_; }
 
 private:
     struct Parts;
@@ -106,7 +107,7 @@ private:
     platform::async::UnboundedSender<WsOutboundMessage> outbound_;
     platform::async::InactiveReceiver<SharedMessage> inbound_;
     mutable platform::async::StopSource close_;  // fires when the handle goes
-    std::weak_ptr<const void> tasks_;
+    platform::async::StopToken ended_;
 };
 
 }  // namespace zq_core::client::ws

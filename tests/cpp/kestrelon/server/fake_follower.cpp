@@ -113,4 +113,13 @@ Awaitable<server::FollowerResult<void>> FakeFollower::close_position(server::Ope
     co_return server::FollowerResult<void>{};
 }
 
+Awaitable<void> FakeFollower::close() {
+    {
+        std::lock_guard lock(events_.mutex());
+        ++ended;
+    }
+    events_.changed();
+    co_return;
+}
+
 }  // namespace test_hub

@@ -61,6 +61,7 @@ public:
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     Awaitable<server::FollowerResult<void>> cancel_order(server::OpenOrder order) override;
     Awaitable<server::FollowerResult<void>> close_position(server::OpenPosition position) override;
+    Awaitable<void> close() override;
 
     // Script (before use, or under `events.mutex()` for the guarded ones).
     void set_drawdown(double value) { drawdown_.store(value); }
@@ -86,6 +87,7 @@ public:
     std::size_t equity_reads = 0;
     std::size_t cancels = 0;
     std::size_t closes = 0;
+    std::size_t ended = 0;  // calls of close()
 
 private:
     Events& events_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -87,12 +88,15 @@ protected:
         return platform::async::spawn_future(runtime_.executor(), std::move(operation)).get();
     }
 
+    // `meanwhile` runs once the follower's place is reserved, before it joins.
     std::expected<void, std::string> add(const User& user, std::shared_ptr<FakeFollower> follower,
-                                         server::Params p = params()) {
-        auto adding = [](std::shared_ptr<Hub> hub, User user, std::shared_ptr<FakeFollower> follower,
-                         server::Params p) -> Awaitable<std::expected<void, std::string>> {
+                                         server::Params p = params(),
+                                         std::function<Awaitable<void>()> meanwhile = nullptr) {
+        auto adding = [](std::shared_ptr<Hub> hub, User user, std::shared_ptr<FakeFollower> follower, server::Params p,
+                         std::function<Awaitable<void>()> meanwhile) -> Awaitable<std::expected<void, std::string>> {
             auto reservation = co_await hub->reserve(user);
             if (!reservation) co_return std::unexpected(reservation.error());
+            if (meanwhile) co_await meanwhile();
             // Awaited one by one: GCC 12 mishandles co_await inside a braced initializer.
             auto trades = co_await follower->subscribe_trades();
             auto market_updates = co_await follower->subscribe_market_updates();
@@ -106,7 +110,7 @@ protected:
                                         std::move(*order_updates)};
             co_return co_await hub->add(std::move(*reservation), std::move(joining));
         };
-        return run(adding(hub, user, std::move(follower), p));
+        return run(adding(hub, user, std::move(follower), p, std::move(meanwhile)));
     }
 
     bool remove(const User& user) { return run(hub->remove(user)); }
@@ -471,6 +475,38 @@ TEST_F(HubTest, TheHubsEndEndsEveryForwardingTask) {
         return true;
     };
     EXPECT_TRUE(eventually(all_ended));
+}
+
+TEST_F(HubTest, ClosingClosesEveryFollowerThatJoinedAndOneThatJoinsLate) {
+    start();
+    auto kept = std::make_shared<FakeFollower>(events);
+    auto deleted = std::make_shared<FakeFollower>(events);
+    auto stopped = std::make_shared<FakeFollower>(events);
+    stopped->orders = {{"o-stopped", kBtc}};
+    stopped->positions = {{kBtc, OrderSide::Buy, 1.5}};
+    ASSERT_TRUE(add(user("kept"), kept));
+    ASSERT_TRUE(add(user("deleted"), deleted));
+    ASSERT_TRUE(add(user("stopped"), stopped, params(0.2)));
+    publish(open_request());  // every follower trades BTCUSDT
+    ASSERT_TRUE(wait_until([&] { return kept->requests.size() == 1 && stopped->requests.size() == 1; }));
+    ASSERT_TRUE(remove(user("deleted")));
+    stopped->set_drawdown(0.3);
+    publish(update());  // stops `stopped` first
+    ASSERT_TRUE(wait_until([&] { return kept->requests.size() == 2; }));
+
+    // The hub closes while a follower is being created: that one does not join, and is closed too.
+    auto late = std::make_shared<FakeFollower>(events);
+    auto refused = add(user("late"), late, params(), [this]() -> Awaitable<void> { co_await hub->close(); });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "The copy-trading server has stopped");
+    {
+        std::lock_guard lock(events.mutex());
+        for (const auto* follower : {kept.get(), deleted.get(), stopped.get(), late.get()}) {
+            EXPECT_EQ(follower->ended, 1u);
+        }
+        EXPECT_EQ(stopped->cancels + stopped->closes, 2u);  // wound down before it was closed
+    }
+    EXPECT_EQ(run(hub->size()), 0u);
 }
 
 TEST_F(HubTest, RefusesADuplicateAndAFullTable) {

@@ -96,6 +96,10 @@ public:
         std::vector<zq_core::domain::CancelOrderRequest>) const override {
         co_return not_offered();
     }
+    boost::asio::awaitable<void> close() const override {
+        ++fakes_->rest_closes;
+        co_return;
+    }
 
 private:
     static std::unexpected<RestClientError> not_offered() {
@@ -137,6 +141,11 @@ public:
         co_return listed;
     }
 
+    platform::async::Awaitable<void> close() const override {
+        ++fakes_->linear_closes;
+        co_return;
+    }
+
 private:
     std::shared_ptr<AccountFakes> fakes_;
 };
@@ -157,9 +166,12 @@ void AccountFakes::end_stream() {
 
 namespace {
 
-class FakeOrderListener final : public kestrelon::trader::UpdateListener<kestrelon::trader::OrderBatch> {
+class FakeOrderListener final : public kestrelon::trader::OrderListener {
 public:
     explicit FakeOrderListener(std::shared_ptr<AccountFakes> fakes) : fakes_(std::move(fakes)) {}
+
+    // Once the trader has dropped the receiver (and the listener is gone).
+    platform::async::StopToken ended() const override { return ending_.released; }
 
     platform::async::Awaitable<
         kestrelon::trader::AccessResult<platform::async::QueueReceiver<kestrelon::trader::OrderBatch>>>
@@ -172,17 +184,19 @@ public:
         fakes_->push_watch = platform::async::spawn_owned(
             platform::async::runtime().executor(),
             [](std::shared_ptr<AccountFakes> fakes,
-               platform::async::UnboundedSender<kestrelon::trader::OrderBatch> sender)
-                -> platform::async::Awaitable<void> {
+               platform::async::UnboundedSender<kestrelon::trader::OrderBatch> sender,
+               std::shared_ptr<const void> hold) -> platform::async::Awaitable<void> {
                 co_await sender.closed();
                 --fakes->streams_alive;
-            }(fakes_, *fakes_->push),
+                hold.reset();
+            }(fakes_, *fakes_->push, std::move(ending_.hold)),
             "fake order stream");
         co_return std::move(rx);
     }
 
 private:
     std::shared_ptr<AccountFakes> fakes_;
+    platform::async::HoldSignal ending_ = platform::async::hold_signal();
 };
 
 template <class Batch>
@@ -228,7 +242,7 @@ kestrelon::trader::ExchangeAccess fake_access(const std::shared_ptr<AccountFakes
         co_return std::make_shared<const FakeLinearAccount>(fakes);
     };
     access.order_listener = [fakes](Credentials credentials, Cache, zq_core::domain::OrderStreamContext context)
-        -> platform::async::Awaitable<AccessResult<std::unique_ptr<UpdateListener<OrderBatch>>>> {
+        -> platform::async::Awaitable<AccessResult<std::unique_ptr<OrderListener>>> {
         std::lock_guard lock(fakes->mutex);
         if (fakes->refuse_stream) co_return std::unexpected(*fakes->refuse_stream);
         fakes->connections.emplace_back(credentials.exchange(), credentials.environment());

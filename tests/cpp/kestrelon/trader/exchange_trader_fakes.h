@@ -1,8 +1,9 @@
 #pragma once
 
 // Stand-ins for what the exchange trader reaches its account through: a unified REST client that records
-// every call (open orders and positions as the test sets them), the Bybit linear account calls, a private order
-// stream fed by the test (its updates and its resumptions), and position and wallet listeners. They share one
+// every call (open orders and positions as the test sets them) and its closing, the Bybit linear account calls, a
+// private order stream fed by the test (its updates and its resumptions; it has ended once the trader dropped it),
+// and position and wallet listeners. They share one
 // record of what was asked (`AccountFakes`), which outlives the trader. Their code is compiled once, in
 // exchange_trader_fakes.cpp.
 
@@ -65,6 +66,9 @@ struct AccountFakes {
     // What the trader lent the last order stream's reading.
     zq_core::domain::OrderStreamContext stream_context;
     std::atomic<int> streams_alive{0};
+    // The closes of the REST clients and of the linear account.
+    std::atomic<int> rest_closes{0};
+    std::atomic<int> linear_closes{0};
     // The listeners.
     std::optional<GeneralError> refuse_listener;
     std::optional<GeneralError> refuse_listener_start;

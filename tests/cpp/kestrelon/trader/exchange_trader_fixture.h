@@ -61,6 +61,13 @@ inline bool eventually(const std::function<bool()>& done) {
     return true;
 }
 
+// The error text of a result, none for a success.
+template <class T>
+std::optional<std::string> error_of(const TraderResult<T>& result) {
+    if (result) return std::nullopt;
+    return result.error().message();
+}
+
 template <class T>
 auto next_of(EventReceiver<T>& rx) {
     auto got = run(platform::async::timeout(10s, rx.recv()));

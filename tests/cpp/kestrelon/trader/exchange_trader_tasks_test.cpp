@@ -99,6 +99,51 @@ TEST_F(ExchangeTraderTest, NoTaskOutlivesItsTrader) {
     EXPECT_EQ(closed.error().kind, platform::async::RecvError::Kind::Closed);
 }
 
+TEST_F(ExchangeTraderTest, ClosingEndsTheStreamAndTheClientsAndLaterCallsOpenNothing) {
+    ExchangeTraderOptions options;
+    options.position_check_delay = 1h;
+    auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear"}), Exchange::BybitLinear, options);
+    ASSERT_TRUE(trader);
+    ASSERT_TRUE(run(trader->subscribe_order_update()).has_value());
+    ASSERT_EQ(fakes->streams_alive.load(), 1);
+
+    // Once close() has returned, the stream is gone and both clients are closed, the trader still held.
+    run(trader->close());
+    EXPECT_EQ(fakes->streams_alive.load(), 0);
+    EXPECT_EQ(fakes->rest_closes.load(), 1);
+    EXPECT_EQ(fakes->linear_closes.load(), 1);
+
+    zq_core::domain::OrderRequest order;
+    order.currency_pair = CurrencyPair("BTC", "USDT");
+    order.quantity = 0.1;
+    order.price = 27000;
+    zq_core::domain::CancelOrderRequest cancel;
+    cancel.currency_pair = CurrencyPair("BTC", "USDT");
+    cancel.order_id = zq_core::domain::ClientOrderId("c-9");
+    const CurrencyPair btc("BTC", "USDT");
+    const std::vector<std::pair<std::string, std::function<std::optional<std::string>()>>> calls = {
+        {"place_order", [&] { return error_of(run(trader->place_order(order))); }},
+        {"send_order", [&] { return error_of(run(trader->send_order(order))); }},
+        {"cancel_order", [&] { return error_of(run(trader->cancel_order(cancel))); }},
+        {"cancel_all_orders", [&] { return error_of(run(trader->cancel_all_orders(btc, std::nullopt))); }},
+        {"get_open_orders", [&] { return error_of(run(trader->get_open_orders(btc, std::nullopt))); }},
+        {"get_open_positions", [&] { return error_of(run(trader->get_open_positions(btc, std::nullopt))); }},
+        {"balance", [&] { return error_of(run(trader->get_current_available_balance(btc))); }},
+        {"subscribe_order_update", [&] { return error_of(run(trader->subscribe_order_update())); }},
+        {"subscribe_position_update", [&] { return error_of(run(trader->subscribe_position_update())); }},
+        {"subscribe_wallet_update", [&] { return error_of(run(trader->subscribe_wallet_update())); }},
+    };
+    for (const auto& [name, call] : calls) EXPECT_EQ(call(), std::string(kTraderClosed)) << name;
+    EXPECT_TRUE(fakes->placed.empty());
+    EXPECT_TRUE(fakes->cancelled.empty());
+    EXPECT_TRUE(fakes->balance_asks.empty());
+    EXPECT_TRUE(fakes->open_order_asks.empty());
+    EXPECT_EQ(fakes->connections.size(), 1U);  // no stream opened again
+
+    run(trader->close());  // once is enough
+    EXPECT_EQ(fakes->rest_closes.load(), 1);
+}
+
 TEST_F(ExchangeTraderTest, AnOrderStreamEndingWithItsRuntimeIsNoFailure) {
     const platform::log::EventQuery failed{
         .level = Level::Error, .message = "The private order stream has ended: receiving on a closed channel"};

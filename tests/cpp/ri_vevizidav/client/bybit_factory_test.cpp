@@ -5,6 +5,7 @@
 
 #include "market_table.h"
 #include "support/bybit_stand_in.h"
+#include "support/thread_names.h"
 
 namespace bybit_factory_test {
 namespace {
@@ -284,10 +285,13 @@ TEST(BybitFactory, SymbolInfoForTheLocalTraderComesFromTheStandIn) {
     ASSERT_TRUE(info) << info.error().message();
     EXPECT_EQ(info->min_qty, 0.01);
     EXPECT_EQ(bybit.requests("/v5/market/instruments-info").size(), before + 1);
+    // The lookup's own client is closed by the time it answers: its transport thread has been joined.
+    EXPECT_EQ(support::threads_named("kn-http"), 0u);
     auto unknown =
         run([&] { return get_symbol_info(Exchange::BybitLinear, CurrencyPair("XRP", "USDT"), new_string_cache(100)); });
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().message(), "Unable to find symbol info for XRPUSDT");
+    EXPECT_EQ(support::threads_named("kn-http"), 0u);
 }
 
 }  // namespace

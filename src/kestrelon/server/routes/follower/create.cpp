@@ -58,6 +58,31 @@ std::optional<FollowerFailure> untraded_symbol(const CurrencyPair& symbol, const
                        (traded.empty() ? std::string() : ", only " + traded));
 }
 
+// A follower's three event channels.
+struct FollowerChannels {
+    trader::EventReceiver<records::Trade> trades;
+    trader::EventReceiver<trader::MarketUpdate> market_updates;
+    trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate> order_updates;
+};
+
+// The channels, or the failure of the first that cannot be subscribed.
+Awaitable<std::expected<FollowerChannels, FollowerFailure>> subscribe_channels(Follower& follower) {
+    auto trades = co_await follower.subscribe_trades();
+    if (!trades)
+        co_return std::unexpected(FollowerFailure{500, "Unable to subscribe to trade channel: " + trades.error()});
+    auto market_updates = co_await follower.subscribe_market_updates();
+    if (!market_updates) {
+        co_return std::unexpected(
+            FollowerFailure{500, "Unable to subscribe to market update channel: " + market_updates.error()});
+    }
+    auto order_updates = co_await follower.subscribe_order_updates();
+    if (!order_updates) {
+        co_return std::unexpected(
+            FollowerFailure{500, "Unable to subscribe to order update channel: " + order_updates.error()});
+    }
+    co_return FollowerChannels{std::move(*trades), std::move(*market_updates), std::move(*order_updates)};
+}
+
 Awaitable<Outcome> build_and_register(std::shared_ptr<Hub> hub, const FollowerServices& services,
                                       const records::LiveStrategyParams& leader, User user,
                                       CreateFollowerRequest request, Hub::Reservation reservation) {
@@ -76,26 +101,18 @@ Awaitable<Outcome> build_and_register(std::shared_ptr<Hub> hub, const FollowerSe
                                             request.parameters);
     if (!follower) co_return std::unexpected(std::move(follower.error()));
 
-    auto trades = co_await (*follower)->subscribe_trades();
-    if (!trades)
-        co_return std::unexpected(FollowerFailure{500, "Unable to subscribe to trade channel: " + trades.error()});
-    auto market_updates = co_await (*follower)->subscribe_market_updates();
-    if (!market_updates) {
-        co_return std::unexpected(
-            FollowerFailure{500, "Unable to subscribe to market update channel: " + market_updates.error()});
-    }
-    auto order_updates = co_await (*follower)->subscribe_order_updates();
-    if (!order_updates) {
-        co_return std::unexpected(
-            FollowerFailure{500, "Unable to subscribe to order update channel: " + order_updates.error()});
+    auto channels = co_await subscribe_channels(**follower);
+    if (!channels) {
+        co_await (*follower)->close();  // a follower that does not join keeps nothing open
+        co_return std::unexpected(std::move(channels.error()));
     }
     NewFollower joining{user,
                         std::move(*follower),
                         request.parameters,
                         request.copy_trade_id,
-                        std::move(*trades),
-                        std::move(*market_updates),
-                        std::move(*order_updates)};
+                        std::move(channels->trades),
+                        std::move(channels->market_updates),
+                        std::move(channels->order_updates)};
     auto added = co_await hub->add(std::move(reservation), std::move(joining));
     if (!added) co_return std::unexpected(bad_request(std::move(added.error())));
     co_return "Follower with user id " + user.id + " and email " + user.email + " was successfully created.";

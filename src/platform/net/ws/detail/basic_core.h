@@ -43,10 +43,13 @@ public:
     // permessage-deflate is never offered, so its code is left out.
     using Socket = boost::beast::websocket::stream<NextLayer, false>;
 
-    // `keep_alive` is held until the stream is gone (the TLS context of a TLS stream).
+    // `keep_alive` is held until the stream is gone (the TLS context of a TLS stream), and so is `held`, the
+    // caller's (ConnectOptions::held_while_open), which goes last.
     template <class... Args>
-    BasicCore(std::shared_ptr<void> keep_alive, Strand strand, Args&&... next_layer_args)
-        : keep_alive_(std::move(keep_alive)),
+    BasicCore(std::shared_ptr<const void> held, std::shared_ptr<void> keep_alive, Strand strand,
+              Args&&... next_layer_args)
+        : held_(std::move(held)),
+          keep_alive_(std::move(keep_alive)),
           strand_(strand),
           ws_(std::forward<Args>(next_layer_args)...),
           readers_(inbox_mutex_),
@@ -97,6 +100,7 @@ private:
     void fail_reads(WsError error);
     boost::asio::awaitable<std::expected<void, WsError>> write(Message message);
 
+    std::shared_ptr<const void> held_;
     std::shared_ptr<void> keep_alive_;
     Strand strand_;
     Socket ws_;

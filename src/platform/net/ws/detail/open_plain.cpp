@@ -11,7 +11,7 @@ boost::asio::awaitable<OpenResult> open_plain(Strand strand, WsUrl url,
                                               std::vector<boost::asio::ip::tcp::endpoint> endpoints, Headers headers,
                                               ConnectOptions options) {
     namespace asio = boost::asio;
-    auto core = std::make_shared<BasicCore<PlainStream>>(nullptr, strand, strand);
+    auto core = std::make_shared<BasicCore<PlainStream>>(options.held_while_open, nullptr, strand, strand);
     auto [ec, endpoint] = co_await boost::beast::get_lowest_layer(core->socket())
                               .async_connect(endpoints, asio::as_tuple(asio::use_awaitable));
     if (ec) co_return std::unexpected(error_from_code(ec));

@@ -58,7 +58,7 @@ asio::awaitable<OpenResult> open_tls(Strand strand, WsUrl url, std::vector<asio:
     auto context = make_tls_context(options);
     if (!context) co_return std::unexpected(std::move(context.error()));
     // The SSL object holds its own reference to the context; the core keeps ours all the same.
-    auto core = std::make_shared<BasicCore<TlsStream>>(*context, strand, strand, **context);
+    auto core = std::make_shared<BasicCore<TlsStream>>(options.held_while_open, *context, strand, strand, **context);
     auto& tls = core->socket().next_layer().next_layer();
     if (auto configured = configure_tls_stream(tls.native_handle(), url.host); !configured)
         co_return std::unexpected(std::move(configured.error()));

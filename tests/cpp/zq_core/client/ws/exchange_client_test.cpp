@@ -204,7 +204,7 @@ TEST_F(WsExchangeClientTest, EndsWithItsLastOwner) {
     auto client = connect(c);
     auto rx = client->message_receiver();
     ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.texts(0).size() >= 2; }));  // login, then a heartbeat
-    const auto tasks = client->tasks();
+    const auto ended = client->ended();
     client.reset();
 
     ASSERT_TRUE(stand_in.wait_until([&] {
@@ -212,7 +212,7 @@ TEST_F(WsExchangeClientTest, EndsWithItsLastOwner) {
         return std::any_of(frames.begin(), frames.end(),
                            [](const Message& m) { return m.kind == MessageKind::close && m.close_code == 1000; });
     })) << capture->dump();
-    ASSERT_TRUE(stand_in.wait_until([&] { return tasks.expired(); })) << capture->dump();
+    ASSERT_TRUE(stand_in.wait_until([&] { return ended.stop_requested(); })) << capture->dump();
     EXPECT_EQ(next_text(rx), "<receiving from an empty and closed channel>");
     EXPECT_EQ(stand_in.connections(), 1u);  // and nothing reconnects
     EXPECT_EQ(count(Level::Warn, "[test-client]: Websocket stream closed successfully"), 1u);
@@ -368,7 +368,7 @@ TEST_F(WsExchangeClientTest, ASubscriptionEndsAtOnceWhenTheStreamEnds) {
     ASSERT_FALSE(ended);
     EXPECT_EQ(ended.error().display(), "Websocket stream had ended");
 
-    ASSERT_TRUE(stand_in.wait_until([&] { return client->tasks().expired(); }));
+    ASSERT_TRUE(stand_in.wait_until([&] { return client->ended().stop_requested(); }));
     auto closed_queue = run(client->subscribe_topic({entry("y")}));
     ASSERT_FALSE(closed_queue);
     EXPECT_EQ(closed_queue.error().display(), "Send error: sending on a closed channel");
