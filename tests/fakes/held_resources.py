@@ -4,6 +4,19 @@ HTTP transport threads ("kn-http", one per open connection pool). `SOURCE` is th
 
 SOURCE = '''
 import os as _os
+import time as _time
+
+
+def when(read, expected, limit=10.0):
+    """What `read()` gives once it gives `expected`, or after `limit` seconds. A thread that has just been joined
+    may still be listed for a moment: the kernel lists it until its exit is complete, which a join does not wait
+    for, so a count read right after a join can include it."""
+    deadline = _time.monotonic() + limit
+    value = read()
+    while value != expected and _time.monotonic() < deadline:
+        _time.sleep(0.01)
+        value = read()
+    return value
 
 
 def held():

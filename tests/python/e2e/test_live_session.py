@@ -206,6 +206,7 @@ KEPT_LIVE_RUNS = LIVE_RUN.split("\nasync def main():")[0] + held_resources.SOURC
             await rt.start()
         except asyncio.CancelledError:  # Ctrl-C
             pass
+        when(transport_threads, 0)
         print("ended", *held(), transport_threads(), flush=True)
 
     async def afterwards():
@@ -216,6 +217,7 @@ KEPT_LIVE_RUNS = LIVE_RUN.split("\nasync def main():")[0] + held_resources.SOURC
                 await asyncio.wait_for(call(), 30)
             except Exception as error:
                 print(f"{name}:", error, flush=True)
+        when(transport_threads, 0)
         print("afterwards", *held(), transport_threads(), flush=True)
 
     asyncio.run(run())
@@ -552,6 +554,7 @@ COPY_RUN = PRELUDE + held_resources.SOURCE + textwrap.dedent("""
         try:
             await rt.start()
         finally:
+            when(transport_threads, 0)
             print("left", transport_threads(), "transport threads and", sockets() - before, "sockets", flush=True)
     try:
         asyncio.run(main())

@@ -230,12 +230,13 @@ KEPT_RUNS = PRELUDE + held_resources.SOURCE + textwrap.dedent("""
         kept, levels = [], []
         for _ in range(10):
             rt = await runtime.Runtime.connect(QUICK, Quick())
-            assert transport_threads() == 0, transport_threads()
+            assert when(transport_threads, 0) == 0, transport_threads()
             records.clear()
             await rt.start()
             assert WARNING in [(r.levelno, r.getMessage()) for r in records], [r.getMessage() for r in records]
             kept.append(rt)
-            levels.append(held())
+            when(transport_threads, 0)
+            levels.append(when(held, levels[0]) if levels else held())
         print("levels", levels, flush=True)
         assert levels == levels[:1] * 10, levels
 
