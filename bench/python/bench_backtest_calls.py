@@ -15,8 +15,8 @@ and prints one JSON object:
                                    of 3 interleaved runs), and `ratio_1000_to_100`
   in_replay_us                     microseconds per `position()`, `open()` and `close()` awaited inside
                                    `on_candle_closed` during a replay (market orders of 0.001 BTC)
-  strategy_request_round_trip_us   mean round trip of `StrategyTrader.get_current_price`, served at once by the
-                                   idle backtest strategy on the loop's thread
+  strategy_request_round_trip_us   mean round trip of `StrategyTrader.get_current_price` in the first candle's
+                                   handler, served at once by the backtest strategy on the loop's thread
   channel_round_trip_us            the same through the request channel and the runtime's threads (a busy
                                    strategy, or any strategy whose operations may wait)
 """
@@ -93,8 +93,10 @@ async def strategy_request_round_trip_us(calls, direct=True):
     timings = []
 
     class Strategy(NoOp):
-        async def on_init(self, trader):
-            symbol = m.Symbol("BTC", "USDT")
+        # Timed in the first candle's handler: a price is known only once a candle has closed.
+        async def on_candle_closed(self, trader, topic, symbol, data):
+            if timings:
+                return
             await trader.get_current_price(symbol)
             began = time.perf_counter()
             for _ in range(calls):
