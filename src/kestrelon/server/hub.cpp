@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,8 @@ namespace kestrelon::server {
 namespace {
 
 constexpr std::size_t kCopyTradeCapacity = 0xffff;
+// What a follower that would join a closed hub is refused with.
+constexpr std::string_view kHubClosed = "The copy-trading server has stopped";
 
 using runtime::StrategyRequest;
 using zq_core::domain::Direction;
@@ -240,7 +243,7 @@ Hub::Reservation::~Reservation() {
 
 Awaitable<std::expected<Hub::Reservation, std::string>> Hub::reserve(User user) {
     auto guard = co_await table_->mutex.lock();
-    if (table_->closed) co_return std::unexpected(std::string("The copy-trading server has stopped"));
+    if (table_->closed) co_return std::unexpected(std::string(kHubClosed));
     if (table_->entries.contains(user)) co_return std::unexpected(duplicate_text(user));
     const std::size_t max_followers = max_followers_.load();
     if (table_->entries.size() + table_->creating.load() >= max_followers) {
@@ -261,7 +264,7 @@ Awaitable<std::expected<void, std::string>> Hub::add(Reservation reservation, Ne
     {
         auto guard = co_await table_->mutex.lock();
         if (table_->closed) {
-            refused = "The copy-trading server has stopped";
+            refused = std::string(kHubClosed);
         } else if (table_->entries.contains(follower.user)) {
             refused = duplicate_text(follower.user);
         } else {
