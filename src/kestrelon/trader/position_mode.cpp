@@ -9,6 +9,7 @@
 #include "kestrelon/trader/log_targets.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace kestrelon::trader {
 
@@ -16,14 +17,15 @@ namespace {
 
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::GeneralError;
 
 zq_core::domain::ExtraParams symbol_params(const CurrencyPair& symbol) {
-    return {{"symbol", symbol.to_exchange_symbol(Exchange::BybitLinear)}};
+    return {{"symbol", symbol.to_exchange_symbol(exchanges::BybitLinear)}};
 }
 
 GeneralError no_position(const CurrencyPair& symbol) {
-    return GeneralError("No position listed for " + symbol.to_exchange_symbol(Exchange::BybitLinear) +
+    return GeneralError("No position listed for " + symbol.to_exchange_symbol(exchanges::BybitLinear) +
                         ": its position mode is unknown");
 }
 

@@ -10,6 +10,7 @@
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
 #include "ri_vevizidav/client/market_arm.h"
+#include "zq_core/domain/exchanges/binance.h"
 
 namespace ri_vevizidav::client {
 
@@ -22,21 +23,22 @@ using BinancePositionListener =
 
 const binance_private::PrivateMarket* binance_private_market(zq_core::domain::Exchange exchange) {
     switch (exchange) {
-        case zq_core::domain::Exchange::BinanceLinear: return &binance_private::linear_private;
-        case zq_core::domain::Exchange::BinanceInverse: return &binance_private::inverse_private;
-        case zq_core::domain::Exchange::BinanceOption: return &binance_private::option_private;
+        case zq_core::domain::exchanges::BinanceLinear: return &binance_private::linear_private;
+        case zq_core::domain::exchanges::BinanceInverse: return &binance_private::inverse_private;
+        case zq_core::domain::exchanges::BinanceOption: return &binance_private::option_private;
         default: return nullptr;
     }
 }
 
 RestArm binance_rest_arm(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
+    namespace exchanges = zq_core::domain::exchanges;
     switch (exchange) {
-        case Exchange::BinanceLinear: return &create_with_key<binance::linear::rest::Client>;
-        case Exchange::BinanceInverse: return &create_with_key<binance::inverse::rest::Client>;
-        case Exchange::BinanceSpot: return &create_with_key<binance::spot::rest::SpotClient>;
-        case Exchange::BinanceSpotMargin: return &create_with_key<binance::spotmargin::rest::Client>;
-        case Exchange::BinanceOption: return &create_with_key<binance::option::rest::Client>;
+        case exchanges::BinanceLinear: return &create_with_key<binance::linear::rest::Client>;
+        case exchanges::BinanceInverse: return &create_with_key<binance::inverse::rest::Client>;
+        case exchanges::BinanceSpot: return &create_with_key<binance::spot::rest::SpotClient>;
+        case exchanges::BinanceSpotMargin: return &create_with_key<binance::spotmargin::rest::Client>;
+        case exchanges::BinanceOption: return &create_with_key<binance::option::rest::Client>;
         default: return nullptr;
     }
 }

@@ -6,6 +6,7 @@
 #include "ri_vevizidav/bitmart/spot/rest/client.h"
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/market_arm.h"
+#include "zq_core/domain/exchanges/bitmart.h"
 
 namespace ri_vevizidav::client {
 
@@ -13,10 +14,11 @@ namespace {
 
 RestArm bitmart_rest_arm(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
+    namespace exchanges = zq_core::domain::exchanges;
     switch (exchange) {
-        case Exchange::BitmartSpot: return &create_with_key<bitmart::spot::rest::Client>;
-        case Exchange::BitmartLinear: return &create_with_key<bitmart::linear::rest::Client>;
-        case Exchange::BitmartInverse: return &create_with_key<bitmart::inverse::rest::Client>;
+        case exchanges::BitmartSpot: return &create_with_key<bitmart::spot::rest::Client>;
+        case exchanges::BitmartLinear: return &create_with_key<bitmart::linear::rest::Client>;
+        case exchanges::BitmartInverse: return &create_with_key<bitmart::inverse::rest::Client>;
         default: return nullptr;
     }
 }

@@ -12,6 +12,7 @@
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
 #include "ri_vevizidav/client/market_arm.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace ri_vevizidav::client {
 
@@ -29,23 +30,24 @@ constexpr std::chrono::seconds order_stream_connect_limit{10};
 
 const bybit_private::PrivateMarket* bybit_private_market(zq_core::domain::Exchange exchange) {
     switch (exchange) {
-        case zq_core::domain::Exchange::BybitSpot: return &bybit_private::spot_private;
-        case zq_core::domain::Exchange::BybitLinear: return &bybit_private::linear_private;
-        case zq_core::domain::Exchange::BybitInverse: return &bybit_private::inverse_private;
-        case zq_core::domain::Exchange::BybitOption: return &bybit_private::option_private;
+        case zq_core::domain::exchanges::BybitSpot: return &bybit_private::spot_private;
+        case zq_core::domain::exchanges::BybitLinear: return &bybit_private::linear_private;
+        case zq_core::domain::exchanges::BybitInverse: return &bybit_private::inverse_private;
+        case zq_core::domain::exchanges::BybitOption: return &bybit_private::option_private;
         default: return nullptr;
     }
 }
 
 RestArm bybit_rest_arm(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
+    namespace exchanges = zq_core::domain::exchanges;
     switch (exchange) {
-        case Exchange::BybitLinear: return &create_with_key<bybit::linear::rest::Client>;
-        case Exchange::BybitInverse: return &create_with_key<bybit::inverse::rest::Client>;
-        case Exchange::BybitOption: return &create_with_key<bybit::option::rest::Client>;
-        case Exchange::BybitSpot: return &create_with_key<bybit::spot::rest::Client>;
-        case Exchange::BybitSpotMargin: return &create_with_key<bybit::spotmargin::rest::Client>;
-        case Exchange::BybitCopyTrade: return &create_with_key<bybit::copy_trade::rest::Client>;
+        case exchanges::BybitLinear: return &create_with_key<bybit::linear::rest::Client>;
+        case exchanges::BybitInverse: return &create_with_key<bybit::inverse::rest::Client>;
+        case exchanges::BybitOption: return &create_with_key<bybit::option::rest::Client>;
+        case exchanges::BybitSpot: return &create_with_key<bybit::spot::rest::Client>;
+        case exchanges::BybitSpotMargin: return &create_with_key<bybit::spotmargin::rest::Client>;
+        case exchanges::BybitCopyTrade: return &create_with_key<bybit::copy_trade::rest::Client>;
         default: return nullptr;
     }
 }

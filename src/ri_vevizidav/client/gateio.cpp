@@ -10,6 +10,7 @@
 #include "ri_vevizidav/gateio/spot/rest/client.h"
 #include "ri_vevizidav/gateio/spotmargin/rest/client.h"
 #include "ri_vevizidav/gateio/ws/private/unified_listener.h"
+#include "zq_core/domain/exchanges/gateio.h"
 
 namespace ri_vevizidav::client {
 
@@ -22,9 +23,9 @@ using GateIoWalletListener = WalletListenerAdapter<gateio_private::Client, &gate
 
 const gateio_private::PrivateMarket* gateio_private_market(zq_core::domain::Exchange exchange) {
     switch (exchange) {
-        case zq_core::domain::Exchange::GateIoLinear: return &gateio_private::linear_private;
-        case zq_core::domain::Exchange::GateIoInverse: return &gateio_private::inverse_private;
-        case zq_core::domain::Exchange::GateIoOption: return &gateio_private::option_private;
+        case zq_core::domain::exchanges::GateIoLinear: return &gateio_private::linear_private;
+        case zq_core::domain::exchanges::GateIoInverse: return &gateio_private::inverse_private;
+        case zq_core::domain::exchanges::GateIoOption: return &gateio_private::option_private;
         default: return nullptr;
     }
 }
@@ -50,12 +51,13 @@ ListenerResult<Interface> create_listener(ListenerArgs args) {
 
 RestArm gateio_rest_arm(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
+    namespace exchanges = zq_core::domain::exchanges;
     switch (exchange) {
-        case Exchange::GateIoLinear: return &create_with_key<gateio::linear::rest::Client>;
-        case Exchange::GateIoSpot: return &create_with_key<gateio::spot::rest::Client>;
-        case Exchange::GateIoSpotMargin: return &create_with_key<gateio::spotmargin::rest::Client>;
-        case Exchange::GateIoInverse: return &create_with_key<gateio::inverse::rest::Client>;
-        case Exchange::GateIoOption: return &create_with_key<gateio::option::rest::Client>;
+        case exchanges::GateIoLinear: return &create_with_key<gateio::linear::rest::Client>;
+        case exchanges::GateIoSpot: return &create_with_key<gateio::spot::rest::Client>;
+        case exchanges::GateIoSpotMargin: return &create_with_key<gateio::spotmargin::rest::Client>;
+        case exchanges::GateIoInverse: return &create_with_key<gateio::inverse::rest::Client>;
+        case exchanges::GateIoOption: return &create_with_key<gateio::option::rest::Client>;
         default: return nullptr;
     }
 }

@@ -4,6 +4,7 @@
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/market_arm.h"
 #include "ri_vevizidav/gmex/spot/rest/client.h"
+#include "zq_core/domain/exchanges/gmex.h"
 
 namespace ri_vevizidav::client {
 
@@ -11,8 +12,9 @@ namespace {
 
 RestArm gmex_rest_arm(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
+    namespace exchanges = zq_core::domain::exchanges;
     switch (exchange) {
-        case Exchange::GmexSpot: return &create_with_key<gmex::spot::rest::Client>;
+        case exchanges::GmexSpot: return &create_with_key<gmex::spot::rest::Client>;
         default: return nullptr;
     }
 }

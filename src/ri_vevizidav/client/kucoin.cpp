@@ -10,6 +10,7 @@
 #include "ri_vevizidav/kucoin/spot/rest/client.h"
 #include "ri_vevizidav/kucoin/spotmargin/rest/client.h"
 #include "ri_vevizidav/kucoin/ws/private/unified_listener.h"
+#include "zq_core/domain/exchanges/kucoin.h"
 
 namespace ri_vevizidav::client {
 
@@ -22,9 +23,9 @@ using KucoinPositionListener = PositionListenerAdapter<kucoin_private::Client, &
 
 const kucoin_private::PrivateMarket* private_market(zq_core::domain::Exchange exchange) {
     switch (exchange) {
-        case zq_core::domain::Exchange::KucoinSpot: return &kucoin_private::spot_private;
-        case zq_core::domain::Exchange::KucoinLinear: return &kucoin_private::linear_private;
-        case zq_core::domain::Exchange::KucoinInverse: return &kucoin_private::inverse_private;
+        case zq_core::domain::exchanges::KucoinSpot: return &kucoin_private::spot_private;
+        case zq_core::domain::exchanges::KucoinLinear: return &kucoin_private::linear_private;
+        case zq_core::domain::exchanges::KucoinInverse: return &kucoin_private::inverse_private;
         default: return nullptr;
     }
 }
@@ -63,11 +64,12 @@ RestResult create_kucoin(zq_core::domain::ExchangeCredentials credentials, zq_co
 
 RestArm kucoin_rest_arm(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
+    namespace exchanges = zq_core::domain::exchanges;
     switch (exchange) {
-        case Exchange::KucoinSpot: return &create_kucoin<kucoin::spot::rest::Client>;
-        case Exchange::KucoinSpotMargin: return &create_kucoin<kucoin::spotmargin::rest::Client>;
-        case Exchange::KucoinLinear: return &create_kucoin<kucoin::linear::rest::Client>;
-        case Exchange::KucoinInverse: return &create_kucoin<kucoin::inverse::rest::Client>;
+        case exchanges::KucoinSpot: return &create_kucoin<kucoin::spot::rest::Client>;
+        case exchanges::KucoinSpotMargin: return &create_kucoin<kucoin::spotmargin::rest::Client>;
+        case exchanges::KucoinLinear: return &create_kucoin<kucoin::linear::rest::Client>;
+        case exchanges::KucoinInverse: return &create_kucoin<kucoin::inverse::rest::Client>;
         default: return nullptr;
     }
 }

@@ -6,6 +6,7 @@
 #include "ri_vevizidav/mexc/inverse/rest/client.h"
 #include "ri_vevizidav/mexc/linear/rest/client.h"
 #include "ri_vevizidav/mexc/spot/rest/client.h"
+#include "zq_core/domain/exchanges/mexc.h"
 
 namespace ri_vevizidav::client {
 
@@ -13,10 +14,11 @@ namespace {
 
 RestArm mexc_rest_arm(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
+    namespace exchanges = zq_core::domain::exchanges;
     switch (exchange) {
-        case Exchange::MexcSpot: return &create_with_key<mexc::spot::rest::Client>;
-        case Exchange::MexcLinear: return &create_with_key<mexc::linear::rest::Client>;
-        case Exchange::MexcInverse: return &create_with_key<mexc::inverse::rest::Client>;
+        case exchanges::MexcSpot: return &create_with_key<mexc::spot::rest::Client>;
+        case exchanges::MexcLinear: return &create_with_key<mexc::linear::rest::Client>;
+        case exchanges::MexcInverse: return &create_with_key<mexc::inverse::rest::Client>;
         default: return nullptr;
     }
 }

@@ -10,6 +10,7 @@
 #include "ri_vevizidav/okx/spot/rest/client.h"
 #include "ri_vevizidav/okx/spotmargin/rest/client.h"
 #include "ri_vevizidav/okx/ws/private/unified_listener.h"
+#include "zq_core/domain/exchanges/okx.h"
 
 namespace ri_vevizidav::client {
 
@@ -21,9 +22,9 @@ using OkxPositionListener = PositionListenerAdapter<okx_private::Client, &okx_pr
 
 const okx_private::PrivateMarket* okx_private_market(zq_core::domain::Exchange exchange) {
     switch (exchange) {
-        case zq_core::domain::Exchange::OkxLinear: return &okx_private::linear_private;
-        case zq_core::domain::Exchange::OkxInverse: return &okx_private::inverse_private;
-        case zq_core::domain::Exchange::OkxOption: return &okx_private::option_private;
+        case zq_core::domain::exchanges::OkxLinear: return &okx_private::linear_private;
+        case zq_core::domain::exchanges::OkxInverse: return &okx_private::inverse_private;
+        case zq_core::domain::exchanges::OkxOption: return &okx_private::option_private;
         default: return nullptr;
     }
 }
@@ -42,12 +43,13 @@ RestResult create_okx(zq_core::domain::ExchangeCredentials credentials, zq_core:
 
 RestArm okx_rest_arm(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
+    namespace exchanges = zq_core::domain::exchanges;
     switch (exchange) {
-        case Exchange::OkxLinear: return &create_okx<okx::linear::rest::Client>;
-        case Exchange::OkxInverse: return &create_okx<okx::inverse::rest::Client>;
-        case Exchange::OkxOption: return &create_okx<okx::option::rest::Client>;
-        case Exchange::OkxSpot: return &create_okx<okx::spot::rest::Client>;
-        case Exchange::OkxSpotMargin: return &create_okx<okx::spotmargin::rest::Client>;
+        case exchanges::OkxLinear: return &create_okx<okx::linear::rest::Client>;
+        case exchanges::OkxInverse: return &create_okx<okx::inverse::rest::Client>;
+        case exchanges::OkxOption: return &create_okx<okx::option::rest::Client>;
+        case exchanges::OkxSpot: return &create_okx<okx::spot::rest::Client>;
+        case exchanges::OkxSpotMargin: return &create_okx<okx::spotmargin::rest::Client>;
         default: return nullptr;
     }
 }

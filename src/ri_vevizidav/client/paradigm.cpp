@@ -6,6 +6,7 @@
 #include "ri_vevizidav/client/market_arm.h"
 #include "ri_vevizidav/paradigm/future_spread_dashboard/rest/client.h"
 #include "ri_vevizidav/paradigm/ws/private/unified_listener.h"
+#include "zq_core/domain/exchanges/paradigm.h"
 
 namespace ri_vevizidav::client {
 
@@ -18,8 +19,9 @@ using ParadigmPositionListener =
 
 RestArm paradigm_rest_arm(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
+    namespace exchanges = zq_core::domain::exchanges;
     switch (exchange) {
-        case Exchange::ParadigmFutureSpreadDashboard:
+        case exchanges::ParadigmFutureSpreadDashboard:
             return &create_with_key<paradigm::future_spread_dashboard::rest::Client>;
         default: return nullptr;
     }
@@ -35,7 +37,7 @@ RestResult create_paradigm_rest_client(zq_core::domain::ExchangeCredentials cred
 }
 
 ListenerResult<UnifiedPositionListener> create_paradigm_position_listener(ListenerArgs args) {
-    if (args.credentials.exchange() != zq_core::domain::Exchange::ParadigmFutureSpreadDashboard) {
+    if (args.credentials.exchange() != zq_core::domain::exchanges::ParadigmFutureSpreadDashboard) {
         co_return std::unexpected(WsError(zq_core::domain::GeneralError(
             platform::text::debug(args.credentials.exchange()) + " has no Paradigm private stream")));
     }

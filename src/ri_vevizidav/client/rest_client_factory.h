@@ -7,7 +7,7 @@
 // behind the exchange units of this folder (exchange_arms.h): this header names none of them.
 //
 //     auto client = co_await create_rest_client(credentials, cache);
-//     auto info = co_await get_symbol_info(Exchange::BybitLinear, CurrencyPair("BTC", "USDT"), cache);
+//     auto info = co_await get_symbol_info(exchanges::BybitLinear, CurrencyPair("BTC", "USDT"), cache);
 
 #include <expected>
 #include <memory>
@@ -19,6 +19,7 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/credentials.h"
 #include "zq_core/domain/environment.h"
+#include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/symbol_info.h"
 

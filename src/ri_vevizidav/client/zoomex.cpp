@@ -5,6 +5,7 @@
 #include "ri_vevizidav/client/market_arm.h"
 #include "ri_vevizidav/zoomex/inverse/rest/client.h"
 #include "ri_vevizidav/zoomex/linear/rest/client.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 
 namespace ri_vevizidav::client {
 
@@ -12,9 +13,10 @@ namespace {
 
 RestArm zoomex_rest_arm(zq_core::domain::Exchange exchange) {
     using zq_core::domain::Exchange;
+    namespace exchanges = zq_core::domain::exchanges;
     switch (exchange) {
-        case Exchange::ZoomexLinear: return &create_with_key<zoomex::linear::rest::Client>;
-        case Exchange::ZoomexInverse: return &create_with_key<zoomex::inverse::rest::Client>;
+        case exchanges::ZoomexLinear: return &create_with_key<zoomex::linear::rest::Client>;
+        case exchanges::ZoomexInverse: return &create_with_key<zoomex::inverse::rest::Client>;
         default: return nullptr;
     }
 }

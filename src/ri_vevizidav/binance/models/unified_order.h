@@ -5,7 +5,7 @@
 //
 //     template <>
 //     struct OrderFields<linear::models::CreateOrderResult> {
-//         static constexpr auto exchange = Exchange::BinanceLinear;
+//         static constexpr auto exchange = exchanges::BinanceLinear;
 //         static constexpr auto client_order_id = &CreateOrderResult::client_order_id;
 //         static constexpr auto quantity = &CreateOrderResult::orig_qty;
 //         static constexpr auto reduce_only = &CreateOrderResult::reduce_only;  // nullptr: the record has none
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/domain/order_id.h"
 #include "zq_core/domain/unified_order.h"
 

@@ -15,6 +15,7 @@
 #include "zq_core/client/rest/market_connection.h"
 #include "zq_core/client/rest/rest_response.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/domain/general_error.h"
 
 namespace ri_vevizidav::binance {
@@ -64,35 +65,35 @@ using MarketRow = BasicMarketRow<ApiType>;
 inline constexpr std::string_view binance_loud_answers[] = {"get_account_balance"};
 
 inline constexpr MarketRow linear_market{ApiType::LinearContract,
-                                         zq_core::domain::Exchange::BinanceLinear,
+                                         zq_core::domain::exchanges::BinanceLinear,
                                          "ri_vevizidav::binance::linear::rest::client",
                                          "/fapi/v1/exchangeInfo",
                                          binance_loud_answers,
                                          zq_core::client::rest::ReasonCut::Whole,
                                          &cancel_all_acknowledged};
 inline constexpr MarketRow inverse_market{ApiType::InverseContract,
-                                          zq_core::domain::Exchange::BinanceInverse,
+                                          zq_core::domain::exchanges::BinanceInverse,
                                           "ri_vevizidav::binance::inverse::rest::client",
                                           "/dapi/v1/exchangeInfo",
                                           binance_loud_answers,
                                           zq_core::client::rest::ReasonCut::Whole,
                                           &cancel_all_acknowledged};
 inline constexpr MarketRow spot_market{ApiType::Spot,
-                                       zq_core::domain::Exchange::BinanceSpot,
+                                       zq_core::domain::exchanges::BinanceSpot,
                                        "ri_vevizidav::binance::spot::rest::client",
                                        "/api/v3/exchangeInfo",
                                        binance_loud_answers,
                                        zq_core::client::rest::ReasonCut::Whole,
                                        &cancel_all_listed};
 inline constexpr MarketRow margin_market{ApiType::Spot,
-                                         zq_core::domain::Exchange::BinanceSpotMargin,
+                                         zq_core::domain::exchanges::BinanceSpotMargin,
                                          "ri_vevizidav::binance::spotmargin::rest::client",
                                          "/api/v3/exchangeInfo",
                                          binance_loud_answers,
                                          zq_core::client::rest::ReasonCut::Whole,
                                          &cancel_all_listed};
 inline constexpr MarketRow option_market{ApiType::Option,
-                                         zq_core::domain::Exchange::BinanceOption,
+                                         zq_core::domain::exchanges::BinanceOption,
                                          "ri_vevizidav::binance::option::rest::client",
                                          "/eapi/v1/exchangeInfo",
                                          binance_loud_answers,

@@ -17,6 +17,7 @@
 #include "zq_core/client/rest/exchange_client.h"
 #include "zq_core/client/rest/market_client_settings.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_request.h"
 
@@ -80,7 +81,7 @@ struct Market {
 
 inline constexpr Market linear_market{
     .category = "linear",
-    .exchange = zq_core::domain::Exchange::BybitLinear,
+    .exchange = zq_core::domain::exchanges::BybitLinear,
     .api_type = ApiType::LinearV5,
     .log_target = "ri_vevizidav::bybit::linear::rest::client",
     .trigger_orders = true,
@@ -99,7 +100,7 @@ inline constexpr Market linear_market{
 
 inline constexpr Market inverse_market{
     .category = "inverse",
-    .exchange = zq_core::domain::Exchange::BybitInverse,
+    .exchange = zq_core::domain::exchanges::BybitInverse,
     .api_type = ApiType::InverseV5,
     .log_target = "ri_vevizidav::bybit::inverse::rest::client",
     .trigger_orders = true,
@@ -118,7 +119,7 @@ inline constexpr Market inverse_market{
 
 inline constexpr Market option_market{
     .category = "option",
-    .exchange = zq_core::domain::Exchange::BybitOption,
+    .exchange = zq_core::domain::exchanges::BybitOption,
     .api_type = ApiType::OptionV5,
     .log_target = "ri_vevizidav::bybit::option::rest::client",
     .trigger_orders = false,
@@ -138,7 +139,7 @@ inline constexpr Market option_market{
 // Spot and spot margin: one market, category "spot", told apart by their value and by margin trading.
 inline constexpr Market spot_market{
     .category = "spot",
-    .exchange = zq_core::domain::Exchange::BybitSpot,
+    .exchange = zq_core::domain::exchanges::BybitSpot,
     .api_type = ApiType::SpotV5,
     .log_target = "ri_vevizidav::bybit::spot::rest::client",
     .trigger_orders = true,
@@ -157,7 +158,7 @@ inline constexpr Market spot_market{
 
 inline constexpr Market spot_margin_market{
     .category = "spot",
-    .exchange = zq_core::domain::Exchange::BybitSpotMargin,
+    .exchange = zq_core::domain::exchanges::BybitSpotMargin,
     .api_type = ApiType::SpotV5,
     .log_target = "ri_vevizidav::bybit::spotmargin::rest::client",
     .trigger_orders = true,
@@ -178,7 +179,7 @@ inline constexpr Market spot_margin_market{
 // texts and refusal names come from here; its orders follow copy_trade/rest/client.h.
 inline constexpr Market copy_trade_market{
     .category = "",
-    .exchange = zq_core::domain::Exchange::BybitCopyTrade,
+    .exchange = zq_core::domain::exchanges::BybitCopyTrade,
     .api_type = ApiType::V3,
     .log_target = "ri_vevizidav::bybit::copy_trade::rest::client",
     .trigger_orders = false,

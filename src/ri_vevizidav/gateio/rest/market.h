@@ -19,6 +19,7 @@
 #include "zq_core/client/rest/exchange_client.h"
 #include "zq_core/client/rest/market_client_settings.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/gateio.h"
 #include "zq_core/domain/general_error.h"
 
 namespace ri_vevizidav::gateio {
@@ -87,7 +88,7 @@ inline std::string futures_path(const FuturesMarket& market, std::string_view re
 
 inline constexpr FuturesMarket linear_market{
     .api_type = ApiType::LinearContract,
-    .exchange = zq_core::domain::Exchange::GateIoLinear,
+    .exchange = zq_core::domain::exchanges::GateIoLinear,
     .settle = "usdt",
     .target = "ri_vevizidav::gateio::linear::rest::client",
     .contract_list = "/contracts",
@@ -105,7 +106,7 @@ inline constexpr FuturesMarket linear_market{
 
 inline constexpr FuturesMarket inverse_market{
     .api_type = ApiType::InverseContract,
-    .exchange = zq_core::domain::Exchange::GateIoInverse,
+    .exchange = zq_core::domain::exchanges::GateIoInverse,
     .settle = "btc",
     .target = "ri_vevizidav::gateio::inverse::rest::client",
     .contract_list = "/contracts/",
@@ -131,7 +132,7 @@ struct OptionMarket {
 
 inline constexpr OptionMarket option_market{
     .api_type = ApiType::Option,
-    .exchange = zq_core::domain::Exchange::GateIoOption,
+    .exchange = zq_core::domain::exchanges::GateIoOption,
     .target = "ri_vevizidav::gateio::option::rest::client",
     .underlyings = {"BTC_USDT", "ETH_USDT"},
 };

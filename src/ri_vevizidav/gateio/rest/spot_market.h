@@ -11,6 +11,7 @@
 #include "ri_vevizidav/gateio/rest/market.h"
 #include "zq_core/client/rest/market_connection.h"
 #include "zq_core/client/rest/market_opening.h"
+#include "zq_core/domain/exchanges/gateio.h"
 
 namespace ri_vevizidav::gateio {
 
@@ -35,7 +36,7 @@ constexpr zq_core::client::rest::MarketEndpoint<ApiType> spot_endpoint(const Spo
 }
 
 inline constexpr SpotMarket spot_market{
-    .exchange = zq_core::domain::Exchange::GateIoSpot,
+    .exchange = zq_core::domain::exchanges::GateIoSpot,
     .cache_suffix = "symbol_info",
     .target = "ri_vevizidav::gateio::spot::rest::client",
     .auto_borrow = false,
@@ -43,7 +44,7 @@ inline constexpr SpotMarket spot_market{
 };
 
 inline constexpr SpotMarket spot_margin_market{
-    .exchange = zq_core::domain::Exchange::GateIoSpotMargin,
+    .exchange = zq_core::domain::exchanges::GateIoSpotMargin,
     .cache_suffix = "margin_symbol_info",
     .target = "ri_vevizidav::gateio::spotmargin::rest::client",
     .auto_borrow = true,

@@ -16,7 +16,7 @@
 // exists) checks that first; one that keeps secret material beside its builder (Binance: the query-signing key)
 // makes it before, as it makes the builder.
 //
-//     const MarketEndpoint<ApiType> endpoint{ApiType::LinearV5, Exchange::BybitLinear, "symbol_info",
+//     const MarketEndpoint<ApiType> endpoint{ApiType::LinearV5, exchanges::BybitLinear, "symbol_info",
 //                                            {.target = log_target}};
 //     auto opened = open_connection<RestClient>(endpoint, environment, client_id, cache, std::move(builder),
 //                                               std::move(settings));
@@ -43,6 +43,7 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/general_error.h"
 
 namespace zq_core::client::rest {

@@ -29,6 +29,7 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
+#include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
@@ -58,7 +59,7 @@ public:
     Client(Client&&) noexcept = default;
     Client& operator=(Client&&) noexcept = default;
 
-    static constexpr zq_core::domain::Exchange exchange() { return zq_core::domain::Exchange::BybitCopyTrade; }
+    static constexpr zq_core::domain::Exchange exchange() { return zq_core::domain::exchanges::BybitCopyTrade; }
 
     // The symbol's entry alone (keyed "BTCUSDT"), or every entry without a symbol; entries name BybitLinear.
     Result<SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,

@@ -28,6 +28,7 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
+#include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
@@ -46,7 +47,7 @@ template <class Entry>
 using BatchOutcomes = bybit::rest::BatchOutcomes<Entry>;
 
 inline constexpr const bybit::rest::Market& market = bybit::rest::inverse_market;
-inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::Exchange::BybitInverse;
+inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::exchanges::BybitInverse;
 
 class Client : public bybit::rest::MarketClient<models::GetFuturesSymbolResult> {
 public:

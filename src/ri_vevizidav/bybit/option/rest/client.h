@@ -32,6 +32,7 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
+#include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
@@ -50,7 +51,7 @@ template <class Entry>
 using BatchOutcomes = bybit::rest::BatchOutcomes<Entry>;
 
 inline constexpr const bybit::rest::Market& market = bybit::rest::option_market;
-inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::Exchange::BybitOption;
+inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::exchanges::BybitOption;
 
 class Client : public bybit::rest::MarketClient<models::GetOptionSymbolResult> {
 public:

@@ -32,6 +32,7 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
+#include "zq_core/domain/exchanges/gateio.h"
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
@@ -54,7 +55,7 @@ Task<models::SymbolInfoList> get_symbol_info(const Connection& connection,
                                              std::optional<zq_core::domain::CurrencyPair> underlying);
 
 class Client : public zq_core::client::rest::MarketClientBase<Connection, models::SymbolInfoResult>,
-               public zq_core::client::rest::NoBatchesNorFundingRate<zq_core::domain::Exchange::GateIoOption> {
+               public zq_core::client::rest::NoBatchesNorFundingRate<zq_core::domain::exchanges::GateIoOption> {
 public:
     // Builds the signer and the REST connection, fetches the contracts of both underlyings and converts them to their
     // unified form, storing it in `cache`. Client id: `client_id` or "gateio-option";

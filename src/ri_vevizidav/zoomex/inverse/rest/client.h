@@ -19,6 +19,7 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 
 namespace ri_vevizidav::zoomex::inverse::rest {
 
@@ -43,7 +44,7 @@ public:
     Client(Client&&) noexcept = default;
     Client& operator=(Client&&) noexcept = default;
 
-    static constexpr zq_core::domain::Exchange exchange() { return zq_core::domain::Exchange::ZoomexInverse; }
+    static constexpr zq_core::domain::Exchange exchange() { return zq_core::domain::exchanges::ZoomexInverse; }
 
     // Asked of Zoomex on every call: the symbol's entry alone ("BTCUSD"), or every entry without a symbol.
     Task<SymbolInfoMap> find_symbol_info(std::optional<zq_core::domain::CurrencyPair> symbol,

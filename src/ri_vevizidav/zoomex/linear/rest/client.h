@@ -21,6 +21,7 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 
 namespace ri_vevizidav::zoomex::linear::rest {
 
@@ -41,7 +42,7 @@ public:
     Client(Client&&) noexcept = default;
     Client& operator=(Client&&) noexcept = default;
 
-    static constexpr zq_core::domain::Exchange exchange() { return zq_core::domain::Exchange::ZoomexLinear; }
+    static constexpr zq_core::domain::Exchange exchange() { return zq_core::domain::exchanges::ZoomexLinear; }
 
     // From the list loaded at construction: the symbol's entry alone ("BTCUSDT"), or every entry without a symbol.
     Result<SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
