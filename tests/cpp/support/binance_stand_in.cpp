@@ -1,8 +1,5 @@
 #include "support/binance_stand_in.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <algorithm>
 #include <deque>
 #include <mutex>
@@ -15,11 +12,7 @@
 namespace support {
 
 std::string binance_signature(std::string_view secret, std::string_view payload) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
-         reinterpret_cast<const unsigned char*>(payload.data()), payload.size(), digest, &size);
-    return hex_of(digest, size);
+    return hmac_sha256_hex(secret, payload);
 }
 
 std::vector<std::pair<std::string, std::string>> query_parameters(std::string_view target) {

@@ -3,9 +3,6 @@
 #include <chrono>
 #include <functional>
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <algorithm>
 #include <deque>
 
@@ -63,14 +60,6 @@ std::string bybit_signature(std::string_view secret, std::string_view timestamp,
     std::string message;
     message.append(timestamp).append(api_key).append(recv_window).append(payload);
     return hmac_sha256_hex(secret, message);
-}
-
-std::string hmac_sha256_hex(std::string_view secret, std::string_view message) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
-         reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &size);
-    return hex_of(digest, size);
 }
 
 struct BybitStandIn::State {

@@ -111,9 +111,6 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// Lower-case hex HMAC-SHA256 of `message` under `secret` (OpenSSL's, independent of the code under test).
-std::string hmac_sha256_hex(std::string_view secret, std::string_view message);
-
 // Bybit's signature of one request: lower-case hex HMAC-SHA256 of timestamp + key + recv window + payload.
 std::string bybit_signature(std::string_view secret, std::string_view timestamp, std::string_view api_key,
                             std::string_view recv_window, std::string_view payload);

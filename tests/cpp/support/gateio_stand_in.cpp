@@ -1,8 +1,5 @@
 #include "support/gateio_stand_in.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -46,17 +43,10 @@ bool fresh_seconds(const std::string& text) {
 
 std::string gateio_signature(std::string_view secret, std::string_view method, std::string_view path,
                              std::string_view query, std::string_view body, std::string_view timestamp) {
-    unsigned char body_digest[EVP_MAX_MD_SIZE];
-    unsigned int body_size = 0;
-    EVP_Digest(body.data(), body.size(), body_digest, &body_size, EVP_sha512(), nullptr);
     std::string message;
     message.append(method).append("\n").append(path).append("\n").append(query).append("\n");
-    message.append(hex_of(body_digest, body_size)).append("\n").append(timestamp);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    HMAC(EVP_sha512(), secret.data(), static_cast<int>(secret.size()),
-         reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &size);
-    return hex_of(digest, size);
+    message.append(sha512_hex(body)).append("\n").append(timestamp);
+    return hmac_sha512_hex(secret, message);
 }
 
 struct GateIoStandIn::State {

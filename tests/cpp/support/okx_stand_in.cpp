@@ -1,8 +1,5 @@
 #include "support/okx_stand_in.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -13,6 +10,7 @@
 #include "platform/json/json.h"
 #include "support/request_parts.h"
 #include "support/fixtures.h"
+#include "support/text_codes.h"
 
 namespace support {
 
@@ -77,13 +75,7 @@ std::string okx_signature(std::string_view secret, std::string_view timestamp, s
                           std::string_view target, std::string_view body) {
     std::string message;
     message.append(timestamp).append(method).append(target).append(body);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
-         reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &size);
-    unsigned char encoded[4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1];
-    const int length = EVP_EncodeBlock(encoded, digest, static_cast<int>(size));
-    return std::string(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(length));
+    return hmac_sha256_base64(secret, message);
 }
 
 struct OkxStandIn::State {

@@ -1,13 +1,13 @@
 #include "support/paradigm_stand_in.h"
 
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <deque>
 #include <map>
 #include <mutex>
 
 #include "support/request_parts.h"
+#include "support/text_codes.h"
 
 namespace support {
 
@@ -36,13 +36,7 @@ std::string paradigm_signature(std::string_view secret_base64, std::string_view 
     const std::string key = base64_decoded(secret_base64);
     std::string message;
     message.append(timestamp).append("\n").append(method).append("\n").append(target).append("\n").append(body);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
-         message.size(), digest, &size);
-    unsigned char encoded[4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1];
-    const int length = EVP_EncodeBlock(encoded, digest, static_cast<int>(size));
-    return std::string(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(length));
+    return hmac_sha256_base64(key, message);
 }
 
 struct ParadigmStandIn::State {
