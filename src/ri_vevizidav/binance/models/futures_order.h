@@ -14,7 +14,7 @@
 namespace ri_vevizidav::binance::models {
 
 // Quantities and prices: read from a number or decimal text, written as text.
-using FuturesQty = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsString>;
+using FuturesQty = zq_core::utils::NumberText;
 
 // The shared fields of order record T, by name. Each key is a function so that it is only instantiated where a
 // record lists it: a record without one of these fields simply does not.

@@ -59,7 +59,7 @@ using GetOrderResult = OrderResult;
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::option::models::OrderResult> {
     using T = ri_vevizidav::binance::option::models::OrderResult;
-    using Amount = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsString>;
+    using Amount = zq_core::utils::NumberText;
     static constexpr auto description = json::record<T>(
         "OrderResult", json::field(&T::order_id, "order_id").alias("orderId"), json::field(&T::symbol, "symbol"),
         json::field(&T::price, "price").with<Amount>(), json::field(&T::quantity, "quantity").with<Amount>(),

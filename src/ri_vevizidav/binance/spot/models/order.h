@@ -177,8 +177,8 @@ struct CancelOrderResult {
 
 namespace ri_vevizidav::binance::spot::models::detail {
 namespace json = platform::json;
-using Qty = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsString>;
-using TextId = zq_core::utils::ReadWrite<zq_core::utils::StringOrU64, zq_core::utils::AsString>;
+using Qty = zq_core::utils::NumberText;
+using TextId = zq_core::utils::UnsignedText;
 // The fields of the spot and margin order records, by name; each record lists those it has, in its own order.
 template <class T>
 constexpr auto symbol = json::field(&T::symbol, "symbol");
