@@ -55,8 +55,4 @@ GeneralError not_supported(const Market& market, std::string_view operation) {
     return GeneralError(platform::text::debug(market.exchange) + " does not support " + std::string(operation));
 }
 
-GeneralError not_implemented(const Market& market, std::string_view operation) {
-    return GeneralError(platform::text::debug(market.exchange) + " has yet to implement " + std::string(operation));
-}
-
 }  // namespace ri_vevizidav::bybit::rest

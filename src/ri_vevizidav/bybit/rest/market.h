@@ -196,9 +196,8 @@ inline constexpr Market copy_trade_market{
     .spot_account = false,
 };
 
-// "<Market> does not support <operation>" / "<Market> has yet to implement <operation>": the refusals of
-// operations a market does not offer.
+// "<Market> does not support <operation>": the refusal of an operation a market does not offer (one it has yet to
+// offer is refused by zq_core/client/rest/unsupported_operation.h).
 GeneralError not_supported(const Market& market, std::string_view operation);
-GeneralError not_implemented(const Market& market, std::string_view operation);
 
 }  // namespace ri_vevizidav::bybit::rest

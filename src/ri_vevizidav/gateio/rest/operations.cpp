@@ -11,6 +11,7 @@
 #include "ri_vevizidav/gateio/error_handler.h"
 #include "ri_vevizidav/gateio/rest/batch_outcome.h"
 #include "ri_vevizidav/gateio/rest/order_body.h"
+#include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/utils/time.h"
 #include "zq_core/utils/uri_query_builder.h"
 
@@ -107,8 +108,7 @@ Task<models::PlacedUnifiedOrder> place_order(MarketView view, OrderRequest reque
 
 Task<BatchOutcomes<models::CreateOrderResult>> place_batch_order(MarketView view, std::vector<OrderRequest> requests) {
     if (!view.market.batch_orders) {
-        co_return std::unexpected(
-            GeneralError(platform::text::debug(view.market.exchange) + " has yet to implement place_batch_order"));
+        co_return std::unexpected(zq_core::client::rest::not_implemented(view.market.exchange, "place_batch_order"));
     }
     BatchOutcomes<models::CreateOrderResult> outcomes;
     if (requests.empty()) co_return outcomes;
@@ -180,8 +180,7 @@ Task<UnifiedOrder<models::CancelOrderResult>> cancel_order(MarketView view,
 Task<void> cancel_all_orders(MarketView view, CurrencyPair symbol,
                              std::optional<zq_core::domain::ExtraParams> extra_params) {
     if (!view.market.cancel_all) {
-        co_return std::unexpected(
-            GeneralError(platform::text::debug(view.market.exchange) + " has yet to implement cancel_all_orders"));
+        co_return std::unexpected(zq_core::client::rest::not_implemented(view.market.exchange, "cancel_all_orders"));
     }
     QueryParams params{{"contract", contract_name(symbol)}, {"settle", std::string(view.market.settle)}};
     if (extra_params) {

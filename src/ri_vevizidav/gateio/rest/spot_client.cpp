@@ -37,13 +37,4 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> SpotClient::get_open_positio
     co_return std::unexpected(GeneralError("Rest API does not support get open positions!"));
 }
 
-Task<zq_core::domain::UnifiedFundingRate> SpotClient::get_funding_rate(zq_core::domain::CurrencyPair) const {
-    co_return std::unexpected(zq_core::client::rest::not_implemented(market_->exchange, "get_funding_rate"));
-}
-
-Task<BatchOutcomes<models::spot::CreateOrderResult>> SpotClient::replace_batch_order(
-    std::vector<zq_core::domain::ReplaceOrderRequest>) const {
-    co_return std::unexpected(zq_core::client::rest::not_implemented(market_->exchange, "replace_batch_order"));
-}
-
 }  // namespace ri_vevizidav::gateio

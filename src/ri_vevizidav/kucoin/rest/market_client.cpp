@@ -77,16 +77,4 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> MarketClient::get_open_posit
     co_return std::unexpected(GeneralError("Rest API does not support get open positions!"));
 }
 
-Task<zq_core::domain::UnifiedFundingRate> MarketClient::get_funding_rate(CurrencyPair) const {
-    co_return std::unexpected(not_offered(" has yet to implement get_funding_rate"));
-}
-
-Task<BatchOutcomes> MarketClient::replace_batch_order(std::vector<ReplaceOrderRequest>) const {
-    co_return std::unexpected(not_offered(" has yet to implement replace_batch_order"));
-}
-
-Task<BatchOutcomes> MarketClient::cancel_batch_order(std::vector<CancelOrderRequest>) const {
-    co_return std::unexpected(not_offered(" has yet to implement cancel_batch_order"));
-}
-
 }  // namespace ri_vevizidav::kucoin

@@ -73,25 +73,6 @@ Task<zq_core::domain::UnifiedOrderBookSnapshot> Client::get_order_book_snapshot(
     co_return std::unexpected(not_offered(exchange_value, " does not support get_order_book_snapshot"));
 }
 
-Task<zq_core::domain::UnifiedFundingRate> Client::get_funding_rate(CurrencyPair) const {
-    co_return std::unexpected(not_offered(exchange_value, " has yet to implement get_funding_rate"));
-}
-
-Task<BatchOutcomes<models::CreateOrderResult>> Client::place_batch_order(
-    std::vector<zq_core::domain::OrderRequest>) const {
-    co_return std::unexpected(not_offered(exchange_value, " has yet to implement place_batch_order"));
-}
-
-Task<BatchOutcomes<models::CancelOrderResult>> Client::cancel_batch_order(
-    std::vector<zq_core::domain::CancelOrderRequest>) const {
-    co_return std::unexpected(not_offered(exchange_value, " has yet to implement cancel_batch_order"));
-}
-
-Task<BatchOutcomes<models::CreateOrderResult>> Client::replace_batch_order(
-    std::vector<zq_core::domain::ReplaceOrderRequest>) const {
-    co_return std::unexpected(not_offered(exchange_value, " has yet to implement replace_batch_order"));
-}
-
 }  // namespace ri_vevizidav::binance::option::rest
 
 void platform::text::Debug<ri_vevizidav::binance::option::rest::Client>::write(

@@ -153,27 +153,4 @@ Task<zq_core::domain::UnifiedOrder<typename Market::CreateOrderResult>> Client<M
     co_return std::unexpected(binance::not_offered(exchange(), " does not support replace_order"));
 }
 
-template <class Market>
-Task<zq_core::domain::UnifiedFundingRate> Client<Market>::get_funding_rate(zq_core::domain::CurrencyPair) const {
-    co_return std::unexpected(binance::not_offered(exchange(), " has yet to implement get_funding_rate"));
-}
-
-template <class Market>
-Task<BatchOutcomes<typename Market::CreateOrderResult>> Client<Market>::place_batch_order(
-    std::vector<zq_core::domain::OrderRequest>) const {
-    co_return std::unexpected(binance::not_offered(exchange(), " has yet to implement place_batch_order"));
-}
-
-template <class Market>
-Task<BatchOutcomes<typename Market::CancelOrderResult>> Client<Market>::cancel_batch_order(
-    std::vector<zq_core::domain::CancelOrderRequest>) const {
-    co_return std::unexpected(binance::not_offered(exchange(), " has yet to implement cancel_batch_order"));
-}
-
-template <class Market>
-Task<BatchOutcomes<typename Market::CreateOrderResult>> Client<Market>::replace_batch_order(
-    std::vector<zq_core::domain::ReplaceOrderRequest>) const {
-    co_return std::unexpected(binance::not_offered(exchange(), " has yet to implement replace_batch_order"));
-}
-
 }  // namespace ri_vevizidav::binance::spot::rest

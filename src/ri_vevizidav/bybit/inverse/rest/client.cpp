@@ -95,21 +95,6 @@ Task<zq_core::domain::UnifiedOrderBookSnapshot> Client::get_order_book_snapshot(
     co_return std::unexpected(kit::not_supported(market, "get_order_book_snapshot"));
 }
 
-Task<BatchOutcomes<models::CreateBatchOrderResult>> Client::place_batch_order(
-    std::vector<zq_core::domain::OrderRequest>) const {
-    co_return std::unexpected(kit::not_implemented(market, "place_batch_order"));
-}
-
-Task<BatchOutcomes<models::CancelBatchOrderResult>> Client::cancel_batch_order(
-    std::vector<zq_core::domain::CancelOrderRequest>) const {
-    co_return std::unexpected(kit::not_implemented(market, "cancel_batch_order"));
-}
-
-Task<BatchOutcomes<models::ReplaceBatchOrderResult>> Client::replace_batch_order(
-    std::vector<zq_core::domain::ReplaceOrderRequest>) const {
-    co_return std::unexpected(kit::not_implemented(market, "replace_batch_order"));
-}
-
 }  // namespace ri_vevizidav::bybit::inverse::rest
 
 void platform::text::Debug<ri_vevizidav::bybit::inverse::rest::Client>::write(

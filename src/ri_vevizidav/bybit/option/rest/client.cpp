@@ -213,10 +213,6 @@ Task<zq_core::domain::UnifiedOrderBookSnapshot> Client::get_order_book_snapshot(
     co_return std::unexpected(kit::not_supported(market, "get_order_book_snapshot"));
 }
 
-Task<zq_core::domain::UnifiedFundingRate> Client::get_funding_rate(CurrencyPair) const {
-    co_return std::unexpected(kit::not_implemented(market, "get_funding_rate"));
-}
-
 }  // namespace ri_vevizidav::bybit::option::rest
 
 void platform::text::Debug<ri_vevizidav::bybit::option::rest::Client>::write(

@@ -158,29 +158,6 @@ Task<zq_core::domain::UnifiedOrderBookSnapshot> SpotMarketClient<M>::get_order_b
     co_return std::unexpected(kit::not_supported(M, "get_order_book_snapshot"));
 }
 
-template <const kit::Market& M>
-Task<zq_core::domain::UnifiedFundingRate> SpotMarketClient<M>::get_funding_rate(CurrencyPair) const {
-    co_return std::unexpected(kit::not_implemented(M, "get_funding_rate"));
-}
-
-template <const kit::Market& M>
-Task<BatchOutcomes<models::CreateBatchOrderResult>> SpotMarketClient<M>::place_batch_order(
-    std::vector<OrderRequest>) const {
-    co_return std::unexpected(kit::not_implemented(M, "place_batch_order"));
-}
-
-template <const kit::Market& M>
-Task<BatchOutcomes<models::CancelBatchOrderResult>> SpotMarketClient<M>::cancel_batch_order(
-    std::vector<zq_core::domain::CancelOrderRequest>) const {
-    co_return std::unexpected(kit::not_implemented(M, "cancel_batch_order"));
-}
-
-template <const kit::Market& M>
-Task<BatchOutcomes<models::ReplaceBatchOrderResult>> SpotMarketClient<M>::replace_batch_order(
-    std::vector<zq_core::domain::ReplaceOrderRequest>) const {
-    co_return std::unexpected(kit::not_implemented(M, "replace_batch_order"));
-}
-
 template class SpotMarketClient<kit::spot_market>;
 template class SpotMarketClient<kit::spot_margin_market>;
 

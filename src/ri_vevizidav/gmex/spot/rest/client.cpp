@@ -3,11 +3,9 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/gmex/models/order_conversion.h"
 #include "ri_vevizidav/gmex/rest/operations.h"
-#include "zq_core/client/rest/unsupported_operation.h"
 
 namespace ri_vevizidav::gmex::spot::rest {
 
-using zq_core::client::rest::not_implemented;
 using zq_core::domain::UnifiedOrder;
 
 namespace {
@@ -116,29 +114,6 @@ Task<std::vector<UnifiedOrder<models::OpenOrderDataResult>>> Client::get_open_or
         orders.push_back(std::move(*order));
     }
     co_return orders;
-}
-
-Task<UnifiedOrder<platform::json::Value>> Client::replace_order(zq_core::domain::ReplaceOrderRequest) const {
-    co_return std::unexpected(not_implemented(market.exchange, "replace_order"));
-}
-
-Task<void> Client::cancel_all_orders(zq_core::domain::CurrencyPair, std::optional<ExtraParams>) const {
-    co_return std::unexpected(not_implemented(market.exchange, "cancel_all_orders"));
-}
-
-Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(
-    std::optional<zq_core::domain::CurrencyPair>, std::optional<ExtraParams>) const {
-    co_return std::unexpected(not_implemented(market.exchange, "get_open_positions"));
-}
-
-Task<std::vector<zq_core::domain::UnifiedBalance>> Client::get_account_balance(std::optional<std::vector<std::string>>,
-                                                                               std::optional<ExtraParams>) const {
-    co_return std::unexpected(not_implemented(market.exchange, "get_account_balance"));
-}
-
-Task<zq_core::domain::UnifiedOrderBookSnapshot> Client::get_order_book_snapshot(
-    std::optional<zq_core::domain::CurrencyPair>, std::optional<ExtraParams>) const {
-    co_return std::unexpected(not_implemented(market.exchange, "get_order_book_snapshot"));
 }
 
 }  // namespace ri_vevizidav::gmex::spot::rest

@@ -40,7 +40,15 @@ inline constexpr const Market& market = spot_market;
 using ExtraParams = zq_core::domain::ExtraParams;
 using SymbolInfoMap = zq_core::client::rest::UnifiedSymbolTable;
 
-class Client : public MarketClient, public zq_core::client::rest::NoBatchesNorFundingRate<market.exchange> {
+// What Gmex does not offer.
+using Refused = zq_core::client::rest::Refused;
+using NotOffered =
+    zq_core::client::rest::Refuses<market.exchange, Refused::ReplaceOrder, Refused::CancelAllOrders,
+                                   Refused::GetOpenPositions, Refused::GetAccountBalance, Refused::GetOrderBookSnapshot,
+                                   Refused::GetFundingRate, Refused::PlaceBatchOrder, Refused::ReplaceBatchOrder,
+                                   Refused::CancelBatchOrder>;
+
+class Client : public MarketClient, public NotOffered {
 public:
     // Loads the market list from `cache` (or from Gmex, storing it in `cache`). Client id: `client_id` or
     // "gmex-spot". `api_secret` and `recv_window` are not used.
@@ -71,16 +79,6 @@ public:
         zq_core::domain::CancelOrderRequest request) const;
     // The one page Gmex answers; with a pair, "symbol" = BASE/QUOTE. An order that does not convert fails the call.
     Task<std::vector<zq_core::domain::UnifiedOrder<models::OpenOrderDataResult>>> get_open_orders(
-        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
-
-    Task<zq_core::domain::UnifiedOrder<platform::json::Value>> replace_order(
-        zq_core::domain::ReplaceOrderRequest request) const;
-    Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
-    Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
-        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
-    Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
-        std::optional<std::vector<std::string>> coins, std::optional<ExtraParams> extra_params) const;
-    Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 
 private:

@@ -49,17 +49,6 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> SpotMarketClient<M>::get_ope
     co_return std::unexpected(GeneralError("Rest API does not support get open positions!"));
 }
 
-template <const SpotMarket& M>
-Task<zq_core::domain::UnifiedFundingRate> SpotMarketClient<M>::get_funding_rate(CurrencyPair) const {
-    co_return std::unexpected(not_offered(" has yet to implement get_funding_rate"));
-}
-
-template <const SpotMarket& M>
-Task<BatchOutcomes<models::ReplaceBatchOrderResult>> SpotMarketClient<M>::replace_batch_order(
-    std::vector<ReplaceOrderRequest>) const {
-    co_return std::unexpected(not_offered(" has yet to implement replace_batch_order"));
-}
-
 template class SpotMarketClient<spot_market>;
 template class SpotMarketClient<spot_margin_market>;
 

@@ -18,6 +18,7 @@
 #include "ri_vevizidav/zoomex/models/linear_symbol.h"
 #include "ri_vevizidav/zoomex/rest/instruments.h"
 #include "ri_vevizidav/zoomex/rest/market_client.h"
+#include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/exchange.h"
@@ -31,7 +32,12 @@ using zoomex::rest::Result;
 using zoomex::rest::Task;
 using SymbolInfoMap = models::SymbolInfoMap;
 
-class Client : public zoomex::rest::MarketClient<models::linear::SymbolInfoResult, models::linear::GetOrderResult> {
+using zq_core::client::rest::Refused;
+
+class Client : public zoomex::rest::MarketClient<models::linear::SymbolInfoResult, models::linear::GetOrderResult>,
+               public zq_core::client::rest::Refuses<zq_core::domain::exchanges::ZoomexLinear, Refused::CancelAllOrders,
+                                                     Refused::GetFundingRate, Refused::PlaceBatchOrder,
+                                                     Refused::ReplaceBatchOrder, Refused::CancelBatchOrder> {
 public:
     // Opens the connection, then loads the symbol list from `cache` (or from Zoomex, storing it in `cache`). Client
     // id: `client_id` or "zoomex-linear_contract"; receive window: `recv_window` or 1500 ms. Demo is refused.
