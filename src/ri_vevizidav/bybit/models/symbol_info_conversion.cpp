@@ -142,14 +142,6 @@ std::expected<UnifiedSymbolInfo, GeneralError> to_unified(const GetOptionSymbolD
     return info;
 }
 
-std::expected<SymbolInfoMap, GeneralError> find_symbol(const SymbolInfoMap& table, const std::string& symbol) {
-    const auto found = table.find(symbol);
-    if (found == table.end()) return std::unexpected(GeneralError("Unable to find symbol info for " + symbol));
-    SymbolInfoMap one;
-    one.emplace(found->first, found->second);
-    return one;
-}
-
 std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const GetFuturesSymbolResult& result) {
     Exchange exchange;
     if (result.category == "linear") {

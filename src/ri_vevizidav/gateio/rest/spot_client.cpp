@@ -21,7 +21,7 @@ Task<SpotClient> SpotClient::open(const SpotMarket& market, zq_core::domain::Sha
 
 Result<SpotClient::SymbolInfoMap> SpotClient::find_symbol_info(
     const std::optional<zq_core::domain::CurrencyPair>& symbol, const std::optional<ExtraParams>&) const {
-    return find_unified_symbols(unified_symbol_info_, symbol);
+    return zq_core::client::rest::listed_symbol(unified_symbol_info_, symbol, market_->exchange);
 }
 
 Task<zq_core::domain::UnifiedOrderBookSnapshot> SpotClient::get_order_book_snapshot(

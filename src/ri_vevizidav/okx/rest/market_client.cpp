@@ -29,13 +29,7 @@ Result<models::SymbolInfoMap> MarketClient<Record>::find_symbol_info(
     if (!symbol) return unified_symbol_info_;
     auto id = instrument_id(*symbol, extra_params, *policy_);
     if (!id) return std::unexpected(std::move(id.error()));
-    const auto found = unified_symbol_info_.find(*id);
-    if (found == unified_symbol_info_.end()) {
-        return std::unexpected(GeneralError("Unable to find symbol info for " + *id));
-    }
-    models::SymbolInfoMap one;
-    one.emplace(found->first, found->second);
-    return one;
+    return zq_core::client::rest::listed_symbol(unified_symbol_info_, *id);
 }
 
 template <class Record>

@@ -49,13 +49,7 @@ Task<Client<Market>> Client<Market>::create(std::string api_key, std::string api
 template <class Market>
 Result<SymbolInfoMap> Client<Market>::find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
                                                        const std::optional<ExtraParams>&) const {
-    if (!symbol) return unified_symbol_info_;
-    std::string key = symbol->to_exchange_symbol(exchange());
-    const auto found = unified_symbol_info_.find(key);
-    if (found == unified_symbol_info_.end()) {
-        return std::unexpected(GeneralError("Unable to find symbol info for " + key));
-    }
-    return SymbolInfoMap{{found->first, found->second}};
+    return zq_core::client::rest::listed_symbol(unified_symbol_info_, symbol, exchange());
 }
 
 template <class Market>

@@ -126,7 +126,7 @@ Task<Client> Client::create(std::string api_key, std::string api_secret, zq_core
 Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<CurrencyPair>& symbol,
                                                const std::optional<ExtraParams>&) const {
     if (!symbol) return unified_symbol_info_;
-    return models::find_symbol(unified_symbol_info_, symbol->to_symbol());
+    return zq_core::client::rest::listed_symbol(unified_symbol_info_, symbol->to_symbol());
 }
 
 Task<models::CopyTradeOrderList> Client::order_list() const {

@@ -39,7 +39,7 @@ Task<InstrumentList> get_symbol_info(const kit::Connection& connection, std::opt
 Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<CurrencyPair>& symbol,
                                                const std::optional<ExtraParams>&) const {
     if (!symbol) return unified_symbol_info_;
-    return models::find_symbol(unified_symbol_info_, symbol->to_symbol());
+    return zq_core::client::rest::listed_symbol(unified_symbol_info_, symbol->to_symbol());
 }
 
 Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(zq_core::domain::OrderRequest request) const {

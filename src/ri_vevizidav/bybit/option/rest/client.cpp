@@ -62,7 +62,7 @@ Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<CurrencyPair>
     if (!symbol) return unified_symbol_info_;
     auto named = named_option(*symbol, extra_params);
     if (!named) return std::unexpected(std::move(named.error()));
-    return models::find_symbol(unified_symbol_info_, named->symbol);
+    return zq_core::client::rest::listed_symbol(unified_symbol_info_, named->symbol);
 }
 
 namespace {

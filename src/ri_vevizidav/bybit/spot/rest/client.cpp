@@ -92,7 +92,7 @@ template <const kit::Market& M>
 Result<SymbolInfoMap> SpotMarketClient<M>::find_symbol_info(const std::optional<CurrencyPair>& symbol,
                                                             const std::optional<ExtraParams>&) const {
     if (!symbol) return unified_symbol_info_;
-    return models::find_symbol(unified_symbol_info_, symbol->to_symbol());
+    return zq_core::client::rest::listed_symbol(unified_symbol_info_, symbol->to_symbol());
 }
 
 template <const kit::Market& M>

@@ -77,13 +77,7 @@ Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<CurrencyPair>
     if (!symbol) return unified_symbol_info_;
     auto name = models::option_contract_name(*symbol, extra_params);
     if (!name) return std::unexpected(std::move(name.error()));
-    const auto found = unified_symbol_info_.find(*name);
-    if (found == unified_symbol_info_.end()) {
-        return std::unexpected(GeneralError("Unable to find symbol info for " + *name));
-    }
-    SymbolInfoMap one;
-    one.emplace(found->first, found->second);
-    return one;
+    return zq_core::client::rest::listed_symbol(unified_symbol_info_, *name);
 }
 
 Task<zq_core::domain::UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(

@@ -34,12 +34,7 @@ Task<Client> Client::create(std::string api_key, std::string, zq_core::domain::E
 
 Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
                                                const std::optional<ExtraParams>&) const {
-    if (!symbol) return unified_symbol_info_;
-    std::string key = symbol->to_exchange_symbol(market.exchange);
-    const auto found = unified_symbol_info_.find(key);
-    if (found == unified_symbol_info_.end())
-        return std::unexpected(GeneralError("Unable to find symbol info for " + key));
-    return SymbolInfoMap{{std::move(key), found->second}};
+    return zq_core::client::rest::listed_symbol(unified_symbol_info_, symbol, market.exchange);
 }
 
 Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(zq_core::domain::OrderRequest request) const {
