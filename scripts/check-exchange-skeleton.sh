@@ -110,7 +110,7 @@ for dir in src/ri_vevizidav/*/; do
 
   # Every market the factory unit hands out has its client.
   if [ -f "$unit" ]; then
-    for value in $(grep -oE 'Exchange::[A-Za-z]+' "$unit" | sed 's/^Exchange:://' | sort -u); do
+    for value in $(grep -oE 'exchanges::[A-Za-z]+' "$unit" | sed 's/^exchanges:://' | sort -u); do
       [[ " $values " == *" $value "* ]] || continue
       if folder=$(market_folder "${value:prefix_length}"); then
         need_file "$exchange" "$root/$folder/rest/client.h"

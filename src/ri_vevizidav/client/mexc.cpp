@@ -12,23 +12,19 @@ namespace ri_vevizidav::client {
 
 namespace {
 
-RestArm mexc_rest_arm(zq_core::domain::Exchange exchange) {
-    using zq_core::domain::Exchange;
-    namespace exchanges = zq_core::domain::exchanges;
-    switch (exchange) {
-        case exchanges::MexcSpot: return &create_with_key<mexc::spot::rest::Client>;
-        case exchanges::MexcLinear: return &create_with_key<mexc::linear::rest::Client>;
-        case exchanges::MexcInverse: return &create_with_key<mexc::inverse::rest::Client>;
-        default: return nullptr;
-    }
-}
+namespace exchanges = zq_core::domain::exchanges;
+
+constexpr MarketEntry<RestArm> mexc_rest_arms[] = {
+    {exchanges::MexcSpot, &create_with_key<mexc::spot::rest::Client>},
+    {exchanges::MexcLinear, &create_with_key<mexc::linear::rest::Client>},
+    {exchanges::MexcInverse, &create_with_key<mexc::inverse::rest::Client>},
+};
 
 }  // namespace
 
 RestResult create_mexc_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                    zq_core::client::rest::MarketClientSettings settings) {
-    const RestArm create = mexc_rest_arm(credentials.exchange());
-    return create_market(create, "MEXC", std::move(credentials), std::move(cache), std::move(settings));
+    return create_market(mexc_rest_arms, "MEXC", std::move(credentials), std::move(cache), std::move(settings));
 }
 
 }  // namespace ri_vevizidav::client
