@@ -19,7 +19,6 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/credentials.h"
 #include "zq_core/domain/environment.h"
-#include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/symbol_info.h"
 

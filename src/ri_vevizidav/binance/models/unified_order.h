@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "zq_core/domain/exchange.h"
-#include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/domain/order_id.h"
 #include "zq_core/domain/unified_order.h"
 

@@ -57,6 +57,9 @@ struct BasicMarketRow {
     zq_core::client::rest::ReasonCut reason_cut = zq_core::client::rest::ReasonCut::Whole;
     // How a cancel-all answer is judged: the check's error fails the call.
     CancelAllCheck cancel_all_check = &answer_not_read;
+
+    // The key suffix of every market's exchange information in the shared cache.
+    static constexpr std::string_view cache_suffix = "symbol_info";
 };
 
 using MarketRow = BasicMarketRow<ApiType>;

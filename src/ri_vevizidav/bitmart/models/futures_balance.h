@@ -9,7 +9,6 @@
 
 #include "ri_vevizidav/binance/models/futures_account.h"
 #include "ri_vevizidav/binance/models/usdm_account.h"
-#include "zq_core/domain/exchanges/bitmart.h"
 
 namespace ri_vevizidav::bitmart::models::futures {
 

@@ -9,7 +9,6 @@
 
 #include "ri_vevizidav/binance/linear/models/order.h"
 #include "ri_vevizidav/binance/models/unified_order.h"
-#include "zq_core/domain/exchanges/bitmart.h"
 
 namespace ri_vevizidav::bitmart::models::futures {
 

@@ -77,6 +77,9 @@ struct Market {
     bool margin_trading;
     // The wallet balance also takes the classic spot account ("account_type" "SPOT").
     bool spot_account;
+
+    // The key suffix of every Bybit market's instrument list in the shared cache.
+    static constexpr std::string_view cache_suffix = "symbol_info";
 };
 
 inline constexpr Market linear_market{

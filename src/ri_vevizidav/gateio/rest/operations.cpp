@@ -72,7 +72,7 @@ Task<models::PlacedUnifiedOrder> place_order(MarketView view, OrderRequest reque
     if (!body) co_return std::unexpected(std::move(body.error()));
     const bool trigger = request.order_type.is_stop();
     if (trigger) {
-        KN_LOG_DEBUG(view.market.target, "BODY : {}", platform::json::to_string(*body));
+        KN_LOG_DEBUG(view.market.log_target, "BODY : {}", platform::json::to_string(*body));
     }
     std::string description = "Place order for " + platform::text::debug(request);
     auto address = view.connection.url(futures_path(view.market, trigger ? "/price_orders" : "/orders"));
@@ -81,7 +81,7 @@ Task<models::PlacedUnifiedOrder> place_order(MarketView view, OrderRequest reque
                                std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     if (trigger) {
-        KN_LOG_DEBUG(view.market.target, "Full response {}", platform::text::display(*reply));
+        KN_LOG_DEBUG(view.market.log_target, "Full response {}", platform::text::display(*reply));
         auto answer = read_answer<models::TriggerOrderResult>(*reply);
         if (!answer) co_return std::unexpected(std::move(answer.error()));
         co_return trigger_order(*answer, request, view.market.exchange);
@@ -129,7 +129,7 @@ Task<BatchOutcomes<models::CreateOrderResult>> place_batch_order(MarketView view
     auto reply = co_await send(view.connection, HttpMethod::Post, std::move(address), std::move(payload),
                                "place_batch_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    KN_LOG_DEBUG(view.market.target, "Full response {}", platform::text::display(*reply));
+    KN_LOG_DEBUG(view.market.log_target, "Full response {}", platform::text::display(*reply));
     auto listed = read_answer<std::vector<Value>>(*reply, "palce batch order");
     if (!listed) co_return std::unexpected(std::move(listed.error()));
     const auto document = platform::json::parse(reply->content);  // reads: it read as a list

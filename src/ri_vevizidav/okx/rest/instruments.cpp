@@ -36,7 +36,7 @@ Task<models::Response<Record>> get_symbol_info(const Connection& connection, con
     if (!uri) co_return std::unexpected(std::move(uri.error()));
     std::string address = std::move(*uri);
     if (market.logs_instrument_address) {
-        KN_LOG_INFO(market.target, "Base url: {}", address);
+        KN_LOG_INFO(market.log_target, "Base url: {}", address);
     }
     std::string description = "Get Symbol Info";
     auto reply = co_await connection.get(std::move(address), "get_symbol_info", std::move(description));
@@ -53,7 +53,7 @@ Task<LoadedInstruments<Record>> load_instruments(const Connection& connection, c
     };
     const auto fetch = [&connection, &market] { return fetch_list<Record>(connection, market); };
     co_return co_await zq_core::client::rest::load_instruments<models::Response<Record>>(
-        cache, key, to_unified, fetch, market.target, zq_core::client::rest::UnconvertibleCache::Fails);
+        cache, key, to_unified, fetch, market.log_target, zq_core::client::rest::UnconvertibleCache::Fails);
 }
 
 template <class Record>

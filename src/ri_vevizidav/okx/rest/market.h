@@ -39,7 +39,7 @@ struct MarketSetup {
     std::string_view inst_type;                    // "instType" of the instrument request
     std::string_view cache_suffix;                 // the cache key is host + "_" + suffix
     std::span<const std::string_view> families{};  // one instrument request per family, in order
-    std::string_view target;                       // the client's log target
+    std::string_view log_target;                   // the client's log target
     bool logs_instrument_address = false;          // INFO "Base url: <address>" before each instrument request
 };
 
@@ -122,7 +122,7 @@ inline constexpr SwapMarket linear_swap_market{
               .exchange = zq_core::domain::exchanges::OkxLinear,
               .inst_type = "SWAP",
               .cache_suffix = swap_cache_suffix,
-              .target = "ri_vevizidav::okx::linear::rest::client"},
+              .log_target = "ri_vevizidav::okx::linear::rest::client"},
     .policy = &linear_swap_policy,
     .single_amendment = true,
 };
@@ -132,7 +132,7 @@ inline constexpr SwapMarket inverse_swap_market{
               .exchange = zq_core::domain::exchanges::OkxInverse,
               .inst_type = "SWAP",
               .cache_suffix = swap_cache_suffix,
-              .target = "ri_vevizidav::okx::inverse::rest::client"},
+              .log_target = "ri_vevizidav::okx::inverse::rest::client"},
     .policy = &inverse_swap_policy,
     .single_amendment = false,
 };
@@ -142,7 +142,7 @@ inline constexpr MarketSetup option_market{.api_type = ApiType::Option,
                                            .inst_type = "OPTION",
                                            .cache_suffix = option_cache_suffix,
                                            .families = option_families,
-                                           .target = "ri_vevizidav::okx::option::rest::client",
+                                           .log_target = "ri_vevizidav::okx::option::rest::client",
                                            .logs_instrument_address = true};
 
 inline constexpr SpotMarket spot_market{spot_policy, "ri_vevizidav::okx::spot::rest::client"};

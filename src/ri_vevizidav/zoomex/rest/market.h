@@ -44,6 +44,9 @@ struct Market {
     std::string_view create_path;  // POST
     std::string_view cancel_path;  // POST, parameters in the query
     std::string_view list_path;    // GET, the open orders
+
+    // The key suffix of every Zoomex market's instrument list in the shared cache.
+    static constexpr std::string_view cache_suffix = "symbol_info";
 };
 
 inline constexpr Market linear_market{ApiType::LinearContract,

@@ -55,10 +55,7 @@ Task<Client> Client::create(std::string api_key, std::string api_secret, zq_core
                             std::optional<std::uint64_t> user_id) {
     AccountSetup account{std::move(api_key), std::move(api_secret), std::move(client_id),
                          recv_window,        environment,           std::move(settings)};
-    auto opened = open_connection(
-        zq_core::client::rest::MarketEndpoint<ApiType>{
-            market.api_type, market.exchange, futures_cache_suffix, {.target = market.target}},
-        cache, std::move(account));
+    auto opened = open_connection(zq_core::client::rest::market_endpoint(market), cache, std::move(account));
     const auto load = [&cache](const Connection& connection, const std::string& key) {
         return load_contracts(connection, *cache, key);
     };

@@ -47,7 +47,7 @@ using SymbolInfoMap = zq_core::client::rest::UnifiedSymbolTable;
 namespace models = gateio::models::option;
 
 inline constexpr const OptionMarket& market = option_market;
-inline constexpr std::string_view log_target = market.target;
+inline constexpr std::string_view log_target = market.log_target;
 
 // The contracts of one underlying ("underlying=BTC_USDT"), or of every underlying without one; "Unable to parse
 // order: <reader's error in its debug form>" for an answer that is not a contract list.

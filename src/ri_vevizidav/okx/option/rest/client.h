@@ -46,7 +46,7 @@ using models::SymbolInfoMap;
 
 inline constexpr const MarketSetup& market = option_market;
 inline constexpr zq_core::domain::Exchange exchange_value = market.exchange;
-inline constexpr std::string_view log_target = market.target;
+inline constexpr std::string_view log_target = market.log_target;
 
 using okx::ClientSettings;
 

@@ -19,7 +19,7 @@ Task<SpotMarketClient<M>> SpotMarketClient<M>::create(zq_core::domain::SharedCac
                             .exchange = exchange(),
                             .inst_type = "SPOT",
                             .cache_suffix = spot_cache_suffix,
-                            .target = M.log_target};
+                            .log_target = M.log_target};
     AccountSetup account{std::move(api_key),   std::move(api_secret), std::move(api_passphrase),
                          std::move(client_id), environment,           std::move(settings)};
     // Both maps come from this one list, so the lookups offer exactly the instruments orders are checked against.
