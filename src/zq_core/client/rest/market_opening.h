@@ -183,4 +183,22 @@ boost::asio::awaitable<std::expected<OpenedMarket<Connection, Info>, domain::Gen
                                              std::move(*instruments)};
 }
 
+// Step 7 through the shared cache (instrument_cache.h), the loading of most markets: the instruments cached under
+// the connection's key when they read, else `fetch(connection)` (stored once `convert` passed); `log_target` and
+// `unconvertible` as load_instruments takes them.
+//
+//     const auto fetch = [](const Connection& connection) { return get_symbol_info(connection); };
+//     co_return co_await load_cached_market<models::MarketList>(std::move(opened), cache, &models::to_unified,
+//                                                               fetch, market.log_target, UnconvertibleCache::Fails);
+template <class Info, class Connection, class Convert, class Fetch>
+boost::asio::awaitable<std::expected<OpenedMarket<Connection, Info>, domain::GeneralError>> load_cached_market(
+    std::expected<OpenedConnection<Connection>, domain::GeneralError> opened, domain::SharedCache cache,
+    Convert convert, Fetch fetch, std::string_view log_target, UnconvertibleCache unconvertible) {
+    const auto load = [&](const Connection& connection, const std::string& key) {
+        const auto fetch_list = [&fetch, &connection] { return fetch(connection); };
+        return load_instruments<Info>(*cache, key, convert, fetch_list, log_target, unconvertible);
+    };
+    co_return co_await load_market<Info>(std::move(opened), load);
+}
+
 }  // namespace zq_core::client::rest
