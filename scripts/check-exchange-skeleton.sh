@@ -22,7 +22,6 @@ shared_files=(
   rest/market.h                             # the market table: one row of data per market
   rest/connection.h rest/connection.cpp     # the signed connection and its request step
   rest/instruments.h                        # the instrument list through the shared cache
-  rest/market_client.h                      # the market-client base every market's client derives from
   rest/operations.h rest/operations.cpp     # the operations the markets perform alike
 )
 # The private stream, under src/ri_vevizidav/<exchange>/ws/private/.

@@ -3,11 +3,7 @@
 namespace ri_vevizidav::gateio {
 
 MarketClient::MarketClient(const FuturesMarket& market, OpenedMarket opened)
-    : Base(std::move(opened.connection), std::move(opened.client_id),
-           zq_core::client::rest::keyed_records(std::move(opened.instruments.information),
-                                                &models::SymbolInfoResult::name),
-           std::move(opened.instruments.unified)),
-      market_(&market) {}
+    : Base(std::move(opened), &models::SymbolInfoResult::name), market_(&market) {}
 
 Result<MarketClient::SymbolInfoMap> MarketClient::find_symbol_info(
     const std::optional<zq_core::domain::CurrencyPair>& symbol, const std::optional<ExtraParams>&) const {

@@ -6,11 +6,7 @@
 namespace ri_vevizidav::gateio {
 
 SpotClient::SpotClient(const SpotMarket& market, OpenedSpotMarket opened)
-    : Base(std::move(opened.connection), std::move(opened.client_id),
-           zq_core::client::rest::keyed_records(std::move(opened.instruments.information),
-                                                &models::spot::SymbolInfoResult::id),
-           std::move(opened.instruments.unified)),
-      market_(&market) {}
+    : Base(std::move(opened), &models::spot::SymbolInfoResult::id), market_(&market) {}
 
 Task<SpotClient> SpotClient::open(const SpotMarket& market, zq_core::domain::SharedCache cache, AccountSetup account) {
     auto opened = co_await open_spot_market(market, std::move(cache), std::move(account));

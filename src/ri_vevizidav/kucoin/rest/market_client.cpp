@@ -11,10 +11,7 @@ using zq_core::domain::ReplaceOrderRequest;
 using zq_core::domain::UnifiedOrder;
 
 MarketClient::MarketClient(OpenedMarket opened, std::size_t max_open_order_pages)
-    : Base(std::move(opened.connection), std::move(opened.client_id),
-           zq_core::client::rest::keyed_records(std::move(opened.instruments.information.result),
-                                                &models::SymbolInfoResult::symbol),
-           std::move(opened.instruments.unified)),
+    : Base(std::move(opened), &models::SymbolInfoResult::symbol, &models::SymbolList::result),
       max_open_order_pages_(max_open_order_pages) {}
 
 GeneralError MarketClient::not_offered(std::string_view what) const {

@@ -12,11 +12,7 @@ using zq_core::domain::UnifiedOrder;
 
 template <class Record>
 MarketClient<Record>::MarketClient(OpenedMarket<Record> opened, const OrderPolicy& policy)
-    : Base(std::move(opened.connection), std::move(opened.client_id),
-           zq_core::client::rest::keyed_records(std::move(opened.instruments.information.result),
-                                                &Record::instrument_id),
-           std::move(opened.instruments.unified)),
-      policy_(&policy) {}
+    : Base(std::move(opened), &Record::instrument_id, &models::Response<Record>::result), policy_(&policy) {}
 
 template <class Record>
 GeneralError MarketClient<Record>::not_offered(std::string_view what) const {

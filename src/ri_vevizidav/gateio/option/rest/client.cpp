@@ -43,11 +43,7 @@ Task<LoadedInstruments<models::SymbolInfoList>> load_contracts(const Connection&
 }  // namespace
 
 Client::Client(OpenedMarket opened, std::uint64_t user_id)
-    : Base(std::move(opened.connection), std::move(opened.client_id),
-           zq_core::client::rest::keyed_records(std::move(opened.instruments.information),
-                                                &models::SymbolInfoResult::name),
-           std::move(opened.instruments.unified)),
-      user_id_(user_id) {}
+    : Base(std::move(opened), &models::SymbolInfoResult::name), user_id_(user_id) {}
 
 Task<Client> Client::create(std::string api_key, std::string api_secret, zq_core::domain::Environment environment,
                             std::optional<std::string> client_id, std::optional<std::uint64_t> recv_window,

@@ -20,7 +20,9 @@
 
 #include "platform/json/free_value.h"
 #include "ri_vevizidav/gmex/models/order.h"
-#include "ri_vevizidav/gmex/rest/market_client.h"
+#include "ri_vevizidav/gmex/models/market_list.h"
+#include "ri_vevizidav/gmex/rest/instruments.h"
+#include "zq_core/client/rest/market_client_base.h"
 #include "zq_core/client/rest/symbol_tables.h"
 #include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/domain/cache.h"
@@ -48,7 +50,7 @@ using NotOffered =
                                    Refused::GetFundingRate, Refused::PlaceBatchOrder, Refused::ReplaceBatchOrder,
                                    Refused::CancelBatchOrder>;
 
-class Client : public MarketClient, public NotOffered {
+class Client : public zq_core::client::rest::MarketClientBase<Connection, models::SymbolInfoResult>, public NotOffered {
 public:
     // Loads the market list from `cache` (or from Gmex, storing it in `cache`). Client id: `client_id` or
     // "gmex-spot". `api_secret` and `recv_window` are not used.
@@ -82,7 +84,8 @@ public:
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 
 private:
-    explicit Client(OpenedMarket opened) : MarketClient(std::move(opened)) {}
+    // The market list keyed by "pair_name" (BTC/USDT).
+    explicit Client(OpenedMarket opened) : MarketClientBase(std::move(opened), &models::SymbolInfoResult::pair_name) {}
 };
 
 }  // namespace ri_vevizidav::gmex::spot::rest
