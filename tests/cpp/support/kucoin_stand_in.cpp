@@ -183,7 +183,7 @@ struct KucoinStandIn::State {
     std::string api_key;
     std::string api_secret;
     std::string passphrase;
-    std::map<std::string, std::vector<KucoinFailure>> failures;
+    FailureScript<KucoinFailure> failures;
     std::vector<std::string> refused_oids;
     std::function<std::string()> tokens;  // the stream-token answers
     std::vector<KucoinOrder> orders;
@@ -365,12 +365,8 @@ struct KucoinStandIn::State {
 
     // The failure scripted for `path`, taken.
     std::optional<ScriptedResponse> scripted(const std::string& path) {
-        auto failure = failures.find(path);
-        if (failure != failures.end() && !failure->second.empty() && failure->second.front().after > 0) {
-            --failure->second.front().after;
-        } else if (failure != failures.end() && !failure->second.empty()) {
-            KucoinFailure f = std::move(failure->second.front());
-            failure->second.erase(failure->second.begin());
+        if (auto failure = failures.take(path, counted_down<KucoinFailure>)) {
+            KucoinFailure& f = *failure;
             ScriptedResponse response = json_answer(std::move(f.body), f.status);
             if (f.stall) response.delay_before_head = std::chrono::seconds(60);
             return response;
@@ -557,18 +553,12 @@ struct KucoinStandIn::State {
 };
 
 KucoinStandIn::KucoinStandIn(const TestCa& ca, std::string api_key, std::string api_secret, std::string passphrase)
-    : server_(std::make_unique<HttpsStandIn>(ca)),
-      futures_server_(std::make_unique<HttpsStandIn>(ca)),
-      state_(std::make_shared<State>()) {
+    : RestStandIn(ca), futures_server_(std::make_unique<HttpsStandIn>(ca)), state_(std::make_shared<State>()) {
     state_->api_key = std::move(api_key);
     state_->api_secret = std::move(api_secret);
     state_->passphrase = std::move(passphrase);
+    answer_with(state_);
     std::weak_ptr<State> weak = state_;
-    server_->set_responder([weak](const RecordedRequest& request) {
-        auto state = weak.lock();
-        if (!state) return ScriptedResponse{};
-        return state->answer(request);
-    });
     futures_server_->set_responder([weak](const RecordedRequest& request) {
         auto state = weak.lock();
         if (!state) return ScriptedResponse{};
@@ -578,20 +568,15 @@ KucoinStandIn::KucoinStandIn(const TestCa& ca, std::string api_key, std::string 
 
 KucoinStandIn::~KucoinStandIn() = default;
 
-std::string KucoinStandIn::origin() const { return server_->origin(); }
-std::string KucoinStandIn::host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
-
 void KucoinStandIn::fail_next(std::string path, KucoinFailure failure) {
     std::lock_guard lock(state_->mutex);
-    state_->failures[std::move(path)].push_back(std::move(failure));
+    state_->failures.push(std::move(path), std::move(failure));
 }
 
 void KucoinStandIn::serve_tokens(std::function<std::string()> answer) {
     std::lock_guard lock(state_->mutex);
     state_->tokens = std::move(answer);
 }
-
-void KucoinStandIn::fault_next(std::string path, AnswerFault fault) { server_->fault_next(std::move(path), fault); }
 
 void KucoinStandIn::refuse_client_oid(std::string client_oid) {
     std::lock_guard lock(state_->mutex);
@@ -606,10 +591,6 @@ void KucoinStandIn::set_page_size(std::size_t size) {
 void KucoinStandIn::add_order(KucoinOrder order) {
     std::lock_guard lock(state_->mutex);
     state_->orders.push_back(std::move(order));
-}
-
-std::vector<RecordedRequest> KucoinStandIn::requests(std::string_view path) const {
-    return requests_on(server_->requests(), path);
 }
 
 std::size_t KucoinStandIn::bad_signatures() const {

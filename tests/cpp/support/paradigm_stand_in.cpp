@@ -2,7 +2,6 @@
 
 #include <openssl/evp.h>
 
-#include <deque>
 #include <map>
 #include <mutex>
 
@@ -44,7 +43,7 @@ struct ParadigmStandIn::State {
     std::string api_key;
     std::string api_secret;
     StrategyPaging paging = StrategyPaging::TwoPages;
-    std::map<std::string, std::deque<ScriptedResponse>> failures;
+    FailureScript<ScriptedResponse> failures;
     std::size_t bad_signatures = 0;
 
     bool signed_right(const RecordedRequest& request) const {
@@ -69,12 +68,7 @@ struct ParadigmStandIn::State {
     ScriptedResponse answer(const RecordedRequest& request) {
         std::lock_guard lock(mutex);
         const std::string path = request.target.substr(0, request.target.find('?'));
-        auto failure = failures.find(path);
-        if (failure != failures.end() && !failure->second.empty()) {
-            ScriptedResponse scripted = std::move(failure->second.front());
-            failure->second.pop_front();
-            return scripted;
-        }
+        if (auto scripted = failures.take(path)) return std::move(*scripted);
         if (!signed_right(request)) {
             ++bad_signatures;
             return json_answer(R"({"code":"invalid_signature","message":"Invalid signature"})", 401);
@@ -100,21 +94,13 @@ struct ParadigmStandIn::State {
 };
 
 ParadigmStandIn::ParadigmStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
-    : server_(std::make_unique<HttpsStandIn>(ca)), state_(std::make_shared<State>()) {
+    : RestStandIn(ca), state_(std::make_shared<State>()) {
     state_->api_key = std::move(api_key);
     state_->api_secret = std::move(api_secret);
-    std::weak_ptr<State> weak = state_;
-    server_->set_responder([weak](const RecordedRequest& request) {
-        auto state = weak.lock();
-        if (!state) return ScriptedResponse{};
-        return state->answer(request);
-    });
+    answer_with(state_);
 }
 
 ParadigmStandIn::~ParadigmStandIn() = default;
-
-std::string ParadigmStandIn::origin() const { return server_->origin(); }
-std::string ParadigmStandIn::host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
 
 void ParadigmStandIn::set_strategy_paging(StrategyPaging paging) {
     std::lock_guard lock(state_->mutex);
@@ -123,11 +109,7 @@ void ParadigmStandIn::set_strategy_paging(StrategyPaging paging) {
 
 void ParadigmStandIn::fail_next(std::string path, ScriptedResponse answer) {
     std::lock_guard lock(state_->mutex);
-    state_->failures[std::move(path)].push_back(std::move(answer));
-}
-
-std::vector<RecordedRequest> ParadigmStandIn::requests(std::string_view path) const {
-    return requests_on(server_->requests(), path);
+    state_->failures.push(std::move(path), std::move(answer));
 }
 
 std::size_t ParadigmStandIn::bad_signatures() const {
