@@ -114,6 +114,11 @@ async def test_invalid_orders_are_refused_and_nothing_is_booked(generated_candle
      "`active_order_interval` must be at most 52596000 minutes (100 years), got 160000000"),
     (dict(active_order_interval=2 ** 63),
      "`active_order_interval` must be at most 52596000 minutes (100 years), got 9223372036854775808"),
+    # Named twice, every row would come twice (every candle fed to the simulator twice, each fill doubled).
+    (dict(candle_topics=[CANDLES, "candles-5m-BTC/USDT-bybit_linear", CANDLES]),
+     "The candle topic candles-1m-BTC/USDT-bybit_linear is named twice: name each topic once"),
+    (dict(datasource_topics=["funding|BTCUSDT|bybit", "funding|BTCUSDT|bybit"]),
+     "The data topic funding|BTCUSDT|bybit is named twice: name each topic once"),
 ])
 async def test_invalid_settings_are_refused_when_built_and_when_connected(change, error):
     # At construction.
@@ -134,6 +139,85 @@ async def test_invalid_settings_are_refused_when_built_and_when_connected(change
     with pytest.raises(Exception) as connected:
         await runtime.Runtime.connect(cfg, object())
     assert str(connected.value) == "Failed to parse config: " + error
+
+
+async def test_a_backtest_without_candle_topics_is_refused_when_connected(stand_ins):
+    asked_before = len(stand_ins.bybit.stats.requests)
+    built = m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, ["funding|BTCUSDT|bybit"], [], False, 1,
+                            start_time=dt.datetime(2024, 1, 1, tzinfo=UTC),
+                            end_time=dt.datetime(2024, 1, 2, tzinfo=UTC), data_count=5)
+    emptied = config()
+    emptied.candle_topics = []
+    for cfg in (built, emptied):
+        with pytest.raises(Exception) as connected:
+            await runtime.Runtime.connect(cfg, object())
+        assert str(connected.value) == \
+            "Failed to parse config: A backtest needs at least one candle topic: `candle_topics` is empty"
+    assert len(stand_ins.bybit.stats.requests) == asked_before  # nothing was asked for
+
+
+# `open` with an exit on the wrong side of its entry, refused as the exchange refuses it, and the same entries with
+# their exits on the right side. The first candle closes at 100: the entry of a market `open`.
+EXITS = [
+    (dict(side=m.OrderSide.Buy, take_profit=1.0),
+     "take-profit 1 of a Buy must be above its entry price 100 (the current price)"),
+    (dict(side=m.OrderSide.Buy, take_profit=100.0),
+     "take-profit 100 of a Buy must be above its entry price 100 (the current price)"),
+    (dict(side=m.OrderSide.Buy, take_profit=110.0, stop_loss=100.5),
+     "stop-loss 100.5 of a Buy must be below its entry price 100 (the current price)"),
+    (dict(side=m.OrderSide.Sell, take_profit=101.0),
+     "take-profit 101 of a Sell must be below its entry price 100 (the current price)"),
+    (dict(side=m.OrderSide.Sell, stop_loss=99.0),
+     "stop-loss 99 of a Sell must be above its entry price 100 (the current price)"),
+    (dict(side=m.OrderSide.Buy, limit=90.0, stop_loss=95.0),
+     "stop-loss 95 of a Buy must be below its entry price 90 (its limit price)"),
+    (dict(side=m.OrderSide.Sell, limit=110.0, take_profit=112.0),
+     "take-profit 112 of a Sell must be below its entry price 110 (its limit price)"),
+    (dict(side=m.OrderSide.Buy, take_profit=101.0, stop_loss=99.0), None),
+    (dict(side=m.OrderSide.Sell, take_profit=99.0, stop_loss=101.0), None),
+    (dict(side=m.OrderSide.Buy, limit=90.0, take_profit=95.0, stop_loss=85.0), None),  # below the market, above 90
+    (dict(side=m.OrderSide.Sell, limit=110.0, take_profit=105.0, stop_loss=115.0), None),
+]
+
+
+async def test_exits_on_the_wrong_side_of_their_entry_are_refused(generated_candles):
+    outcomes, updates = [], []
+
+    class Strategy:
+        async def on_init(self, trader):
+            pass
+
+        async def on_candle_closed(self, trader, key, symbol, history):
+            if outcomes:
+                return
+            outcomes.append(await trader.get_current_price(BTC))
+            for kwargs, _ in EXITS:
+                try:
+                    outcomes.append((await trader.open(BTC, quantity=0.01, **kwargs)).client_order_id)
+                except Exception as error:
+                    outcomes.append(str(error))
+
+        async def on_order_update(self, trader, update):
+            updates.append(update)
+
+        async def on_trade(self, trader, trade):
+            pass
+
+        async def on_active_order_interval(self, trader, active_orders):
+            pass
+
+        async def on_backtest_complete(self, trader):
+            pass
+
+    rt = await runtime.Runtime.connect(config(), Strategy())
+    await asyncio.wait_for(rt.start(), 60)
+    assert outcomes[0] == 100.0
+    refused = [ORDER + refusal for _, refusal in EXITS if refusal]
+    assert [outcome for outcome in outcomes[1:] if outcome.startswith(ORDER)] == refused
+    # A refused entry books nothing: the entries of the run are the accepted ones.
+    accepted = [outcome for outcome in outcomes[1:] if not outcome.startswith(ORDER)]
+    assert len(accepted) == 4
+    assert {u.client_order_id for u in updates if not u.is_reduce_only} == set(accepted)
 
 
 async def test_the_longest_interval_runs_to_its_end(generated_candles):
