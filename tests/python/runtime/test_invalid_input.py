@@ -60,46 +60,56 @@ INVALID_ORDERS = [
 ]
 
 
+class OnFirstCandle:
+    """Runs `act(trader)` in the first candle's handler and keeps every order update and trade of the run."""
+
+    def __init__(self, act):
+        self.act, self.acted, self.events = act, False, []
+
+    async def on_init(self, trader):
+        pass
+
+    async def on_candle_closed(self, trader, key, symbol, history):
+        if not self.acted:
+            self.acted = True
+            await self.act(trader)
+
+    async def on_order_update(self, trader, update):
+        self.events.append(update)
+
+    async def on_trade(self, trader, trade):
+        self.events.append(trade)
+
+    async def on_active_order_interval(self, trader, active_orders):
+        pass
+
+    async def on_backtest_complete(self, trader):
+        pass
+
+
 async def test_invalid_orders_are_refused_and_nothing_is_booked(generated_candles):
-    outcomes, events = [], []
+    outcomes = []
 
-    class Strategy:
-        async def on_init(self, trader):
-            pass
+    async def act(trader):
+        balance = await trader.get_current_available_balance(BTC)
+        for call, _ in INVALID_ORDERS:
+            try:
+                outcomes.append(("returned", await call(trader)))
+            except Exception as error:
+                outcomes.append((type(error), str(error)))
+        position = await trader.position(BTC)
+        outcomes.append((balance, await trader.get_current_available_balance(BTC),
+                         position.long.quantity, position.short.quantity))
 
-        async def on_candle_closed(self, trader, key, symbol, history):
-            if outcomes:
-                return
-            balance = await trader.get_current_available_balance(BTC)
-            for call, _ in INVALID_ORDERS:
-                try:
-                    outcomes.append(("returned", await call(trader)))
-                except Exception as error:
-                    outcomes.append((type(error), str(error)))
-            position = await trader.position(BTC)
-            outcomes.append((balance, await trader.get_current_available_balance(BTC),
-                             position.long.quantity, position.short.quantity))
-
-        async def on_order_update(self, trader, update):
-            events.append(update)
-
-        async def on_trade(self, trader, trade):
-            events.append(trade)
-
-        async def on_active_order_interval(self, trader, active_orders):
-            pass
-
-        async def on_backtest_complete(self, trader):
-            pass
-
-    rt = await runtime.Runtime.connect(config(), Strategy())
+    strategy = OnFirstCandle(act)
+    rt = await runtime.Runtime.connect(config(), strategy)
     await asyncio.wait_for(rt.start(), 60)
 
     assert len(outcomes) == len(INVALID_ORDERS) + 1
     for (_, text), outcome in zip(INVALID_ORDERS, outcomes):
         assert outcome == (Exception, text)
     assert outcomes[-1] == (1000.0, 1000.0, 0.0, 0.0)
-    assert events == []
+    assert strategy.events == []
 
 
 @pytest.mark.parametrize("change, error", [
@@ -181,35 +191,18 @@ EXITS = [
 
 
 async def test_exits_on_the_wrong_side_of_their_entry_are_refused(generated_candles):
-    outcomes, updates = [], []
+    outcomes = []
 
-    class Strategy:
-        async def on_init(self, trader):
-            pass
+    async def act(trader):
+        outcomes.append(await trader.get_current_price(BTC))
+        for kwargs, _ in EXITS:
+            try:
+                outcomes.append((await trader.open(BTC, quantity=0.01, **kwargs)).client_order_id)
+            except Exception as error:
+                outcomes.append(str(error))
 
-        async def on_candle_closed(self, trader, key, symbol, history):
-            if outcomes:
-                return
-            outcomes.append(await trader.get_current_price(BTC))
-            for kwargs, _ in EXITS:
-                try:
-                    outcomes.append((await trader.open(BTC, quantity=0.01, **kwargs)).client_order_id)
-                except Exception as error:
-                    outcomes.append(str(error))
-
-        async def on_order_update(self, trader, update):
-            updates.append(update)
-
-        async def on_trade(self, trader, trade):
-            pass
-
-        async def on_active_order_interval(self, trader, active_orders):
-            pass
-
-        async def on_backtest_complete(self, trader):
-            pass
-
-    rt = await runtime.Runtime.connect(config(), Strategy())
+    strategy = OnFirstCandle(act)
+    rt = await runtime.Runtime.connect(config(), strategy)
     await asyncio.wait_for(rt.start(), 60)
     assert outcomes[0] == 100.0
     refused = [ORDER + refusal for _, refusal in EXITS if refusal]
@@ -217,6 +210,7 @@ async def test_exits_on_the_wrong_side_of_their_entry_are_refused(generated_cand
     # A refused entry books nothing: the entries of the run are the accepted ones.
     accepted = [outcome for outcome in outcomes[1:] if not outcome.startswith(ORDER)]
     assert len(accepted) == 4
+    updates = [event for event in strategy.events if isinstance(event, m.OrderUpdate)]
     assert {u.client_order_id for u in updates if not u.is_reduce_only} == set(accepted)
 
 
