@@ -168,25 +168,19 @@ async def test_a_backtest_without_candle_topics_is_refused_when_connected(stand_
 
 # `open` with an exit on the wrong side of its entry, refused as the exchange refuses it, and the same entries with
 # their exits on the right side. The first candle closes at 100: the entry of a market `open`.
-EXITS = [
-    (dict(side=m.OrderSide.Buy, take_profit=1.0),
-     "take-profit 1 of a Buy must be above its entry price 100 (the current price)"),
-    (dict(side=m.OrderSide.Buy, take_profit=100.0),
-     "take-profit 100 of a Buy must be above its entry price 100 (the current price)"),
-    (dict(side=m.OrderSide.Buy, take_profit=110.0, stop_loss=100.5),
-     "stop-loss 100.5 of a Buy must be below its entry price 100 (the current price)"),
-    (dict(side=m.OrderSide.Sell, take_profit=101.0),
-     "take-profit 101 of a Sell must be below its entry price 100 (the current price)"),
-    (dict(side=m.OrderSide.Sell, stop_loss=99.0),
-     "stop-loss 99 of a Sell must be above its entry price 100 (the current price)"),
-    (dict(side=m.OrderSide.Buy, limit=90.0, stop_loss=95.0),
-     "stop-loss 95 of a Buy must be below its entry price 90 (its limit price)"),
-    (dict(side=m.OrderSide.Sell, limit=110.0, take_profit=112.0),
-     "take-profit 112 of a Sell must be below its entry price 110 (its limit price)"),
-    (dict(side=m.OrderSide.Buy, take_profit=101.0, stop_loss=99.0), None),
-    (dict(side=m.OrderSide.Sell, take_profit=99.0, stop_loss=101.0), None),
-    (dict(side=m.OrderSide.Buy, limit=90.0, take_profit=95.0, stop_loss=85.0), None),  # below the market, above 90
-    (dict(side=m.OrderSide.Sell, limit=110.0, take_profit=105.0, stop_loss=115.0), None),
+BUY, SELL = m.OrderSide.Buy, m.OrderSide.Sell
+EXITS = [  # side, limit, take-profit, stop-loss, the refusal (none: taken)
+    (BUY, None, 1.0, None, "take-profit 1 of a Buy must be above its entry price 100 (the current price)"),
+    (BUY, None, 100.0, None, "take-profit 100 of a Buy must be above its entry price 100 (the current price)"),
+    (BUY, None, 110.0, 100.5, "stop-loss 100.5 of a Buy must be below its entry price 100 (the current price)"),
+    (SELL, None, 101.0, None, "take-profit 101 of a Sell must be below its entry price 100 (the current price)"),
+    (SELL, None, None, 99.0, "stop-loss 99 of a Sell must be above its entry price 100 (the current price)"),
+    (BUY, 90.0, None, 95.0, "stop-loss 95 of a Buy must be below its entry price 90 (its limit price)"),
+    (SELL, 110.0, 112.0, None, "take-profit 112 of a Sell must be below its entry price 110 (its limit price)"),
+    (BUY, None, 101.0, 99.0, None),
+    (SELL, None, 99.0, 101.0, None),
+    (BUY, 90.0, 95.0, 85.0, None),  # a take-profit below the market, above the limit entry's price
+    (SELL, 110.0, 105.0, 115.0, None),
 ]
 
 
@@ -195,9 +189,10 @@ async def test_exits_on_the_wrong_side_of_their_entry_are_refused(generated_cand
 
     async def act(trader):
         outcomes.append(await trader.get_current_price(BTC))
-        for kwargs, _ in EXITS:
+        for side, limit, take_profit, stop_loss, _ in EXITS:
             try:
-                outcomes.append((await trader.open(BTC, quantity=0.01, **kwargs)).client_order_id)
+                opened = await trader.open(BTC, side, 0.01, limit, take_profit=take_profit, stop_loss=stop_loss)
+                outcomes.append(opened.client_order_id)
             except Exception as error:
                 outcomes.append(str(error))
 
@@ -205,7 +200,7 @@ async def test_exits_on_the_wrong_side_of_their_entry_are_refused(generated_cand
     rt = await runtime.Runtime.connect(config(), strategy)
     await asyncio.wait_for(rt.start(), 60)
     assert outcomes[0] == 100.0
-    refused = [ORDER + refusal for _, refusal in EXITS if refusal]
+    refused = [ORDER + refusal for *_, refusal in EXITS if refusal]
     assert [outcome for outcome in outcomes[1:] if outcome.startswith(ORDER)] == refused
     # A refused entry books nothing: the entries of the run are the accepted ones.
     accepted = [outcome for outcome in outcomes[1:] if not outcome.startswith(ORDER)]
