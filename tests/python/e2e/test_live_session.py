@@ -91,7 +91,10 @@ PRELUDE = textwrap.dedent("""
 LIVE_RUN = PRELUDE + textwrap.dedent("""
     class Strategy:
         placed = False
-        async def on_init(self, trader): pass
+        async def on_init(self, trader):
+            if os.environ.get("OWN_SIGTERM"):  # the strategy's own handler, which the run must leave in place
+                import signal
+                signal.signal(signal.SIGTERM, lambda *_: print("own SIGTERM handler", flush=True))
         async def on_candle_closed(self, trader, topic, symbol, data):
             if not Strategy.placed:
                 Strategy.placed = True
@@ -115,6 +118,7 @@ LIVE_RUN = PRELUDE + textwrap.dedent("""
         rt = await runtime.Runtime.connect(config, Strategy())
         print("connected", flush=True)
         await rt.start()
+        print("start returned", flush=True)
     try:
         asyncio.run(main())
     except KeyboardInterrupt:
@@ -123,7 +127,8 @@ LIVE_RUN = PRELUDE + textwrap.dedent("""
 """)
 
 
-def run_live(stand_ins, tmp_path, keys, extra_env, while_trading=lambda: None, stream_faults=()):
+def run_live(stand_ins, tmp_path, keys, extra_env, while_trading=lambda process: None, stream_faults=(),
+             stop=signal.SIGINT):
     with bybit_stand_ins(stream_faults=stream_faults) as bybit:
         env = {**session_environment(stand_ins, bybit), **extra_env}
         script = tmp_path / "live_run.py"
@@ -139,8 +144,8 @@ def run_live(stand_ins, tmp_path, keys, extra_env, while_trading=lambda: None, s
                 line = process.stdout.readline()
                 assert line, f"the run ended early: {lines} {process.stderr.read()[-4000:]}"
                 lines.append(line.strip())
-            while_trading()
-            process.send_signal(signal.SIGINT)
+            while_trading(process)
+            process.send_signal(stop)
             out, err = process.communicate(timeout=LIMIT)
         finally:
             if process.poll() is None:
@@ -170,6 +175,37 @@ def check_live_run(returncode, lines, err):
 def test_live_testnet_run_from_a_keys_file(stand_ins, tmp_path):
     keys = keys_file(tmp_path, KEY, SECRET, "testnet")
     check_live_run(*run_live(stand_ins, tmp_path, str(keys), {}))
+
+
+def test_sigterm_ends_a_live_run_in_order_and_start_returns(stand_ins, tmp_path):
+    keys = keys_file(tmp_path, KEY, SECRET, "testnet")
+    returncode, lines, err = run_live(stand_ins, tmp_path, str(keys), {}, stop=signal.SIGTERM)
+    assert returncode == 0, err[-4000:]
+    assert lines[-1] == "start returned", lines
+    assert "WARNING kestrelon.runtime Received SIGTERM, shutting down..." in err
+    assert "Received SIGINT" not in err
+    # The orderly end: the streams and connections are let go, and said so without a warning.
+    assert "INFO kestrelon.trader.exchange_trader The private order stream has ended: shutting down" in err
+    assert "INFO bybit.ws.client Websocket sender task has been exited" in err
+    assert "WARNING bybit.ws.client Websocket sender task has been exited" not in err
+    assert "ERROR kestrelon.trader.exchange_trader The private order stream has ended" not in err
+    assert "Fatal Python error" not in err
+
+
+def test_a_strategy_that_handles_sigterm_itself_keeps_its_handler(stand_ins, tmp_path):
+    keys = keys_file(tmp_path, KEY, SECRET, "testnet")
+    answered = []
+
+    def own_handler_runs(process):
+        # The strategy's handler answers the SIGTERM and the run goes on, until Ctrl-C.
+        process.send_signal(signal.SIGTERM)
+        answered.append(process.stdout.readline().strip())
+
+    returncode, lines, err = run_live(stand_ins, tmp_path, str(keys), {"OWN_SIGTERM": "1"},
+                                      while_trading=own_handler_runs)
+    assert answered == ["own SIGTERM handler"], (answered, err[-4000:])
+    assert returncode == 3, err[-4000:]
+    assert "Received SIGTERM" not in err and "Received SIGINT, shutting down..." in err
 
 
 def test_live_testnet_run_subscribed_late_delivers_a_push_sent_twice_once(stand_ins, tmp_path):
@@ -490,7 +526,7 @@ def test_live_testnet_run_opens_no_port(stand_ins, tmp_path):
     keys = keys_file(tmp_path, KEY, SECRET, "testnet")
     seen = []
     returncode, lines, err = run_live(stand_ins, tmp_path, str(keys), {"KESTRELON_SERVER_ADDRESS": f"127.0.0.1:{port}"},
-                                      while_trading=lambda: seen.append(refused(port)))
+                                      while_trading=lambda process: seen.append(refused(port)))
     assert returncode == 3, err[-4000:]
     assert "trade 0.01 27000.5" in lines, lines
     assert seen == [True]  # probed while the run was trading
@@ -821,7 +857,9 @@ START_ONLY = PRELUDE + textwrap.dedent("""
     ("taken", "Failed to bind 127.0.0.1:"),
     ("0.0.0.0:0", "The copy-trading server serves 0.0.0.0 only over TLS: set 'KESTRELON_SERVER_TLS_CERT' and "
                   "'KESTRELON_SERVER_TLS_KEY'"),
-], ids=["port taken", "not loopback without TLS"])
+    ("localhost:8000", "'KESTRELON_SERVER_ADDRESS' must be \"host:port\" with an IP address as the host, not "
+                       "\"localhost\" (127.0.0.1 or [::1] serve this machine alone)"),
+], ids=["port taken", "not loopback without TLS", "a host name"])
 def test_live_run_that_cannot_serve_its_followers_does_not_start(stand_ins, tmp_path, address, reason):
     keys, script = copy_run_files(tmp_path, START_ONLY)
     with socket.socket() as taken, bybit_stand_ins(ACCOUNT_KEY, ACCOUNT_SECRET) as bybit:
