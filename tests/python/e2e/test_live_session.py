@@ -6,6 +6,7 @@ interpreter of its own: the endpoint overrides are read once per process. Plante
 import contextlib
 import json
 import os
+import pathlib
 import re
 import signal
 import socket
@@ -26,6 +27,7 @@ PASSPHRASE = "planted-passphrase-0b7e"
 TOKEN = "planted-access-token-92aa"
 SECRET_ID = "s-live"
 LIMIT = 90  # seconds for a whole session; each takes a few
+FIXTURES = pathlib.Path(__file__).resolve().parents[2] / "fixtures"
 
 
 def published_orders(lines):
@@ -218,6 +220,167 @@ def test_live_testnet_run_through_the_management_service(stand_ins, tmp_path):
     with management_stand_in(tmp_path) as url:
         extra = {"MANAGEMENT_API_URL": url, "SECRET_ID": SECRET_ID, "ACCESS_TOKEN": TOKEN}
         check_live_run(*run_live(stand_ins, tmp_path, "-", extra))
+
+
+# A LiveTestnet run on a scripted private stream: after the first candle the test pushes an order's life as Bybit
+# may send it. The order of 0.06 fills in three parts, the first with no "cumExecValue" (beside an unreadable record of
+# another order in the same push), the second with it empty, the third with it; then an older partial arrives after
+# the fill. The strategy prints every update and trade it gets and the position after each trade.
+SCRIPTED_RUN = PRELUDE + textwrap.dedent("""
+    BTC = m.Symbol("BTC", "USDT")
+    class Strategy:
+        started = False
+        async def on_init(self, trader): pass
+        async def on_candle_closed(self, trader, topic, symbol, data):
+            if not Strategy.started:
+                Strategy.started = True
+                print("candle", flush=True)
+        async def on_datasource_interval(self, trader, topic, data): pass
+        async def on_order_update(self, trader, update):
+            print("order update", update.exchange_order_id, update.status, update.filled_size,
+                  round(update.remain_size, 9), flush=True)
+        async def on_trade(self, trader, trade):
+            held = (await trader.position(BTC)).long.quantity
+            print("trade", trade.quantity, trade.entry_price, "held", round(held, 6), flush=True)
+        async def on_market_update(self, trader, equity, available_balance): pass
+        async def on_active_order_interval(self, trader, active_orders): pass
+        async def on_backtest_complete(self, trader): pass
+
+    config = m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitLinear, [], [TOPIC], False, 1,
+                             api_key="key", api_secret="secret", exchange_keys=sys.argv[1], data_count=3)
+
+    async def main():
+        rt = await runtime.Runtime.connect(config, Strategy())
+        await rt.start()
+    try:
+        asyncio.run(main())
+    except KeyboardInterrupt:
+        sys.exit(3)
+""")
+
+
+def scripted_order(order_id, status, filled, updated, value="", average="26000", **changes):
+    """A linear BTCUSDT buy of 0.06 as Bybit's order push reports it (the recorded record, edited); `value` None
+    leaves "cumExecValue" out."""
+    recorded = json.loads((FIXTURES / "bybit/v5/ws/private/order.push.json").read_text())["data"][0]
+    record = dict(recorded, symbol="BTCUSDT", category="linear", orderId=order_id, orderLinkId="", side="Buy",
+                  orderType="Limit", timeInForce="GTC", price="26500", qty="0.06", orderStatus=status,
+                  cumExecQty=filled, avgPrice=average, cumExecValue=value, leavesQty="", updatedTime=str(updated),
+                  **changes)
+    if value is None:
+        del record["cumExecValue"]
+    return record
+
+
+def order_message(*records, push_id="scripted"):
+    return {"id": push_id, "topic": "order.linear", "creationTime": 1672364262474, "data": list(records)}
+
+
+def test_every_fill_of_a_push_reaches_the_strategy_once_and_in_order(stand_ins, tmp_path):
+    keys = keys_file(tmp_path, KEY, SECRET, "testnet")
+    with bybit_stand_ins() as bybit:
+        script = tmp_path / "scripted_run.py"
+        script.write_text(SCRIPTED_RUN)
+        process = subprocess.Popen([sys.executable, str(script), str(keys)], cwd=tmp_path,
+                                   env=session_environment(stand_ins, bybit), text=True, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        lines = []
+
+        def read_until(wanted):
+            while wanted not in lines:
+                line = process.stdout.readline()
+                assert line, f"the run ended early: {lines} {process.stderr.read()[-4000:]}"
+                lines.append(line.strip())
+
+        try:
+            read_until("candle")
+            unreadable = scripted_order("other-1", "PartiallyFilled", 0.01, 2000)  # its filled quantity a JSON number
+            for message in (
+                    order_message(scripted_order("x-1", "New", "0", 1000, average="")),
+                    order_message(scripted_order("x-1", "PartiallyFilled", "0.02", 2000, value=None), unreadable),
+                    order_message(scripted_order("x-1", "PartiallyFilled", "0.04", 3000, average="26100")),
+                    order_message(scripted_order("x-1", "Filled", "0.06", 4000, value="1566", average="26100")),
+                    order_message(scripted_order("x-1", "PartiallyFilled", "0.004", 1500, value="104")),
+                    order_message(scripted_order("marker-1", "New", "0", 5000, average=""))):
+                bybit["push"](KEY, message)
+            read_until('order update marker-1 "created" 0.0 0.06')
+            process.send_signal(signal.SIGINT)
+            out, err = process.communicate(timeout=LIMIT)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.communicate()
+    lines += out.splitlines()
+    # Each part priced by what it adds to the order's filled value: the average price times the filled quantity
+    # stands for a value that is missing or empty (0.02 at 26000, then 0.04 at 26100: 0.02 at 26200).
+    assert [line for line in lines if line.startswith(("order update x-1", "trade"))] == [
+        'order update x-1 "created" 0.0 0.06',
+        'order update x-1 "partially_filled" 0.02 0.04',
+        "trade 0.02 26000.0 held 0.02",
+        'order update x-1 "partially_filled" 0.04 0.02',
+        "trade 0.02 26200.0 held 0.04",
+        'order update x-1 "filled" 0.06 0.0',
+        "trade 0.02 26100.0 held 0.06",
+    ], lines
+    assert "order update other-1" not in "\n".join(lines)
+    assert ("WARNING kestrelon.trader.exchange_trader Order update of order other-1 skipped: `cumExecQty`: invalid "
+            "type: floating point `0.01`, expected a string") in err, err[-4000:]
+    assert "Failed to deserialize message" not in err
+
+
+# What a live run says when it cannot do what it was asked: a hedge-mode run on a one-way account, a second start
+# while the run goes on, and a start cancelled from Python (no signal came).
+MESSAGES_RUN = PRELUDE + textwrap.dedent("""
+    class Strategy:
+        async def on_init(self, trader): pass
+        async def on_candle_closed(self, trader, topic, symbol, data): pass
+        async def on_datasource_interval(self, trader, topic, data): pass
+        async def on_order_update(self, trader, update): pass
+        async def on_trade(self, trader, trade): pass
+        async def on_market_update(self, trader, equity, available_balance): pass
+        async def on_active_order_interval(self, trader, active_orders): pass
+        async def on_backtest_complete(self, trader): pass
+
+    config = m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitLinear, [], [TOPIC], sys.argv[2] == "hedge",
+                             1, api_key="key", api_secret="secret", exchange_keys=sys.argv[1], data_count=3)
+
+    async def main():
+        try:
+            rt = await runtime.Runtime.connect(config, Strategy())
+        except Exception as error:
+            print("raised:", error, flush=True)
+            return
+        first, second = rt.start(), rt.start()
+        try:
+            await second
+        except Exception as error:
+            print("raised:", error, flush=True)
+        try:
+            await asyncio.wait_for(first, 1)
+        except asyncio.TimeoutError:
+            print("cancelled", flush=True)
+    asyncio.run(main())
+""")
+
+
+@pytest.mark.parametrize("mode, printed, logged", [
+    ("hedge", ["raised: Failed to create a runtime: The account trades BTCUSDT in one-way mode, but this run asks for "
+               "hedge mode (hedge_mode=True): switch the account's position mode or the run's hedge_mode"], []),
+    ("one-way", ["raised: This Runtime's run is already in progress: await the start() that runs it before starting "
+                 "it again", "cancelled"], ["WARNING kestrelon.runtime The run was cancelled, shutting down..."]),
+], ids=["hedge mode on a one-way account", "a second start, then a cancelled one"])
+def test_what_a_live_run_says_when_it_cannot(stand_ins, tmp_path, mode, printed, logged):
+    keys = keys_file(tmp_path, KEY, SECRET, "testnet")
+    with bybit_stand_ins() as bybit:
+        script = tmp_path / "messages_run.py"
+        script.write_text(MESSAGES_RUN)
+        done = subprocess.run([sys.executable, str(script), str(keys), mode], cwd=tmp_path,
+                              env=session_environment(stand_ins, bybit), capture_output=True, text=True, timeout=LIMIT)
+    assert done.returncode == 0, done.stderr[-4000:]
+    assert done.stdout.splitlines() == printed, done.stderr[-4000:]
+    for line in logged:
+        assert line in done.stderr, done.stderr[-4000:]
+    assert "Received SIGINT" not in done.stderr
 
 
 # What a finished live run leaves. Two LiveTestnet runs one after the other in one process, each ended by Ctrl-C once
@@ -507,6 +670,72 @@ def test_trader_names_a_fill_lost_while_its_stream_was_down(stand_ins, tmp_path)
     assert len(named) == 1 and named[0].startswith("WARNING kestrelon.trader.exchange_trader The order "), err[-4000:]
     assert "whether and at what price it filled cannot be learned over REST (the account's BTC/USDT position now: " \
         in named[0], named
+    assert SECRET not in err
+
+
+# A `Trader` subscribed to its orders, positions and wallet whose private streams are dropped and refused for a
+# while: every stream reconnects by the same schedule, one line for each failed attempt.
+THREE_STREAMS = PRELUDE + textwrap.dedent("""
+    import pathlib
+    async def main():
+        trader = await Trader.connect(os.environ["SECRET_ID"], os.environ["ACCESS_TOKEN"], m.Exchange.BybitLinear,
+                                      m.Environment.Testnet, False)
+        for kind in ("order", "position", "wallet"):
+            await getattr(trader, f"subscribe_{kind}_update")()
+        print("subscribed", flush=True)
+        while not pathlib.Path("done").exists():
+            await asyncio.sleep(0.05)
+    asyncio.run(main())
+""")
+
+
+def test_every_private_stream_of_a_trader_reconnects_alike(stand_ins, tmp_path):
+    log = tmp_path / "session.log"
+    attempt = re.compile(r"(?:Failed to reconnect \(attempt (\d+)\): |\[(\S+)\] Reconnection attempt (\d+) failed: )"
+                         r".*; trying again in (\S+)$")
+
+    def attempts():
+        """(stream, attempt number, wait) of each failed attempt logged so far; the order stream is "order"."""
+        found = []
+        for line in log.read_text().splitlines():
+            match = attempt.search(line)
+            if match:
+                found.append((match[2] or "order", int(match[1] or match[3]), match[4]))
+        return found
+
+    with bybit_stand_ins() as bybit, management_stand_in(tmp_path) as url, open(log, "w") as errors:
+        script = tmp_path / "three_streams.py"
+        script.write_text(THREE_STREAMS)
+        process = subprocess.Popen([sys.executable, str(script)], cwd=tmp_path,
+                                   env=trader_environment(stand_ins, bybit, url), text=True, stdout=subprocess.PIPE,
+                                   stderr=errors)
+        try:
+            assert process.stdout.readline().strip() == "subscribed", log.read_text()[-4000:]
+            bybit["drop_stream"](KEY)
+            # Each of the three streams has failed twice: at once after the drop, then one second later (the position
+            # and the wallet stream are two connections of one client name).
+            wait_for(lambda: [stream for stream, number, _ in attempts() if number == 2].count("order") == 1 and
+                     len([stream for stream, number, _ in attempts() if number == 2]) == 3,
+                     "a second failed attempt of every stream")
+            bybit["accept_stream"]()
+            wait_for(lambda: log.read_text().count("Reconnected to ") >= 1, "the order stream to be subscribed again")
+            (tmp_path / "done").write_text("")
+            assert process.wait(timeout=LIMIT) == 0, log.read_text()[-4000:]
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+    err = log.read_text()
+    found = attempts()
+    names = {stream for stream, _, _ in found}
+    assert names == {"order", "bybit-linear_v5-websocket-private"}, found
+    for stream, connections in (("order", 1), ("bybit-linear_v5-websocket-private", 2)):
+        mine = [(number, wait) for name, number, wait in found if name == stream]
+        # Numbered from 1, each followed by the wait of the one schedule: 1 s, 2 s, 4 s, ...
+        assert all(wait == f"{2 ** (number - 1)}s" for number, wait in mine), (stream, mine)
+        assert [number for number, _ in mine].count(1) == connections, (stream, mine)
+        assert [number for number, _ in mine].count(2) == connections, (stream, mine)
+    assert "(establish) Failed to connect" not in err, err[-4000:]
     assert SECRET not in err
 
 
