@@ -88,6 +88,18 @@ PRELUDE = textwrap.dedent("""
     from kestrelon.trader import Trader
     logging.basicConfig(level=logging.DEBUG, stream=sys.stderr, format="%(levelname)s %(name)s %(message)s")
     TOPIC = "candles-1m-BTC/USDT-bybit_linear"
+
+    class Idle:
+        # A strategy that does nothing; a script's own strategy overrides what it needs.
+        async def on_init(self, trader): pass
+        async def on_candle_closed(self, trader, topic, symbol, data): pass
+        async def on_datasource_interval(self, trader, topic, data): pass
+        async def on_order_update(self, trader, update): pass
+        async def on_trade(self, trader, trade): pass
+        async def on_market_update(self, trader, equity, available_balance): pass
+        async def on_active_order_interval(self, trader, active_orders): pass
+        async def on_copy_trade_update(self, trader, update): pass
+        async def on_backtest_complete(self, trader): pass
 """)
 
 LIVE_RUN = PRELUDE + textwrap.dedent("""
@@ -129,24 +141,35 @@ LIVE_RUN = PRELUDE + textwrap.dedent("""
 """)
 
 
-def run_live(stand_ins, tmp_path, keys, extra_env, while_trading=lambda process: None, stream_faults=(),
-             stop=signal.SIGINT):
+def read_until(process, lines, done):
+    """Appends the process's printed lines to `lines` until `done(lines)` holds."""
+    while not done(lines):
+        line = process.stdout.readline()
+        assert line, f"the run ended early: {lines} {process.stderr.read()[-4000:]}"
+        lines.append(line.strip())
+
+
+def market_order_filled(lines):
+    # The market order's fill has reached the trade and the order-update handlers (a live run delivers the two kinds
+    # on separate loops, in either order).
+    return (any(line.startswith("trade ") for line in lines) and
+            any(line.startswith('order update "filled"') for line in lines))
+
+
+def run_live(stand_ins, tmp_path, keys, extra_env, while_trading=lambda process, bybit, lines: None, stream_faults=(),
+             stop=signal.SIGINT, script_text=LIVE_RUN, trading=market_order_filled):
+    """The run of `script_text` (keys file as its argument) until `trading` holds of its printed lines, then
+    `while_trading`, then `stop` (Ctrl-C) ends it: its exit code, printed lines and log."""
     with bybit_stand_ins(stream_faults=stream_faults) as bybit:
         env = {**session_environment(stand_ins, bybit), **extra_env}
         script = tmp_path / "live_run.py"
-        script.write_text(LIVE_RUN)
+        script.write_text(script_text)
         process = subprocess.Popen([sys.executable, str(script), keys], cwd=tmp_path, env=env, text=True,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         lines = []
         try:
-            # The market order's fill reaches the trade and the order-update handlers (a live run delivers the
-            # two kinds on separate loops, in either order); then Ctrl-C ends the run.
-            while not (any(line.startswith("trade ") for line in lines) and
-                       any(line.startswith('order update "filled"') for line in lines)):
-                line = process.stdout.readline()
-                assert line, f"the run ended early: {lines} {process.stderr.read()[-4000:]}"
-                lines.append(line.strip())
-            while_trading(process)
+            read_until(process, lines, trading)
+            while_trading(process, bybit, lines)
             process.send_signal(stop)
             out, err = process.communicate(timeout=LIMIT)
         finally:
@@ -198,7 +221,7 @@ def test_a_strategy_that_handles_sigterm_itself_keeps_its_handler(stand_ins, tmp
     keys = keys_file(tmp_path, KEY, SECRET, "testnet")
     answered = []
 
-    def own_handler_runs(process):
+    def own_handler_runs(process, bybit, lines):
         # The strategy's handler answers the SIGTERM and the run goes on, until Ctrl-C.
         process.send_signal(signal.SIGTERM)
         answered.append(process.stdout.readline().strip())
@@ -228,23 +251,19 @@ def test_live_testnet_run_through_the_management_service(stand_ins, tmp_path):
 # the fill. The strategy prints every update and trade it gets and the position after each trade.
 SCRIPTED_RUN = PRELUDE + textwrap.dedent("""
     BTC = m.Symbol("BTC", "USDT")
-    class Strategy:
+    class Strategy(Idle):
         started = False
-        async def on_init(self, trader): pass
         async def on_candle_closed(self, trader, topic, symbol, data):
             if not Strategy.started:
                 Strategy.started = True
                 print("candle", flush=True)
-        async def on_datasource_interval(self, trader, topic, data): pass
         async def on_order_update(self, trader, update):
+            if update.exchange_order_id == "marker-1":  # after everything the test pushed
+                print("held", round((await trader.position(BTC)).long.quantity, 9), flush=True)
             print("order update", update.exchange_order_id, update.status, update.filled_size,
                   round(update.remain_size, 9), flush=True)
         async def on_trade(self, trader, trade):
-            held = (await trader.position(BTC)).long.quantity
-            print("trade", trade.quantity, trade.entry_price, "held", round(held, 6), flush=True)
-        async def on_market_update(self, trader, equity, available_balance): pass
-        async def on_active_order_interval(self, trader, active_orders): pass
-        async def on_backtest_complete(self, trader): pass
+            print("trade", trade.quantity, trade.entry_price, flush=True)
 
     config = m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitLinear, [], [TOPIC], False, 1,
                              api_key="key", api_secret="secret", exchange_keys=sys.argv[1], data_count=3)
@@ -278,50 +297,36 @@ def order_message(*records, push_id="scripted"):
 
 def test_every_fill_of_a_push_reaches_the_strategy_once_and_in_order(stand_ins, tmp_path):
     keys = keys_file(tmp_path, KEY, SECRET, "testnet")
-    with bybit_stand_ins() as bybit:
-        script = tmp_path / "scripted_run.py"
-        script.write_text(SCRIPTED_RUN)
-        process = subprocess.Popen([sys.executable, str(script), str(keys)], cwd=tmp_path,
-                                   env=session_environment(stand_ins, bybit), text=True, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
-        lines = []
 
-        def read_until(wanted):
-            while wanted not in lines:
-                line = process.stdout.readline()
-                assert line, f"the run ended early: {lines} {process.stderr.read()[-4000:]}"
-                lines.append(line.strip())
+    def push_the_orders_life(process, bybit, lines):
+        unreadable = scripted_order("other-1", "PartiallyFilled", 0.01, 2000)  # its filled quantity a JSON number
+        for message in (
+                order_message(scripted_order("x-1", "New", "0", 1000, average="")),
+                order_message(scripted_order("x-1", "PartiallyFilled", "0.02", 2000, value=None), unreadable),
+                order_message(scripted_order("x-1", "PartiallyFilled", "0.04", 3000, average="26100")),
+                order_message(scripted_order("x-1", "Filled", "0.06", 4000, value="1566", average="26100")),
+                order_message(scripted_order("x-1", "PartiallyFilled", "0.004", 1500, value="104")),
+                order_message(scripted_order("marker-1", "New", "0", 5000, average=""))):
+            bybit["push"](KEY, message)
+        read_until(process, lines, lambda lines: 'order update marker-1 "created" 0.0 0.06' in lines and
+                   len([line for line in lines if line.startswith("trade")]) == 3)
 
-        try:
-            read_until("candle")
-            unreadable = scripted_order("other-1", "PartiallyFilled", 0.01, 2000)  # its filled quantity a JSON number
-            for message in (
-                    order_message(scripted_order("x-1", "New", "0", 1000, average="")),
-                    order_message(scripted_order("x-1", "PartiallyFilled", "0.02", 2000, value=None), unreadable),
-                    order_message(scripted_order("x-1", "PartiallyFilled", "0.04", 3000, average="26100")),
-                    order_message(scripted_order("x-1", "Filled", "0.06", 4000, value="1566", average="26100")),
-                    order_message(scripted_order("x-1", "PartiallyFilled", "0.004", 1500, value="104")),
-                    order_message(scripted_order("marker-1", "New", "0", 5000, average=""))):
-                bybit["push"](KEY, message)
-            read_until('order update marker-1 "created" 0.0 0.06')
-            process.send_signal(signal.SIGINT)
-            out, err = process.communicate(timeout=LIMIT)
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.communicate()
-    lines += out.splitlines()
-    # Each part priced by what it adds to the order's filled value: the average price times the filled quantity
-    # stands for a value that is missing or empty (0.02 at 26000, then 0.04 at 26100: 0.02 at 26200).
-    assert [line for line in lines if line.startswith(("order update x-1", "trade"))] == [
+    returncode, lines, err = run_live(stand_ins, tmp_path, str(keys), {}, while_trading=push_the_orders_life,
+                                      script_text=SCRIPTED_RUN, trading=lambda lines: "candle" in lines)
+    assert returncode == 3, err[-4000:]
+    # Every update once, in order, the older partial after the fill left out (updates and trades reach the strategy on
+    # loops of their own: each kind is in order).
+    assert [line for line in lines if line.startswith("order update x-1")] == [
         'order update x-1 "created" 0.0 0.06',
         'order update x-1 "partially_filled" 0.02 0.04',
-        "trade 0.02 26000.0 held 0.02",
         'order update x-1 "partially_filled" 0.04 0.02',
-        "trade 0.02 26200.0 held 0.04",
         'order update x-1 "filled" 0.06 0.0',
-        "trade 0.02 26100.0 held 0.06",
     ], lines
+    # Each part priced by what it adds to the order's filled value: the average price times the filled quantity
+    # stands for a value that is missing or empty (0.02 at 26000, then 0.04 at 26100: 0.02 at 26200).
+    assert [line for line in lines if line.startswith("trade")] == [
+        "trade 0.02 26000.0", "trade 0.02 26200.0", "trade 0.02 26100.0"], lines
+    assert "held 0.06" in lines, lines
     assert "order update other-1" not in "\n".join(lines)
     assert ("WARNING kestrelon.trader.exchange_trader Order update of order other-1 skipped: `cumExecQty`: invalid "
             "type: floating point `0.01`, expected a string") in err, err[-4000:]
@@ -331,22 +336,12 @@ def test_every_fill_of_a_push_reaches_the_strategy_once_and_in_order(stand_ins, 
 # What a live run says when it cannot do what it was asked: a hedge-mode run on a one-way account, a second start
 # while the run goes on, and a start cancelled from Python (no signal came).
 MESSAGES_RUN = PRELUDE + textwrap.dedent("""
-    class Strategy:
-        async def on_init(self, trader): pass
-        async def on_candle_closed(self, trader, topic, symbol, data): pass
-        async def on_datasource_interval(self, trader, topic, data): pass
-        async def on_order_update(self, trader, update): pass
-        async def on_trade(self, trader, trade): pass
-        async def on_market_update(self, trader, equity, available_balance): pass
-        async def on_active_order_interval(self, trader, active_orders): pass
-        async def on_backtest_complete(self, trader): pass
-
     config = m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitLinear, [], [TOPIC], sys.argv[2] == "hedge",
                              1, api_key="key", api_secret="secret", exchange_keys=sys.argv[1], data_count=3)
 
     async def main():
         try:
-            rt = await runtime.Runtime.connect(config, Strategy())
+            rt = await runtime.Runtime.connect(config, Idle())
         except Exception as error:
             print("raised:", error, flush=True)
             return
@@ -643,28 +638,36 @@ LOST_FILL = PRELUDE + textwrap.dedent("""
 """)
 
 
-def test_trader_names_a_fill_lost_while_its_stream_was_down(stand_ins, tmp_path):
-    log = tmp_path / "session.log"
+@contextlib.contextmanager
+def trader_process(stand_ins, tmp_path, text, log):
+    """The `Trader` session script `text` running against fresh stand-ins, what it logs going into `log`: the process
+    and the Bybit stand-ins; a process still running when the block ends is killed."""
     with bybit_stand_ins() as bybit, management_stand_in(tmp_path) as url, open(log, "w") as errors:
-        script = tmp_path / "lost_fill.py"
-        script.write_text(LOST_FILL)
+        script = tmp_path / "trader_script.py"
+        script.write_text(text)
         process = subprocess.Popen([sys.executable, str(script)], cwd=tmp_path,
                                    env=trader_environment(stand_ins, bybit, url), text=True, stdout=subprocess.PIPE,
                                    stderr=errors)
         try:
-            assert process.stdout.readline().strip() == "subscribed", log.read_text()[-4000:]
-            bybit["drop_stream"](KEY)
-            (tmp_path / "dropped").write_text("")
-            assert process.stdout.readline().strip() == "placed", log.read_text()[-4000:]
-            bybit["accept_stream"]()
-            wait_for(lambda: "(client order id lost-1) of BTC/USDT ended while the order stream was down" in
-                     log.read_text(), "the WARN naming the lost order")
-            (tmp_path / "done").write_text("")
-            assert process.wait(timeout=LIMIT) == 0, log.read_text()[-4000:]
+            yield process, bybit
         finally:
             if process.poll() is None:
                 process.kill()
                 process.wait()
+
+
+def test_trader_names_a_fill_lost_while_its_stream_was_down(stand_ins, tmp_path):
+    log = tmp_path / "session.log"
+    with trader_process(stand_ins, tmp_path, LOST_FILL, log) as (process, bybit):
+        assert process.stdout.readline().strip() == "subscribed", log.read_text()[-4000:]
+        bybit["drop_stream"](KEY)
+        (tmp_path / "dropped").write_text("")
+        assert process.stdout.readline().strip() == "placed", log.read_text()[-4000:]
+        bybit["accept_stream"]()
+        wait_for(lambda: "(client order id lost-1) of BTC/USDT ended while the order stream was down" in
+                 log.read_text(), "the WARN naming the lost order")
+        (tmp_path / "done").write_text("")
+        assert process.wait(timeout=LIMIT) == 0, log.read_text()[-4000:]
     err = log.read_text()
     named = [line for line in err.splitlines() if "lost-1" in line and "ended while" in line]
     assert len(named) == 1 and named[0].startswith("WARNING kestrelon.trader.exchange_trader The order "), err[-4000:]
@@ -703,28 +706,18 @@ def test_every_private_stream_of_a_trader_reconnects_alike(stand_ins, tmp_path):
                 found.append((match[2] or "order", int(match[1] or match[3]), match[4]))
         return found
 
-    with bybit_stand_ins() as bybit, management_stand_in(tmp_path) as url, open(log, "w") as errors:
-        script = tmp_path / "three_streams.py"
-        script.write_text(THREE_STREAMS)
-        process = subprocess.Popen([sys.executable, str(script)], cwd=tmp_path,
-                                   env=trader_environment(stand_ins, bybit, url), text=True, stdout=subprocess.PIPE,
-                                   stderr=errors)
-        try:
-            assert process.stdout.readline().strip() == "subscribed", log.read_text()[-4000:]
-            bybit["drop_stream"](KEY)
-            # Each of the three streams has failed twice: at once after the drop, then one second later (the position
-            # and the wallet stream are two connections of one client name).
-            wait_for(lambda: [stream for stream, number, _ in attempts() if number == 2].count("order") == 1 and
-                     len([stream for stream, number, _ in attempts() if number == 2]) == 3,
-                     "a second failed attempt of every stream")
-            bybit["accept_stream"]()
-            wait_for(lambda: log.read_text().count("Reconnected to ") >= 1, "the order stream to be subscribed again")
-            (tmp_path / "done").write_text("")
-            assert process.wait(timeout=LIMIT) == 0, log.read_text()[-4000:]
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
+    with trader_process(stand_ins, tmp_path, THREE_STREAMS, log) as (process, bybit):
+        assert process.stdout.readline().strip() == "subscribed", log.read_text()[-4000:]
+        bybit["drop_stream"](KEY)
+        # Each of the three streams has failed twice: at once after the drop, then one second later (the position and
+        # the wallet stream are two connections of one client name).
+        wait_for(lambda: [stream for stream, number, _ in attempts() if number == 2].count("order") == 1 and
+                 len([stream for stream, number, _ in attempts() if number == 2]) == 3,
+                 "a second failed attempt of every stream")
+        bybit["accept_stream"]()
+        wait_for(lambda: log.read_text().count("Reconnected to ") >= 1, "the order stream to be subscribed again")
+        (tmp_path / "done").write_text("")
+        assert process.wait(timeout=LIMIT) == 0, log.read_text()[-4000:]
     err = log.read_text()
     found = attempts()
     names = {stream for stream, _, _ in found}
@@ -755,7 +748,7 @@ def test_live_testnet_run_opens_no_port(stand_ins, tmp_path):
     keys = keys_file(tmp_path, KEY, SECRET, "testnet")
     seen = []
     returncode, lines, err = run_live(stand_ins, tmp_path, str(keys), {"KESTRELON_SERVER_ADDRESS": f"127.0.0.1:{port}"},
-                                      while_trading=lambda process: seen.append(refused(port)))
+                                      while_trading=lambda process, bybit, lines: seen.append(refused(port)))
     assert returncode == 3, err[-4000:]
     assert "trade 0.01 27000.5" in lines, lines
     assert seen == [True]  # probed while the run was trading
@@ -1057,16 +1050,7 @@ def test_trader_checks_prices_and_quantities_before_sending(stand_ins, tmp_path)
 
 # A Live run that cannot serve its followers does not start, and says why.
 START_ONLY = PRELUDE + textwrap.dedent("""
-    class Strategy:
-        async def on_init(self, trader): pass
-        async def on_candle_closed(self, trader, topic, symbol, data): pass
-        async def on_datasource_interval(self, trader, topic, data): pass
-        async def on_order_update(self, trader, update): pass
-        async def on_trade(self, trader, trade): pass
-        async def on_market_update(self, trader, equity, available_balance): pass
-        async def on_active_order_interval(self, trader, active_orders): pass
-        async def on_copy_trade_update(self, trader, update): pass
-        async def on_backtest_complete(self, trader): pass
+    Strategy = Idle
 
     config = m.RuntimeConfig(m.RuntimeMode.Live, m.Exchange.BybitLinear, [], [TOPIC], False, 1,
                              api_key="key", api_secret="secret", exchange_keys=sys.argv[1], data_count=3)
