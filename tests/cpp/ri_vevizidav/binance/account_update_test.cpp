@@ -92,7 +92,9 @@ TEST(BinanceAccountUpdate, WhatFailsTheWholeEventAndWhatOnlyItsPosition) {
     for (const auto& c : cases) {
         auto event = json::from_str<AccountUpdateEvent>(c.text);
         ASSERT_EQ(event.has_value(), c.reads) << c.name;
-        if (event) EXPECT_EQ(event->data.positions.unread.size(), c.set_aside) << c.name;
+        if (event) {
+            EXPECT_EQ(event->data.positions.unread.size(), c.set_aside) << c.name;
+        }
     }
 }
 
@@ -171,7 +173,9 @@ TEST(BinanceOptionAccountUpdate, WhatReadsAndWhatFails) {
     for (const auto& c : cases) {
         auto event = json::from_str<AccountUpdate>(c.text);
         ASSERT_EQ(event.has_value(), c.reads) << c.name;
-        if (event) EXPECT_EQ(event->positions_info.unread.size(), c.set_aside) << c.name;
+        if (event) {
+            EXPECT_EQ(event->positions_info.unread.size(), c.set_aside) << c.name;
+        }
         if (!event || event->account_info.empty()) continue;
         EXPECT_EQ(event->account_info[0].unrealized_pnl_long, c.unrealized_pnl_long) << c.name;
         EXPECT_EQ(event->id, 1000u) << c.name;
