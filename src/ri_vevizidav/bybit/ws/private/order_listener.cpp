@@ -1,19 +1,15 @@
 #include "ri_vevizidav/bybit/ws/private/order_listener.h"
 
-#include <cstdio>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "platform/log/log.h"
 #include "platform/net/http/endpoint_overrides.h"
-#include "platform/text/duration.h"
-#include "platform/text/utf8.h"
 #include "ri_vevizidav/bybit/models/stream_message.h"
 #include "ri_vevizidav/bybit/models/stream_order_conversion.h"
 #include "ri_vevizidav/bybit/ws/order_stream_lines.h"
 #include "ri_vevizidav/bybit/ws/private/topic_listener.h"
-#include "zq_core/client/ws/connection.h"
 #include "zq_core/client/ws/topic_listener.h"
 
 namespace ri_vevizidav::bybit::ws::private_ {
