@@ -88,19 +88,9 @@ PRELUDE = textwrap.dedent("""
     from kestrelon.trader import Trader
     logging.basicConfig(level=logging.DEBUG, stream=sys.stderr, format="%(levelname)s %(name)s %(message)s")
     TOPIC = "candles-1m-BTC/USDT-bybit_linear"
-
-    class Idle:
-        # A strategy that does nothing; a script's own strategy overrides what it needs.
-        async def on_init(self, trader): pass
-        async def on_candle_closed(self, trader, topic, symbol, data): pass
-        async def on_datasource_interval(self, trader, topic, data): pass
-        async def on_order_update(self, trader, update): pass
-        async def on_trade(self, trader, trade): pass
-        async def on_market_update(self, trader, equity, available_balance): pass
-        async def on_active_order_interval(self, trader, active_orders): pass
-        async def on_copy_trade_update(self, trader, update): pass
-        async def on_backtest_complete(self, trader): pass
-""")
+    sys.path.insert(0, E2E_DIR)
+    from e2e_support import Quiet  # a strategy that does nothing: a script's own overrides what it needs
+""").replace("E2E_DIR", repr(os.path.dirname(os.path.abspath(__file__))))
 
 LIVE_RUN = PRELUDE + textwrap.dedent("""
     class Strategy:
@@ -251,7 +241,7 @@ def test_live_testnet_run_through_the_management_service(stand_ins, tmp_path):
 # the fill. The strategy prints every update and trade it gets and the position after each trade.
 SCRIPTED_RUN = PRELUDE + textwrap.dedent("""
     BTC = m.Symbol("BTC", "USDT")
-    class Strategy(Idle):
+    class Strategy(Quiet):
         started = False
         async def on_candle_closed(self, trader, topic, symbol, data):
             if not Strategy.started:
@@ -341,7 +331,7 @@ MESSAGES_RUN = PRELUDE + textwrap.dedent("""
 
     async def main():
         try:
-            rt = await runtime.Runtime.connect(config, Idle())
+            rt = await runtime.Runtime.connect(config, Quiet())
         except Exception as error:
             print("raised:", error, flush=True)
             return
@@ -1050,7 +1040,7 @@ def test_trader_checks_prices_and_quantities_before_sending(stand_ins, tmp_path)
 
 # A Live run that cannot serve its followers does not start, and says why.
 START_ONLY = PRELUDE + textwrap.dedent("""
-    Strategy = Idle
+    Strategy = Quiet
 
     config = m.RuntimeConfig(m.RuntimeMode.Live, m.Exchange.BybitLinear, [], [TOPIC], False, 1,
                              api_key="key", api_secret="secret", exchange_keys=sys.argv[1], data_count=3)
