@@ -63,6 +63,7 @@ class Quiet:
     async def on_trade(self, trader, trade): pass
     async def on_market_update(self, trader, equity, available_balance): pass
     async def on_active_order_interval(self, trader, active_orders): pass
+    async def on_copy_trade_update(self, trader, update): pass
     async def on_backtest_complete(self, trader): pass
 
 
