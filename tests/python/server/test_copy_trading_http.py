@@ -228,7 +228,8 @@ def _other_local_address() -> str | None:
 async def test_loopback_bind_is_not_reachable_from_other_addresses(server):
     _, port = server
     other = _other_local_address()
-    assert other is not None, "the machine has no non-loopback address to try"
+    if other is None:
+        pytest.skip("the machine (or network namespace) has no non-loopback address to try")
     with pytest.raises(OSError):
         await asyncio.wait_for(asyncio.open_connection(other, port), 30)
 
