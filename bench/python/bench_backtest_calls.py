@@ -36,10 +36,12 @@ TOPIC = "candles-1m-BTC/USDT-bybit_linear|Normalized"
 UTC = dt.timezone.utc
 
 
-def backtest_config(window, interval=1440):
+def backtest_config(window, candles, interval=1440):
+    """A backtest over the first `candles` minutes of the generated candles: the span holds all of them."""
+    start = dt.datetime(2024, 1, 1, tzinfo=UTC)
     return m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], [TOPIC], False, interval,
-                           start_time=dt.datetime(2024, 1, 1, tzinfo=UTC),
-                           end_time=dt.datetime(2024, 1, 2, tzinfo=UTC), data_count=window, initial_capital=1000.0)
+                           start_time=start, end_time=start + dt.timedelta(minutes=candles), data_count=window,
+                           initial_capital=1000.0)
 
 
 class NoOp:
@@ -78,7 +80,7 @@ class NoOp:
 async def candle_calls_per_second(candles, window, interval=1440):
     _testing.use_test_services(candles)
     strategy = NoOp()
-    rt = await runtime.Runtime.connect(backtest_config(window, interval), strategy)
+    rt = await runtime.Runtime.connect(backtest_config(window, candles, interval), strategy)
     try:
         await rt.start()
     except Exception as error:  # the run's own end (e.g. writing its result) does not matter here
@@ -103,7 +105,7 @@ async def strategy_request_round_trip_us(calls, direct=True):
                 await trader.get_current_price(symbol)
             timings.append((time.perf_counter() - began) / calls * 1e6)
 
-    rt = await runtime.Runtime.connect(backtest_config(5), Strategy())
+    rt = await runtime.Runtime.connect(backtest_config(5, 20), Strategy())
     try:
         await rt.start()
     except Exception:
@@ -142,7 +144,7 @@ async def in_replay_us(candles, per_candle):
             await trader.close(m.OrderSide.Buy, 0.001, symbol)
             timings["close"].append(clock() - began)
 
-    rt = await runtime.Runtime.connect(backtest_config(5), Trading())
+    rt = await runtime.Runtime.connect(backtest_config(5, candles), Trading())
     try:
         await rt.start()
     except Exception as error:

@@ -53,7 +53,8 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=())
     connections and refuses new ones until "accept_stream"(), "fault"(path, kind) makes the answer to the next
     request on the path go wrong ("drop", "late", "bad-gateway", "truncated", "not-json") after the request was
     served, "count"(key, path) and "bodies"(key, path) give the requests an account made on a path (their number,
-    their JSON bodies), and "fills"(key, n) pushes n fills stamped with their push time (bybit_stand_ins.cpp); once it ends,
+    their JSON bodies), and "fills"(key, n) pushes n fills stamped with their push time, "push"(key, message) pushes a
+    message (a dict) on the account's order topic as it is (bybit_stand_ins.cpp); once it ends,
     "orders" holds the order messages they published and "accounts" the API key of each."""
     more = [arg for account_key, account_secret in accounts
             for arg in ("--account-key", account_key, "--account-secret", account_secret)]
@@ -102,6 +103,7 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=())
         info["accept_stream"] = lambda: command("accept", "the stream to be accepted again")
         info["fault"] = lambda path, kind: command(f"fault {path} {kind}", "the fault to be set")
         info["fills"] = lambda account, n: command(f"fills {account} {n}", "the fills to be pushed")
+        info["push"] = lambda account, message: command(f"push {account} {json.dumps(message)}", "a push to be sent")
         info["count"] = count
         info["bodies"] = bodies
         yield info

@@ -100,6 +100,17 @@ def rows_text(series, first: int, count: int) -> bytes:
     return ",".join(series.rows_json(series.candles(first, count))).encode()
 
 
+def history_text(series, end_ms: int, count: int):
+    """The JSON texts of the `count` latest closed rows that end at or before end_ms, oldest first, in chunks. A
+    scripted series that misses candles (its `candles_before`) counts back over its gaps, as a service does."""
+    if hasattr(series, "candles_before"):
+        yield ",".join(series.rows_json(series.candles_before(end_ms, count))).encode()
+        return
+    first = series.index_of(end_ms) - count
+    for offset in range(0, count, CHUNK_ROWS):
+        yield rows_text(series, first + offset, min(CHUNK_ROWS, count - offset))
+
+
 class MarketDataFake:
     """The stand-in service. Credentials: when api_key/api_secret are given, requests must carry exactly
     these; when not, any non-empty pair is accepted (there is no built-in credential)."""
@@ -294,11 +305,8 @@ class MarketDataFake:
         await response.write(b"{")
         for n, (topic, one) in enumerate(zip(topics, series)):
             await response.write((("," if n else "") + json.dumps(topic) + ":[").encode())
-            last_closed = one.index_of(end_ms) - 1
-            first = last_closed - count + 1
-            for offset in range(0, count, CHUNK_ROWS):
-                rows = rows_text(one, first + offset, min(CHUNK_ROWS, count - offset))
-                await response.write(b"," + rows if offset else rows)
+            for chunk, rows in enumerate(history_text(one, end_ms, count)):
+                await response.write(b"," + rows if chunk else rows)
             await response.write(b"]")
         await response.write(b"}")
         await response.write_eof()

@@ -64,11 +64,18 @@ std::expected<std::vector<utils::DataRow>, RuntimeError> rows_of(std::expected<H
     return std::move(found->second);
 }
 
-Awaitable<std::expected<HistoricalData, RuntimeError>> fetch_backtest_data(
+// What a backtest replays: each topic's rows of its span, and the data topics' rows from before it, their warm-up.
+struct BacktestData {
+    HistoricalData span;
+    HistoricalData warm_up;
+};
+
+Awaitable<std::expected<BacktestData, RuntimeError>> fetch_backtest_data(
     const DataLoopContext& context, const records::BacktestStrategyParams& params) {
-    HistoricalData data_map;
+    BacktestData data;
+    const std::int64_t start_ms = epoch_millis(params.start_date);
     const std::int64_t end = epoch_millis(params.end_date);
-    const std::int64_t span = end - epoch_millis(params.start_date);
+    const std::int64_t span = end - start_ms;
     // A topic named twice in a list asks for the same rows twice: they are downloaded once (the replay order
     // gives each naming its own copy).
     std::set<std::string_view> fetched;
@@ -76,7 +83,10 @@ Awaitable<std::expected<HistoricalData, RuntimeError>> fetch_backtest_data(
         if (!fetched.insert(topic).second) continue;
         auto interval = datasource::interval_from_topic(topic);
         if (!interval) co_return std::unexpected(RuntimeError(interval.error().message()));
-        const std::int64_t count = span / zq_core::domain::interval_length(*interval).count();
+        // Enough candles to cover the span: a series that misses some has fewer in it, and the answer then reaches
+        // before the start.
+        const std::int64_t length = zq_core::domain::interval_length(*interval).count();
+        const std::int64_t count = span / length + (span % length > 0 ? 1 : 0);
         KN_LOG_INFO(log_target, "Retrieving for {}", debug_arg(topic));
         std::vector<std::string> topics{topic};
         std::optional<platform::text::UtcTime> start = params.end_date;
@@ -85,7 +95,14 @@ Awaitable<std::expected<HistoricalData, RuntimeError>> fetch_backtest_data(
             context.api_secret);
         auto rows = rows_of(co_await std::move(fetching), topic);
         if (!rows) co_return std::unexpected(std::move(rows.error()));
-        data_map[topic] = std::move(*rows);
+        auto split = split_at_span(std::move(*rows), start_ms, end, topic);
+        if (!split.before.empty()) {
+            KN_LOG_INFO(log_target,
+                        "[Runtime] Dropped {} candles of {} that start before the start of the backtest: the series "
+                        "has fewer candles in the backtest's span than were asked for",
+                        split.before.size(), debug_arg(topic));
+        }
+        data.span[topic] = std::move(split.span);
     }
     fetched.clear();
     for (const auto& topic : params.datasource_topics) {
@@ -95,10 +112,21 @@ Awaitable<std::expected<HistoricalData, RuntimeError>> fetch_backtest_data(
             context.market_data->fetch_historical_data(std::move(topics), context.api_key, context.api_secret);
         auto rows = rows_of(co_await std::move(fetching), topic);
         if (!rows) co_return std::unexpected(std::move(rows.error()));
-        data_map[topic] = data_rows_before(std::move(*rows), end, topic);
+        auto split = split_at_span(std::move(*rows), start_ms, end, topic);
+        data.span[topic] = std::move(split.span);
+        data.warm_up[topic] = std::move(split.before);
     }
     KN_LOG_INFO(log_target, "[Runtime] Successfully retrieved backtest data");
-    co_return data_map;
+    co_return data;
+}
+
+// A data topic's rows from before the backtest's start are its history, as the candles' warm-up is theirs: the latest
+// `count` of them, oldest first, fill its buffer without a handler call.
+void push_warm_up(utils::RingBuffers& buffers, const std::string& topic, std::vector<utils::DataRow> rows,
+                  std::size_t count) {
+    std::ranges::stable_sort(rows, {}, [](const utils::DataRow& row) { return start_of(row).value_or(0); });
+    const std::size_t skipped = rows.size() > count ? rows.size() - count : 0;
+    for (std::size_t i = skipped; i < rows.size(); ++i) push_row(buffers, buffer_key(topic), std::move(rows[i]));
 }
 
 }  // namespace
@@ -227,16 +255,19 @@ Awaitable<RuntimeResult<void>> replay_passes(const DataLoopContext& context,
 Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records::BacktestStrategyParams params) {
     if (params.end_date <= params.start_date) co_return std::unexpected(RuntimeError(std::string(kBacktestSpanError)));
     auto fetching = fetch_backtest_data(context, params);
-    auto data_map = co_await std::move(fetching);
-    if (!data_map) co_return std::unexpected(std::move(data_map.error()));
-    auto ordered = replay_order(*data_map, params);
+    auto data = co_await std::move(fetching);
+    if (!data) co_return std::unexpected(std::move(data.error()));
+    auto ordered = replay_order(data->span, params);
     if (!ordered) co_return std::unexpected(std::move(ordered.error()));
-    data_map->clear();
+    data->span.clear();
     const SendStrategyRequest send = context.send;
 
     // The replay holds the buffers for the rest of the run: its windows take the warmed-up buffers' rows and
     // stand in for them.
     auto guard = co_await context.topic_buffers->mutex.lock();
+    for (auto& [topic, rows] : data->warm_up) {
+        push_warm_up(context.topic_buffers->buffers, topic, std::move(rows), params.data_count);
+    }
     auto replay = std::make_shared<BacktestReplay>(std::move(ordered->topics), std::move(ordered->rows),
                                                    context.topic_buffers->buffers, send, context.handler_timeout,
                                                    std::move(context.trader_events),

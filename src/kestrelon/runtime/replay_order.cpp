@@ -194,20 +194,32 @@ std::expected<ReplayRows, RuntimeError> replay_order(HistoricalData& data_map,
     return out;
 }
 
-std::vector<utils::DataRow> data_rows_before(std::vector<utils::DataRow> rows, std::int64_t end_ms,
-                                             const std::string& topic) {
-    const auto future = [end_ms](const utils::DataRow& row) {
-        auto start = start_of(row);
-        return start && (end_ms < 0 || *start >= static_cast<std::uint64_t>(end_ms));
+SpanRows split_at_span(std::vector<utils::DataRow> rows, std::int64_t start_ms, std::int64_t end_ms,
+                       const std::string& topic) {
+    // A bound before the epoch is before every start.
+    const auto at_or_after = [](std::uint64_t start, std::int64_t bound) {
+        return bound < 0 || start >= static_cast<std::uint64_t>(bound);
     };
-    const auto dropped = std::erase_if(rows, future);
-    if (dropped > 0) {
+    SpanRows split;
+    std::size_t future = 0;
+    split.span.reserve(rows.size());
+    for (utils::DataRow& row : rows) {
+        const auto start = start_of(row);
+        if (start && at_or_after(*start, end_ms)) {
+            ++future;
+        } else if (start && !at_or_after(*start, start_ms)) {
+            split.before.push_back(std::move(row));
+        } else {
+            split.span.push_back(std::move(row));
+        }
+    }
+    if (future > 0) {
         KN_LOG_WARN(log_target,
                     "[Runtime] Dropped {} rows of {} that start at or after the end of the backtest: they lie in its "
                     "future",
-                    dropped, platform::text::debug_arg(topic));
+                    future, platform::text::debug_arg(topic));
     }
-    return rows;
+    return split;
 }
 
 }  // namespace kestrelon::runtime

@@ -38,10 +38,16 @@ std::expected<std::uint64_t, RuntimeError> start_of(const utils::DataRow& row);
 std::expected<ReplayRows, RuntimeError> replay_order(HistoricalData& data_map,
                                                      const records::BacktestStrategyParams& params);
 
-// The rows of a data topic that start before `end_ms`. The service answers a data topic's history without a
-// range, its latest rows: those from the backtest's end on lie in its future and are dropped (a WARN line says
-// how many). Rows whose "start" does not read are kept, for the replay's order to refuse.
-std::vector<utils::DataRow> data_rows_before(std::vector<utils::DataRow> rows, std::int64_t end_ms,
-                                             const std::string& topic);
+// A topic's history split at the backtest's span [start_ms, end_ms). The service answers a data topic's history
+// without a range (its latest rows), and a candle topic's as a count of candles back from the end, which reaches
+// before the start where the series misses candles in the span. Rows from the end on lie in the backtest's future and
+// are dropped (a WARN line says how many). Rows whose "start" does not read stay in `span`, for the replay's order
+// to refuse.
+struct SpanRows {
+    std::vector<utils::DataRow> before;  // those that start before the span, in the order given
+    std::vector<utils::DataRow> span;
+};
+SpanRows split_at_span(std::vector<utils::DataRow> rows, std::int64_t start_ms, std::int64_t end_ms,
+                       const std::string& topic);
 
 }  // namespace kestrelon::runtime

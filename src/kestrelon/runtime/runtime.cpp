@@ -129,13 +129,12 @@ Awaitable<RuntimeResult<void>> run_live(DataLoopContext context, LoopReceivers r
     co_return outcome_of(outcome);
 }
 
-// The running `start` as `Runtime::interrupt` finds it: `ctrl_c` is its Ctrl-C signal while the scope lasts.
+// The running `start` as `Runtime::interrupt` finds it: `own` is its interrupt while the scope lasts.
 class RunScope {
 public:
-    RunScope(std::shared_ptr<detail::InterruptHub> hub, std::shared_ptr<platform::async::StopSource> ctrl_c)
-        : hub(std::move(hub)) {
+    RunScope(std::shared_ptr<detail::InterruptHub> hub, std::shared_ptr<RunInterrupt> own) : hub(std::move(hub)) {
         std::lock_guard lock(this->hub->mutex);
-        this->hub->current = std::move(ctrl_c);
+        this->hub->current = std::move(own);
     }
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;
@@ -149,13 +148,13 @@ public:
 
 }  // namespace
 
-void Runtime::interrupt() {
-    std::shared_ptr<platform::async::StopSource> current;
+void Runtime::interrupt(Interruption why) {
+    std::shared_ptr<RunInterrupt> current;
     {
         std::lock_guard lock(interrupt_hub_->mutex);
         current = interrupt_hub_->current;
     }
-    if (current) current->fire();
+    if (current) current->fire(why);
 }
 
 // The stop signals of a run, fired by its interrupt task.
@@ -164,7 +163,7 @@ struct Runtime::RunStops {
     StopReceiver server;
 };
 
-Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interrupted) {
+Awaitable<RuntimeResult<void>> Runtime::start(std::shared_ptr<RunInterrupt> interrupted) {
     const auto* backtest = std::get_if<BacktestParams>(&params_);
     if (backtest && backtest->params.end_date <= backtest->params.start_date) {
         co_return failure<void>(std::string(kBacktestSpanError));
@@ -191,11 +190,11 @@ Awaitable<RuntimeResult<void>> Runtime::start(platform::async::StopToken interru
     RunStops stops{std::move(runtime_stop_rx), std::move(server_stop_rx)};
 
     // Every way out of `start` fires `run_ended`, which makes the interrupt task fire the stop signals.
-    auto ctrl_c = std::make_shared<platform::async::StopSource>();
-    RunScope scope(interrupt_hub_, ctrl_c);
+    auto own = std::make_shared<RunInterrupt>();
+    RunScope scope(interrupt_hub_, own);
     TaskHandle interrupt = platform::async::spawn_owned(
         executor,
-        interrupt_task(std::move(requests.shutdown), ctrl_c, std::move(interrupted), scope.run_ended.token(),
+        interrupt_task(std::move(requests.shutdown), own, std::move(interrupted), scope.run_ended.token(),
                        std::move(runtime_stop_tx), std::move(server_stop_tx), std::move(heartbeat_stop_tx)),
         "interrupt task");
     TaskHandle heartbeat = platform::async::spawn_owned(

@@ -5,12 +5,13 @@
 //
 //     auto runtime = co_await Runtime::create(std::move(params), handler, services);  // RuntimeResult<unique_ptr>
 //     auto result = co_await (*runtime)->start();                                     // until the run ends
-//     (*runtime)->interrupt();                                                        // Ctrl-C, from any thread
+//     (*runtime)->interrupt(Interruption::Sigterm);                                   // from any thread
 //
 // `create` builds the trader of the mode, subscribes to its events, builds and initialises the strategy and
 // spawns the first run's strategy-request task, which serves the strategy's requests from then on: the runtime
 // reaches the strategy only through the run's request sender. `start` runs the warm-up and the loops of the mode
-// until the first of them ends, or until the run is interrupted (Ctrl-C via `interrupt()`) or the strategy-request
+// until the first of them ends, or until the run is interrupted (`interrupt()`, or the caller's interrupt: Ctrl-C,
+// SIGTERM, a cancellation; interruption.h) or the strategy-request
 // task stops; it is not run twice at once (the Python binding holds a lock around it). When `start` ends (its end,
 // an error), everything the run started has ended before it returns: the run's request sender refuses every call
 // from then on ("the run has ended"), the strategy-request task has served what was sent and ended ("Strategy
@@ -27,6 +28,7 @@
 #include <string_view>
 #include <variant>
 
+#include "kestrelon/runtime/interruption.h"
 #include "kestrelon/runtime/runtime_handler.h"
 #include "kestrelon/runtime/runtime_params.h"
 #include "kestrelon/runtime/runtime_services.h"
@@ -48,7 +50,7 @@ namespace detail {
 // Connects `Runtime::interrupt` with the interrupt task of the running `start`.
 struct InterruptHub {
     std::mutex mutex;
-    std::shared_ptr<platform::async::StopSource> current;  // the running start's Ctrl-C signal
+    std::shared_ptr<RunInterrupt> current;  // the running start's own interrupt
 };
 
 // The strategy-request task of one run and the run's ends of it.
@@ -70,14 +72,14 @@ public:
 
     // Runs the run until it ends: success after an interrupt or the strategy-request task's shutdown,
     // otherwise the error of `on_init`, the warm-up or the loop that ended. `interrupted` is the caller's own
-    // Ctrl-C: firing it acts as `interrupt()` does, and a signal fired before this start got going still
-    // counts (the Python binding cancels a start whose work may not have begun yet).
-    Awaitable<RuntimeResult<void>> start(platform::async::StopToken interrupted = {});
+    // interrupt (the Python binding's: Ctrl-C, SIGTERM, a cancelled start): firing it acts as `interrupt()` does,
+    // its reason logged, and one fired before this start got going still counts.
+    Awaitable<RuntimeResult<void>> start(std::shared_ptr<RunInterrupt> interrupted = nullptr);
 
-    // What Ctrl-C does to a running `start`: logs WARN "Received SIGINT, shutting down...", fires the run's
-    // stop signals, and `start` ends with success. Callable from any thread; nothing happens when no `start`
-    // is running.
-    void interrupt();
+    // What a signal does to a running `start`: logs WARN the line of `why` ("Received SIGINT, shutting down..."),
+    // fires the run's stop signals, and `start` ends with success. Callable from any thread; nothing happens when
+    // no `start` is running.
+    void interrupt(Interruption why = Interruption::Sigint);
 
     const RuntimeParams& params() const { return params_; }
     RuntimeMode mode() const { return mode_of(params_); }

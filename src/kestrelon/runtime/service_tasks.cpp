@@ -35,18 +35,21 @@ Awaitable<void> wait_stop(StopReceiver& stop) {
 }  // namespace
 
 Awaitable<void> interrupt_task(platform::async::QueueReceiver<std::monostate> shutdown,
-                               std::shared_ptr<platform::async::StopSource> ctrl_c,
-                               platform::async::StopToken interrupted, platform::async::StopToken run_ended,
-                               StopSender runtime_stop, StopSender server_stop, StopSender heartbeat_stop) {
+                               std::shared_ptr<RunInterrupt> own, std::shared_ptr<RunInterrupt> interrupted,
+                               platform::async::StopToken run_ended, StopSender runtime_stop, StopSender server_stop,
+                               StopSender heartbeat_stop) {
     auto shutdown_wait = wait_for_shutdown(shutdown);
-    // `ctrl_c` stays held here: dropping it would fire it. The token must outlive its wait.
-    const platform::async::StopToken ctrl_c_token = ctrl_c->token();
-    auto ctrl_c_wait = ctrl_c_token.wait();
-    auto interrupted_wait = interrupted.wait();
+    // Both interrupts stay held here: dropping one would fire it. The tokens must outlive their waits.
+    const platform::async::StopToken own_token = own->token();
+    const platform::async::StopToken caller_token = interrupted ? interrupted->token() : platform::async::StopToken();
+    auto own_wait = own_token.wait();
+    auto interrupted_wait = caller_token.wait();
     auto run_end_wait = run_ended.wait();
-    auto outcome = co_await race(RaceStart::Random, std::move(shutdown_wait), std::move(ctrl_c_wait),
+    auto outcome = co_await race(RaceStart::Random, std::move(shutdown_wait), std::move(own_wait),
                                  std::move(run_end_wait), std::move(interrupted_wait));
-    if (outcome.index() == 1 || outcome.index() == 3) KN_LOG_WARN(log_target, "Received SIGINT, shutting down...");
+    if (outcome.index() == 1 || outcome.index() == 3) {
+        KN_LOG_WARN(log_target, "{}", interruption_text((outcome.index() == 1 ? own : interrupted)->why()));
+    }
     (void)runtime_stop.send(std::monostate{});
     (void)server_stop.send(std::monostate{});
     (void)heartbeat_stop.send(std::monostate{});

@@ -17,13 +17,13 @@ namespace kestrelon::runtime {
 using StopSender = platform::async::OneshotSender<std::monostate>;
 using StopReceiver = platform::async::OneshotReceiver<std::monostate>;
 
-// Waits for the first of: the strategy-request task's shutdown value (or its sender gone), Ctrl-C
-// (`ctrl_c` or the caller's `interrupted`, logged at WARN) or the end of the run's `start` (`run_ended`); then
-// fires the three stops.
+// Waits for the first of: the strategy-request task's shutdown value (or its sender gone), an interrupt (the
+// runtime's own, `own`, or the caller's `interrupted`, which may be null; its line logged at WARN,
+// interruption.h) or the end of the run's `start` (`run_ended`); then fires the three stops.
 Awaitable<void> interrupt_task(platform::async::QueueReceiver<std::monostate> shutdown,
-                               std::shared_ptr<platform::async::StopSource> ctrl_c,
-                               platform::async::StopToken interrupted, platform::async::StopToken run_ended,
-                               StopSender runtime_stop, StopSender server_stop, StopSender heartbeat_stop);
+                               std::shared_ptr<RunInterrupt> own, std::shared_ptr<RunInterrupt> interrupted,
+                               platform::async::StopToken run_ended, StopSender runtime_stop, StopSender server_stop,
+                               StopSender heartbeat_stop);
 
 // Logs "[HEARTBEAT] Runtime is alive" at once and then every `period`, until `stop` fires.
 Awaitable<void> heartbeat_task(StopReceiver stop, platform::async::Duration period);

@@ -253,7 +253,8 @@ Awaitable<std::expected<Hub::Reservation, std::string>> Hub::reserve(User user) 
     co_return Reservation(shared_from_this());
 }
 
-Awaitable<std::expected<void, std::string>> Hub::add(Reservation reservation, NewFollower follower) {
+// The reservation is held until the follower is in the table (or refused).
+Awaitable<std::expected<void, std::string>> Hub::add([[maybe_unused]] Reservation reservation, NewFollower follower) {
     auto entry = std::make_shared<FollowerEntry>();
     entry->user = follower.user;
     entry->follower = follower.follower;

@@ -83,9 +83,10 @@ Awaitable<ServerResponse> followers(std::shared_ptr<const ServerContext> context
     }
     // An empty body reads as null.
     auto document = platform::json::parse(request.body.empty() ? std::string_view("null") : request.body);
-    if (!document) co_return ServerResponse::text(400, "parse request payload error: " + document.error().display());
+    // A body that does not read is answered as every other refusal of the request: {"message": ...}.
+    if (!document) co_return failure(400, "parse request payload error: " + document.error().display());
     auto body = read_create_follower_request(document->root());
-    if (!body) co_return ServerResponse::text(400, "parse request payload error: " + body.error());
+    if (!body) co_return failure(400, "parse request payload error: " + body.error());
 
     auto created =
         co_await create_follower(context->hub, context->services, context->leader, std::move(*user), std::move(*body));

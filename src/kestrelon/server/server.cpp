@@ -1,5 +1,8 @@
 #include "kestrelon/server/server.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <charconv>
 
 #include "kestrelon/server/log_targets.h"
@@ -26,15 +29,26 @@ std::optional<N> number(std::string_view text) {
     return value;
 }
 
-// "127.0.0.1:8000", "[::1]:8000"
-std::optional<platform::net::http_server::ListenAddress> parse_address(std::string_view text) {
+bool is_ip_address(const std::string& host) {
+    in_addr v4{};
+    in6_addr v6{};
+    return inet_pton(AF_INET, host.c_str(), &v4) == 1 || inet_pton(AF_INET6, host.c_str(), &v6) == 1;
+}
+
+// "127.0.0.1:8000", "[::1]:8000"; a host that is a name ("localhost:8000") is refused, naming the host.
+std::expected<platform::net::http_server::ListenAddress, std::string> parse_address(std::string_view text) {
+    const std::string rule = "'" + std::string(kAddressVariable) + "' must be \"host:port\" with an IP address";
     const auto colon = text.rfind(':');
-    if (colon == std::string_view::npos) return std::nullopt;
-    std::string_view host = text.substr(0, colon);
+    if (colon == std::string_view::npos) return std::unexpected(rule);
+    std::string host(text.substr(0, colon));
     if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
     const auto port = number<std::uint16_t>(text.substr(colon + 1));
-    if (host.empty() || !port) return std::nullopt;
-    return platform::net::http_server::ListenAddress{std::string(host), *port};
+    if (host.empty() || !port) return std::unexpected(rule);
+    if (!is_ip_address(host)) {
+        return std::unexpected(rule + " as the host, not \"" + host +
+                               "\" (127.0.0.1 or [::1] serve this machine alone)");
+    }
+    return platform::net::http_server::ListenAddress{std::move(host), *port};
 }
 
 bool is_loopback(const std::string& host) { return host == "::1" || host.starts_with("127."); }
@@ -45,9 +59,7 @@ std::expected<ServerSettings, std::string> server_settings(const EnvironmentRead
     ServerSettings settings;
     if (auto text = environment(kAddressVariable)) {
         auto address = parse_address(*text);
-        if (!address) {
-            return std::unexpected("'" + std::string(kAddressVariable) + "' must be \"host:port\" with an IP address");
-        }
+        if (!address) return std::unexpected(std::move(address.error()));
         settings.address = std::move(*address);
     }
     if (auto text = environment(kMaxFollowersVariable)) {

@@ -52,6 +52,25 @@ OrderRequest make_request(const Strategy& strategy, const OrderParams& params, O
     return request;
 }
 
+// An exit placed with an entry must lie beyond the entry's price, as the exchange requires: a take-profit in the
+// position's favour (a Buy's above, a Sell's below), a stop-loss against it. `entry` is the limit price of a limit
+// entry and the current price of a market one (none while no price is known: nothing to compare).
+std::optional<StrategyError> wrong_side_exit(OrderSide side, std::optional<double> entry, std::string_view entry_kind,
+                                             std::optional<double> take_profit, std::optional<double> stop_loss) {
+    if (!entry) return std::nullopt;
+    const bool buy = side == OrderSide::Buy;
+    const auto refused = [&](std::string_view exit, double price, bool above) {
+        return failure(fmt::format("{} {} of a {} must be {} its entry price {} ({})", exit, price_text(price),
+                                   zq_core::domain::name(side), above ? "above" : "below", price_text(*entry),
+                                   entry_kind));
+    };
+    if (take_profit && !(buy ? *take_profit > *entry : *take_profit < *entry)) {
+        return refused("take-profit", *take_profit, buy);
+    }
+    if (stop_loss && !(buy ? *stop_loss < *entry : *stop_loss > *entry)) return refused("stop-loss", *stop_loss, !buy);
+    return std::nullopt;
+}
+
 void record_active_order(Strategy& strategy, const OrderParams& params, std::optional<double> take_profit,
                          std::optional<double> stop_loss, const OrderResponse& response) {
     strategy.trader_mut().state_mut().active_orders->push(trader::ActiveOrder::create(
@@ -81,6 +100,12 @@ StrategyResult<OrderRequest> market_order_request(const Strategy& strategy, cons
                                                   std::optional<double> take_profit, std::optional<double> stop_loss) {
     if (params.limit) return std::unexpected(failure(market_with_limit));
     if (params.stop) return std::unexpected(failure(market_with_stop));
+    if (take_profit || stop_loss) {
+        const auto current = strategy.trader().known_price(params.symbol);
+        if (auto wrong = wrong_side_exit(params.side, current, "the current price", take_profit, stop_loss)) {
+            return std::unexpected(std::move(*wrong));
+        }
+    }
 
     auto extra = order_extra_params(params, take_profit, stop_loss);
     double price = 0.0;
@@ -96,6 +121,9 @@ StrategyResult<OrderRequest> limit_order_request(const Strategy& strategy, const
                                                  std::optional<double> take_profit, std::optional<double> stop_loss) {
     if (!params.limit) return std::unexpected(failure(limit_without_limit));
     if (params.stop) return std::unexpected(failure(limit_with_stop));
+    if (auto wrong = wrong_side_exit(params.side, params.limit, "its limit price", take_profit, stop_loss)) {
+        return std::unexpected(std::move(*wrong));
+    }
 
     auto extra = order_extra_params(params, take_profit, stop_loss);
     return make_request(strategy, params, OrderType::limit(), *params.limit, std::move(extra));

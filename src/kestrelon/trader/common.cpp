@@ -169,14 +169,4 @@ TraderResult<void> record_trade_from_update(TraderState& state, BookedFills& boo
     return {};
 }
 
-double decimal_difference(double a, double b) {
-    using zq_core::utils::Decimal;
-    const auto x = Decimal::from_f64(a);
-    const auto y = Decimal::from_f64(b);
-    if (x && y) {
-        if (auto d = x->checked_sub(*y)) return d->to_f64();
-    }
-    return a - b;
-}
-
 }  // namespace kestrelon::trader

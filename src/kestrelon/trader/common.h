@@ -10,6 +10,7 @@
 #include "kestrelon/trader/trader_state.h"
 #include "kestrelon/utils/data_row.h"
 #include "zq_core/domain/unified_order.h"
+#include "zq_core/utils/decimal.h"
 
 namespace kestrelon::trader {
 
@@ -43,7 +44,6 @@ TraderResult<void> record_trade_from_update(TraderState& state, BookedFills& boo
                                             zq_core::domain::UnifiedOrderUpdate update,
                                             const EventChannel<Trade>& trades);
 
-// a - b in exact decimal arithmetic; plain floats for values without a decimal form.
-double decimal_difference(double a, double b);
+using zq_core::utils::decimal_difference;
 
 }  // namespace kestrelon::trader

@@ -61,7 +61,7 @@ public:
 };
 
 // The settings every private listener of the trader is made with: subscriptions retried 5 times 1 s apart within
-// 10 s, the default reconnection, a heartbeat every 20 s (5 tries 1 s apart, 10 s).
+// 10 s, the reconnection of every private stream (below), a heartbeat every 20 s (5 tries 1 s apart, 10 s).
 zq_core::client::ws::WsRetryConfig listener_retry() {
     return zq_core::client::ws::WsRetryConfig{{5, std::chrono::seconds(1)}, std::chrono::seconds(10)};
 }
@@ -70,13 +70,15 @@ zq_core::client::ws::HeartbeatConfig listener_heartbeat() {
         {5, std::chrono::seconds(1)}, std::chrono::seconds(10), std::chrono::seconds(20)};
 }
 
-// The order stream's own: the subscription is sent once and answered within 10 s (a second request would be
-// answered twice); the first connection fails at its first failure, later ones are retried after 0 s, 1 s, 2 s,
-// ... up to 60 s.
+// The order stream's own subscription: sent once and answered within 10 s (a second request would be answered
+// twice).
 zq_core::client::ws::WsRetryConfig order_retry() {
     return zq_core::client::ws::WsRetryConfig{{1, std::chrono::hours(1)}, std::chrono::seconds(10)};
 }
-zq_core::client::ws::WsReconnectConfig order_reconnect() {
+// Every private stream's (orders, positions, wallet): the first connection fails at its first failure (the caller
+// hears why at once); after a drop the first attempt goes at once, and each failed one waits 1 s, 2 s, 4 s, 8 s, ...
+// up to 60 s before the next.
+zq_core::client::ws::WsReconnectConfig private_stream_reconnect() {
     auto config = zq_core::client::ws::default_reconnect_options();
     config.retry_delays = zq_core::client::ws::SharedFn<zq_core::client::ws::ReconnectDelays()>([] {
         return zq_core::client::ws::ReconnectDelays{std::chrono::seconds(0), std::chrono::seconds(1)};
@@ -147,13 +149,13 @@ ExchangeAccess exchange_access(AccessSettings settings) {
     using Wallets = FactoryListener<UpdateListener<WalletBatch>, UnifiedWalletListener,
                                     &UnifiedWalletListener::unified_wallet_listener>;
     access.order_listener = factory_listener<Orders, zq_core::domain::OrderStreamContext>(
-        &ri_vevizidav::client::create_order_update_listener, order_retry(), order_reconnect(), CreationText::OwnWords);
+        &ri_vevizidav::client::create_order_update_listener, order_retry(), private_stream_reconnect(),
+        CreationText::OwnWords);
     access.position_listener =
         factory_listener<Positions>(&ri_vevizidav::client::create_position_listener, listener_retry(),
-                                    zq_core::client::ws::default_reconnect_options(), CreationText::Factory);
-    access.wallet_listener =
-        factory_listener<Wallets>(&ri_vevizidav::client::create_wallet_listener, listener_retry(),
-                                  zq_core::client::ws::default_reconnect_options(), CreationText::Factory);
+                                    private_stream_reconnect(), CreationText::Factory);
+    access.wallet_listener = factory_listener<Wallets>(&ri_vevizidav::client::create_wallet_listener, listener_retry(),
+                                                       private_stream_reconnect(), CreationText::Factory);
     return access;
 }
 

@@ -168,13 +168,23 @@ TraderResult<void> ready_to_send(OrderRequest& request, const zq_core::domain::U
     return {};
 }
 
-// Publishes the update on the trader's channel unless it repeats the order's last one; waits while a subscriber
-// has the channel's capacity of updates to take, so one that falls behind slows the stream and loses nothing.
+// Publishes the update on the trader's channel unless it repeats the order's last one or is older than it; waits
+// while a subscriber has the channel's capacity of updates to take, so one that falls behind slows the stream and
+// loses nothing.
 Awaitable<void> deliver(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledger, UnifiedOrderUpdate update) {
-    if (!ledger.admit(update)) {
-        KN_LOG_DEBUG(exchange_trader_log_target, "Order update of order {} skipped: it repeats the last one",
-                     update.exchange_order_id);
-        co_return;
+    switch (ledger.admit(update)) {
+        case Admission::News: break;
+        case Admission::Repeat:
+            KN_LOG_DEBUG(exchange_trader_log_target, "Order update of order {} skipped: it repeats the last one",
+                         update.exchange_order_id);
+            co_return;
+        case Admission::Stale:
+            KN_LOG_DEBUG(exchange_trader_log_target,
+                         "Order update of order {} skipped: it is older than the last one delivered ({} with {} "
+                         "filled)",
+                         update.exchange_order_id, platform::text::debug_arg(update.status),
+                         platform::text::float_display(update.filled_size));
+            co_return;
     }
     auto sending = tx.wait_and_send(std::move(update));
     if (auto sent = co_await std::move(sending); !sent) {
@@ -595,6 +605,8 @@ Awaitable<void> ExchangeTrader::close() {
     auto locking = inner_->stream_lock.lock();
     auto guard = co_await std::move(locking);
     if (inner_->closed.exchange(true, std::memory_order_acq_rel)) co_return;
+    // A stream still delivering ends here, as asked: its end is no failure, and is said once it has closed.
+    const bool streaming = inner_->stream_task.valid() && !inner_->stream_task.is_finished();
     for (platform::async::TaskHandle* task :
          {&inner_->stream_task, &inner_->active_order_task, &inner_->position_check_task}) {
         task->abort();
@@ -609,6 +621,9 @@ Awaitable<void> ExchangeTrader::close() {
                         "not waited for",
                         account_text(credential_), kStreamCloseLimit.count());
         }
+    }
+    if (streaming) {
+        KN_LOG_INFO(exchange_trader_log_target, "The private order stream has ended: shutting down");
     }
     co_await close_clients(rest_, inner_->linear);
 }

@@ -100,7 +100,8 @@ public:
 
     // Ends the trader's tasks and its private order stream, then closes its REST clients (their connections
     // closed, their threads joined), and completes once all that is gone (a stream that has not closed 10 s after
-    // its end is logged at WARN and not waited for). From then on every call that would reach the exchange, a
+    // its end is logged at WARN and not waited for; a stream that was delivering logs INFO "The private order
+    // stream has ended: shutting down" once closed). From then on every call that would reach the exchange, a
     // subscription to the order stream included, fails with kTraderClosed, opening nothing. Idempotent.
     Awaitable<void> close() override;
 

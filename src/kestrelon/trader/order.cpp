@@ -23,6 +23,25 @@ namespace kestrelon::trader {
 
 namespace {
 
+// a >= b in an order in which NaN is above every number.
+bool at_least(double a, double b) {
+    if (std::isnan(a)) return true;
+    if (std::isnan(b)) return false;
+    return a >= b;
+}
+
+}  // namespace
+
+StopKey StopKey::placed(double price, double trigger_price) {
+    const bool rises = at_least(trigger_price, price);
+    const bool falls = at_least(price, trigger_price);
+    const StopDirection direction =
+        rises && falls ? StopDirection::Either : (rises ? StopDirection::Rise : StopDirection::Fall);
+    return StopKey{price, trigger_price, direction};
+}
+
+namespace {
+
 using Reach = OrderPool::Reach;
 using zq_core::domain::OrderTypeKind;
 
@@ -31,7 +50,13 @@ std::pair<Reach, double> reach_of(const OrderPoolState& entry) {
     const OrderRequest& order = entry.associated_order_param;
     if (entry.stop) {
         const double trigger = entry.stop->trigger_price;
-        return {std::isnan(trigger) ? Reach::None : Reach::Stop, trigger};
+        if (std::isnan(trigger)) return {Reach::None, trigger};
+        switch (entry.stop->direction) {
+            case StopDirection::Rise: return {Reach::RisingStop, trigger};
+            case StopDirection::Fall: return {Reach::FallingStop, trigger};
+            case StopDirection::Either: return {Reach::EitherStop, trigger};
+        }
+        return {Reach::None, trigger};
     }
     if (order.order_type.kind == OrderTypeKind::Market) return {Reach::Market, order.price};
     if (order.order_type.kind != OrderTypeKind::Limit || std::isnan(order.price)) return {Reach::None, order.price};
@@ -48,7 +73,9 @@ void OrderPool::enter_indexes(Slot& slot) {
     slot.reach_price = price;
     const std::uint64_t sequence = slot.sequence;
     switch (reach) {
-        case Reach::Stop: stops_.emplace(price, sequence); break;
+        case Reach::RisingStop: rising_stops_.emplace(price, sequence); break;
+        case Reach::FallingStop: falling_stops_.emplace(price, sequence); break;
+        case Reach::EitherStop: either_stops_.insert(sequence); break;
         case Reach::BuyLimit: buy_limits_.emplace(price, sequence); break;
         case Reach::SellLimit: sell_limits_.emplace(price, sequence); break;
         case Reach::Market: markets_.insert(sequence); break;
@@ -64,7 +91,9 @@ void OrderPool::enter_indexes(Slot& slot) {
 void OrderPool::leave_indexes(const Slot& slot) {
     const std::pair<double, std::uint64_t> key{slot.reach_price, slot.sequence};
     switch (slot.reach) {
-        case Reach::Stop: stops_.erase(key); break;
+        case Reach::RisingStop: rising_stops_.erase(key); break;
+        case Reach::FallingStop: falling_stops_.erase(key); break;
+        case Reach::EitherStop: either_stops_.erase(slot.sequence); break;
         case Reach::BuyLimit: buy_limits_.erase(key); break;
         case Reach::SellLimit: sell_limits_.erase(key); break;
         case Reach::Market: markets_.erase(slot.sequence); break;
@@ -93,7 +122,9 @@ bool OrderPool::erase(const std::string& id) {
 void OrderPool::clear() {
     slots_.clear();
     index_.clear();
-    stops_.clear();
+    rising_stops_.clear();
+    falling_stops_.clear();
+    either_stops_.clear();
     buy_limits_.clear();
     sell_limits_.clear();
     markets_.clear();
@@ -125,10 +156,16 @@ const OrderPoolState& OrderPool::at(const std::string& id) const {
 }
 
 std::vector<std::uint64_t> OrderPool::stops_reached(double low, double high) const {
-    std::vector<std::uint64_t> reached;
-    if (std::isnan(low) || std::isnan(high)) return reached;
-    for (auto it = stops_.lower_bound({low, 0}); it != stops_.end() && it->first <= high; ++it) {
-        reached.push_back(it->second);
+    std::vector<std::uint64_t> reached(either_stops_.begin(), either_stops_.end());
+    if (!std::isnan(high)) {
+        for (auto it = rising_stops_.begin(); it != rising_stops_.end() && it->first <= high; ++it) {
+            reached.push_back(it->second);
+        }
+    }
+    if (!std::isnan(low)) {
+        for (auto it = falling_stops_.lower_bound({low, 0}); it != falling_stops_.end(); ++it) {
+            reached.push_back(it->second);
+        }
     }
     std::ranges::sort(reached);
     return reached;

@@ -2,7 +2,6 @@
 
 // The strategy's order description and the local trader's order-book records.
 
-#include <compare>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -60,28 +59,21 @@ enum class OrderPoolStage : std::uint8_t {
 
 std::string_view name(OrderPoolStage stage);
 
-// The key of a stop order, (order price, trigger price), ordered with NaN greatest.
+// Which way the market moves to reach a stop's trigger: up to a trigger above the price at placement, down to one
+// below it; a trigger at that price is reached either way.
+enum class StopDirection : std::uint8_t { Rise, Fall, Either };
+
+// The trigger of a booked stop order and the way the market reaches it.
 struct StopKey {
-    double price = 0.0;
+    double price = 0.0;  // the market's price when the order was placed
     double trigger_price = 0.0;
+    StopDirection direction = StopDirection::Either;
 
-    friend bool operator==(const StopKey& a, const StopKey& b) { return (a <=> b) == 0; }
-    friend std::strong_ordering operator<=>(const StopKey& a, const StopKey& b) {
-        if (auto c = total(a.price, b.price); c != 0) return c;
-        return total(a.trigger_price, b.trigger_price);
-    }
+    // The key of a stop placed while the market stood at `price`: rising when the trigger is at or above it, falling
+    // when at or below, either way when both (NaN counts as above every number).
+    static StopKey placed(double price, double trigger_price);
 
-private:
-    static std::strong_ordering total(double x, double y) {
-        const bool nx = std::isnan(x);
-        const bool ny = std::isnan(y);
-        if (nx || ny)
-            return nx == ny ? std::strong_ordering::equal
-                            : (nx ? std::strong_ordering::greater : std::strong_ordering::less);
-        if (x < y) return std::strong_ordering::less;
-        if (x > y) return std::strong_ordering::greater;
-        return std::strong_ordering::equal;
-    }
+    friend bool operator==(const StopKey&, const StopKey&) = default;
 };
 
 // The take-profit and stop-loss an entry carries. Each fill of the entry brings a pair of reduce-only exits for the
@@ -124,11 +116,12 @@ struct OrderPoolState {
 // looking up, reindexing and removing cost O(log n).
 class OrderPool {
 public:
-    // What makes a candle reach an entry: its untriggered stop's trigger (low <= trigger <= high), a buy limit's price
-    // (the low at or below it), a sell limit's (the high at or above it), or nothing but the candle itself (a resting
-    // market order, which every candle reaches). None: no candle reaches it (an order type the pass does not fill,
-    // a stop order before its key is set, a NaN price or trigger).
-    enum class Reach : std::uint8_t { None, Stop, BuyLimit, SellLimit, Market };
+    // What makes a candle reach an entry: its untriggered stop's trigger (a rising stop: the high at or above it; a
+    // falling stop: the low at or below it; one reached either way: every candle), a buy limit's price (the low at or
+    // below it), a sell limit's (the high at or above it), or nothing but the candle itself (a resting market order,
+    // which every candle reaches). None: no candle reaches it (an order type the pass does not fill, a stop order
+    // before its key is set, a NaN price or trigger).
+    enum class Reach : std::uint8_t { None, RisingStop, FallingStop, EitherStop, BuyLimit, SellLimit, Market };
 
     struct Slot {
         std::uint64_t sequence;  // booking order: each entry's number is higher than every earlier entry's
@@ -162,8 +155,9 @@ public:
     const_iterator begin() const { return slots_.begin(); }
     const_iterator end() const { return slots_.end(); }
 
-    // The sequences, in booking order, of the entries a range from `low` to `high` reaches: the untriggered stops
-    // whose trigger lies in it, and the resting market orders and limit orders whose price it reaches. A walk over
+    // The sequences, in booking order, of the entries a range from `low` to `high` reaches: the untriggered stops it
+    // reaches or lies beyond in their direction (rising stops at or below `high`, falling ones at or above `low`,
+    // those reached either way), and the resting market orders and limit orders whose price it reaches. A walk over
     // them during which entries may leave or be booked takes each by `slot`, which skips those that left.
     std::vector<std::uint64_t> stops_reached(double low, double high) const;
     std::vector<std::uint64_t> resting_reached(double low, double high) const;
@@ -181,7 +175,9 @@ private:
     Slots slots_;
     std::unordered_map<std::string, Slots::iterator> index_;
     std::uint64_t next_ = 1;
-    PriceIndex stops_;  // by trigger
+    PriceIndex rising_stops_;  // by trigger
+    PriceIndex falling_stops_;
+    std::set<std::uint64_t> either_stops_;
     PriceIndex buy_limits_;
     PriceIndex sell_limits_;
     std::set<std::uint64_t> markets_;
@@ -200,9 +196,17 @@ struct platform::text::Debug<kestrelon::trader::OrderPoolStage> {
 };
 
 template <>
+struct platform::text::Debug<kestrelon::trader::StopDirection> {
+    static void write(std::string& out, kestrelon::trader::StopDirection direction) {
+        using kestrelon::trader::StopDirection;
+        out += direction == StopDirection::Rise ? "Rise" : direction == StopDirection::Fall ? "Fall" : "Either";
+    }
+};
+
+template <>
 struct platform::text::Debug<kestrelon::trader::StopKey> {
     static void write(std::string& out, const kestrelon::trader::StopKey& k) {
-        DebugTuple(out, "").field(k.price).field(k.trigger_price).finish();
+        DebugTuple(out, "").field(k.price).field(k.trigger_price).field(k.direction).finish();
     }
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -28,13 +27,6 @@ TraderResult<double> candle_value(const utils::DataRow& candle, const std::strin
     const auto value = zq_core::utils::parse_float_text(found->second);
     if (!value || !std::isfinite(*value)) return std::unexpected(TraderError("Received unparseable data"));
     return *value;
-}
-
-// a >= b in the stop keys' total order, in which NaN is greatest.
-bool total_at_least(double a, double b) {
-    if (std::isnan(a)) return true;
-    if (std::isnan(b)) return false;
-    return a >= b;
 }
 
 void publish(ExecutionContext& context, UnifiedOrderUpdate update) {
@@ -102,6 +94,11 @@ void book_exits(ExecutionContext& context, OrderPool& pool, const OrderRequest& 
         const std::string& id = placed->client_order_id.value;
         if (OrderPoolState* exit = pool.find(id)) {
             exit->is_exit = true;
+            // A stop-loss acts against its position, wherever the market stands when the entry fills (a gap may have
+            // taken it past the stop already): a long's falls, a short's rises.
+            if (exit->stop) {
+                exit->stop->direction = entry.side == OrderSide::Buy ? StopDirection::Fall : StopDirection::Rise;
+            }
             pool.reindex(id);
         }
         return id;
@@ -212,9 +209,9 @@ TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::s
     return {};
 }
 
-// The stop order under `id`, triggered: it becomes a market order at the trigger price (a stop-market order) or a
-// limit order at its own price (a stop-limit order), booked now (at the candle's close), so that what it leaves is
-// filled by later candles like any such order. The market order fills at once.
+// The stop order under `id`, triggered: it becomes a market order at the price it fills at (stop_fill_price; a
+// stop-market order) or a limit order at its own price (a stop-limit order), booked now (at the candle's close), so
+// that what it leaves is filled by later candles like any such order. The market order fills at once.
 TraderResult<void> trigger(ExecutionContext& context, OrderPool& pool, const std::string& id, const TradedRange& range,
                            UtcTime now) {
     OrderPoolState* entry = pool.find(id);
@@ -227,7 +224,7 @@ TraderResult<void> trigger(ExecutionContext& context, OrderPool& pool, const std
     const bool market = kind == OrderTypeKind::StopMarket || kind == OrderTypeKind::Market;
     if (market) {
         order.order_type = zq_core::domain::OrderType::market();
-        order.price = key.trigger_price;
+        order.price = stop_fill_price(key, range);
     } else {
         order.order_type = zq_core::domain::OrderType::limit();
     }
@@ -236,7 +233,7 @@ TraderResult<void> trigger(ExecutionContext& context, OrderPool& pool, const std
     pool.reindex(id);
     publish(context, entry_update(context, *entry, filled_quantity(*entry), order.price, now));
     if (!market) return {};
-    return fill(context, pool, id, range.volume, key.trigger_price, range, now);
+    return fill(context, pool, id, range.volume, order.price, range, now);
 }
 
 // A walk over the entries under `sequences` (booking order) still booked when their turn comes; `visit(slot)` may
@@ -276,23 +273,22 @@ TraderResult<TradedRange> traded_range(const MarketData& market) {
 
 bool stop_key_triggers(const StopKey& key, const TradedRange& range) {
     const double trigger = key.trigger_price;
-    if (range.from_candle) return range.low <= trigger && trigger <= range.high;
-    const double last = range.open;
-    if (std::isnan(last)) return false;
-    if (total_at_least(trigger, key.price) && last >= trigger) return true;
-    return total_at_least(key.price, trigger) && trigger >= last;
+    switch (key.direction) {
+        case StopDirection::Rise: return range.high >= trigger;
+        case StopDirection::Fall: return range.low <= trigger;
+        case StopDirection::Either: return !std::isnan(range.open) && !std::isnan(trigger);
+    }
+    return false;
 }
 
-TraderResult<bool> stop_key_triggers(const StopKey& key, const MarketData& market) {
-    if (!market.candle)
-        return stop_key_triggers(
-            key, TradedRange{market.last_price, market.last_price, market.last_price, market.last_volume, false});
-    auto low = candle_value(*market.candle, "low");
-    if (!low) return std::unexpected(low.error());
-    if (std::isnan(key.trigger_price) || key.trigger_price < *low) return false;
-    auto high = candle_value(*market.candle, "high");
-    if (!high) return std::unexpected(high.error());
-    return stop_key_triggers(key, TradedRange{*low, *low, *high, 0.0, true});
+double stop_fill_price(const StopKey& key, const TradedRange& range) {
+    const double trigger = key.trigger_price;
+    switch (key.direction) {
+        case StopDirection::Rise: return range.open > trigger ? range.open : trigger;
+        case StopDirection::Fall: return range.open < trigger ? range.open : trigger;
+        case StopDirection::Either: return range.open;
+    }
+    return trigger;
 }
 
 UnifiedOrderUpdate request_update(const OrderRequest& request, zq_core::domain::Exchange exchange) {
@@ -332,18 +328,15 @@ TraderResult<void> handle_order_execution(ExecutionContext& context, const Curre
     const auto booked_before = [&](const OrderPoolState& entry) { return entry.placed_at <= now; };
 
     // Each walk visits only the orders the range reaches, as the pool's index gives them when the walk begins; its
-    // checks below decide as they would over every order. Without a candle a stop triggers by its key's direction
-    // (stop_key_triggers), so every stop is visited then.
-    const double unbounded = std::numeric_limits<double>::infinity();
-    const auto stops_reached =
-        range->from_candle ? pool.stops_reached(range->low, range->high) : pool.stops_reached(-unbounded, unbounded);
+    // checks below decide as they would over every order. Without a candle the last price is the whole range.
     // Stop orders first: a candle that reaches both exits of a position is taken as reaching the stop-loss first.
-    auto stops = walk(pool, stops_reached, [&](OrderPool::Slot& slot) -> TraderResult<void> {
-        const OrderPoolState& entry = slot.state;
-        if (!entry.stop || !booked_before(entry) || !stop_key_triggers(*entry.stop, *range)) return {};
-        const std::string id = slot.id;
-        return trigger(context, pool, id, *range, now);
-    });
+    auto stops =
+        walk(pool, pool.stops_reached(range->low, range->high), [&](OrderPool::Slot& slot) -> TraderResult<void> {
+            const OrderPoolState& entry = slot.state;
+            if (!entry.stop || !booked_before(entry) || !stop_key_triggers(*entry.stop, *range)) return {};
+            const std::string id = slot.id;
+            return trigger(context, pool, id, *range, now);
+        });
     if (!stops) return stops;
     return walk(pool, pool.resting_reached(range->low, range->high), [&](OrderPool::Slot& slot) -> TraderResult<void> {
         const OrderPoolState& entry = slot.state;

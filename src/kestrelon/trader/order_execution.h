@@ -40,18 +40,23 @@ struct TradedRange {
 // candle without an open opens at its close.
 TraderResult<TradedRange> traded_range(const MarketData& market);
 
-// Whether the market reaches a stop key: with a candle, low <= trigger <= high; without one, the last price at or
-// beyond the trigger in the key's direction (rising when the trigger is at or above the order price).
+// Whether the range reaches a stop key or lies beyond it in the key's direction: a rising key's trigger when the high
+// is at or above it, a falling key's when the low is at or below it (a candle that gapped through the trigger reaches
+// it too); a key reached either way is reached by every range. Without a candle the last price is the whole range.
 bool stop_key_triggers(const StopKey& key, const TradedRange& range);
-TraderResult<bool> stop_key_triggers(const StopKey& key, const MarketData& market);
+
+// The price a stop-market order the range triggers fills at: its trigger, or the range's open when the range opened
+// beyond the trigger in the key's direction (it gapped through it); the open for a key reached either way. It lies
+// in the range.
+double stop_fill_price(const StopKey& key, const TradedRange& range);
 
 // The Created update of an order request on `exchange`: its symbol, type, side, time in force, size, client order
 // id and reduce-only flag. The caller adds the price, the times, the fill and the position mode.
 zq_core::domain::UnifiedOrderUpdate request_update(const OrderRequest& request, zq_core::domain::Exchange exchange);
 
 // The candle's pass over the symbol's orders placed at or before the candle's start, in booking order: first the
-// stop orders it triggers (a stop-market order then fills at its trigger price), then the resting market and
-// limit orders it reaches, their fills together at most the candle's volume.
+// stop orders it triggers (a stop-market order then fills at stop_fill_price), then the resting market and limit
+// orders it reaches, their fills together at most the candle's volume.
 TraderResult<void> handle_order_execution(ExecutionContext& context, const CurrencyPair& symbol);
 
 // What the order just booked under `id` does at once: a market order fills at its price, kept inside `range`, for

@@ -65,14 +65,15 @@ void OrderLedger::record(const std::string& key, KnownOrder order) {
     orders_.put(key, std::move(order), finished);
 }
 
-bool OrderLedger::admit(const UnifiedOrderUpdate& update) {
+Admission OrderLedger::admit(const UnifiedOrderUpdate& update) {
     const std::string& key = order_key(update);
     std::lock_guard lock(mutex_);
-    if (const KnownOrder* known = orders_.find(key); known && known->reported && same_state(known->last, update)) {
-        return false;
+    if (const KnownOrder* known = orders_.find(key); known && known->reported) {
+        if (same_state(known->last, update)) return Admission::Repeat;
+        if (is_finished(known->last.status) || update.filled_size < known->last.filled_size) return Admission::Stale;
     }
     record(key, KnownOrder{update, true});
-    return true;
+    return Admission::News;
 }
 
 void OrderLedger::placed(UnifiedOrderUpdate as_placed) {

@@ -1,17 +1,19 @@
 #pragma once
 
 // What the exchange trader knows of its account's orders: the last update it delivered of each order, so that an
-// update the exchange sends again is delivered once, and the orders it placed itself that the order stream has not
-// reported yet. The unfinished ones are what is looked up over REST after the order stream was down.
+// update the exchange sends again is delivered once and one older than what was delivered is not delivered, and the
+// orders it placed itself that the order stream has not reported yet. The unfinished ones are what is looked up over
+// REST after the order stream was down.
 //
 //     OrderLedger ledger;
 //     ledger.start();                               // the order stream is open: from now on placements are kept
-//     if (ledger.admit(update)) publish(update);    // news, or a repeat
+//     if (ledger.admit(update) == Admission::News) publish(update);   // news, a repeat or a stale update
 //     ledger.placed(as_placed(request, response));  // after each placement
 //
 // Safe to use from several tasks at once.
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,6 +33,13 @@ struct KnownOrder {
     bool reported = false;
 };
 
+// What an order update is to the ledger.
+enum class Admission : std::uint8_t {
+    News,    // delivered and recorded
+    Repeat,  // the last delivered state again
+    Stale,   // older than what was delivered: less filled, or after the order had ended
+};
+
 class OrderLedger {
 public:
     // `finished_kept`: how many finished orders are remembered (the oldest are forgotten first), so that a late
@@ -40,9 +49,11 @@ public:
     // Placements are kept from now on (before, nobody would ever report them).
     void start();
 
-    // Whether `update` is news: anything but the order's last delivered status, cumulative filled size, size and
-    // price (a repeat of the same push; an amendment changes size or price). News is recorded.
-    bool admit(const zq_core::domain::UnifiedOrderUpdate& update);
+    // What `update` is: a repeat when it has the order's last delivered status, cumulative filled size, size and
+    // price (the same push again; an amendment changes size or price); stale when it reports less filled than the
+    // last delivered update, or comes after one that ended the order (filled, cancelled, rejected, deactivated);
+    // news otherwise, and then recorded. What the trader placed itself is no delivered update.
+    Admission admit(const zq_core::domain::UnifiedOrderUpdate& update);
 
     // An order this trader placed, unless the exchange has reported it already; ignored before `start`.
     void placed(zq_core::domain::UnifiedOrderUpdate as_placed);

@@ -55,18 +55,21 @@ TraderResult<PriceHints> read_price_hints(const OrderRequest& request) {
     return hints;
 }
 
-// The price the order stands at: its own limit price, or for a market order `market_price` cut to the symbol's
-// precision. The local trader takes limit and market orders and their stop forms only.
+// The market's price as an order placed now sees it: `market_price` cut to the symbol's precision.
+TraderResult<double> market_standing(double market_price, std::uint32_t precision) {
+    auto cut = zq_core::utils::truncate_to_precision(market_price, precision);
+    if (!cut) return std::unexpected(cut.error());
+    return *cut;
+}
+
+// The price the order stands at: its own limit price, or for a market order the market's (market_standing). The
+// local trader takes limit and market orders and their stop forms only.
 TraderResult<double> standing_price(const OrderRequest& request, double market_price, std::uint32_t precision) {
     switch (request.order_type.kind) {
         case OrderTypeKind::Limit:
         case OrderTypeKind::StopLimit: return request.price;
         case OrderTypeKind::Market:
-        case OrderTypeKind::StopMarket: {
-            auto cut = zq_core::utils::truncate_to_precision(market_price, precision);
-            if (!cut) return std::unexpected(cut.error());
-            return *cut;
-        }
+        case OrderTypeKind::StopMarket: return market_standing(market_price, precision);
         default:
             return std::unexpected(TraderError("The local trader does not take " +
                                                zq_core::domain::to_string(request.order_type) + " orders"));
@@ -120,14 +123,21 @@ TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest 
     if (!hints) return std::unexpected(hints.error());
 
     const OrderResponse response{state.exchange, exchange_order_id, *request.client_order_id, platform::json::Value()};
-    const auto standing =
-        standing_price(request, hints->market_price.value_or(*last_price), info->second.price_precision);
+    const double market_price = hints->market_price.value_or(*last_price);
+    const auto standing = standing_price(request, market_price, info->second.price_precision);
     if (!standing) return std::unexpected(standing.error());
     if (state.available_balances.empty()) {
         return std::unexpected(
             TraderError("No last available_balance found, maybe `place_order` was called before `init`?"));
     }
     const bool stop = hints->stop_price.has_value();
+    // A stop's direction: from where the market stood at placement to its trigger.
+    std::optional<StopKey> stop_key;
+    if (stop) {
+        auto placed_at = market_standing(market_price, info->second.price_precision);
+        if (!placed_at) return std::unexpected(placed_at.error());
+        stop_key = StopKey::placed(*placed_at, *hints->stop_price);
+    }
     const bool executes = !stop && request.order_type.kind == OrderTypeKind::Market;
     std::optional<TradedRange> range;
     if (executes) {
@@ -148,7 +158,7 @@ TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest 
     }
     OrderPoolState& entry = *pool->second.find(id);
     if (stop) {
-        entry.stop = StopKey{*standing, *hints->stop_price};
+        entry.stop = stop_key;
         pool->second.reindex(id);
     }
     entry.exits = hints->exits;

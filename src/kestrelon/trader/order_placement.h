@@ -12,11 +12,11 @@
 
 namespace kestrelon::trader {
 
-// Cuts quantity (unless kept) and price to the symbol's precision and books the order: with a "stop_price" extra parameter as a
-// stop order under (its price, that trigger); with "takeProfit" / "stopLoss" extra parameters as an entry whose
-// fills bring their exits. A client order id already booked for the symbol is refused, and so is an order for a
-// symbol of which no price is known yet (neither a candle nor the warm-up's last close, `known_price`); a market
-// order stands at that price unless it names its own.
+// Cuts quantity (unless kept) and price to the symbol's precision and books the order: with a "stop_price" extra
+// parameter as a stop order at that trigger, rising or falling from the market's price at placement; with
+// "takeProfit" / "stopLoss" extra parameters as an entry whose fills bring their exits. A client order id already
+// booked for the symbol is refused, and so is an order for a symbol of which no price is known yet (neither a candle
+// nor the warm-up's last close, `known_price`); a market order stands at that price unless it names its own.
 TraderResult<zq_core::domain::OrderResponse> place_order(ExecutionContext& context, OrderRequest request,
                                                          QuantityCut quantity_cut = QuantityCut::ToStep);
 

@@ -39,6 +39,15 @@ platform::async::Awaitable<std::expected<std::optional<std::uint8_t>, GeneralErr
     co_return std::optional<std::uint8_t>(positions->back().position_index);
 }
 
+// The account holds `symbol` in one-way mode (`one_way`) or hedge mode, and the run asked for the other.
+GeneralError contradicting_modes(const CurrencyPair& symbol, bool one_way) {
+    const std::string_view held = one_way ? "one-way" : "hedge";
+    const std::string_view asked = one_way ? "hedge mode (hedge_mode=True)" : "one-way mode (hedge_mode=False)";
+    return GeneralError("The account trades " + symbol.to_exchange_symbol(exchanges::BybitLinear) + " in " +
+                        std::string(held) + " mode, but this run asks for " + std::string(asked) +
+                        ": switch the account's position mode or the run's hedge_mode");
+}
+
 // The two sides of a hedge-mode position; the later check lets any other non-zero index pass.
 bool is_hedge_side(std::uint8_t position_index) { return position_index == 1 || position_index == 2; }
 
@@ -59,11 +68,7 @@ platform::async::Awaitable<std::expected<void, GeneralError>> check_position_mod
     if (!index) co_return std::unexpected(std::move(index.error()));
     if (!*index) co_return std::unexpected(no_position(symbol));
     const bool one_way = **index == 0;
-    if (one_way && hedge_mode) co_return std::unexpected(GeneralError("Contradicting . (Currently in One-Way mode.)"));
-    if (!one_way && !hedge_mode) {
-        co_return std::unexpected(
-            GeneralError("User's account Position Mode is contradicting. (Currently in Hedge mode.)"));
-    }
+    if (one_way == hedge_mode) co_return std::unexpected(contradicting_modes(symbol, one_way));
     co_return std::expected<void, GeneralError>{};
 }
 

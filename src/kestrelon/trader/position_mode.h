@@ -21,9 +21,10 @@ namespace kestrelon::trader {
 platform::async::Awaitable<std::expected<bool, zq_core::domain::GeneralError>> is_unified_account(
     const LinearAccount& account);
 
-// Fails with the client's error, with "Contradicting . (Currently in One-Way mode.)" (hedge expected) or
-// "User's account Position Mode is contradicting. (Currently in Hedge mode.)" (one-way expected), or, when
-// Bybit lists no position for the symbol, "No position listed for BTCUSDT: its position mode is unknown".
+// Fails with the client's error, with "The account trades BTCUSDT in one-way mode, but this run asks for hedge
+// mode (hedge_mode=True): switch the account's position mode or the run's hedge_mode" (and the other way round:
+// "... in hedge mode, but this run asks for one-way mode (hedge_mode=False): ..."), or, when Bybit lists no
+// position for the symbol, "No position listed for BTCUSDT: its position mode is unknown".
 platform::async::Awaitable<std::expected<void, zq_core::domain::GeneralError>> check_position_mode(
     const LinearAccount& account, zq_core::domain::CurrencyPair symbol, bool hedge_mode);
 

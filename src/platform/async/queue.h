@@ -64,7 +64,8 @@ struct QueueState {
         if (capacity) sender_waiters.notify_all();
         return item;
     }
-    Awaitable<void> wait_closed(std::shared_ptr<QueueState> self) {
+    // `self` keeps the state alive while the coroutine waits.
+    Awaitable<void> wait_closed([[maybe_unused]] std::shared_ptr<QueueState> self) {
         for (;;) {
             co_await throw_if_cancelled();
             std::unique_lock lock(mutex);

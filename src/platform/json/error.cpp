@@ -224,6 +224,12 @@ Error& Error::anchor(Anchor kind, const ValueRef& value, Point point) {
     return *this;
 }
 
+bool Error::lies_within(const ValueRef& value) const {
+    if (node_ == nullptr || !value.valid()) return false;
+    const detail::Node* first = value.node();
+    return node_ >= first && node_ < first + first->subtree;
+}
+
 void Error::resolve(const Document& document) {
     if (line_ != 0 || anchor_ == Anchor::none || node_ == nullptr) return;
     const ValueRef value(node_);

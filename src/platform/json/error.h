@@ -129,6 +129,9 @@ public:
     // when the error has no anchor or the anchor lies in another document.
     void resolve(const Document& document);
 
+    // Whether the error was anchored at `value` or inside it (one of its elements or members, at any depth).
+    bool lies_within(const ValueRef& value) const;
+
     // The display form: message, then " at line L column C" when the position is known.
     std::string display() const;
     void write_display(std::string& out) const;

@@ -8,6 +8,7 @@
 #include "platform/json/enumeration.h"
 #include "platform/json/error.h"
 #include "platform/json/free_value.h"
+#include "platform/json/partial_list.h"
 #include "platform/json/read.h"
 #include "platform/json/record.h"
 #include "platform/json/value.h"

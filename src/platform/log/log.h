@@ -26,11 +26,23 @@
 
 #define KN_LOG_DETAIL_LOCATION() (::platform::log::SourceLocation{__FILE__, static_cast<std::uint32_t>(__LINE__)})
 
-// KN_LOG(level, target, format, args...): the event builder, so fields can be chained.
-#define KN_LOG(level, target, ...)                                                                                \
-    if (const ::std::string_view kn_log_target_ = (target); !::platform::log::enabled((level), kn_log_target_)) { \
-    } else                                                                                                        \
-        ::platform::log::Record((level), kn_log_target_, KN_LOG_DETAIL_LOCATION(), __VA_ARGS__)
+namespace platform::log::detail {
+// A log call's target, read once, and whether its events pass the filter.
+struct Gate {
+    std::string_view target;
+    bool open;
+};
+[[nodiscard]] inline Gate gate(Level level, std::string_view target) noexcept {
+    return {target, enabled(level, target)};
+}
+}  // namespace platform::log::detail
+
+// KN_LOG(level, target, format, args...): the event builder, so fields can be chained. The statement is a loop run
+// at most once rather than an `if`: having no `else`, it is one an unbraced `if` can hold without a warning.
+#define KN_LOG(level, target, ...)                                                                             \
+    for (auto [kn_log_target_, kn_log_open_] = ::platform::log::detail::gate((level), (target)); kn_log_open_; \
+         kn_log_open_ = false)                                                                                 \
+    ::platform::log::Record((level), kn_log_target_, KN_LOG_DETAIL_LOCATION(), __VA_ARGS__)
 
 #define KN_LOG_ERROR(target, ...) KN_LOG(::platform::log::Level::Error, target, __VA_ARGS__)
 #define KN_LOG_WARN(target, ...) KN_LOG(::platform::log::Level::Warn, target, __VA_ARGS__)

@@ -518,4 +518,13 @@ std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) noexcept {
     return a_neg ? 0 <=> magnitude : magnitude;
 }
 
+double decimal_difference(double a, double b) noexcept {
+    const auto x = Decimal::from_f64(a);
+    const auto y = Decimal::from_f64(b);
+    if (x && y) {
+        if (auto d = x->checked_sub(*y)) return d->to_f64();
+    }
+    return a - b;
+}
+
 }  // namespace zq_core::utils

@@ -97,6 +97,10 @@ private:
     friend struct DecimalAccess;
 };
 
+// a - b in exact decimal arithmetic (0.06 - 0.02 is 0.04, not 0.039999999999999994); plain floats for values
+// without a decimal form.
+double decimal_difference(double a, double b) noexcept;
+
 }  // namespace zq_core::utils
 
 // Display and debug forms are both the decimal text ("0.29").

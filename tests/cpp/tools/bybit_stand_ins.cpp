@@ -20,7 +20,8 @@
 // <drop|late|bad-gateway|truncated|not-json>" makes the next request on the path be served as usual and its answer
 // go wrong on the way back; "ok" answers it. A line "fills <api key> <n>" pushes n fills of BTCUSDT orders to that
 // account, 2 ms apart, each with the wall-clock time of its push in nanoseconds since the epoch as its client
-// order id (a receiver tells from it how long the push took to reach it); "ok" answers it.
+// order id (a receiver tells from it how long the push took to reach it); "ok" answers it. A line "push <api key>
+// <message>" pushes the message (one line of JSON, sent as it is) on that account's order topic; "ok" answers it.
 
 #include <algorithm>
 #include <chrono>
@@ -167,6 +168,13 @@ int main(int argc, char** argv) {
             const auto fault = faults.find(amount);
             if (fault == faults.end()) continue;  // never answered: the caller's wait fails naming the fault
             rest.fault_next(key, fault->second);
+            answer_ok();
+            continue;
+        }
+        if (line.starts_with("push ")) {
+            const auto space = line.find(' ', 5);
+            if (space == std::string::npos) continue;  // never answered: the caller's wait fails
+            stream.publish("order", line.substr(space + 1), line.substr(5, space - 5));
             answer_ok();
             continue;
         }

@@ -29,8 +29,6 @@ std::string bytes(std::string_view hex) {
     return out;
 }
 
-std::string text_bytes(std::string_view text) { return std::string(text); }
-
 template <class M>
 M decoded(const std::string& input) {
     auto message = decode<M>(input);

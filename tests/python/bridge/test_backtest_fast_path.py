@@ -15,11 +15,10 @@ UTC = dt.timezone.utc
 FIRST_START = 1_704_067_200_000  # the generated candles start at 2024-01-01T00:00:00Z, one a minute
 
 
-def config(window):
-    return m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], [TOPIC], False, 1,
-                           start_time=dt.datetime(2024, 1, 1, tzinfo=UTC),
-                           end_time=dt.datetime(2024, 1, 1, 1, tzinfo=UTC), data_count=window,
-                           initial_capital=1000.0)
+def config(window, minutes=60):
+    start = dt.datetime(2024, 1, 1, tzinfo=UTC)
+    return m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], [TOPIC], False, 1, start_time=start,
+                           end_time=start + dt.timedelta(minutes=minutes), data_count=window, initial_capital=1000.0)
 
 
 class Recorder:
@@ -146,7 +145,7 @@ def many_candles(tmp_path, monkeypatch):
 
 async def test_a_long_replay_leaves_the_loop_free_and_stops_when_the_run_is_cancelled(many_candles):
     strategy = Counting()
-    rt = await runtime.Runtime.connect(config(5), strategy)
+    rt = await runtime.Runtime.connect(config(5, minutes=100_000), strategy)
     start = asyncio.ensure_future(rt.start())
     ticks_during_replay = 0
     while strategy.calls < 30_000 and not start.done():

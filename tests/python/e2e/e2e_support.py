@@ -20,21 +20,31 @@ RUN_LIMIT = 60  # seconds; the runs here take well under a second
 class ScriptedSeries:
     """Candles of `interval_ms` (a minute by default) from T0: `script[i]` is (open, high, low, close) of candle
     i; every other candle (the warm-up before T0 and anything after the script) is flat at `flat`. Volume is
-    always 1000."""
+    always 1000. The candles numbered in `missing` are not in the series (a thin market, a pause): the history
+    counts back over them."""
 
-    def __init__(self, script, flat=100.0, interval_ms=MINUTE_MS):
-        self.script, self.flat, self.interval_ms = script, flat, interval_ms
+    def __init__(self, script, flat=100.0, interval_ms=MINUTE_MS, missing=()):
+        self.script, self.flat, self.interval_ms, self.missing = script, flat, interval_ms, set(missing)
 
     def index_of(self, time_ms):
         return (time_ms - T0_MS) // self.interval_ms
 
+    def candle(self, i):
+        o, h, l, c = self.script[i] if 0 <= i < len(self.script) else (self.flat,) * 4
+        start = T0_MS + i * self.interval_ms
+        return start, start + self.interval_ms - 1, o, h, l, c, 1000.0, 1000.0 * c
+
     def candles(self, first, count):
-        rows = []
-        for i in range(first, first + count):
-            o, h, l, c = self.script[i] if 0 <= i < len(self.script) else (self.flat,) * 4
-            start = T0_MS + i * self.interval_ms
-            rows.append((start, start + self.interval_ms - 1, o, h, l, c, 1000.0, 1000.0 * c))
-        return rows
+        return [self.candle(i) for i in range(first, first + count)]
+
+    def candles_before(self, end_ms, count):
+        """The `count` latest candles of the series that close by `end_ms`, oldest first."""
+        found, i = [], self.index_of(end_ms) - 1
+        while len(found) < count:
+            if i not in self.missing:
+                found.append(self.candle(i))
+            i -= 1
+        return found[::-1]
 
     def rows_json(self, candles, confirm="true"):
         return [json.dumps({"start": str(s), "end": str(e), "open": f"{o:.2f}", "high": f"{h:.2f}",
@@ -53,6 +63,7 @@ class Quiet:
     async def on_trade(self, trader, trade): pass
     async def on_market_update(self, trader, equity, available_balance): pass
     async def on_active_order_interval(self, trader, active_orders): pass
+    async def on_copy_trade_update(self, trader, update): pass
     async def on_backtest_complete(self, trader): pass
 
 

@@ -6,6 +6,7 @@ interpreter of its own: the endpoint overrides are read once per process. Plante
 import contextlib
 import json
 import os
+import pathlib
 import re
 import signal
 import socket
@@ -26,6 +27,7 @@ PASSPHRASE = "planted-passphrase-0b7e"
 TOKEN = "planted-access-token-92aa"
 SECRET_ID = "s-live"
 LIMIT = 90  # seconds for a whole session; each takes a few
+FIXTURES = pathlib.Path(__file__).resolve().parents[2] / "fixtures"
 
 
 def published_orders(lines):
@@ -86,12 +88,17 @@ PRELUDE = textwrap.dedent("""
     from kestrelon.trader import Trader
     logging.basicConfig(level=logging.DEBUG, stream=sys.stderr, format="%(levelname)s %(name)s %(message)s")
     TOPIC = "candles-1m-BTC/USDT-bybit_linear"
-""")
+    sys.path.insert(0, E2E_DIR)
+    from e2e_support import Quiet  # a strategy that does nothing: a script's own overrides what it needs
+""").replace("E2E_DIR", repr(os.path.dirname(os.path.abspath(__file__))))
 
 LIVE_RUN = PRELUDE + textwrap.dedent("""
     class Strategy:
         placed = False
-        async def on_init(self, trader): pass
+        async def on_init(self, trader):
+            if os.environ.get("OWN_SIGTERM"):  # the strategy's own handler, which the run must leave in place
+                import signal
+                signal.signal(signal.SIGTERM, lambda *_: print("own SIGTERM handler", flush=True))
         async def on_candle_closed(self, trader, topic, symbol, data):
             if not Strategy.placed:
                 Strategy.placed = True
@@ -115,6 +122,7 @@ LIVE_RUN = PRELUDE + textwrap.dedent("""
         rt = await runtime.Runtime.connect(config, Strategy())
         print("connected", flush=True)
         await rt.start()
+        print("start returned", flush=True)
     try:
         asyncio.run(main())
     except KeyboardInterrupt:
@@ -123,24 +131,36 @@ LIVE_RUN = PRELUDE + textwrap.dedent("""
 """)
 
 
-def run_live(stand_ins, tmp_path, keys, extra_env, while_trading=lambda: None, stream_faults=()):
+def read_until(process, lines, done):
+    """Appends the process's printed lines to `lines` until `done(lines)` holds."""
+    while not done(lines):
+        line = process.stdout.readline()
+        assert line, f"the run ended early: {lines} {process.stderr.read()[-4000:]}"
+        lines.append(line.strip())
+
+
+def market_order_filled(lines):
+    # The market order's fill has reached the trade and the order-update handlers (a live run delivers the two kinds
+    # on separate loops, in either order).
+    return (any(line.startswith("trade ") for line in lines) and
+            any(line.startswith('order update "filled"') for line in lines))
+
+
+def run_live(stand_ins, tmp_path, keys, extra_env, while_trading=lambda process, bybit, lines: None, stream_faults=(),
+             stop=signal.SIGINT, script_text=LIVE_RUN, trading=market_order_filled):
+    """The run of `script_text` (keys file as its argument) until `trading` holds of its printed lines, then
+    `while_trading`, then `stop` (Ctrl-C) ends it: its exit code, printed lines and log."""
     with bybit_stand_ins(stream_faults=stream_faults) as bybit:
         env = {**session_environment(stand_ins, bybit), **extra_env}
         script = tmp_path / "live_run.py"
-        script.write_text(LIVE_RUN)
+        script.write_text(script_text)
         process = subprocess.Popen([sys.executable, str(script), keys], cwd=tmp_path, env=env, text=True,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         lines = []
         try:
-            # The market order's fill reaches the trade and the order-update handlers (a live run delivers the
-            # two kinds on separate loops, in either order); then Ctrl-C ends the run.
-            while not (any(line.startswith("trade ") for line in lines) and
-                       any(line.startswith('order update "filled"') for line in lines)):
-                line = process.stdout.readline()
-                assert line, f"the run ended early: {lines} {process.stderr.read()[-4000:]}"
-                lines.append(line.strip())
-            while_trading()
-            process.send_signal(signal.SIGINT)
+            read_until(process, lines, trading)
+            while_trading(process, bybit, lines)
+            process.send_signal(stop)
             out, err = process.communicate(timeout=LIMIT)
         finally:
             if process.poll() is None:
@@ -172,6 +192,37 @@ def test_live_testnet_run_from_a_keys_file(stand_ins, tmp_path):
     check_live_run(*run_live(stand_ins, tmp_path, str(keys), {}))
 
 
+def test_sigterm_ends_a_live_run_in_order_and_start_returns(stand_ins, tmp_path):
+    keys = keys_file(tmp_path, KEY, SECRET, "testnet")
+    returncode, lines, err = run_live(stand_ins, tmp_path, str(keys), {}, stop=signal.SIGTERM)
+    assert returncode == 0, err[-4000:]
+    assert lines[-1] == "start returned", lines
+    assert "WARNING kestrelon.runtime Received SIGTERM, shutting down..." in err
+    assert "Received SIGINT" not in err
+    # The orderly end: the streams and connections are let go, and said so without a warning.
+    assert "INFO kestrelon.trader.exchange_trader The private order stream has ended: shutting down" in err
+    assert "INFO bybit.ws.client Websocket sender task has been exited" in err
+    assert "WARNING bybit.ws.client Websocket sender task has been exited" not in err
+    assert "ERROR kestrelon.trader.exchange_trader The private order stream has ended" not in err
+    assert "Fatal Python error" not in err
+
+
+def test_a_strategy_that_handles_sigterm_itself_keeps_its_handler(stand_ins, tmp_path):
+    keys = keys_file(tmp_path, KEY, SECRET, "testnet")
+    answered = []
+
+    def own_handler_runs(process, bybit, lines):
+        # The strategy's handler answers the SIGTERM and the run goes on, until Ctrl-C.
+        process.send_signal(signal.SIGTERM)
+        answered.append(process.stdout.readline().strip())
+
+    returncode, lines, err = run_live(stand_ins, tmp_path, str(keys), {"OWN_SIGTERM": "1"},
+                                      while_trading=own_handler_runs)
+    assert answered == ["own SIGTERM handler"], (answered, err[-4000:])
+    assert returncode == 3, err[-4000:]
+    assert "Received SIGTERM" not in err and "Received SIGINT, shutting down..." in err
+
+
 def test_live_testnet_run_subscribed_late_delivers_a_push_sent_twice_once(stand_ins, tmp_path):
     keys = keys_file(tmp_path, KEY, SECRET, "testnet")
     faults = ["--repeat-pushes", "--subscription-delay-ms", "1500"]
@@ -182,6 +233,139 @@ def test_live_testnet_run_through_the_management_service(stand_ins, tmp_path):
     with management_stand_in(tmp_path) as url:
         extra = {"MANAGEMENT_API_URL": url, "SECRET_ID": SECRET_ID, "ACCESS_TOKEN": TOKEN}
         check_live_run(*run_live(stand_ins, tmp_path, "-", extra))
+
+
+# A LiveTestnet run on a scripted private stream: after the first candle the test pushes an order's life as Bybit
+# may send it. The order of 0.06 fills in three parts, the first with no "cumExecValue" (beside an unreadable record of
+# another order in the same push), the second with it empty, the third with it; then an older partial arrives after
+# the fill. The strategy prints every update and trade it gets and the position after each trade.
+SCRIPTED_RUN = PRELUDE + textwrap.dedent("""
+    BTC = m.Symbol("BTC", "USDT")
+    class Strategy(Quiet):
+        started = False
+        async def on_candle_closed(self, trader, topic, symbol, data):
+            if not Strategy.started:
+                Strategy.started = True
+                print("candle", flush=True)
+        async def on_order_update(self, trader, update):
+            if update.exchange_order_id == "marker-1":  # after everything the test pushed
+                print("held", round((await trader.position(BTC)).long.quantity, 9), flush=True)
+            print("order update", update.exchange_order_id, update.status, update.filled_size,
+                  round(update.remain_size, 9), flush=True)
+        async def on_trade(self, trader, trade):
+            print("trade", trade.quantity, trade.entry_price, flush=True)
+
+    config = m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitLinear, [], [TOPIC], False, 1,
+                             api_key="key", api_secret="secret", exchange_keys=sys.argv[1], data_count=3)
+
+    async def main():
+        rt = await runtime.Runtime.connect(config, Strategy())
+        await rt.start()
+    try:
+        asyncio.run(main())
+    except KeyboardInterrupt:
+        sys.exit(3)
+""")
+
+
+def scripted_order(order_id, status, filled, updated, value="", average="26000", **changes):
+    """A linear BTCUSDT buy of 0.06 as Bybit's order push reports it (the recorded record, edited); `value` None
+    leaves "cumExecValue" out."""
+    recorded = json.loads((FIXTURES / "bybit/v5/ws/private/order.push.json").read_text())["data"][0]
+    record = dict(recorded, symbol="BTCUSDT", category="linear", orderId=order_id, orderLinkId="", side="Buy",
+                  orderType="Limit", timeInForce="GTC", price="26500", qty="0.06", orderStatus=status,
+                  cumExecQty=filled, avgPrice=average, cumExecValue=value, leavesQty="", updatedTime=str(updated),
+                  **changes)
+    if value is None:
+        del record["cumExecValue"]
+    return record
+
+
+def order_message(*records, push_id="scripted"):
+    return {"id": push_id, "topic": "order.linear", "creationTime": 1672364262474, "data": list(records)}
+
+
+def test_every_fill_of_a_push_reaches_the_strategy_once_and_in_order(stand_ins, tmp_path):
+    keys = keys_file(tmp_path, KEY, SECRET, "testnet")
+
+    def push_the_orders_life(process, bybit, lines):
+        unreadable = scripted_order("other-1", "PartiallyFilled", 0.01, 2000)  # its filled quantity a JSON number
+        for message in (
+                order_message(scripted_order("x-1", "New", "0", 1000, average="")),
+                order_message(scripted_order("x-1", "PartiallyFilled", "0.02", 2000, value=None), unreadable),
+                order_message(scripted_order("x-1", "PartiallyFilled", "0.04", 3000, average="26100")),
+                order_message(scripted_order("x-1", "Filled", "0.06", 4000, value="1566", average="26100")),
+                order_message(scripted_order("x-1", "PartiallyFilled", "0.004", 1500, value="104")),
+                order_message(scripted_order("marker-1", "New", "0", 5000, average=""))):
+            bybit["push"](KEY, message)
+        read_until(process, lines, lambda lines: 'order update marker-1 "created" 0.0 0.06' in lines and
+                   len([line for line in lines if line.startswith("trade")]) == 3)
+
+    returncode, lines, err = run_live(stand_ins, tmp_path, str(keys), {}, while_trading=push_the_orders_life,
+                                      script_text=SCRIPTED_RUN, trading=lambda lines: "candle" in lines)
+    assert returncode == 3, err[-4000:]
+    # Every update once, in order, the older partial after the fill left out (updates and trades reach the strategy on
+    # loops of their own: each kind is in order).
+    assert [line for line in lines if line.startswith("order update x-1")] == [
+        'order update x-1 "created" 0.0 0.06',
+        'order update x-1 "partially_filled" 0.02 0.04',
+        'order update x-1 "partially_filled" 0.04 0.02',
+        'order update x-1 "filled" 0.06 0.0',
+    ], lines
+    # Each part priced by what it adds to the order's filled value: the average price times the filled quantity
+    # stands for a value that is missing or empty (0.02 at 26000, then 0.04 at 26100: 0.02 at 26200).
+    assert [line for line in lines if line.startswith("trade")] == [
+        "trade 0.02 26000.0", "trade 0.02 26200.0", "trade 0.02 26100.0"], lines
+    assert "held 0.06" in lines, lines
+    assert "order update other-1" not in "\n".join(lines)
+    assert ("WARNING kestrelon.trader.exchange_trader Order update of order other-1 skipped: `cumExecQty`: invalid "
+            "type: floating point `0.01`, expected a string") in err, err[-4000:]
+    assert "Failed to deserialize message" not in err
+
+
+# What a live run says when it cannot do what it was asked: a hedge-mode run on a one-way account, a second start
+# while the run goes on, and a start cancelled from Python (no signal came).
+MESSAGES_RUN = PRELUDE + textwrap.dedent("""
+    config = m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitLinear, [], [TOPIC], sys.argv[2] == "hedge",
+                             1, api_key="key", api_secret="secret", exchange_keys=sys.argv[1], data_count=3)
+
+    async def main():
+        try:
+            rt = await runtime.Runtime.connect(config, Quiet())
+        except Exception as error:
+            print("raised:", error, flush=True)
+            return
+        first, second = rt.start(), rt.start()
+        try:
+            await second
+        except Exception as error:
+            print("raised:", error, flush=True)
+        try:
+            await asyncio.wait_for(first, 1)
+        except asyncio.TimeoutError:
+            print("cancelled", flush=True)
+    asyncio.run(main())
+""")
+
+
+@pytest.mark.parametrize("mode, printed, logged", [
+    ("hedge", ["raised: Failed to create a runtime: The account trades BTCUSDT in one-way mode, but this run asks for "
+               "hedge mode (hedge_mode=True): switch the account's position mode or the run's hedge_mode"], []),
+    ("one-way", ["raised: This Runtime's run is already in progress: await the start() that runs it before starting "
+                 "it again", "cancelled"], ["WARNING kestrelon.runtime The run was cancelled, shutting down..."]),
+], ids=["hedge mode on a one-way account", "a second start, then a cancelled one"])
+def test_what_a_live_run_says_when_it_cannot(stand_ins, tmp_path, mode, printed, logged):
+    keys = keys_file(tmp_path, KEY, SECRET, "testnet")
+    with bybit_stand_ins() as bybit:
+        script = tmp_path / "messages_run.py"
+        script.write_text(MESSAGES_RUN)
+        done = subprocess.run([sys.executable, str(script), str(keys), mode], cwd=tmp_path,
+                              env=session_environment(stand_ins, bybit), capture_output=True, text=True, timeout=LIMIT)
+    assert done.returncode == 0, done.stderr[-4000:]
+    assert done.stdout.splitlines() == printed, done.stderr[-4000:]
+    for line in logged:
+        assert line in done.stderr, done.stderr[-4000:]
+    assert "Received SIGINT" not in done.stderr
 
 
 # What a finished live run leaves. Two LiveTestnet runs one after the other in one process, each ended by Ctrl-C once
@@ -444,33 +628,97 @@ LOST_FILL = PRELUDE + textwrap.dedent("""
 """)
 
 
-def test_trader_names_a_fill_lost_while_its_stream_was_down(stand_ins, tmp_path):
-    log = tmp_path / "session.log"
+@contextlib.contextmanager
+def trader_process(stand_ins, tmp_path, text, log):
+    """The `Trader` session script `text` running against fresh stand-ins, what it logs going into `log`: the process
+    and the Bybit stand-ins; a process still running when the block ends is killed."""
     with bybit_stand_ins() as bybit, management_stand_in(tmp_path) as url, open(log, "w") as errors:
-        script = tmp_path / "lost_fill.py"
-        script.write_text(LOST_FILL)
+        script = tmp_path / "trader_script.py"
+        script.write_text(text)
         process = subprocess.Popen([sys.executable, str(script)], cwd=tmp_path,
                                    env=trader_environment(stand_ins, bybit, url), text=True, stdout=subprocess.PIPE,
                                    stderr=errors)
         try:
-            assert process.stdout.readline().strip() == "subscribed", log.read_text()[-4000:]
-            bybit["drop_stream"](KEY)
-            (tmp_path / "dropped").write_text("")
-            assert process.stdout.readline().strip() == "placed", log.read_text()[-4000:]
-            bybit["accept_stream"]()
-            wait_for(lambda: "(client order id lost-1) of BTC/USDT ended while the order stream was down" in
-                     log.read_text(), "the WARN naming the lost order")
-            (tmp_path / "done").write_text("")
-            assert process.wait(timeout=LIMIT) == 0, log.read_text()[-4000:]
+            yield process, bybit
         finally:
             if process.poll() is None:
                 process.kill()
                 process.wait()
+
+
+def test_trader_names_a_fill_lost_while_its_stream_was_down(stand_ins, tmp_path):
+    log = tmp_path / "session.log"
+    with trader_process(stand_ins, tmp_path, LOST_FILL, log) as (process, bybit):
+        assert process.stdout.readline().strip() == "subscribed", log.read_text()[-4000:]
+        bybit["drop_stream"](KEY)
+        (tmp_path / "dropped").write_text("")
+        assert process.stdout.readline().strip() == "placed", log.read_text()[-4000:]
+        bybit["accept_stream"]()
+        wait_for(lambda: "(client order id lost-1) of BTC/USDT ended while the order stream was down" in
+                 log.read_text(), "the WARN naming the lost order")
+        (tmp_path / "done").write_text("")
+        assert process.wait(timeout=LIMIT) == 0, log.read_text()[-4000:]
     err = log.read_text()
     named = [line for line in err.splitlines() if "lost-1" in line and "ended while" in line]
     assert len(named) == 1 and named[0].startswith("WARNING kestrelon.trader.exchange_trader The order "), err[-4000:]
     assert "whether and at what price it filled cannot be learned over REST (the account's BTC/USDT position now: " \
         in named[0], named
+    assert SECRET not in err
+
+
+# A `Trader` subscribed to its orders, positions and wallet whose private streams are dropped and refused for a
+# while: every stream reconnects by the same schedule, one line for each failed attempt.
+THREE_STREAMS = PRELUDE + textwrap.dedent("""
+    import pathlib
+    async def main():
+        trader = await Trader.connect(os.environ["SECRET_ID"], os.environ["ACCESS_TOKEN"], m.Exchange.BybitLinear,
+                                      m.Environment.Testnet, False)
+        for kind in ("order", "position", "wallet"):
+            await getattr(trader, f"subscribe_{kind}_update")()
+        print("subscribed", flush=True)
+        while not pathlib.Path("done").exists():
+            await asyncio.sleep(0.05)
+    asyncio.run(main())
+""")
+
+
+def test_every_private_stream_of_a_trader_reconnects_alike(stand_ins, tmp_path):
+    log = tmp_path / "session.log"
+    attempt = re.compile(r"(?:Failed to reconnect \(attempt (\d+)\): |\[(\S+)\] Reconnection attempt (\d+) failed: )"
+                         r".*; trying again in (\S+)$")
+
+    def attempts():
+        """(stream, attempt number, wait) of each failed attempt logged so far; the order stream is "order"."""
+        found = []
+        for line in log.read_text().splitlines():
+            match = attempt.search(line)
+            if match:
+                found.append((match[2] or "order", int(match[1] or match[3]), match[4]))
+        return found
+
+    with trader_process(stand_ins, tmp_path, THREE_STREAMS, log) as (process, bybit):
+        assert process.stdout.readline().strip() == "subscribed", log.read_text()[-4000:]
+        bybit["drop_stream"](KEY)
+        # Each of the three streams has failed twice: at once after the drop, then one second later (the position and
+        # the wallet stream are two connections of one client name).
+        wait_for(lambda: [stream for stream, number, _ in attempts() if number == 2].count("order") == 1 and
+                 len([stream for stream, number, _ in attempts() if number == 2]) == 3,
+                 "a second failed attempt of every stream")
+        bybit["accept_stream"]()
+        wait_for(lambda: log.read_text().count("Reconnected to ") >= 1, "the order stream to be subscribed again")
+        (tmp_path / "done").write_text("")
+        assert process.wait(timeout=LIMIT) == 0, log.read_text()[-4000:]
+    err = log.read_text()
+    found = attempts()
+    names = {stream for stream, _, _ in found}
+    assert names == {"order", "bybit-linear_v5-websocket-private"}, found
+    for stream, connections in (("order", 1), ("bybit-linear_v5-websocket-private", 2)):
+        mine = [(number, wait) for name, number, wait in found if name == stream]
+        # Numbered from 1, each followed by the wait of the one schedule: 1 s, 2 s, 4 s, ...
+        assert all(wait == f"{2 ** (number - 1)}s" for number, wait in mine), (stream, mine)
+        assert [number for number, _ in mine].count(1) == connections, (stream, mine)
+        assert [number for number, _ in mine].count(2) == connections, (stream, mine)
+    assert "(establish) Failed to connect" not in err, err[-4000:]
     assert SECRET not in err
 
 
@@ -490,7 +738,7 @@ def test_live_testnet_run_opens_no_port(stand_ins, tmp_path):
     keys = keys_file(tmp_path, KEY, SECRET, "testnet")
     seen = []
     returncode, lines, err = run_live(stand_ins, tmp_path, str(keys), {"KESTRELON_SERVER_ADDRESS": f"127.0.0.1:{port}"},
-                                      while_trading=lambda: seen.append(refused(port)))
+                                      while_trading=lambda process, bybit, lines: seen.append(refused(port)))
     assert returncode == 3, err[-4000:]
     assert "trade 0.01 27000.5" in lines, lines
     assert seen == [True]  # probed while the run was trading
@@ -792,16 +1040,7 @@ def test_trader_checks_prices_and_quantities_before_sending(stand_ins, tmp_path)
 
 # A Live run that cannot serve its followers does not start, and says why.
 START_ONLY = PRELUDE + textwrap.dedent("""
-    class Strategy:
-        async def on_init(self, trader): pass
-        async def on_candle_closed(self, trader, topic, symbol, data): pass
-        async def on_datasource_interval(self, trader, topic, data): pass
-        async def on_order_update(self, trader, update): pass
-        async def on_trade(self, trader, trade): pass
-        async def on_market_update(self, trader, equity, available_balance): pass
-        async def on_active_order_interval(self, trader, active_orders): pass
-        async def on_copy_trade_update(self, trader, update): pass
-        async def on_backtest_complete(self, trader): pass
+    Strategy = Quiet
 
     config = m.RuntimeConfig(m.RuntimeMode.Live, m.Exchange.BybitLinear, [], [TOPIC], False, 1,
                              api_key="key", api_secret="secret", exchange_keys=sys.argv[1], data_count=3)
@@ -821,7 +1060,9 @@ START_ONLY = PRELUDE + textwrap.dedent("""
     ("taken", "Failed to bind 127.0.0.1:"),
     ("0.0.0.0:0", "The copy-trading server serves 0.0.0.0 only over TLS: set 'KESTRELON_SERVER_TLS_CERT' and "
                   "'KESTRELON_SERVER_TLS_KEY'"),
-], ids=["port taken", "not loopback without TLS"])
+    ("localhost:8000", "'KESTRELON_SERVER_ADDRESS' must be \"host:port\" with an IP address as the host, not "
+                       "\"localhost\" (127.0.0.1 or [::1] serve this machine alone)"),
+], ids=["port taken", "not loopback without TLS", "a host name"])
 def test_live_run_that_cannot_serve_its_followers_does_not_start(stand_ins, tmp_path, address, reason):
     keys, script = copy_run_files(tmp_path, START_ONLY)
     with socket.socket() as taken, bybit_stand_ins(ACCOUNT_KEY, ACCOUNT_SECRET) as bybit:

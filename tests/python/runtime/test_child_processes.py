@@ -145,3 +145,62 @@ def test_a_child_process_runs_its_backtest(tmp_path, case):
         assert ("runtime: This Runtime was connected before the process was forked and cannot run in the forked "
                 "child; connect a new Runtime there") in stdout
         assert "trader: Failed getting current price: its run belongs to the process this one was forked from" in stdout
+
+
+# SIGTERM (what service managers send) ends a backtest as Ctrl-C does: the run shuts down in order, says so, and
+# start() returns; the process ends normally.
+SIGTERM_BACKTEST = textwrap.dedent("""
+    import asyncio, datetime as dt, logging, sys
+    from kestrelon import _testing, models as m, runtime
+
+    logging.basicConfig(level=logging.INFO, stream=sys.stderr, format="%(levelname)s %(name)s %(message)s")
+    _testing.use_test_services(100000)
+    UTC = dt.timezone.utc
+
+    class Slow:
+        candles = 0
+        async def on_init(self, trader): pass
+        async def on_candle_closed(self, trader, topic, symbol, data):
+            Slow.candles += 1
+            if Slow.candles == 1:
+                print("started", flush=True)
+            await asyncio.sleep(0.01)
+        async def on_datasource_interval(self, trader, topic, data): pass
+        async def on_order_update(self, trader, update): pass
+        async def on_trade(self, trader, trade): pass
+        async def on_market_update(self, trader, equity, available_balance): pass
+        async def on_active_order_interval(self, trader, active_orders): pass
+        async def on_backtest_complete(self, trader): print("completed", flush=True)
+
+    async def main():
+        config = m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [],
+                                 ["candles-1m-BTC/USDT-bybit_linear"], False, 1,
+                                 start_time=dt.datetime(2024, 1, 1, tzinfo=UTC),
+                                 end_time=dt.datetime(2024, 1, 1, tzinfo=UTC) + dt.timedelta(days=60), data_count=3)
+        rt = await runtime.Runtime.connect(config, Slow())
+        await rt.start()
+        print("start returned", Slow.candles < 86400, flush=True)
+    asyncio.run(main())
+""")
+
+
+def test_sigterm_ends_a_backtest_in_order(tmp_path):
+    script = tmp_path / "sigterm_backtest.py"
+    script.write_text(SIGTERM_BACKTEST)
+    process = subprocess.Popen([sys.executable, str(script)], cwd=tmp_path, env=dict(os.environ), text=True,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+    try:
+        assert process.stdout.readline().strip() == "started"
+        process.send_signal(signal.SIGTERM)
+        stdout, stderr = process.communicate(timeout=180)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        stdout, stderr = process.communicate()
+        pytest.fail(f"no end after 180 s\n{stdout}\n{stderr[-3000:]}")
+    finally:
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.communicate()
+    assert process.returncode == 0, stderr[-3000:]
+    assert stdout.splitlines() == ["start returned True"], (stdout, stderr[-3000:])
+    assert "WARNING kestrelon.runtime Received SIGTERM, shutting down..." in stderr, stderr[-3000:]

@@ -60,46 +60,56 @@ INVALID_ORDERS = [
 ]
 
 
+class OnFirstCandle:
+    """Runs `act(trader)` in the first candle's handler and keeps every order update and trade of the run."""
+
+    def __init__(self, act):
+        self.act, self.acted, self.events = act, False, []
+
+    async def on_init(self, trader):
+        pass
+
+    async def on_candle_closed(self, trader, key, symbol, history):
+        if not self.acted:
+            self.acted = True
+            await self.act(trader)
+
+    async def on_order_update(self, trader, update):
+        self.events.append(update)
+
+    async def on_trade(self, trader, trade):
+        self.events.append(trade)
+
+    async def on_active_order_interval(self, trader, active_orders):
+        pass
+
+    async def on_backtest_complete(self, trader):
+        pass
+
+
 async def test_invalid_orders_are_refused_and_nothing_is_booked(generated_candles):
-    outcomes, events = [], []
+    outcomes = []
 
-    class Strategy:
-        async def on_init(self, trader):
-            pass
+    async def act(trader):
+        balance = await trader.get_current_available_balance(BTC)
+        for call, _ in INVALID_ORDERS:
+            try:
+                outcomes.append(("returned", await call(trader)))
+            except Exception as error:
+                outcomes.append((type(error), str(error)))
+        position = await trader.position(BTC)
+        outcomes.append((balance, await trader.get_current_available_balance(BTC),
+                         position.long.quantity, position.short.quantity))
 
-        async def on_candle_closed(self, trader, key, symbol, history):
-            if outcomes:
-                return
-            balance = await trader.get_current_available_balance(BTC)
-            for call, _ in INVALID_ORDERS:
-                try:
-                    outcomes.append(("returned", await call(trader)))
-                except Exception as error:
-                    outcomes.append((type(error), str(error)))
-            position = await trader.position(BTC)
-            outcomes.append((balance, await trader.get_current_available_balance(BTC),
-                             position.long.quantity, position.short.quantity))
-
-        async def on_order_update(self, trader, update):
-            events.append(update)
-
-        async def on_trade(self, trader, trade):
-            events.append(trade)
-
-        async def on_active_order_interval(self, trader, active_orders):
-            pass
-
-        async def on_backtest_complete(self, trader):
-            pass
-
-    rt = await runtime.Runtime.connect(config(), Strategy())
+    strategy = OnFirstCandle(act)
+    rt = await runtime.Runtime.connect(config(), strategy)
     await asyncio.wait_for(rt.start(), 60)
 
     assert len(outcomes) == len(INVALID_ORDERS) + 1
     for (_, text), outcome in zip(INVALID_ORDERS, outcomes):
         assert outcome == (Exception, text)
     assert outcomes[-1] == (1000.0, 1000.0, 0.0, 0.0)
-    assert events == []
+    assert strategy.events == []
 
 
 @pytest.mark.parametrize("change, error", [
@@ -114,6 +124,11 @@ async def test_invalid_orders_are_refused_and_nothing_is_booked(generated_candle
      "`active_order_interval` must be at most 52596000 minutes (100 years), got 160000000"),
     (dict(active_order_interval=2 ** 63),
      "`active_order_interval` must be at most 52596000 minutes (100 years), got 9223372036854775808"),
+    # Named twice, every row would come twice (every candle fed to the simulator twice, each fill doubled).
+    (dict(candle_topics=[CANDLES, "candles-5m-BTC/USDT-bybit_linear", CANDLES]),
+     "The candle topic candles-1m-BTC/USDT-bybit_linear is named twice: name each topic once"),
+    (dict(datasource_topics=["funding|BTCUSDT|bybit", "funding|BTCUSDT|bybit"]),
+     "The data topic funding|BTCUSDT|bybit is named twice: name each topic once"),
 ])
 async def test_invalid_settings_are_refused_when_built_and_when_connected(change, error):
     # At construction.
@@ -134,6 +149,64 @@ async def test_invalid_settings_are_refused_when_built_and_when_connected(change
     with pytest.raises(Exception) as connected:
         await runtime.Runtime.connect(cfg, object())
     assert str(connected.value) == "Failed to parse config: " + error
+
+
+async def test_a_backtest_without_candle_topics_is_refused_when_connected(stand_ins):
+    asked_before = len(stand_ins.bybit.stats.requests)
+    built = m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, ["funding|BTCUSDT|bybit"], [], False, 1,
+                            start_time=dt.datetime(2024, 1, 1, tzinfo=UTC),
+                            end_time=dt.datetime(2024, 1, 2, tzinfo=UTC), data_count=5)
+    emptied = config()
+    emptied.candle_topics = []
+    for cfg in (built, emptied):
+        with pytest.raises(Exception) as connected:
+            await runtime.Runtime.connect(cfg, object())
+        assert str(connected.value) == \
+            "Failed to parse config: A backtest needs at least one candle topic: `candle_topics` is empty"
+    assert len(stand_ins.bybit.stats.requests) == asked_before  # nothing was asked for
+
+
+# `open` with an exit on the wrong side of its entry, refused as the exchange refuses it, and the same entries with
+# their exits on the right side. The first candle closes at 100: the entry of a market `open`.
+BUY, SELL = m.OrderSide.Buy, m.OrderSide.Sell
+EXITS = [  # side, limit, take-profit, stop-loss, the refusal (none: taken)
+    (BUY, None, 1.0, None, "take-profit 1 of a Buy must be above its entry price 100 (the current price)"),
+    (BUY, None, 100.0, None, "take-profit 100 of a Buy must be above its entry price 100 (the current price)"),
+    (BUY, None, 110.0, 100.5, "stop-loss 100.5 of a Buy must be below its entry price 100 (the current price)"),
+    (SELL, None, 101.0, None, "take-profit 101 of a Sell must be below its entry price 100 (the current price)"),
+    (SELL, None, None, 99.0, "stop-loss 99 of a Sell must be above its entry price 100 (the current price)"),
+    (BUY, 90.0, None, 95.0, "stop-loss 95 of a Buy must be below its entry price 90 (its limit price)"),
+    (SELL, 110.0, 112.0, None, "take-profit 112 of a Sell must be below its entry price 110 (its limit price)"),
+    (BUY, None, 101.0, 99.0, None),
+    (SELL, None, 99.0, 101.0, None),
+    (BUY, 90.0, 95.0, 85.0, None),  # a take-profit below the market, above the limit entry's price
+    (SELL, 110.0, 105.0, 115.0, None),
+]
+
+
+async def test_exits_on_the_wrong_side_of_their_entry_are_refused(generated_candles):
+    outcomes = []
+
+    async def act(trader):
+        outcomes.append(await trader.get_current_price(BTC))
+        for side, limit, take_profit, stop_loss, _ in EXITS:
+            try:
+                opened = await trader.open(BTC, side, 0.01, limit, take_profit=take_profit, stop_loss=stop_loss)
+                outcomes.append(opened.client_order_id)
+            except Exception as error:
+                outcomes.append(str(error))
+
+    strategy = OnFirstCandle(act)
+    rt = await runtime.Runtime.connect(config(), strategy)
+    await asyncio.wait_for(rt.start(), 60)
+    assert outcomes[0] == 100.0
+    refused = [ORDER + refusal for *_, refusal in EXITS if refusal]
+    assert [outcome for outcome in outcomes[1:] if outcome.startswith(ORDER)] == refused
+    # A refused entry books nothing: the entries of the run are the accepted ones.
+    accepted = [outcome for outcome in outcomes[1:] if not outcome.startswith(ORDER)]
+    assert len(accepted) == 4
+    updates = [event for event in strategy.events if isinstance(event, m.OrderUpdate)]
+    assert {u.client_order_id for u in updates if not u.is_reduce_only} == set(accepted)
 
 
 async def test_the_longest_interval_runs_to_its_end(generated_candles):

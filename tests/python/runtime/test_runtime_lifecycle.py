@@ -66,7 +66,7 @@ async def test_second_start_while_running_fails_and_the_guard_is_free_afterwards
     first, second = rt.start(), rt.start()
     with pytest.raises(Exception) as error:
         await asyncio.wait_for(second, 10)
-    text = "Failed to acquire mutex lock, Runtime.start() is called more than once: operation would block"
+    text = "This Runtime's run is already in progress: await the start() that runs it before starting it again"
     assert type(error.value) is Exception and str(error.value) == text
     assert "Exception: " + text in [r.getMessage() for r in caplog.records if r.name == "kestrelon.utils"]
     await asyncio.wait_for(first, 30)  # the running start was not disturbed
@@ -90,8 +90,10 @@ async def test_cancelling_start_stops_the_run(stand_ins, run_dir, caplog):
     assert running.cancelled()
     seen = strategy.candles
     assert seen < 600 and strategy.completed == 0 and not os.path.exists("performance.json")
-    assert ("kestrelon.runtime", logging.WARNING, "Received SIGINT, shutting down...") in [
-        (r.name, r.levelno, r.getMessage()) for r in caplog.records]
+    # No signal came: the line says the run was cancelled.
+    lines = [(r.name, r.levelno, r.getMessage()) for r in caplog.records]
+    assert ("kestrelon.runtime", logging.WARNING, "The run was cancelled, shutting down...") in lines
+    assert not [line for line in lines if line[2] == "Received SIGINT, shutting down..."]
     await asyncio.sleep(0.3)
     assert strategy.candles <= seen + 1  # nothing more is replayed once the run has ended
 

@@ -188,3 +188,92 @@ def traceback_text(exception):
     import traceback
 
     return "".join(traceback.format_exception(exception))
+
+
+class _RunSignals:
+    """The signals that reach the runs going on in the main thread. While one goes on: SIGTERM (what service
+    managers send) ends every run as Ctrl-C does, unless the process has a SIGTERM handler of its own; a SIGINT is
+    first told to the runs (so that a cancelled run knows Ctrl-C cancelled it), then handled by the handler in
+    place, which asyncio.run's cancels the running task with. A handler installed while they run (the strategy's)
+    is kept: only the ones put in place here are taken away, once the last run has ended."""
+
+    def __init__(self):
+        self.runs = []  # each run's on_signal(name)
+        self.undo = []
+
+    def tell(self, name):
+        for on_signal in list(self.runs):
+            on_signal(name)
+
+    def watch(self, future, on_signal):
+        import threading
+
+        if threading.current_thread() is not threading.main_thread():
+            return  # only the main thread's handlers are run
+        if not self.runs:
+            self.install(future.get_loop())
+        self.runs.append(on_signal)
+        future.add_done_callback(lambda _: self.ended(on_signal))
+
+    def ended(self, on_signal):
+        self.runs.remove(on_signal)
+        if not self.runs:
+            undo, self.undo = self.undo, []
+            for step in undo:
+                step()
+
+    def install(self, loop):
+        import signal
+
+        if signal.getsignal(signal.SIGTERM) is signal.SIG_DFL:
+            installed = []  # the process's handler the loop puts in place
+
+            def on_sigterm():
+                # The loop hears of the signal even when another handler has replaced its own since: that one's.
+                if signal.getsignal(signal.SIGTERM) is installed[0]:
+                    self.tell("SIGTERM")
+
+            try:
+                loop.add_signal_handler(signal.SIGTERM, on_sigterm)
+            except (NotImplementedError, RuntimeError, ValueError):
+                pass
+            else:
+                installed.append(signal.getsignal(signal.SIGTERM))
+
+                def remove_sigterm():
+                    handlers = getattr(loop, "_signal_handlers", None)
+                    handle = handlers.get(signal.SIGTERM) if handlers is not None else None
+                    if handlers is not None and getattr(handle, "_callback", None) is not on_sigterm:
+                        return  # the loop's SIGTERM handler is another's now
+                    if signal.getsignal(signal.SIGTERM) is installed[0]:
+                        if not loop.is_closed():
+                            loop.remove_signal_handler(signal.SIGTERM)
+                    elif handlers is not None:
+                        # The process's handler is another's: it stays, and the loop no longer hears of SIGTERM.
+                        handlers.pop(signal.SIGTERM, None)
+                        if not handlers:
+                            signal.set_wakeup_fd(-1)
+
+                self.undo.append(remove_sigterm)
+        previous = signal.getsignal(signal.SIGINT)
+        if callable(previous):
+            def noting(signum, frame):
+                self.tell("SIGINT")
+                return previous(signum, frame)
+
+            signal.signal(signal.SIGINT, noting)
+
+            def restore_sigint():
+                if signal.getsignal(signal.SIGINT) is noting:
+                    signal.signal(signal.SIGINT, previous)
+
+            self.undo.append(restore_sigint)
+
+
+_run_signals = _RunSignals()
+
+
+def watch_run_signals(future, on_signal):
+    """While the run behind `future` goes on: `on_signal("SIGTERM")` on SIGTERM, `on_signal("SIGINT")` before
+    Ctrl-C's own handling (see _RunSignals)."""
+    _run_signals.watch(future, on_signal)

@@ -17,6 +17,7 @@ PyObject* drive = nullptr;
 PyObject* replay = nullptr;
 PyObject* outcome = nullptr;
 PyObject* traceback = nullptr;
+PyObject* watch_run_signals = nullptr;
 
 // Kept for the rest of the process (never released, so nothing touches them during finalisation).
 PyObject* keep(nb::dict& scope, const char* name) { return nb::object(scope[name]).release().ptr(); }
@@ -40,6 +41,7 @@ void load_python_helpers() {
     replay = keep(scope, "replay");
     outcome = keep(scope, "outcome");
     traceback = keep(scope, "traceback_text");
+    watch_run_signals = keep(scope, "watch_run_signals");
 }
 
 nb::handle run_future_type() { return run_future; }
@@ -48,5 +50,6 @@ nb::handle drive_function() { return drive; }
 nb::handle replay_function() { return replay; }
 nb::handle outcome_function() { return outcome; }
 nb::handle traceback_function() { return traceback; }
+nb::handle watch_run_signals_function() { return watch_run_signals; }
 
 }  // namespace bindings::python::bridge

@@ -15,6 +15,9 @@
 //   `drive` does.
 // - `outcome(task)`: None, or the exception a finished task ended with (CancelledError when cancelled).
 // - `traceback_text(exception)`: the exception's traceback as Python prints it.
+// - `watch_run_signals(future, on_signal)`: while the run behind `future` goes on (main thread only), SIGTERM calls
+//   `on_signal("SIGTERM")` unless the process handles SIGTERM itself, and a SIGINT calls `on_signal("SIGINT")`
+//   before the handler in place; handlers installed meanwhile stay.
 
 #include <nanobind/nanobind.h>
 
@@ -30,5 +33,6 @@ nanobind::handle drive_function();
 nanobind::handle replay_function();
 nanobind::handle outcome_function();
 nanobind::handle traceback_function();
+nanobind::handle watch_run_signals_function();
 
 }  // namespace bindings::python::bridge

@@ -77,6 +77,18 @@ std::optional<std::string> check_topic_characters(const std::string& topic) {
     return text;
 }
 
+// A topic named twice would deliver each of its rows twice (every candle fed to the simulator twice, each fill
+// doubled). Named as the user wrote it.
+std::optional<std::string> check_named_once(const std::vector<std::string>& topics, std::string_view kind) {
+    for (auto topic = topics.begin(); topic != topics.end(); ++topic) {
+        if (std::find(topics.begin(), topic, *topic) == topic) continue;
+        std::string_view name = *topic;
+        if (name.ends_with(kTopicSuffix)) name.remove_suffix(kTopicSuffix.size());
+        return fmt::format("The {} topic {} is named twice: name each topic once", kind, name);
+    }
+    return std::nullopt;
+}
+
 // The values of a configuration that may have been changed since it was built, checked again by `connect`.
 std::optional<std::string> check_run_values(const RuntimeConfig& config) {
     for (const auto* topics : {&config.candle_topics, &config.datasource_topics}) {
@@ -84,6 +96,8 @@ std::optional<std::string> check_run_values(const RuntimeConfig& config) {
             if (auto failure = check_topic_characters(topic)) return failure;
         }
     }
+    if (auto failure = check_named_once(config.candle_topics, "candle")) return failure;
+    if (auto failure = check_named_once(config.datasource_topics, "data")) return failure;
     if (config.initial_capital && !(std::isfinite(*config.initial_capital) && *config.initial_capital > 0.0)) {
         return fmt::format("`initial_capital` must be a finite number above zero, got {}", *config.initial_capital);
     }
@@ -160,6 +174,10 @@ std::expected<kestrelon::runtime::RuntimeParams, std::string> to_runtime_params(
         // cannot run.
         if (*config.end_time <= *config.start_time) {
             return std::unexpected("`end_time` must be after `start_time` in a backtest");
+        }
+        // Without candles a backtest replays nothing and trades nothing: its "success" says nothing.
+        if (config.candle_topics.empty()) {
+            return std::unexpected("A backtest needs at least one candle topic: `candle_topics` is empty");
         }
         if (config.active_order_interval == 0) return std::unexpected(std::string(kZeroInterval));
         auto start = core_time(*config.start_time, "start_time");

@@ -1,12 +1,18 @@
 // `Runtime`: the Python handle on one run. `connect` builds the core runtime behind an awaitable; `start` runs
 // it to its end while holding the run guard, taken without waiting when `start()` is called, so that a second
 // overlapping `start` fails at once. Cancelling `start` runs the shutdown path Ctrl-C takes and completes once
-// the run has ended.
+// the run has ended; its line says why ("Received SIGINT" when Ctrl-C cancelled it, "The run was cancelled"
+// otherwise). While the run goes on, SIGTERM ends it the same way ("Received SIGTERM"), unless the process has a
+// SIGTERM handler of its own (python_helpers.h, `watch_run_signals`), and `start` returns.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include <nanobind/stl/string.h>
+
 #include "bindings/python/bridge/awaitable.h"
+#include "bindings/python/bridge/python_helpers.h"
 #include "bindings/python/models/runtime_config.h"
 #include "bindings/python/runtime/python_handler.h"
 #include "bindings/python/runtime/runtime_module.h"
@@ -15,6 +21,7 @@
 #include "bindings/python/support/classes.h"
 #include "bindings/python/support/convert.h"
 #include "bindings/python/support/signatures.h"
+#include "kestrelon/runtime/interruption.h"
 #include "kestrelon/runtime/runtime.h"
 #include "kestrelon/utils/log_error.h"
 #include "platform/async/mutex.h"
@@ -45,6 +52,10 @@ struct RuntimeObject {
 using Outcome = std::expected<std::shared_ptr<RuntimeCore>, std::string>;
 using RunOutcome = std::expected<void, std::string>;
 
+// What a start raises while the same Runtime's run goes on.
+constexpr std::string_view kRunInProgress =
+    "This Runtime's run is already in progress: await the start() that runs it before starting it again";
+
 // Logs a failure as the error-logging routine shows a Python exception: "Exception: <text>".
 void log_exception_text(const std::string& text) { kestrelon::utils::log_error_text("Exception: " + text); }
 
@@ -68,16 +79,15 @@ Awaitable<Outcome> build(kestrelon::runtime::RuntimeParams params, std::shared_p
 // `guard` is the attempt on the run guard, made when `start()` was called.
 Awaitable<RunOutcome> run(std::shared_ptr<RuntimeCore> core,
                           std::expected<platform::async::AsyncMutexGuard, platform::async::TryLockError> guard,
-                          std::shared_ptr<platform::async::StopSource> interrupt) {
+                          std::shared_ptr<kestrelon::runtime::RunInterrupt> interrupt) {
     if (!guard) {
-        std::string text = "Failed to acquire mutex lock, Runtime.start() is called more than once: " +
-                           platform::text::display(guard.error());
+        std::string text(kRunInProgress);
         log_exception_text(text);
         co_return std::unexpected(std::move(text));
     }
     KN_LOG_DEBUG(log_target, "Acquired mutex lock on the runtime successfully");
-    // The source stays held here (dropping it would fire it) until the run has ended.
-    auto result = co_await core->runtime->start(interrupt->token());
+    // The interrupt stays held here (dropping it would fire it) until the run has ended.
+    auto result = co_await core->runtime->start(std::move(interrupt));
     // No handler runs any more: the run's event loop is let go, so that a Runtime kept after that loop has closed
     // (one asyncio.run per run) holds nothing of it, its doorbell's descriptor included. A later start names its own.
     core->handler->use_loop(nullptr);
@@ -137,17 +147,36 @@ nb::object start(const RuntimeObject& self) {
     auto guard = core->run_guard.try_lock();
     if (guard) core->handler->use_loop(bridge::LoopMailbox::of_running_loop());
     // Cancelling the start that holds the guard interrupts its run, even before the run got going; cancelling
-    // one that failed to get the guard leaves the running one alone.
-    auto interrupt = std::make_shared<platform::async::StopSource>();
+    // one that failed to get the guard leaves the running one alone. A SIGINT seen first makes the cancellation
+    // Ctrl-C's.
+    using kestrelon::runtime::Interruption;
+    auto interrupt = std::make_shared<kestrelon::runtime::RunInterrupt>();
+    auto sigint_seen = std::make_shared<std::atomic<bool>>(false);
+    const bool runs = guard.has_value();
     std::function<void()> on_cancel;
-    if (guard) on_cancel = [interrupt] { interrupt->fire(); };
-    return bridge::to_python_awaitable(
+    if (runs) {
+        on_cancel = [interrupt, sigint_seen] {
+            interrupt->fire(sigint_seen->load() ? Interruption::Sigint : Interruption::Cancelled);
+        };
+    }
+    nb::object future = bridge::to_python_awaitable(
         run(core, std::move(guard), interrupt),
         [](RunOutcome outcome) -> nb::object {
             if (!outcome) support::raise_exception(outcome.error());
             return nb::none();
         },
         "runtime start", std::move(on_cancel));
+    if (runs) {
+        auto on_signal = nb::cpp_function([interrupt, sigint_seen](const std::string& name) {
+            if (name == "SIGTERM") {
+                interrupt->fire(Interruption::Sigterm);
+            } else {
+                sigint_seen->store(true);
+            }
+        });
+        bridge::watch_run_signals_function()(future, on_signal);
+    }
+    return future;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // The account-update event of the futures user-data streams (USD-M and COIN-M): the changed balances and the
 // changed positions. Read only. Each field is read under its long key or under the stream's short key ("a" is
 // the body in the event and the asset in a balance); every field is required, and the decimal fields come as text.
+// The positions are read one by one: one that does not read is set aside (`positions.unread`), the others are kept.
 
 #include <cstdint>
 #include <string>
@@ -35,7 +36,7 @@ struct EventPosition {
 struct AccountUpdateDataEvent {
     std::string reason;
     std::vector<EventBalance> balances;
-    std::vector<EventPosition> positions;
+    platform::json::PartialList<EventPosition> positions;
 };
 
 // The event name is kept as sent and compared with nothing.

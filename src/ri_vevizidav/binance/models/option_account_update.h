@@ -3,7 +3,8 @@
 // The account-update event of the options user-data stream: margins per asset, greeks per underlying and the
 // positions. Read only. Each field is read under the stream's short key or under its own (snake-case) name; all
 // are required but "U". The short keys mean different fields in different records ("a" is the margin asset of an
-// account and the average price of a position).
+// account and the average price of a position). The positions are read one by one: one that does not read is set
+// aside (`positions_info.unread`), the others are kept.
 
 #include <cstdint>
 #include <optional>
@@ -47,7 +48,7 @@ struct AccountUpdate {
     std::uint64_t event_time = 0;
     std::vector<AccountInfoUpdate> account_info;
     std::vector<OptionDataUpdate> option_data;
-    std::vector<PositionInfoUpdate> positions_info;
+    platform::json::PartialList<PositionInfoUpdate> positions_info;
     std::uint64_t id = 0;  // the account's user id
 };
 

@@ -2,7 +2,8 @@
 
 // The envelopes of Bybit v5 answers: `Response` around every REST answer (return code, message, the
 // operation's result, further information, time stamp), and `PrivateWsResponse` around the position and
-// wallet messages of the private stream. Both are generic over their payload record.
+// wallet messages of the private stream. Both are generic over their payload record. A push's records are read
+// one by one: one that does not read is set aside (`data.unread`) and the others are kept.
 //
 // Every key is required and exact ("ret_code" or "code" are not accepted here: the error hook reads those),
 // "retCode" is a 32-bit integer, "time" an unsigned 64-bit integer, "retExtInfo" an object whose members are
@@ -34,7 +35,7 @@ struct PrivateWsResponse {
     std::string id;
     std::string topic;
     std::uint64_t creation_time = 0;
-    std::vector<T> data;
+    platform::json::PartialList<T> data;
 
     friend bool operator==(const PrivateWsResponse&, const PrivateWsResponse&) = default;
 };

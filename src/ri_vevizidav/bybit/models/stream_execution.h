@@ -1,7 +1,8 @@
 #pragma once
 
-// One fill as an execution push of the private stream reports it. Every key is required (an optional number is
-// absent only as the empty text); keys outside the list are skipped; a repeated key fails the record. `seq` is
+// One fill as an execution push of the private stream reports it. Every key is required but the optional figures
+// (mark, index and underlying price, the leverage flag, the closed size: absent as a missing key or as the empty
+// text); keys outside the list are skipped; a repeated key fails the record. `seq` is
 // the one number sent as a JSON number; `side`, `orderType` and `stopOrderType` are kept as text.
 
 #include <cstdint>
@@ -60,11 +61,13 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::StreamExecution> {
         field(&E::execValue, "execValue").with<FromStr>(), field(&E::execPrice, "execPrice").with<FromStr>(),
         field(&E::isMaker, "isMaker"), field(&E::feeRate, "feeRate").with<FromStr>(), field(&E::tradeIv, "tradeIv"),
         field(&E::markIv, "markIv"), field(&E::blockTradeId, "blockTradeId"),
-        field(&E::markPrice, "markPrice").with<Opt>(), field(&E::indexPrice, "indexPrice").with<Opt>(),
-        field(&E::underlyingPrice, "underlyingPrice").with<Opt>(), field(&E::leavesQty, "leavesQty").with<FromStr>(),
-        field(&E::orderId, "orderId"), field(&E::orderLinkId, "orderLinkId"),
-        field(&E::orderQty, "orderQty").with<FromStr>(), field(&E::orderPrice, "orderPrice").with<FromStr>(),
-        field(&E::orderType, "orderType"), field(&E::stopOrderType, "stopOrderType"), field(&E::side, "side"),
-        field(&E::execTime, "execTime").with<FromStr>(), field(&E::isLeverage, "isLeverage").with<Opt>(),
-        field(&E::closedSize, "closedSize").with<Opt>(), field(&E::seq, "seq"));
+        field(&E::markPrice, "markPrice").with<Opt>().defaulted(),
+        field(&E::indexPrice, "indexPrice").with<Opt>().defaulted(),
+        field(&E::underlyingPrice, "underlyingPrice").with<Opt>().defaulted(),
+        field(&E::leavesQty, "leavesQty").with<FromStr>(), field(&E::orderId, "orderId"),
+        field(&E::orderLinkId, "orderLinkId"), field(&E::orderQty, "orderQty").with<FromStr>(),
+        field(&E::orderPrice, "orderPrice").with<FromStr>(), field(&E::orderType, "orderType"),
+        field(&E::stopOrderType, "stopOrderType"), field(&E::side, "side"),
+        field(&E::execTime, "execTime").with<FromStr>(), field(&E::isLeverage, "isLeverage").with<Opt>().defaulted(),
+        field(&E::closedSize, "closedSize").with<Opt>().defaulted(), field(&E::seq, "seq"));
 };

@@ -5,7 +5,8 @@
 //
 // parse_stream_message tries the document as an Operation, then as a push; the tag must be present exactly once.
 // A document that is neither fails with "data did not match any variant of untagged enum Message"; malformed
-// JSON (or a second document after the first) with the JSON reader's error.
+// JSON (or a second document after the first) with the JSON reader's error. A push's records are read one by one:
+// one that does not read is set aside in `data.unread` and the others are delivered.
 
 #include <cstdint>
 #include <expected>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/json/error.h"
+#include "platform/json/partial_list.h"
 #include "platform/json/variant.h"
 #include "ri_vevizidav/bybit/models/operation.h"
 #include "ri_vevizidav/bybit/models/stream_execution.h"
@@ -25,13 +27,13 @@ namespace ri_vevizidav::bybit::models {
 struct OrderPush {
     std::string id;
     std::uint64_t creationTime = 0;
-    std::vector<StreamOrder> data;
+    platform::json::PartialList<StreamOrder> data;
     friend bool operator==(const OrderPush&, const OrderPush&) = default;
 };
 struct ExecutionPush {
     std::string id;
     std::uint64_t creationTime = 0;
-    std::vector<StreamExecution> data;
+    platform::json::PartialList<StreamExecution> data;
     friend bool operator==(const ExecutionPush&, const ExecutionPush&) = default;
 };
 

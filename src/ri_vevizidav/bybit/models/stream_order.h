@@ -1,10 +1,12 @@
 #pragma once
 
-// One order as an order push of the private stream reports it. Every key is required (an optional number is
-// absent only as the empty text), except `isLeverage`, which may be missing or null; null is refused elsewhere;
-// keys outside the list are skipped; a repeated key fails the record. Side, status and time in force are the core's
-// order vocabulary (Bybit's spot spelling "PartiallyFilledCanceled" reads as PartiallyFilledCancelled); the order
-// type is one of the stream's three ("Market", "Limit", "UNKNOWN"; any other text fails the record).
+// One order as an order push of the private stream reports it. Every key is required, except the optional figures
+// (the average price, the quantities and values Bybit may leave out, the fee, trigger and exit prices, the last
+// price at creation, the update time: absent as a missing key or as the empty text) and `isLeverage`, which may be
+// missing or null; null is refused elsewhere; keys outside the list are skipped; a repeated key fails the record.
+// Side, status and time in force are the core's order vocabulary (Bybit's spot spelling "PartiallyFilledCanceled"
+// reads as PartiallyFilledCancelled); the order type is one of the stream's three ("Market", "Limit", "UNKNOWN"; any
+// other text fails the record).
 
 #include <cstdint>
 #include <optional>
@@ -38,7 +40,7 @@ struct StreamOrder {
     std::optional<double> leavesQty;
     std::optional<double> leavesValue;
     double cumExecQty = 0;
-    double cumExecValue = 0;
+    std::optional<double> cumExecValue;  // absent: the average price times the filled quantity stands for it
     std::optional<double> cumExecFee;
     zq_core::domain::TimeInForce timeInForce = zq_core::domain::TimeInForce::GTC;
     StreamOrderType orderType = StreamOrderType::Limit;
@@ -83,16 +85,20 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::StreamOrder> {
         field(&O::price, "price").with<FromStr>(), field(&O::qty, "qty").with<FromStr>(), field(&O::side, "side"),
         field(&O::positionIdx, "positionIdx"), field(&O::orderStatus, "orderStatus"),
         field(&O::cancelType, "cancelType"), field(&O::rejectReason, "rejectReason"),
-        field(&O::avgPrice, "avgPrice").with<Opt>(), field(&O::leavesQty, "leavesQty").with<Opt>(),
-        field(&O::leavesValue, "leavesValue").with<Opt>(), field(&O::cumExecQty, "cumExecQty").with<FromStr>(),
-        field(&O::cumExecValue, "cumExecValue").with<FromStr>(), field(&O::cumExecFee, "cumExecFee").with<Opt>(),
-        field(&O::timeInForce, "timeInForce"), field(&O::orderType, "orderType"),
-        field(&O::stopOrderType, "stopOrderType"), field(&O::orderIv, "orderIv"),
-        field(&O::triggerPrice, "triggerPrice").with<Opt>(), field(&O::takeProfit, "takeProfit").with<Opt>(),
-        field(&O::stopLoss, "stopLoss").with<Opt>(), field(&O::tpTriggerBy, "tpTriggerBy"),
+        field(&O::avgPrice, "avgPrice").with<Opt>().defaulted(),
+        field(&O::leavesQty, "leavesQty").with<Opt>().defaulted(),
+        field(&O::leavesValue, "leavesValue").with<Opt>().defaulted(),
+        field(&O::cumExecQty, "cumExecQty").with<FromStr>(),
+        field(&O::cumExecValue, "cumExecValue").with<Opt>().defaulted(),
+        field(&O::cumExecFee, "cumExecFee").with<Opt>().defaulted(), field(&O::timeInForce, "timeInForce"),
+        field(&O::orderType, "orderType"), field(&O::stopOrderType, "stopOrderType"), field(&O::orderIv, "orderIv"),
+        field(&O::triggerPrice, "triggerPrice").with<Opt>().defaulted(),
+        field(&O::takeProfit, "takeProfit").with<Opt>().defaulted(),
+        field(&O::stopLoss, "stopLoss").with<Opt>().defaulted(), field(&O::tpTriggerBy, "tpTriggerBy"),
         field(&O::slTriggerBy, "slTriggerBy"), field(&O::triggerDirection, "triggerDirection"),
-        field(&O::triggerBy, "triggerBy"), field(&O::lastPriceOnCreated, "lastPriceOnCreated").with<Opt>(),
+        field(&O::triggerBy, "triggerBy"), field(&O::lastPriceOnCreated, "lastPriceOnCreated").with<Opt>().defaulted(),
         field(&O::reduceOnly, "reduceOnly"), field(&O::closeOnTrigger, "closeOnTrigger"), field(&O::smpType, "smpType"),
         field(&O::smpGroup, "smpGroup"), field(&O::smpOrderId, "smpOrderId"),
-        field(&O::createdTime, "createdTime").with<FromStr>(), field(&O::updatedTime, "updatedTime").with<Opt>());
+        field(&O::createdTime, "createdTime").with<FromStr>(),
+        field(&O::updatedTime, "updatedTime").with<Opt>().defaulted());
 };

@@ -6,6 +6,7 @@
 #include "platform/text/float.h"
 #include "ri_vevizidav/bybit/models/option_symbol.h"
 #include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/utils/decimal.h"
 #include "zq_core/utils/precision.h"
 #include "zq_core/utils/time.h"
 
@@ -95,7 +96,7 @@ std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update
     update.size = size;
     update.filled_size = order.cumExecQty;
     update.filled_value = order.cumExecValue;
-    update.remain_size = size - order.cumExecQty;
+    update.remain_size = zq_core::utils::decimal_difference(size, order.cumExecQty);
     update.price = price;
     update.client_order_id = order.orderLinkId;
     update.status = order.orderStatus;

@@ -18,11 +18,12 @@ using SymbolInfoByPair = std::unordered_map<zq_core::domain::CurrencyPair, zq_co
 // The update of one order record. The symbol information is the entry of the record's "symbol" in `symbols` (the
 // market's whole list, by Bybit's own names: "BTCUSDT", "BTCUSD", "BTC-29DEC23-40000-C"); failing that, the entry
 // in `own_symbols` of the pair the symbol splits into at "USDT" (BTCUSDT: BTC/USDT). The price is the average
-// fill price when above zero, else the order price; the filled value is "cumExecValue"; a spot market buy's
-// quantity (quote currency) becomes base units at that price, cut to the symbol's quantity precision; an option's
-// pair is its base and the option name (5JAN24-40000-P). Fails, naming why, for a record without symbol
-// information, an UNKNOWN order type, a position index above 2, a category other than spot, linear, inverse or
-// option, an option without option data, or a spot market buy without a price.
+// fill price when above zero, else the order price; the filled value is "cumExecValue", none where the record has
+// none (the trader then prices the fill by the average price); a spot market buy's quantity (quote currency)
+// becomes base units at that price, cut to the symbol's quantity precision; an option's pair is its base and the
+// option name (5JAN24-40000-P). Fails, naming why, for a record without symbol information, an UNKNOWN order type,
+// a position index above 2, a category other than spot, linear, inverse or option, an option without option data,
+// or a spot market buy without a price.
 std::expected<zq_core::domain::UnifiedOrderUpdate, zq_core::domain::GeneralError> to_order_update(
     const StreamOrder& order, const SymbolInfoMap& symbols, const SymbolInfoByPair& own_symbols = {});
 

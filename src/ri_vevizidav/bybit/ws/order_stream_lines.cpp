@@ -1,5 +1,8 @@
 #include "ri_vevizidav/bybit/ws/order_stream_lines.h"
 
+#include "platform/text/duration.h"
+#include "platform/text/utf8.h"
+#include "zq_core/client/ws/connection.h"
 #include "zq_core/client/ws/stream_lines.h"
 
 namespace ri_vevizidav::bybit::ws {
@@ -9,7 +12,11 @@ using platform::log::Level;
 using zq_core::client::ws::StreamLine;
 
 constexpr StreamLine sent{Level::Debug, order_stream_target, "Sent websocket message successfully"};
-constexpr StreamLine released{Level::Warn, order_stream_target, "Websocket sender task has been exited"};
+constexpr std::string_view sender_exited = "Websocket sender task has been exited";
+constexpr StreamLine released{Level::Warn, order_stream_target, sender_exited};
+// The stream closed as asked (a run's end, a trader closed): an ordinary end.
+constexpr StreamLine closed{Level::Info, order_stream_target, sender_exited};
+constexpr std::string_view reconnect_target = "bybit::ws::client::private";
 }  // namespace
 
 const zq_core::client::ws::StreamLines order_stream_lines{
@@ -32,6 +39,7 @@ const zq_core::client::ws::StreamLines order_stream_lines{
     .received_close = {Level::Warn, order_stream_target, "Connection closed (received CLOSE frame): {1}"},
     .dropped = {Level::Warn, order_stream_target, "Connection closed: {1}"},
     .released = released,
+    .reconnect_failed = {Level::Error, reconnect_target, "Failed to reconnect (attempt {1}): {2}; trying again in {3}"},
     .stalled = {Level::Warn, order_stream_target, "Connection stalled: nothing received for {1}"},
     .no_answer = {},
     .login_refused = {Level::Error, order_stream_target, "Login refused by Bybit: {1}"},
@@ -41,8 +49,35 @@ const zq_core::client::ws::StreamLines order_stream_lines{
     .topic_refused = {Level::Error, order_stream_target, "Request refused by Bybit: {2}"},
     .topic_timeout = {},
     .unsubscribed = {},
-    .closed = released,
-    .close_failed = released,
+    .closed = closed,
+    .close_failed = closed,
 };
+
+std::string order_stream_unanswered(std::chrono::nanoseconds limit) {
+    return "No answer to the login and subscription within " + platform::text::duration_debug(limit);
+}
+
+std::string order_stream_failure(const platform::net::ws::WsError& error, std::chrono::nanoseconds limit) {
+    namespace net = platform::net::ws;
+    if (error.kind() == net::WsErrorKind::http_response && error.status()) {
+        return "Connection rejected: " +
+               (error.body().empty() ? std::string("Unknown reason") : platform::text::lossy_utf8(error.body()));
+    }
+    const std::string_view detail = error.detail();
+    if (error.kind() == net::WsErrorKind::protocol) {
+        if (detail.starts_with(zq_core::client::ws::login_refused_text)) {
+            return "Login refused by Bybit: " +
+                   std::string(detail.substr(zq_core::client::ws::login_refused_text.size()));
+        }
+        if (detail.starts_with(zq_core::client::ws::subscription_refused_text)) {
+            return "Subscription refused by Bybit: " +
+                   std::string(detail.substr(zq_core::client::ws::subscription_refused_text.size()));
+        }
+    }
+    if (error.kind() == net::WsErrorKind::io && detail.starts_with("No answer to the ")) {
+        return order_stream_unanswered(limit);
+    }
+    return "Failed to connect: " + error.display();
+}
 
 }  // namespace ri_vevizidav::bybit::ws

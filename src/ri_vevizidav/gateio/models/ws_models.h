@@ -4,9 +4,10 @@
 // form (USDT- and BTC-settled markets: "futures.positions") and the options form ("options.positions").
 //
 // Read from JSON only, keys matched exactly; unknown keys are skipped, a key given twice (or a key and its second
-// spelling: "data" and "result", the envelope's "timeMs" and "time_ms") fails the whole message. Gate.io sends the
-// stream's numbers as JSON numbers: a number sent as text fails the message, as does an integer out of its range.
+// spelling: "data" and "result", the envelope's "timeMs" and "time_ms") fails what holds it. Gate.io sends the
+// stream's numbers as JSON numbers: a number sent as text fails its record, as does an integer out of its range.
 // Every field is required but the envelope's list (none when absent or null) and the options envelope's "error".
+// The list's positions are read one by one: one that does not read is set aside (`unread`) and the others are kept.
 
 #include <cstdint>
 #include <optional>
@@ -48,7 +49,7 @@ struct FuturesResponse {
     std::uint64_t time_ms = 0;
     std::string channel;
     std::string event;
-    std::optional<std::vector<FuturesPosition>> data;
+    std::optional<platform::json::PartialList<FuturesPosition>> data;
 
     friend bool operator==(const FuturesResponse&, const FuturesResponse&) = default;
 };
@@ -71,7 +72,7 @@ struct OptionResponse {
     std::string channel;
     std::string event;
     std::optional<std::string> error;
-    std::optional<std::vector<OptionPosition>> data;
+    std::optional<platform::json::PartialList<OptionPosition>> data;
 
     friend bool operator==(const OptionResponse&, const OptionResponse&) = default;
 };
@@ -92,6 +93,15 @@ struct PositionPush {
     // How many positions it carries (0 when it carries no list).
     std::size_t position_count() const {
         return std::visit([](const auto& r) { return r.data ? r.data->size() : std::size_t{0}; }, response);
+    }
+    // The positions of its list that did not read.
+    const std::vector<platform::json::UnreadElement>& unread() const {
+        static const std::vector<platform::json::UnreadElement> none;
+        return std::visit(
+            [](const auto& r) -> const std::vector<platform::json::UnreadElement>& {
+                return r.data ? r.data->unread : none;
+            },
+            response);
     }
 
     friend bool operator==(const PositionPush&, const PositionPush&) = default;

@@ -5,11 +5,12 @@
 // (swaps and options alike).
 //
 // Read from JSON only, keys matched exactly; unknown keys are skipped, a key given twice (or a key and its second
-// spelling, "pos" and "posQty") fails the whole push. OKX sends numbers as JSON strings and "" where it has no value
+// spelling, "pos" and "posQty") fails its record. OKX sends numbers as JSON strings and "" where it has no value
 // (a flat position's prices, an option's margin), and leaves keys out as its interface grows and shrinks: every
 // number and integer reads "" or an absent key as none, every other text reads an absent key as "". Only what a
 // position cannot do without is required: "instId", "posSide", "mgnMode" and the quantity ("pos" or "posQty").
-// A value of the wrong JSON type, or a text that is not a number, fails the push.
+// A value of the wrong JSON type, or a text that is not a number, fails its record: the push's records are read
+// one by one, and one that does not read is set aside (`data.unread`) while the others are kept.
 
 #include <cstdint>
 #include <optional>
@@ -34,7 +35,7 @@ struct PrivateResponseArg {
 template <class T>
 struct PrivateWsResponse {
     PrivateResponseArg arg;
-    std::vector<T> data;
+    platform::json::PartialList<T> data;
 
     friend bool operator==(const PrivateWsResponse&, const PrivateWsResponse&) = default;
 };

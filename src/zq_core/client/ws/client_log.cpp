@@ -44,6 +44,7 @@ const StreamLines exchange_client_lines{
     .received_close = {Level::Info, log_target, "[{0}] Received Close frame, closing this websocket connection"},
     .dropped = {},
     .released = {},
+    .reconnect_failed = {Level::Error, log_target, "[{0}] Reconnection attempt {1} failed: {2}; trying again in {3}"},
     .stalled = {Level::Warn, log_target, "[{0}] Nothing received on the websocket stream for {1}, reconnecting"},
     .no_answer = {Level::Error, log_target, "[{0}] No answer to the {1} within {2}"},
     .login_refused = {Level::Error, log_target, "[{0}] Login refused by the exchange: {1}"},

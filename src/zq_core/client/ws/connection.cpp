@@ -11,24 +11,30 @@ using platform::net::ws::WsError;
 using platform::net::ws::WsErrorKind;
 
 platform::async::Awaitable<std::expected<platform::net::ws::Connection, WsError>> WsConnection::open(
-    EstablishArgs args) {
+    EstablishArgs args, FailureLine failure) {
     auto built = co_await args.builder->build_url();
     if (!built) {
-        KN_LOG_ERROR(log_target, "[{}] (establish) Failed to obtain the websocket address: {}", args.client_id,
-                     built.error());
+        if (failure == FailureLine::Written) {
+            KN_LOG_ERROR(log_target, "[{}] (establish) Failed to obtain the websocket address: {}", args.client_id,
+                         built.error());
+        }
         co_return std::unexpected(WsError(WsErrorKind::url, built.error()));
     }
     auto address = platform::net::http::apply_endpoint_overrides(*built);
     if (!address) {
-        KN_LOG_ERROR(log_target, "[{}] (establish) Failed to connect to the websocket server at {}: {}", args.client_id,
-                     platform::net::ws::shown_address(*built), address.error());
+        if (failure == FailureLine::Written) {
+            KN_LOG_ERROR(log_target, "[{}] (establish) Failed to connect to the websocket server at {}: {}",
+                         args.client_id, platform::net::ws::shown_address(*built), address.error());
+        }
         co_return std::unexpected(WsError(WsErrorKind::url, address.error()));
     }
     const auto shown = platform::net::ws::shown_address(*address);
     const auto& lines = args.builder->log_lines();
     log_line(lines.connecting, args.client_id, shown, *address);
     auto connection = co_await platform::net::ws::connect(*address, {}, args.options);
-    log_line(connection ? lines.connected : lines.connect_failed, args.client_id, shown, *address);
+    if (connection || failure == FailureLine::Written) {
+        log_line(connection ? lines.connected : lines.connect_failed, args.client_id, shown, *address);
+    }
     co_return connection;
 }
 

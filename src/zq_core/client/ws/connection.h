@@ -28,12 +28,16 @@ struct EstablishArgs {
     platform::net::ws::ConnectOptions options;
 };
 
+// Whether an opening writes its own failure line, or leaves the failure to its caller's line (a reconnection's).
+enum class FailureLine : bool { Written, LeftToCaller };
+
 struct WsConnection {
     // Opens one connection; a builder that cannot give its address fails the opening with an error of the url
     // kind. Logs "[id] Establishing websocket connection with '<address>'" (DEBUG) and, on failure,
-    // "[id] (establish) Failed to connect to the websocket server at <address>" (ERROR).
+    // "[id] (establish) Failed to connect to the websocket server at <address>" (ERROR) unless `failure` leaves it to
+    // the caller.
     static platform::async::Awaitable<std::expected<platform::net::ws::Connection, platform::net::ws::WsError>> open(
-        EstablishArgs args);
+        EstablishArgs args, FailureLine failure = FailureLine::Written);
 
     // Closed normally, already closed, I/O, TLS and protocol errors mean the connection is gone.
     static bool is_send_disconnect(const platform::net::ws::WsError& error);

@@ -25,4 +25,8 @@ std::string WsMessageBuilder::shown_subscription(const platform::net::ws::Messag
     return message_display(message);
 }
 
+std::string WsMessageBuilder::shown_failure(const platform::net::ws::WsError& error, std::chrono::nanoseconds) const {
+    return error.display();
+}
+
 }  // namespace zq_core::client::ws

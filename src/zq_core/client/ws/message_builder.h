@@ -4,12 +4,14 @@
 // builder per exchange market; the client holds it through a shared pointer to const, so every operation
 // must be safe to call from several tasks at once.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <string>
 #include <utility>
 
 #include "platform/async/executor.h"
+#include "platform/net/ws/error.h"
 #include "platform/net/ws/message.h"
 #include "zq_core/domain/subscription_message.h"
 
@@ -69,6 +71,10 @@ public:
     virtual bool heartbeat_at_start() const { return true; }
     // The lines the stream's mechanics log (stream_lines.h); the default is the framework's own.
     virtual const StreamLines& log_lines() const;
+
+    // Why an opening failed, as the stream's reconnection line shows it; `limit` is the opening's connect limit. The
+    // default is the error's own text.
+    virtual std::string shown_failure(const platform::net::ws::WsError& error, std::chrono::nanoseconds limit) const;
 
     // How a (un)subscription message shows in the logs; a builder whose subscriptions carry a signature
     // withholds it here. The default shows the message's text.

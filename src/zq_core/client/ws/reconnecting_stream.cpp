@@ -46,9 +46,9 @@ Awaitable<std::expected<ReconnectingStream::Opened, WsError>> ReconnectingStream
     }
 }
 
-Awaitable<std::expected<ReconnectingStream::Opened, WsError>> ReconnectingStream::attempt() {
+Awaitable<std::expected<ReconnectingStream::Opened, WsError>> ReconnectingStream::attempt(FailureLine failure) {
     while (login_.try_recv()) {}  // what a failed attempt left unsent is built anew
-    auto connection = co_await WsConnection::open(args_);
+    auto connection = co_await WsConnection::open(args_, failure);
     if (!connection) co_return std::unexpected(std::move(connection.error()));
     policy_.on_connected();
     Opened opened{std::move(*connection), {}};
@@ -166,7 +166,7 @@ Awaitable<bool> ReconnectingStream::reconnect(std::uint64_t generation) {
     for (std::size_t attempts = 1;; ++attempts) {
         co_await platform::async::sleep(pause);
         if (closed()) co_return false;
-        auto opened = co_await attempt();
+        auto opened = co_await attempt(FailureLine::LeftToCaller);
         if (opened) {
             if (closed()) co_return false;
             install(std::move(*opened));
@@ -174,6 +174,12 @@ Awaitable<bool> ReconnectingStream::reconnect(std::uint64_t generation) {
         }
         policy_.on_connect_failed();
         pause = attempts < delays.size() ? delays[attempts] : patience.next_wait();
+        const auto& line = args_.builder->log_lines().reconnect_failed;
+        if (logged(line)) {
+            log_line(line, args_.client_id, attempts,
+                     args_.builder->shown_failure(opened.error(), args_.options.connect_timeout),
+                     platform::text::duration_debug(pause));
+        }
         policy_.on_reconnect_failed(opened.error(), pause);
     }
 }

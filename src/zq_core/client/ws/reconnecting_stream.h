@@ -13,8 +13,9 @@
 //   meanwhile, the login's answer included, is read first.
 // - A drop (the connection ends, a disconnect-kind error on either side, a server's Close frame, or, with a
 //   silence limit, nothing at all arriving for that long: the shared stall watch) starts a fresh schedule; once it
-//   is used up the stream goes on trying with doubling pauses up to `max_delay`, each failure reported to the
-//   policy's `on_reconnect_failed` with the pause that follows. Reads and sends wait meanwhile; a send that met
+//   is used up the stream goes on trying with doubling pauses up to `max_delay`. Each failed attempt writes one
+//   line, the builder's `reconnect_failed` (its number since the drop, why, the pause that follows), and is
+//   reported to the policy's `on_reconnect_failed` with the pause. Reads and sends wait meanwhile; a send that met
 //   the drop goes out on the new connection.
 // - Only `close()` is final: no reconnection afterwards, reads see the end, sends fail with
 //   "IO error: Exhausted from retries".
@@ -75,8 +76,9 @@ private:
         platform::net::ws::Connection connection;
         std::vector<platform::net::ws::Message> read;
     };
-    // One opening with its login frames.
-    platform::async::Awaitable<std::expected<Opened, platform::net::ws::WsError>> attempt();
+    // One opening with its login frames; `failure` says whether the opening writes its own failure line.
+    platform::async::Awaitable<std::expected<Opened, platform::net::ws::WsError>> attempt(
+        FailureLine failure = FailureLine::Written);
     platform::async::Awaitable<std::expected<Opened, platform::net::ws::WsError>> connect_first();
     // Reads the new connection until the builder accepts or refuses a message as the answer to `item` (the login or
     // a re-subscription); what was read before it, and the answer, go to `kept` when one is given.

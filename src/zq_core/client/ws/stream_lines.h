@@ -52,6 +52,9 @@ struct StreamLines {
     StreamLine dropped;
     // A connection given up (dropped, stalled or replaced).
     StreamLine released;
+    // A reconnection attempt failed (the one line of each: the opening's own failure line is not written then): {1}
+    // the attempt's number since the drop, {2} why (the builder's `shown_failure`), {3} the pause before the next.
+    StreamLine reconnect_failed;
     // Nothing arrived for the silence limit: {1} the limit.
     StreamLine stalled;
     // The opening's wait for an answer: {1} "login" or "subscription", {2} the limit; the exchange's refusal {1}.

@@ -218,7 +218,9 @@ TEST(DatasourceHistoryAnswer, ReadsAsTheGeneralReadersDo) {
             std::map<std::string, std::vector<DataRow>> streamed;
             ASSERT_EQ(reader.finish(streamed), reference.has_value()) << body << " in pieces of " << piece;
             EXPECT_EQ(reader.body(), body);
-            if (reference) EXPECT_EQ(streamed, fast) << body;
+            if (reference) {
+                EXPECT_EQ(streamed, fast) << body;
+            }
         }
         if (!reference) {
             EXPECT_EQ(result.error().message(), reference.error().display()) << body;

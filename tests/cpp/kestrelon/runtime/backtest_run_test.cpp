@@ -24,10 +24,11 @@ TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
     platform::log::ScopedCapture capture;
     Harness h;
     h.configure = [](FakeStrategy& s) { s.immediate_updates = GetParam(); };
-    // Candles are fetched ending at the end date: one day of hourly candles is 24. The data rows lie before the
-    // start: the warm-up of their topic.
-    h.market_data->candles[kCandles] = {candle("1000"), candle("999"), candle("2000")};
-    h.market_data->data[kData] = {{{"start", "1000"}, {"rate", "0.1"}}, {{"start", "0"}, {"rate", "0.2"}}};
+    // Candles are fetched ending at the end date: one day of hourly candles is 24. The data rows start within the
+    // first hour, before the first candle closes.
+    const auto at_ms = [](std::int64_t ms) { return std::to_string(kStart + ms); };
+    h.market_data->candles[kCandles] = {candle(at_ms(1000)), candle(at_ms(999)), candle(at_ms(2000))};
+    h.market_data->data[kData] = {{{"start", at_ms(1000)}, {"rate", "0.1"}}, {{"start", at_ms(0)}, {"rate", "0.2"}}};
     h.handler->permutations_left = 1;
     auto runtime = h.build(backtest_params());
     auto result = run(runtime->start());
@@ -40,16 +41,21 @@ TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
     const std::string key = "candles-1h-BTC/USDT-bybit_linear";
     // Every row at the moment it became known: the data rows at their start, the hourly candles an hour after
     // theirs.
+    const auto window = [&](std::initializer_list<std::int64_t> starts) {
+        std::string text;
+        for (const std::int64_t start : starts) text += (text.empty() ? "" : ",") + at_ms(start);
+        return "[" + text + "]";
+    };
     const std::vector<std::string> pass{
-        "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=[0]",
-        "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=[0,1000]",
-        "update:BTC/USDT@999",
+        "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=" + window({0}),
+        "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=" + window({0, 1000}),
+        "update:BTC/USDT@" + at_ms(999),
         // The warm-up left 1000, 999, 2000 in the buffer of capacity 3.
-        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[999,2000,999]",
-        "update:BTC/USDT@1000",
-        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[2000,999,1000]",
-        "update:BTC/USDT@2000",
-        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[999,1000,2000]",
+        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=" + window({999, 2000, 999}),
+        "update:BTC/USDT@" + at_ms(1000),
+        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=" + window({2000, 999, 1000}),
+        "update:BTC/USDT@" + at_ms(2000),
+        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=" + window({999, 1000, 2000}),
         "update_backtest_performance",
         "on_backtest_complete",
     };
@@ -77,9 +83,10 @@ TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
     };
     EXPECT_TRUE(capture->logged({.level = Level::Info,
                                  .message = "[Runtime] Processed backtest data: 5 rows: [" +
-                                            entry(kData, R"({"rate": "0.2", "start": "0"})") + ", " +
-                                            entry(kData, R"({"rate": "0.1", "start": "1000"})") + ", " +
-                                            entry(kCandles, candle_text("999")) + ", ...]"}));
+                                            entry(kData, R"({"rate": "0.2", "start": ")" + at_ms(0) + "\"}") + ", " +
+                                            entry(kData, R"({"rate": "0.1", "start": ")" + at_ms(1000) + "\"}") + ", " +
+                                            entry(kCandles, candle_text(at_ms(999))) + ", ...]"}))
+        << capture->dump();
     // The run's end stops the heartbeat.
     EXPECT_TRUE(eventually([&] { return capture->logged({.message = "Shutting down heartbeat task..."}); }));
 }
@@ -99,8 +106,10 @@ TEST_P(BacktestCandleClose, EveryCandleArrivesAtItsClose) {
     const std::string minutes = "candles-1m-BTC/USDT-bybit_linear|Normalized";
     const std::string fives = "candles-5m-BTC/USDT-bybit_linear|Normalized";
     constexpr std::int64_t minute = 60'000;
-    for (std::int64_t i = 0; i < 10; ++i) h.market_data->candles[minutes].push_back(candle(std::to_string(i * minute)));
-    h.market_data->candles[fives] = {candle("0"), candle(std::to_string(5 * minute))};
+    for (std::int64_t i = 0; i < 10; ++i) {
+        h.market_data->candles[minutes].push_back(candle(std::to_string(kStart + i * minute)));
+    }
+    h.market_data->candles[fives] = {candle(std::to_string(kStart)), candle(std::to_string(kStart + 5 * minute))};
     auto params = backtest_params();
     params.params.candle_topics = {fives, minutes};
     params.params.datasource_topics = {};
@@ -111,11 +120,12 @@ TEST_P(BacktestCandleClose, EveryCandleArrivesAtItsClose) {
 
     std::vector<std::string> expected{"init", "on_init"};
     for (std::int64_t i = 0; i < 10; ++i) {
-        const std::string start = std::to_string(i * minute);
+        const std::string start = std::to_string(kStart + i * minute);
         expected.push_back("update:BTC/USDT@" + start);
         expected.push_back("on_candle_closed:candles-1m-BTC/USDT-bybit_linear@" + start);
         if (i % 5 == 4) {
-            expected.push_back("on_candle_closed:candles-5m-BTC/USDT-bybit_linear@" + std::to_string((i - 4) * minute));
+            expected.push_back("on_candle_closed:candles-5m-BTC/USDT-bybit_linear@" +
+                               std::to_string(kStart + (i - 4) * minute));
         }
     }
     expected.insert(expected.end(), {"update_backtest_performance", "on_backtest_complete", "write_backtest_result"});
@@ -184,18 +194,20 @@ INSTANTIATE_TEST_SUITE_P(UpdatePath, BacktestMoment, ::testing::Values(false, tr
                          [](const auto& info) { return info.param ? "Direct" : "ThroughTheChannel"; });
 
 // The service answers a data topic with its latest rows, without a range: the rows from the backtest's end on
-// are its future and never reach the strategy; the rows before its start are the topic's warm-up, replayed
-// before the first candle; the rest come in time order with the candles.
+// are its future and never reach the strategy; the rows before its start are the topic's history, the latest
+// `data_count` of them in its window from the first call on, without a call of their own; the rest come in time
+// order with the candles.
 TEST(BacktestRun, DataRowsComeFromTheSpanAndItsWarmUpOnly) {
     platform::log::ScopedCapture capture;
     Harness h;
     constexpr std::int64_t hour = 3'600'000;
     const auto row = [](std::int64_t start) { return utils::DataRow{{"start", std::to_string(start)}}; };
     h.market_data->candles[kCandles] = {candle(std::to_string(kStart)), candle(std::to_string(kStart + hour))};
-    h.market_data->data[kData] = {row(kStart - 2 * hour), row(kStart + hour / 2), row(kStart + 3 * hour / 2),
-                                  row(kStart + kDay), row(kStart + kDay + hour)};
+    h.market_data->data[kData] = {row(kStart - 4 * hour),   row(kStart - hour),         row(kStart - 2 * hour),
+                                  row(kStart + hour / 2),   row(kStart + 3 * hour / 2), row(kStart + kDay),
+                                  row(kStart + kDay + hour)};
     auto params = backtest_params();
-    params.params.data_count = 2;
+    params.params.data_count = 3;
     auto runtime = h.build(params);
     auto result = run(runtime->start());
     ASSERT_TRUE(result) << result.error().message();
@@ -204,15 +216,15 @@ TEST(BacktestRun, DataRowsComeFromTheSpanAndItsWarmUpOnly) {
     std::erase_if(entries, [](const std::string& e) {
         return !e.starts_with("update:") && !e.starts_with("on_datasource_interval:");
     });
-    const auto data = [](std::string starts) {
-        return "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=[" + starts + "]";
+    const auto data = [](std::vector<std::int64_t> starts) {
+        std::string text;
+        for (const std::int64_t start : starts) text += (text.empty() ? "" : ",") + std::to_string(start);
+        return "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=[" + text + "]";
     };
-    const std::string s = std::to_string(kStart);
     EXPECT_EQ(entries, (std::vector<std::string>{
-                           data(std::to_string(kStart - 2 * hour)),
-                           data(std::to_string(kStart - 2 * hour) + "," + std::to_string(kStart + hour / 2)),
-                           "update:BTC/USDT@" + s,  // closes an hour after its start
-                           data(std::to_string(kStart + hour / 2) + "," + std::to_string(kStart + 3 * hour / 2)),
+                           data({kStart - 2 * hour, kStart - hour, kStart + hour / 2}),
+                           "update:BTC/USDT@" + std::to_string(kStart),  // closes an hour after its start
+                           data({kStart - hour, kStart + hour / 2, kStart + 3 * hour / 2}),
                            "update:BTC/USDT@" + std::to_string(kStart + hour),
                        }));
     EXPECT_TRUE(capture->logged(
@@ -222,11 +234,49 @@ TEST(BacktestRun, DataRowsComeFromTheSpanAndItsWarmUpOnly) {
         << capture->dump();
 }
 
+// The span is asked for whole (2.5 hours: three hourly candles). A series that misses candles in it has fewer there,
+// and the service's count of candles back from the end reaches before the start: those candles are dropped (their
+// history is the warm-up's), so the window goes on from the warm-up in order, no candle twice.
+TEST(BacktestRun, OnlyCandlesThatStartInTheSpanAreReplayed) {
+    platform::log::ScopedCapture capture;
+    Harness h;
+    constexpr std::int64_t hour = 3'600'000;
+    const auto at_ms = [](std::int64_t ms) { return std::to_string(kStart + ms); };
+    h.market_data->warm_up_start = at(kStart);
+    h.market_data->warm_up[kCandles] = {candle(at_ms(-2 * hour)), candle(at_ms(-hour))};
+    // The candle of the span's second hour is missing.
+    h.market_data->candles[kCandles] = {candle(at_ms(-2 * hour)), candle(at_ms(-hour)), candle(at_ms(0))};
+    auto params = backtest_params();
+    params.params.end_date = at(kStart + 5 * hour / 2);
+    params.params.datasource_topics = {};
+    params.params.data_count = 2;
+    auto runtime = h.build(params);
+    auto result = run(runtime->start());
+    ASSERT_TRUE(result) << result.error().message();
+
+    EXPECT_EQ(h.market_data->journal.entries(),
+              (std::vector<std::string>{"candles:2:" + at_ms(0) + ":" + kCandles,
+                                        "candles:3:" + at_ms(5 * hour / 2) + ":" + kCandles}));
+    auto entries = h.journal->entries();
+    std::erase_if(
+        entries, [](const std::string& e) { return !e.starts_with("update:") && !e.starts_with("on_candle_closed:"); });
+    const std::string key = "candles-1h-BTC/USDT-bybit_linear";
+    EXPECT_EQ(entries, (std::vector<std::string>{"update:BTC/USDT@" + at_ms(0),
+                                                 "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[" + at_ms(-hour) +
+                                                     "," + at_ms(0) + "]"}));
+    EXPECT_TRUE(capture->logged(
+        {.level = Level::Info,
+         .message = "[Runtime] Dropped 2 candles of \"" + kCandles +
+                    "\" that start before the start of the backtest: the series has fewer candles in the backtest's "
+                    "span than were asked for"}))
+        << capture->dump();
+}
+
 // A topic named twice is downloaded once and replayed under each naming, as if downloaded twice.
 TEST(BacktestRun, ATopicNamedTwiceIsDownloadedOnce) {
     Harness h;
-    h.market_data->candles[kCandles] = {candle("1"), candle("2")};
-    h.market_data->data[kData] = {{{"start", "1"}, {"rate", "0.1"}}};
+    h.market_data->candles[kCandles] = {candle(std::to_string(kStart + 1)), candle(std::to_string(kStart + 2))};
+    h.market_data->data[kData] = {{{"start", std::to_string(kStart + 1)}, {"rate", "0.1"}}};
     auto params = backtest_params();
     params.params.candle_topics = {kCandles, kCandles};
     params.params.datasource_topics = {kData, kData};
@@ -252,7 +302,8 @@ class BacktestEventOrder : public ::testing::TestWithParam<bool> {};
 
 TEST_P(BacktestEventOrder, EventsReachTheirHandlersBeforeTheNextRowInPublicationOrder) {
     Harness h;
-    h.market_data->candles[kCandles] = {candle("1"), candle("2"), candle("3")};
+    h.market_data->candles[kCandles] = {candle(std::to_string(kStart + 1)), candle(std::to_string(kStart + 2)),
+                                        candle(std::to_string(kStart + 3))};
     h.market_data->data[kData] = {};
     h.handler->trade_delay = 20ms;
     h.configure = [trader = h.trader](FakeStrategy& s) {
@@ -272,8 +323,8 @@ TEST_P(BacktestEventOrder, EventsReachTheirHandlersBeforeTheNextRowInPublication
     std::erase_if(entries, [](const std::string& e) { return e.starts_with("on_datasource_interval"); });
     const std::string key = "candles-1h-BTC/USDT-bybit_linear";
     std::vector<std::string> expected{"init", "on_init"};
-    for (const char* start : {"1", "2", "3"}) {
-        expected.push_back(std::string("update:BTC/USDT@") + start);
+    for (const std::int64_t start : {kStart + 1, kStart + 2, kStart + 3}) {
+        expected.push_back("update:BTC/USDT@" + std::to_string(start));
         expected.insert(expected.end(), {"on_trade:1.000000", "on_order_update:filled", "on_trade:2.000000"});
         expected.push_back("on_candle_closed:" + key);
     }

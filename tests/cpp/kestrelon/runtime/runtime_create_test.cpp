@@ -96,8 +96,9 @@ TEST(RuntimeCreate, ExchangeKeysFileChecks) {
         EXPECT_TRUE(made.error().message().starts_with(c.error) ||
                     made.error().message().find(c.error) != std::string::npos)
             << made.error().message();
-        if (!c.logged.empty())
+        if (!c.logged.empty()) {
             EXPECT_TRUE(capture->logged({.level = Level::Error, .contains = c.logged})) << capture->dump();
+        }
         EXPECT_TRUE(h.trader->journal.entries().empty());
     }
     // The file holds secrets: errors and log lines about it say what is wrong and where, never what it holds.

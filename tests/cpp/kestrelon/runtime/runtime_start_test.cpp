@@ -66,19 +66,30 @@ TEST(RuntimeStart, InterruptDuringOnInitEndsTheRunAtOnce) {
     EXPECT_TRUE(h.market_data->journal.entries().empty());
 }
 
-TEST(RuntimeStart, TheCallersInterruptCountsEvenWhenFiredBeforeStart) {
-    platform::log::ScopedCapture capture;
-    Harness h;
-    h.handler->init_delay = 5s;
-    auto runtime = h.build(backtest_params());
-    platform::async::StopSource interrupt;
-    interrupt.fire();  // e.g. a Python start() cancelled before its work began
-    auto running =
-        platform::async::spawn_future(platform::async::runtime().executor(), runtime->start(interrupt.token()));
-    ASSERT_EQ(running.wait_for(2s), std::future_status::ready);
-    EXPECT_TRUE(running.get());
-    EXPECT_TRUE(h.market_data->journal.entries().empty());
-    EXPECT_EQ(capture->count({.message = "Received SIGINT, shutting down..."}), 1u);
+TEST(RuntimeStart, TheCallersInterruptCountsEvenWhenFiredBeforeStartAndItsReasonIsLogged) {
+    // The line says what interrupted the run: a signal, or a caller that cancelled its start.
+    const std::vector<std::pair<Interruption, std::string>> cases{
+        {Interruption::Cancelled, "The run was cancelled, shutting down..."},
+        {Interruption::Sigint, "Received SIGINT, shutting down..."},
+        {Interruption::Sigterm, "Received SIGTERM, shutting down..."},
+    };
+    for (const auto& [why, line] : cases) {
+        platform::log::ScopedCapture capture;
+        Harness h;
+        h.handler->init_delay = 5s;
+        auto runtime = h.build(backtest_params());
+        auto interrupt = std::make_shared<RunInterrupt>();
+        interrupt->fire(why);                   // e.g. a Python start() cancelled before its work began
+        interrupt->fire(Interruption::Sigint);  // the first reason counts
+        auto running = platform::async::spawn_future(platform::async::runtime().executor(), runtime->start(interrupt));
+        ASSERT_EQ(running.wait_for(2s), std::future_status::ready) << line;
+        EXPECT_TRUE(running.get());
+        EXPECT_TRUE(h.market_data->journal.entries().empty());
+        for (const auto& [other, other_line] : cases) {
+            EXPECT_EQ(capture->count({.level = Level::Warn, .message = other_line}), other == why ? 1u : 0u)
+                << capture->dump();
+        }
+    }
 }
 
 TEST(LiveRun, CandlesAndDataRowsReachTheirHandlers) {

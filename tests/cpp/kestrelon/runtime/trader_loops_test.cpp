@@ -134,7 +134,9 @@ TEST(TraderLoops, ABurstOfFillsArrivesWholeEachUpdateBeforeItsTrade) {
         ASSERT_LT(update, static_cast<long>(entries.size())) << i;
         ASSERT_LT(booked, static_cast<long>(entries.size())) << i;
         EXPECT_LT(update, booked) << "fill " << i;
-        if (i > 1) EXPECT_LT(at("on_order_update:c" + std::to_string(i - 1)), update);
+        if (i > 1) {
+            EXPECT_LT(at("on_order_update:c" + std::to_string(i - 1)), update);
+        }
     }
     EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
 

@@ -184,7 +184,9 @@ TEST(BearerChecker, AcceptsOrRefusesEachTokenWithItsReason) {
         // Neither the token nor its signature appears anywhere.
         const std::string signature = c.token.substr(c.token.rfind('.') + 1);
         EXPECT_FALSE(capture.sink().logged({.contains = c.token})) << c.name;
-        if (signature.size() > 8) EXPECT_FALSE(capture.sink().logged({.contains = signature})) << c.name;
+        if (signature.size() > 8) {
+            EXPECT_FALSE(capture.sink().logged({.contains = signature})) << c.name;
+        }
         EXPECT_FALSE(capture.sink().logged({.contains = "BEGIN"})) << c.name;
     }
 }

@@ -59,6 +59,13 @@ TEST(ServerSettings, LoopbackByDefaultAndTlsEverywhereElse) {
          0,
          false,
          "'KESTRELON_SERVER_ADDRESS' must be \"host:port\" with an IP address"},
+        // A name as the host is named, with what to give instead.
+        {{{"KESTRELON_SERVER_ADDRESS", "localhost:8000"}},
+         "",
+         0,
+         false,
+         "'KESTRELON_SERVER_ADDRESS' must be \"host:port\" with an IP address as the host, not \"localhost\" "
+         "(127.0.0.1 or [::1] serve this machine alone)"},
         {{{"KESTRELON_MAX_FOLLOWERS", "many"}}, "", 0, false, "'KESTRELON_MAX_FOLLOWERS' must be a whole number"},
     };
     for (const auto& c : cases) {

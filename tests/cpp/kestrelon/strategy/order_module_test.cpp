@@ -120,6 +120,47 @@ TEST_F(OrderModuleTest, ExtraParametersCarryTakeProfitStopLossAndOneTpslMode) {
     }
 }
 
+// An exit on the wrong side of its entry is refused before anything is sent, as the exchange refuses it: the entry is
+// the limit price of a limit entry, the current price (100 here) of a market one.
+TEST_F(OrderModuleTest, OpenRefusesAnExitOnTheWrongSideOfItsEntryBeforeSending) {
+    constexpr auto Buy = OrderSide::Buy;
+    constexpr auto Sell = OrderSide::Sell;
+    const std::optional<double> none;
+    struct Case {
+        OrderSide side;
+        std::optional<double> limit, take_profit, stop_loss;
+        const char* refusal;  // none: sent
+    };
+    const Case cases[] = {
+        {Buy, none, 1.0, none, "take-profit 1 of a Buy must be above its entry price 100 (the current price)"},
+        {Buy, none, 100.0, none, "take-profit 100 of a Buy must be above its entry price 100 (the current price)"},
+        {Buy, none, none, 100.5, "stop-loss 100.5 of a Buy must be below its entry price 100 (the current price)"},
+        {Sell, none, 120.0, none, "take-profit 120 of a Sell must be below its entry price 100 (the current price)"},
+        {Sell, none, 90.0, 99.0, "stop-loss 99 of a Sell must be above its entry price 100 (the current price)"},
+        {Buy, 90.0, 89.0, none, "take-profit 89 of a Buy must be above its entry price 90 (its limit price)"},
+        {Sell, 110.0, none, 110.0, "stop-loss 110 of a Sell must be above its entry price 110 (its limit price)"},
+        {Buy, none, 101.0, 99.0, nullptr},
+        {Sell, none, 99.0, 101.0, nullptr},
+        {Buy, 90.0, 95.0, 85.0, nullptr},  // a take-profit below the market is above a limit entry's price
+        {Sell, 110.0, 105.0, 115.0, nullptr},
+    };
+    for (bool local : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << (local ? "local " : "exchange ") << (c.refusal ? c.refusal : "sent"));
+            auto strategy = strategy_over(local);
+            auto opened = run(strategy->open(c.side, 1.0, c.limit, c.take_profit, c.stop_loss, btc));
+            if (c.refusal == nullptr) {
+                EXPECT_TRUE(opened.has_value());
+                EXPECT_EQ(trader->placed.size(), 1u);
+                continue;
+            }
+            ASSERT_FALSE(opened.has_value());
+            EXPECT_EQ(opened.error().message(), c.refusal);
+            EXPECT_TRUE(trader->placed.empty());
+        }
+    }
+}
+
 TEST_F(OrderModuleTest, StopOrdersBecomeStopLimitWithALimitAndAreOtherwisePricedAtTheLastPrice) {
     auto strategy = strategy_over(false);  // the last price is used on an exchange trader too
     ASSERT_TRUE(run(common::stop_order(*strategy, params(101.0, StopParams{100.0, Direction::Up}))));

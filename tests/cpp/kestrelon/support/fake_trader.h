@@ -62,7 +62,7 @@ public:
             booked.client_order_id = zq_core::domain::ClientOrderId(id);
             auto& entry = pools_[request.currency_pair].add(id, trader::OrderPoolState{stage, booked, fill_time, {}});
             if (request.order_type.is_stop())
-                entry.stop = trader::StopKey{request.price, request.order_type.trigger_price};
+                entry.stop = trader::StopKey::placed(request.price, request.order_type.trigger_price);
         }
         return OrderResponse{state_.exchange, zq_core::domain::ExchangeOrderId("ex-" + id),
                              zq_core::domain::ClientOrderId(id), platform::json::Value()};

@@ -174,6 +174,50 @@ TEST_F(Invariants, StopOrdersActFromTheCandleAfterTheirPlacement) {
         });
 }
 
+// A stop fires on the first candle that reaches its trigger or lies beyond it in the stop's direction (up to a trigger
+// above the market at placement, down to one below it); a stop-market order that a candle opened beyond fills at that
+// open, else at its trigger. A stop-loss acts against its position wherever the market stood when its entry filled.
+TEST_F(Invariants, StopsFireWhenTheMarketGapsThroughThem) {
+    const auto stop = [](double trigger, OrderSide side, std::optional<double> limit = std::nullopt) {
+        return [=](Invariants& t) {
+            const auto type =
+                limit ? OrderType::stop_limit(Direction::Up, trigger) : OrderType::stop_market(Direction::Up, trigger);
+            t.submit(order("stop-" + platform::text::float_display(trigger), side, type, 1, limit.value_or(100), false,
+                           trigger));
+        };
+    };
+    run_cases(*this, {
+                         {"a long's stop-loss the market opened below, trading wholly under it",
+                          {first, [](Invariants& t) { t.open(Buy, 1, std::nullopt, std::nullopt, 99.4554); },
+                           bar(1, 98.27, 98.7, 95.67, 97), bar(2, 97, 98, 96, 97)},
+                          {{1, Buy, 100, 0}, {1, Sell, 98.27, 1}}},
+                         {"a short's stop-loss the market opened above",
+                          {first, [](Invariants& t) { t.open(Sell, 1, std::nullopt, std::nullopt, 101); },
+                           bar(1, 103, 104, 102.5, 103.5)},
+                          {{1, Sell, 100, 0}, {1, Buy, 103, 1}}},
+                         {"a buy stop entry the market opened above",
+                          {first, stop(101, Buy), bar(1, 102, 103, 101.5, 102)},
+                          {{1, Buy, 102, 1}}},
+                         {"a sell stop entry the market opened below",
+                          {first, stop(99, Sell), bar(1, 97, 98, 96, 97)},
+                          {{1, Sell, 97, 1}}},
+                         {"a stop inside the candle fills at its trigger",
+                          {first, stop(101, Buy), bar(1, 100, 102, 99.5, 101)},
+                          {{1, Buy, 101, 1}}},
+                         {"of two stops around the market, a candle wholly below it reaches the one below only",
+                          {first, stop(101, Buy), stop(99, Sell), bar(1, 97, 98, 96, 97)},
+                          {{1, Sell, 97, 1}}},
+                         {"a stop-limit rises with the market, not with its limit, and becomes its limit",
+                          {first, stop(105, Buy, 106), bar(1, 100, 101, 99, 100), bar(2, 106, 107, 105.5, 106.5),
+                           bar(3, 106, 106.5, 105.8, 106)},
+                          {{1, Buy, 106, 3}}},
+                         {"a long's stop-loss booked where its limit entry gapped below it",
+                          {first, [](Invariants& t) { t.open(Buy, 1, 100, std::nullopt, 99); },
+                           bar(1, 98, 98.8, 97.5, 98.5), bar(2, 98.4, 98.9, 98.1, 98.6)},
+                          {{1, Buy, 98, 1}, {1, Sell, 98.4, 2}}},
+                     });
+}
+
 TEST_F(Invariants, FillsLieInsideTheirCandleAtAPriceItTraded) {
     run_cases(*this,
               {
@@ -234,10 +278,11 @@ TEST_F(Invariants, TakeProfitAndStopLossBelongToTheirEntry) {
     run_cases(
         *this,
         {
-            {"the entry and its stop-loss reached by one candle: the entry fills, its stop-loss acts from the next",
+            {"the entry and its stop-loss reached by one candle: the entry fills, its stop-loss acts from the next (at "
+             "its open, below the stop)",
              {first, [](Invariants& t) { t.open(Buy, 1, 95.0, 110.0, 90.0); }, bar(1, 100, 100, 85, 88),
               bar(2, 88, 96, 88, 92)},
-             {{1, Buy, 95, 1}, {1, Sell, 90, 2}}},
+             {{1, Buy, 95, 1}, {1, Sell, 88, 2}}},
             {"cancelling an unfilled entry cancels its exits",
              {first,
               [](Invariants& t) {

@@ -3,7 +3,7 @@
 // rest waits, entries with exits and their siblings, reduce-only orders, cancels) run through the local trader and
 // through a reference of the fill rules kept here (a plain walk over every order of a symbol, in booking order);
 // their order updates, fills and pools must agree step by step. Beside it, the boundaries: a price equal to the
-// candle's low, high or a stop's trigger is reached.
+// candle's low, high or a stop's trigger is reached, and a stop the candle gapped through is reached too.
 
 #include <algorithm>
 #include <cstdint>
@@ -70,8 +70,10 @@ public:
         Book& book = books_[symbol];
         Order order{p.id,      p.side,   p.kind,          p.quantity,    0,          p.price,
                     p.trigger, p.reduce, book.bar.minute, p.take_profit, p.stop_loss};
-        // A market and a stop-market order stand at the last close.
+        // A market and a stop-market order stand at the last close; a stop rises to a trigger above it, falls to
+        // one below it.
         if (p.kind == OrderTypeKind::Market || p.kind == OrderTypeKind::StopMarket) order.price = book.bar.close;
+        if (p.trigger) order.rises = direction(book.bar.close, *p.trigger);
         book_order(book, std::move(order));
     }
 
@@ -113,6 +115,7 @@ private:
         std::optional<double> take_profit, stop_loss;
         std::optional<std::string> sibling;
         bool exit = false;
+        std::optional<bool> rises;  // a stop's direction: up, down, or none when reached either way
     };
     struct Book {
         std::string symbol;
@@ -139,6 +142,11 @@ private:
     // What a candle offers the next order it reaches: what its earlier fills left of its volume.
     static Quantity offered(const Book& book) { return book.volume_left; }
 
+    static std::optional<bool> direction(double placed_at, double trigger) {
+        if (trigger == placed_at) return std::nullopt;
+        return trigger > placed_at;
+    }
+
     void publish(const Book& book, const Order& o, OrderStatus status, double price) {
         updates.push_back(book.symbol + " " + o.id + " " + std::string(zq_core::domain::name(status)) + " " +
                           kind_name(o.kind) + " filled " + text(units(o.filled)) + " @" + text(price));
@@ -164,7 +172,8 @@ private:
         for (const std::string& id : ids(book)) {
             const Order* o = find(book, id);
             if (o == nullptr || !o->trigger || !(o->created < bar.minute)) continue;
-            if (bar.low <= *o->trigger && *o->trigger <= bar.high) trigger(book, id);
+            const bool reached = !o->rises || (*o->rises ? bar.high >= *o->trigger : bar.low <= *o->trigger);
+            if (reached) trigger(book, id);
         }
         for (const std::string& id : ids(book)) {
             const Order* o = find(book, id);
@@ -188,7 +197,11 @@ private:
 
     void trigger(Book& book, const std::string& id) {
         Order* o = find(book, id);
-        const double at = *std::exchange(o->trigger, std::nullopt);
+        const double trigger = *std::exchange(o->trigger, std::nullopt);
+        const double open = book.bar.open;
+        // At the trigger, or at the open of a candle that opened beyond it (every open for a stop reached either way).
+        const bool gapped = !o->rises || (*o->rises ? open > trigger : open < trigger);
+        const double at = gapped ? open : trigger;
         const bool market = o->kind == OrderTypeKind::StopMarket;
         o->kind = market ? OrderTypeKind::Market : OrderTypeKind::Limit;
         if (market) o->price = at;
@@ -249,7 +262,10 @@ private:
             return id;
         };
         if (entry.take_profit) take_profit = book_exit(OrderTypeKind::Limit, *entry.take_profit, std::nullopt);
-        if (entry.stop_loss) stop_loss = book_exit(OrderTypeKind::StopMarket, book.bar.close, entry.stop_loss);
+        if (entry.stop_loss) {
+            stop_loss = book_exit(OrderTypeKind::StopMarket, book.bar.close, entry.stop_loss);
+            find(book, *stop_loss)->rises = entry.side == Sell;  // against the position, wherever the market is
+        }
         if (take_profit && stop_loss) {
             find(book, *take_profit)->sibling = stop_loss;
             find(book, *stop_loss)->sibling = take_profit;

@@ -147,7 +147,9 @@ TEST_F(ExchangeTraderTest, EachPartOfAFillIsBookedAtThePriceItTraded) {
         auto position = trader->position(c.symbol);
         ASSERT_TRUE(position.has_value());
         EXPECT_EQ(position->long_.quantity, c.updates.back().filled_size);
-        if (c.average) EXPECT_EQ(position->long_.avg_price, *c.average);
+        if (c.average) {
+            EXPECT_EQ(position->long_.avg_price, *c.average);
+        }
     }
 }
 

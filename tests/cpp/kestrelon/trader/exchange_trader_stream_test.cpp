@@ -227,6 +227,47 @@ TEST_F(ExchangeTraderTest, APushSentAgainIsDeliveredOnceAndBooksItsFillOnce) {
     EXPECT_FALSE(trades->try_recv().has_value());
 }
 
+TEST_F(ExchangeTraderTest, AnUpdateOlderThanTheOneDeliveredIsNotDelivered) {
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    auto updates = run(trader->subscribe_order_update());
+    auto trades = run(trader->subscribe_trade());
+    ASSERT_TRUE(updates && trades);
+
+    using S = zq_core::domain::OrderStatus;
+    // ex-1: New, Filled, then an older partial (less filled, after the order had ended). ex-2: a partial, a staler
+    // one, the fill, then a cancellation after the fill. ex-3: rejected, then anything. ex-4 marks the end.
+    push({order_in("ex-1", S::Created), order_in("ex-1", S::Filled, 0.5)});
+    push({order_in("ex-1", S::PartiallyFilled, 0.2)});
+    push({order_in("ex-2", S::PartiallyFilled, 0.4), order_in("ex-2", S::PartiallyFilled, 0.2),
+          order_in("ex-2", S::Filled, 0.5), order_in("ex-2", S::Cancelled, 0.5)});
+    push({order_in("ex-3", S::Rejected), order_in("ex-3", S::Created)});
+    push({order_in("ex-4", S::Created)});
+
+    std::vector<std::pair<std::string, S>> received;
+    for (;;) {
+        auto update = next_of(*updates);
+        ASSERT_TRUE(update.has_value());
+        if (update->exchange_order_id == "ex-4") break;
+        received.emplace_back(update->exchange_order_id, update->status);
+        (void)run(trader->handle_order_update(*update));
+    }
+    EXPECT_EQ(received, (std::vector<std::pair<std::string, S>>{{"ex-1", S::Created},
+                                                                {"ex-1", S::Filled},
+                                                                {"ex-2", S::PartiallyFilled},
+                                                                {"ex-2", S::Filled},
+                                                                {"ex-3", S::Rejected}}));
+    EXPECT_EQ(capture->count({.level = platform::log::Level::Debug,
+                              .contains = "skipped: it is older than the last one delivered"}),
+              4u)
+        << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = platform::log::Level::Debug,
+                                 .message = "Order update of order ex-1 skipped: it is older than the last one "
+                                            "delivered (PartiallyFilled with 0.2 filled)"}));
+    // Each fill booked once, at its size: the stale ones add nothing.
+    EXPECT_EQ(trader->state().trades.at(CurrencyPair("BTC", "USDT")).size(), 3U);
+}
+
 TEST_F(ExchangeTraderTest, AfterTheStreamWasDownOrdersAreCheckedOverRestAndWhatCannotBeLearnedIsNamed) {
     auto trader = built();
     ASSERT_TRUE(trader);

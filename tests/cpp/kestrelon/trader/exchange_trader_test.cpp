@@ -12,20 +12,24 @@ namespace trader_exchange_trader_test {
 namespace {
 
 TEST_F(ExchangeTraderTest, PositionModeDecidesConstructionOfALinearAccount) {
+    // Each names the account's mode and the run's.
+    const std::string kAskedHedge =
+        "The account trades BTCUSDT in one-way mode, but this run asks for hedge mode (hedge_mode=True): switch the "
+        "account's position mode or the run's hedge_mode";
+    const std::string kAskedOneWay =
+        "The account trades BTCUSDT in hedge mode, but this run asks for one-way mode (hedge_mode=False): switch the "
+        "account's position mode or the run's hedge_mode";
     struct Case {
         std::vector<std::uint8_t> listed;
         bool hedge;
         std::optional<std::string> error;
     };
     const Case cases[] = {
-        {{0}, false, std::nullopt},
-        {{1}, true, std::nullopt},
+        {{0}, false, std::nullopt},   {{1}, true, std::nullopt},
         {{0, 1}, true, std::nullopt},  // only the last record counts
         {{3}, true, std::nullopt},     // any index but 0 is hedge
-        {{0}, true, "Contradicting . (Currently in One-Way mode.)"},
-        {{2}, false, "User's account Position Mode is contradicting. (Currently in Hedge mode.)"},
-        {{1, 0}, true, "Contradicting . (Currently in One-Way mode.)"},
-        {{}, false, "No position listed for BTCUSDT: its position mode is unknown"},
+        {{0}, true, kAskedHedge},     {{2}, false, kAskedOneWay},
+        {{1, 0}, true, kAskedHedge},  {{}, false, "No position listed for BTCUSDT: its position mode is unknown"},
     };
     for (const Case& c : cases) {
         fakes->position_indexes["BTCUSDT"] = c.listed;

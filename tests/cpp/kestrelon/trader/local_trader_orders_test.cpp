@@ -262,31 +262,51 @@ TEST_F(Orders, UpdatesWithStatusesTheTraderCannotHandleAreRefused) {
     EXPECT_TRUE(pool().empty());
 }
 
+// A stop's direction comes from the market's price at placement; a range reaches it when it touches the trigger or
+// lies beyond it that way, and a stop-market order fills at the trigger or at the open of a range that opened beyond.
 TEST(StopKeyTrigger, AgainstCandleAndLastPrice) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    MarketData with_candle;
-    with_candle.candle = utils::DataRow{{"low", "95"}, {"high", "105"}};
-    MarketData last_only;
+    const auto bar = [](double open, double low, double high) { return TradedRange{open, low, high, 10, true}; };
+    const auto last_price = [](double price) { return TradedRange{price, price, price, 10, false}; };
     struct Case {
-        StopKey key;
-        double last;  // NaN: use the candle
-        bool triggers;
+        double placed_at, trigger;
+        TradedRange range;
+        std::optional<double> fills_at;  // none: not reached
     };
     const Case cases[] = {
-        {{90, 100}, nan, true},     {{110, 100}, nan, true},     {{100, 95}, nan, true},  {{100, 105}, nan, true},
-        {{100, 94.99}, nan, false}, {{100, 105.01}, nan, false}, {{100, 110}, 110, true}, {{100, 110}, 109.99, false},
-        {{100, 90}, 90, true},      {{100, 90}, 91, false},      {{100, 100}, 1, true},   {{100, 100}, 1e9, true},
-        {{100, 110}, nan, false},
+        {90, 100, bar(99, 95, 105), 100},     // rising, inside
+        {110, 100, bar(101, 95, 105), 100},   // falling, inside
+        {100, 95, bar(99, 95, 99), 95},       // at the low
+        {100, 105, bar(101, 101, 105), 105},  // at the high
+        {100, 94.99, bar(99, 95, 99), {}},    // falling, above it
+        {100, 105.01, bar(101, 101, 105), {}},
+        {100, 99.4554, bar(98.27, 95.67, 98.7), 98.27},  // gapped down through: at the open
+        {100, 101, bar(103, 102.5, 104), 103},           // gapped up through
+        {100, 101, bar(97, 96, 98), {}},                 // a rising stop below the candle's whole range
+        {100, 99, bar(103, 102, 104), {}},
+        {100, 100, bar(103, 102, 104), 103},  // reached either way: at the open
+        {100, 100, bar(97, 96, 98), 97},
+        {100, 110, last_price(110), 110},
+        {100, 110, last_price(109.99), {}},
+        {100, 110, last_price(111), 111},
+        {100, 90, last_price(90), 90},
+        {100, 90, last_price(91), {}},
+        {100, 100, last_price(1), 1},
+        {100, 100, last_price(1e9), 1e9},
+        {100, 100, last_price(nan), {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.key.price << " " << c.key.trigger_price << " " << c.last);
-        const bool use_candle = std::isnan(c.last) && !(c.key.price == 100 && c.key.trigger_price == 110);
-        MarketData market = use_candle ? with_candle : last_only;
-        market.last_price = c.last;
-        auto triggered = stop_key_triggers(c.key, market);
-        ASSERT_TRUE(triggered.has_value());
-        EXPECT_EQ(*triggered, c.triggers);
+        SCOPED_TRACE(::testing::Message() << c.placed_at << " " << c.trigger << " on " << c.range.open << " "
+                                          << c.range.low << "-" << c.range.high);
+        const StopKey key = StopKey::placed(c.placed_at, c.trigger);
+        EXPECT_EQ(stop_key_triggers(key, c.range), c.fills_at.has_value());
+        if (c.fills_at) {
+            EXPECT_DOUBLE_EQ(stop_fill_price(key, c.range), *c.fills_at);
+        }
     }
+    EXPECT_EQ(StopKey::placed(100, 110).direction, StopDirection::Rise);
+    EXPECT_EQ(StopKey::placed(100, 90).direction, StopDirection::Fall);
+    EXPECT_EQ(StopKey::placed(100, 100).direction, StopDirection::Either);
 }
 
 }  // namespace

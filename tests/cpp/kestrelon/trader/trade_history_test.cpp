@@ -68,7 +68,9 @@ protected:
             const auto position = history.position(hedge);
             const auto full_position = position_from_trades(history.trades(), hedge);
             ASSERT_EQ(position.has_value(), full_position.has_value()) << context;
-            if (full_position) EXPECT_EQ(*position, *full_position) << context;
+            if (full_position) {
+                EXPECT_EQ(*position, *full_position) << context;
+            }
         }
     }
 };

@@ -122,6 +122,8 @@ TEST(LogTest, TargetIsEvaluatedOnceAndMacroIsOneStatement) {
         else_taken = true;
     EXPECT_TRUE(else_taken);
     EXPECT_FALSE(capture->logged({.message = "not reached"}));
+    if (!condition) KN_LOG_INFO(log_target, "reached");  // unbraced and without an else: no warning either
+    EXPECT_TRUE(capture->logged({.message = "reached"}));
 }
 
 TEST(LogTest, FormattingFailuresNeverEscape) {

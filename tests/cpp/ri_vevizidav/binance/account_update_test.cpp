@@ -64,11 +64,12 @@ TEST(BinanceAccountUpdate, ShortAndLongKeysReadTheSameEvent) {
               R"(position_side: Long }])");
 }
 
-TEST(BinanceAccountUpdate, WhatFailsTheWholeEvent) {
+TEST(BinanceAccountUpdate, WhatFailsTheWholeEventAndWhatOnlyItsPosition) {
     struct Case {
         std::string name;
         std::string text;
         bool reads;
+        std::size_t set_aside = 0;  // positions that did not read: the event reads without them
     };
     const std::string position = short_position("BTCUSDT", "1");
     const std::vector<Case> cases = {
@@ -77,9 +78,9 @@ TEST(BinanceAccountUpdate, WhatFailsTheWholeEvent) {
         {"E of 0", R"({"e":"A","E":0,"a":{"m":"x","B":[],"P":[]}})", true},
         {"wb as a number", R"({"e":"A","E":1,"a":{"m":"x","B":[{"a":"U","wb":12.5,"cw":"1","bc":"1"}],"P":[]}})",
          false},
-        {"ps in lower case", short_event(short_position("BTCUSDT", "1", "long")), false},
+        {"ps in lower case", short_event(short_position("BTCUSDT", "1", "long")), true, 1},
         {"a position without iw",
-         short_event(R"({"s":"BTCUSDT","pa":"1","ep":"1","cr":"1","up":"1","mt":"cross","ps":"BOTH"})"), false},
+         short_event(R"({"s":"BTCUSDT","pa":"1","ep":"1","cr":"1","up":"1","mt":"cross","ps":"BOTH"})"), true, 1},
         {"an empty position list", short_event(""), true},
         {"unknown keys, nested ones too",
          R"({"e":"A","E":1,"x":{"y":[1]},"a":{"m":"x","z":null,"B":[],"P":[)" +
@@ -89,7 +90,11 @@ TEST(BinanceAccountUpdate, WhatFailsTheWholeEvent) {
         {"an array too short", R"(["A",1])", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(json::from_str<AccountUpdateEvent>(c.text).has_value(), c.reads) << c.name;
+        auto event = json::from_str<AccountUpdateEvent>(c.text);
+        ASSERT_EQ(event.has_value(), c.reads) << c.name;
+        if (event) {
+            EXPECT_EQ(event->data.positions.unread.size(), c.set_aside) << c.name;
+        }
     }
 }
 
@@ -97,13 +102,18 @@ TEST(BinanceAccountUpdate, TheListenerTakesUpdatesWithPositionsOnly) {
     struct Case {
         std::string name;
         std::string text;
-        std::vector<std::string> forwarded;  // symbols of the forwarded list; empty: dropped
+        std::vector<std::string> forwarded;    // symbols of the forwarded list; empty: dropped
+        std::vector<std::string> unread = {};  // symbols of the positions that did not read
     };
     const std::vector<Case> cases = {
         {"two positions in message order",
          short_event(short_position("ETHUSDT", "1") + "," + short_position("BTCUSDT", "0")),
          {"ETHUSDT", "BTCUSDT"}},
         {"no positions", short_event(""), {}},
+        {"an unreadable position beside a good one",
+         short_event(short_position("ETHUSDT", "1", "long") + "," + short_position("BTCUSDT", "2")),
+         {"BTCUSDT"},
+         {"ETHUSDT"}},
         {"another event name with every key", short_event(short_position("BTCUSDT", "2"), "OTHER"), {"BTCUSDT"}},
         {"another event", R"({"e":"ORDER_TRADE_UPDATE","E":1,"o":{"s":"BTCUSDT"}})", {}},
         {"the key expiry", R"({"e":"listenKeyExpired","E":1576653824250})", {}},
@@ -111,8 +121,11 @@ TEST(BinanceAccountUpdate, TheListenerTakesUpdatesWithPositionsOnly) {
     };
     for (const auto& c : cases) {
         auto update = linear_private.read_update(c.text);
-        ASSERT_EQ(update.has_value(), !c.forwarded.empty()) << c.name;
+        ASSERT_EQ(update.has_value(), !c.forwarded.empty() || !c.unread.empty()) << c.name;
         if (!update) continue;
+        std::vector<std::string> unread;
+        for (const auto& record : update->unread) unread.push_back(record.text_member("s"));
+        EXPECT_EQ(unread, c.unread) << c.name;
         const auto& positions = std::get<std::vector<EventPosition>>(update->positions);
         std::vector<std::string> symbols;
         for (const auto& p : positions) symbols.push_back(p.symbol);
@@ -137,6 +150,7 @@ TEST(BinanceOptionAccountUpdate, WhatReadsAndWhatFails) {
         std::string text;
         bool reads;
         std::optional<double> unrealized_pnl_long = std::nullopt;
+        std::size_t set_aside = 0;  // positions that did not read: the event reads without them
     };
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<Case> cases = {
@@ -150,7 +164,7 @@ TEST(BinanceOptionAccountUpdate, WhatReadsAndWhatFails) {
         {"U not a number", option_event(R"("U":"abc",)", "0.5", option_position), false},
         {"a greek as a string", option_event("", R"("0.5")", option_position), false},
         {"a position size as a number", option_event("", "0.5", R"({"s":"X","c":-0.1,"r":"-0.1","p":"-1.5","a":"15"})"),
-         false},
+         true, std::nullopt, 1},
         {"id instead of uid", option_event("", "0.5", option_position, R"("id":1000)"), true},
         {"both uid and id", option_event("", "0.5", option_position, R"("uid":1000,"id":1000)"), false},
         {"no G", R"({"e":"A","E":1,"B":[],"P":[)" + option_position + R"(],"uid":1})", false},
@@ -159,6 +173,9 @@ TEST(BinanceOptionAccountUpdate, WhatReadsAndWhatFails) {
     for (const auto& c : cases) {
         auto event = json::from_str<AccountUpdate>(c.text);
         ASSERT_EQ(event.has_value(), c.reads) << c.name;
+        if (event) {
+            EXPECT_EQ(event->positions_info.unread.size(), c.set_aside) << c.name;
+        }
         if (!event || event->account_info.empty()) continue;
         EXPECT_EQ(event->account_info[0].unrealized_pnl_long, c.unrealized_pnl_long) << c.name;
         EXPECT_EQ(event->id, 1000u) << c.name;

@@ -66,7 +66,7 @@ TEST(BybitStreamMessages, RecordedOrderPushReadsEveryField) {
     EXPECT_EQ(o.qty, 1);
     EXPECT_EQ(o.avgPrice, std::optional<double>(75));
     EXPECT_EQ(o.leavesQty, std::nullopt);
-    EXPECT_EQ(o.cumExecValue, 75);
+    EXPECT_EQ(o.cumExecValue, std::optional<double>(75));
     EXPECT_EQ(o.cumExecFee, std::optional<double>(0.358635));
     EXPECT_EQ(o.triggerPrice, std::nullopt);
     EXPECT_EQ(o.rejectReason, "EC_NoError");
@@ -99,61 +99,110 @@ TEST(BybitStreamMessages, RecordedExecutionPushReadsEveryField) {
     EXPECT_FALSE(e.isMaker);
 }
 
-// One change to the recorded order push, and whether the push still reads.
+// One change to the recorded order push (one record), and what becomes of the push: its record read, its record set
+// aside (the push reads without it), or the push refused.
+enum class Fate { Read, SetAside, Refused };
 struct Mutation {
     const char* what;
     const char* from;
     const char* to;
-    bool reads;
+    Fate fate;
 };
 
 TEST(BybitStreamMessages, MutatedOrderPush) {
     KN_LOAD_FIXTURE(push, "bybit/v5/ws/private/order.push.json");
     const std::vector<Mutation> table{
         {"unknown keys of any kind are skipped", R"("placeType": "price",)", R"("x": {"a": [1, null]}, "y": null,)",
-         true},
-        {"missing key", R"("avgPrice": "75",)", "", false},
-        {"null optional number", R"("avgPrice": "75")", R"("avgPrice": null)", false},
-        {"empty optional number", R"("avgPrice": "75")", R"("avgPrice": "")", true},
-        {"empty required number", R"("price": "72.5")", R"("price": "")", false},
-        {"number as JSON number", R"("price": "72.5")", R"("price": 72.5)", false},
-        {"repeated key", R"("qty": "1",)", R"("qty": "1", "qty": "1",)", false},
-        {"repeated unknown key", R"("placeType": "price",)", R"("placeType": "a", "placeType": "b",)", true},
-        {"isLeverage null", R"("symbol")", R"("isLeverage": null, "symbol")", true},
-        {"isLeverage empty", R"("symbol")", R"("isLeverage": "", "symbol")", true},
-        {"isLeverage number", R"("symbol")", R"("isLeverage": 1, "symbol")", false},
-        {"small integer in range", R"("smpGroup": 0)", R"("smpGroup": 255)", true},
-        {"small integer out of range", R"("positionIdx": 0)", R"("positionIdx": 256)", false},
-        {"small integer as text", R"("positionIdx": 0)", R"("positionIdx": "0")", false},
-        {"boolean as text", R"("reduceOnly": false)", R"("reduceOnly": "false")", false},
-        {"negative time", R"("createdTime": "1672364262444")", R"("createdTime": "-1")", false},
-        {"time as JSON number", R"("createdTime": "1672364262444")", R"("createdTime": 1672364262444)", false},
-        {"empty optional time", R"("updatedTime": "1672364262457")", R"("updatedTime": "")", true},
-        {"unknown status", R"("orderStatus": "Filled")", R"("orderStatus": "Expired")", false},
-        {"Bybit's spot spelling", R"("orderStatus": "Filled")", R"("orderStatus": "PartiallyFilledCanceled")", true},
-        {"unknown side", R"("side": "Sell")", R"("side": "Short")", false},
-        {"unknown time in force", R"("timeInForce": "IOC")", R"("timeInForce": "GoodTillDate")", false},
-        {"order type UNKNOWN", R"("orderType": "Market")", R"("orderType": "UNKNOWN")", true},
-        {"unknown order type", R"("orderType": "Market")", R"("orderType": "StopLimit")", false},
-        {"order type in another case", R"("orderType": "Market")", R"("orderType": "Unknown")", false},
-        {"order type as number", R"("orderType": "Market")", R"("orderType": 1)", false},
-        {"key differing by case", R"("orderId")", R"("OrderId")", false},
-        {"record as text", R"("data": [)", R"("data": ["x", )", false},
-        {"empty data", R"("data": [)", R"("data": [], "unused": [)", true},
-        {"topic with market", R"("topic": "order")", R"("topic": "order.linear")", true},
-        {"topic capitalised", R"("topic": "order")", R"("topic": "Order")", true},
-        {"topic upper case", R"("topic": "order")", R"("topic": "ORDER")", false},
-        {"creationTime as text", R"("creationTime": 1672364262474)", R"("creationTime": "1672364262474")", false},
-        {"creationTime with fraction", R"("creationTime": 1672364262474)", R"("creationTime": 1672364262474.0)", false},
+         Fate::Read},
+        {"missing required key", R"("qty": "1",)", "", Fate::SetAside},
+        {"missing optional figure", R"("avgPrice": "75",)", "", Fate::Read},
+        {"missing filled value", R"("cumExecValue": "75",)", "", Fate::Read},
+        {"empty filled value", R"("cumExecValue": "75")", R"("cumExecValue": "")", Fate::Read},
+        {"null optional number", R"("avgPrice": "75")", R"("avgPrice": null)", Fate::SetAside},
+        {"empty optional number", R"("avgPrice": "75")", R"("avgPrice": "")", Fate::Read},
+        {"empty required number", R"("price": "72.5")", R"("price": "")", Fate::SetAside},
+        {"number as JSON number", R"("price": "72.5")", R"("price": 72.5)", Fate::SetAside},
+        {"repeated key", R"("qty": "1",)", R"("qty": "1", "qty": "1",)", Fate::SetAside},
+        {"repeated unknown key", R"("placeType": "price",)", R"("placeType": "a", "placeType": "b",)", Fate::Read},
+        {"isLeverage null", R"("symbol")", R"("isLeverage": null, "symbol")", Fate::Read},
+        {"isLeverage empty", R"("symbol")", R"("isLeverage": "", "symbol")", Fate::Read},
+        {"isLeverage number", R"("symbol")", R"("isLeverage": 1, "symbol")", Fate::SetAside},
+        {"small integer in range", R"("smpGroup": 0)", R"("smpGroup": 255)", Fate::Read},
+        {"small integer out of range", R"("positionIdx": 0)", R"("positionIdx": 256)", Fate::SetAside},
+        {"small integer as text", R"("positionIdx": 0)", R"("positionIdx": "0")", Fate::SetAside},
+        {"boolean as text", R"("reduceOnly": false)", R"("reduceOnly": "false")", Fate::SetAside},
+        {"negative time", R"("createdTime": "1672364262444")", R"("createdTime": "-1")", Fate::SetAside},
+        {"time as JSON number", R"("createdTime": "1672364262444")", R"("createdTime": 1672364262444)", Fate::SetAside},
+        {"empty optional time", R"("updatedTime": "1672364262457")", R"("updatedTime": "")", Fate::Read},
+        {"missing optional time", R"("updatedTime": "1672364262457",)", "", Fate::Read},
+        {"unknown status", R"("orderStatus": "Filled")", R"("orderStatus": "Expired")", Fate::SetAside},
+        {"Bybit's spot spelling", R"("orderStatus": "Filled")", R"("orderStatus": "PartiallyFilledCanceled")",
+         Fate::Read},
+        {"unknown side", R"("side": "Sell")", R"("side": "Short")", Fate::SetAside},
+        {"unknown time in force", R"("timeInForce": "IOC")", R"("timeInForce": "GoodTillDate")", Fate::SetAside},
+        {"order type UNKNOWN", R"("orderType": "Market")", R"("orderType": "UNKNOWN")", Fate::Read},
+        {"unknown order type", R"("orderType": "Market")", R"("orderType": "StopLimit")", Fate::SetAside},
+        {"order type in another case", R"("orderType": "Market")", R"("orderType": "Unknown")", Fate::SetAside},
+        {"order type as number", R"("orderType": "Market")", R"("orderType": 1)", Fate::SetAside},
+        {"key differing by case", R"("orderId")", R"("OrderId")", Fate::SetAside},
+        {"empty data", R"("data": [)", R"("data": [], "unused": [)", Fate::Read},
+        {"topic with market", R"("topic": "order")", R"("topic": "order.linear")", Fate::Read},
+        {"topic capitalised", R"("topic": "order")", R"("topic": "Order")", Fate::Read},
+        {"topic upper case", R"("topic": "order")", R"("topic": "ORDER")", Fate::Refused},
+        {"creationTime as text", R"("creationTime": 1672364262474)", R"("creationTime": "1672364262474")",
+         Fate::Refused},
+        {"creationTime with fraction", R"("creationTime": 1672364262474)", R"("creationTime": 1672364262474.0)",
+         Fate::Refused},
     };
     for (const auto& mutation : table) {
         const std::string text = replaced(*push, mutation.from, mutation.to);
         auto read = parse_stream_message(text);
-        EXPECT_EQ(read.has_value(), mutation.reads) << mutation.what;
-        if (!read && !mutation.reads) {
+        ASSERT_EQ(read.has_value(), mutation.fate != Fate::Refused) << mutation.what;
+        if (!read) {
             EXPECT_EQ(read.error().display(), no_match) << mutation.what;
+            continue;
+        }
+        const auto& orders = std::get<OrderPush>(std::get<StreamPush>(*read));
+        const bool empty_data = std::string_view(mutation.what) == "empty data";
+        EXPECT_EQ(orders.data.size(), mutation.fate == Fate::Read && !empty_data ? 1u : 0u) << mutation.what;
+        ASSERT_EQ(orders.data.unread.size(), mutation.fate == Fate::SetAside ? 1u : 0u) << mutation.what;
+        if (mutation.fate == Fate::SetAside) {
+            // Set aside with its order id, whatever the member that failed.
+            EXPECT_EQ(orders.data.unread[0].index, 0u) << mutation.what;
+            if (std::string_view(mutation.what) != "key differing by case") {
+                EXPECT_EQ(orders.data.unread[0].text_member("orderId"), "5cf98598-39a7-459e-97bf-76ca765ee020")
+                    << mutation.what;
+            }
         }
     }
+}
+
+TEST(BybitStreamMessages, AnUnreadableRecordCostsOnlyItself) {
+    KN_LOAD_FIXTURE(push, "bybit/v5/ws/private/order.push.json");
+    // The recorded record, then one whose filled quantity comes as a JSON number and one without its filled value.
+    const auto record_start = push->find("{", push->find("\"data\""));
+    const auto record_end = push->rfind("}", push->rfind("]"));
+    const std::string record = push->substr(record_start, record_end - record_start + 1);
+    const std::string bad = replaced(replaced(record, R"("cumExecQty": "1")", R"("cumExecQty": 1)"),
+                                     "5cf98598-39a7-459e-97bf-76ca765ee020", "bad-1");
+    const std::string valueless = replaced(replaced(record, R"("cumExecValue": "75",)", ""),
+                                           "5cf98598-39a7-459e-97bf-76ca765ee020", "valueless-1");
+    const std::string text =
+        push->substr(0, record_start) + record + ", " + bad + ", " + valueless + push->substr(record_end + 1);
+    auto read = parse_stream_message(text);
+    ASSERT_TRUE(read) << read.error().display();
+    const auto& orders = std::get<OrderPush>(std::get<StreamPush>(*read));
+    ASSERT_EQ(orders.data.size(), 2u);
+    EXPECT_EQ(orders.data[0].orderId, "5cf98598-39a7-459e-97bf-76ca765ee020");
+    EXPECT_EQ(orders.data[0].cumExecValue, std::optional<double>(75));
+    EXPECT_EQ(orders.data[1].orderId, "valueless-1");
+    EXPECT_EQ(orders.data[1].cumExecValue, std::nullopt);
+    ASSERT_EQ(orders.data.unread.size(), 1u);
+    const auto& unread = orders.data.unread[0];
+    EXPECT_EQ(unread.index, 1u);
+    EXPECT_EQ(unread.text_member("orderId"), "bad-1");
+    EXPECT_EQ(unread.member, "cumExecQty");
+    EXPECT_EQ(unread.reason(), "`cumExecQty`: invalid type: integer `1`, expected a string");
 }
 
 TEST(BybitStreamMessages, Envelope) {

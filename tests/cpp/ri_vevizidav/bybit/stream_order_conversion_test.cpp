@@ -103,6 +103,12 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
              EXPECT_EQ(u.status, OrderStatus::Created);  // New
              EXPECT_EQ(u.client_order_id, "client-7");
          }},
+        {"what is left is a decimal difference",
+         [](StreamOrder& o) {
+             o.qty = 0.06;
+             o.cumExecQty = 0.02;
+         },
+         [](const U& u) { EXPECT_EQ(u.remain_size, 0.04); }},  // not 0.06 - 0.02 = 0.039999999999999994
         {"average price zero", [](StreamOrder& o) { o.avgPrice = 0; }, [](const U& u) { EXPECT_EQ(u.price, 26000); }},
         {"average price", [](StreamOrder& o) { o.avgPrice = 25000.5; },
          [](const U& u) { EXPECT_EQ(u.price, 25000.5); }},

@@ -4,6 +4,7 @@
 // do not convert or read, pings, and secrets kept out of the log.
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "ri_vevizidav/client/listener_factory.h"
 #include "stand_ins.h"
 #include "support/fixtures.h"
+#include "support/json_edit.h"
 #include "support/run_on_pool.h"
 #include "zq_core/domain/exchanges/bybit.h"
 
@@ -44,6 +46,22 @@ std::string order_push(const std::string& recorded, const std::string& id, const
     replace(R"("orderId": "5cf98598-39a7-459e-97bf-76ca765ee020")", R"("orderId": ")" + id + "\"");
     replace(R"("category": "option")", R"("category": "linear")");
     return text;
+}
+
+// One push of several records of BTCUSDT: each is the recorded record under its order id, edited by `edit` (which
+// takes the push with that record as its only one and the record's path).
+std::string pushed_records(
+    const std::string& recorded,
+    const std::vector<std::pair<std::string, std::function<std::string(std::string)>>>& records) {
+    auto push = platform::json::from_str<platform::json::Value>(order_push(recorded, "template"));
+    platform::json::Value::Array data;
+    for (const auto& [id, edit] : records) {
+        const std::string one =
+            edit(support::with_member(order_push(recorded, id), {"data", "0", "orderId"}, "\"" + id + "\""));
+        data.push_back((*platform::json::from_str<platform::json::Value>(one)->find("data")->if_array())[0]);
+    }
+    push->if_object()->insert_or_assign("data", platform::json::Value(std::move(data)));
+    return platform::json::to_string(*push);
 }
 
 class BybitOrderStreamTest : public ::testing::Test {
@@ -182,22 +200,23 @@ TEST_F(BybitOrderStreamTest, RefusedAttemptsWaitLongerUpToTheCapAndStartAgainAft
         opener.join();
     }
 
-    EXPECT_TRUE(capture->logged({.level = Level::Error,
-                                 .target = reconnect_target,
-                                 .message = "Failed to reconnect: Connection rejected: maintenance"}));
-    std::vector<std::string> waits;
-    for (const auto& event : capture->matching({.level = Level::Warn, .target = reconnect_target}))
-        if (event.message.starts_with("Try again in ")) waits.push_back(event.message);
-    const std::vector<std::string> expected{"Try again in 0.01 second", "Try again in 0.02 second",
-                                            "Try again in 0.04 second", "Try again in 0.04 second",
-                                            "Try again in 0.04 second"};
-    ASSERT_GE(waits.size(), 10u);
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), waits.begin())) << capture->dump();
-    // After the success the waits start again at the first.
-    const auto second_round = std::find(waits.begin() + 5, waits.end(), "Try again in 0.01 second");
-    ASSERT_NE(second_round, waits.end());
-    ASSERT_GE(waits.end() - second_round, 5);
+    // One line per failed attempt: its number since the drop, why, and the wait before the next.
+    std::vector<std::string> attempts;
+    for (const auto& event : capture->matching({.level = Level::Error, .target = reconnect_target}))
+        attempts.push_back(event.message);
+    std::vector<std::string> expected;
+    for (const char* wait : {"10ms", "20ms", "40ms", "40ms", "40ms"}) {
+        expected.push_back("Failed to reconnect (attempt " + std::to_string(expected.size() + 1) +
+                           "): Connection rejected: maintenance; trying again in " + wait);
+    }
+    ASSERT_GE(attempts.size(), 10u);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), attempts.begin())) << capture->dump();
+    // After the success the count and the waits start again at the first.
+    const auto second_round = std::find(attempts.begin() + 5, attempts.end(), expected.front());
+    ASSERT_NE(second_round, attempts.end());
+    ASSERT_GE(attempts.end() - second_round, 5);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), second_round));
+    EXPECT_FALSE(capture->logged({.target = reconnect_target, .contains = "Try again in"}));
 }
 
 TEST_F(BybitOrderStreamTest, ARefusedReconnectionIsRetriedAndCountsOnlyOnceSubscribed) {
@@ -212,11 +231,13 @@ TEST_F(BybitOrderStreamTest, ARefusedReconnectionIsRetriedAndCountsOnlyOnceSubsc
     EXPECT_EQ(stream.connections(), first + 4);
     EXPECT_TRUE(capture->logged({.level = Level::Error,
                                  .target = reconnect_target,
-                                 .message = "Failed to reconnect: Login refused by Bybit: Request not authorized"}));
-    EXPECT_TRUE(
-        capture->logged({.level = Level::Error,
-                         .target = reconnect_target,
-                         .message = "Failed to reconnect: Subscription refused by Bybit: Request not authorized"}));
+                                 .message = "Failed to reconnect (attempt 1): Login refused by Bybit: Request not "
+                                            "authorized; trying again in 10ms"}))
+        << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = Level::Error,
+                                 .target = reconnect_target,
+                                 .message = "Failed to reconnect (attempt 2): Subscription refused by Bybit: Request "
+                                            "not authorized; trying again in 20ms"}));
     EXPECT_TRUE(capture->logged({.level = Level::Error,
                                  .target = "bybit::ws::client",
                                  .message = "Login refused by Bybit: Request not authorized"}));
@@ -316,6 +337,45 @@ TEST_F(BybitOrderStreamTest, RecordsThatDoNotConvertOrReadAreSkippedAndPingsAreA
         return std::find(pongs.begin(), pongs.end(), "abc") != pongs.end() &&
                std::find(pongs.begin(), pongs.end(), "") != pongs.end();
     }));
+}
+
+TEST_F(BybitOrderStreamTest, ARecordThatDoesNotReadCostsOnlyItselfAndAFilledValueMayBeLeftOut) {
+    KN_LOAD_FIXTURE(recorded, "bybit/v5/ws/private/order.push.json");
+    using support::with_member;
+    using support::without_member;
+    const auto as_recorded = [](std::string push) { return push; };
+    stream.plan({.after_subscription = {BybitWsAction::push(pushed_records(
+                     *recorded, {{"o-1", as_recorded},
+                                 {"bad-1",
+                                  [](std::string push) {
+                                      return with_member(push, {"data", "0", "cumExecQty"}, "1");  // a JSON number
+                                  }},
+                                 {"no-value",
+                                  [](std::string push) {
+                                      return without_member(push, {"data", "0", "cumExecValue"});
+                                  }},
+                                 {"empty-value", [](std::string push) {
+                                      return with_member(push, {"data", "0", "cumExecValue"}, R"("")");
+                                  }}}))}});
+    auto updates = open();
+    ASSERT_TRUE(updates.has_value()) << updates.error().message();
+    const auto batch = next(*updates);
+    ASSERT_EQ(batch.updates.size(), 3u);
+    const std::vector<std::pair<std::string, std::optional<double>>> expected{
+        {"o-1", 75.0}, {"no-value", std::nullopt}, {"empty-value", std::nullopt}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(batch.updates[i].exchange_order_id, expected[i].first);
+        EXPECT_EQ(batch.updates[i].filled_value, expected[i].second) << expected[i].first;
+        EXPECT_EQ(batch.updates[i].filled_size, 1.0) << expected[i].first;
+        EXPECT_EQ(batch.updates[i].price, 75.0) << expected[i].first;  // the average price prices a part then
+    }
+    EXPECT_EQ(capture->count({.level = Level::Warn,
+                              .target = "ri_vevizidav::bybit::linear::ws::private::order_listener",
+                              .message = "Order update of order bad-1 skipped: `cumExecQty`: invalid type: integer "
+                                         "`1`, expected a string"}),
+              1u)
+        << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "Failed to deserialize message"}));
 }
 
 }  // namespace

@@ -195,7 +195,10 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
                  ? std::vector<std::pair<double, PositionSide>>{{3 * market.multiplier, PositionSide::OneWayLong}}
                  : std::vector<std::pair<double, PositionSide>>{{1.0, PositionSide::OneWayLong},
                                                                 {3.0, PositionSide::OneWayLong}}},
-            {"an unreadable one", text(push(market.recorded, market.channel, {{{"size", json::Value("many")}}})), {}},
+            {"an unreadable one costs only itself",
+             text(push(market.recorded, market.channel,
+                       {{{"size", json::Value("many")}}, position(market.contract, 5)})),
+             {{5 * market.multiplier, PositionSide::OneWayLong}}},
             {"another channel", text(push(market.recorded, "futures.usertrades", {position(market.contract, 1)})), {}},
             {"a binary frame of an update",
              platform::net::ws::Message::binary(push(market.recorded, market.channel, {position(market.contract, 4)})),
@@ -233,7 +236,7 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
             << capture->dump();
         EXPECT_EQ(capture->count({.level = Level::Warn,
                                   .target = target + "position_listener",
-                                  .contains = "]: Failed to read position response: "}),
+                                  .contains = ") of the push was not read: `size`: "}),
                   1u)
             << capture->dump();
 

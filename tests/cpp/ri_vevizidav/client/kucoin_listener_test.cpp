@@ -324,9 +324,12 @@ TEST_F(KucoinListenerTest, FailedTokenRequestsAndSymbolsFailTheConstructionAndLe
     { [[maybe_unused]] auto dropped = std::move(*receiver); }
     listener->reset();
     EXPECT_TRUE(stream.wait_until([&](const auto& s) { return !s.open(reconnected); }));
-    EXPECT_TRUE(capture.sink().logged(
-        {.level = Level::Error, .contains = "Failed to obtain the websocket address: Unable to parse bullet response"}))
-        << capture.sink().dump();
+    // The attempt's one line names why it failed.
+    bool named = false;
+    for (const auto& event :
+         capture.sink().matching({.level = Level::Error, .contains = "Reconnection attempt 1 failed: "}))
+        named = named || event.message.find("Unable to parse bullet response") != std::string::npos;
+    EXPECT_TRUE(named) << capture.sink().dump();
 }
 
 TEST_F(KucoinListenerTest, FuturesPositionsArriveAsUnifiedPositionsAlsoAfterADroppedConnection) {

@@ -294,7 +294,9 @@ TEST_F(ListenerFactoryTest, EveryBybitMarketKeepsItsOwnPositionsAndWritesItsValu
         }
         client->ws_client()->close();
         EXPECT_FALSE(next(*wallet_stream));
-        if (position_stream) EXPECT_FALSE(next(*position_stream));
+        if (position_stream) {
+            EXPECT_FALSE(next(*position_stream));
+        }
         const auto prefix = "ri_vevizidav::bybit::" + c.module + "::ws::private::";
         EXPECT_EQ(
             capture->count(

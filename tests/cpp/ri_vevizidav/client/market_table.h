@@ -73,7 +73,9 @@ inline void walk_markets(const std::vector<MarketRow>& rows) {
         ASSERT_TRUE(client) << client.error().message();
         const ri_vevizidav::client::UnifiedRestClient& c = **client;
         EXPECT_EQ(c.exchange(), exchange);
-        if (!row.client_id.empty()) EXPECT_EQ(c.client_id(), row.client_id);
+        if (!row.client_id.empty()) {
+            EXPECT_EQ(c.client_id(), row.client_id);
+        }
         const std::string shown = platform::text::debug(c);
         // A key-only account's key is its only credential: shown nowhere either.
         const bool key_only =

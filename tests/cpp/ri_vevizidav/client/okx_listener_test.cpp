@@ -160,7 +160,9 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
             {"an unknown instrument is left out",
              push(*recorded, "positions", "SWAP", {held("XRP-USDT-SWAP", "1"), held(market.inst_id, "3")}),
              {{market.symbol, 3 * market.contract_value}}},
-            {"an unreadable one", push(*recorded, "positions", "SWAP", {{{"pos", json::Value("many")}}}), {}},
+            {"an unreadable one costs only itself",
+             push(*recorded, "positions", "SWAP", {{{"pos", json::Value("many")}}, held(market.inst_id, "4")}),
+             {{market.symbol, 4 * market.contract_value}}},
             {"another channel", push(*recorded, "account", "SWAP", {held(market.inst_id, "1")}), {}},
             {"another instrument type", push(*recorded, "positions", "OPTION", {held(market.inst_id, "1")}), {}},
             {"no positions", push(*recorded, "positions", "SWAP", {}), {}},
@@ -195,7 +197,7 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
             << capture->dump();
         EXPECT_EQ(capture->count({.level = Level::Warn,
                                   .target = target + "position_listener",
-                                  .contains = "]: Failed to read position response: invalid float literal"}),
+                                  .contains = ") of the push was not read: `pos`: invalid float literal"}),
                   1u)
             << capture->dump();
 

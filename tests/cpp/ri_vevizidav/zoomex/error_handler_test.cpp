@@ -56,7 +56,7 @@ TEST(ZoomexErrorHook, JudgesEveryAnswerByItsCodeAndMessage) {
 
 TEST(ZoomexErrorHook, UnreadableBodiesAreParsingErrorsShowingTheContentCut) {
     const platform::text::UtcTime now{};
-    for (const std::string body :
+    for (const std::string& body :
          {std::string(R"({"ret_code":"0","ret_msg":"OK"})"), std::string(R"({"ret_code":0.0,"ret_msg":"OK"})"),
           std::string(R"({"ret_msg":"OK"})"), std::string(""), "<html>" + std::string(3000, 'x') + "</html>"}) {
         SCOPED_TRACE(body.substr(0, 40));

@@ -40,11 +40,15 @@ TEST(SentOrderId, CancellationsAndAmendmentsNameTheirOrderByAnId) {
         amend.client_order_id = c.amendment_client_id;
         const auto amended = check_order_ids(amend);
         EXPECT_EQ(amended.has_value(), c.refusal == nullptr);
-        if (c.refusal != nullptr) EXPECT_EQ(amended.error().message(), c.refusal);
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(amended.error().message(), c.refusal);
+        }
         if (c.amendment_client_id) continue;
         const auto cancelled = check_order_ids(CancelOrderRequest{std::nullopt, c.order_id, std::nullopt});
         EXPECT_EQ(cancelled.has_value(), c.refusal == nullptr);
-        if (c.refusal != nullptr) EXPECT_EQ(cancelled.error().message(), c.refusal);
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(cancelled.error().message(), c.refusal);
+        }
     }
 }
 

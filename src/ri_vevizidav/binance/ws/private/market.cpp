@@ -69,16 +69,24 @@ boost::asio::awaitable<std::expected<std::shared_ptr<const MarketRest>, GeneralE
 
 std::optional<PositionUpdate> read_futures_update(std::string_view text) {
     auto event = platform::json::from_str<models::AccountUpdateEvent>(text);
-    if (!event || event->data.positions.empty()) return std::nullopt;
-    std::string shown = platform::text::debug(event->data.positions);
-    return PositionUpdate{std::move(event->data.positions), std::move(shown)};
+    if (!event) return std::nullopt;
+    auto& positions = event->data.positions;
+    if (positions.empty() && positions.unread.empty()) return std::nullopt;
+    std::string shown = platform::text::debug(positions);
+    auto unread = std::move(positions.unread);
+    return PositionUpdate{std::vector<models::EventPosition>(std::move(positions)), std::move(shown),
+                          std::move(unread)};
 }
 
 std::optional<PositionUpdate> read_option_update(std::string_view text) {
     auto event = platform::json::from_str<models::AccountUpdate>(text);
-    if (!event || event->positions_info.empty()) return std::nullopt;
+    if (!event) return std::nullopt;
+    auto& positions = event->positions_info;
+    if (positions.empty() && positions.unread.empty()) return std::nullopt;
     std::string shown = platform::text::debug(*event);
-    return PositionUpdate{std::move(event->positions_info), std::move(shown)};
+    auto unread = std::move(positions.unread);
+    return PositionUpdate{std::vector<models::PositionInfoUpdate>(std::move(positions)), std::move(shown),
+                          std::move(unread)};
 }
 
 const PrivateMarket linear_private{

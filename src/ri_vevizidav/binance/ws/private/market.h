@@ -32,11 +32,12 @@ namespace ri_vevizidav::binance::ws::private_ {
 // The positions of one account update, exactly as read, in message order: futures or options.
 using PositionList = std::variant<std::vector<models::EventPosition>, std::vector<models::PositionInfoUpdate>>;
 
-// One account update that carries positions: its list, and what the listener's info line shows of it (its debug
-// form).
+// One account update that carries positions: its list, what the listener's info line shows of it (its debug
+// form), and its position records that did not read.
 struct PositionUpdate {
     PositionList positions;
     std::string shown;
+    std::vector<platform::json::UnreadElement> unread;
 };
 
 // The positions of one REST answer: the unified form of every non-empty record of a known symbol, in answer order,
@@ -74,7 +75,8 @@ struct PrivateMarket {
     ApiType api_type;
     std::string_view listen_key_path;  // POSTed on the market's REST host
     RestLoader load_rest;
-    // The account update of one stream message, when the text reads as one and it carries positions.
+    // The account update of one stream message, when the text reads as one and it carries positions (that read or
+    // not).
     std::optional<PositionUpdate> (*read_update)(std::string_view text);
 
     // Log targets.

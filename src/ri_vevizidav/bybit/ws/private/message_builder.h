@@ -18,6 +18,7 @@
 // answered its login and its subscriptions; the ping message alone, the first one heartbeat in; its own log lines,
 // order_stream_lines.h).
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -41,10 +42,13 @@ struct StreamRules {
     bool ping_frame;      // every heartbeat starts with an empty Ping frame
     bool beat_at_start;   // the first heartbeat goes out as the stream starts, else one interval in
     const zq_core::client::ws::StreamLines* lines;
+    // Why an opening failed, in the stream's words; none: the error's own text.
+    std::string (*shown_failure)(const platform::net::ws::WsError&, std::chrono::nanoseconds) = nullptr;
 };
 inline constexpr StreamRules listener_rules{ExpiresForm::Text, false, true, true,
                                             &zq_core::client::ws::exchange_client_lines};
-inline constexpr StreamRules order_stream_rules{ExpiresForm::Number, true, false, false, &order_stream_lines};
+inline constexpr StreamRules order_stream_rules{ExpiresForm::Number,  true, false, false, &order_stream_lines,
+                                                &order_stream_failure};
 
 class MessageBuilderBybit final : public zq_core::client::ws::WsMessageBuilder {
 public:
@@ -71,6 +75,10 @@ public:
     bool heartbeat_ping_frame() const override { return rules_.ping_frame; }
     bool heartbeat_at_start() const override { return rules_.beat_at_start; }
     const zq_core::client::ws::StreamLines& log_lines() const override { return *rules_.lines; }
+    std::string shown_failure(const platform::net::ws::WsError& error, std::chrono::nanoseconds limit) const override {
+        return rules_.shown_failure != nullptr ? rules_.shown_failure(error, limit)
+                                               : WsMessageBuilder::shown_failure(error, limit);
+    }
 
     const std::string& url() const { return url_; }
 

@@ -1,19 +1,15 @@
 #include "ri_vevizidav/bybit/ws/private/order_listener.h"
 
-#include <cstdio>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "platform/log/log.h"
 #include "platform/net/http/endpoint_overrides.h"
-#include "platform/text/duration.h"
-#include "platform/text/utf8.h"
 #include "ri_vevizidav/bybit/models/stream_message.h"
 #include "ri_vevizidav/bybit/models/stream_order_conversion.h"
 #include "ri_vevizidav/bybit/ws/order_stream_lines.h"
 #include "ri_vevizidav/bybit/ws/private/topic_listener.h"
-#include "zq_core/client/ws/connection.h"
 #include "zq_core/client/ws/topic_listener.h"
 
 namespace ri_vevizidav::bybit::ws::private_ {
@@ -28,55 +24,21 @@ using zq_core::client::ws::WsExchangeClientError;
 using zq_core::domain::GeneralError;
 using zq_core::domain::UnifiedOrderUpdates;
 
-// "1", "60", or "0.05" for waits shorter than a whole number of seconds.
-std::string seconds_text(std::chrono::nanoseconds wait) {
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
-    if (millis % 1000 == 0) return std::to_string(millis / 1000);
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(millis) / 1000.0);
-    return buffer;
-}
-
-std::string unanswered(std::chrono::nanoseconds limit) {
-    return "No answer to the login and subscription within " + platform::text::duration_debug(limit);
-}
-
-// A failed opening in the order stream's words.
-std::string opening_error(const net::WsError& error, std::chrono::nanoseconds limit) {
-    if (error.kind() == net::WsErrorKind::http_response && error.status()) {
-        return "Connection rejected: " +
-               (error.body().empty() ? std::string("Unknown reason") : platform::text::lossy_utf8(error.body()));
-    }
-    const std::string_view detail = error.detail();
-    if (error.kind() == net::WsErrorKind::protocol) {
-        if (detail.starts_with(zq_core::client::ws::login_refused_text)) {
-            return "Login refused by Bybit: " +
-                   std::string(detail.substr(zq_core::client::ws::login_refused_text.size()));
-        }
-        if (detail.starts_with(zq_core::client::ws::subscription_refused_text)) {
-            return "Subscription refused by Bybit: " +
-                   std::string(detail.substr(zq_core::client::ws::subscription_refused_text.size()));
-        }
-    }
-    if (error.kind() == net::WsErrorKind::io && detail.starts_with("No answer to the ")) return unanswered(limit);
-    return "Failed to connect: " + error.display();
-}
-
-// The stream's logged reconnections, before whatever the caller's settings do.
+// The stream's logged drops, before whatever the caller's settings do (each failed attempt is the stream's own
+// line, order_stream_lines.h).
 StreamSettings logging_reconnections(StreamSettings settings, std::string shown) {
     auto& policy = settings.reconnect_config;
-    const auto limit = std::chrono::nanoseconds(settings.connect_options.connect_timeout);
     policy.on_disconnected = SharedFn<void()>([then = policy.on_disconnected, shown] {
         KN_LOG_WARN(reconnect_target, "Reconnecting to {}...", shown);
         then();
     });
-    policy.on_reconnect_failed = SharedFn<void(const net::WsError&, std::chrono::nanoseconds)>(
-        [then = policy.on_reconnect_failed, limit](const net::WsError& error, std::chrono::nanoseconds wait) {
-            KN_LOG_ERROR(reconnect_target, "Failed to reconnect: {}", opening_error(error, limit));
-            KN_LOG_WARN(reconnect_target, "Try again in {} second", seconds_text(wait));
-            then(error, wait);
-        });
     return settings;
+}
+
+// How a record that did not read is named: its order id, or its place in the push when it has none.
+std::string unread_order_id(const platform::json::UnreadElement& unread) {
+    auto id = unread.text_member("orderId");
+    return id.empty() ? "(record " + std::to_string(unread.index + 1) + " of its push, no order id)" : id;
 }
 
 // The address as opened: the market's, through the endpoint overrides.
@@ -107,6 +69,10 @@ public:
         const auto* orders = std::get_if<models::OrderPush>(&std::get<models::StreamPush>(*parsed));
         if (orders == nullptr) return std::nullopt;
         UnifiedOrderUpdates updates;
+        // A record that does not read costs only itself; the others of its push go on.
+        for (const auto& unread : orders->data.unread) {
+            KN_LOG_WARN(target_, "Order update of order {} skipped: {}", unread_order_id(unread), unread.reason());
+        }
         for (const auto& order : orders->data) {
             auto update = models::to_order_update(order, *symbols_, context_->own_symbols);
             if (!update) {
@@ -190,9 +156,9 @@ OrderUpdateStream start_order_update_stream(const OrderStreamClient& client) {
 std::string order_stream_error(const WsError& error, std::chrono::nanoseconds limit) {
     const auto* failure = error.client_error();
     if (failure == nullptr) return error.unknown() ? error.unknown()->message() : error.to_string();
-    if (const auto* cause = failure->websocket()) return opening_error(*cause, limit);
+    if (const auto* cause = failure->websocket()) return order_stream_failure(*cause, limit);
     if (const auto* refusal = failure->refusal()) return "Subscription refused by Bybit: " + *refusal;
-    if (failure->kind() == WsExchangeClientError::Kind::SubscriptionTimeout) return unanswered(limit);
+    if (failure->kind() == WsExchangeClientError::Kind::SubscriptionTimeout) return order_stream_unanswered(limit);
     return failure->display();
 }
 

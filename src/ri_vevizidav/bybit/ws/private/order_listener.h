@@ -13,16 +13,16 @@
 //   attempt of a reconnection, tried again after the reconnection's wait. The topic stays subscribed until the
 //   connection closes (no unsubscription goes out).
 // - Every order push gives the updates of its records (to_order_update against the market's symbol list and the
-//   consumer's own symbols, zq_core/domain/order_stream_context.h); a record that does not convert is logged at
-//   WARN ("Order update of order <id> skipped: <why>") and the others go on; a push none of whose records converts
-//   gives nothing. Replies to the login and to requests are logged at DEBUG ("Received operation websocket
-//   response: Subscription { ... }"), both under the context's target. Every later confirmation of the
+//   consumer's own symbols, zq_core/domain/order_stream_context.h); a record that does not read or does not convert
+//   is logged at WARN ("Order update of order <id> skipped: <why>") and the others go on; a push none of whose
+//   records converts gives nothing. Replies to the login and to requests are logged at DEBUG ("Received operation
+//   websocket response: Subscription { ... }"), both under the context's target. Every later confirmation of the
 //   subscription (the stream was down and is subscribed again) gives the `resumed` mark, in order with the pushes.
 // - Under "bybit::ws::client": a refused request read on the stream at ERROR ("Login refused by Bybit: <ret_msg>",
 //   "Request refused by Bybit: <ret_msg>"); a frame that does not read at WARN ("Failed to deserialize message
 //   (skipped <n>): <error>", then "Message not read: <reason>"; n counts the connection's). Under
-//   "bybit::ws::client::private": WARN "Reconnecting to <address>..." when the connection drops, ERROR "Failed to
-//   reconnect: <why>" and WARN "Try again in <N> second" after each failed attempt, WARN "Reconnected to
+//   "bybit::ws::client::private": WARN "Reconnecting to <address>..." when the connection drops, one ERROR line
+//   per failed attempt ("Failed to reconnect (attempt <n>): <why>; trying again in <wait>"), WARN "Reconnected to
 //   <address>..." once subscribed again.
 
 #include <chrono>

@@ -1,9 +1,10 @@
 #pragma once
 
 // The raw listeners of a Bybit private client: each subscribes one topic ("position" or "wallet") on the client's
-// connection and starts a task that delivers, in arrival order, every inbound message that reads as that topic's
-// push, keeping the market's own records; a push left without records is dropped. The topic's record and log
-// texts are the only difference between the two.
+// connection and starts a task that delivers, in arrival order, every inbound push of that topic, keeping the
+// market's own records; a push left without records is dropped. A record that does not read costs only itself:
+// it is logged at WARN ("[id]: A position record (BTCUSDT) of the push was not read: <why>") and the others go on.
+// The topic's record and log texts are the only difference between the two.
 //
 //     auto positions = co_await subscribe_positions(client);    // QueueReceiver<PositionPush> or WsError
 //

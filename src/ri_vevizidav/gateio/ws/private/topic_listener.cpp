@@ -6,6 +6,7 @@
 #include "platform/json/debug.h"
 #include "platform/log/log.h"
 #include "zq_core/client/ws/topic_listener.h"
+#include "zq_core/client/ws/unread_records.h"
 
 namespace ri_vevizidav::gateio::ws::private_ {
 
@@ -54,6 +55,8 @@ std::optional<PositionPush> read_push(const PrivateMarket& market, const std::st
         return std::nullopt;
     }
     if (push->channel() != market.positions_channel || push->event() != "update") return std::nullopt;
+    zq_core::client::ws::log_unread_records(market.position_listener_target, client_id, "position", "contract",
+                                            push->unread());
     if (push->position_count() == 0) return std::nullopt;
     return std::move(*push);
 }

@@ -7,6 +7,7 @@
 #include "platform/json/read.h"
 #include "platform/log/log.h"
 #include "zq_core/client/ws/topic_listener.h"
+#include "zq_core/client/ws/unread_records.h"
 
 namespace ri_vevizidav::okx::ws::private_ {
 
@@ -45,6 +46,8 @@ std::optional<PositionPush> read_push(const PrivateMarket& market, const std::st
                     push.error().display());
         return std::nullopt;
     }
+    zq_core::client::ws::log_unread_records(market.position_listener_target, client_id, "position", "instId",
+                                            push->data.unread);
     if (push->data.empty()) return std::nullopt;
     return std::move(*push);
 }

@@ -594,7 +594,9 @@ TEST(HttpClient, CloseCompletesOnceTheTransportThreadAndItsConnectionsAreGone) {
         Request later{.url = server.origin() + "/later"};
         auto refused = co_await client.send(std::move(later));
         EXPECT_FALSE(refused.has_value());
-        if (!refused) EXPECT_EQ(refused.error().kind(), HttpErrorKind::Canceled);
+        if (!refused) {
+            EXPECT_EQ(refused.error().kind(), HttpErrorKind::Canceled);
+        }
         co_await client.close();  // again: nothing left to end
     });
     EXPECT_EQ(server.requests().size(), 1u);

@@ -218,7 +218,9 @@ TEST_F(BinanceLinearClientTest, PositionsOfUnknownSymbolsAndALogWithoutSecrets) 
         const auto params = query_map(request);
         const auto signature =
             std::find_if(params.begin(), params.end(), [](const auto& p) { return p.first == "signature"; });
-        if (signature != params.end()) EXPECT_EQ(log.find(signature->second), std::string::npos);
+        if (signature != params.end()) {
+            EXPECT_EQ(log.find(signature->second), std::string::npos);
+        }
     }
 }
 

@@ -398,7 +398,9 @@ TEST_F(BitmartSpotClientTest, ALogOfARunHoldsNeitherSecretNorSignature) {
     EXPECT_EQ(log.find("test-secret-value"), std::string::npos);
     for (const auto& request : bitmart.requests()) {
         const std::string signature = query_map(request)["signature"];
-        if (!signature.empty()) EXPECT_EQ(log.find(signature), std::string::npos);
+        if (!signature.empty()) {
+            EXPECT_EQ(log.find(signature), std::string::npos);
+        }
     }
 }
 

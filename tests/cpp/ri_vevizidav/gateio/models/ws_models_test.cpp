@@ -66,7 +66,8 @@ TEST(GateIoStreamRecords, ReadTheDocumentedPushesAndRejectWhatBreaksThem) {
         wm::PushForm form;
         std::string text;
         std::optional<std::size_t> positions;  // none: unreadable
-        std::string error;                     // a part of the reader's message
+        std::string error;                     // a part of the reader's message (of the one position set aside)
+        std::size_t set_aside = 0;             // positions that did not read: the message reads without them
     };
     const std::vector<Case> cases = {
         {"data in place of result", wm::PushForm::Futures, envelope(R"(,"timeMs":1,"data":[)" + one + "]"), 1, ""},
@@ -80,20 +81,20 @@ TEST(GateIoStreamRecords, ReadTheDocumentedPushesAndRejectWhatBreaksThem) {
         {"a subscription answer", wm::PushForm::Futures, envelope(R"(,"time_ms":1,"result":{"status":"success"})"),
          std::nullopt, "invalid type"},
         {"a number as text", wm::PushForm::Futures,
-         envelope(R"(,"time_ms":1,"result":[)" + futures_position(*futures_push, R"({"entry_price":"1.5"})") + "]"),
-         std::nullopt, "invalid type"},
+         envelope(R"(,"time_ms":1,"result":[)" + futures_position(*futures_push, R"({"entry_price":"1.5"})") + "]"), 0,
+         "`entry_price`: invalid type", 1},
         {"leverage_max 256", wm::PushForm::Futures,
-         envelope(R"(,"time_ms":1,"result":[)" + futures_position(*futures_push, R"({"leverage_max":256})") + "]"),
-         std::nullopt, ""},
+         envelope(R"(,"time_ms":1,"result":[)" + futures_position(*futures_push, R"({"leverage_max":256})") + "]"), 0,
+         "`leverage_max`", 1},
         {"a fractional risk limit", wm::PushForm::Futures,
-         envelope(R"(,"time_ms":1,"result":[)" + futures_position(*futures_push, R"({"risk_limit":1.5})") + "]"),
-         std::nullopt, ""},
+         envelope(R"(,"time_ms":1,"result":[)" + futures_position(*futures_push, R"({"risk_limit":1.5})") + "]"), 0,
+         "`risk_limit`", 1},
         {"a negative time", wm::PushForm::Futures,
-         envelope(R"(,"time_ms":1,"result":[)" + futures_position(*futures_push, R"({"time_ms":-1})") + "]"),
-         std::nullopt, ""},
+         envelope(R"(,"time_ms":1,"result":[)" + futures_position(*futures_push, R"({"time_ms":-1})") + "]"), 0,
+         "`time_ms`", 1},
         {"the position's timeMs", wm::PushForm::Futures,
-         envelope(R"(,"time_ms":1,"result":[)" + renamed(one, "\"time_ms\"", "\"timeMs\"") + "]"), std::nullopt,
-         "missing field `time_ms`"},
+         envelope(R"(,"time_ms":1,"result":[)" + renamed(one, "\"time_ms\"", "\"timeMs\"") + "]"), 0,
+         "missing field `time_ms`", 1},
         {"an envelope of five values", wm::PushForm::Futures, R"([1,2,"futures.positions","update",null])", 0, ""},
         {"an envelope of four values", wm::PushForm::Futures, R"([1,2,"futures.positions","update"])", std::nullopt,
          "struct Response with 5 elements"},
@@ -103,8 +104,8 @@ TEST(GateIoStreamRecords, ReadTheDocumentedPushesAndRejectWhatBreaksThem) {
          R"({"time":1,"channel":"options.positions","event":"update","error":{"code":1}})", std::nullopt,
          "invalid type"},
         {"an option position of six values", wm::PushForm::Option,
-         R"({"time":1,"channel":"options.positions","event":"update","result":[["C_1",0,0,0,1,1]]})", std::nullopt,
-         "struct Position with 7 elements"},
+         R"({"time":1,"channel":"options.positions","event":"update","result":[["C_1",0,0,0,1,1]]})", 0,
+         "struct Position with 7 elements", 1},
         {"the heartbeat's pong", wm::PushForm::Futures,
          R"({"time":1,"time_ms":1,"channel":"futures.pong","event":"","result":null})", 0, ""},
     };
@@ -118,6 +119,11 @@ TEST(GateIoStreamRecords, ReadTheDocumentedPushesAndRejectWhatBreaksThem) {
         }
         ASSERT_TRUE(read) << c.name << ": " << read.error().display();
         EXPECT_EQ(read->position_count(), *c.positions) << c.name;
+        ASSERT_EQ(read->unread().size(), c.set_aside) << c.name;
+        if (c.set_aside > 0) {
+            EXPECT_NE(read->unread()[0].reason().find(c.error), std::string::npos)
+                << c.name << ": " << read->unread()[0].reason();
+        }
     }
 }
 

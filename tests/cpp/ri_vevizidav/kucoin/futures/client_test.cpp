@@ -315,7 +315,7 @@ TEST_F(KucoinFuturesClientTest, CancelsByEitherIdOrEveryOrderOfAContract) {
 
     // A cancel-all answer that is not KuCoin's envelope is no success; KuCoin's refusal in a 200 neither.
     const std::string refusal = R"({"code":"300000","msg":"The stop order service is busy"})";
-    for (const std::string body : {std::string(R"({"code":"200000"})"), std::string("<html></html>"), refusal}) {
+    for (const std::string& body : {std::string(R"({"code":"200000"})"), std::string("<html></html>"), refusal}) {
         SCOPED_TRACE(body);
         kucoin.fail_next("/api/v1/stopOrders", KucoinFailure{.body = body});
         EXPECT_FALSE(run([&] { return linear->cancel_all_orders(usdc, std::nullopt); }));

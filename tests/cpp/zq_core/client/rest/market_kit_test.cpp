@@ -234,7 +234,9 @@ TEST(InstrumentCache, StoresOnlyConvertedListsAndTreatsACachedFailureAsTheExchan
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto cache = zq_core::domain::new_string_cache(4);
-        if (c.cached) ASSERT_TRUE(cache->set("key", *c.cached));
+        if (c.cached) {
+            ASSERT_TRUE(cache->set("key", *c.cached));
+        }
         std::size_t fetches = 0;
         auto fetch = [&]() -> boost::asio::awaitable<std::expected<Names, GeneralError>> {
             ++fetches;

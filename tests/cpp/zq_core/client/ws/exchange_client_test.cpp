@@ -161,12 +161,22 @@ TEST_F(WsExchangeClientTest, OutageFarLongerThanTheScheduleAndAServerCloseBothEn
     // The login read on the new connection: the stand-in now takes frames to push to it.
     ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 2 && !stand_in.texts(1).empty(); }, 20s));
     EXPECT_GE(failed_openings.load(), 30);
-    EXPECT_GE(capture->count({.level = Level::Error,
-                              .target = target,
-                              .message = "[test-client] (establish) Failed to connect to the websocket server at "
-                                         "wss://127.0.0.1:" +
-                                         std::to_string(stand_in.server().port())}),
-              30u);
+    // One line per failed attempt, numbered, with why and the pause that follows (the schedule's, then doubling up
+    // to the longest), and no line of the opening's own besides.
+    std::vector<std::string> attempts;
+    for (const auto& event : capture->matching({.level = Level::Error, .target = target}))
+        if (event.message.starts_with("[test-client] Reconnection attempt ")) attempts.push_back(event.message);
+    ASSERT_GE(attempts.size(), 30u) << capture->dump();
+    for (std::size_t n = 1; n <= attempts.size(); ++n) {
+        const std::string pause = n < 5 ? "10ms" : n == 5 ? "20ms" : "40ms";
+        EXPECT_TRUE(
+            attempts[n - 1].starts_with("[test-client] Reconnection attempt " + std::to_string(n) + " failed: "))
+            << attempts[n - 1];
+        EXPECT_TRUE(attempts[n - 1].ends_with("503 Service Unavailable; trying again in " + pause)) << attempts[n - 1];
+    }
+    EXPECT_FALSE(
+        capture->logged({.level = Level::Error, .target = target, .contains = "(establish) Failed to connect"}))
+        << capture->dump();
 
     stand_in.close(1001, "rotation");
     ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 3 && !stand_in.texts(2).empty(); }));

@@ -1,0 +1,20 @@
+#include "kestrelon/runtime/interruption.h"
+
+namespace kestrelon::runtime {
+
+std::string_view interruption_text(Interruption why) {
+    switch (why) {
+        case Interruption::Sigint: return "Received SIGINT, shutting down...";
+        case Interruption::Sigterm: return "Received SIGTERM, shutting down...";
+        case Interruption::Cancelled: break;
+    }
+    return "The run was cancelled, shutting down...";
+}
+
+void RunInterrupt::fire(Interruption why) {
+    if (fired_.exchange(true, std::memory_order_acq_rel)) return;
+    why_.store(why, std::memory_order_release);
+    source_.fire();
+}
+
+}  // namespace kestrelon::runtime
