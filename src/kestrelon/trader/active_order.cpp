@@ -33,7 +33,7 @@ ActiveOrderList::ActiveOrderList() {
 void ActiveOrders::push(ActiveOrder order) {
     std::unique_lock lock(mutex_);
     const std::uint64_t placed = next_++;
-    const auto [entry, added] = orders_.emplace(placed, std::move(order));
+    const auto entry = orders_.emplace_hint(orders_.end(), placed, std::move(order));  // the latest placed
     by_id_.emplace(std::string_view(entry->second.client_order_id), placed);
     // Every other holder of the list got its share through `snapshot`, which waits for the lock: the count cannot
     // grow here. A list no snapshot holds any more takes the new order as the last one.
