@@ -24,29 +24,20 @@ import subprocess
 import sys
 import tempfile
 
+from shared import Quiet, status_mb
+
 TOPIC = "candles-1m-BTC/USDT-bybit_linear|Normalized"
 UTC = dt.timezone.utc
-
-
-def peak_mb():
-    with open("/proc/self/status") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return round(int(line.split()[1]) / 1024.0, 1)
-    return None
 
 
 def one_case(candles, passes):
     from kestrelon import _testing, models as m, runtime
 
-    class Trading:
+    class Trading(Quiet):
         def __init__(self):
             self.calls = 0
             self.passes = 0
             self.replay_peak = self.complete_peak = None
-
-        async def on_init(self, trader):
-            pass
 
         async def on_candle_closed(self, trader, topic, symbol, data):
             self.calls += 1
@@ -55,26 +46,14 @@ def one_case(candles, passes):
             else:
                 await trader.close(m.OrderSide.Buy, 0.001, symbol)
             if self.calls == candles * passes:
-                self.replay_peak = peak_mb()
-
-        async def on_order_update(self, trader, update):
-            pass
-
-        async def on_trade(self, trader, trade):
-            pass
-
-        async def on_market_update(self, trader, equity, available_balance):
-            pass
-
-        async def on_active_order_interval(self, trader, orders):
-            pass
+                self.replay_peak = status_mb("VmHWM")
 
         async def on_backtest_complete(self, trader):
             self.passes += 1
             if self.passes < passes:
                 await trader.continue_permutations(f"pass-{self.passes + 1}", {})
             else:
-                self.complete_peak = peak_mb()
+                self.complete_peak = status_mb("VmHWM")
 
     async def run():
         _testing.use_test_services(candles)
@@ -89,7 +68,7 @@ def one_case(candles, passes):
 
     os.chdir(tempfile.mkdtemp(prefix="kn-bench-"))
     strategy = asyncio.run(run())
-    end_peak = peak_mb()
+    end_peak = status_mb("VmHWM")
     file_mb = round(os.path.getsize("performance.json") / 2**20, 1)
     growth = round(end_peak - strategy.replay_peak, 1)
     return {"file_mb": file_mb, "replay_peak_mb": strategy.replay_peak, "complete_peak_mb": strategy.complete_peak,

@@ -29,6 +29,8 @@ import sys
 import tempfile
 import time
 
+from shared import Quiet
+
 TOPIC = "candles-1m-BTC/USDT-bybit_linear|Normalized"
 UTC = dt.timezone.utc
 CALLS = ("position", "market_open", "close", "limit_open", "cancel")
@@ -41,26 +43,6 @@ def config(candles, interval=1440):
     return m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], [TOPIC], False, interval,
                            start_time=start, end_time=start + dt.timedelta(minutes=candles), data_count=5,
                            initial_capital=10_000_000.0)
-
-
-class Quiet:
-    async def on_init(self, trader):
-        pass
-
-    async def on_order_update(self, trader, update):
-        pass
-
-    async def on_trade(self, trader, trade):
-        pass
-
-    async def on_market_update(self, trader, equity, available_balance):
-        pass
-
-    async def on_active_order_interval(self, trader, orders):
-        pass
-
-    async def on_backtest_complete(self, trader):
-        pass
 
 
 async def place_resting(trader, symbol, count):
