@@ -121,8 +121,7 @@ struct OrderPoolState {
 // pool (the candle pass, closing a position, the end of a pass) takes the orders in that order, so a backtest does
 // the same every run whatever ids its orders got. The pool also indexes its orders by what makes a candle reach
 // them, so that a candle's pass looks only at the orders its range reaches, its exits by side and its reduce-only
-// orders. Booking,
-// looking up, reindexing and removing cost O(log n).
+// orders. Booking, looking up, reindexing and removing cost O(log n).
 class OrderPool {
 public:
     // What makes a candle reach an entry: its untriggered stop's trigger (low <= trigger <= high), a buy limit's price
