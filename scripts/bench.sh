@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Python and C++ benchmarks of a benchmark build and merges their figures into
-# bench/results/latest.json (one member per benchmark, named after it).
+# bench/results/latest.json (one member per benchmark, named after it). Every benchmark runs, whichever failed
+# before it; the script then ends with status 1 when any failed, naming each.
 #   scripts/bench.sh <build dir>
 set -euo pipefail
 build_dir=$1
@@ -8,13 +9,14 @@ python=${PYTHON:-python3}
 mkdir -p bench/results
 shopt -s nullglob
 results=()
+failed=()
 # The engines bench_peers.py compares kestrelon with, in an environment of the benchmark build only (never a
 # dependency of kestrelon itself).
 peers="$build_dir/peers"
 if ! "$peers/bin/python" -c "import backtesting, backtrader" 2>/dev/null; then
   echo "bench: installing backtesting.py and backtrader into $peers"
   if ! { "$python" -m venv "$peers" && "$peers/bin/pip" install -q backtesting==0.6.6 backtrader==1.9.78.123; }; then
-    echo "bench: the peers could not be installed; bench_peers.py measures kestrelon alone" >&2
+    echo "bench: the peers could not be installed; bench_peers.py measures kestrelon alone and fails" >&2
   fi
 fi
 export KESTRELON_BENCH_PEERS_PYTHON="$peers/bin/python"
@@ -30,16 +32,22 @@ if [[ -d "$build_dir/python" ]]; then
     else
       echo "bench: $script failed" >&2
       rm -f "$out.tmp"
+      failed+=("$script")
     fi
   done
 fi
 for bench in "$build_dir"/bench/bench_*; do
   [[ -x "$bench" ]] || continue
   out="bench/results/$(basename "$bench").json"
-  "$bench" --benchmark_out="$out" --benchmark_out_format=json
-  results+=("$out")
+  if "$bench" --benchmark_out="$out" --benchmark_out_format=json; then
+    results+=("$out")
+  else
+    echo "bench: $bench failed" >&2
+    rm -f "$out"
+    failed+=("$bench")
+  fi
 done
-if ((${#results[@]} == 0)); then
+if ((${#results[@]} == 0 && ${#failed[@]} == 0)); then
   echo "bench: no benchmarks built yet"
   exit 0
 fi
@@ -53,3 +61,8 @@ with open("bench/results/latest.json", "w") as f:
     json.dump(merged, f, indent=2)
 print("bench: figures written to bench/results/latest.json")
 PY
+if ((${#failed[@]} > 0)); then
+  echo "bench: ${#failed[@]} benchmark(s) failed:" >&2
+  printf 'bench:   %s\n' "${failed[@]}" >&2
+  exit 1
+fi

@@ -26,30 +26,21 @@ import sys
 import tempfile
 import time
 
+from shared import Quiet, status_mb
+
 TOPIC = "candles-1m-BTC/USDT-bybit_linear|Normalized"
 UTC = dt.timezone.utc
-
-
-def status_mb(field):
-    with open("/proc/self/status") as status:
-        for line in status:
-            if line.startswith(field + ":"):
-                return round(int(line.split()[1]) / 1024.0, 1)
-    return None
 
 
 def one_case(resting, candles, interval):
     from kestrelon import _testing, models as m, runtime
 
-    class Resting:
+    class Resting(Quiet):
         def __init__(self):
             self.calls = 0
             self.first = self.last = None
             self.rss_start = self.rss_end = None
             self.listed = 0
-
-        async def on_init(self, trader):
-            pass
 
         async def on_candle_closed(self, trader, topic, symbol, data):
             self.calls += 1
@@ -65,20 +56,8 @@ def one_case(resting, candles, interval):
             if self.calls == candles + 1:
                 self.rss_end = status_mb("VmRSS")
 
-        async def on_order_update(self, trader, update):
-            pass
-
-        async def on_trade(self, trader, trade):
-            pass
-
-        async def on_market_update(self, trader, equity, available_balance):
-            pass
-
         async def on_active_order_interval(self, trader, active_orders):
             self.listed = len(active_orders)
-
-        async def on_backtest_complete(self, trader):
-            pass
 
     async def run():
         _testing.use_test_services(candles + 1)

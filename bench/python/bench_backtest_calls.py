@@ -31,6 +31,7 @@ import tempfile
 import time
 
 from kestrelon import _testing, models as m, runtime
+from shared import Quiet
 
 TOPIC = "candles-1m-BTC/USDT-bybit_linear|Normalized"
 UTC = dt.timezone.utc
@@ -44,14 +45,11 @@ def backtest_config(window, candles, interval=1440):
                            initial_capital=1000.0)
 
 
-class NoOp:
+class NoOp(Quiet):
     def __init__(self):
         self.calls = 0
         self.first = self.last = None
         self.rows = 0
-
-    async def on_init(self, trader):
-        pass
 
     async def on_candle_closed(self, trader, topic, symbol, data):
         now = time.perf_counter()
@@ -60,21 +58,6 @@ class NoOp:
         self.last = now
         self.calls += 1
         self.rows = len(data[topic])
-
-    async def on_order_update(self, trader, update):
-        pass
-
-    async def on_trade(self, trader, trade):
-        pass
-
-    async def on_market_update(self, trader, equity, available_balance):
-        pass
-
-    async def on_active_order_interval(self, trader, orders):
-        pass
-
-    async def on_backtest_complete(self, trader):
-        pass
 
 
 async def candle_calls_per_second(candles, window, interval=1440):

@@ -22,17 +22,10 @@ import tempfile
 import time
 
 from kestrelon import _testing, models as m, runtime
+from shared import Quiet, status_mb
 
 TOPIC = "candles-1m-BTC/USDT-bybit_linear|Normalized"
 UTC = dt.timezone.utc
-
-
-def rss_mb():
-    with open("/proc/self/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024.0
-    return float("nan")
 
 
 def backtest_config(candles):
@@ -42,14 +35,11 @@ def backtest_config(candles):
                            initial_capital=1000.0)
 
 
-class Trading:
+class Trading(Quiet):
     """Buys on every 1000th candle and sells on the 500th after it."""
 
     def __init__(self):
         self.calls = 0
-
-    async def on_init(self, trader):
-        pass
 
     async def on_candle_closed(self, trader, topic, symbol, data):
         self.calls += 1
@@ -57,21 +47,6 @@ class Trading:
             await trader.open(symbol, m.OrderSide.Buy, 0.01)
         elif self.calls % 1000 == 500 and self.calls > 1000:
             await trader.close(m.OrderSide.Buy, 0.01, symbol)
-
-    async def on_order_update(self, trader, update):
-        pass
-
-    async def on_trade(self, trader, trade):
-        pass
-
-    async def on_market_update(self, trader, equity, available_balance):
-        pass
-
-    async def on_active_order_interval(self, trader, orders):
-        pass
-
-    async def on_backtest_complete(self, trader):
-        pass
 
 
 async def one_run(candles):
@@ -93,7 +68,7 @@ def main():
             asyncio.run(one_run(args.candles))
             gc.collect()
             time.sleep(0.2)  # a run's last task ends on the runtime's threads just after the run is dropped
-            sizes.append(round(rss_mb(), 1))
+            sizes.append(status_mb("VmRSS"))
     print(json.dumps({"rss_mb": sizes, "first_mb": sizes[0], "last_mb": sizes[-1],
                       "growth_mb": round(sizes[-1] - sizes[0], 1)}))
 

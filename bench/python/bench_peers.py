@@ -356,6 +356,14 @@ def parent(options):
     agreement = check_agreement(results)
     print_table(results, agreement, options)
     print(json.dumps({"candles": options.candles, "runs": options.runs, "cases": results, "agreement": agreement}))
+    # The figures printed, a comparison that did not run whole is a failure of the benchmark.
+    failures = [f"{engine} {name}" for name, engines in results.items() for engine, figures in engines.items()
+                if "error" in figures]
+    if not peers:
+        failures.append("the peers' environment is missing: backtesting.py and backtrader did not run")
+    if failures:
+        print("bench_peers: failed: " + "; ".join(failures), file=sys.stderr)
+        sys.exit(1)
 
 
 def check_agreement(results):

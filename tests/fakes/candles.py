@@ -4,7 +4,8 @@ Each symbol on each exchange has one price path, its one-minute candles: a seede
 price, sampled once a minute and anchored at 2020-01-01T00:00Z. A candle of any longer interval is the aggregation
 of the one-minute candles of its span (open of the first, highest high, lowest low, close of the last, summed
 volume and turnover), so every interval of a symbol shows the same market. Prices sit on the symbol's tick as the
-Bybit stand-in lists it (tests/fakes/bybit.py); a symbol it does not list keeps two decimals (six below 10).
+Bybit stand-in lists it (tests/fakes/bybit_instruments.py); a symbol it does not list keeps two decimals (six below
+10).
 
 The walk is built in two levels so that any window can be produced without walking from the anchor candle by
 candle: node values every BLOCK candles form a coarse walk, and the candles between two nodes follow a Brownian
@@ -163,8 +164,8 @@ def _rows(interval_ms: int, first_index: int, count: int, columns, volume_units:
 
 def _listed_ticks() -> dict[str, str]:
     """Tick size text by base coin, from the Bybit stand-in's instrument list."""
-    import bybit
-    return {entry["baseCoin"]: entry["priceFilter"]["tickSize"] for entry in bybit.default_instruments()}
+    import bybit_instruments
+    return {entry["baseCoin"]: entry["priceFilter"]["tickSize"] for entry in bybit_instruments.default_instruments()}
 
 
 _LISTED_TICKS = _listed_ticks()

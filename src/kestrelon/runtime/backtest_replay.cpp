@@ -186,6 +186,11 @@ void BacktestReplay::write_debug(std::string& out) const {
     out += std::to_string(rows_.size()) + " rows: " + platform::text::excerpt(shown, kShownBytes);
 }
 
+Awaitable<HandlerResult> RuntimeHandler::deliver_replay_events(std::shared_ptr<BacktestReplay> replay) {
+    auto delivering = deliver_trader_events(*this, *replay);
+    co_return co_await std::move(delivering);
+}
+
 Awaitable<HandlerResult> RuntimeHandler::drive_replay(std::shared_ptr<BacktestReplay> replay) {
     for (;;) {
         auto delivering = deliver_trader_events(*this, *replay);

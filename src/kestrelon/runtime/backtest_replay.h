@@ -17,7 +17,9 @@
 // The trader's events (fills, order updates, ...) are delivered by the driver too, so a backtest is
 // reproducible: before each row, and before each row's handler, every event published so far goes to its
 // handler, one at a time, in publication order (`next_event`). What a row's `Update` caused thus reaches its
-// handlers before the row's data handler, and what that handler caused before the next row.
+// handlers before the row's data handler, and what that handler caused before the next row. Between passes the
+// same driver delivers what the end of the pass and `on_backtest_complete` published
+// (`RuntimeHandler::deliver_replay_events`).
 //
 //     for (;;) {
 //         while (auto event = *replay.next_event()) ... call and await the event's handler

@@ -232,7 +232,7 @@ Awaitable<RuntimeResult<void>> replay_passes(const DataLoopContext& context,
         if (!updated) co_return std::unexpected(std::move(updated.error()));
         ++finished;
         // The orders the end of the pass cancelled are announced before `on_backtest_complete`.
-        auto announcing = deliver_trader_events(*context.handler, *replay);
+        auto announcing = context.handler->deliver_replay_events(replay);
         auto announced = co_await std::move(announcing);
         if (!announced) co_return std::unexpected(std::move(announced.error()));
         {
@@ -243,7 +243,7 @@ Awaitable<RuntimeResult<void>> replay_passes(const DataLoopContext& context,
             if (!completed) co_return std::unexpected(std::move(completed.error()));
         }
         // What `on_backtest_complete` caused reaches its handlers before the next pass or the result.
-        auto delivering = deliver_trader_events(*context.handler, *replay);
+        auto delivering = context.handler->deliver_replay_events(replay);
         auto delivered = co_await std::move(delivering);
         if (!delivered) co_return std::unexpected(std::move(delivered.error()));
         if (!context.seat->take_continue_permutation()) co_return RuntimeResult<void>{};

@@ -56,6 +56,10 @@ public:
     // Drives one pass of the backtest replay: every row to its data handler, in order, each handler awaited
     // at most the replay's handler timeout (see backtest_replay.h). The default steps the replay right here.
     virtual Awaitable<HandlerResult> drive_replay(std::shared_ptr<BacktestReplay> replay);
+    // Hands the trader's events the replay holds between passes (the orders a pass's end cancelled, what
+    // `on_backtest_complete` caused) to their handlers, as a pass does between its rows. The default delivers
+    // them right here (deliver_trader_events).
+    virtual Awaitable<HandlerResult> deliver_replay_events(std::shared_ptr<BacktestReplay> replay);
 
     static History history_of_window(const std::string& key, const RowWindow& window) {
         std::vector<utils::DataRow> rows;

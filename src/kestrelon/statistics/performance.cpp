@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
@@ -16,6 +17,9 @@
 namespace kestrelon::statistics {
 
 namespace {
+
+// How much of the file's text is held before it is written out.
+constexpr std::size_t file_piece = 64 * 1024;
 
 std::string millis_text(platform::text::UtcTime time) { return std::to_string(records::unix_millis(time)); }
 
@@ -86,12 +90,21 @@ void TradesByPairCodec::write(platform::json::Output& out, const TradesByPair& m
     out.end_object();
 }
 
-std::string performance_json(const std::vector<Performance>& records) { return platform::json::to_string(records); }
+void write_performance_json(platform::json::Output& out, std::span<const Performance> records) {
+    out.begin_array();
+    for (const Performance& record : records) platform::json::write_value(out, record);
+    out.end_array();
+}
+
+std::string performance_json(std::span<const Performance> records) {
+    std::string text;
+    platform::json::Output out(text);
+    write_performance_json(out, records);
+    return text;
+}
 
 std::expected<void, GeneralError> write_performance_file(const std::filesystem::path& path,
-                                                         const std::vector<Performance>& records) {
-    const std::string text = performance_json(records);
-
+                                                         std::span<const Performance> records) {
     const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     TemporaryFile temporary;
     temporary.path = (directory / ("." + path.filename().string() + ".XXXXXX")).string();
@@ -103,15 +116,25 @@ std::expected<void, GeneralError> write_performance_file(const std::filesystem::
     }
     ::fchmod(temporary.fd, 0644);
 
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(temporary.fd, text.data() + written, text.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(os_error(errno));
+    // The text goes to the file a piece at a time as it is written; after a failed write nothing more is tried.
+    int failure = 0;
+    const auto write_all = [&](std::string_view text) {
+        while (failure == 0 && !text.empty()) {
+            const ssize_t n = ::write(temporary.fd, text.data(), text.size());
+            if (n < 0) {
+                if (errno != EINTR) failure = errno;
+                continue;
+            }
+            text.remove_prefix(static_cast<std::size_t>(n));
         }
-        written += static_cast<std::size_t>(n);
-    }
+    };
+    std::string piece;
+    piece.reserve(file_piece + file_piece / 4);
+    platform::json::Output out(piece, write_all, file_piece);
+    write_performance_json(out, records);
+    out.flush();
+    if (failure != 0) return std::unexpected(os_error(failure));
+
     if (::fsync(temporary.fd) != 0) return std::unexpected(os_error(errno));
     const int fd = std::exchange(temporary.fd, -1);
     if (::close(fd) != 0) return std::unexpected(os_error(errno));

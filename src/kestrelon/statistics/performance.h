@@ -6,6 +6,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,13 +53,15 @@ struct Performance {
 };
 
 // The exact text of "performance.json": one compact JSON array of the records, in order, no trailing newline.
-std::string performance_json(const std::vector<Performance>& records);
+std::string performance_json(std::span<const Performance> records);
+void write_performance_json(platform::json::Output& out, std::span<const Performance> records);
 
-// Writes the records to `path` through a temporary file in the same directory that is then renamed over it,
-// so that a reader never sees a half-written file and a failed write leaves any earlier file untouched. Fails
-// with the file system's error text ("Permission denied (os error 13)").
+// Writes the records' text to `path` as it is produced, a piece at a time (never whole in memory), into a
+// temporary file in the same directory that is then renamed over it, so that a reader never sees a half-written
+// file and a failed write leaves any earlier file untouched. Fails with the file system's error text ("Permission
+// denied (os error 13)").
 std::expected<void, GeneralError> write_performance_file(const std::filesystem::path& path,
-                                                         const std::vector<Performance>& records);
+                                                         std::span<const Performance> records);
 
 // JSON codecs of the per-symbol maps: an object whose member names are the symbols written base/quote.
 struct IntervalsByPairCodec {

@@ -1,6 +1,8 @@
 #include "kestrelon/strategy/backtest_strategy.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -179,13 +181,18 @@ StrategyResult<void> BacktestStrategy::update_backtest_performance() {
     const auto symbols = state.symbols;
     auto& record = local->permutations.back();
     record.trades.clear();
-    for (const auto& [pair, trades] : state.trades) record.trades.emplace(pair, trades);
+    // A traded symbol's history is emptied for the next pass: the record takes its trades over instead of a copy.
+    for (auto& [pair, trades] : state.trades) {
+        const bool traded = std::ranges::find(symbols, pair) != symbols.end();
+        record.trades.emplace(pair, traded ? trades.take() : trades.trades());
+    }
 
     for (const auto& symbol : symbols) {
-        if (auto trades = state.trades.find(symbol); trades != state.trades.end()) trades->second.clear();
         state.tp_sl_orders.clear();
         // The orders still open end with the pass, each announced; what is left (none on the local trader) goes.
-        common::cancel_booked_orders(*this, symbol, [](const trader::OrderPoolState&) { return true; });
+        if (const trader::OrderPool* booked = common::booked_orders(*this, symbol)) {
+            common::cancel_booked_orders(*this, symbol, booked->ids());
+        }
         if (auto pool = local->order_pools.find(symbol); pool != local->order_pools.end()) pool->second.clear();
     }
     state.available_balances.back().value = params_.initial_capital;
@@ -208,13 +215,9 @@ StrategyResult<void> BacktestStrategy::continue_permutation(std::string permutat
 StrategyResult<void> BacktestStrategy::write_backtest_result() {
     auto local = trader_->local_state();
     if (!local) return std::unexpected(failure(not_local));
-    const auto& records = local->permutations;
-    if (finished_records_ >= records.size()) {
-        return statistics::write_performance_file(statistics::performance_file_name, records);
-    }
-    const std::vector<statistics::Performance> finished(
-        records.begin(), records.begin() + static_cast<std::ptrdiff_t>(finished_records_));
-    return statistics::write_performance_file(statistics::performance_file_name, finished);
+    const std::span<const statistics::Performance> records = local->permutations;
+    return statistics::write_performance_file(statistics::performance_file_name,
+                                              records.first(std::min(finished_records_, records.size())));
 }
 
 }  // namespace kestrelon::strategy

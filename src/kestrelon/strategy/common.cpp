@@ -286,19 +286,16 @@ StrategyResult<std::optional<Closing>> plan_close(const Strategy& strategy, Orde
     return closing;
 }
 
-void cancel_booked_orders(Strategy& strategy, const CurrencyPair& symbol,
-                          const std::function<bool(const trader::OrderPoolState&)>& which) {
-    std::vector<std::string> ids;
-    if (auto local = strategy.trader_mut().local_state()) {
-        if (auto pool = local->order_pools.find(symbol); pool != local->order_pools.end()) {
-            for (const auto& [sequence, slot] : pool->second) {
-                if (which(slot.state)) ids.push_back(slot.id);
-            }
-        }
-    }
-    for (std::string& id : ids) {
-        zq_core::domain::CancelOrderRequest request{symbol, zq_core::domain::ClientOrderId(std::move(id)),
-                                                    std::nullopt};
+const trader::OrderPool* booked_orders(Strategy& strategy, const CurrencyPair& symbol) {
+    auto local = strategy.trader_mut().local_state();
+    if (!local) return nullptr;
+    const auto pool = local->order_pools.find(symbol);
+    return pool == local->order_pools.end() ? nullptr : &pool->second;
+}
+
+void cancel_booked_orders(Strategy& strategy, const CurrencyPair& symbol, const std::vector<std::string>& ids) {
+    for (const std::string& id : ids) {
+        zq_core::domain::CancelOrderRequest request{symbol, zq_core::domain::ClientOrderId(id), std::nullopt};
         if (auto cancelled = strategy.trader_mut().cancel_order_now(std::move(request)); !cancelled) {
             KN_LOG_ERROR(log_target, "{}", cancelled.error().message());
         }
@@ -309,11 +306,11 @@ void finish_close(Strategy& strategy, const Closing& closing, const OrderRespons
     if (!closing.ends_position) return;
     // The position is going: its take-profit and stop-loss orders (reduce-only) have nothing left to act on. The
     // closing order stays until it has closed all.
-    const std::string& closing_id = placed.client_order_id.value;
-    cancel_booked_orders(strategy, closing.params.symbol, [&closing_id](const trader::OrderPoolState& entry) {
-        const auto& order = entry.associated_order_param;
-        return order.reduce_only && !(order.client_order_id && order.client_order_id->value == closing_id);
-    });
+    const trader::OrderPool* pool = booked_orders(strategy, closing.params.symbol);
+    if (pool == nullptr) return;
+    std::vector<std::string> ids = pool->reduce_only();
+    std::erase(ids, placed.client_order_id.value);
+    cancel_booked_orders(strategy, closing.params.symbol, ids);
 }
 
 Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double quantity, CurrencyPair symbol) {

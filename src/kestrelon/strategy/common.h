@@ -5,9 +5,9 @@
 // one OrderRequest; `open`, `order` and `close` place their orders through the strategy's own order
 // operations, so a variant can change how they behave. Log target "kestrelon::strategy::common".
 
-#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kestrelon/strategy/strategy.h"
 #include "zq_core/domain/order_request.h"
@@ -111,10 +111,12 @@ StrategyResult<std::optional<Closing>> plan_close(const Strategy& strategy, Orde
                                                   const CurrencyPair& symbol);
 void finish_close(Strategy& strategy, const Closing& closing, const OrderResponse& placed);
 
-// Cancels through the trader, oldest first, the symbol's orders booked on the local trader that `which` selects;
-// each cancel is announced like any other (an order update with status Cancelled).
-void cancel_booked_orders(Strategy& strategy, const CurrencyPair& symbol,
-                          const std::function<bool(const trader::OrderPoolState&)>& which);
+// The symbol's order pool on the local trader; none on any other trader, or for a symbol it does not trade.
+const trader::OrderPool* booked_orders(Strategy& strategy, const CurrencyPair& symbol);
+
+// Cancels through the trader, in the order given, the symbol's orders under `ids`; each cancel is announced like
+// any other (an order update with status Cancelled).
+void cancel_booked_orders(Strategy& strategy, const CurrencyPair& symbol, const std::vector<std::string>& ids);
 
 // The request `cancel` sends (logged).
 zq_core::domain::CancelOrderRequest cancel_request(std::string order_id, CurrencyPair symbol);

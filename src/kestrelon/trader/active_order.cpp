@@ -30,44 +30,74 @@ ActiveOrderList::ActiveOrderList() {
     orders_ = none;
 }
 
-std::vector<ActiveOrder>& ActiveOrders::writable() {
-    // Every other holder got its share through `snapshot`, which waits for the lock: the count cannot grow here.
-    if (orders_.use_count() > 1) orders_ = std::make_shared<std::vector<ActiveOrder>>(*orders_);
-    return *orders_;
+void ActiveOrders::push(ActiveOrder order) {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t placed = next_++;
+    const auto entry = orders_.emplace_hint(orders_.end(), placed, std::move(order));  // the latest placed
+    by_id_.emplace(std::string_view(entry->second.client_order_id), placed);
+    // Every other holder of the list got its share through `snapshot`, which waits for the lock: the count cannot
+    // grow here. A list no snapshot holds any more takes the new order as the last one.
+    if (published_ && published_.use_count() == 1) {
+        published_->push_back(entry->second);
+    } else {
+        published_.reset();
+    }
 }
 
-namespace {
-
-auto with_id(const std::string& client_order_id) {
-    return [&](const ActiveOrder& o) { return o.client_order_id == client_order_id; };
+ActiveOrderList ActiveOrders::snapshot() const {
+    std::unique_lock lock(mutex_);
+    if (!published_) {
+        published_ = std::make_shared<std::vector<ActiveOrder>>();
+        published_->reserve(orders_.size());
+        for (const auto& [placed, order] : orders_) published_->push_back(order);
+    }
+    return ActiveOrderList(std::shared_ptr<const std::vector<ActiveOrder>>(published_));
 }
 
-}  // namespace
+std::optional<std::uint64_t> ActiveOrders::first(const std::string& client_order_id) const {
+    const auto [begin, end] = by_id_.equal_range(std::string_view(client_order_id));
+    std::optional<std::uint64_t> earliest;
+    for (auto it = begin; it != end; ++it) {
+        if (!earliest || it->second < *earliest) earliest = it->second;
+    }
+    return earliest;
+}
+
+void ActiveOrders::erase(std::uint64_t placed) {
+    const auto entry = orders_.find(placed);
+    if (entry == orders_.end()) return;
+    const auto [begin, end] = by_id_.equal_range(std::string_view(entry->second.client_order_id));
+    for (auto it = begin; it != end; ++it) {
+        if (it->second == placed) {
+            by_id_.erase(it);
+            break;
+        }
+    }
+    orders_.erase(entry);
+    published_.reset();
+}
 
 bool ActiveOrders::contains(const std::string& client_order_id) const {
     std::shared_lock lock(mutex_);
-    return std::any_of(orders_->begin(), orders_->end(), with_id(client_order_id));
+    return first(client_order_id).has_value();
 }
 
 bool ActiveOrders::remove(const std::string& client_order_id) {
     std::unique_lock lock(mutex_);
-    const auto found = std::find_if(orders_->begin(), orders_->end(), with_id(client_order_id));
-    if (found == orders_->end()) return false;
-    const auto at = found - orders_->begin();
-    auto& orders = writable();
-    orders.erase(orders.begin() + at);
+    const auto placed = first(client_order_id);
+    if (!placed) return false;
+    erase(*placed);
     return true;
 }
 
 void ActiveOrders::follow_fill(const std::string& client_order_id, double remain_size) {
     std::unique_lock lock(mutex_);
-    const auto found = std::find_if(orders_->begin(), orders_->end(), with_id(client_order_id));
-    if (found == orders_->end()) return;
-    const auto at = found - orders_->begin();
-    auto& orders = writable();
-    const auto order = orders.begin() + at;
-    order->fill(remain_size);
-    if (order->params.quantity <= 0.0) orders.erase(order);
+    const auto placed = first(client_order_id);
+    if (!placed) return;
+    ActiveOrder& order = orders_.at(*placed);
+    order.fill(remain_size);
+    published_.reset();
+    if (order.params.quantity <= 0.0) erase(*placed);
 }
 
 }  // namespace kestrelon::trader

@@ -3,11 +3,15 @@
 // The strategy's open limit orders, as the trader tracks them and hands them to `on_active_order_interval`.
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/text/debug.h"
@@ -68,17 +72,12 @@ private:
 };
 
 // The list shared between the trader and its active-order interval task, behind a reader-writer lock. Each
-// user holds the lock for one lookup, change or snapshot only, never across a wait. A snapshot shares the list;
-// a change while a snapshot is still held changes a copy.
+// user holds the lock for one lookup, change or snapshot only, never across a wait. The orders are kept in
+// placement order and indexed by client order id, so that adding, following and dropping one costs O(log n)
+// however many rest. A snapshot shares the list it was built as with every later one until the list changes.
 struct ActiveOrders {
-    void push(ActiveOrder order) {
-        std::unique_lock lock(mutex_);
-        writable().push_back(std::move(order));
-    }
-    [[nodiscard]] ActiveOrderList snapshot() const {
-        std::shared_lock lock(mutex_);
-        return ActiveOrderList(std::shared_ptr<const std::vector<ActiveOrder>>(orders_));
-    }
+    void push(ActiveOrder order);
+    [[nodiscard]] ActiveOrderList snapshot() const;
     // Whether an order with this client order id is tracked.
     [[nodiscard]] bool contains(const std::string& client_order_id) const;
     // Drops the order with this client order id (filled or cancelled); false when none is tracked.
@@ -87,11 +86,19 @@ struct ActiveOrders {
     void follow_fill(const std::string& client_order_id, double remain_size);
 
 private:
-    // The list to change: a copy when a snapshot shares it. Holds the lock for writing.
-    std::vector<ActiveOrder>& writable();
+    // The placement number of the earliest placed order tracked under this id. Holds the lock.
+    [[nodiscard]] std::optional<std::uint64_t> first(const std::string& client_order_id) const;
+    // Drops the order placed as `placed` from the list and its index. Holds the lock for writing.
+    void erase(std::uint64_t placed);
 
     mutable std::shared_mutex mutex_;
-    std::shared_ptr<std::vector<ActiveOrder>> orders_ = std::make_shared<std::vector<ActiveOrder>>();
+    std::map<std::uint64_t, ActiveOrder> orders_;  // by placement
+    // Each order's id, viewing the text its entry in `orders_` holds (map nodes stay put).
+    std::unordered_multimap<std::string_view, std::uint64_t> by_id_;
+    std::uint64_t next_ = 0;
+    // The list as it stands, once a snapshot asked for it: shared with the snapshots since, kept up to date by the
+    // orders added while no snapshot holds it, and dropped by any other change.
+    mutable std::shared_ptr<std::vector<ActiveOrder>> published_;
 };
 
 using SharedActiveOrders = std::shared_ptr<ActiveOrders>;

@@ -86,6 +86,8 @@ void OrderPool::enter_indexes(Slot& slot) {
         slot.exit_side = slot.state.associated_order_param.side;
         exits_[side_index(*slot.exit_side)].insert(sequence);
     }
+    slot.reduce_only = slot.state.associated_order_param.reduce_only;
+    if (slot.reduce_only) reduce_only_.insert(sequence);
 }
 
 void OrderPool::leave_indexes(const Slot& slot) {
@@ -100,6 +102,7 @@ void OrderPool::leave_indexes(const Slot& slot) {
         case Reach::None: break;
     }
     if (slot.exit_side) exits_[side_index(*slot.exit_side)].erase(slot.sequence);
+    if (slot.reduce_only) reduce_only_.erase(slot.sequence);
 }
 
 OrderPoolState& OrderPool::add(std::string id, OrderPoolState state) {
@@ -129,6 +132,7 @@ void OrderPool::clear() {
     sell_limits_.clear();
     markets_.clear();
     for (auto& exits : exits_) exits.clear();
+    reduce_only_.clear();
 }
 
 void OrderPool::reindex(const std::string& id) {
@@ -188,9 +192,21 @@ OrderPool::Slot* OrderPool::slot(std::uint64_t sequence) {
     return found == slots_.end() ? nullptr : &found->second;
 }
 
-std::vector<std::string> OrderPool::exits(OrderSide side) const {
+std::vector<std::string> OrderPool::ids_of(const std::set<std::uint64_t>& sequences) const {
     std::vector<std::string> ids;
-    for (const std::uint64_t sequence : exits_[side_index(side)]) ids.push_back(slots_.at(sequence).id);
+    ids.reserve(sequences.size());
+    for (const std::uint64_t sequence : sequences) ids.push_back(slots_.at(sequence).id);
+    return ids;
+}
+
+std::vector<std::string> OrderPool::exits(OrderSide side) const { return ids_of(exits_[side_index(side)]); }
+
+std::vector<std::string> OrderPool::reduce_only() const { return ids_of(reduce_only_); }
+
+std::vector<std::string> OrderPool::ids() const {
+    std::vector<std::string> ids;
+    ids.reserve(slots_.size());
+    for (const auto& [sequence, slot] : slots_) ids.push_back(slot.id);
     return ids;
 }
 

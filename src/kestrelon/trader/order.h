@@ -112,8 +112,8 @@ struct OrderPoolState {
 // A symbol's order pool: its booked orders by client order id, kept in booking order. Everything that walks the
 // pool (the candle pass, closing a position, the end of a pass) takes the orders in that order, so a backtest does
 // the same every run whatever ids its orders got. The pool also indexes its orders by what makes a candle reach
-// them, so that a candle's pass looks only at the orders its range reaches, and its exits by side. Booking,
-// looking up, reindexing and removing cost O(log n).
+// them, so that a candle's pass looks only at the orders its range reaches, its exits by side and its reduce-only
+// orders. Booking, looking up, reindexing and removing cost O(log n).
 class OrderPool {
 public:
     // What makes a candle reach an entry: its untriggered stop's trigger (a rising stop: the high at or above it; a
@@ -131,6 +131,7 @@ public:
         Reach reach = Reach::None;
         double reach_price = 0.0;
         std::optional<OrderSide> exit_side;
+        bool reduce_only = false;
     };
     using Slots = std::map<std::uint64_t, Slot>;  // by booking sequence
     using const_iterator = Slots::const_iterator;
@@ -165,12 +166,17 @@ public:
     Slot* slot(std::uint64_t sequence);
     // The ids of the exits of `side`, in booking order.
     std::vector<std::string> exits(OrderSide side) const;
+    // The ids of the reduce-only orders, in booking order.
+    std::vector<std::string> reduce_only() const;
+    // The ids of every order, in booking order.
+    std::vector<std::string> ids() const;
 
 private:
     using PriceIndex = std::set<std::pair<double, std::uint64_t>>;  // (price, sequence)
 
     void enter_indexes(Slot& slot);
     void leave_indexes(const Slot& slot);
+    std::vector<std::string> ids_of(const std::set<std::uint64_t>& sequences) const;
 
     Slots slots_;
     std::unordered_map<std::string, Slots::iterator> index_;
@@ -182,6 +188,7 @@ private:
     PriceIndex sell_limits_;
     std::set<std::uint64_t> markets_;
     std::set<std::uint64_t> exits_[2];  // Buy, Sell
+    std::set<std::uint64_t> reduce_only_;
 };
 
 using OrderPools = std::unordered_map<CurrencyPair, OrderPool>;

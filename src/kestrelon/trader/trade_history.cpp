@@ -26,6 +26,12 @@ void TradeHistory::clear() noexcept {
     fold_ = Fold{};
 }
 
+std::vector<Trade> TradeHistory::take() noexcept {
+    std::vector<Trade> trades = std::move(trades_);
+    clear();
+    return trades;
+}
+
 // One trade more, in both position modes: one net position (a trade against it reduces it, and beyond it
 // flips it at the trade's price) and separate long and short legs (closes reduce a leg, never below flat).
 // Each mode stops at its first failure, which its condensed form then reports.

@@ -40,6 +40,8 @@ public:
 
     void push_back(const Trade& trade);
     void clear() noexcept;
+    // The trades, handed over: the history is left empty.
+    std::vector<Trade> take() noexcept;
 
     // Exactly what condense_trades(trades(), hedge) gives, in O(1): hedge-mode records are stamped with the wall
     // clock at this call, and a history whose fold fails gives the same error at this call. Appending a trade in

@@ -38,7 +38,17 @@ void Output::newline_indent() {
     out_.append(empty_.size() * 2, ' ');
 }
 
+void Output::drain() {
+    drain_(out_);
+    out_.clear();
+}
+
+void Output::flush() {
+    if (drain_ && !out_.empty()) drain();
+}
+
 void Output::before_value() {
+    if (drain_ && out_.size() >= threshold_) drain();
     if (after_key_) {
         after_key_ = false;
         return;

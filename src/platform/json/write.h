@@ -8,7 +8,9 @@
 // Floats use the text layer's JSON number form; non-finite floats are written as null. Integers are exact.
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,7 +27,15 @@ namespace platform::json {
 
 class Output {
 public:
+    // Where a streaming Output hands the text it has written so far.
+    using Drain = std::function<void(std::string_view text)>;
+
     explicit Output(std::string& out, bool pretty = false) : out_(out), pretty_(pretty) {}
+    // Streams: whenever `out` holds `threshold` bytes or more at the start of a value, hands them to `drain` and
+    // empties `out`, so that a large document goes out as it is written (to a file) instead of whole in memory;
+    // `flush` hands on the rest. Joined, the pieces are the text the other form writes.
+    Output(std::string& out, Drain drain, std::size_t threshold, bool pretty = false)
+        : out_(out), pretty_(pretty), drain_(std::move(drain)), threshold_(threshold) {}
 
     // Scalars. Each one is a complete value (of an array element, an object member or the document).
     void null();
@@ -43,15 +53,21 @@ public:
     void begin_array();
     void end_array();
 
+    // Hands what is left to the drain (a streaming Output; nothing otherwise).
+    void flush();
+
     bool pretty() const { return pretty_; }
     std::string& buffer() { return out_; }
 
 private:
     void before_value();
     void newline_indent();
+    void drain();
 
     std::string& out_;
     bool pretty_ = false;
+    Drain drain_;
+    std::size_t threshold_ = 0;
     bool after_key_ = false;
     // One entry per open container: whether it has no element yet.
     std::vector<bool> empty_;

@@ -304,6 +304,17 @@ def test_generator_gives_any_span_the_same_way():
     assert all(a[5] == b[2] for a, b in zip(whole, whole[1:]))  # close of one is open of the next
 
 
+def test_the_generator_needs_no_third_party_package():
+    """The benchmarks make candles in environments of their own (the peers'), without aiohttp and the like."""
+    fakes = Path(candles.__file__).parent
+    code = f"import sys; sys.path.insert(0, {str(fakes)!r}); import candles; print(candles.CandleSeries({BTC_1M!r}, " \
+           f"60_000).candles(0, 1)[0][0])"
+    # -S: no site-packages, so only the standard library can be imported.
+    done = subprocess.run([sys.executable, "-S", "-c", code], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert int(done.stdout) == candles.ANCHOR_MS
+
+
 @pytest.mark.parametrize("topic, interval, spans", [
     (BTC_1M, 60_000, [(-1500, 3000), (1023, 1), (1024, 1024), (5, 0), (-2048, 4096), (-1500, 3000), (7, 2)]),
     # An hour's texts are kept in blocks of 17 hours (about 1024 minutes).

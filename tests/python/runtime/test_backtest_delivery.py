@@ -138,6 +138,41 @@ async def test_each_fill_reaches_on_trade_before_the_next_candle(stand_ins, run_
         assert between.count("on_trade") == 1 and between.count("on_order_update") >= 1, names
 
 
+async def test_orders_open_at_the_end_of_a_pass_end_each_announced_before_on_backtest_complete(stand_ins, run_dir):
+    """Every order still open when a pass ends leaves with one Cancelled update, in booking order, between the last
+    candle and `on_backtest_complete`; its active order goes with it, so the next pass starts with none."""
+    placed = []
+    passes = []
+
+    async def place(trader, key, symbol, history):
+        if len(strategy.named("on_candle_closed")) != 2:
+            return
+        close = float(history[key][-1]["close"])
+        for i in range(5):  # limit orders under the market (active orders) and one stop far above it
+            resting = await trader.open(symbol, m.OrderSide.Buy, 0.01, limit=close * (0.5 - i * 0.01))
+            placed.append(resting.client_order_id)
+        stop = m.OrderParams(m.OrderSide.Buy, 0.01, symbol, stop=m.StopParams(close * 2, m.Direction.Up))
+        placed.append((await trader.order(stop)).client_order_id)
+
+    async def complete(trader):
+        passes.append(len(strategy.calls))
+        if len(passes) == 1:
+            await trader.continue_permutations("second", {})
+
+    strategy = Recorder(on_candle_closed=place, on_backtest_complete=complete)
+    await run(strategy)
+    names = [name for name, _, _ in strategy.calls]
+    first_end = names.index("on_backtest_complete")
+    last_candle = max(i for i, name in enumerate(names[:first_end]) if name == "on_candle_closed")
+    ended = [(i, args[0].client_order_id) for i, (name, _, args) in enumerate(strategy.calls)
+             if name == "on_order_update" and args[0].status == m.OrderStatus.Cancelled]
+    assert [order_id for _, order_id in ended] == placed  # the second pass places nothing: it is past candle 2
+    assert all(last_candle < i < first_end for i, _ in ended)
+    lists = [args[0] for i, (name, _, args) in enumerate(strategy.calls)
+             if name == "on_active_order_interval" and i > first_end]
+    assert lists and all(len(orders) == 0 for orders in lists)
+
+
 async def test_handlers_run_as_tasks_of_their_own(stand_ins, run_dir):
     seen = []
 

@@ -193,14 +193,24 @@ Awaitable<HandlerResult> PythonRuntimeHandler::on_candle_closed(SendStrategyRequ
 
 Awaitable<HandlerResult> PythonRuntimeHandler::drive_replay(
     std::shared_ptr<kestrelon::runtime::BacktestReplay> replay) {
+    return step_replay(std::move(replay), ReplayStepper::Span::Pass);
+}
+
+Awaitable<HandlerResult> PythonRuntimeHandler::deliver_replay_events(
+    std::shared_ptr<kestrelon::runtime::BacktestReplay> replay) {
+    return step_replay(std::move(replay), ReplayStepper::Span::Events);
+}
+
+Awaitable<HandlerResult> PythonRuntimeHandler::step_replay(std::shared_ptr<kestrelon::runtime::BacktestReplay> replay,
+                                                           ReplayStepper::Span span) {
     std::shared_ptr<bridge::LoopMailbox> mailbox = this->mailbox();
     if (!mailbox) co_return std::unexpected(GeneralError(kNoLoop));
     auto channel = platform::async::oneshot<HandlerResult>();
     auto sender = std::make_shared<platform::async::OneshotSender<HandlerResult>>(std::move(channel.first));
     auto receiver = std::move(channel.second);
     const double limit = std::chrono::duration<double>(replay->handler_timeout()).count();
-    bridge::LoopMailbox::Item start = [sender, replay, strategy = strategy_, config = config_, limit,
-                                       mailbox]() mutable {
+    bridge::LoopMailbox::Item start = [sender, replay, strategy = strategy_, config = config_, limit, mailbox,
+                                       span]() mutable {
         auto outcome = std::make_shared<ReplayOutcome>();
         nb::object done = nb::cpp_function(
             [sender, outcome](nb::handle exception) {
@@ -215,7 +225,7 @@ Awaitable<HandlerResult> PythonRuntimeHandler::drive_replay(
         try {
             nb::object trader = new_strategy_trader(std::move(config), replay->send());
             nb::object stepper =
-                nb::cast(new ReplayStepper(replay, std::move(strategy), std::move(trader), mailbox, outcome),
+                nb::cast(new ReplayStepper(replay, std::move(strategy), std::move(trader), mailbox, outcome, span),
                          nb::rv_policy::take_ownership);
             bridge::replay_function()(stepper, limit, done);
         } catch (nb::python_error& error) {

@@ -13,6 +13,7 @@
 #include "bindings/python/bridge/py_ref.h"
 #include "bindings/python/models/runtime_config.h"
 #include "bindings/python/runtime/active_order_list.h"
+#include "bindings/python/runtime/replay_stepper.h"
 #include "kestrelon/runtime/runtime_handler.h"
 
 namespace bindings::python::runtime {
@@ -56,10 +57,13 @@ public:
                                                       kestrelon::trader::ActiveOrderList active_orders) override;
     Awaitable<HandlerResult> on_candle_closed(SendStrategyRequest trader, std::string key,
                                               zq_core::domain::CurrencyPair symbol, History history) override;
-    // Steps the replay on the strategy's event loop (see replay_stepper.h).
+    // Step the replay on the strategy's event loop (see replay_stepper.h): a pass, and the events between passes.
     Awaitable<HandlerResult> drive_replay(std::shared_ptr<kestrelon::runtime::BacktestReplay> replay) override;
+    Awaitable<HandlerResult> deliver_replay_events(std::shared_ptr<kestrelon::runtime::BacktestReplay> replay) override;
 
 private:
+    Awaitable<HandlerResult> step_replay(std::shared_ptr<kestrelon::runtime::BacktestReplay> replay,
+                                         ReplayStepper::Span span);
     // Builds the arguments after the StrategyTrader (loop thread, lock held); may raise.
     using BuildArguments = std::move_only_function<nanobind::object()>;
     Awaitable<HandlerResult> call(const char* method, SendStrategyRequest trader, BuildArguments arguments);

@@ -51,12 +51,13 @@ nb::tuple pause(ReplayStepper::Pause kind, nb::handle task = nb::none()) {
 
 ReplayStepper::ReplayStepper(std::shared_ptr<BacktestReplay> replay, std::shared_ptr<bridge::PyRef> strategy,
                              nb::object trader, std::shared_ptr<bridge::LoopMailbox> mailbox,
-                             std::shared_ptr<ReplayOutcome> outcome)
+                             std::shared_ptr<ReplayOutcome> outcome, Span span)
     : replay_(std::move(replay)),
       strategy_(std::move(strategy)),
       trader_(std::move(trader)),
       mailbox_(std::move(mailbox)),
-      outcome_(std::move(outcome)) {
+      outcome_(std::move(outcome)),
+      span_(span) {
     for (const auto& topic : replay_->topics()) keys_.push_back(nb::str(topic.key.data(), topic.key.size()));
     symbols_.resize(keys_.size());
 }
@@ -91,6 +92,7 @@ nb::tuple ReplayStepper::run_rows() {
         // Nobody waits for the replay any more: the run has ended.
         if (replay_->abandoned()) return end(HandlerResult{});
         if (!deliver_events()) return ended_ ? pause(Pause::Ended) : std::exchange(waiting_, nb::tuple());
+        if (span_ == Span::Events) return end(HandlerResult{});
         if (due_) {
             const Step step = *due_;
             due_.reset();

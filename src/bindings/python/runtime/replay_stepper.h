@@ -13,7 +13,8 @@
 // `on_order_update`, `on_trade`, ... before each row and before each row's data handler, in publication order;
 // a failed event handler ends the replay with its error. While it runs, the stepper also runs what other
 // threads queue for the loop (finished StrategyTrader operations, log records) between rows, so they are not
-// held up until it pauses.
+// held up until it pauses. Between passes a stepper of Span::Events delivers the events the replay holds (the
+// orders the end of a pass cancelled, what `on_backtest_complete` caused) the same way, and ends.
 //
 // Used on the loop's thread with the interpreter lock held.
 
@@ -43,10 +44,13 @@ struct ReplayOutcome {
 class ReplayStepper {
 public:
     enum class Pause { Ended = 0, SliceSpent = 1, HandlerWaits = 2, UpdatePending = 3 };
+    // What a run of the stepper covers: a pass (its rows and the events between them), or only the events the
+    // replay holds between passes (the end of a pass, `on_backtest_complete`).
+    enum class Span { Pass, Events };
 
     ReplayStepper(std::shared_ptr<kestrelon::runtime::BacktestReplay> replay, std::shared_ptr<bridge::PyRef> strategy,
                   nanobind::object trader, std::shared_ptr<bridge::LoopMailbox> mailbox,
-                  std::shared_ptr<ReplayOutcome> outcome);
+                  std::shared_ptr<ReplayOutcome> outcome, Span span = Span::Pass);
     ReplayStepper(const ReplayStepper&) = delete;
     ReplayStepper& operator=(const ReplayStepper&) = delete;
 
@@ -87,6 +91,7 @@ private:
     nanobind::object trader_;
     std::shared_ptr<bridge::LoopMailbox> mailbox_;  // runs what other threads queue for the loop meanwhile
     std::shared_ptr<ReplayOutcome> outcome_;
+    Span span_;
     bridge::RowCache rows_;
     ActiveOrderObjects active_orders_;
     std::vector<nanobind::object> keys_;     // per topic: its buffer key as Python text

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "kestrelon/statistics/performance.h"
+#include "kestrelon/support/working_directory.h"
 
 namespace kestrelon::statistics {
 namespace statistics_performance_test {
@@ -59,13 +63,41 @@ TEST(PerformanceTest, NumbersAndTextsTakeTheirJsonForms) {
     };
     record.start_time = "0";
     record.end_time = "1";
-    EXPECT_EQ(performance_json({record}),
+    EXPECT_EQ(performance_json(std::vector{record}),
               "[{\"id\":\"q\\\"uote\\\\\",\"params\":\"é\\n\",\"symbols\":[],\"initial_capital\":1e16,"
               "\"intervals\":{},\"trades\":{\"BTC/USDT\":[{\"quantity\":0.00001,\"side\":\"Sell\",\"price\":0.5,"
               "\"time\":\"-1\",\"trade_type\":\"Close\"},{\"quantity\":1.5e-7,\"side\":\"Buy\",\"price\":null,"
               "\"time\":\"123\",\"trade_type\":\"Open\"}]},"
               "\"start_time\":\"0\",\"end_time\":\"1\",\"version\":\"1.0.1alpha\"}]");
     EXPECT_EQ(performance_json({}), "[]");
+}
+
+// The file is written as it is produced, a piece at a time: a file of many pieces (several permutations, two
+// symbols, tens of thousands of trades) holds exactly the text of the records, and nothing else is left beside it.
+TEST(PerformanceTest, AFileOfManyPiecesHoldsExactlyTheRecordsText) {
+    kestrelon::testing::WorkingDirectory cwd;
+    std::vector<Performance> records;
+    for (int pass = 0; pass < 3; ++pass) {
+        const std::optional<std::string> params = pass ? std::optional<std::string>(R"({"k":1})") : std::nullopt;
+        auto record = Performance::create("pass-" + std::to_string(pass), params,
+                                          {"candles-1m-BTC/USDT-bybit_linear", "candles-1m-ETH/USDT-bybit_linear"},
+                                          UtcTime{0ms}, UtcTime{60'000ms}, 1000.0);
+        ASSERT_TRUE(record);
+        for (int i = 0; i < 10'000; ++i) {
+            record->trades[CurrencyPair{i % 2 ? "BTC" : "ETH", "USDT"}].push_back(
+                records::Trade{0.001 * (i % 7 + 1), i % 3 ? OrderSide::Buy : OrderSide::Sell, 100.0 + i * 0.01,
+                               UtcTime{std::chrono::milliseconds(i * 60'000)}, records::TradeType::Open});
+        }
+        records.push_back(std::move(*record));
+    }
+    ASSERT_TRUE(write_performance_file("performance.json", records));
+    std::ifstream file(cwd.path() / "performance.json", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string expected = performance_json(records);
+    EXPECT_GT(expected.size(), 2'000'000u);
+    EXPECT_EQ(text.str(), expected);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd.path()), std::filesystem::directory_iterator{}), 1);
 }
 
 }  // namespace

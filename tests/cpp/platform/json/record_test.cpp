@@ -52,6 +52,38 @@ TEST(JsonRecord, WritesDeclarationOrderAndRoundTrips) {
     EXPECT_EQ(to_string_pretty(std::vector<Fill>{}), "[]");
 }
 
+// A streaming Output hands its text on in pieces as it goes, in both forms; joined, they are the whole text, and
+// its buffer never holds more than the threshold and the value being written.
+TEST(JsonRecord, AStreamingOutputHandsItsTextOnInPiecesThatJoinToTheWholeText) {
+    std::vector<Order> orders;
+    for (int i = 0; i < 200; ++i) {
+        Order order;
+        order.order_id = "o-" + std::to_string(i);
+        order.qty = i * 0.5;
+        order.fills = {Fill{"f" + std::to_string(i), 2.5}, Fill{"g", 1e-7}};
+        orders.push_back(order);
+    }
+    for (const bool pretty : {false, true}) {
+        std::string buffer;
+        std::vector<std::size_t> pieces;
+        std::string joined;
+        Output out(
+            buffer,
+            [&](std::string_view piece) {
+                pieces.push_back(piece.size());
+                joined.append(piece);
+            },
+            256, pretty);
+        Writer<std::vector<Order>>::write(out, orders);
+        EXPECT_LE(buffer.size(), 256u + 128u);
+        out.flush();
+        EXPECT_TRUE(buffer.empty());
+        EXPECT_EQ(joined, pretty ? to_string_pretty(orders) : to_string(orders));
+        ASSERT_GT(pieces.size(), 10u);
+        for (const std::size_t piece : pieces) EXPECT_LT(piece, 256u + 128u);
+    }
+}
+
 TEST(JsonRecord, DebugFormFollowsTheDescription) {
     auto order = from_str<Order>(kOrder);
     ASSERT_TRUE(order);
