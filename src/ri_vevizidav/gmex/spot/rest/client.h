@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/json/free_value.h"
-#include "ri_vevizidav/gmex/models/order.h"
 #include "ri_vevizidav/gmex/models/market_list.h"
+#include "ri_vevizidav/gmex/models/order.h"
 #include "ri_vevizidav/gmex/rest/instruments.h"
 #include "zq_core/client/rest/market_client_base.h"
 #include "zq_core/client/rest/symbol_tables.h"
