@@ -56,7 +56,8 @@ endfunction()
 # library's files, in path order, form one unit, which parses the shared headers and generates the shared inline
 # code (Asio, the record and coroutine templates) once. Four files to a batch took the libraries' units from about
 # 1600 to 1080 CPU seconds in a cold build (422 units to 137), the longest unit being about 27 seconds.
-# Files of one library therefore keep no two helpers of the same name in the same namespace.
+# Files of one library therefore keep no two helpers of the same name in the same namespace. A file added moves the
+# later batches of its library; batchings that keep batches steady cost more than they save (docs/decisions.md).
 set(KN_LIBRARY_UNITY_BATCH_SIZE 4 CACHE STRING "Library files compiled together as one unit (0: a whole library)")
 
 # One static library per source directory; its sources are every .cpp below its directories. BATCH gives a library

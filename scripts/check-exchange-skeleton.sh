@@ -4,7 +4,8 @@
 # fails; prints the pieces it checked when all are there.
 #
 # An exchange is the folder src/ri_vevizidav/<exchange>/ (every folder there but client/), named as the Exchange
-# values of its markets begin (GateIoLinear: gateio). Its markets are the Exchange values its factory unit
+# values of its markets begin (GateIoLinear: gateio); its values are the constants of
+# src/zq_core/domain/exchanges/<exchange>.h. Its markets are the Exchange values its factory unit
 # (src/ri_vevizidav/client/<exchange>.cpp) hands out. Pieces:
 #   always        the shared module, the market kit in rest/, the build lines, the factory unit and its arms, the
 #                 test support;
@@ -21,7 +22,6 @@ shared_files=(
   rest/market.h                             # the market table: one row of data per market
   rest/connection.h rest/connection.cpp     # the signed connection and its request step
   rest/instruments.h                        # the instrument list through the shared cache
-  rest/market_client.h                      # the market-client base every market's client derives from
   rest/operations.h rest/operations.cpp     # the operations the markets perform alike
 )
 # The private stream, under src/ri_vevizidav/<exchange>/ws/private/.
@@ -58,9 +58,6 @@ need_file() {  # exchange, path
   [ -f "$2" ] || missing "$1" "$2"
 }
 
-exchange_values=$(sed -n '/^enum class Exchange/,/^};/p' src/zq_core/domain/exchange.h |
-  grep -oE '^ +[A-Za-z]+' | tr -d ' ')
-
 checked=0
 for dir in src/ri_vevizidav/*/; do
   exchange=$(basename "$dir")
@@ -69,17 +66,29 @@ for dir in src/ri_vevizidav/*/; do
   root=src/ri_vevizidav/$exchange
   prefix_length=${#exchange}
 
-  # Exchange values of this exchange: those whose beginning, in lower case, is the folder's name.
-  values=""
-  for value in $exchange_values; do
-    [ "$(echo "${value:0:prefix_length}" | tr '[:upper:]' '[:lower:]')" = "$exchange" ] && values+=" $value"
-  done
-  if [ -z "$values" ]; then
-    echo "exchange skeleton: $exchange: no Exchange value (src/zq_core/domain/exchange.h) begins with this name;" \
-      "name the folder as its values begin (GateIoLinear: gateio)"
-    status=1
+  # Exchange values of this exchange: the constants of its header, each beginning, in lower case, with the folder's
+  # name; the header's rows gathered in the whole list.
+  values_header=src/zq_core/domain/exchanges/$exchange.h
+  if [ ! -f "$values_header" ]; then
+    missing "$exchange" "$values_header (its Exchange values and their rows)"
     continue
   fi
+  values=""
+  for value in $(grep -oE '^inline constexpr Exchange [A-Za-z]+' "$values_header" | awk '{print $4}'); do
+    if [ "$(echo "${value:0:prefix_length}" | tr '[:upper:]' '[:lower:]')" = "$exchange" ]; then
+      values+=" $value"
+    else
+      echo "exchange skeleton: $exchange: $value in $values_header does not begin with the folder's name;" \
+        "name the folder as its values begin (GateIoLinear: gateio)"
+      status=1
+    fi
+  done
+  if [ -z "$values" ]; then
+    missing "$exchange" "an Exchange value (inline constexpr Exchange <Name>{<position>};) in $values_header"
+    continue
+  fi
+  grep -q "exchanges::${exchange}_rows" src/zq_core/domain/exchange_list.h ||
+    missing "$exchange" "its rows exchanges::${exchange}_rows gathered in src/zq_core/domain/exchange_list.h"
 
   for file in "${shared_files[@]}"; do need_file "$exchange" "$root/$file"; done
   compgen -G "$root/models/*.h" >/dev/null || missing "$exchange" "$root/models/ (its records)"
@@ -100,7 +109,7 @@ for dir in src/ri_vevizidav/*/; do
 
   # Every market the factory unit hands out has its client.
   if [ -f "$unit" ]; then
-    for value in $(grep -oE 'Exchange::[A-Za-z]+' "$unit" | sed 's/^Exchange:://' | sort -u); do
+    for value in $(grep -oE 'exchanges::[A-Za-z]+' "$unit" | sed 's/^exchanges:://' | sort -u); do
       [[ " $values " == *" $value "* ]] || continue
       if folder=$(market_folder "${value:prefix_length}"); then
         need_file "$exchange" "$root/$folder/rest/client.h"

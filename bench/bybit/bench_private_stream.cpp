@@ -16,6 +16,7 @@
 #include "support/fixtures.h"
 #include "support/run_coroutine.h"
 #include "support/test_ca.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void run(benchmark::State& state, std::size_t batch) {
     std::size_t next_id = 0;
     support::run_coroutine([&]() -> asio::awaitable<void> {
         auto credentials = zq_core::domain::ExchangeCredentials::make(
-            zq_core::domain::Exchange::BybitLinear, zq_core::domain::Environment::Mainnet, "key", "secret");
+            zq_core::domain::exchanges::BybitLinear, zq_core::domain::Environment::Mainnet, "key", "secret");
         auto creating = ri_vevizidav::client::create_order_update_listener(
             std::move(credentials), std::nullopt, {}, zq_core::client::ws::default_reconnect_options(), std::nullopt,
             zq_core::domain::new_string_cache(10));

@@ -35,6 +35,7 @@
 #include "support/bybit_stand_in.h"
 #include "support/bybit_ws_stand_in.h"
 #include "support/test_ca.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ Awaitable<std::expected<std::string, server::FollowerFailure>> create_follower(
     services.credentials =
         [i](const server::User&,
             std::string) -> Awaitable<std::expected<zq_core::domain::ExchangeCredentials, server::FollowerFailure>> {
-        co_return zq_core::domain::ExchangeCredentials::make(zq_core::domain::Exchange::BybitLinear,
+        co_return zq_core::domain::ExchangeCredentials::make(zq_core::domain::exchanges::BybitLinear,
                                                              zq_core::domain::Environment::Mainnet, account_key(i),
                                                              account_secret(i));
     };
@@ -284,7 +285,7 @@ void BM_TradersPlaceAtOnce(benchmark::State& state) {
     params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
     std::vector<runtime::TraderHandle> made;
     for (std::size_t i = 0; i < traders; ++i) {
-        auto credentials = zq_core::domain::ExchangeCredentials::make(zq_core::domain::Exchange::BybitLinear,
+        auto credentials = zq_core::domain::ExchangeCredentials::make(zq_core::domain::exchanges::BybitLinear,
                                                                       zq_core::domain::Environment::Mainnet,
                                                                       account_key(i), account_secret(i));
         auto trader = platform::async::spawn_future(ex, make_trader(credentials, params)).get();

@@ -21,6 +21,7 @@
 #include "support/bybit_ws_stand_in.h"
 #include "support/run_coroutine.h"
 #include "support/test_ca.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ struct Session {
         kestrelon::trader::ExchangeTraderOptions options;
         options.position_check_delay = std::chrono::hours(24);
         auto credentials =
-            zq_core::domain::ExchangeCredentials::make(Exchange::BybitLinear, Environment::Testnet, kKey, kSecret);
+            zq_core::domain::ExchangeCredentials::make(exchanges::BybitLinear, Environment::Testnet, kKey, kSecret);
         auto made = wait(ExchangeTrader::create(credentials, std::nullopt, params,
                                                 kestrelon::trader::exchange_access(access), options));
         if (made) trader = *made;
@@ -183,7 +184,7 @@ void BM_ExchangeTraderOwnShare(benchmark::State& state) {
         kestrelon::trader::ExchangeTraderOptions options;
         options.position_check_delay = std::chrono::hours(24);
         auto credentials =
-            zq_core::domain::ExchangeCredentials::make(Exchange::BybitLinear, Environment::Testnet, kKey, kSecret);
+            zq_core::domain::ExchangeCredentials::make(exchanges::BybitLinear, Environment::Testnet, kKey, kSecret);
         auto access = kestrelon::testing::fake_access(fakes);
         auto creating = ExchangeTrader::create(credentials, std::nullopt, params, std::move(access), options);
         auto made = co_await std::move(creating);

@@ -16,6 +16,7 @@
 #include "support/https_stand_in.h"
 #include "support/test_ca.h"
 #include "zq_core/client/rest/exchange_client.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace bench_rest {
 struct Order {
@@ -61,7 +62,7 @@ struct Loopback {
 
     // `reuse`: the server keeps each connection for the next call; otherwise it closes it after every answer.
     explicit Loopback(bool reuse)
-        : client(Client::error_handler_type(false, "bench", zq_core::domain::Exchange::BybitLinear), BenchBuilder{},
+        : client(Client::error_handler_type(false, "bench", zq_core::domain::exchanges::BybitLinear), BenchBuilder{},
                  ExchangeClientSettings{.http = {.ca_file = ca.ca_file()}}) {
         // Request and response lines are filtered out, as in a production run logging at WARN.
         platform::log::set_filter(platform::log::Filter(platform::log::LevelFilter::Warn));

@@ -12,6 +12,7 @@
 #include "platform/text/datetime.h"
 #include "platform/text/debug.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace kestrelon::records {
 
@@ -20,7 +21,7 @@ namespace kestrelon::records {
 inline constexpr std::uint64_t kLongestActiveOrderInterval = 52'596'000;
 
 struct BacktestStrategyParams {
-    zq_core::domain::Exchange exchange = zq_core::domain::Exchange::BybitLinear;  // whose trading rules apply
+    zq_core::domain::Exchange exchange = zq_core::domain::exchanges::BybitLinear;  // whose trading rules apply
     std::vector<std::string> datasource_topics;
     std::vector<std::string> candle_topics;  // "candles-1m-BTC/USDT-bybit_linear": the run's symbols and intervals
     platform::text::UtcTime start_date{};
@@ -35,7 +36,7 @@ struct BacktestStrategyParams {
 };
 
 struct LiveStrategyParams {
-    zq_core::domain::Exchange exchange = zq_core::domain::Exchange::BybitLinear;
+    zq_core::domain::Exchange exchange = zq_core::domain::exchanges::BybitLinear;
     bool hedge_mode = false;
     std::vector<std::string> datasource_topics;
     std::vector<std::string> candle_topics;

@@ -1,10 +1,19 @@
 #include "kestrelon/server/models.h"
 
+#include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/exchanges/paradigm.h"
+#include "zq_core/domain/exchanges/zoomex.h"
+
 namespace kestrelon::server {
 
 namespace {
 
 using Core = zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 
 struct Market {
     std::string_view text;
@@ -12,34 +21,34 @@ struct Market {
 };
 
 constexpr std::array<Market, kExchangeCount> kMarkets = {{
-    {"binance_spot", Core::BinanceSpot},
-    {"binance_spot_margin", Core::BinanceSpotMargin},
-    {"binance_linear", Core::BinanceLinear},
-    {"binance_inverse", Core::BinanceInverse},
-    {"binance_option", Core::BinanceOption},
-    {"bybit_spot", Core::BybitSpot},
-    {"bybit_spot_margin", Core::BybitSpotMargin},
-    {"bybit_linear", Core::BybitLinear},
-    {"bybit_option", Core::BybitOption},
-    {"bybit_copy_trade", Core::BybitCopyTrade},
-    {"bybit_inverse", Core::BybitInverse},
-    {"zoomex_linear", Core::ZoomexLinear},
-    {"zoomex_inverse", Core::ZoomexInverse},
-    {"okx_spot", Core::OkxSpot},
-    {"okx_spot_margin", Core::OkxSpotMargin},
-    {"okx_linear", Core::OkxLinear},
-    {"okx_inverse", Core::OkxInverse},
-    {"okx_option", Core::OkxOption},
-    {"kucoin_spot", Core::KucoinSpot},
-    {"kucoin_spot_margin", Core::KucoinSpotMargin},
-    {"kucoin_linear", Core::KucoinLinear},
-    {"kucoin_inverse", Core::KucoinInverse},
-    {"gate_io_spot", Core::GateIoSpot},
-    {"gate_io_spot_margin", Core::GateIoSpotMargin},
-    {"gate_io_linear", Core::GateIoLinear},
-    {"gate_io_inverse", Core::GateIoInverse},
-    {"gate_io_option", Core::GateIoOption},
-    {"paradigm_future_spread_dashboard", Core::ParadigmFutureSpreadDashboard},
+    {"binance_spot", exchanges::BinanceSpot},
+    {"binance_spot_margin", exchanges::BinanceSpotMargin},
+    {"binance_linear", exchanges::BinanceLinear},
+    {"binance_inverse", exchanges::BinanceInverse},
+    {"binance_option", exchanges::BinanceOption},
+    {"bybit_spot", exchanges::BybitSpot},
+    {"bybit_spot_margin", exchanges::BybitSpotMargin},
+    {"bybit_linear", exchanges::BybitLinear},
+    {"bybit_option", exchanges::BybitOption},
+    {"bybit_copy_trade", exchanges::BybitCopyTrade},
+    {"bybit_inverse", exchanges::BybitInverse},
+    {"zoomex_linear", exchanges::ZoomexLinear},
+    {"zoomex_inverse", exchanges::ZoomexInverse},
+    {"okx_spot", exchanges::OkxSpot},
+    {"okx_spot_margin", exchanges::OkxSpotMargin},
+    {"okx_linear", exchanges::OkxLinear},
+    {"okx_inverse", exchanges::OkxInverse},
+    {"okx_option", exchanges::OkxOption},
+    {"kucoin_spot", exchanges::KucoinSpot},
+    {"kucoin_spot_margin", exchanges::KucoinSpotMargin},
+    {"kucoin_linear", exchanges::KucoinLinear},
+    {"kucoin_inverse", exchanges::KucoinInverse},
+    {"gate_io_spot", exchanges::GateIoSpot},
+    {"gate_io_spot_margin", exchanges::GateIoSpotMargin},
+    {"gate_io_linear", exchanges::GateIoLinear},
+    {"gate_io_inverse", exchanges::GateIoInverse},
+    {"gate_io_option", exchanges::GateIoOption},
+    {"paradigm_future_spread_dashboard", exchanges::ParadigmFutureSpreadDashboard},
 }};
 
 constexpr std::array<std::string_view, kExchangeCount> kTexts = [] {

@@ -27,6 +27,7 @@
 #include "platform/log/log.h"
 #include "platform/text/display.h"
 #include "platform/text/float.h"
+#include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/maybe_sent_order.h"
 #include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/utils/lenient_number.h"
@@ -43,6 +44,7 @@ using platform::async::QueueReceiver;
 using zq_core::domain::CancelOrderRequest;
 using zq_core::domain::ClientOrderId;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::ExchangeCredentials;
 using zq_core::domain::ExtraParams;
 using zq_core::domain::GeneralError;
@@ -278,7 +280,7 @@ namespace {
 // A Bybit linear account's calls of the position-mode check; none for the other markets.
 Awaitable<TraderResult<std::shared_ptr<const LinearAccount>>> open_linear_account(
     const ExchangeAccess& access, const ExchangeCredentials& credential, const zq_core::domain::SharedCache& cache) {
-    if (credential.exchange() != Exchange::BybitLinear) {
+    if (credential.exchange() != exchanges::BybitLinear) {
         KN_LOG_WARN(exchange_trader_log_target,
                     "Exchange selected is not supported as of now, defaulting to UnifiedRestClient");
         co_return std::shared_ptr<const LinearAccount>();
@@ -755,11 +757,11 @@ Awaitable<TraderResult<zq_core::domain::UnifiedBalance>> fetch_balance(SharedRes
     const std::string coin = settlement_coin(exchange, symbol);
     std::optional<ExtraParams> params;
     switch (exchange) {
-        case Exchange::BybitSpot:
-        case Exchange::BybitLinear:
-        case Exchange::BybitOption:
-        case Exchange::BybitInverse:
-        case Exchange::BybitSpotMargin: {
+        case exchanges::BybitSpot:
+        case exchanges::BybitLinear:
+        case exchanges::BybitOption:
+        case exchanges::BybitInverse:
+        case exchanges::BybitSpotMargin: {
             std::string account_type = "CONTRACT";
             if (is_unified_account && !inverse) {
                 account_type = "UNIFIED";

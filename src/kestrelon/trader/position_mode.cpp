@@ -9,6 +9,7 @@
 #include "kestrelon/trader/log_targets.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace kestrelon::trader {
 
@@ -16,14 +17,15 @@ namespace {
 
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::GeneralError;
 
 zq_core::domain::ExtraParams symbol_params(const CurrencyPair& symbol) {
-    return {{"symbol", symbol.to_exchange_symbol(Exchange::BybitLinear)}};
+    return {{"symbol", symbol.to_exchange_symbol(exchanges::BybitLinear)}};
 }
 
 GeneralError no_position(const CurrencyPair& symbol) {
-    return GeneralError("No position listed for " + symbol.to_exchange_symbol(Exchange::BybitLinear) +
+    return GeneralError("No position listed for " + symbol.to_exchange_symbol(exchanges::BybitLinear) +
                         ": its position mode is unknown");
 }
 
@@ -41,7 +43,7 @@ platform::async::Awaitable<std::expected<std::optional<std::uint8_t>, GeneralErr
 GeneralError contradicting_modes(const CurrencyPair& symbol, bool one_way) {
     const std::string_view held = one_way ? "one-way" : "hedge";
     const std::string_view asked = one_way ? "hedge mode (hedge_mode=True)" : "one-way mode (hedge_mode=False)";
-    return GeneralError("The account trades " + symbol.to_exchange_symbol(Exchange::BybitLinear) + " in " +
+    return GeneralError("The account trades " + symbol.to_exchange_symbol(exchanges::BybitLinear) + " in " +
                         std::string(held) + " mode, but this run asks for " + std::string(asked) +
                         ": switch the account's position mode or the run's hedge_mode");
 }

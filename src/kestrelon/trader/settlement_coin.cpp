@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <array>
 
+#include "zq_core/domain/exchanges/okx.h"
+
 namespace kestrelon::trader {
 
 namespace {
 
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 
 // The markets besides the inverse ones whose contracts settle in the base coin.
-constexpr std::array kSettledInBase{Exchange::OkxOption};
+constexpr std::array kSettledInBase{exchanges::OkxOption};
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "platform/text/uuid.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/symbol_info.h"
 
 namespace kestrelon::trader {
@@ -29,7 +30,7 @@ using statistics::ValueWithTime;
 
 struct TraderState {
     platform::text::Uuid bot_id{};  // input of client-order-id generation
-    zq_core::domain::Exchange exchange = zq_core::domain::Exchange::BybitLinear;
+    zq_core::domain::Exchange exchange = zq_core::domain::exchanges::BybitLinear;
     std::optional<double> initial_capital;
     bool hedge_mode = false;  // the run's position mode: long and short legs apart (true) or one net position
     std::unordered_map<CurrencyPair, zq_core::domain::UnifiedSymbolInfo> symbol_info;

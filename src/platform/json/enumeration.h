@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -152,32 +153,39 @@ Expected<E> enum_from_text(std::string_view text) {
     return std::unexpected(Error::unknown_variant(text, detail::written_forms_of<E>));
 }
 
+// Reads `out` from `value` by `description`, whose written forms `written` a rejected text lists: what every
+// described enumeration's reader does, for an enumeration that keeps its table out of its header.
+template <class E, std::size_t N>
+Result read_enumeration(const EnumerationDescription<E, N>& description, std::span<const std::string_view> written,
+                        ValueRef value, E& out) {
+    if (value.is_string()) {
+        if (const auto* v = description.find_text(value.as_string())) {
+            out = v->value;
+            return {};
+        }
+        return std::unexpected(
+            Error::unknown_variant(value.as_string(), written).anchor(Error::Anchor::at, value, Error::Point::end));
+    }
+    if (value.is_object() && value.size() >= 1) {
+        ValueRef member = *value.begin();
+        const auto* v = description.find_text(member.key());
+        if (!v) {
+            return std::unexpected(
+                Error::unknown_variant(member.key(), written).anchor(Error::Anchor::at, member, Error::Point::key_end));
+        }
+        if (!member.is_null()) return std::unexpected(detail::type_error(member, "unit"));
+        if (value.size() > 1) return std::unexpected(detail::enum_extra_member_error(member));
+        out = v->value;
+        return {};
+    }
+    return std::unexpected(detail::enum_kind_error(value));
+}
+
 template <DescribedEnumeration E>
 struct Reader<E> {
     static std::string expecting() { return "enum " + std::string(Describe<E>::description.name); }
     static Result read(ValueRef value, E& out) {
-        constexpr const auto& d = Describe<E>::description;
-        if (value.is_string()) {
-            if (const auto* v = d.find_text(value.as_string())) {
-                out = v->value;
-                return {};
-            }
-            return std::unexpected(Error::unknown_variant(value.as_string(), detail::written_forms_of<E>)
-                                       .anchor(Error::Anchor::at, value, Error::Point::end));
-        }
-        if (value.is_object() && value.size() >= 1) {
-            ValueRef member = *value.begin();
-            const auto* v = d.find_text(member.key());
-            if (!v) {
-                return std::unexpected(Error::unknown_variant(member.key(), detail::written_forms_of<E>)
-                                           .anchor(Error::Anchor::at, member, Error::Point::key_end));
-            }
-            if (!member.is_null()) return std::unexpected(detail::type_error(member, "unit"));
-            if (value.size() > 1) return std::unexpected(detail::enum_extra_member_error(member));
-            out = v->value;
-            return {};
-        }
-        return std::unexpected(detail::enum_kind_error(value));
+        return read_enumeration(Describe<E>::description, detail::written_forms_of<E>, value, out);
     }
 };
 

@@ -10,48 +10,43 @@
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
 #include "ri_vevizidav/client/market_arm.h"
+#include "zq_core/domain/exchanges/binance.h"
 
 namespace ri_vevizidav::client {
 
 namespace {
+
+namespace exchanges = zq_core::domain::exchanges;
 
 namespace binance_private = binance::ws::private_;
 
 using BinancePositionListener =
     PositionListenerAdapter<binance_private::Client, &binance_private::start_position_stream>;
 
-const binance_private::PrivateMarket* binance_private_market(zq_core::domain::Exchange exchange) {
-    switch (exchange) {
-        case zq_core::domain::Exchange::BinanceLinear: return &binance_private::linear_private;
-        case zq_core::domain::Exchange::BinanceInverse: return &binance_private::inverse_private;
-        case zq_core::domain::Exchange::BinanceOption: return &binance_private::option_private;
-        default: return nullptr;
-    }
-}
+constexpr MarketEntry<const binance_private::PrivateMarket*> binance_private_markets[] = {
+    {exchanges::BinanceLinear, &binance_private::linear_private},
+    {exchanges::BinanceInverse, &binance_private::inverse_private},
+    {exchanges::BinanceOption, &binance_private::option_private},
+};
 
-RestArm binance_rest_arm(zq_core::domain::Exchange exchange) {
-    using zq_core::domain::Exchange;
-    switch (exchange) {
-        case Exchange::BinanceLinear: return &create_with_key<binance::linear::rest::Client>;
-        case Exchange::BinanceInverse: return &create_with_key<binance::inverse::rest::Client>;
-        case Exchange::BinanceSpot: return &create_with_key<binance::spot::rest::SpotClient>;
-        case Exchange::BinanceSpotMargin: return &create_with_key<binance::spotmargin::rest::Client>;
-        case Exchange::BinanceOption: return &create_with_key<binance::option::rest::Client>;
-        default: return nullptr;
-    }
-}
+constexpr MarketEntry<RestArm> binance_rest_arms[] = {
+    {exchanges::BinanceLinear, &create_with_key<binance::linear::rest::Client>},
+    {exchanges::BinanceInverse, &create_with_key<binance::inverse::rest::Client>},
+    {exchanges::BinanceSpot, &create_with_key<binance::spot::rest::SpotClient>},
+    {exchanges::BinanceSpotMargin, &create_with_key<binance::spotmargin::rest::Client>},
+    {exchanges::BinanceOption, &create_with_key<binance::option::rest::Client>},
+};
 
 }  // namespace
 
 RestResult create_binance_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                       zq_core::domain::SharedCache cache,
                                       zq_core::client::rest::MarketClientSettings settings) {
-    const RestArm create = binance_rest_arm(credentials.exchange());
-    return create_market(create, "Binance", std::move(credentials), std::move(cache), std::move(settings));
+    return create_market(binance_rest_arms, "Binance", std::move(credentials), std::move(cache), std::move(settings));
 }
 
 ListenerResult<UnifiedPositionListener> create_binance_position_listener(ListenerArgs args) {
-    const auto* market = binance_private_market(args.credentials.exchange());
+    const auto* market = entry_of(binance_private_markets, args.credentials.exchange());
     if (market == nullptr) {
         co_return std::unexpected(WsError(zq_core::domain::GeneralError(
             platform::text::debug(args.credentials.exchange()) + " has no Binance user-data stream")));

@@ -6,28 +6,26 @@
 #include "ri_vevizidav/bitmart/spot/rest/client.h"
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/market_arm.h"
+#include "zq_core/domain/exchanges/bitmart.h"
 
 namespace ri_vevizidav::client {
 
 namespace {
 
-RestArm bitmart_rest_arm(zq_core::domain::Exchange exchange) {
-    using zq_core::domain::Exchange;
-    switch (exchange) {
-        case Exchange::BitmartSpot: return &create_with_key<bitmart::spot::rest::Client>;
-        case Exchange::BitmartLinear: return &create_with_key<bitmart::linear::rest::Client>;
-        case Exchange::BitmartInverse: return &create_with_key<bitmart::inverse::rest::Client>;
-        default: return nullptr;
-    }
-}
+namespace exchanges = zq_core::domain::exchanges;
+
+constexpr MarketEntry<RestArm> bitmart_rest_arms[] = {
+    {exchanges::BitmartSpot, &create_with_key<bitmart::spot::rest::Client>},
+    {exchanges::BitmartLinear, &create_with_key<bitmart::linear::rest::Client>},
+    {exchanges::BitmartInverse, &create_with_key<bitmart::inverse::rest::Client>},
+};
 
 }  // namespace
 
 RestResult create_bitmart_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                       zq_core::domain::SharedCache cache,
                                       zq_core::client::rest::MarketClientSettings settings) {
-    const RestArm create = bitmart_rest_arm(credentials.exchange());
-    return create_market(create, "Bitmart", std::move(credentials), std::move(cache), std::move(settings));
+    return create_market(bitmart_rest_arms, "Bitmart", std::move(credentials), std::move(cache), std::move(settings));
 }
 
 }  // namespace ri_vevizidav::client

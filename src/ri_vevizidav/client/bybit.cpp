@@ -12,10 +12,13 @@
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
 #include "ri_vevizidav/client/market_arm.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace ri_vevizidav::client {
 
 namespace {
+
+namespace exchanges = zq_core::domain::exchanges;
 
 namespace bybit_private = bybit::ws::private_;
 
@@ -27,28 +30,21 @@ using BybitOrderListener =
 // How long an order stream's opening may take, its login and subscription answered included.
 constexpr std::chrono::seconds order_stream_connect_limit{10};
 
-const bybit_private::PrivateMarket* bybit_private_market(zq_core::domain::Exchange exchange) {
-    switch (exchange) {
-        case zq_core::domain::Exchange::BybitSpot: return &bybit_private::spot_private;
-        case zq_core::domain::Exchange::BybitLinear: return &bybit_private::linear_private;
-        case zq_core::domain::Exchange::BybitInverse: return &bybit_private::inverse_private;
-        case zq_core::domain::Exchange::BybitOption: return &bybit_private::option_private;
-        default: return nullptr;
-    }
-}
+constexpr MarketEntry<const bybit_private::PrivateMarket*> bybit_private_markets[] = {
+    {exchanges::BybitSpot, &bybit_private::spot_private},
+    {exchanges::BybitLinear, &bybit_private::linear_private},
+    {exchanges::BybitInverse, &bybit_private::inverse_private},
+    {exchanges::BybitOption, &bybit_private::option_private},
+};
 
-RestArm bybit_rest_arm(zq_core::domain::Exchange exchange) {
-    using zq_core::domain::Exchange;
-    switch (exchange) {
-        case Exchange::BybitLinear: return &create_with_key<bybit::linear::rest::Client>;
-        case Exchange::BybitInverse: return &create_with_key<bybit::inverse::rest::Client>;
-        case Exchange::BybitOption: return &create_with_key<bybit::option::rest::Client>;
-        case Exchange::BybitSpot: return &create_with_key<bybit::spot::rest::Client>;
-        case Exchange::BybitSpotMargin: return &create_with_key<bybit::spotmargin::rest::Client>;
-        case Exchange::BybitCopyTrade: return &create_with_key<bybit::copy_trade::rest::Client>;
-        default: return nullptr;
-    }
-}
+constexpr MarketEntry<RestArm> bybit_rest_arms[] = {
+    {exchanges::BybitLinear, &create_with_key<bybit::linear::rest::Client>},
+    {exchanges::BybitInverse, &create_with_key<bybit::inverse::rest::Client>},
+    {exchanges::BybitOption, &create_with_key<bybit::option::rest::Client>},
+    {exchanges::BybitSpot, &create_with_key<bybit::spot::rest::Client>},
+    {exchanges::BybitSpotMargin, &create_with_key<bybit::spotmargin::rest::Client>},
+    {exchanges::BybitCopyTrade, &create_with_key<bybit::copy_trade::rest::Client>},
+};
 
 // The position and wallet listeners' client (no order stream context).
 boost::asio::awaitable<std::expected<bybit_private::Client, WsError>> open_listener_stream(
@@ -62,7 +58,7 @@ boost::asio::awaitable<std::expected<bybit_private::Client, WsError>> open_liste
 // `open`: the listeners' client or the order stream's.
 template <class Listener, class Interface, auto open = &open_listener_stream>
 ListenerResult<Interface> create(ListenerArgs args, platform::net::ws::ConnectOptions connect_options = {}) {
-    const auto* market = bybit_private_market(args.credentials.exchange());
+    const auto* market = entry_of(bybit_private_markets, args.credentials.exchange());
     if (market == nullptr) {
         co_return std::unexpected(WsError(zq_core::domain::GeneralError(
             platform::text::debug(args.credentials.exchange()) + " has no Bybit private stream")));
@@ -84,8 +80,7 @@ ListenerResult<Interface> create(ListenerArgs args, platform::net::ws::ConnectOp
 RestResult create_bybit_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                     zq_core::domain::SharedCache cache,
                                     zq_core::client::rest::MarketClientSettings settings) {
-    const RestArm create = bybit_rest_arm(credentials.exchange());
-    return create_market(create, "Bybit", std::move(credentials), std::move(cache), std::move(settings));
+    return create_market(bybit_rest_arms, "Bybit", std::move(credentials), std::move(cache), std::move(settings));
 }
 
 ListenerResult<UnifiedPositionListener> create_bybit_position_listener(ListenerArgs args) {

@@ -10,28 +10,28 @@
 #include "ri_vevizidav/gateio/spot/rest/client.h"
 #include "ri_vevizidav/gateio/spotmargin/rest/client.h"
 #include "ri_vevizidav/gateio/ws/private/unified_listener.h"
+#include "zq_core/domain/exchanges/gateio.h"
 
 namespace ri_vevizidav::client {
 
 namespace {
+
+namespace exchanges = zq_core::domain::exchanges;
 
 namespace gateio_private = gateio::ws::private_;
 
 using GateIoPositionListener = PositionListenerAdapter<gateio_private::Client, &gateio_private::start_position_stream>;
 using GateIoWalletListener = WalletListenerAdapter<gateio_private::Client, &gateio_private::start_wallet_stream>;
 
-const gateio_private::PrivateMarket* gateio_private_market(zq_core::domain::Exchange exchange) {
-    switch (exchange) {
-        case zq_core::domain::Exchange::GateIoLinear: return &gateio_private::linear_private;
-        case zq_core::domain::Exchange::GateIoInverse: return &gateio_private::inverse_private;
-        case zq_core::domain::Exchange::GateIoOption: return &gateio_private::option_private;
-        default: return nullptr;
-    }
-}
+constexpr MarketEntry<const gateio_private::PrivateMarket*> gateio_private_markets[] = {
+    {exchanges::GateIoLinear, &gateio_private::linear_private},
+    {exchanges::GateIoInverse, &gateio_private::inverse_private},
+    {exchanges::GateIoOption, &gateio_private::option_private},
+};
 
 template <class Listener, class Interface>
 ListenerResult<Interface> create_listener(ListenerArgs args) {
-    const auto* market = gateio_private_market(args.credentials.exchange());
+    const auto* market = entry_of(gateio_private_markets, args.credentials.exchange());
     if (market == nullptr) {
         co_return std::unexpected(WsError(zq_core::domain::GeneralError(
             platform::text::debug(args.credentials.exchange()) + " has no Gate.io private stream")));
@@ -48,25 +48,20 @@ ListenerResult<Interface> create_listener(ListenerArgs args) {
     co_return std::make_unique<Listener>(std::move(*client));
 }
 
-RestArm gateio_rest_arm(zq_core::domain::Exchange exchange) {
-    using zq_core::domain::Exchange;
-    switch (exchange) {
-        case Exchange::GateIoLinear: return &create_with_key<gateio::linear::rest::Client>;
-        case Exchange::GateIoSpot: return &create_with_key<gateio::spot::rest::Client>;
-        case Exchange::GateIoSpotMargin: return &create_with_key<gateio::spotmargin::rest::Client>;
-        case Exchange::GateIoInverse: return &create_with_key<gateio::inverse::rest::Client>;
-        case Exchange::GateIoOption: return &create_with_key<gateio::option::rest::Client>;
-        default: return nullptr;
-    }
-}
+constexpr MarketEntry<RestArm> gateio_rest_arms[] = {
+    {exchanges::GateIoLinear, &create_with_key<gateio::linear::rest::Client>},
+    {exchanges::GateIoSpot, &create_with_key<gateio::spot::rest::Client>},
+    {exchanges::GateIoSpotMargin, &create_with_key<gateio::spotmargin::rest::Client>},
+    {exchanges::GateIoInverse, &create_with_key<gateio::inverse::rest::Client>},
+    {exchanges::GateIoOption, &create_with_key<gateio::option::rest::Client>},
+};
 
 }  // namespace
 
 RestResult create_gateio_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                      zq_core::domain::SharedCache cache,
                                      zq_core::client::rest::MarketClientSettings settings) {
-    const RestArm create = gateio_rest_arm(credentials.exchange());
-    return create_market(create, "Gate.io", std::move(credentials), std::move(cache), std::move(settings));
+    return create_market(gateio_rest_arms, "Gate.io", std::move(credentials), std::move(cache), std::move(settings));
 }
 
 ListenerResult<UnifiedPositionListener> create_gateio_position_listener(ListenerArgs args) {

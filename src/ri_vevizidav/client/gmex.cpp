@@ -4,25 +4,23 @@
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/market_arm.h"
 #include "ri_vevizidav/gmex/spot/rest/client.h"
+#include "zq_core/domain/exchanges/gmex.h"
 
 namespace ri_vevizidav::client {
 
 namespace {
 
-RestArm gmex_rest_arm(zq_core::domain::Exchange exchange) {
-    using zq_core::domain::Exchange;
-    switch (exchange) {
-        case Exchange::GmexSpot: return &create_with_key<gmex::spot::rest::Client>;
-        default: return nullptr;
-    }
-}
+namespace exchanges = zq_core::domain::exchanges;
+
+constexpr MarketEntry<RestArm> gmex_rest_arms[] = {
+    {exchanges::GmexSpot, &create_with_key<gmex::spot::rest::Client>},
+};
 
 }  // namespace
 
 RestResult create_gmex_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                    zq_core::client::rest::MarketClientSettings settings) {
-    const RestArm create = gmex_rest_arm(credentials.exchange());
-    return create_market(create, "Gmex", std::move(credentials), std::move(cache), std::move(settings));
+    return create_market(gmex_rest_arms, "Gmex", std::move(credentials), std::move(cache), std::move(settings));
 }
 
 }  // namespace ri_vevizidav::client

@@ -10,29 +10,29 @@
 #include "ri_vevizidav/kucoin/spot/rest/client.h"
 #include "ri_vevizidav/kucoin/spotmargin/rest/client.h"
 #include "ri_vevizidav/kucoin/ws/private/unified_listener.h"
+#include "zq_core/domain/exchanges/kucoin.h"
 
 namespace ri_vevizidav::client {
 
 namespace {
+
+namespace exchanges = zq_core::domain::exchanges;
 
 namespace kucoin_private = kucoin::ws::private_;
 
 using KucoinWalletListener = WalletListenerAdapter<kucoin_private::Client, &kucoin_private::start_wallet_stream>;
 using KucoinPositionListener = PositionListenerAdapter<kucoin_private::Client, &kucoin_private::start_position_stream>;
 
-const kucoin_private::PrivateMarket* private_market(zq_core::domain::Exchange exchange) {
-    switch (exchange) {
-        case zq_core::domain::Exchange::KucoinSpot: return &kucoin_private::spot_private;
-        case zq_core::domain::Exchange::KucoinLinear: return &kucoin_private::linear_private;
-        case zq_core::domain::Exchange::KucoinInverse: return &kucoin_private::inverse_private;
-        default: return nullptr;
-    }
-}
+constexpr MarketEntry<const kucoin_private::PrivateMarket*> kucoin_private_markets[] = {
+    {exchanges::KucoinSpot, &kucoin_private::spot_private},
+    {exchanges::KucoinLinear, &kucoin_private::linear_private},
+    {exchanges::KucoinInverse, &kucoin_private::inverse_private},
+};
 
 // The private client of the credentials' market, behind `Listener`.
 template <class Listener, class Interface>
 ListenerResult<Interface> create_listener(ListenerArgs args) {
-    const auto* market = private_market(args.credentials.exchange());
+    const auto* market = entry_of(kucoin_private_markets, args.credentials.exchange());
     if (market == nullptr) {
         co_return std::unexpected(WsError(zq_core::domain::GeneralError(
             platform::text::debug(args.credentials.exchange()) + " has no KuCoin private stream")));
@@ -61,24 +61,19 @@ RestResult create_kucoin(zq_core::domain::ExchangeCredentials credentials, zq_co
                                                                               std::move(cache), std::move(settings));
 }
 
-RestArm kucoin_rest_arm(zq_core::domain::Exchange exchange) {
-    using zq_core::domain::Exchange;
-    switch (exchange) {
-        case Exchange::KucoinSpot: return &create_kucoin<kucoin::spot::rest::Client>;
-        case Exchange::KucoinSpotMargin: return &create_kucoin<kucoin::spotmargin::rest::Client>;
-        case Exchange::KucoinLinear: return &create_kucoin<kucoin::linear::rest::Client>;
-        case Exchange::KucoinInverse: return &create_kucoin<kucoin::inverse::rest::Client>;
-        default: return nullptr;
-    }
-}
+constexpr MarketEntry<RestArm> kucoin_rest_arms[] = {
+    {exchanges::KucoinSpot, &create_kucoin<kucoin::spot::rest::Client>},
+    {exchanges::KucoinSpotMargin, &create_kucoin<kucoin::spotmargin::rest::Client>},
+    {exchanges::KucoinLinear, &create_kucoin<kucoin::linear::rest::Client>},
+    {exchanges::KucoinInverse, &create_kucoin<kucoin::inverse::rest::Client>},
+};
 
 }  // namespace
 
 RestResult create_kucoin_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                      zq_core::domain::SharedCache cache,
                                      zq_core::client::rest::MarketClientSettings settings) {
-    const RestArm create = kucoin_rest_arm(credentials.exchange());
-    return create_market(create, "KuCoin", std::move(credentials), std::move(cache), std::move(settings));
+    return create_market(kucoin_rest_arms, "KuCoin", std::move(credentials), std::move(cache), std::move(settings));
 }
 
 ListenerResult<UnifiedPositionListener> create_kucoin_position_listener(ListenerArgs args) {

@@ -3,67 +3,77 @@
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/factory_arm.h"
 #include "platform/text/display.h"
+#include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/exchanges/bitmart.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/exchanges/gmex.h"
+#include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/exchanges/mexc.h"
+#include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/exchanges/paradigm.h"
 
 namespace ri_vevizidav::client {
 
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::GeneralError;
 
 namespace {
 
 Arm<ListenerArm<UnifiedPositionListener>> position_arm(Exchange exchange) {
     switch (exchange) {
-        case Exchange::BybitLinear:
-        case Exchange::BybitInverse:
-        case Exchange::BybitOption: return &create_bybit_position_listener;
-        case Exchange::OkxLinear:
-        case Exchange::OkxInverse:
-        case Exchange::OkxOption: return &create_okx_position_listener;
-        case Exchange::BinanceLinear:
-        case Exchange::BinanceInverse:
-        case Exchange::BinanceOption: return &create_binance_position_listener;
-        case Exchange::ParadigmFutureSpreadDashboard: return &create_paradigm_position_listener;
-        case Exchange::KucoinInverse:
-        case Exchange::KucoinLinear: return &create_kucoin_position_listener;
-        case Exchange::GateIoLinear:
-        case Exchange::GateIoInverse:
-        case Exchange::GateIoOption: return &create_gateio_position_listener;
-        case Exchange::BinanceSpot:
-        case Exchange::BybitSpot:
-        case Exchange::OkxSpot:
-        case Exchange::KucoinSpot:
-        case Exchange::GateIoSpot:
-        case Exchange::BinanceSpotMargin:
-        case Exchange::BybitSpotMargin:
-        case Exchange::OkxSpotMargin:
-        case Exchange::GateIoSpotMargin:
-        case Exchange::KucoinSpotMargin:
-        case Exchange::BitmartSpot:
-        case Exchange::BitmartSpotMargin:
-        case Exchange::MexcSpot:
-        case Exchange::GmexSpot: return std::unexpected("Spot market does not support position listener");
+        case exchanges::BybitLinear:
+        case exchanges::BybitInverse:
+        case exchanges::BybitOption: return &create_bybit_position_listener;
+        case exchanges::OkxLinear:
+        case exchanges::OkxInverse:
+        case exchanges::OkxOption: return &create_okx_position_listener;
+        case exchanges::BinanceLinear:
+        case exchanges::BinanceInverse:
+        case exchanges::BinanceOption: return &create_binance_position_listener;
+        case exchanges::ParadigmFutureSpreadDashboard: return &create_paradigm_position_listener;
+        case exchanges::KucoinInverse:
+        case exchanges::KucoinLinear: return &create_kucoin_position_listener;
+        case exchanges::GateIoLinear:
+        case exchanges::GateIoInverse:
+        case exchanges::GateIoOption: return &create_gateio_position_listener;
+        case exchanges::BinanceSpot:
+        case exchanges::BybitSpot:
+        case exchanges::OkxSpot:
+        case exchanges::KucoinSpot:
+        case exchanges::GateIoSpot:
+        case exchanges::BinanceSpotMargin:
+        case exchanges::BybitSpotMargin:
+        case exchanges::OkxSpotMargin:
+        case exchanges::GateIoSpotMargin:
+        case exchanges::KucoinSpotMargin:
+        case exchanges::BitmartSpot:
+        case exchanges::BitmartSpotMargin:
+        case exchanges::MexcSpot:
+        case exchanges::GmexSpot: return std::unexpected("Spot market does not support position listener");
         default: return std::unexpected("This exchange is has no support yet");
     }
 }
 
 Arm<ListenerArm<UnifiedWalletListener>> wallet_arm(Exchange exchange) {
     switch (exchange) {
-        case Exchange::BybitSpot:
-        case Exchange::BybitLinear:
-        case Exchange::BybitInverse:
-        case Exchange::BybitOption: return &create_bybit_wallet_listener;
-        case Exchange::KucoinSpot: return &create_kucoin_wallet_listener;
-        case Exchange::GateIoLinear: return &create_gateio_wallet_listener;
+        case exchanges::BybitSpot:
+        case exchanges::BybitLinear:
+        case exchanges::BybitInverse:
+        case exchanges::BybitOption: return &create_bybit_wallet_listener;
+        case exchanges::KucoinSpot: return &create_kucoin_wallet_listener;
+        case exchanges::GateIoLinear: return &create_gateio_wallet_listener;
         default: return std::unexpected("This exchange is has no support yet");
     }
 }
 
 Arm<ListenerArm<UnifiedOrderUpdateListener>> order_arm(Exchange exchange) {
     switch (exchange) {
-        case Exchange::BybitSpot:
-        case Exchange::BybitLinear:
-        case Exchange::BybitInverse:
-        case Exchange::BybitOption: return &create_bybit_order_update_listener;
+        case exchanges::BybitSpot:
+        case exchanges::BybitLinear:
+        case exchanges::BybitInverse:
+        case exchanges::BybitOption: return &create_bybit_order_update_listener;
         default: return std::unexpected(platform::text::display(exchange) + " is not supported at the moment");
     }
 }

@@ -8,12 +8,14 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/client/exchange_arms.h"
+#include "ri_vevizidav/client/factory_arm.h"
 #include "ri_vevizidav/client/unified_adapter.h"
 
 namespace ri_vevizidav::client {
@@ -60,11 +62,12 @@ RestResult create_with_passphrase(std::string_view exchange, zq_core::domain::Ex
     co_return make_unified(std::move(*client));
 }
 
-// An exchange's REST arm: the arm of the credentials' market from the exchange's own table (`create`; none for a
-// market the exchange unit does not serve, "<Market> has no <exchange> REST client").
-inline RestResult create_market(RestArm create, std::string_view exchange,
+// An exchange's REST arm: the arm of the credentials' market in the exchange's own table (`arms`, a row per market
+// its unit serves; none: "<Market> has no <exchange> REST client").
+inline RestResult create_market(std::span<const MarketEntry<RestArm>> arms, std::string_view exchange,
                                 zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                 zq_core::client::rest::MarketClientSettings settings) {
+    const RestArm create = entry_of<RestArm>(arms, credentials.exchange(), nullptr);
     if (create == nullptr) {
         co_return std::unexpected(GeneralError(platform::text::debug(credentials.exchange()) + " has no " +
                                                std::string(exchange) + " REST client"));

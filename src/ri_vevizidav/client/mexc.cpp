@@ -6,27 +6,25 @@
 #include "ri_vevizidav/mexc/inverse/rest/client.h"
 #include "ri_vevizidav/mexc/linear/rest/client.h"
 #include "ri_vevizidav/mexc/spot/rest/client.h"
+#include "zq_core/domain/exchanges/mexc.h"
 
 namespace ri_vevizidav::client {
 
 namespace {
 
-RestArm mexc_rest_arm(zq_core::domain::Exchange exchange) {
-    using zq_core::domain::Exchange;
-    switch (exchange) {
-        case Exchange::MexcSpot: return &create_with_key<mexc::spot::rest::Client>;
-        case Exchange::MexcLinear: return &create_with_key<mexc::linear::rest::Client>;
-        case Exchange::MexcInverse: return &create_with_key<mexc::inverse::rest::Client>;
-        default: return nullptr;
-    }
-}
+namespace exchanges = zq_core::domain::exchanges;
+
+constexpr MarketEntry<RestArm> mexc_rest_arms[] = {
+    {exchanges::MexcSpot, &create_with_key<mexc::spot::rest::Client>},
+    {exchanges::MexcLinear, &create_with_key<mexc::linear::rest::Client>},
+    {exchanges::MexcInverse, &create_with_key<mexc::inverse::rest::Client>},
+};
 
 }  // namespace
 
 RestResult create_mexc_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                    zq_core::client::rest::MarketClientSettings settings) {
-    const RestArm create = mexc_rest_arm(credentials.exchange());
-    return create_market(create, "MEXC", std::move(credentials), std::move(cache), std::move(settings));
+    return create_market(mexc_rest_arms, "MEXC", std::move(credentials), std::move(cache), std::move(settings));
 }
 
 }  // namespace ri_vevizidav::client

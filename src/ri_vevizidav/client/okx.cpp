@@ -10,23 +10,23 @@
 #include "ri_vevizidav/okx/spot/rest/client.h"
 #include "ri_vevizidav/okx/spotmargin/rest/client.h"
 #include "ri_vevizidav/okx/ws/private/unified_listener.h"
+#include "zq_core/domain/exchanges/okx.h"
 
 namespace ri_vevizidav::client {
 
 namespace {
 
+namespace exchanges = zq_core::domain::exchanges;
+
 namespace okx_private = okx::ws::private_;
 
 using OkxPositionListener = PositionListenerAdapter<okx_private::Client, &okx_private::start_position_stream>;
 
-const okx_private::PrivateMarket* okx_private_market(zq_core::domain::Exchange exchange) {
-    switch (exchange) {
-        case zq_core::domain::Exchange::OkxLinear: return &okx_private::linear_private;
-        case zq_core::domain::Exchange::OkxInverse: return &okx_private::inverse_private;
-        case zq_core::domain::Exchange::OkxOption: return &okx_private::option_private;
-        default: return nullptr;
-    }
-}
+constexpr MarketEntry<const okx_private::PrivateMarket*> okx_private_markets[] = {
+    {exchanges::OkxLinear, &okx_private::linear_private},
+    {exchanges::OkxInverse, &okx_private::inverse_private},
+    {exchanges::OkxOption, &okx_private::option_private},
+};
 
 // The arm of an OKX market client: Testnet refused first, then the account's key, passphrase and environment, the
 // client's own defaults and the cache.
@@ -40,28 +40,23 @@ RestResult create_okx(zq_core::domain::ExchangeCredentials credentials, zq_core:
                                                                            std::move(cache), std::move(settings));
 }
 
-RestArm okx_rest_arm(zq_core::domain::Exchange exchange) {
-    using zq_core::domain::Exchange;
-    switch (exchange) {
-        case Exchange::OkxLinear: return &create_okx<okx::linear::rest::Client>;
-        case Exchange::OkxInverse: return &create_okx<okx::inverse::rest::Client>;
-        case Exchange::OkxOption: return &create_okx<okx::option::rest::Client>;
-        case Exchange::OkxSpot: return &create_okx<okx::spot::rest::Client>;
-        case Exchange::OkxSpotMargin: return &create_okx<okx::spotmargin::rest::Client>;
-        default: return nullptr;
-    }
-}
+constexpr MarketEntry<RestArm> okx_rest_arms[] = {
+    {exchanges::OkxLinear, &create_okx<okx::linear::rest::Client>},
+    {exchanges::OkxInverse, &create_okx<okx::inverse::rest::Client>},
+    {exchanges::OkxOption, &create_okx<okx::option::rest::Client>},
+    {exchanges::OkxSpot, &create_okx<okx::spot::rest::Client>},
+    {exchanges::OkxSpotMargin, &create_okx<okx::spotmargin::rest::Client>},
+};
 
 }  // namespace
 
 RestResult create_okx_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                                   zq_core::client::rest::MarketClientSettings settings) {
-    const RestArm create = okx_rest_arm(credentials.exchange());
-    return create_market(create, "OKX", std::move(credentials), std::move(cache), std::move(settings));
+    return create_market(okx_rest_arms, "OKX", std::move(credentials), std::move(cache), std::move(settings));
 }
 
 ListenerResult<UnifiedPositionListener> create_okx_position_listener(ListenerArgs args) {
-    const auto* market = okx_private_market(args.credentials.exchange());
+    const auto* market = entry_of(okx_private_markets, args.credentials.exchange());
     if (market == nullptr) {
         co_return std::unexpected(WsError(zq_core::domain::GeneralError(
             platform::text::debug(args.credentials.exchange()) + " has no OKX private stream")));

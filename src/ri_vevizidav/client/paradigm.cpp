@@ -6,36 +6,33 @@
 #include "ri_vevizidav/client/market_arm.h"
 #include "ri_vevizidav/paradigm/future_spread_dashboard/rest/client.h"
 #include "ri_vevizidav/paradigm/ws/private/unified_listener.h"
+#include "zq_core/domain/exchanges/paradigm.h"
 
 namespace ri_vevizidav::client {
 
 namespace {
+
+namespace exchanges = zq_core::domain::exchanges;
 
 namespace paradigm_private = paradigm::ws::private_;
 
 using ParadigmPositionListener =
     PositionListenerAdapter<paradigm_private::Client, &paradigm_private::start_position_stream>;
 
-RestArm paradigm_rest_arm(zq_core::domain::Exchange exchange) {
-    using zq_core::domain::Exchange;
-    switch (exchange) {
-        case Exchange::ParadigmFutureSpreadDashboard:
-            return &create_with_key<paradigm::future_spread_dashboard::rest::Client>;
-        default: return nullptr;
-    }
-}
+constexpr MarketEntry<RestArm> paradigm_rest_arms[] = {
+    {exchanges::ParadigmFutureSpreadDashboard, &create_with_key<paradigm::future_spread_dashboard::rest::Client>},
+};
 
 }  // namespace
 
 RestResult create_paradigm_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                        zq_core::domain::SharedCache cache,
                                        zq_core::client::rest::MarketClientSettings settings) {
-    const RestArm create = paradigm_rest_arm(credentials.exchange());
-    return create_market(create, "Paradigm", std::move(credentials), std::move(cache), std::move(settings));
+    return create_market(paradigm_rest_arms, "Paradigm", std::move(credentials), std::move(cache), std::move(settings));
 }
 
 ListenerResult<UnifiedPositionListener> create_paradigm_position_listener(ListenerArgs args) {
-    if (args.credentials.exchange() != zq_core::domain::Exchange::ParadigmFutureSpreadDashboard) {
+    if (args.credentials.exchange() != exchanges::ParadigmFutureSpreadDashboard) {
         co_return std::unexpected(WsError(zq_core::domain::GeneralError(
             platform::text::debug(args.credentials.exchange()) + " has no Paradigm private stream")));
     }

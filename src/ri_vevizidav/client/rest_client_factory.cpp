@@ -4,10 +4,21 @@
 
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/factory_arm.h"
+#include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/exchanges/bitmart.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/exchanges/gmex.h"
+#include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/exchanges/mexc.h"
+#include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/exchanges/paradigm.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 
 namespace ri_vevizidav::client {
 
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 
 namespace {
 
@@ -30,42 +41,42 @@ constexpr RestBuild zoomex{&create_zoomex_rest_client, &FactorySettings::zoomex}
 
 Arm<RestBuild> rest_arm(Exchange exchange) {
     switch (exchange) {
-        case Exchange::BybitLinear:
-        case Exchange::BybitInverse:
-        case Exchange::BybitOption:
-        case Exchange::BybitSpot:
-        case Exchange::BybitSpotMargin:
-        case Exchange::BybitCopyTrade: return bybit;
-        case Exchange::BinanceLinear:
-        case Exchange::BinanceInverse:
-        case Exchange::BinanceSpot:
-        case Exchange::BinanceSpotMargin:
-        case Exchange::BinanceOption: return binance;
-        case Exchange::OkxLinear:
-        case Exchange::OkxInverse:
-        case Exchange::OkxOption:
-        case Exchange::OkxSpot:
-        case Exchange::OkxSpotMargin: return okx;
-        case Exchange::MexcSpot:
-        case Exchange::MexcLinear:
-        case Exchange::MexcInverse: return mexc;
-        case Exchange::BitmartSpot:
-        case Exchange::BitmartLinear:
-        case Exchange::BitmartInverse: return bitmart;
-        case Exchange::GmexSpot: return gmex;
-        case Exchange::ParadigmFutureSpreadDashboard: return paradigm;
-        case Exchange::GateIoLinear:
-        case Exchange::GateIoInverse:
-        case Exchange::GateIoOption:
-        case Exchange::GateIoSpot:
-        case Exchange::GateIoSpotMargin: return gateio;
-        case Exchange::KucoinSpot:
-        case Exchange::KucoinSpotMargin:
-        case Exchange::KucoinLinear:
-        case Exchange::KucoinInverse: return kucoin;
-        case Exchange::ZoomexLinear:
-        case Exchange::ZoomexInverse: return zoomex;
-        case Exchange::BitmartSpotMargin: return std::unexpected("This exchange is has no support yet");
+        case exchanges::BybitLinear:
+        case exchanges::BybitInverse:
+        case exchanges::BybitOption:
+        case exchanges::BybitSpot:
+        case exchanges::BybitSpotMargin:
+        case exchanges::BybitCopyTrade: return bybit;
+        case exchanges::BinanceLinear:
+        case exchanges::BinanceInverse:
+        case exchanges::BinanceSpot:
+        case exchanges::BinanceSpotMargin:
+        case exchanges::BinanceOption: return binance;
+        case exchanges::OkxLinear:
+        case exchanges::OkxInverse:
+        case exchanges::OkxOption:
+        case exchanges::OkxSpot:
+        case exchanges::OkxSpotMargin: return okx;
+        case exchanges::MexcSpot:
+        case exchanges::MexcLinear:
+        case exchanges::MexcInverse: return mexc;
+        case exchanges::BitmartSpot:
+        case exchanges::BitmartLinear:
+        case exchanges::BitmartInverse: return bitmart;
+        case exchanges::GmexSpot: return gmex;
+        case exchanges::ParadigmFutureSpreadDashboard: return paradigm;
+        case exchanges::GateIoLinear:
+        case exchanges::GateIoInverse:
+        case exchanges::GateIoOption:
+        case exchanges::GateIoSpot:
+        case exchanges::GateIoSpotMargin: return gateio;
+        case exchanges::KucoinSpot:
+        case exchanges::KucoinSpotMargin:
+        case exchanges::KucoinLinear:
+        case exchanges::KucoinInverse: return kucoin;
+        case exchanges::ZoomexLinear:
+        case exchanges::ZoomexInverse: return zoomex;
+        case exchanges::BitmartSpotMargin: return std::unexpected("This exchange is has no support yet");
         default: return not_yet(exchange, "REST client");
     }
 }

@@ -7,7 +7,7 @@
 // behind the exchange units of this folder (exchange_arms.h): this header names none of them.
 //
 //     auto client = co_await create_rest_client(credentials, cache);
-//     auto info = co_await get_symbol_info(Exchange::BybitLinear, CurrencyPair("BTC", "USDT"), cache);
+//     auto info = co_await get_symbol_info(exchanges::BybitLinear, CurrencyPair("BTC", "USDT"), cache);
 
 #include <expected>
 #include <memory>

@@ -5,27 +5,25 @@
 #include "ri_vevizidav/client/market_arm.h"
 #include "ri_vevizidav/zoomex/inverse/rest/client.h"
 #include "ri_vevizidav/zoomex/linear/rest/client.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 
 namespace ri_vevizidav::client {
 
 namespace {
 
-RestArm zoomex_rest_arm(zq_core::domain::Exchange exchange) {
-    using zq_core::domain::Exchange;
-    switch (exchange) {
-        case Exchange::ZoomexLinear: return &create_with_key<zoomex::linear::rest::Client>;
-        case Exchange::ZoomexInverse: return &create_with_key<zoomex::inverse::rest::Client>;
-        default: return nullptr;
-    }
-}
+namespace exchanges = zq_core::domain::exchanges;
+
+constexpr MarketEntry<RestArm> zoomex_rest_arms[] = {
+    {exchanges::ZoomexLinear, &create_with_key<zoomex::linear::rest::Client>},
+    {exchanges::ZoomexInverse, &create_with_key<zoomex::inverse::rest::Client>},
+};
 
 }  // namespace
 
 RestResult create_zoomex_rest_client(zq_core::domain::ExchangeCredentials credentials,
                                      zq_core::domain::SharedCache cache,
                                      zq_core::client::rest::MarketClientSettings settings) {
-    const RestArm create = zoomex_rest_arm(credentials.exchange());
-    return create_market(create, "Zoomex", std::move(credentials), std::move(cache), std::move(settings));
+    return create_market(zoomex_rest_arms, "Zoomex", std::move(credentials), std::move(cache), std::move(settings));
 }
 
 }  // namespace ri_vevizidav::client

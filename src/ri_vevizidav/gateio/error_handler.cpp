@@ -1,5 +1,7 @@
 #include "ri_vevizidav/gateio/error_handler.h"
 
+#include "zq_core/domain/exchanges/gateio.h"
+
 namespace ri_vevizidav::gateio {
 
 using zq_core::domain::ExchangeError;
@@ -79,9 +81,9 @@ struct MarketLabels {
 };
 
 const MarketLabels market_label_rows[] = {
-    {zq_core::domain::Exchange::GateIoSpot, &spot_labels},
-    {zq_core::domain::Exchange::GateIoSpotMargin, &spot_labels},
-    {zq_core::domain::Exchange::GateIoOption, &spot_labels},
+    {zq_core::domain::exchanges::GateIoSpot, &spot_labels},
+    {zq_core::domain::exchanges::GateIoSpotMargin, &spot_labels},
+    {zq_core::domain::exchanges::GateIoOption, &spot_labels},
 };
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "zq_core/domain/credentials.h"
 
-#include <array>
 #include <string_view>
+
+#include "zq_core/domain/exchanges/gmex.h"
+#include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/exchanges/paradigm.h"
 
 namespace zq_core::domain {
 namespace {
@@ -20,7 +24,7 @@ std::string key_and_environment(std::string_view api_key, Environment environmen
 constexpr std::string_view masked_key = "***";
 
 bool key_is_secret(Exchange exchange) {
-    return credential_kind(exchange) == CredentialKind::KeyOnly || exchange == Exchange::ParadigmFutureSpreadDashboard;
+    return credential_kind(exchange) == CredentialKind::KeyOnly || exchange == exchanges::ParadigmFutureSpreadDashboard;
 }
 
 std::size_t record_index(CredentialKind kind) {
@@ -36,16 +40,16 @@ std::size_t record_index(CredentialKind kind) {
 
 CredentialKind credential_kind(Exchange exchange) {
     switch (exchange) {
-        case Exchange::OkxSpot:
-        case Exchange::OkxLinear:
-        case Exchange::OkxInverse:
-        case Exchange::OkxOption:
-        case Exchange::OkxSpotMargin:
-        case Exchange::KucoinSpot:
-        case Exchange::KucoinLinear:
-        case Exchange::KucoinInverse:
-        case Exchange::KucoinSpotMargin: return CredentialKind::WithPassphrase;
-        case Exchange::GmexSpot: return CredentialKind::KeyOnly;
+        case exchanges::OkxSpot:
+        case exchanges::OkxLinear:
+        case exchanges::OkxInverse:
+        case exchanges::OkxOption:
+        case exchanges::OkxSpotMargin:
+        case exchanges::KucoinSpot:
+        case exchanges::KucoinLinear:
+        case exchanges::KucoinInverse:
+        case exchanges::KucoinSpotMargin: return CredentialKind::WithPassphrase;
+        case exchanges::GmexSpot: return CredentialKind::KeyOnly;
         default: return CredentialKind::KeyAndSecret;
     }
 }
@@ -126,12 +130,7 @@ Result Reader<zq_core::domain::ExchangeCredentials>::read(ValueRef value, zq_cor
     if (!tag.is_string()) return std::unexpected(detail::type_error(tag, "variant identifier"));
     const auto exchange = exchange_from_text(tag.as_string());
     if (!exchange) {
-        static const auto names = [] {
-            std::array<std::string_view, kExchangeCount> out{};
-            for (std::size_t i = 0; i < kExchangeCount; ++i) out[i] = exchange_name(static_cast<Exchange>(i));
-            return out;
-        }();
-        return std::unexpected(Error::unknown_variant(tag.as_string(), names));
+        return std::unexpected(Error::unknown_variant(tag.as_string(), exchange_names()));
     }
     auto read_record = [&]<class R>(R record) -> Result {
         if (auto r = Reader<R>::read(value, record); !r) return r;

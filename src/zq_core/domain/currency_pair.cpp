@@ -1,5 +1,7 @@
 #include "zq_core/domain/currency_pair.h"
 
+#include "zq_core/domain/exchange_row.h"
+
 namespace zq_core::domain {
 
 std::expected<CurrencyPair, GeneralError> CurrencyPair::from_delimited_symbol(std::string_view symbol,
@@ -25,51 +27,22 @@ std::string CurrencyPair::to_symbol(std::optional<char> delimiter) const {
 }
 
 std::string CurrencyPair::to_exchange_symbol(Exchange exchange) const {
-    switch (exchange) {
-        case Exchange::BinanceSpot:
-        case Exchange::BinanceLinear:
-        case Exchange::BybitSpot:
-        case Exchange::BybitLinear:
-        case Exchange::BybitCopyTrade:
-        case Exchange::BybitInverse:
-        case Exchange::ZoomexLinear:
-        case Exchange::ZoomexInverse:
-        case Exchange::ParadigmFutureSpreadDashboard:
-        case Exchange::BinanceSpotMargin:
-        case Exchange::BybitSpotMargin:
-        case Exchange::BitmartLinear:
-        case Exchange::BitmartInverse:
-        case Exchange::MexcSpot: return to_symbol();
-        case Exchange::BinanceInverse: {
+    switch (exchange_row(exchange).symbol_form) {
+        case SymbolForm::Joined: break;
+        case SymbolForm::Dashed: return to_symbol('-');
+        case SymbolForm::Underscored: return to_symbol('_');
+        case SymbolForm::Slashed: return to_symbol('/');
+        case SymbolForm::DashedSwap: return to_symbol('-') + "-SWAP";
+        case SymbolForm::JoinedPerpetual: {
             std::string symbol = to_symbol();
             if (quote == "USD") symbol.append("_PERP");
             return symbol;
         }
-        case Exchange::BinanceOption:
-        case Exchange::BybitOption:
-        case Exchange::OkxSpot:
-        case Exchange::OkxOption:
-        case Exchange::KucoinSpot:
-        case Exchange::OkxSpotMargin:
-        case Exchange::KucoinSpotMargin: return to_symbol('-');
-        case Exchange::OkxLinear:
-        case Exchange::OkxInverse: return to_symbol('-') + "-SWAP";
-        case Exchange::KucoinLinear:
-        case Exchange::KucoinInverse: {
+        case SymbolForm::XbtContract: {
             std::string symbol = base == "BTC" ? "XBT" + quote : to_symbol();
             if (quote == "USD" || quote == "USDT") symbol.push_back('M');
             return symbol;
         }
-        case Exchange::GateIoSpot:
-        case Exchange::GateIoLinear:
-        case Exchange::GateIoInverse:
-        case Exchange::GateIoOption:
-        case Exchange::GateIoSpotMargin:
-        case Exchange::BitmartSpot:
-        case Exchange::BitmartSpotMargin:
-        case Exchange::MexcLinear:
-        case Exchange::MexcInverse: return to_symbol('_');
-        case Exchange::GmexSpot: return to_symbol('/');
     }
     return to_symbol();
 }

@@ -9,6 +9,10 @@
 #include <fmt/core.h>
 
 #include "platform/log/log.h"
+#include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/exchanges/okx.h"
 #include "zq_core/utils/time.h"
 
 namespace zq_core::domain {
@@ -30,10 +34,10 @@ struct OptionDateForm {
 };
 
 constexpr std::array<OptionDateForm, 4> option_date_forms = {{
-    {Exchange::BinanceOption, DateForm::YyMmDd},
-    {Exchange::OkxOption, DateForm::YyMmDd},
-    {Exchange::BybitOption, DateForm::DayMonYy},
-    {Exchange::GateIoOption, DateForm::YyyyMmDd},
+    {exchanges::BinanceOption, DateForm::YyMmDd},
+    {exchanges::OkxOption, DateForm::YyMmDd},
+    {exchanges::BybitOption, DateForm::DayMonYy},
+    {exchanges::GateIoOption, DateForm::YyyyMmDd},
 }};
 
 std::optional<DateForm> date_form_of(Exchange exchange) {

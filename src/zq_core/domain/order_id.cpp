@@ -4,6 +4,7 @@
 #include <random>
 #include <string_view>
 
+#include "zq_core/domain/exchanges/gateio.h"
 #include "zq_core/utils/time.h"
 
 namespace zq_core::domain {
@@ -25,7 +26,8 @@ std::mt19937_64& thread_generator() {
 
 ClientOrderId ClientOrderId::generate(const platform::text::Uuid& bot_id, Exchange exchange) {
     std::string out;
-    if (exchange == Exchange::GateIoSpot || exchange == Exchange::GateIoLinear || exchange == Exchange::GateIoInverse) {
+    if (exchange == exchanges::GateIoSpot || exchange == exchanges::GateIoLinear ||
+        exchange == exchanges::GateIoInverse) {
         out.append("t-");
     }
     const std::string uuid = bot_id.to_string();

@@ -4,6 +4,16 @@
 #include <array>
 #include <cctype>
 
+#include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/exchanges/bitmart.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/exchanges/mexc.h"
+#include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/exchanges/paradigm.h"
+#include "zq_core/domain/exchanges/zoomex.h"
+
 namespace zq_core::domain {
 namespace {
 
@@ -32,32 +42,32 @@ std::string lower(std::string_view text) {
 
 bool is_binance(Exchange e) {
     switch (e) {
-        case Exchange::BinanceSpot:
-        case Exchange::BinanceLinear:
-        case Exchange::BinanceInverse:
-        case Exchange::BinanceOption:
-        case Exchange::BinanceSpotMargin: return true;
+        case exchanges::BinanceSpot:
+        case exchanges::BinanceLinear:
+        case exchanges::BinanceInverse:
+        case exchanges::BinanceOption:
+        case exchanges::BinanceSpotMargin: return true;
         default: return false;
     }
 }
 
 bool is_okx(Exchange e) {
     switch (e) {
-        case Exchange::OkxSpot:
-        case Exchange::OkxLinear:
-        case Exchange::OkxInverse:
-        case Exchange::OkxOption:
-        case Exchange::OkxSpotMargin: return true;
+        case exchanges::OkxSpot:
+        case exchanges::OkxLinear:
+        case exchanges::OkxInverse:
+        case exchanges::OkxOption:
+        case exchanges::OkxSpotMargin: return true;
         default: return false;
     }
 }
 
 bool is_kucoin(Exchange e) {
     switch (e) {
-        case Exchange::KucoinSpot:
-        case Exchange::KucoinLinear:
-        case Exchange::KucoinInverse:
-        case Exchange::KucoinSpotMargin: return true;
+        case exchanges::KucoinSpot:
+        case exchanges::KucoinLinear:
+        case exchanges::KucoinInverse:
+        case exchanges::KucoinSpotMargin: return true;
         default: return false;
     }
 }
@@ -89,13 +99,13 @@ std::string_view name(OrderSide side) { return name_at(kSideNames, static_cast<s
 
 std::string to_exchange_string(OrderSide side, Exchange exchange) {
     const std::string_view canonical = name(side);
-    if (is_binance(exchange) || exchange == Exchange::MexcSpot) return upper(canonical);
+    if (is_binance(exchange) || exchange == exchanges::MexcSpot) return upper(canonical);
     if (is_okx(exchange) || is_kucoin(exchange)) return lower(canonical);
     switch (exchange) {
-        case Exchange::GateIoSpot:
-        case Exchange::GateIoSpotMargin:
-        case Exchange::BitmartSpot:
-        case Exchange::BitmartSpotMargin: return lower(canonical);
+        case exchanges::GateIoSpot:
+        case exchanges::GateIoSpotMargin:
+        case exchanges::BitmartSpot:
+        case exchanges::BitmartSpotMargin: return lower(canonical);
         default: return std::string(canonical);
     }
 }
@@ -121,7 +131,7 @@ std::string to_exchange_string(const OrderType& type, Exchange exchange) {
         if (stop_limit) return "STOP";
         return upper(canonical);
     }
-    if (exchange == Exchange::ZoomexLinear || exchange == Exchange::ZoomexInverse) {
+    if (exchange == exchanges::ZoomexLinear || exchange == exchanges::ZoomexInverse) {
         if (stop_market) return "Market";
         if (stop_limit) return "Limit";
         return std::string(canonical);
@@ -135,8 +145,8 @@ std::string to_exchange_string(const OrderType& type, Exchange exchange) {
         if (stop_limit) return "limit";
         return lower(canonical);
     }
-    if (exchange == Exchange::GateIoSpot || exchange == Exchange::GateIoSpotMargin) return lower(canonical);
-    if (exchange == Exchange::ParadigmFutureSpreadDashboard || exchange == Exchange::MexcSpot) {
+    if (exchange == exchanges::GateIoSpot || exchange == exchanges::GateIoSpotMargin) return lower(canonical);
+    if (exchange == exchanges::ParadigmFutureSpreadDashboard || exchange == exchanges::MexcSpot) {
         return upper(canonical);
     }
     return std::string(canonical);
@@ -157,11 +167,11 @@ std::optional<OrderStatus> order_status_from_text(std::string_view text) { retur
 std::string_view name(TimeInForce tif) { return name_at(kTifNames, static_cast<std::size_t>(tif)); }
 
 std::string to_exchange_string(TimeInForce tif, Exchange exchange) {
-    if (tif == TimeInForce::PostOnly && (exchange == Exchange::BinanceSpot || exchange == Exchange::BinanceLinear ||
-                                         exchange == Exchange::BinanceInverse)) {
+    if (tif == TimeInForce::PostOnly && (exchange == exchanges::BinanceSpot || exchange == exchanges::BinanceLinear ||
+                                         exchange == exchanges::BinanceInverse)) {
         return "GTX";
     }
-    if (exchange == Exchange::ParadigmFutureSpreadDashboard) {
+    if (exchange == exchanges::ParadigmFutureSpreadDashboard) {
         if (tif == TimeInForce::GTC || tif == TimeInForce::PostOnly) return "GOOD_TILL_CANCELED";
         if (tif == TimeInForce::IOC) return "IMMEDIATE_OR_CANCEL";
     }
@@ -184,10 +194,10 @@ std::string auto_borrow_repay_text(bool repay) { return repay ? "auto_repay" : "
 
 std::string auto_borrow_repay_param(bool repay, Exchange exchange) {
     switch (exchange) {
-        case Exchange::BinanceSpotMargin: return upper(auto_borrow_repay_text(repay));
-        case Exchange::BybitSpotMargin:
-        case Exchange::GateIoSpotMargin:
-        case Exchange::KucoinSpotMargin: return "true";
+        case exchanges::BinanceSpotMargin: return upper(auto_borrow_repay_text(repay));
+        case exchanges::BybitSpotMargin:
+        case exchanges::GateIoSpotMargin:
+        case exchanges::KucoinSpotMargin: return "true";
         default: return auto_borrow_repay_text(repay);
     }
 }

@@ -5,10 +5,11 @@
 // field codec for record descriptions:
 //
 //     json::field(&Order::qty, "qty").with<StringOrFloat>()
-//     json::field(&Order::price, "price").with<ReadWrite<StringOrFloat, AsString>>()
+//     json::field(&Order::price, "price").with<NumberText>()
 //
 // A reading codec writes the member with its type's own JSON writer; a writing codec reads it with its type's
-// own reader; ReadWrite combines one of each.
+// own reader; ReadWrite combines one of each. The combinations every exchange's records use have one name each
+// (NumberText and the others at the end), and zq_core/utils/number_text_field.h writes such fields.
 //
 // Text forms:
 // - float text: optional sign, digits with an optional point (digits on at least one side), optional exponent
@@ -192,5 +193,16 @@ struct ReadWrite {
     }
     { W::write(out, value); }
 };
+
+// A number sent as a number or as its text, written back as text.
+using NumberText = ReadWrite<StringOrFloat, AsString>;
+// An unsigned integer sent as a number or as its text, written back as text.
+using UnsignedText = ReadWrite<StringOrU64, AsString>;
+// A signed integer sent as a number or as its text, written back as text.
+using IntegerText = ReadWrite<StringOrI64, AsString>;
+// A number that may be absent ("" and "UNKNOWN" too), written back as text when present.
+using OptionalNumberText = ReadWrite<StringOrFloatOpt, OptionAsString>;
+// An unsigned integer that may be absent, written back as text when present.
+using OptionalUnsignedText = ReadWrite<StringOrU64Opt, OptionAsString>;
 
 }  // namespace zq_core::utils

@@ -1,10 +1,6 @@
 #include "support/binance_stand_in.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <algorithm>
-#include <deque>
 #include <mutex>
 #include <set>
 
@@ -15,11 +11,7 @@
 namespace support {
 
 std::string binance_signature(std::string_view secret, std::string_view payload) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
-         reinterpret_cast<const unsigned char*>(payload.data()), payload.size(), digest, &size);
-    return hex_of(digest, size);
+    return hmac_sha256_hex(secret, payload);
 }
 
 std::vector<std::pair<std::string, std::string>> query_parameters(std::string_view target) {
@@ -46,7 +38,7 @@ struct BinanceStandIn::State {
     std::map<std::string, std::string> bodies;
     std::map<std::string, std::function<std::string(const RecordedRequest&)>> answers;
     std::set<std::string> public_routes;
-    std::map<std::string, std::deque<ScriptedResponse>> failures;
+    FailureScript<ScriptedResponse> failures;
     std::size_t bad_signatures = 0;
     // Listen-key routes and the keys handed out so far (a new one per call).
     std::set<std::string> listen_key_routes;
@@ -69,12 +61,7 @@ struct BinanceStandIn::State {
     ScriptedResponse answer(const RecordedRequest& request) {
         std::lock_guard lock(mutex);
         const std::string route = request.method + " " + request.target.substr(0, request.target.find('?'));
-        auto failure = failures.find(route);
-        if (failure != failures.end() && !failure->second.empty()) {
-            ScriptedResponse response = std::move(failure->second.front());
-            failure->second.pop_front();
-            return response;
-        }
+        if (auto scripted = failures.take(route)) return std::move(*scripted);
         if (listen_key_routes.contains(route)) {
             // API key header, no query and no body: answered with a new key each time.
             if (header_of(request, "X-MBX-APIKEY") != api_key || !request.body.empty() ||
@@ -98,22 +85,14 @@ struct BinanceStandIn::State {
 };
 
 BinanceStandIn::BinanceStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
-    : server_(std::make_unique<HttpsStandIn>(ca)), state_(std::make_shared<State>()) {
+    : RestStandIn(ca), state_(std::make_shared<State>()) {
     state_->api_key = std::move(api_key);
     state_->api_secret = std::move(api_secret);
     state_->public_routes = {"GET /fapi/v1/exchangeInfo", "GET /fapi/v1/depth", "GET /fapi/v1/premiumIndex"};
-    std::weak_ptr<State> weak = state_;
-    server_->set_responder([weak](const RecordedRequest& request) {
-        auto state = weak.lock();
-        if (!state) return ScriptedResponse{};
-        return state->answer(request);
-    });
+    answer_with(state_);
 }
 
 BinanceStandIn::~BinanceStandIn() = default;
-
-std::string BinanceStandIn::origin() const { return server_->origin(); }
-std::string BinanceStandIn::host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
 
 void BinanceStandIn::set_body(std::string route, std::string body) {
     std::lock_guard lock(state_->mutex);
@@ -271,23 +250,14 @@ void BinanceStandIn::set_public(std::string route) {
 
 void BinanceStandIn::fail_once(std::string route, unsigned status, std::string body) {
     std::lock_guard lock(state_->mutex);
-    state_->failures[std::move(route)].push_back(json_answer(std::move(body), status));
+    state_->failures.push(std::move(route), json_answer(std::move(body), status));
 }
-
-void BinanceStandIn::fault_next(std::string path, AnswerFault fault) { server_->fault_next(std::move(path), fault); }
 
 void BinanceStandIn::drop_once(std::string route) {
     ScriptedResponse dropped;
     dropped.close_without_answer = true;
     std::lock_guard lock(state_->mutex);
-    state_->failures[std::move(route)].push_back(std::move(dropped));
-}
-
-std::vector<RecordedRequest> BinanceStandIn::requests(std::string_view path) const {
-    auto all = server_->requests();
-    if (path.empty()) return all;
-    std::erase_if(all, [&](const RecordedRequest& r) { return r.target.substr(0, r.target.find('?')) != path; });
-    return all;
+    state_->failures.push(std::move(route), std::move(dropped));
 }
 
 std::size_t BinanceStandIn::bad_signatures() const {

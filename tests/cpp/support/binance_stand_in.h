@@ -15,21 +15,15 @@
 #include <string_view>
 #include <vector>
 
-#include "support/https_stand_in.h"
+#include "support/rest_stand_in.h"
 #include "support/test_ca.h"
 
 namespace support {
 
-class BinanceStandIn {
+class BinanceStandIn : public RestStandIn {
 public:
     BinanceStandIn(const TestCa& ca, std::string api_key, std::string api_secret);
     ~BinanceStandIn();
-    BinanceStandIn(const BinanceStandIn&) = delete;
-    BinanceStandIn& operator=(const BinanceStandIn&) = delete;
-
-    // "https://127.0.0.1:<port>", and "127.0.0.1:<port>" (a REST host for the clients' settings).
-    std::string origin() const;
-    std::string host() const;
 
     // The body of a route, `method` + " " + path ("POST /fapi/v1/order"); answered with status 200.
     void set_body(std::string route, std::string body);
@@ -68,17 +62,12 @@ public:
     void fail_once(std::string route, unsigned status, std::string body);
     // The next request on the route is read, then its connection closed without an answer.
     void drop_once(std::string route);
-    // The next request on `path` (any method) is acted on as usual, then its answer goes wrong on the way back.
-    void fault_next(std::string path, AnswerFault fault);
 
-    // The requests on `path` (every request when empty), in arrival order.
-    std::vector<RecordedRequest> requests(std::string_view path = {}) const;
     std::size_t bad_signatures() const;
 
     struct State;
 
 private:
-    std::unique_ptr<HttpsStandIn> server_;
     std::shared_ptr<State> state_;
 };
 

@@ -3,11 +3,7 @@
 #include <chrono>
 #include <functional>
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <algorithm>
-#include <deque>
 
 #include "platform/json/json.h"
 #include "zq_core/utils/decimal.h"
@@ -65,14 +61,6 @@ std::string bybit_signature(std::string_view secret, std::string_view timestamp,
     return hmac_sha256_hex(secret, message);
 }
 
-std::string hmac_sha256_hex(std::string_view secret, std::string_view message) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
-         reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &size);
-    return hex_of(digest, size);
-}
-
 struct BybitStandIn::State {
     struct Order {
         std::string id;
@@ -99,7 +87,7 @@ struct BybitStandIn::State {
     std::size_t instrument_page = 500;
     std::map<std::string, std::string> results;
     std::map<std::pair<std::string, std::string>, std::string> account_results;  // (key, path): one account's
-    std::map<std::string, std::deque<BybitFailure>> failures;
+    FailureScript<BybitFailure> failures;
     std::vector<std::string> refused_symbols;
     std::vector<Order> orders;  // open orders, oldest first
     std::uint64_t next_id = 1;
@@ -467,12 +455,8 @@ struct BybitStandIn::State {
             ++bad_signatures;
             return error_envelope(10004, "error sign!");
         }
-        auto failure = failures.find(path);
-        if (failure != failures.end() && !failure->second.empty() && failure->second.front().after > 0) {
-            --failure->second.front().after;
-        } else if (failure != failures.end() && !failure->second.empty()) {
-            BybitFailure f = std::move(failure->second.front());
-            failure->second.pop_front();
+        if (auto failure = failures.take(path, counted_down<BybitFailure>)) {
+            BybitFailure& f = *failure;
             ScriptedResponse response = f.raw_body ? ScriptedResponse{} : error_envelope(f.ret_code, f.ret_msg);
             response.close_without_answer = f.drop_connection;
             if (f.raw_body) response.body = *f.raw_body;
@@ -554,7 +538,7 @@ struct BybitStandIn::State {
 };
 
 BybitStandIn::BybitStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
-    : server_(std::make_unique<HttpsStandIn>(ca)), state_(std::make_shared<State>()) {
+    : RestStandIn(ca), state_(std::make_shared<State>()) {
     state_->api_key = api_key;
     state_->accounts.emplace(std::move(api_key), std::move(api_secret));
     state_->instruments = {
@@ -603,18 +587,10 @@ BybitStandIn::BybitStandIn(const TestCa& ca, std::string api_key, std::string ap
         R"({"availableBalance":"90","usedMargin":"10","orderMargin":"0","positionMargin":"10",)"
         R"("walletBalance":"1,000.5","realisedPnl":"0","unrealisedPnl":"0","cumRealisedPnl":"0","equity":"100",)"
         R"("coin":"USDT"})";
-    std::weak_ptr<State> weak = state_;
-    server_->set_responder([weak](const RecordedRequest& request) {
-        auto state = weak.lock();
-        if (!state) return ScriptedResponse{};
-        return state->answer(request);
-    });
+    answer_with(state_);
 }
 
 BybitStandIn::~BybitStandIn() = default;
-
-std::string BybitStandIn::origin() const { return server_->origin(); }
-std::string BybitStandIn::host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
 
 void BybitStandIn::set_instruments(std::vector<BybitInstrument> instruments, std::size_t page_size) {
     std::lock_guard lock(state_->mutex);
@@ -650,11 +626,9 @@ void BybitStandIn::set_account_result(std::string api_key, std::string path, std
     state_->account_results[{std::move(api_key), std::move(path)}] = std::move(result_json);
 }
 
-void BybitStandIn::fault_next(std::string path, AnswerFault fault) { server_->fault_next(std::move(path), fault); }
-
 void BybitStandIn::fail_next(std::string path, BybitFailure failure) {
     std::lock_guard lock(state_->mutex);
-    state_->failures[std::move(path)].push_back(std::move(failure));
+    state_->failures.push(std::move(path), std::move(failure));
 }
 
 void BybitStandIn::refuse_batch_symbol(std::string symbol) {
@@ -702,13 +676,6 @@ std::size_t BybitStandIn::copy_trade_order_count() const {
 void BybitStandIn::clear_orders() {
     std::lock_guard lock(state_->mutex);
     state_->orders.clear();
-}
-
-std::vector<RecordedRequest> BybitStandIn::requests(std::string_view path) const {
-    auto all = server_->requests();
-    if (path.empty()) return all;
-    std::erase_if(all, [&](const RecordedRequest& r) { return r.target.substr(0, r.target.find('?')) != path; });
-    return all;
 }
 
 std::size_t BybitStandIn::bad_signatures() const {

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/https_stand_in.h"
+#include "support/rest_stand_in.h"
 #include "support/test_ca.h"
 
 namespace support {
@@ -54,16 +54,10 @@ struct BybitFailure {
     std::size_t after = 0;                // this many requests on the path are answered normally first
 };
 
-class BybitStandIn {
+class BybitStandIn : public RestStandIn {
 public:
     BybitStandIn(const TestCa& ca, std::string api_key, std::string api_secret);
     ~BybitStandIn();
-    BybitStandIn(const BybitStandIn&) = delete;
-    BybitStandIn& operator=(const BybitStandIn&) = delete;
-
-    // "https://127.0.0.1:<port>", and "127.0.0.1:<port>" (a REST host for the clients' settings).
-    std::string origin() const;
-    std::string host() const;
 
     // The instrument list of every category (by default BTCUSDT and ETHUSDT linear, BTCUSD and ETHUSD inverse,
     // BTC-30DEC22-20000-C and -P options, BTCUSDT and ETHUSDT spot); `page_size` is the default page when a request names no "limit".
@@ -86,8 +80,6 @@ public:
     void set_account_result(std::string api_key, std::string path, std::string result_json);
     // The next request on `path` gets this answer.
     void fail_next(std::string path, BybitFailure failure);
-    // The next request on `path` is acted on as usual, then its answer goes wrong on the way back.
-    void fault_next(std::string path, AnswerFault fault);
     // Batch entries whose "symbol" is this one are refused in "retExtInfo" (code 10001).
     void refuse_batch_symbol(std::string symbol);
     // Open orders placed directly (as if made elsewhere): `count` limit orders of `symbol`.
@@ -100,19 +92,14 @@ public:
     // Forgets every open order (of every market).
     void clear_orders();
 
-    std::vector<RecordedRequest> requests(std::string_view path = {}) const;
     std::size_t bad_signatures() const;
     std::size_t open_order_count() const;
 
     struct State;
 
 private:
-    std::unique_ptr<HttpsStandIn> server_;
     std::shared_ptr<State> state_;
 };
-
-// Lower-case hex HMAC-SHA256 of `message` under `secret` (OpenSSL's, independent of the code under test).
-std::string hmac_sha256_hex(std::string_view secret, std::string_view message);
 
 // Bybit's signature of one request: lower-case hex HMAC-SHA256 of timestamp + key + recv window + payload.
 std::string bybit_signature(std::string_view secret, std::string_view timestamp, std::string_view api_key,

@@ -16,6 +16,7 @@
 #include "support/bybit_stand_in.h"
 #include "support/ws_server.h"
 #include "support/poll_until.h"
+#include "support/text_codes.h"
 
 namespace support {
 

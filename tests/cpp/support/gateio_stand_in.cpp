@@ -1,14 +1,10 @@
 #include "support/gateio_stand_in.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <deque>
 #include <map>
 #include <mutex>
 
@@ -46,17 +42,10 @@ bool fresh_seconds(const std::string& text) {
 
 std::string gateio_signature(std::string_view secret, std::string_view method, std::string_view path,
                              std::string_view query, std::string_view body, std::string_view timestamp) {
-    unsigned char body_digest[EVP_MAX_MD_SIZE];
-    unsigned int body_size = 0;
-    EVP_Digest(body.data(), body.size(), body_digest, &body_size, EVP_sha512(), nullptr);
     std::string message;
     message.append(method).append("\n").append(path).append("\n").append(query).append("\n");
-    message.append(hex_of(body_digest, body_size)).append("\n").append(timestamp);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    HMAC(EVP_sha512(), secret.data(), static_cast<int>(secret.size()),
-         reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &size);
-    return hex_of(digest, size);
+    message.append(sha512_hex(body)).append("\n").append(timestamp);
+    return hmac_sha512_hex(secret, message);
 }
 
 struct GateIoStandIn::State {
@@ -90,7 +79,7 @@ struct GateIoStandIn::State {
     json::Value::Array btc_contracts;
     json::Value::Array option_contracts;
     std::vector<std::string> refused;
-    std::map<std::string, std::deque<GateIoFailure>> failures;
+    FailureScript<GateIoFailure> failures;
     std::vector<Order> orders;
     json::Value::Array pairs;
     std::vector<SpotOrder> spot_orders;
@@ -459,10 +448,8 @@ struct GateIoStandIn::State {
         const auto mark = request.target.find('?');
         const std::string path = request.target.substr(0, mark);
         const std::string query = mark == std::string::npos ? "" : request.target.substr(mark + 1);
-        auto failure = failures.find(path);
-        if (failure != failures.end() && !failure->second.empty()) {
-            GateIoFailure f = std::move(failure->second.front());
-            failure->second.pop_front();
+        if (auto failure = failures.take(path)) {
+            GateIoFailure& f = *failure;
             ScriptedResponse response = json_answer(std::move(f.body), f.status);
             if (f.stall) response.delay_before_head = std::chrono::seconds(60);
             return response;
@@ -521,7 +508,7 @@ struct GateIoStandIn::State {
 };
 
 GateIoStandIn::GateIoStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
-    : server_(std::make_unique<HttpsStandIn>(ca)), state_(std::make_shared<State>()) {
+    : RestStandIn(ca), state_(std::make_shared<State>()) {
     state_->api_key = std::move(api_key);
     state_->api_secret = std::move(api_secret);
     const json::Value recorded = fixture_json("gateio/futures/contracts.usdt.response.json");
@@ -570,24 +557,14 @@ GateIoStandIn::GateIoStandIn(const TestCa& ca, std::string api_key, std::string 
         derived("BTC_USDT-20211216-5000-P", "BTC_USDT", "5000", false, 1639641600);
         derived("ETH_USDT-20211216-3000-C", "ETH_USDT", "3000", true, 1639641600);
     }
-    std::weak_ptr<State> weak = state_;
-    server_->set_responder([weak](const RecordedRequest& request) {
-        auto state = weak.lock();
-        if (!state) return ScriptedResponse{};
-        return state->answer(request);
-    });
+    answer_with(state_);
 }
 
 GateIoStandIn::~GateIoStandIn() = default;
 
-std::string GateIoStandIn::origin() const { return server_->origin(); }
-std::string GateIoStandIn::host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
-
-void GateIoStandIn::fault_next(std::string path, AnswerFault fault) { server_->fault_next(std::move(path), fault); }
-
 void GateIoStandIn::fail_next(std::string path, GateIoFailure failure) {
     std::lock_guard lock(state_->mutex);
-    state_->failures[std::move(path)].push_back(std::move(failure));
+    state_->failures.push(std::move(path), std::move(failure));
 }
 
 void GateIoStandIn::refuse_contract(std::string contract) {
@@ -615,19 +592,12 @@ void GateIoStandIn::delist_contract(const std::string& name) {
     }
 }
 
-std::vector<RecordedRequest> GateIoStandIn::requests(std::string_view path) const {
-    auto all = server_->requests();
-    if (path.empty()) return all;
-    std::erase_if(all, [&](const RecordedRequest& r) { return r.target.substr(0, r.target.find('?')) != path; });
-    return all;
-}
-
 std::size_t GateIoStandIn::bad_signatures() const {
     std::lock_guard lock(state_->mutex);
     return state_->bad_signatures;
 }
 
-std::size_t GateIoStandIn::connections_dropped_by_client() const { return server_->connections_dropped_by_client(); }
+std::size_t GateIoStandIn::connections_dropped_by_client() const { return server().connections_dropped_by_client(); }
 
 std::size_t GateIoStandIn::open_order_count() const {
     std::lock_guard lock(state_->mutex);

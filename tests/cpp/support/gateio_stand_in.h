@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/https_stand_in.h"
+#include "support/rest_stand_in.h"
 #include "support/test_ca.h"
 
 namespace support {
@@ -41,21 +41,13 @@ struct GateIoFailure {
     bool stall = false;  // no answer until the client leaves (or 60 s)
 };
 
-class GateIoStandIn {
+class GateIoStandIn : public RestStandIn {
 public:
     GateIoStandIn(const TestCa& ca, std::string api_key, std::string api_secret);
     ~GateIoStandIn();
-    GateIoStandIn(const GateIoStandIn&) = delete;
-    GateIoStandIn& operator=(const GateIoStandIn&) = delete;
-
-    // "https://127.0.0.1:<port>", and "127.0.0.1:<port>".
-    std::string origin() const;
-    std::string host() const;
 
     // The next request on `path` (the target before "?") gets this answer.
     void fail_next(std::string path, GateIoFailure failure);
-    // The next request on `path` is acted on as usual, then its answer goes wrong on the way back.
-    void fault_next(std::string path, AnswerFault fault);
     // Orders for this contract (or spot pair) are refused with "INSUFFICIENT_AVAILABLE" ("BALANCE_NOT_ENOUGH" on
     // spot), single and batch entries alike.
     void refuse_contract(std::string contract);
@@ -65,8 +57,6 @@ public:
     void list_contract(std::string name);
     void delist_contract(const std::string& name);
 
-    // Requests as received, all or those on one path (the target's part before "?").
-    std::vector<RecordedRequest> requests(std::string_view path = {}) const;
     std::size_t bad_signatures() const;
     // Connections the client closed while an answer was delayed or stalled.
     std::size_t connections_dropped_by_client() const;
@@ -75,7 +65,6 @@ public:
     struct State;
 
 private:
-    std::unique_ptr<HttpsStandIn> server_;
     std::shared_ptr<State> state_;
 };
 

@@ -1,8 +1,5 @@
 #include "support/gateio_ws_stand_in.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <cstdlib>
 #include <ctime>
 #include <deque>
@@ -49,11 +46,7 @@ std::string gateio_channel_signature(std::string_view secret, std::string_view c
                                      std::string_view time) {
     std::string message = "channel=";
     message.append(channel).append("&event=").append(event).append("&time=").append(time);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    HMAC(EVP_sha512(), secret.data(), static_cast<int>(secret.size()),
-         reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &size);
-    return hex_of(digest, size);
+    return hmac_sha512_hex(secret, message);
 }
 
 struct GateIoPrivateStandIn::State {

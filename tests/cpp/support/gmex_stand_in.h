@@ -9,38 +9,24 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "support/https_stand_in.h"
+#include "support/rest_stand_in.h"
 #include "support/test_ca.h"
 
 namespace support {
 
-class GmexStandIn {
+class GmexStandIn : public RestStandIn {
 public:
     GmexStandIn(const TestCa& ca, std::string api_key);
     ~GmexStandIn();
-    GmexStandIn(const GmexStandIn&) = delete;
-    GmexStandIn& operator=(const GmexStandIn&) = delete;
-
-    // "https://127.0.0.1:<port>", and "127.0.0.1:<port>" (a REST host for the clients' settings).
-    std::string origin() const;
-    std::string host() const;
 
     // The next request on `path` gets `answer` instead of the normal one.
     void fail_next(std::string path, ScriptedResponse answer);
-    // The next request on `path` is answered as usual, but the answer goes wrong on the way back.
-    void fault_next(std::string path, AnswerFault fault);
-
-    // Requests as received, all or those on one path (the target's part before "?").
-    std::vector<RecordedRequest> requests(std::string_view path = {}) const;
     std::size_t refused_requests() const;
 
     struct State;
 
 private:
-    std::unique_ptr<HttpsStandIn> server_;
     std::shared_ptr<State> state_;
 };
 

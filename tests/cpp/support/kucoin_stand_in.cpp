@@ -1,8 +1,5 @@
 #include "support/kucoin_stand_in.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -11,6 +8,7 @@
 #include "platform/json/json.h"
 #include "support/fixtures.h"
 #include "support/request_parts.h"
+#include "support/text_codes.h"
 
 namespace support {
 
@@ -177,13 +175,7 @@ json::Value::Object item_shape(const char* fixture) {
 }  // namespace
 
 std::string kucoin_signature(std::string_view secret, std::string_view message) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
-         reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &size);
-    unsigned char encoded[4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1];
-    const int length = EVP_EncodeBlock(encoded, digest, static_cast<int>(size));
-    return std::string(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(length));
+    return hmac_sha256_base64(secret, message);
 }
 
 struct KucoinStandIn::State {
@@ -191,7 +183,7 @@ struct KucoinStandIn::State {
     std::string api_key;
     std::string api_secret;
     std::string passphrase;
-    std::map<std::string, std::vector<KucoinFailure>> failures;
+    FailureScript<KucoinFailure> failures;
     std::vector<std::string> refused_oids;
     std::function<std::string()> tokens;  // the stream-token answers
     std::vector<KucoinOrder> orders;
@@ -373,12 +365,8 @@ struct KucoinStandIn::State {
 
     // The failure scripted for `path`, taken.
     std::optional<ScriptedResponse> scripted(const std::string& path) {
-        auto failure = failures.find(path);
-        if (failure != failures.end() && !failure->second.empty() && failure->second.front().after > 0) {
-            --failure->second.front().after;
-        } else if (failure != failures.end() && !failure->second.empty()) {
-            KucoinFailure f = std::move(failure->second.front());
-            failure->second.erase(failure->second.begin());
+        if (auto failure = failures.take(path, counted_down<KucoinFailure>)) {
+            KucoinFailure& f = *failure;
             ScriptedResponse response = json_answer(std::move(f.body), f.status);
             if (f.stall) response.delay_before_head = std::chrono::seconds(60);
             return response;
@@ -565,18 +553,12 @@ struct KucoinStandIn::State {
 };
 
 KucoinStandIn::KucoinStandIn(const TestCa& ca, std::string api_key, std::string api_secret, std::string passphrase)
-    : server_(std::make_unique<HttpsStandIn>(ca)),
-      futures_server_(std::make_unique<HttpsStandIn>(ca)),
-      state_(std::make_shared<State>()) {
+    : RestStandIn(ca), futures_server_(std::make_unique<HttpsStandIn>(ca)), state_(std::make_shared<State>()) {
     state_->api_key = std::move(api_key);
     state_->api_secret = std::move(api_secret);
     state_->passphrase = std::move(passphrase);
+    answer_with(state_);
     std::weak_ptr<State> weak = state_;
-    server_->set_responder([weak](const RecordedRequest& request) {
-        auto state = weak.lock();
-        if (!state) return ScriptedResponse{};
-        return state->answer(request);
-    });
     futures_server_->set_responder([weak](const RecordedRequest& request) {
         auto state = weak.lock();
         if (!state) return ScriptedResponse{};
@@ -586,20 +568,15 @@ KucoinStandIn::KucoinStandIn(const TestCa& ca, std::string api_key, std::string 
 
 KucoinStandIn::~KucoinStandIn() = default;
 
-std::string KucoinStandIn::origin() const { return server_->origin(); }
-std::string KucoinStandIn::host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
-
 void KucoinStandIn::fail_next(std::string path, KucoinFailure failure) {
     std::lock_guard lock(state_->mutex);
-    state_->failures[std::move(path)].push_back(std::move(failure));
+    state_->failures.push(std::move(path), std::move(failure));
 }
 
 void KucoinStandIn::serve_tokens(std::function<std::string()> answer) {
     std::lock_guard lock(state_->mutex);
     state_->tokens = std::move(answer);
 }
-
-void KucoinStandIn::fault_next(std::string path, AnswerFault fault) { server_->fault_next(std::move(path), fault); }
 
 void KucoinStandIn::refuse_client_oid(std::string client_oid) {
     std::lock_guard lock(state_->mutex);
@@ -614,10 +591,6 @@ void KucoinStandIn::set_page_size(std::size_t size) {
 void KucoinStandIn::add_order(KucoinOrder order) {
     std::lock_guard lock(state_->mutex);
     state_->orders.push_back(std::move(order));
-}
-
-std::vector<RecordedRequest> KucoinStandIn::requests(std::string_view path) const {
-    return requests_on(server_->requests(), path);
 }
 
 std::size_t KucoinStandIn::bad_signatures() const {

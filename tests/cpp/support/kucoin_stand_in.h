@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/https_stand_in.h"
+#include "support/rest_stand_in.h"
 #include "support/test_ca.h"
 
 namespace support {
@@ -57,21 +57,13 @@ struct KucoinOrder {
     std::string stop_price;    // futures stop orders
 };
 
-class KucoinStandIn {
+class KucoinStandIn : public RestStandIn {
 public:
     KucoinStandIn(const TestCa& ca, std::string api_key, std::string api_secret, std::string passphrase);
     ~KucoinStandIn();
-    KucoinStandIn(const KucoinStandIn&) = delete;
-    KucoinStandIn& operator=(const KucoinStandIn&) = delete;
-
-    // "https://127.0.0.1:<port>", and "127.0.0.1:<port>" (a REST host for the clients' settings).
-    std::string origin() const;
-    std::string host() const;
 
     // The next request on `path` (the target before "?") gets this answer.
     void fail_next(std::string path, KucoinFailure failure);
-    // The next request on `path` is acted on as usual, then its answer goes wrong on the way back.
-    void fault_next(std::string path, AnswerFault fault);
     // Batch entries with this "clientOid" are refused ("fail", "Balance insufficient!").
     void refuse_client_oid(std::string client_oid);
     // Open orders per page (50 by default).
@@ -82,8 +74,6 @@ public:
     // gives.
     void serve_tokens(std::function<std::string()> answer);
 
-    // Requests as received, all or those on one path.
-    std::vector<RecordedRequest> requests(std::string_view path = {}) const;
     std::size_t bad_signatures() const;
     std::vector<KucoinOrder> orders() const;
 
@@ -101,7 +91,6 @@ public:
     struct State;
 
 private:
-    std::unique_ptr<HttpsStandIn> server_;
     std::unique_ptr<HttpsStandIn> futures_server_;
     std::shared_ptr<State> state_;
 };

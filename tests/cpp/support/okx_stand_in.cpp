@@ -1,18 +1,15 @@
 #include "support/okx_stand_in.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <algorithm>
 #include <cctype>
 #include <ctime>
-#include <deque>
 #include <map>
 #include <mutex>
 
 #include "platform/json/json.h"
 #include "support/request_parts.h"
 #include "support/fixtures.h"
+#include "support/text_codes.h"
 
 namespace support {
 
@@ -77,13 +74,7 @@ std::string okx_signature(std::string_view secret, std::string_view timestamp, s
                           std::string_view target, std::string_view body) {
     std::string message;
     message.append(timestamp).append(method).append(target).append(body);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
-         reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &size);
-    unsigned char encoded[4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1];
-    const int length = EVP_EncodeBlock(encoded, digest, static_cast<int>(size));
-    return std::string(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(length));
+    return hmac_sha256_base64(secret, message);
 }
 
 struct OkxStandIn::State {
@@ -106,7 +97,7 @@ struct OkxStandIn::State {
     std::string simulated;
     std::vector<std::string> instruments;  // instrument ids served
     std::vector<std::string> refused;
-    std::map<std::string, std::deque<OkxFailure>> failures;
+    FailureScript<OkxFailure> failures;
     std::vector<Order> orders;
     std::uint64_t next_id = 1;
     std::size_t bad_signatures = 0;
@@ -293,11 +284,11 @@ struct OkxStandIn::State {
     ScriptedResponse answer(const RecordedRequest& request) {
         std::lock_guard lock(mutex);
         const std::string path = request.target.substr(0, request.target.find('?'));
-        auto failure = failures.find(path);
-        if (failure != failures.end() && !failure->second.empty() &&
-            request.target.find(failure->second.front().when_target_has) != std::string::npos) {
-            OkxFailure f = std::move(failure->second.front());
-            failure->second.pop_front();
+        const auto for_this_target = [&request](const OkxFailure& f) {
+            return request.target.find(f.when_target_has) != std::string::npos;
+        };
+        if (auto failure = failures.take(path, for_this_target)) {
+            OkxFailure& f = *failure;
             ScriptedResponse response =
                 f.raw_body ? json_answer(*f.raw_body) : okx_envelope(f.code, f.msg, json_of(f.data_json));
             response.status = f.status;
@@ -331,7 +322,7 @@ struct OkxStandIn::State {
 
 OkxStandIn::OkxStandIn(const TestCa& ca, std::string api_key, std::string api_secret, std::string passphrase,
                        std::string simulated)
-    : server_(std::make_unique<HttpsStandIn>(ca)), state_(std::make_shared<State>()) {
+    : RestStandIn(ca), state_(std::make_shared<State>()) {
     state_->api_key = std::move(api_key);
     state_->api_secret = std::move(api_secret);
     state_->passphrase = std::move(passphrase);
@@ -340,33 +331,19 @@ OkxStandIn::OkxStandIn(const TestCa& ca, std::string api_key, std::string api_se
     for (std::string_view family : option_families) {
         for (std::string& id : option_ids(family)) state_->instruments.push_back(std::move(id));
     }
-    std::weak_ptr<State> weak = state_;
-    server_->set_responder([weak](const RecordedRequest& request) {
-        auto state = weak.lock();
-        if (!state) return ScriptedResponse{};
-        return state->answer(request);
-    });
+    answer_with(state_);
 }
 
 OkxStandIn::~OkxStandIn() = default;
 
-std::string OkxStandIn::origin() const { return server_->origin(); }
-std::string OkxStandIn::host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
-
-void OkxStandIn::fault_next(std::string path, AnswerFault fault) { server_->fault_next(std::move(path), fault); }
-
 void OkxStandIn::fail_next(std::string path, OkxFailure failure) {
     std::lock_guard lock(state_->mutex);
-    state_->failures[std::move(path)].push_back(std::move(failure));
+    state_->failures.push(std::move(path), std::move(failure));
 }
 
 void OkxStandIn::refuse_instrument(std::string inst_id) {
     std::lock_guard lock(state_->mutex);
     state_->refused.push_back(std::move(inst_id));
-}
-
-std::vector<RecordedRequest> OkxStandIn::requests(std::string_view path) const {
-    return requests_on(server_->requests(), path);
 }
 
 std::size_t OkxStandIn::bad_signatures() const {

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/https_stand_in.h"
+#include "support/rest_stand_in.h"
 #include "support/test_ca.h"
 
 namespace support {
@@ -35,35 +35,24 @@ struct OkxFailure {
     std::string when_target_has;          // given: only for a request whose target contains this text
 };
 
-class OkxStandIn {
+class OkxStandIn : public RestStandIn {
 public:
     // `simulated`: the "x-simulated-trading" value every signed request must carry ("0" live, "1" demo).
     OkxStandIn(const TestCa& ca, std::string api_key, std::string api_secret, std::string passphrase,
                std::string simulated = "0");
     ~OkxStandIn();
-    OkxStandIn(const OkxStandIn&) = delete;
-    OkxStandIn& operator=(const OkxStandIn&) = delete;
-
-    // "https://127.0.0.1:<port>", and "127.0.0.1:<port>" (a REST host for the clients' settings).
-    std::string origin() const;
-    std::string host() const;
 
     // The next request on `path` gets this answer.
     void fail_next(std::string path, OkxFailure failure);
-    // The next request on `path` is acted on as usual, then its answer goes wrong on the way back.
-    void fault_next(std::string path, AnswerFault fault);
     // Orders for this instrument are refused per entry (sCode 51008), in single and batch answers.
     void refuse_instrument(std::string inst_id);
 
-    // Requests as received, all or those on one path (the target's part before "?").
-    std::vector<RecordedRequest> requests(std::string_view path = {}) const;
     std::size_t bad_signatures() const;
     std::size_t open_order_count() const;
 
     struct State;
 
 private:
-    std::unique_ptr<HttpsStandIn> server_;
     std::shared_ptr<State> state_;
 };
 

@@ -1,13 +1,12 @@
 #include "support/paradigm_stand_in.h"
 
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 
-#include <deque>
 #include <map>
 #include <mutex>
 
 #include "support/request_parts.h"
+#include "support/text_codes.h"
 
 namespace support {
 
@@ -36,13 +35,7 @@ std::string paradigm_signature(std::string_view secret_base64, std::string_view 
     const std::string key = base64_decoded(secret_base64);
     std::string message;
     message.append(timestamp).append("\n").append(method).append("\n").append(target).append("\n").append(body);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
-         message.size(), digest, &size);
-    unsigned char encoded[4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1];
-    const int length = EVP_EncodeBlock(encoded, digest, static_cast<int>(size));
-    return std::string(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(length));
+    return hmac_sha256_base64(key, message);
 }
 
 struct ParadigmStandIn::State {
@@ -50,7 +43,7 @@ struct ParadigmStandIn::State {
     std::string api_key;
     std::string api_secret;
     StrategyPaging paging = StrategyPaging::TwoPages;
-    std::map<std::string, std::deque<ScriptedResponse>> failures;
+    FailureScript<ScriptedResponse> failures;
     std::size_t bad_signatures = 0;
 
     bool signed_right(const RecordedRequest& request) const {
@@ -75,12 +68,7 @@ struct ParadigmStandIn::State {
     ScriptedResponse answer(const RecordedRequest& request) {
         std::lock_guard lock(mutex);
         const std::string path = request.target.substr(0, request.target.find('?'));
-        auto failure = failures.find(path);
-        if (failure != failures.end() && !failure->second.empty()) {
-            ScriptedResponse scripted = std::move(failure->second.front());
-            failure->second.pop_front();
-            return scripted;
-        }
+        if (auto scripted = failures.take(path)) return std::move(*scripted);
         if (!signed_right(request)) {
             ++bad_signatures;
             return json_answer(R"({"code":"invalid_signature","message":"Invalid signature"})", 401);
@@ -106,21 +94,13 @@ struct ParadigmStandIn::State {
 };
 
 ParadigmStandIn::ParadigmStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
-    : server_(std::make_unique<HttpsStandIn>(ca)), state_(std::make_shared<State>()) {
+    : RestStandIn(ca), state_(std::make_shared<State>()) {
     state_->api_key = std::move(api_key);
     state_->api_secret = std::move(api_secret);
-    std::weak_ptr<State> weak = state_;
-    server_->set_responder([weak](const RecordedRequest& request) {
-        auto state = weak.lock();
-        if (!state) return ScriptedResponse{};
-        return state->answer(request);
-    });
+    answer_with(state_);
 }
 
 ParadigmStandIn::~ParadigmStandIn() = default;
-
-std::string ParadigmStandIn::origin() const { return server_->origin(); }
-std::string ParadigmStandIn::host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
 
 void ParadigmStandIn::set_strategy_paging(StrategyPaging paging) {
     std::lock_guard lock(state_->mutex);
@@ -129,11 +109,7 @@ void ParadigmStandIn::set_strategy_paging(StrategyPaging paging) {
 
 void ParadigmStandIn::fail_next(std::string path, ScriptedResponse answer) {
     std::lock_guard lock(state_->mutex);
-    state_->failures[std::move(path)].push_back(std::move(answer));
-}
-
-std::vector<RecordedRequest> ParadigmStandIn::requests(std::string_view path) const {
-    return requests_on(server_->requests(), path);
+    state_->failures.push(std::move(path), std::move(answer));
 }
 
 std::size_t ParadigmStandIn::bad_signatures() const {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/https_stand_in.h"
+#include "support/rest_stand_in.h"
 #include "support/test_ca.h"
 
 namespace support {
@@ -26,28 +26,21 @@ enum class StrategyPaging : std::uint8_t {
     RepeatingCursor,  // every page names "again" as the next
 };
 
-class ParadigmStandIn {
+class ParadigmStandIn : public RestStandIn {
 public:
     // `api_secret`: the Base64 text the client is given.
     ParadigmStandIn(const TestCa& ca, std::string api_key, std::string api_secret);
     ~ParadigmStandIn();
-    ParadigmStandIn(const ParadigmStandIn&) = delete;
-    ParadigmStandIn& operator=(const ParadigmStandIn&) = delete;
-
-    std::string origin() const;
-    std::string host() const;
 
     void set_strategy_paging(StrategyPaging paging);
     // The next request on `path` gets `answer` instead of the normal one.
     void fail_next(std::string path, ScriptedResponse answer);
 
-    std::vector<RecordedRequest> requests(std::string_view path = {}) const;
     std::size_t bad_signatures() const;
 
     struct State;
 
 private:
-    std::unique_ptr<HttpsStandIn> server_;
     std::shared_ptr<State> state_;
 };
 

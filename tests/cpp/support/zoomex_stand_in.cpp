@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <mutex>
 #include <optional>
 
@@ -49,7 +48,7 @@ struct ZoomexStandIn::State {
     std::string api_key;
     std::string api_secret;
     std::map<std::string, std::string> bodies;
-    std::map<std::string, std::deque<ScriptedResponse>> failures;
+    FailureScript<ScriptedResponse> failures;
     std::size_t bad_signatures = 0;
 
     bool signature_ok(const RecordedRequest& request, std::string_view path) const {
@@ -82,12 +81,7 @@ struct ZoomexStandIn::State {
             ++bad_signatures;
             return zoomex_answer(200, std::string(bad_sign_body));
         }
-        auto failure = failures.find(route);
-        if (failure != failures.end() && !failure->second.empty()) {
-            ScriptedResponse response = std::move(failure->second.front());
-            failure->second.pop_front();
-            return response;
-        }
+        if (auto scripted = failures.take(route)) return std::move(*scripted);
         const auto body = bodies.find(route);
         if (body == bodies.end()) return zoomex_answer(404, R"({"ret_code":10001,"ret_msg":"no such route"})");
         return zoomex_answer(200, body->second);
@@ -95,22 +89,13 @@ struct ZoomexStandIn::State {
 };
 
 ZoomexStandIn::ZoomexStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
-    : server_(std::make_unique<HttpsStandIn>(ca)), state_(std::make_shared<State>()) {
+    : RestStandIn(ca), state_(std::make_shared<State>()) {
     state_->api_key = std::move(api_key);
     state_->api_secret = std::move(api_secret);
-    std::weak_ptr<State> weak = state_;
-    server_->set_responder([weak](const RecordedRequest& request) {
-        const auto state = weak.lock();
-        if (!state) return zoomex_answer(503, "");
-        return state->answer(request);
-    });
+    answer_with(state_, zoomex_answer(503, ""));
 }
 
 ZoomexStandIn::~ZoomexStandIn() = default;
-
-std::string ZoomexStandIn::origin() const { return server_->origin(); }
-
-std::string ZoomexStandIn::host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
 
 bool ZoomexStandIn::serve_recorded_bodies() {
     const std::pair<const char*, const char*> routes[] = {
@@ -138,19 +123,7 @@ void ZoomexStandIn::set_body(std::string route, std::string body) {
 
 void ZoomexStandIn::fail_once(std::string route, ScriptedResponse answer) {
     std::lock_guard lock(state_->mutex);
-    state_->failures[std::move(route)].push_back(std::move(answer));
-}
-
-void ZoomexStandIn::fault_next(std::string path, AnswerFault fault) { server_->fault_next(std::move(path), fault); }
-
-std::vector<RecordedRequest> ZoomexStandIn::requests(std::string_view path) const {
-    std::vector<RecordedRequest> out;
-    for (auto& request : server_->requests()) {
-        if (path.empty() || std::string_view(request.target).substr(0, request.target.find('?')) == path) {
-            out.push_back(std::move(request));
-        }
-    }
-    return out;
+    state_->failures.push(std::move(route), std::move(answer));
 }
 
 std::size_t ZoomexStandIn::bad_signatures() const {

@@ -15,21 +15,15 @@
 #include <string_view>
 #include <vector>
 
-#include "support/https_stand_in.h"
+#include "support/rest_stand_in.h"
 #include "support/test_ca.h"
 
 namespace support {
 
-class ZoomexStandIn {
+class ZoomexStandIn : public RestStandIn {
 public:
     ZoomexStandIn(const TestCa& ca, std::string api_key, std::string api_secret);
     ~ZoomexStandIn();
-    ZoomexStandIn(const ZoomexStandIn&) = delete;
-    ZoomexStandIn& operator=(const ZoomexStandIn&) = delete;
-
-    // "https://127.0.0.1:<port>", and "127.0.0.1:<port>" (a REST host for the clients' settings).
-    std::string origin() const;
-    std::string host() const;
 
     // The recorded bodies (tests/fixtures/zoomex) on every route of both markets. False when a fixture cannot be
     // read.
@@ -38,17 +32,12 @@ public:
     void set_body(std::string route, std::string body);
     // The next request on the route gets this answer instead (after the signature check).
     void fail_once(std::string route, ScriptedResponse answer);
-    // The next request on `path` (any method) is acted on as usual, then its answer goes wrong on the way back.
-    void fault_next(std::string path, AnswerFault fault);
 
-    // The requests on `path` (every request when empty), in arrival order.
-    std::vector<RecordedRequest> requests(std::string_view path = {}) const;
     std::size_t bad_signatures() const;
 
     struct State;
 
 private:
-    std::unique_ptr<HttpsStandIn> server_;
     std::shared_ptr<State> state_;
 };
 

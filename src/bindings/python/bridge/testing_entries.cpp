@@ -37,6 +37,7 @@
 #include "bindings/python/bridge/handler_call.h"
 #include "bindings/python/runtime/test_services.h"
 #include "kestrelon/trader/management.h"
+#include "zq_core/domain/exchanges/bybit.h"
 #include "zqapi_management/registry.h"
 #include "platform/async/oneshot.h"
 #include "platform/log/log.h"
@@ -223,7 +224,7 @@ void add_bridge_testing_entries(nb::handle testing) {
     module.def("management_lookup", [](std::string secret_id, std::string token) {
         auto lookup = [](std::string secret_id, std::string token) -> Awaitable<std::string> {
             auto credentials = co_await kestrelon::trader::get_exchange_secret(
-                std::move(secret_id), std::move(token), zq_core::domain::Exchange::BybitLinear,
+                std::move(secret_id), std::move(token), zq_core::domain::exchanges::BybitLinear,
                 zq_core::domain::Environment::Testnet, std::nullopt);
             if (!credentials) throw WorkError(credentials.error().message());
             co_return std::string(credentials->api_key());

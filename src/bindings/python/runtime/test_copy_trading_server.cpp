@@ -21,6 +21,7 @@
 #include "kestrelon/server/server.h"
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace bindings::python::runtime {
 
@@ -38,7 +39,7 @@ server::FollowerServices nowhere_services() {
             co_return std::unexpected(
                 server::FollowerFailure{404, "Secret with id " + secret_id + " not found for user " + user.email});
         }
-        co_return zq_core::domain::ExchangeCredentials::make(zq_core::domain::Exchange::BybitLinear,
+        co_return zq_core::domain::ExchangeCredentials::make(zq_core::domain::exchanges::BybitLinear,
                                                              zq_core::domain::Environment::Mainnet, "key", "secret");
     };
     services.build =

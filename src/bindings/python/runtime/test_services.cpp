@@ -10,6 +10,7 @@
 
 #include "kestrelon/services/default_services.h"
 #include "platform/process/fork.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace bindings::python::runtime {
 
@@ -150,7 +151,7 @@ kestrelon::runtime::RuntimeServices services_for_connect() {
         info.symbol = std::move(symbol);
         info.quantity_precision = 3;
         info.price_precision = 2;
-        info.exchange = zq_core::domain::Exchange::BybitLinear;
+        info.exchange = zq_core::domain::exchanges::BybitLinear;
         info.tick_size = 0.01;
         info.max_qty = 1000.0;
         info.min_qty = 0.001;

@@ -141,8 +141,8 @@ struct platform::text::Debug<ri_vevizidav::binance::models::SymbolFilter<Known>>
 };
 
 namespace ri_vevizidav::binance::models::detail {
-using FilterFloat = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsString>;
-using FilterU64 = zq_core::utils::ReadWrite<zq_core::utils::StringOrU64, zq_core::utils::AsString>;
+using FilterFloat = zq_core::utils::NumberText;
+using FilterU64 = zq_core::utils::UnsignedText;
 }  // namespace ri_vevizidav::binance::models::detail
 
 template <>

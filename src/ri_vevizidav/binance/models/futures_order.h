@@ -8,12 +8,13 @@
 #include "platform/json/json.h"
 #include "ri_vevizidav/binance/models/order_text.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::binance::models {
 
 // Quantities and prices: read from a number or decimal text, written as text.
-using FuturesQty = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsString>;
+using FuturesQty = zq_core::utils::NumberText;
 
 // The shared fields of order record T, by name. Each key is a function so that it is only instantiated where a
 // record lists it: a record without one of these fields simply does not.
@@ -88,10 +89,10 @@ struct FuturesOrderFields {
 
 }  // namespace ri_vevizidav::binance::models
 
-// The OrderFields of futures order record Namespace::Record of market ExchangeValue (an enumerator of
-// zq_core::domain::Exchange), as FuturesOrderFields states them.
+// The OrderFields of futures order record Namespace::Record of market ExchangeValue (a constant of
+// zq_core::domain::exchanges), as FuturesOrderFields states them.
 #define KN_BINANCE_FUTURES_ORDER_FIELDS(Namespace, Record, ExchangeValue)      \
     template <>                                                                \
     struct ri_vevizidav::binance::models::OrderFields<Namespace::Record>       \
         : ri_vevizidav::binance::models::FuturesOrderFields<Namespace::Record, \
-                                                            zq_core::domain::Exchange::ExchangeValue> {};
+                                                            zq_core::domain::exchanges::ExchangeValue> {};

@@ -5,7 +5,7 @@
 //
 //     template <>
 //     struct OrderFields<linear::models::CreateOrderResult> {
-//         static constexpr auto exchange = Exchange::BinanceLinear;
+//         static constexpr auto exchange = exchanges::BinanceLinear;
 //         static constexpr auto client_order_id = &CreateOrderResult::client_order_id;
 //         static constexpr auto quantity = &CreateOrderResult::orig_qty;
 //         static constexpr auto reduce_only = &CreateOrderResult::reduce_only;  // nullptr: the record has none

@@ -14,16 +14,6 @@ zq_core::utils::HmacSha256Key signing_key(std::string& api_secret) {
     return rkey;
 }
 
-Result<OpenedConnection> with_signing_key(
-    std::expected<zq_core::client::rest::OpenedConnection<zq_core::client::rest::MarketConnection<RestClient>>,
-                  zq_core::domain::GeneralError>
-        opened,
-    zq_core::utils::HmacSha256Key rkey) {
-    if (!opened) return std::unexpected(std::move(opened.error()));
-    return OpenedConnection{Connection(std::move(opened->connection), std::move(rkey)), std::move(opened->client_id),
-                            std::move(opened->cache_key)};
-}
-
 }  // namespace detail
 
 Result<std::string> Connection::url(std::string_view path, QueryParams& params, Signing signing) const {

@@ -87,17 +87,7 @@ namespace detail {
 // The prepared signing key of `api_secret`, which is wiped.
 zq_core::utils::HmacSha256Key signing_key(std::string& api_secret);
 
-// The connection of the kit's opened one, with the signing key.
-Result<OpenedConnection> with_signing_key(
-    std::expected<zq_core::client::rest::OpenedConnection<zq_core::client::rest::MarketConnection<RestClient>>,
-                  zq_core::domain::GeneralError>
-        opened,
-    zq_core::utils::HmacSha256Key rkey);
-
 }  // namespace detail
-
-// The key suffix of every market's exchange information in the shared cache.
-inline constexpr std::string_view symbol_info_cache_suffix = "symbol_info";
 
 // A market's connection, its client id and its exchange information's cache key
 // (zq_core/client/rest/market_opening.h): the client id `client_id` or the market's default
@@ -110,17 +100,13 @@ Result<OpenedConnection> open_connection(const BasicMarketRow<Api>& market, std:
                                          std::optional<std::uint64_t> recv_window,
                                          const zq_core::domain::SharedCache& cache, ClientSettings settings) {
     auto rkey = detail::signing_key(api_secret);
-    const zq_core::client::rest::MarketEndpoint<Api> endpoint{
-        market.api_type,
-        market.exchange,
-        symbol_info_cache_suffix,
-        {.target = market.log_target, .at_info = market.loud_answers}};
     auto builder = make_headers_builder(market.api_type, std::move(api_key),
                                         recv_window.value_or(ApiKeyHeadersBuilder::default_recv_window));
-    return detail::with_signing_key(
-        zq_core::client::rest::open_connection<RestClient>(endpoint, environment, std::move(client_id), cache,
-                                                           std::move(builder), std::move(settings)),
-        std::move(rkey));
+    const auto make = [&rkey](zq_core::client::rest::MarketConnection<RestClient> connection) {
+        return Connection(std::move(connection), std::move(rkey));
+    };
+    return zq_core::client::rest::open_market_connection<Connection>(
+        market, std::move(builder), environment, std::move(client_id), cache, std::move(settings), make);
 }
 
 }  // namespace ri_vevizidav::binance

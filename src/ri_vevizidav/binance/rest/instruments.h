@@ -40,14 +40,12 @@ Task<OpenedMarket<Info>> open_market(const BasicMarketRow<Api>& market, std::str
                                      ClientSettings settings, Convert convert) {
     auto opened = open_connection(market, std::move(api_key), std::move(api_secret), environment, std::move(client_id),
                                   recv_window, cache, std::move(settings));
-    const auto load = [&market, &convert, &cache](const Connection& connection, const std::string& key) {
-        const auto fetch = [&connection, &market] {
-            return get_exchange_information<Info>(connection, market.exchange_info_path, market.reason_cut);
-        };
-        return zq_core::client::rest::load_instruments<Info>(*cache, key, convert, fetch, market.log_target,
-                                                             zq_core::client::rest::UnconvertibleCache::FetchedAgain);
+    const auto fetch = [&market](const Connection& connection) {
+        return get_exchange_information<Info>(connection, market.exchange_info_path, market.reason_cut);
     };
-    co_return co_await zq_core::client::rest::load_market<Info>(std::move(opened), load);
+    co_return co_await zq_core::client::rest::load_cached_market<Info>(
+        std::move(opened), std::move(cache), std::move(convert), fetch, market.log_target,
+        zq_core::client::rest::UnconvertibleCache::FetchedAgain);
 }
 
 }  // namespace ri_vevizidav::binance

@@ -15,6 +15,7 @@
 #include "zq_core/client/rest/market_connection.h"
 #include "zq_core/client/rest/rest_response.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/domain/general_error.h"
 
 namespace ri_vevizidav::binance {
@@ -56,6 +57,9 @@ struct BasicMarketRow {
     zq_core::client::rest::ReasonCut reason_cut = zq_core::client::rest::ReasonCut::Whole;
     // How a cancel-all answer is judged: the check's error fails the call.
     CancelAllCheck cancel_all_check = &answer_not_read;
+
+    // The key suffix of every market's exchange information in the shared cache.
+    static constexpr std::string_view cache_suffix = "symbol_info";
 };
 
 using MarketRow = BasicMarketRow<ApiType>;
@@ -64,35 +68,35 @@ using MarketRow = BasicMarketRow<ApiType>;
 inline constexpr std::string_view binance_loud_answers[] = {"get_account_balance"};
 
 inline constexpr MarketRow linear_market{ApiType::LinearContract,
-                                         zq_core::domain::Exchange::BinanceLinear,
+                                         zq_core::domain::exchanges::BinanceLinear,
                                          "ri_vevizidav::binance::linear::rest::client",
                                          "/fapi/v1/exchangeInfo",
                                          binance_loud_answers,
                                          zq_core::client::rest::ReasonCut::Whole,
                                          &cancel_all_acknowledged};
 inline constexpr MarketRow inverse_market{ApiType::InverseContract,
-                                          zq_core::domain::Exchange::BinanceInverse,
+                                          zq_core::domain::exchanges::BinanceInverse,
                                           "ri_vevizidav::binance::inverse::rest::client",
                                           "/dapi/v1/exchangeInfo",
                                           binance_loud_answers,
                                           zq_core::client::rest::ReasonCut::Whole,
                                           &cancel_all_acknowledged};
 inline constexpr MarketRow spot_market{ApiType::Spot,
-                                       zq_core::domain::Exchange::BinanceSpot,
+                                       zq_core::domain::exchanges::BinanceSpot,
                                        "ri_vevizidav::binance::spot::rest::client",
                                        "/api/v3/exchangeInfo",
                                        binance_loud_answers,
                                        zq_core::client::rest::ReasonCut::Whole,
                                        &cancel_all_listed};
 inline constexpr MarketRow margin_market{ApiType::Spot,
-                                         zq_core::domain::Exchange::BinanceSpotMargin,
+                                         zq_core::domain::exchanges::BinanceSpotMargin,
                                          "ri_vevizidav::binance::spotmargin::rest::client",
                                          "/api/v3/exchangeInfo",
                                          binance_loud_answers,
                                          zq_core::client::rest::ReasonCut::Whole,
                                          &cancel_all_listed};
 inline constexpr MarketRow option_market{ApiType::Option,
-                                         zq_core::domain::Exchange::BinanceOption,
+                                         zq_core::domain::exchanges::BinanceOption,
                                          "ri_vevizidav::binance::option::rest::client",
                                          "/eapi/v1/exchangeInfo",
                                          binance_loud_answers,

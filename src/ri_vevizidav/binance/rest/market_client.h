@@ -52,10 +52,7 @@ protected:
     // (`&Info::symbols`) or a function of the information giving the list (one nested in an envelope).
     template <class Info, class Records>
     MarketClient(OpenedMarket<Info> opened, Records records)
-        : Base(std::move(opened.connection), std::move(opened.client_id),
-               zq_core::client::rest::keyed_records(std::move(std::invoke(records, opened.instruments.information)),
-                                                    &SymbolData::symbol),
-               std::move(opened.instruments.unified)) {}
+        : Base(std::move(opened), &SymbolData::symbol, std::move(records)) {}
 
     using Base::connection_;
     using Base::symbol_info_;

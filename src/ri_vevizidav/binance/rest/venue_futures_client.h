@@ -57,6 +57,7 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
+#include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
@@ -131,7 +132,7 @@ public:
         using Client = VenueFuturesClient;
         static constexpr std::string_view api = "/fapi";
         // Placement, open orders and cancellations name a contract base followed by quote (BTCUSDT).
-        static constexpr zq_core::domain::Exchange symbol_exchange = zq_core::domain::Exchange::BinanceLinear;
+        static constexpr zq_core::domain::Exchange symbol_exchange = zq_core::domain::exchanges::BinanceLinear;
         static constexpr std::string_view log_target = Market.row.log_target;
         static constexpr ReasonCut reason_cut = Venue::reason_cut(Market);
         static Result<QueryParams> order_params(const Client& client, const zq_core::domain::OrderRequest& request) {

@@ -62,13 +62,7 @@ const typename Venue::Contract* VenueFuturesClient<Venue, Market>::find_contract
 template <class Venue, const typename Venue::Market& Market>
 Result<models::SymbolInfoMap> VenueFuturesClient<Venue, Market>::find_symbol_info(
     const std::optional<zq_core::domain::CurrencyPair>& symbol, const std::optional<ExtraParams>&) const {
-    if (!symbol) return this->unified_symbol_info_;
-    std::string key = symbol->to_exchange_symbol(exchange());
-    const auto found = this->unified_symbol_info_.find(key);
-    if (found == this->unified_symbol_info_.end()) {
-        return std::unexpected(zq_core::domain::GeneralError("Unable to find symbol info for " + key));
-    }
-    return SymbolInfoMap{{found->first, found->second}};
+    return zq_core::client::rest::listed_symbol(this->unified_symbol_info_, symbol, exchange());
 }
 
 template <class Venue, const typename Venue::Market& Market>

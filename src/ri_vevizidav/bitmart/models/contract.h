@@ -57,7 +57,7 @@ using ContractResponse = Response<SymbolInfoResultData>;
 template <>
 struct platform::json::Describe<ri_vevizidav::bitmart::models::futures::SymbolInfoResult> {
     using T = ri_vevizidav::bitmart::models::futures::SymbolInfoResult;
-    using Amount = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsString>;
+    using Amount = zq_core::utils::NumberText;
     static constexpr auto description = json::record<T>(
         "SymbolInfoResult", json::field(&T::symbol, "symbol"), json::field(&T::product_type, "product_type"),
         json::field(&T::open_timestamp, "open_timestamp"), json::field(&T::expire_timestamp, "expire_timestamp"),

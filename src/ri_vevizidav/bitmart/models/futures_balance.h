@@ -5,7 +5,7 @@
 // and its balances, one per asset in the answer's order, tagged with the Bitmart market that answered: coin, wallet
 // and available balance, no margin figures (binance/models/futures_account.h).
 //
-//     auto balances = to_unified_balances(std::move(account.assets), Exchange::BitmartInverse);
+//     auto balances = to_unified_balances(std::move(account.assets), exchanges::BitmartInverse);
 
 #include "ri_vevizidav/binance/models/futures_account.h"
 #include "ri_vevizidav/binance/models/usdm_account.h"

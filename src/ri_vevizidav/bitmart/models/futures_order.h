@@ -5,7 +5,7 @@
 // the Bitmart market that answered (`BitmartLinear`, `BitmartInverse`): id in decimal, client id, symbol, price,
 // original quantity, side, type, time in force, reduce-only, the record as `orig` (binance/models/unified_order.h).
 //
-//     auto order = futures::to_unified_order(std::move(record), Exchange::BitmartLinear);
+//     auto order = futures::to_unified_order(std::move(record), exchanges::BitmartLinear);
 
 #include "ri_vevizidav/binance/linear/models/order.h"
 #include "ri_vevizidav/binance/models/unified_order.h"

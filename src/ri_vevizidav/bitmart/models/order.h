@@ -9,11 +9,12 @@
 
 #include "ri_vevizidav/binance/spot/models/order.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/bitmart.h"
 
 namespace ri_vevizidav::bitmart::models {
 
 struct BitmartSpotForm {
-    static constexpr zq_core::domain::Exchange exchange = zq_core::domain::Exchange::BitmartSpot;
+    static constexpr zq_core::domain::Exchange exchange = zq_core::domain::exchanges::BitmartSpot;
     using OrderId = std::uint64_t;
     static constexpr bool sparse = false;
 };

@@ -47,7 +47,7 @@ using SymbolInfoResponse = Response<SymbolInfoResultData>;
 template <>
 struct platform::json::Describe<ri_vevizidav::bitmart::models::spot::SymbolInfoResult> {
     using T = ri_vevizidav::bitmart::models::spot::SymbolInfoResult;
-    using Amount = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsString>;
+    using Amount = zq_core::utils::NumberText;
     static constexpr auto description = json::record<T>(
         "SymbolInfoResult", json::field(&T::symbol, "symbol"), json::field(&T::status, "status").alias("trade_status"),
         json::field(&T::base_asset, "base_asset").alias("base_currency"),

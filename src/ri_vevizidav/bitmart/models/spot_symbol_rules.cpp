@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "platform/log/log.h"
+#include "zq_core/domain/exchanges/bitmart.h"
 #include "zq_core/utils/precision.h"
 
 namespace ri_vevizidav::bitmart::models::spot {
@@ -32,7 +33,7 @@ SymbolInfoMap to_unified_symbol_info(const SymbolInfoResponse& response, std::st
         info.max_qty = std::numeric_limits<double>::max();
         info.min_amount = record.min_buy_amount;
         info.max_amount = std::numeric_limits<double>::max();
-        info.exchange = zq_core::domain::Exchange::BitmartSpot;
+        info.exchange = zq_core::domain::exchanges::BitmartSpot;
         table.insert_or_assign(record.symbol, std::move(info));
     }
     return table;

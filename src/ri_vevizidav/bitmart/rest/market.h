@@ -16,6 +16,7 @@
 #include "ri_vevizidav/bitmart/models/contract_rules.h"
 #include "zq_core/client/rest/market_connection.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/bitmart.h"
 
 namespace ri_vevizidav::bitmart {
 
@@ -26,7 +27,7 @@ using binance::ClientSettings;
 using MarketRow = binance::BasicMarketRow<ApiType>;
 
 inline constexpr MarketRow spot_market{ApiType::Spot,
-                                       zq_core::domain::Exchange::BitmartSpot,
+                                       zq_core::domain::exchanges::BitmartSpot,
                                        "ri_vevizidav::bitmart::spot::rest::client",
                                        "/spot/v1/symbols/details",
                                        {},
@@ -48,20 +49,20 @@ struct FuturesMarket {
 
 // Linear: reading errors in their display form throughout.
 inline constexpr FuturesMarket linear_market{
-    {ApiType::LinearContract, zq_core::domain::Exchange::BitmartLinear, "ri_vevizidav::bitmart::linear::rest::client",
+    {ApiType::LinearContract, zq_core::domain::exchanges::BitmartLinear, "ri_vevizidav::bitmart::linear::rest::client",
      "/contract/public/details", binance::binance_loud_answers, zq_core::client::rest::ReasonCut::Whole,
      &cancel_all_answered},
-    {zq_core::domain::Exchange::BitmartLinear, binance::core_stop_types, false},
+    {zq_core::domain::exchanges::BitmartLinear, binance::core_stop_types, false},
     models::futures::QuantityBounds::ContractSize,
     zq_core::client::rest::ReasonCut::Whole};
 
 // Inverse: reading errors in their debug form (Error("...", line: L, column: C)), but the order book's in their
 // display form.
 inline constexpr FuturesMarket inverse_market{
-    {ApiType::InverseContract, zq_core::domain::Exchange::BitmartInverse,
+    {ApiType::InverseContract, zq_core::domain::exchanges::BitmartInverse,
      "ri_vevizidav::bitmart::inverse::rest::client", "/contract/public/details", binance::binance_loud_answers,
      zq_core::client::rest::ReasonCut::WholeDebug, &cancel_all_answered},
-    {zq_core::domain::Exchange::BitmartInverse, binance::core_stop_types, false},
+    {zq_core::domain::exchanges::BitmartInverse, binance::core_stop_types, false},
     models::futures::QuantityBounds::Volume,
     zq_core::client::rest::ReasonCut::Whole};
 

@@ -4,11 +4,13 @@
 #include <limits>
 #include <string>
 
+#include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/utils/time.h"
 
 namespace ri_vevizidav::bybit::models {
 
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::GeneralError;
 using zq_core::domain::PositionSide;
 
@@ -35,7 +37,7 @@ std::expected<std::vector<zq_core::domain::UnifiedOrder<CopyTradeOrderList>>, Ge
         order.symbol = entry.symbol;
         order.time_in_force = entry.time_in_force;
         order.side = side == "buy" ? zq_core::domain::OrderSide::Buy : zq_core::domain::OrderSide::Sell;
-        order.exchange = Exchange::BybitLinear;
+        order.exchange = exchanges::BybitLinear;
         order.price = entry.price;
         order.quantity = entry.leaves_qty.value_or(entry.qty);
         order.orig = list;
@@ -89,7 +91,7 @@ std::expected<zq_core::domain::UnifiedPosition, GeneralError> to_unified_positio
 
 zq_core::domain::UnifiedBalance to_unified_balance(const CopyTradeBalance& balance) {
     zq_core::domain::UnifiedBalance out;
-    out.exchange = Exchange::BybitCopyTrade;
+    out.exchange = exchanges::BybitCopyTrade;
     out.coin = balance.coin;
     out.wallet_balance = balance.wallet_balance.value_or(0.0);
     out.available_balance = balance.available_balance;

@@ -142,8 +142,8 @@ struct GetOptionSymbolResult {
 
 namespace detail {
 // Read from a number or a text, written as the text of the number.
-using Decimal = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsString>;
-using IntegerOrText = zq_core::utils::ReadWrite<zq_core::utils::StringOrU64, zq_core::utils::AsString>;
+using Decimal = zq_core::utils::NumberText;
+using IntegerOrText = zq_core::utils::UnsignedText;
 }  // namespace detail
 
 }  // namespace ri_vevizidav::bybit::models

@@ -3,12 +3,14 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/bybit/models/batch_outcome.h"
 #include "ri_vevizidav/bybit/models/option_symbol.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace ri_vevizidav::bybit::models {
 
 using zq_core::domain::ClientOrderId;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::ExchangeOrderId;
 using zq_core::domain::ExtraParams;
 using zq_core::domain::GeneralError;
@@ -17,7 +19,7 @@ using zq_core::domain::UnifiedOrder;
 namespace {
 
 std::string order_symbol(const CurrencyPair& pair, const std::optional<ExtraParams>& extra_params, Exchange exchange) {
-    if (exchange == Exchange::BybitOption) return option_symbol_from_params(pair.base, extra_params);
+    if (exchange == exchanges::BybitOption) return option_symbol_from_params(pair.base, extra_params);
     return pair.to_symbol('/');
 }
 
@@ -67,10 +69,10 @@ std::vector<BatchOrderOutcome<Entry>> batch_outcomes(const std::vector<Entry>& e
 }  // namespace
 
 std::expected<Exchange, GeneralError> exchange_of_category(std::string_view category) {
-    if (category == "spot") return Exchange::BybitSpot;
-    if (category == "linear") return Exchange::BybitLinear;
-    if (category == "inverse") return Exchange::BybitInverse;
-    if (category == "option") return Exchange::BybitOption;
+    if (category == "spot") return exchanges::BybitSpot;
+    if (category == "linear") return exchanges::BybitLinear;
+    if (category == "inverse") return exchanges::BybitInverse;
+    if (category == "option") return exchanges::BybitOption;
     return std::unexpected(GeneralError("Unknown category: " + platform::text::debug(category)));
 }
 

@@ -5,12 +5,14 @@
 #include "platform/text/display.h"
 #include "platform/text/float.h"
 #include "ri_vevizidav/bybit/models/option_symbol.h"
+#include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/utils/time.h"
 
 namespace ri_vevizidav::bybit::models {
 
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::GeneralError;
 using zq_core::domain::PositionMargin;
 using zq_core::domain::PositionSide;
@@ -109,7 +111,7 @@ std::expected<UnifiedPosition, GeneralError> to_unified_position(const Position&
     if (!margin) return std::unexpected(margin.error());
 
     UnifiedPosition out;
-    if (exchange == Exchange::BybitOption) {
+    if (exchange == exchanges::BybitOption) {
         auto pair = option_pair(position.symbol, found->second);
         if (!pair) return std::unexpected(pair.error());
         out.symbol = std::move(*pair);

@@ -5,6 +5,7 @@
 
 #include "platform/text/float.h"
 #include "ri_vevizidav/bybit/models/option_symbol.h"
+#include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/utils/decimal.h"
 #include "zq_core/utils/precision.h"
 #include "zq_core/utils/time.h"
@@ -14,14 +15,15 @@ namespace ri_vevizidav::bybit::models {
 namespace {
 
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::GeneralError;
 using zq_core::domain::UnifiedSymbolInfo;
 
 std::optional<Exchange> exchange_of_category(std::string_view category) {
-    if (category == "spot") return Exchange::BybitSpot;
-    if (category == "linear") return Exchange::BybitLinear;
-    if (category == "inverse") return Exchange::BybitInverse;
-    if (category == "option") return Exchange::BybitOption;
+    if (category == "spot") return exchanges::BybitSpot;
+    if (category == "linear") return exchanges::BybitLinear;
+    if (category == "inverse") return exchanges::BybitInverse;
+    if (category == "option") return exchanges::BybitOption;
     return std::nullopt;
 }
 
@@ -55,7 +57,7 @@ std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update
     if (info == nullptr) return std::unexpected(GeneralError("no symbol information for " + order.symbol));
 
     zq_core::domain::UnifiedOrderUpdate update;
-    if (*exchange == Exchange::BybitOption) {
+    if (*exchange == exchanges::BybitOption) {
         if (!info->option_info) return std::unexpected(GeneralError("no option data for " + order.symbol));
         const auto& option = *info->option_info;
         update.symbol =
@@ -84,7 +86,7 @@ std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update
     }
 
     double size = order.qty;
-    if (*exchange == Exchange::BybitSpot && market && order.side == zq_core::domain::OrderSide::Buy) {
+    if (*exchange == exchanges::BybitSpot && market && order.side == zq_core::domain::OrderSide::Buy) {
         // A spot market buy is ordered in quote currency.
         if (!(price > 0)) return std::unexpected(GeneralError("spot market buy without a price"));
         auto base_units = zq_core::utils::truncate_to_precision(order.qty / price, info->quantity_precision);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/precision.h"
 #include "zq_core/utils/time.h"
@@ -12,6 +13,7 @@ namespace ri_vevizidav::bybit::models {
 
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::GeneralError;
 using zq_core::domain::OptionType;
 using zq_core::domain::UnifiedOptionInfo;
@@ -106,7 +108,7 @@ std::expected<UnifiedSymbolInfo, GeneralError> to_unified(const GetSpotSymbolDat
                                             .max_amount = data.lot_size_filter.max_order_amt,
                                             .min_amount = data.lot_size_filter.min_order_amt});
     if (!applied) return std::unexpected(applied.error());
-    info.exchange = Exchange::BybitSpot;
+    info.exchange = exchanges::BybitSpot;
     return info;
 }
 
@@ -136,24 +138,16 @@ std::expected<UnifiedSymbolInfo, GeneralError> to_unified(const GetOptionSymbolD
 
     info.option_info = UnifiedOptionInfo{*strike, data.settle_coin,
                                          is_call(data.options_type) ? OptionType::Call : OptionType::Put, *delivery};
-    info.exchange = Exchange::BybitOption;
+    info.exchange = exchanges::BybitOption;
     return info;
-}
-
-std::expected<SymbolInfoMap, GeneralError> find_symbol(const SymbolInfoMap& table, const std::string& symbol) {
-    const auto found = table.find(symbol);
-    if (found == table.end()) return std::unexpected(GeneralError("Unable to find symbol info for " + symbol));
-    SymbolInfoMap one;
-    one.emplace(found->first, found->second);
-    return one;
 }
 
 std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const GetFuturesSymbolResult& result) {
     Exchange exchange;
     if (result.category == "linear") {
-        exchange = Exchange::BybitLinear;
+        exchange = exchanges::BybitLinear;
     } else if (result.category == "inverse") {
-        exchange = Exchange::BybitInverse;
+        exchange = exchanges::BybitInverse;
     } else {
         return std::unexpected(GeneralError("Unknown category: " + result.category));
     }
@@ -173,7 +167,7 @@ std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const CopyTrad
                                                 .max_qty = data.lot_size_filter.max_order_qty,
                                                 .min_qty = data.lot_size_filter.min_order_qty});
         if (!applied) return std::unexpected(applied.error());
-        info.exchange = Exchange::BybitLinear;
+        info.exchange = exchanges::BybitLinear;
         return info;
     });
 }

@@ -31,10 +31,6 @@ std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_in
 // BybitOption entries with their option details; the first entry that fails fails the whole list.
 std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_info(const GetOptionSymbolResult& result);
 
-// The entry of `symbol` alone, or "Unable to find symbol info for " + symbol.
-std::expected<SymbolInfoMap, zq_core::domain::GeneralError> find_symbol(const SymbolInfoMap& table,
-                                                                        const std::string& symbol);
-
 std::expected<zq_core::domain::UnifiedSymbolInfo, zq_core::domain::GeneralError> to_unified(
     const GetFuturesSymbolData& data, zq_core::domain::Exchange exchange);
 std::expected<zq_core::domain::UnifiedSymbolInfo, zq_core::domain::GeneralError> to_unified(

@@ -12,15 +12,10 @@ Result<OpenedConnection> open_connection(const Market& market, std::string api_k
                                          zq_core::domain::Environment environment, std::optional<std::string> client_id,
                                          std::optional<std::uint64_t> recv_window,
                                          const zq_core::domain::SharedCache& cache, ClientSettings settings) {
-    const zq_core::client::rest::MarketEndpoint<ApiType> endpoint{
-        market.api_type, market.exchange, symbol_info_cache_suffix, {.target = market.log_target}};
     HeadersBuilderBybit builder(market.api_type, std::move(api_key), std::move(api_secret),
                                 recv_window.value_or(market.recv_window));
-    auto opened = zq_core::client::rest::open_connection<RestClient>(endpoint, environment, std::move(client_id), cache,
-                                                                     std::move(builder), std::move(settings));
-    if (!opened) return std::unexpected(std::move(opened.error()));
-    return OpenedConnection{Connection(market, std::move(opened->connection)), std::move(opened->client_id),
-                            std::move(opened->cache_key)};
+    return zq_core::client::rest::open_market_connection<Connection>(market, std::move(builder), environment,
+                                                                     std::move(client_id), cache, std::move(settings));
 }
 
 Result<std::string> Connection::url(std::string_view path, const QueryParams* params) const {
@@ -53,10 +48,6 @@ std::string float_text(double value) { return platform::text::float_display(valu
 
 GeneralError not_supported(const Market& market, std::string_view operation) {
     return GeneralError(platform::text::debug(market.exchange) + " does not support " + std::string(operation));
-}
-
-GeneralError not_implemented(const Market& market, std::string_view operation) {
-    return GeneralError(platform::text::debug(market.exchange) + " has yet to implement " + std::string(operation));
 }
 
 }  // namespace ri_vevizidav::bybit::rest

@@ -32,9 +32,6 @@ namespace ri_vevizidav::bybit::rest {
 using zq_core::client::rest::read_body;
 using zq_core::client::rest::RestResponse;
 
-// The key suffix of every Bybit market's instrument list in the shared cache.
-inline constexpr std::string_view symbol_info_cache_suffix = "symbol_info";
-
 class Connection : public zq_core::client::rest::MarketConnection<RestClient> {
 public:
     Connection(const Market& market, zq_core::client::rest::MarketConnection<RestClient> connection)

@@ -41,18 +41,13 @@ Task<List> get_symbol_info(const Connection& connection, std::optional<std::stri
 // The copy-trading symbols ("/contract/v3/public/copytrading/symbol/list", no query, one answer).
 Task<models::CopyTradeSymbolList> get_copy_trade_symbols(const Connection& connection);
 
-// The whole list from the cache, or from Bybit (stored in the cache once its conversion succeeded): the shared
-// instrument cache (zq_core/client/rest/instrument_cache.h), a cached list that does not convert failing.
-template <class List>
-Task<zq_core::client::rest::LoadedInstruments<List>> load_instruments(const Connection& connection,
-                                                                      zq_core::domain::Cache& cache,
-                                                                      const std::string& key);
-
 // What a market client is built from: its connection, its id and its instruments.
 template <class List>
 using OpenedMarket = zq_core::client::rest::OpenedMarket<Connection, List>;
 
-// The connection (open_connection) and the instrument list (load_instruments).
+// The connection (open_connection) and the whole instrument list from the cache, or from Bybit (stored in the cache
+// once its conversion succeeded): the shared instrument cache (zq_core/client/rest/instrument_cache.h), a cached list
+// that does not convert failing.
 template <class List>
 Task<OpenedMarket<List>> open_market(const Market& market, std::string api_key, std::string api_secret,
                                      zq_core::domain::Environment environment, std::optional<std::string> client_id,

@@ -17,6 +17,7 @@
 #include "zq_core/client/rest/exchange_client.h"
 #include "zq_core/client/rest/market_client_settings.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_request.h"
 
@@ -76,11 +77,14 @@ struct Market {
     bool margin_trading;
     // The wallet balance also takes the classic spot account ("account_type" "SPOT").
     bool spot_account;
+
+    // The key suffix of every Bybit market's instrument list in the shared cache.
+    static constexpr std::string_view cache_suffix = "symbol_info";
 };
 
 inline constexpr Market linear_market{
     .category = "linear",
-    .exchange = zq_core::domain::Exchange::BybitLinear,
+    .exchange = zq_core::domain::exchanges::BybitLinear,
     .api_type = ApiType::LinearV5,
     .log_target = "ri_vevizidav::bybit::linear::rest::client",
     .trigger_orders = true,
@@ -99,7 +103,7 @@ inline constexpr Market linear_market{
 
 inline constexpr Market inverse_market{
     .category = "inverse",
-    .exchange = zq_core::domain::Exchange::BybitInverse,
+    .exchange = zq_core::domain::exchanges::BybitInverse,
     .api_type = ApiType::InverseV5,
     .log_target = "ri_vevizidav::bybit::inverse::rest::client",
     .trigger_orders = true,
@@ -118,7 +122,7 @@ inline constexpr Market inverse_market{
 
 inline constexpr Market option_market{
     .category = "option",
-    .exchange = zq_core::domain::Exchange::BybitOption,
+    .exchange = zq_core::domain::exchanges::BybitOption,
     .api_type = ApiType::OptionV5,
     .log_target = "ri_vevizidav::bybit::option::rest::client",
     .trigger_orders = false,
@@ -138,7 +142,7 @@ inline constexpr Market option_market{
 // Spot and spot margin: one market, category "spot", told apart by their value and by margin trading.
 inline constexpr Market spot_market{
     .category = "spot",
-    .exchange = zq_core::domain::Exchange::BybitSpot,
+    .exchange = zq_core::domain::exchanges::BybitSpot,
     .api_type = ApiType::SpotV5,
     .log_target = "ri_vevizidav::bybit::spot::rest::client",
     .trigger_orders = true,
@@ -157,7 +161,7 @@ inline constexpr Market spot_market{
 
 inline constexpr Market spot_margin_market{
     .category = "spot",
-    .exchange = zq_core::domain::Exchange::BybitSpotMargin,
+    .exchange = zq_core::domain::exchanges::BybitSpotMargin,
     .api_type = ApiType::SpotV5,
     .log_target = "ri_vevizidav::bybit::spotmargin::rest::client",
     .trigger_orders = true,
@@ -178,7 +182,7 @@ inline constexpr Market spot_margin_market{
 // texts and refusal names come from here; its orders follow copy_trade/rest/client.h.
 inline constexpr Market copy_trade_market{
     .category = "",
-    .exchange = zq_core::domain::Exchange::BybitCopyTrade,
+    .exchange = zq_core::domain::exchanges::BybitCopyTrade,
     .api_type = ApiType::V3,
     .log_target = "ri_vevizidav::bybit::copy_trade::rest::client",
     .trigger_orders = false,
@@ -195,9 +199,8 @@ inline constexpr Market copy_trade_market{
     .spot_account = false,
 };
 
-// "<Market> does not support <operation>" / "<Market> has yet to implement <operation>": the refusals of
-// operations a market does not offer.
+// "<Market> does not support <operation>": the refusal of an operation a market does not offer (one it has yet to
+// offer is refused by zq_core/client/rest/unsupported_operation.h).
 GeneralError not_supported(const Market& market, std::string_view operation);
-GeneralError not_implemented(const Market& market, std::string_view operation);
 
 }  // namespace ri_vevizidav::bybit::rest

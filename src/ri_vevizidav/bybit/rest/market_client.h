@@ -27,11 +27,7 @@ public:
 protected:
     using Base = zq_core::client::rest::MarketClientBase<Connection, SymbolData>;
 
-    explicit MarketClient(OpenedMarket<List> opened)
-        : Base(
-              std::move(opened.connection), std::move(opened.client_id),
-              zq_core::client::rest::keyed_records(std::move(opened.instruments.information.list), &SymbolData::symbol),
-              std::move(opened.instruments.unified)) {}
+    explicit MarketClient(OpenedMarket<List> opened) : Base(std::move(opened), &SymbolData::symbol, &List::list) {}
 
     using Base::connection_;
     using Base::symbol_info_;

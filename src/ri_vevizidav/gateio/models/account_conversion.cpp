@@ -4,6 +4,7 @@
 
 #include "platform/text/display.h"
 #include "zq_core/domain/currency_pair.h"
+#include "zq_core/domain/exchanges/gateio.h"
 
 namespace ri_vevizidav::gateio::models {
 
@@ -52,7 +53,7 @@ std::expected<std::optional<UnifiedPosition>, GeneralError> to_unified_position(
 }
 
 std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const MarginAccountBalanceResultResponse& account) {
-    return to_unified_balance(account, zq_core::domain::Exchange::GateIoSpot);
+    return to_unified_balance(account, zq_core::domain::exchanges::GateIoSpot);
 }
 
 std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const MarginAccountBalanceResultResponse& account,

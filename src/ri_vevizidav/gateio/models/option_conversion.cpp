@@ -6,6 +6,7 @@
 
 #include "platform/text/debug.h"
 #include "platform/text/display.h"
+#include "zq_core/domain/exchanges/gateio.h"
 #include "zq_core/utils/precision.h"
 #include "zq_core/utils/time.h"
 
@@ -13,6 +14,7 @@ namespace ri_vevizidav::gateio::models::option {
 
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::GeneralError;
 using zq_core::domain::OrderSide;
 using zq_core::domain::OrderType;
@@ -69,7 +71,7 @@ std::expected<UnifiedSymbolInfo, GeneralError> to_unified_symbol_info(const Symb
     info.quantity_precision = *quantity_precision;
     info.price_precision = *price_precision;
     info.option_info = std::move(option);
-    info.exchange = Exchange::GateIoOption;
+    info.exchange = exchanges::GateIoOption;
     info.tick_size = contract.order_price_round;
     info.max_qty = static_cast<double>(contract.order_size_max) * contract.multiplier;
     info.min_qty = static_cast<double>(contract.order_size_min) * contract.multiplier;
@@ -103,7 +105,7 @@ std::expected<zq_core::domain::UnifiedOrder<OptionOrder<Answer>>, GeneralError> 
     if (record.size > 0) order.side = OrderSide::Buy;
     if (record.size < 0) order.side = OrderSide::Sell;
     order.order_type = record.price == 0 ? OrderType::market() : OrderType::limit();
-    order.exchange = Exchange::GateIoOption;
+    order.exchange = exchanges::GateIoOption;
     order.price = record.price;
     order.quantity = std::fabs(record.size) * found->second.quanto_multiplier.value_or(1.0);
     order.is_reduce_only = record.is_reduce_only;
@@ -145,7 +147,7 @@ std::expected<std::optional<UnifiedPosition>, GeneralError> to_unified_position(
                                             : PositionSide::OneWayShort;
     out.initial_margin = 0.0;
     out.leverage = 1.0;
-    out.exchange = Exchange::GateIoOption;
+    out.exchange = exchanges::GateIoOption;
     return out;
 }
 

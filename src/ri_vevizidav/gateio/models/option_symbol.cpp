@@ -5,6 +5,7 @@
 
 #include "platform/text/debug.h"
 #include "zq_core/domain/delivery_date.h"
+#include "zq_core/domain/exchanges/gateio.h"
 #include "zq_core/domain/symbol_info.h"
 #include "zq_core/utils/lenient_number.h"
 
@@ -32,7 +33,7 @@ std::expected<std::string, zq_core::domain::GeneralError> option_contract_name(
     const zq_core::domain::CurrencyPair& pair, const std::optional<zq_core::domain::ExtraParams>& extra_params) {
     std::string day;
     if (const std::string* millis = find_param(extra_params, "option_delivery_date")) {
-        auto date = zq_core::domain::get_delivery_date(*millis, zq_core::domain::Exchange::GateIoOption);
+        auto date = zq_core::domain::get_delivery_date(*millis, zq_core::domain::exchanges::GateIoOption);
         if (!date) {
             return std::unexpected(
                 zq_core::domain::GeneralError("Invalid option_delivery_date: " + platform::text::debug(*millis)));
@@ -58,7 +59,7 @@ std::expected<std::optional<std::string>, GeneralError> selected_contract(
     const auto invalid = [](std::string_view key, const std::string& value) {
         return GeneralError("Invalid " + std::string(key) + ": " + platform::text::debug(value));
     };
-    if (date != nullptr && !zq_core::domain::get_delivery_date(*date, zq_core::domain::Exchange::GateIoOption)) {
+    if (date != nullptr && !zq_core::domain::get_delivery_date(*date, zq_core::domain::exchanges::GateIoOption)) {
         return std::unexpected(invalid("option_delivery_date", *date));
     }
     if (strike != nullptr) {

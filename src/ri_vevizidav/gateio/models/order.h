@@ -100,8 +100,8 @@ template <ri_vevizidav::gateio::models::OrderAnswer Answer>
 struct platform::json::Describe<ri_vevizidav::gateio::models::FuturesOrder<Answer>> {
     using T = ri_vevizidav::gateio::models::FuturesOrder<Answer>;
     using OrderAnswer = ri_vevizidav::gateio::models::OrderAnswer;
-    using Price = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsString>;
-    using Time = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloatOpt, zq_core::utils::OptionAsString>;
+    using Price = zq_core::utils::NumberText;
+    using Time = zq_core::utils::OptionalNumberText;
 
     static constexpr std::string_view name = Answer == OrderAnswer::Created    ? "CreateOrderResult"
                                              : Answer == OrderAnswer::Replaced ? "ReplaceOrderResult"

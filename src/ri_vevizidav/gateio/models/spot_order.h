@@ -81,7 +81,7 @@ template <ri_vevizidav::gateio::models::spot::OrderAnswer Answer>
 struct platform::json::Describe<ri_vevizidav::gateio::models::spot::SpotOrder<Answer>> {
     using T = ri_vevizidav::gateio::models::spot::SpotOrder<Answer>;
     using OrderAnswer = ri_vevizidav::gateio::models::spot::OrderAnswer;
-    using Number = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsString>;
+    using Number = zq_core::utils::NumberText;
     using IdText = zq_core::utils::IdText;
 
     static constexpr std::string_view name = Answer == OrderAnswer::Created  ? "CreateOrderResult"

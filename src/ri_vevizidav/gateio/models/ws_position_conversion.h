@@ -21,6 +21,7 @@
 
 #include "ri_vevizidav/gateio/models/ws_models.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/gateio.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/unified_account.h"
 
@@ -45,11 +46,11 @@ struct PositionRules {
     bool carries_margin;
 };
 
-inline constexpr PositionRules linear_position_rules{zq_core::domain::Exchange::GateIoLinear, true, ModeTable::Linear,
+inline constexpr PositionRules linear_position_rules{zq_core::domain::exchanges::GateIoLinear, true, ModeTable::Linear,
                                                      true};
-inline constexpr PositionRules inverse_position_rules{zq_core::domain::Exchange::GateIoInverse, false,
+inline constexpr PositionRules inverse_position_rules{zq_core::domain::exchanges::GateIoInverse, false,
                                                       ModeTable::Inverse, true};
-inline constexpr PositionRules option_position_rules{zq_core::domain::Exchange::GateIoOption, true, ModeTable::None,
+inline constexpr PositionRules option_position_rules{zq_core::domain::exchanges::GateIoOption, true, ModeTable::None,
                                                      false};
 
 // `exchange` names the market in the lookup failure only.

@@ -20,9 +20,7 @@ Task<RestResponse> send(const Connection& connection, HttpMethod method, Result<
 
 Result<OpenedConnection> open_connection(const FuturesMarket& market, const zq_core::domain::SharedCache& cache,
                                          AccountSetup account) {
-    const zq_core::client::rest::MarketEndpoint<ApiType> endpoint{
-        market.api_type, market.exchange, futures_cache_suffix, {.target = market.target}};
-    return open_connection(endpoint, cache, std::move(account));
+    return open_connection(zq_core::client::rest::market_endpoint(market), cache, std::move(account));
 }
 
 Result<OpenedConnection> open_connection(const zq_core::client::rest::MarketEndpoint<ApiType>& endpoint,

@@ -15,14 +15,4 @@ Task<zq_core::domain::UnifiedOrderBookSnapshot> FuturesClient::get_order_book_sn
     co_return std::unexpected(not_offered(" does not support get_order_book_snapshot"));
 }
 
-Task<BatchOutcomes<models::ReplaceOrderResult>> FuturesClient::replace_batch_order(
-    std::vector<zq_core::domain::ReplaceOrderRequest>) const {
-    co_return std::unexpected(not_offered(" has yet to implement replace_batch_order"));
-}
-
-Task<BatchOutcomes<models::CancelOrderResult>> FuturesClient::cancel_batch_order(
-    std::vector<zq_core::domain::CancelOrderRequest>) const {
-    co_return std::unexpected(not_offered(" has yet to implement cancel_batch_order"));
-}
-
 }  // namespace ri_vevizidav::gateio

@@ -18,6 +18,7 @@
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/gateio/rest/market_client.h"
+#include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/market_data.h"
@@ -71,14 +72,10 @@ public:
         return gateio::get_funding_rate(view(), std::move(symbol));
     }
 
-    // Not offered: "<Exchange> does not support get_order_book_snapshot", "<Exchange> has yet to implement
-    // replace_batch_order" / "cancel_batch_order", at once, sending nothing.
+    // Not offered: "<Exchange> does not support get_order_book_snapshot", at once, sending nothing (batch amendments
+    // and cancellations: the refusals of each market's client).
     Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
-    Task<BatchOutcomes<models::ReplaceOrderResult>> replace_batch_order(
-        std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
-    Task<BatchOutcomes<models::CancelOrderResult>> cancel_batch_order(
-        std::vector<zq_core::domain::CancelOrderRequest> requests) const;
 
 protected:
     // The one Gate.io construction with the market's row.
@@ -92,9 +89,13 @@ private:
     std::uint64_t user_id_;
 };
 
+using zq_core::client::rest::Refused;
+
 // One futures market's client: the futures client built with that market's row.
 template <const FuturesMarket& Market>
-class FuturesMarketClient : public FuturesClient {
+class FuturesMarketClient
+    : public FuturesClient,
+      public zq_core::client::rest::Refuses<Market.exchange, Refused::ReplaceBatchOrder, Refused::CancelBatchOrder> {
 public:
     // Builds the signer and the REST connection, fetches the market's contracts and converts them to their unified
     // form, storing it in `cache`. Client id: `client_id` or "gateio-" + the market's text;

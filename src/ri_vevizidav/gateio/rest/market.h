@@ -19,6 +19,7 @@
 #include "zq_core/client/rest/exchange_client.h"
 #include "zq_core/client/rest/market_client_settings.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/gateio.h"
 #include "zq_core/domain/general_error.h"
 
 namespace ri_vevizidav::gateio {
@@ -44,14 +45,11 @@ enum class BalanceSource : std::uint8_t {
 // Settings beside the account: transport limits, and a host that replaces the environment's futures host.
 using ClientSettings = zq_core::client::rest::MarketClientSettings;
 
-// The cache key of a futures contract list ends in it (the key names the host and the market before it).
-inline constexpr std::string_view futures_cache_suffix = "symbol_info";
-
 struct FuturesMarket {
     ApiType api_type;
     zq_core::domain::Exchange exchange;
-    std::string_view settle;  // "usdt": the paths' "/api/v4/futures/<settle>" and the orders' "settle"
-    std::string_view target;  // the client's log target
+    std::string_view settle;      // "usdt": the paths' "/api/v4/futures/<settle>" and the orders' "settle"
+    std::string_view log_target;  // the client's log target
     // The contract list's path after "/api/v4/futures/<settle>": "/contracts", or "/contracts/" as the BTC-settled
     // market is asked.
     std::string_view contract_list;
@@ -76,6 +74,9 @@ struct FuturesMarket {
     // "settle=<settle>" in the query of the open-order list; false: contract, status and the paging extras only.
     bool settle_on_open_orders;
     BalanceSource balance;
+
+    // The cache key of a futures contract list ends in it (the key names the host and the market before it).
+    static constexpr std::string_view cache_suffix = "symbol_info";
 };
 
 // "/api/v4/futures/<settle>" + `rest`.
@@ -87,9 +88,9 @@ inline std::string futures_path(const FuturesMarket& market, std::string_view re
 
 inline constexpr FuturesMarket linear_market{
     .api_type = ApiType::LinearContract,
-    .exchange = zq_core::domain::Exchange::GateIoLinear,
+    .exchange = zq_core::domain::exchanges::GateIoLinear,
     .settle = "usdt",
-    .target = "ri_vevizidav::gateio::linear::rest::client",
+    .log_target = "ri_vevizidav::gateio::linear::rest::client",
     .contract_list = "/contracts",
     .unit = ContractUnit::Quanto,
     .amount_word = "quote",
@@ -105,9 +106,9 @@ inline constexpr FuturesMarket linear_market{
 
 inline constexpr FuturesMarket inverse_market{
     .api_type = ApiType::InverseContract,
-    .exchange = zq_core::domain::Exchange::GateIoInverse,
+    .exchange = zq_core::domain::exchanges::GateIoInverse,
     .settle = "btc",
-    .target = "ri_vevizidav::gateio::inverse::rest::client",
+    .log_target = "ri_vevizidav::gateio::inverse::rest::client",
     .contract_list = "/contracts/",
     .unit = ContractUnit::Contract,
     .amount_word = "CONT",
@@ -125,14 +126,17 @@ inline constexpr FuturesMarket inverse_market{
 struct OptionMarket {
     ApiType api_type;
     zq_core::domain::Exchange exchange;
-    std::string_view target;  // the client's log target
+    std::string_view log_target;  // the client's log target
     std::string_view underlyings[2];
+
+    // The cache key of the contract list ends in it (the key names the host and the market before it).
+    static constexpr std::string_view cache_suffix = "symbol_info";
 };
 
 inline constexpr OptionMarket option_market{
     .api_type = ApiType::Option,
-    .exchange = zq_core::domain::Exchange::GateIoOption,
-    .target = "ri_vevizidav::gateio::option::rest::client",
+    .exchange = zq_core::domain::exchanges::GateIoOption,
+    .log_target = "ri_vevizidav::gateio::option::rest::client",
     .underlyings = {"BTC_USDT", "ETH_USDT"},
 };
 

@@ -18,11 +18,6 @@
 
 namespace ri_vevizidav::gateio {
 
-// Every entry of `table` without a pair; the pair's entry ("BASE_QUOTE", in the pair's own letter case) alone with
-// one, or "Unable to find symbol info for <symbol>". Every Gate.io market's lookup.
-Result<zq_core::client::rest::UnifiedSymbolTable> find_unified_symbols(
-    const zq_core::client::rest::UnifiedSymbolTable& table, const std::optional<zq_core::domain::CurrencyPair>& symbol);
-
 class MarketClient : public zq_core::client::rest::MarketClientBase<Connection, models::SymbolInfoResult> {
 public:
     using ExtraParams = zq_core::domain::ExtraParams;

@@ -11,6 +11,7 @@
 #include "ri_vevizidav/gateio/error_handler.h"
 #include "ri_vevizidav/gateio/rest/batch_outcome.h"
 #include "ri_vevizidav/gateio/rest/order_body.h"
+#include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/utils/time.h"
 #include "zq_core/utils/uri_query_builder.h"
 
@@ -71,7 +72,7 @@ Task<models::PlacedUnifiedOrder> place_order(MarketView view, OrderRequest reque
     if (!body) co_return std::unexpected(std::move(body.error()));
     const bool trigger = request.order_type.is_stop();
     if (trigger) {
-        KN_LOG_DEBUG(view.market.target, "BODY : {}", platform::json::to_string(*body));
+        KN_LOG_DEBUG(view.market.log_target, "BODY : {}", platform::json::to_string(*body));
     }
     std::string description = "Place order for " + platform::text::debug(request);
     auto address = view.connection.url(futures_path(view.market, trigger ? "/price_orders" : "/orders"));
@@ -80,7 +81,7 @@ Task<models::PlacedUnifiedOrder> place_order(MarketView view, OrderRequest reque
                                std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     if (trigger) {
-        KN_LOG_DEBUG(view.market.target, "Full response {}", platform::text::display(*reply));
+        KN_LOG_DEBUG(view.market.log_target, "Full response {}", platform::text::display(*reply));
         auto answer = read_answer<models::TriggerOrderResult>(*reply);
         if (!answer) co_return std::unexpected(std::move(answer.error()));
         co_return trigger_order(*answer, request, view.market.exchange);
@@ -107,8 +108,7 @@ Task<models::PlacedUnifiedOrder> place_order(MarketView view, OrderRequest reque
 
 Task<BatchOutcomes<models::CreateOrderResult>> place_batch_order(MarketView view, std::vector<OrderRequest> requests) {
     if (!view.market.batch_orders) {
-        co_return std::unexpected(
-            GeneralError(platform::text::debug(view.market.exchange) + " has yet to implement place_batch_order"));
+        co_return std::unexpected(zq_core::client::rest::not_implemented(view.market.exchange, "place_batch_order"));
     }
     BatchOutcomes<models::CreateOrderResult> outcomes;
     if (requests.empty()) co_return outcomes;
@@ -129,7 +129,7 @@ Task<BatchOutcomes<models::CreateOrderResult>> place_batch_order(MarketView view
     auto reply = co_await send(view.connection, HttpMethod::Post, std::move(address), std::move(payload),
                                "place_batch_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    KN_LOG_DEBUG(view.market.target, "Full response {}", platform::text::display(*reply));
+    KN_LOG_DEBUG(view.market.log_target, "Full response {}", platform::text::display(*reply));
     auto listed = read_answer<std::vector<Value>>(*reply, "palce batch order");
     if (!listed) co_return std::unexpected(std::move(listed.error()));
     const auto document = platform::json::parse(reply->content);  // reads: it read as a list
@@ -180,8 +180,7 @@ Task<UnifiedOrder<models::CancelOrderResult>> cancel_order(MarketView view,
 Task<void> cancel_all_orders(MarketView view, CurrencyPair symbol,
                              std::optional<zq_core::domain::ExtraParams> extra_params) {
     if (!view.market.cancel_all) {
-        co_return std::unexpected(
-            GeneralError(platform::text::debug(view.market.exchange) + " has yet to implement cancel_all_orders"));
+        co_return std::unexpected(zq_core::client::rest::not_implemented(view.market.exchange, "cancel_all_orders"));
     }
     QueryParams params{{"contract", contract_name(symbol)}, {"settle", std::string(view.market.settle)}};
     if (extra_params) {

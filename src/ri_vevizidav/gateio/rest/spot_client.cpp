@@ -6,11 +6,7 @@
 namespace ri_vevizidav::gateio {
 
 SpotClient::SpotClient(const SpotMarket& market, OpenedSpotMarket opened)
-    : Base(std::move(opened.connection), std::move(opened.client_id),
-           zq_core::client::rest::keyed_records(std::move(opened.instruments.information),
-                                                &models::spot::SymbolInfoResult::id),
-           std::move(opened.instruments.unified)),
-      market_(&market) {}
+    : Base(std::move(opened), &models::spot::SymbolInfoResult::id), market_(&market) {}
 
 Task<SpotClient> SpotClient::open(const SpotMarket& market, zq_core::domain::SharedCache cache, AccountSetup account) {
     auto opened = co_await open_spot_market(market, std::move(cache), std::move(account));
@@ -21,7 +17,7 @@ Task<SpotClient> SpotClient::open(const SpotMarket& market, zq_core::domain::Sha
 
 Result<SpotClient::SymbolInfoMap> SpotClient::find_symbol_info(
     const std::optional<zq_core::domain::CurrencyPair>& symbol, const std::optional<ExtraParams>&) const {
-    return find_unified_symbols(unified_symbol_info_, symbol);
+    return zq_core::client::rest::listed_symbol(unified_symbol_info_, symbol, market_->exchange);
 }
 
 Task<zq_core::domain::UnifiedOrderBookSnapshot> SpotClient::get_order_book_snapshot(
@@ -35,15 +31,6 @@ Task<zq_core::domain::UnifiedOrderBookSnapshot> SpotClient::get_order_book_snaps
 Task<std::vector<zq_core::domain::UnifiedPosition>> SpotClient::get_open_positions(
     std::optional<zq_core::domain::CurrencyPair>, std::optional<ExtraParams>) const {
     co_return std::unexpected(GeneralError("Rest API does not support get open positions!"));
-}
-
-Task<zq_core::domain::UnifiedFundingRate> SpotClient::get_funding_rate(zq_core::domain::CurrencyPair) const {
-    co_return std::unexpected(zq_core::client::rest::not_implemented(market_->exchange, "get_funding_rate"));
-}
-
-Task<BatchOutcomes<models::spot::CreateOrderResult>> SpotClient::replace_batch_order(
-    std::vector<zq_core::domain::ReplaceOrderRequest>) const {
-    co_return std::unexpected(zq_core::client::rest::not_implemented(market_->exchange, "replace_batch_order"));
 }
 
 }  // namespace ri_vevizidav::gateio

@@ -23,6 +23,7 @@
 #include "ri_vevizidav/gateio/rest/spot_instruments.h"
 #include "ri_vevizidav/gateio/rest/spot_operations.h"
 #include "zq_core/client/rest/market_client_base.h"
+#include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/market_data.h"
@@ -83,13 +84,10 @@ public:
     Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 
-    // Not offered, at once, sending nothing: "Rest API does not support get open positions!", "<Exchange> has yet
-    // to implement get_funding_rate" / "replace_batch_order".
+    // Not offered, at once, sending nothing: "Rest API does not support get open positions!" (the funding rate and
+    // batch amendments: the refusals of each market's client).
     Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(std::optional<zq_core::domain::CurrencyPair>,
                                                                            std::optional<ExtraParams>) const;
-    Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(zq_core::domain::CurrencyPair symbol) const;
-    Task<BatchOutcomes<models::spot::CreateOrderResult>> replace_batch_order(
-        std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 protected:
     using Base = zq_core::client::rest::MarketClientBase<Connection, models::spot::SymbolInfoResult>;
@@ -105,9 +103,13 @@ private:
     const SpotMarket* market_;
 };
 
+using zq_core::client::rest::Refused;
+
 // One spot market's client: the spot client built with that market's row.
 template <const SpotMarket& Market>
-class SpotMarketClient : public SpotClient {
+class SpotMarketClient
+    : public SpotClient,
+      public zq_core::client::rest::Refuses<Market.exchange, Refused::GetFundingRate, Refused::ReplaceBatchOrder> {
 public:
     // Builds the signer and the REST connection, fetches the currency pairs and converts them to their unified form,
     // storing it under the market's entry of `cache`. Client id: `client_id` or "gateio-spot";

@@ -37,7 +37,7 @@ Task<LoadedInstruments<models::spot::SymbolInfoList>> load_pairs(const Connectio
 
 Task<OpenedSpotMarket> open_spot_market(const SpotMarket& market, zq_core::domain::SharedCache cache,
                                         AccountSetup account) {
-    auto opened = open_connection(spot_endpoint(market), cache, std::move(account));
+    auto opened = open_connection(zq_core::client::rest::market_endpoint(market), cache, std::move(account));
     const auto load = [&market, &cache](const Connection& connection, const std::string& key) {
         return load_pairs(connection, market, *cache, key);
     };

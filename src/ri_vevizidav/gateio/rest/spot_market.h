@@ -11,14 +11,16 @@
 #include "ri_vevizidav/gateio/rest/market.h"
 #include "zq_core/client/rest/market_connection.h"
 #include "zq_core/client/rest/market_opening.h"
+#include "zq_core/domain/exchanges/gateio.h"
 
 namespace ri_vevizidav::gateio {
 
 struct SpotMarket {
+    static constexpr ApiType api_type = ApiType::Spot;  // both spot markets read the spot API
     zq_core::domain::Exchange exchange;
     // The cache key of the pair list ends in it: "<host>_spot_<suffix>".
     std::string_view cache_suffix;
-    std::string_view target;  // the client's log target
+    std::string_view log_target;  // the client's log target
     // Every order carries "auto_borrow" true; false: only when the extras name "auto_borrow".
     bool auto_borrow;
     // Several orders placed or cancelled in one request; false: "<Exchange> has yet to implement
@@ -29,23 +31,18 @@ struct SpotMarket {
 // The account every spot order, amendment, cancellation and query names.
 inline constexpr std::string_view spot_account = "cross_margin";
 
-// What names a spot market to the one construction path.
-constexpr zq_core::client::rest::MarketEndpoint<ApiType> spot_endpoint(const SpotMarket& market) {
-    return {ApiType::Spot, market.exchange, market.cache_suffix, {.target = market.target}};
-}
-
 inline constexpr SpotMarket spot_market{
-    .exchange = zq_core::domain::Exchange::GateIoSpot,
+    .exchange = zq_core::domain::exchanges::GateIoSpot,
     .cache_suffix = "symbol_info",
-    .target = "ri_vevizidav::gateio::spot::rest::client",
+    .log_target = "ri_vevizidav::gateio::spot::rest::client",
     .auto_borrow = false,
     .batch_orders = true,
 };
 
 inline constexpr SpotMarket spot_margin_market{
-    .exchange = zq_core::domain::Exchange::GateIoSpotMargin,
+    .exchange = zq_core::domain::exchanges::GateIoSpotMargin,
     .cache_suffix = "margin_symbol_info",
-    .target = "ri_vevizidav::gateio::spotmargin::rest::client",
+    .log_target = "ri_vevizidav::gateio::spotmargin::rest::client",
     .auto_borrow = true,
     .batch_orders = false,
 };

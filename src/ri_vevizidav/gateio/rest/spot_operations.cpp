@@ -9,6 +9,7 @@
 #include "ri_vevizidav/gateio/error_handler.h"
 #include "ri_vevizidav/gateio/rest/batch_outcome.h"
 #include "ri_vevizidav/gateio/rest/order_body.h"
+#include "zq_core/client/rest/unsupported_operation.h"
 
 namespace ri_vevizidav::gateio {
 
@@ -33,10 +34,6 @@ Result<std::string> order_path(const std::string& id) {
     auto segment = order_id_segment(id);
     if (!segment) return std::unexpected(std::move(segment.error()));
     return std::string(orders_path) + "/" + *segment;
-}
-
-GeneralError not_offered(const SpotMarket& market, std::string_view operation) {
-    return GeneralError(platform::text::debug(market.exchange) + " has yet to implement " + std::string(operation));
 }
 
 // Every entry of a batch answer that reads as a list, judged on its own.
@@ -72,7 +69,8 @@ Task<UnifiedOrder<models::spot::CreateOrderResult>> place_spot_order(SpotView vi
 
 Task<BatchOutcomes<models::spot::CreateOrderResult>> place_spot_batch_order(SpotView view,
                                                                             std::vector<OrderRequest> requests) {
-    if (!view.market.batch_orders) co_return std::unexpected(not_offered(view.market, "place_batch_order"));
+    if (!view.market.batch_orders)
+        co_return std::unexpected(zq_core::client::rest::not_implemented(view.market.exchange, "place_batch_order"));
     BatchOutcomes<models::spot::CreateOrderResult> outcomes;
     if (requests.empty()) co_return outcomes;
     Value::Array entries;
@@ -149,7 +147,8 @@ Task<void> cancel_all_spot_orders(SpotView view, CurrencyPair symbol,
 
 Task<BatchOutcomes<models::spot::CancelBatchOrderResult>> cancel_spot_batch_order(
     SpotView view, std::vector<zq_core::domain::CancelOrderRequest> requests) {
-    if (!view.market.batch_orders) co_return std::unexpected(not_offered(view.market, "cancel_batch_order"));
+    if (!view.market.batch_orders)
+        co_return std::unexpected(zq_core::client::rest::not_implemented(view.market.exchange, "cancel_batch_order"));
     BatchOutcomes<models::spot::CancelBatchOrderResult> outcomes;
     if (requests.empty()) co_return outcomes;
     Value::Array entries;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/json/json.h"
-#include "ri_vevizidav/gmex/models/fields.h"
+#include "zq_core/utils/number_text_field.h"
 
 namespace ri_vevizidav::gmex::models {
 
@@ -78,37 +78,37 @@ template <>
 struct platform::json::Describe<ri_vevizidav::gmex::models::SymbolInfoResult> {
     using T = ri_vevizidav::gmex::models::SymbolInfoResult;
     static constexpr auto description = json::record<T>(
-        "SymbolInfoResult", KN_GMEX_NUMBER_TEXT(open, "open").defaulted(),
-        KN_GMEX_NUMBER_TEXT(high, "high").defaulted(), KN_GMEX_NUMBER_TEXT(low, "low").defaulted(),
-        KN_GMEX_NUMBER_TEXT(close, "close").defaulted(), KN_GMEX_FIELD(amount, "amount").defaulted(),
-        KN_GMEX_FIELD(vol, "vol").defaulted(), KN_GMEX_FIELD(bid, "bid").defaulted(),
-        KN_GMEX_FIELD(bid_size, "bidSize").defaulted(), KN_GMEX_FIELD(ask, "ask").defaulted(),
-        KN_GMEX_FIELD(ask_size, "askSize").defaulted(), KN_GMEX_NUMBER_TEXT(last_price, "lastPrice"),
-        KN_GMEX_NUMBER_TEXT(last_size, "lastSize").defaulted(), KN_GMEX_FIELD(increase, "increase").defaulted(),
-        KN_GMEX_FIELD(increase_str, "increaseStr").defaulted(), KN_GMEX_FIELD(prices, "prices").defaulted(),
-        KN_GMEX_NUMBER_TEXT(price, "price").defaulted(), KN_GMEX_FIELD(qty_decimals, "qty_decimals"),
-        KN_GMEX_FIELD(price_decimals, "price_decimals"), KN_GMEX_NUMBER_TEXT(min_qty, "min_qty"),
-        KN_GMEX_NUMBER_TEXT(min_total, "min_total").defaulted(), KN_GMEX_FIELD(coin_name, "coin_name").defaulted(),
-        KN_GMEX_FIELD(coin_icon, "coin_icon").defaulted(), KN_GMEX_UNSIGNED_TEXT(pair_id, "pair_id").defaulted(),
-        KN_GMEX_FIELD(pair_name, "pair_name"), KN_GMEX_FIELD(symbol, "symbol").defaulted(),
-        KN_GMEX_UNSIGNED_TEXT(base_vol, "base_vol").defaulted(), KN_GMEX_NUMBER_TEXT(tick_size, "tickSize"));
+        "SymbolInfoResult", KN_NUMBER_TEXT_FIELD(open, "open").defaulted(),
+        KN_NUMBER_TEXT_FIELD(high, "high").defaulted(), KN_NUMBER_TEXT_FIELD(low, "low").defaulted(),
+        KN_NUMBER_TEXT_FIELD(close, "close").defaulted(), KN_RECORD_FIELD(amount, "amount").defaulted(),
+        KN_RECORD_FIELD(vol, "vol").defaulted(), KN_RECORD_FIELD(bid, "bid").defaulted(),
+        KN_RECORD_FIELD(bid_size, "bidSize").defaulted(), KN_RECORD_FIELD(ask, "ask").defaulted(),
+        KN_RECORD_FIELD(ask_size, "askSize").defaulted(), KN_NUMBER_TEXT_FIELD(last_price, "lastPrice"),
+        KN_NUMBER_TEXT_FIELD(last_size, "lastSize").defaulted(), KN_RECORD_FIELD(increase, "increase").defaulted(),
+        KN_RECORD_FIELD(increase_str, "increaseStr").defaulted(), KN_RECORD_FIELD(prices, "prices").defaulted(),
+        KN_NUMBER_TEXT_FIELD(price, "price").defaulted(), KN_RECORD_FIELD(qty_decimals, "qty_decimals"),
+        KN_RECORD_FIELD(price_decimals, "price_decimals"), KN_NUMBER_TEXT_FIELD(min_qty, "min_qty"),
+        KN_NUMBER_TEXT_FIELD(min_total, "min_total").defaulted(), KN_RECORD_FIELD(coin_name, "coin_name").defaulted(),
+        KN_RECORD_FIELD(coin_icon, "coin_icon").defaulted(), KN_UNSIGNED_TEXT_FIELD(pair_id, "pair_id").defaulted(),
+        KN_RECORD_FIELD(pair_name, "pair_name"), KN_RECORD_FIELD(symbol, "symbol").defaulted(),
+        KN_UNSIGNED_TEXT_FIELD(base_vol, "base_vol").defaulted(), KN_NUMBER_TEXT_FIELD(tick_size, "tickSize"));
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::gmex::models::SymbolInfoData> {
     using T = ri_vevizidav::gmex::models::SymbolInfoData;
     static constexpr auto description = json::record<T>(
-        "SymbolInfoData", KN_GMEX_FIELD(coin_name, "coin_name").defaulted(),
-        KN_GMEX_FIELD(full_name, "full_name").defaulted(), KN_GMEX_FIELD(coin_icon, "coin_icon").defaulted(),
-        KN_GMEX_FIELD(coin_content, "coin_content").defaulted(), KN_GMEX_FIELD(market_info_list, "marketInfoList"),
-        KN_GMEX_FIELD(qty_decimals, "qty_decimals").defaulted(),
-        KN_GMEX_FIELD(price_decimals, "price_decimals").defaulted());
+        "SymbolInfoData", KN_RECORD_FIELD(coin_name, "coin_name").defaulted(),
+        KN_RECORD_FIELD(full_name, "full_name").defaulted(), KN_RECORD_FIELD(coin_icon, "coin_icon").defaulted(),
+        KN_RECORD_FIELD(coin_content, "coin_content").defaulted(), KN_RECORD_FIELD(market_info_list, "marketInfoList"),
+        KN_RECORD_FIELD(qty_decimals, "qty_decimals").defaulted(),
+        KN_RECORD_FIELD(price_decimals, "price_decimals").defaulted());
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::gmex::models::SymbolInfoResponse> {
     using T = ri_vevizidav::gmex::models::SymbolInfoResponse;
     static constexpr auto description =
-        json::record<T>("SymbolInfoResponse", KN_GMEX_FIELD(code, "code").defaulted(),
-                        KN_GMEX_FIELD(message, "message").defaulted(), KN_GMEX_FIELD(data, "data"));
+        json::record<T>("SymbolInfoResponse", KN_RECORD_FIELD(code, "code").defaulted(),
+                        KN_RECORD_FIELD(message, "message").defaulted(), KN_RECORD_FIELD(data, "data"));
 };

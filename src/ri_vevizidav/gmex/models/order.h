@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/json/free_value.h"
-#include "ri_vevizidav/gmex/models/fields.h"
+#include "zq_core/utils/number_text_field.h"
 
 namespace ri_vevizidav::gmex::models {
 
@@ -115,33 +115,33 @@ template <>
 struct platform::json::Describe<ri_vevizidav::gmex::models::CreateOrderReq> {
     using T = ri_vevizidav::gmex::models::CreateOrderReq;
     static constexpr auto description = json::record<T>(
-        "CreateOrderReq", KN_GMEX_FIELD(trigger_price, "trigger_price"), KN_GMEX_FIELD(entrust_price, "entrust_price"),
-        KN_GMEX_FIELD(amount, "amount"), KN_GMEX_FIELD(direction, "direction"), KN_GMEX_FIELD(total, "total"),
-        KN_GMEX_FIELD(symbol, "symbol"), KN_GMEX_FIELD(type, "type"),
-        KN_GMEX_FIELD(client_order_id, "client_order_id"));
+        "CreateOrderReq", KN_RECORD_FIELD(trigger_price, "trigger_price"),
+        KN_RECORD_FIELD(entrust_price, "entrust_price"), KN_RECORD_FIELD(amount, "amount"),
+        KN_RECORD_FIELD(direction, "direction"), KN_RECORD_FIELD(total, "total"), KN_RECORD_FIELD(symbol, "symbol"),
+        KN_RECORD_FIELD(type, "type"), KN_RECORD_FIELD(client_order_id, "client_order_id"));
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::gmex::models::CancelOrderReq> {
     using T = ri_vevizidav::gmex::models::CancelOrderReq;
     static constexpr auto description =
-        json::record<T>("CancelOrderReq", KN_GMEX_FIELD(entrust_id, "entrust_id"),
-                        KN_GMEX_FIELD(entrust_type, "entrust_type"), KN_GMEX_FIELD(symbol, "symbol"));
+        json::record<T>("CancelOrderReq", KN_RECORD_FIELD(entrust_id, "entrust_id"),
+                        KN_RECORD_FIELD(entrust_type, "entrust_type"), KN_RECORD_FIELD(symbol, "symbol"));
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::gmex::models::CancelOrderReqClientOrderId> {
     using T = ri_vevizidav::gmex::models::CancelOrderReqClientOrderId;
     static constexpr auto description =
-        json::record<T>("CancelOrderReqClientOrderId", KN_GMEX_FIELD(client_order_id, "client_order_id"));
+        json::record<T>("CancelOrderReqClientOrderId", KN_RECORD_FIELD(client_order_id, "client_order_id"));
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::gmex::models::CreateOrderResult> {
     using T = ri_vevizidav::gmex::models::CreateOrderResult;
     static constexpr auto description =
-        json::record<T>("CreateOrderResult", KN_GMEX_FIELD(code, "code").defaulted(),
-                        KN_GMEX_FIELD(message, "message").defaulted(), KN_GMEX_FIELD(data, "data"));
+        json::record<T>("CreateOrderResult", KN_RECORD_FIELD(code, "code").defaulted(),
+                        KN_RECORD_FIELD(message, "message").defaulted(), KN_RECORD_FIELD(data, "data"));
 };
 
 // A cancellation's "data" says nothing of its outcome: its "code" does.
@@ -149,43 +149,45 @@ template <>
 struct platform::json::Describe<ri_vevizidav::gmex::models::CancelOrderResult> {
     using T = ri_vevizidav::gmex::models::CancelOrderResult;
     static constexpr auto description =
-        json::record<T>("CancelOrderResult", KN_GMEX_FIELD(code, "code"), KN_GMEX_FIELD(message, "message").defaulted(),
-                        KN_GMEX_FIELD(data, "data"));
+        json::record<T>("CancelOrderResult", KN_RECORD_FIELD(code, "code"),
+                        KN_RECORD_FIELD(message, "message").defaulted(), KN_RECORD_FIELD(data, "data"));
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::gmex::models::OpenOrderDataResult> {
     using T = ri_vevizidav::gmex::models::OpenOrderDataResult;
     static constexpr auto description = json::record<T>(
-        "OpenOrderDataResult", KN_GMEX_FIELD(id, "id"), KN_GMEX_FIELD(order_no, "order_no").defaulted(),
-        KN_GMEX_FIELD(user_id, "user_id").defaulted(), KN_GMEX_FIELD(entrust_type, "entrust_type"),
-        KN_GMEX_FIELD(symbol, "symbol"), KN_GMEX_FIELD(type, "type"), KN_GMEX_FIELD(entrust_price, "entrust_price"),
+        "OpenOrderDataResult", KN_RECORD_FIELD(id, "id"), KN_RECORD_FIELD(order_no, "order_no").defaulted(),
+        KN_RECORD_FIELD(user_id, "user_id").defaulted(), KN_RECORD_FIELD(entrust_type, "entrust_type"),
+        KN_RECORD_FIELD(symbol, "symbol"), KN_RECORD_FIELD(type, "type"),
+        KN_RECORD_FIELD(entrust_price, "entrust_price"),
         json::field(&T::trigger_price, "trigger_price").with<zq_core::utils::StringOrFloatOpt>().defaulted(),
-        KN_GMEX_FIELD(quote_coin_id, "quote_coin_id").defaulted(),
-        KN_GMEX_FIELD(base_coin_id, "base_coin_id").defaulted(), KN_GMEX_FIELD(amount, "amount"),
-        KN_GMEX_FIELD(traded_amount, "traded_amount").defaulted(), KN_GMEX_FIELD(money, "money").defaulted(),
-        KN_GMEX_FIELD(traded_money, "traded_money").defaulted(), KN_GMEX_FIELD(status, "status").defaulted(),
+        KN_RECORD_FIELD(quote_coin_id, "quote_coin_id").defaulted(),
+        KN_RECORD_FIELD(base_coin_id, "base_coin_id").defaulted(), KN_RECORD_FIELD(amount, "amount"),
+        KN_RECORD_FIELD(traded_amount, "traded_amount").defaulted(), KN_RECORD_FIELD(money, "money").defaulted(),
+        KN_RECORD_FIELD(traded_money, "traded_money").defaulted(), KN_RECORD_FIELD(status, "status").defaulted(),
         json::field(&T::hang_status, "hang_status").with<zq_core::utils::StringOrU64Opt>().defaulted(),
         json::field(&T::cancel_time, "cancel_time").with<zq_core::utils::StringOrU64Opt>().defaulted(),
-        KN_GMEX_FIELD(created_at, "created_at").defaulted(), KN_GMEX_FIELD(updated_at, "updated_at").defaulted(),
-        KN_GMEX_FIELD(order_type, "order_type").defaulted(), KN_GMEX_FIELD(handle_status, "handle_status").defaulted(),
-        KN_GMEX_FIELD(client_order_id, "client_order_id"), KN_GMEX_FIELD(is_traded, "is_traded").defaulted(),
+        KN_RECORD_FIELD(created_at, "created_at").defaulted(), KN_RECORD_FIELD(updated_at, "updated_at").defaulted(),
+        KN_RECORD_FIELD(order_type, "order_type").defaulted(),
+        KN_RECORD_FIELD(handle_status, "handle_status").defaulted(),
+        KN_RECORD_FIELD(client_order_id, "client_order_id"), KN_RECORD_FIELD(is_traded, "is_traded").defaulted(),
         json::field(&T::surplus_amount, "surplus_amount").with<zq_core::utils::StringOrFloat>().defaulted(),
-        KN_GMEX_FIELD(status_text, "status_text").defaulted(),
-        KN_GMEX_FIELD(entrust_type_text, "entrust_type_text").defaulted());
+        KN_RECORD_FIELD(status_text, "status_text").defaulted(),
+        KN_RECORD_FIELD(entrust_type_text, "entrust_type_text").defaulted());
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::gmex::models::OpenOrderData> {
     using T = ri_vevizidav::gmex::models::OpenOrderData;
     static constexpr auto description = json::record<T>(
-        "OpenOrderData", KN_GMEX_FIELD(current_page, "current_page").defaulted(), KN_GMEX_FIELD(data, "data"));
+        "OpenOrderData", KN_RECORD_FIELD(current_page, "current_page").defaulted(), KN_RECORD_FIELD(data, "data"));
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::gmex::models::OpenOrderResult> {
     using T = ri_vevizidav::gmex::models::OpenOrderResult;
     static constexpr auto description =
-        json::record<T>("OpenOrderResult", KN_GMEX_FIELD(code, "code").defaulted(),
-                        KN_GMEX_FIELD(message, "message").defaulted(), KN_GMEX_FIELD(data, "data"));
+        json::record<T>("OpenOrderResult", KN_RECORD_FIELD(code, "code").defaulted(),
+                        KN_RECORD_FIELD(message, "message").defaulted(), KN_RECORD_FIELD(data, "data"));
 };

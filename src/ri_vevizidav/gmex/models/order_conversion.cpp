@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "zq_core/domain/exchanges/gmex.h"
+
 namespace ri_vevizidav::gmex::models {
 
 using zq_core::domain::GeneralError;
@@ -32,7 +34,7 @@ std::expected<zq_core::domain::UnifiedOrder<OpenOrderDataResult>, GeneralError> 
     unified.symbol = order.symbol;
     unified.price = order.entrust_price;
     unified.quantity = order.amount;
-    unified.exchange = zq_core::domain::Exchange::GmexSpot;
+    unified.exchange = zq_core::domain::exchanges::GmexSpot;
     unified.orig = order;
     return unified;
 }

@@ -3,6 +3,8 @@
 #include <array>
 #include <limits>
 
+#include "zq_core/domain/exchanges/gmex.h"
+
 namespace ri_vevizidav::gmex::models {
 
 using zq_core::domain::CurrencyPair;
@@ -17,7 +19,7 @@ std::expected<UnifiedSymbolInfo, GeneralError> to_unified_symbol_info(const Symb
     info.symbol = std::move(*pair);
     info.quantity_precision = market.qty_decimals;
     info.price_precision = market.price_decimals;
-    info.exchange = zq_core::domain::Exchange::GmexSpot;
+    info.exchange = zq_core::domain::exchanges::GmexSpot;
     info.tick_size = market.tick_size;
     info.max_qty = std::numeric_limits<double>::max();
     info.min_qty = market.min_qty;

@@ -7,14 +7,8 @@ namespace ri_vevizidav::gmex {
 Result<OpenedConnection> open_connection(const Market& market, std::string api_key,
                                          zq_core::domain::Environment environment, std::optional<std::string> client_id,
                                          const zq_core::domain::SharedCache& cache, ClientSettings settings) {
-    const zq_core::client::rest::MarketEndpoint<ApiType> endpoint{
-        market.api_type, market.exchange, market.cache_suffix, {.target = market.log_target}};
-    HeadersBuilderGmex builder(std::move(api_key));
-    auto opened = zq_core::client::rest::open_connection<RestClient>(endpoint, environment, std::move(client_id), cache,
-                                                                     std::move(builder), std::move(settings));
-    if (!opened) return std::unexpected(std::move(opened.error()));
-    return OpenedConnection{Connection(market, std::move(opened->connection)), std::move(opened->client_id),
-                            std::move(opened->cache_key)};
+    return zq_core::client::rest::open_market_connection<Connection>(
+        market, HeadersBuilderGmex(std::move(api_key)), environment, std::move(client_id), cache, std::move(settings));
 }
 
 Result<std::string> Connection::url(std::string_view path, const QueryParams* params) const {

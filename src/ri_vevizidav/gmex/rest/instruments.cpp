@@ -23,16 +23,13 @@ Task<OpenedMarket> open_market(const Market& market, std::string api_key, zq_cor
                                ClientSettings settings) {
     auto opened =
         open_connection(market, std::move(api_key), environment, std::move(client_id), cache, std::move(settings));
-    const auto load = [&market, &cache](const Connection& connection, const std::string& key) {
-        const auto fetch = [&connection] {
-            std::optional<zq_core::domain::CurrencyPair> all;
-            return get_symbol_info(connection, std::move(all));
-        };
-        return zq_core::client::rest::load_instruments<models::MarketList>(
-            *cache, key, &models::unified_symbol_table, fetch, market.log_target,
-            zq_core::client::rest::UnconvertibleCache::Fails);
+    const auto fetch = [](const Connection& connection) {
+        std::optional<zq_core::domain::CurrencyPair> all;
+        return get_symbol_info(connection, std::move(all));
     };
-    co_return co_await zq_core::client::rest::load_market<models::MarketList>(std::move(opened), load);
+    co_return co_await zq_core::client::rest::load_cached_market<models::MarketList>(
+        std::move(opened), std::move(cache), &models::unified_symbol_table, fetch, market.log_target,
+        zq_core::client::rest::UnconvertibleCache::Fails);
 }
 
 }  // namespace ri_vevizidav::gmex

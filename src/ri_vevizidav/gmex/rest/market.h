@@ -14,6 +14,7 @@
 #include "zq_core/client/rest/exchange_client.h"
 #include "zq_core/client/rest/market_client_settings.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/gmex.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_id.h"
 
@@ -42,7 +43,7 @@ struct Market {
     std::string_view cache_suffix;  // the market list's cache key ends in it
 };
 
-inline constexpr Market spot_market{ApiType::Spot, zq_core::domain::Exchange::GmexSpot,
+inline constexpr Market spot_market{ApiType::Spot, zq_core::domain::exchanges::GmexSpot,
                                     "ri_vevizidav::gmex::spot::rest::client", "symbol_info"};
 
 }  // namespace ri_vevizidav::gmex

@@ -133,7 +133,7 @@ struct CreateBatchOrderResult {
 template <>
 struct platform::json::Describe<ri_vevizidav::kucoin::models::CreateOrderResult> {
     using T = ri_vevizidav::kucoin::models::CreateOrderResult;
-    using Size = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloatOpt, zq_core::utils::OptionAsString>;
+    using Size = zq_core::utils::OptionalNumberText;
     static constexpr auto description = json::record<T>(
         "CreateOrderResult", json::field(&T::order_id, "order_id").alias("orderId").with<zq_core::utils::IdText>(),
         json::field(&T::borrow_size, "borrow_size").alias("borrowSize").with<Size>().defaulted(),
@@ -203,7 +203,7 @@ template <>
 struct platform::json::Describe<ri_vevizidav::kucoin::models::CreateBatchOrderResult> {
     using T = ri_vevizidav::kucoin::models::CreateBatchOrderResult;
     using Text = ri_vevizidav::kucoin::models::ScalarText;
-    using Number = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloatOpt, zq_core::utils::OptionAsString>;
+    using Number = zq_core::utils::OptionalNumberText;
     static constexpr auto description = json::record<T>(
         "CreateBatchOrderResult", json::field(&T::symbol, "symbol").with<Text>().defaulted(),
         json::field(&T::order_type, "order_type").alias("type").with<Text>().defaulted(),

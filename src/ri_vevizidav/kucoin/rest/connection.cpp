@@ -10,17 +10,9 @@ namespace ri_vevizidav::kucoin {
 using zq_core::client::rest::HeaderParams;
 using zq_core::client::rest::HttpMethod;
 
-Result<zq_core::client::rest::OpenedConnection<SignedConnection>> open_signed_connection(
-    const zq_core::client::rest::MarketEndpoint<KucoinMarket>& endpoint, const zq_core::domain::SharedCache& cache,
-    AccountSetup account) {
-    HeadersBuilderKucoin builder(endpoint.api_type, std::move(account.api_key), std::move(account.api_secret),
-                                 std::move(account.api_passphrase));
-    zq_core::client::rest::MarketClientSettings settings = std::move(account.settings);
-    auto opened = zq_core::client::rest::open_connection<RestClient>(
-        endpoint, account.environment, std::move(account.client_id), cache, std::move(builder), std::move(settings));
-    if (!opened) return std::unexpected(std::move(opened.error()));
-    return zq_core::client::rest::OpenedConnection<SignedConnection>{
-        SignedConnection(std::move(opened->connection)), std::move(opened->client_id), std::move(opened->cache_key)};
+HeadersBuilderKucoin account_signer(KucoinMarket api_type, AccountSetup& account) {
+    return HeadersBuilderKucoin(api_type, std::move(account.api_key), std::move(account.api_secret),
+                                std::move(account.api_passphrase));
 }
 
 Task<RestResponse> SignedConnection::without_body(HttpMethod method, std::string_view path, const QueryParams* params,

@@ -79,23 +79,22 @@ private:
 using Connection = RowConnection<Market>;
 using FuturesConnection = RowConnection<FuturesMarket>;
 
+// The signer of `account` for the market `api_type`; its secret and passphrase are moved out of the account.
+HeadersBuilderKucoin account_signer(KucoinMarket api_type, AccountSetup& account);
+
 // A market's connection, its client id and its instrument list's cache key
 // (zq_core/client/rest/market_opening.h): the client id the account's or the market's default ("kucoin-spot"), the
 // host the settings' or the environment's; the cache key is the environment's REST host, "_", the row's suffix.
-Result<zq_core::client::rest::OpenedConnection<SignedConnection>> open_signed_connection(
-    const zq_core::client::rest::MarketEndpoint<KucoinMarket>& endpoint, const zq_core::domain::SharedCache& cache,
-    AccountSetup account);
-
 template <class Row>
 Result<zq_core::client::rest::OpenedConnection<RowConnection<Row>>> open_connection(
     const Row& market, const zq_core::domain::SharedCache& cache, AccountSetup account) {
-    const zq_core::client::rest::MarketEndpoint<KucoinMarket> endpoint{
-        market.api_type, market.exchange, market.cache_suffix, {.target = market.log_target}};
-    auto opened = open_signed_connection(endpoint, cache, std::move(account));
-    if (!opened) return std::unexpected(std::move(opened.error()));
-    return zq_core::client::rest::OpenedConnection<RowConnection<Row>>{
-        RowConnection<Row>(market, std::move(opened->connection)), std::move(opened->client_id),
-        std::move(opened->cache_key)};
+    auto signer = account_signer(market.api_type, account);
+    const auto make = [&market](zq_core::client::rest::MarketConnection<RestClient> connection) {
+        return RowConnection<Row>(market, SignedConnection(std::move(connection)));
+    };
+    return zq_core::client::rest::open_market_connection<RowConnection<Row>>(
+        market, std::move(signer), account.environment, std::move(account.client_id), cache,
+        std::move(account.settings), make);
 }
 
 using OpenedConnection = zq_core::client::rest::OpenedConnection<Connection>;

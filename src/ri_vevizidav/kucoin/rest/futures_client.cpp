@@ -80,16 +80,4 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> FuturesClient::get_open_posi
         GeneralError(platform::text::display(market().exchange) + " API does not support get open positions yet!"));
 }
 
-Task<FuturesClient::UnofferedBatch> FuturesClient::place_batch_order(std::vector<OrderRequest>) const {
-    co_return std::unexpected(zq_core::client::rest::not_implemented(market().exchange, "place_batch_order"));
-}
-
-Task<FuturesClient::UnofferedBatch> FuturesClient::replace_batch_order(std::vector<ReplaceOrderRequest>) const {
-    co_return std::unexpected(zq_core::client::rest::not_implemented(market().exchange, "replace_batch_order"));
-}
-
-Task<FuturesClient::UnofferedBatch> FuturesClient::cancel_batch_order(std::vector<CancelOrderRequest>) const {
-    co_return std::unexpected(zq_core::client::rest::not_implemented(market().exchange, "cancel_batch_order"));
-}
-
 }  // namespace ri_vevizidav::kucoin

@@ -52,7 +52,6 @@ class FuturesClient
     : public zq_core::client::rest::MarketClientBase<SharedFuturesConnection, models::futures::SymbolInfoResult> {
 public:
     using ExtraParams = zq_core::domain::ExtraParams;
-    using UnofferedBatch = zq_core::client::rest::UnofferedBatch;
 
     FuturesClient(FuturesClient&&) noexcept = default;
     FuturesClient& operator=(FuturesClient&&) noexcept = default;
@@ -107,9 +106,6 @@ public:
         zq_core::domain::ReplaceOrderRequest request) const;
     Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
-    Task<UnofferedBatch> place_batch_order(std::vector<zq_core::domain::OrderRequest> requests) const;
-    Task<UnofferedBatch> replace_batch_order(std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
-    Task<UnofferedBatch> cancel_batch_order(std::vector<zq_core::domain::CancelOrderRequest> requests) const;
 
 protected:
     using Base = zq_core::client::rest::MarketClientBase<SharedFuturesConnection, models::futures::SymbolInfoResult>;
@@ -125,9 +121,14 @@ private:
     std::size_t max_open_order_pages_;
 };
 
+using zq_core::client::rest::Refused;
+
 // One futures market's client: the futures client built with that market's row.
 template <const FuturesMarket& M>
-class FuturesMarketClient : public FuturesClient {
+class FuturesMarketClient
+    : public FuturesClient,
+      public zq_core::client::rest::Refuses<M.exchange, Refused::PlaceBatchOrder, Refused::ReplaceBatchOrder,
+                                            Refused::CancelBatchOrder> {
 public:
     // Builds the signer and the REST connection, fetches the market's contracts and takes their unified form from
     // `cache` (or converts them, storing them in `cache`). Client id: `client_id` or "kucoin-" + the market's text.

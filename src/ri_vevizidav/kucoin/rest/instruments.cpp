@@ -13,16 +13,13 @@ Task<models::SymbolList> get_symbol_info(const Connection& connection) {
 
 Task<OpenedMarket> open_market(const Market& market, zq_core::domain::SharedCache cache, AccountSetup account) {
     auto opened = open_connection(market, cache, std::move(account));
-    const auto load = [&market, &cache](const Connection& connection, const std::string& key) {
-        const auto convert = [exchange =
-                                  market.exchange](const models::SymbolList& list) -> Result<models::SymbolInfoMap> {
-            return models::to_unified_symbol_info(list.result, exchange);
-        };
-        const auto fetch = [&connection] { return get_symbol_info(connection); };
-        return zq_core::client::rest::load_instruments<models::SymbolList>(
-            *cache, key, convert, fetch, market.log_target, zq_core::client::rest::UnconvertibleCache::FetchedAgain);
+    const auto convert = [exchange = market.exchange](const models::SymbolList& list) -> Result<models::SymbolInfoMap> {
+        return models::to_unified_symbol_info(list.result, exchange);
     };
-    co_return co_await zq_core::client::rest::load_market<models::SymbolList>(std::move(opened), load);
+    const auto fetch = [](const Connection& connection) { return get_symbol_info(connection); };
+    co_return co_await zq_core::client::rest::load_cached_market<models::SymbolList>(
+        std::move(opened), std::move(cache), convert, fetch, market.log_target,
+        zq_core::client::rest::UnconvertibleCache::FetchedAgain);
 }
 
 }  // namespace ri_vevizidav::kucoin

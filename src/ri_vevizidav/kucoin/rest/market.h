@@ -16,6 +16,7 @@
 #include "zq_core/client/rest/exchange_client.h"
 #include "zq_core/client/rest/market_client_settings.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/kucoin.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_id.h"
 
@@ -95,7 +96,7 @@ struct Market {
 };
 
 inline constexpr Market spot_market{.api_type = KucoinMarket::Spot,
-                                    .exchange = zq_core::domain::Exchange::KucoinSpot,
+                                    .exchange = zq_core::domain::exchanges::KucoinSpot,
                                     .cache_suffix = "spot_symbol_info",
                                     .log_target = "ri_vevizidav::kucoin::spot::rest::client",
                                     .orders = &spot_order_route,
@@ -107,7 +108,7 @@ inline constexpr Market spot_market{.api_type = KucoinMarket::Spot,
 // Every spot-margin order borrows what it lacks ("autoBorrow" "true", the core's margin rule), and the client lists
 // and cancels its own orders ("MARGIN_TRADE") and lists its margin account.
 inline constexpr Market spot_margin_market{.api_type = KucoinMarket::Spot,
-                                           .exchange = zq_core::domain::Exchange::KucoinSpotMargin,
+                                           .exchange = zq_core::domain::exchanges::KucoinSpotMargin,
                                            .cache_suffix = "spot_margin_symbol_info",
                                            .log_target = "ri_vevizidav::kucoin::spotmargin::rest::client",
                                            .orders = &margin_order_route,
@@ -140,7 +141,7 @@ struct FuturesMarket {
 };
 
 inline constexpr FuturesMarket linear_market{.api_type = KucoinMarket::LinearContract,
-                                             .exchange = zq_core::domain::Exchange::KucoinLinear,
+                                             .exchange = zq_core::domain::exchanges::KucoinLinear,
                                              .cache_suffix = "linear_contract_symbol_info",
                                              .log_target = "ri_vevizidav::kucoin::linear::rest::client",
                                              .coin_quantity = true,
@@ -151,7 +152,7 @@ inline constexpr FuturesMarket linear_market{.api_type = KucoinMarket::LinearCon
                                              .funding_answer = "positions"};
 
 inline constexpr FuturesMarket inverse_market{.api_type = KucoinMarket::InverseContract,
-                                              .exchange = zq_core::domain::Exchange::KucoinInverse,
+                                              .exchange = zq_core::domain::exchanges::KucoinInverse,
                                               .cache_suffix = "inverse_contract_symbol_info",
                                               .log_target = "ri_vevizidav::kucoin::inverse::rest::client",
                                               .coin_quantity = false,

@@ -11,10 +11,7 @@ using zq_core::domain::ReplaceOrderRequest;
 using zq_core::domain::UnifiedOrder;
 
 MarketClient::MarketClient(OpenedMarket opened, std::size_t max_open_order_pages)
-    : Base(std::move(opened.connection), std::move(opened.client_id),
-           zq_core::client::rest::keyed_records(std::move(opened.instruments.information.result),
-                                                &models::SymbolInfoResult::symbol),
-           std::move(opened.instruments.unified)),
+    : Base(std::move(opened), &models::SymbolInfoResult::symbol, &models::SymbolList::result),
       max_open_order_pages_(max_open_order_pages) {}
 
 GeneralError MarketClient::not_offered(std::string_view what) const {
@@ -75,18 +72,6 @@ Task<UnifiedOrder<models::CreateOrderResult>> MarketClient::replace_order(Replac
 Task<std::vector<zq_core::domain::UnifiedPosition>> MarketClient::get_open_positions(std::optional<CurrencyPair>,
                                                                                      std::optional<ExtraParams>) const {
     co_return std::unexpected(GeneralError("Rest API does not support get open positions!"));
-}
-
-Task<zq_core::domain::UnifiedFundingRate> MarketClient::get_funding_rate(CurrencyPair) const {
-    co_return std::unexpected(not_offered(" has yet to implement get_funding_rate"));
-}
-
-Task<BatchOutcomes> MarketClient::replace_batch_order(std::vector<ReplaceOrderRequest>) const {
-    co_return std::unexpected(not_offered(" has yet to implement replace_batch_order"));
-}
-
-Task<BatchOutcomes> MarketClient::cancel_batch_order(std::vector<CancelOrderRequest>) const {
-    co_return std::unexpected(not_offered(" has yet to implement cancel_batch_order"));
 }
 
 }  // namespace ri_vevizidav::kucoin

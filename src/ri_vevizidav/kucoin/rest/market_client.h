@@ -58,9 +58,6 @@ public:
         zq_core::domain::ReplaceOrderRequest request) const;
     Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
-    Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(zq_core::domain::CurrencyPair symbol) const;
-    Task<BatchOutcomes> replace_batch_order(std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
-    Task<BatchOutcomes> cancel_batch_order(std::vector<zq_core::domain::CancelOrderRequest> requests) const;
 
 protected:
     using Base = zq_core::client::rest::MarketClientBase<Connection, models::SymbolInfoResult>;

@@ -90,7 +90,7 @@ struct Response {
 template <>
 struct platform::json::Describe<ri_vevizidav::mexc::models::futures::SymbolInfoResult> {
     using T = ri_vevizidav::mexc::models::futures::SymbolInfoResult;
-    using Threshold = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloatOpt, zq_core::utils::OptionAsString>;
+    using Threshold = zq_core::utils::OptionalNumberText;
     static constexpr auto description = json::record<T>(
         "SymbolInfoResult", json::field(&T::symbol, "symbol"),
         json::field(&T::display_name, "display_name").alias("displayName"),

@@ -60,7 +60,7 @@ struct SymbolInfoResult {
 template <>
 struct platform::json::Describe<ri_vevizidav::mexc::models::SymbolData> {
     using T = ri_vevizidav::mexc::models::SymbolData;
-    using Amount = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsString>;
+    using Amount = zq_core::utils::NumberText;
     static constexpr auto description = json::record<T>(
         "SymbolData", json::field(&T::symbol, "symbol"), json::field(&T::status, "status"),
         json::field(&T::base_asset, "base_asset").alias("baseAsset"),

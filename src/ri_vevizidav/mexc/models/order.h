@@ -11,11 +11,12 @@
 
 #include "ri_vevizidav/binance/spot/models/order.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/mexc.h"
 
 namespace ri_vevizidav::mexc::models {
 
 struct MexcSpotForm {
-    static constexpr zq_core::domain::Exchange exchange = zq_core::domain::Exchange::MexcSpot;
+    static constexpr zq_core::domain::Exchange exchange = zq_core::domain::exchanges::MexcSpot;
     using OrderId = std::string;
     static constexpr bool sparse = true;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "zq_core/domain/exchanges/mexc.h"
 #include "zq_core/utils/precision.h"
 
 namespace ri_vevizidav::mexc::models {
@@ -22,7 +23,7 @@ std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_in
         info.max_qty = std::numeric_limits<double>::max();
         info.min_amount = data.quote_amount_precision_market;
         info.max_amount = data.max_quote_amount_market;
-        info.exchange = zq_core::domain::Exchange::MexcSpot;
+        info.exchange = zq_core::domain::exchanges::MexcSpot;
         table.insert_or_assign(data.symbol, std::move(info));
     }
     return table;

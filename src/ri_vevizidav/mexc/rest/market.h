@@ -20,6 +20,7 @@
 #include "ri_vevizidav/mexc/models/futures_symbol_rules.h"
 #include "zq_core/client/rest/market_connection.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/mexc.h"
 
 namespace ri_vevizidav::mexc {
 
@@ -30,7 +31,7 @@ using binance::ClientSettings;
 using MarketRow = binance::BasicMarketRow<ApiType>;
 
 inline constexpr MarketRow spot_market{ApiType::Spot,
-                                       zq_core::domain::Exchange::MexcSpot,
+                                       zq_core::domain::exchanges::MexcSpot,
                                        "ri_vevizidav::mexc::spot::rest::client",
                                        "/api/v3/exchangeInfo",
                                        {},
@@ -51,19 +52,19 @@ struct FuturesMarket {
 };
 
 inline constexpr FuturesMarket linear_market{
-    {ApiType::LinearContract, zq_core::domain::Exchange::MexcLinear, "ri_vevizidav::mexc::linear::rest::client",
+    {ApiType::LinearContract, zq_core::domain::exchanges::MexcLinear, "ri_vevizidav::mexc::linear::rest::client",
      "/api/v1/contract/detail", binance::binance_loud_answers, zq_core::client::rest::ReasonCut::Whole,
      &binance::cancel_all_acknowledged},
-    {zq_core::domain::Exchange::MexcLinear, binance::core_stop_types, false},
+    {zq_core::domain::exchanges::MexcLinear, binance::core_stop_types, false},
     models::futures::QuantityBounds::ContractSize,
     binance::NumberForm::Display,
     zq_core::client::rest::ReasonCut::Whole};
 
 inline constexpr FuturesMarket inverse_market{
-    {ApiType::InverseContract, zq_core::domain::Exchange::MexcInverse, "ri_vevizidav::mexc::inverse::rest::client",
+    {ApiType::InverseContract, zq_core::domain::exchanges::MexcInverse, "ri_vevizidav::mexc::inverse::rest::client",
      "/api/v1/contract/detail", binance::binance_loud_answers, zq_core::client::rest::ReasonCut::Whole,
      &binance::cancel_all_acknowledged},
-    {zq_core::domain::Exchange::MexcInverse, binance::core_stop_types, false},
+    {zq_core::domain::exchanges::MexcInverse, binance::core_stop_types, false},
     models::futures::QuantityBounds::Volume,
     binance::NumberForm::Debug,
     zq_core::client::rest::ReasonCut::WholeDebug};

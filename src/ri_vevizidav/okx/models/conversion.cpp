@@ -6,6 +6,7 @@
 
 #include "platform/text/debug.h"
 #include "zq_core/client/rest/symbol_tables.h"
+#include "zq_core/domain/exchanges/okx.h"
 #include "zq_core/utils/decimal.h"
 #include "zq_core/utils/precision.h"
 #include "zq_core/utils/time.h"
@@ -14,6 +15,7 @@ namespace ri_vevizidav::okx::models {
 
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::GeneralError;
 using zq_core::domain::OrderType;
 using zq_core::domain::TimeInForce;
@@ -30,11 +32,11 @@ std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const std::vec
     for (const auto& record : list) {
         zq_core::domain::UnifiedSymbolInfo info;
         switch (exchange) {
-            case Exchange::OkxSpot: info.symbol = CurrencyPair(record.base_currency, record.quote_currency); break;
-            case Exchange::OkxLinear:
+            case exchanges::OkxSpot: info.symbol = CurrencyPair(record.base_currency, record.quote_currency); break;
+            case exchanges::OkxLinear:
                 info.symbol = CurrencyPair(record.contract_value_currency, record.settle_currency);
                 break;
-            case Exchange::OkxInverse:
+            case exchanges::OkxInverse:
                 info.symbol = CurrencyPair(record.settle_currency, record.contract_value_currency);
                 break;
             default: return std::unexpected(GeneralError("Unsupported exchange: " + platform::text::debug(exchange)));

@@ -47,10 +47,7 @@ struct SymbolInfoResult {
 }  // namespace ri_vevizidav::okx::models
 
 #define KN_OKX_TEXT(member, key) json::field(&T::member, #member).alias(key)
-#define KN_OKX_NUMBER(member, key)   \
-    json::field(&T::member, #member) \
-        .alias(key)                  \
-        .with<zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsString>>()
+#define KN_OKX_NUMBER(member, key) KN_OKX_TEXT(member, key).with<zq_core::utils::NumberText>()
 
 template <>
 struct platform::json::Describe<ri_vevizidav::okx::models::SymbolInfoResult> {

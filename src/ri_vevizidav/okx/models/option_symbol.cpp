@@ -1,6 +1,7 @@
 #include "ri_vevizidav/okx/models/option_symbol.h"
 
 #include "zq_core/domain/delivery_date.h"
+#include "zq_core/domain/exchanges/okx.h"
 #include "zq_core/domain/symbol_info.h"
 
 namespace ri_vevizidav::okx::models {
@@ -25,7 +26,7 @@ std::expected<std::string, zq_core::domain::GeneralError> option_instrument_id(
     const zq_core::domain::CurrencyPair& pair, const std::optional<zq_core::domain::ExtraParams>& extra_params) {
     std::string day;
     if (const std::string* millis = find_param(extra_params, "option_delivery_date")) {
-        auto date = zq_core::domain::get_delivery_date(*millis, zq_core::domain::Exchange::OkxOption);
+        auto date = zq_core::domain::get_delivery_date(*millis, zq_core::domain::exchanges::OkxOption);
         if (!date) return std::unexpected(zq_core::domain::GeneralError("Invalid delivery date timestamp: " + *millis));
         day = std::move(*date);
     }

@@ -63,7 +63,7 @@ struct GetOrderResult {
 template <>
 struct platform::json::Describe<ri_vevizidav::okx::models::GetOrderResult> {
     using T = ri_vevizidav::okx::models::GetOrderResult;
-    using Price = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloatOpt, zq_core::utils::OptionAsString>;
+    using Price = zq_core::utils::OptionalNumberText;
     static constexpr auto description = json::record<T>(
         "GetOrderResult", KN_OKX_TEXT(instrument_type, "instType"), KN_OKX_TEXT(instrument_id, "instId"),
         KN_OKX_TEXT(target_currency, "tgtCcy"), KN_OKX_TEXT(currency, "ccy"), KN_OKX_TEXT(order_id, "ordId"),

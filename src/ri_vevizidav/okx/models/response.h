@@ -28,7 +28,7 @@ struct Response {
 template <class T>
 struct platform::json::Describe<ri_vevizidav::okx::models::Response<T>> {
     using R = ri_vevizidav::okx::models::Response<T>;
-    using Code = zq_core::utils::ReadWrite<zq_core::utils::StringOrI64, zq_core::utils::AsString>;
+    using Code = zq_core::utils::IntegerText;
     static constexpr auto description = json::record<R>(
         "Response", json::field(&R::ret_code, "ret_code").alias("code").template with<Code>(),
         json::field(&R::ret_msg, "ret_msg").alias("msg"), json::field(&R::result, "result").alias("data"));

@@ -2,11 +2,13 @@
 
 #include "platform/text/debug.h"
 #include "zq_core/client/rest/symbol_tables.h"
+#include "zq_core/domain/exchanges/okx.h"
 #include "zq_core/utils/precision.h"
 
 namespace ri_vevizidav::okx::models::spot {
 
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::GeneralError;
 
 InstrumentTable instrument_table(const std::vector<SymbolInfoResult>& list) {
@@ -18,7 +20,7 @@ std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const std::vec
     SymbolInfoMap out;
     out.reserve(list.size());
     for (const auto& record : list) {
-        if (exchange != Exchange::OkxSpot && exchange != Exchange::OkxSpotMargin) {
+        if (exchange != exchanges::OkxSpot && exchange != exchanges::OkxSpotMargin) {
             return std::unexpected(GeneralError("Unsupported exchange: " + platform::text::debug(exchange)));
         }
         auto quantity_precision = zq_core::utils::get_precision(record.lot_size);
@@ -35,7 +37,7 @@ std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const std::vec
         info.min_qty = record.min_size;
         info.max_amount = info.max_qty;
         info.min_amount = 1.0;
-        if (exchange == Exchange::OkxSpot) info.quanto_multiplier = record.contract_multiplier;
+        if (exchange == exchanges::OkxSpot) info.quanto_multiplier = record.contract_multiplier;
         out.insert_or_assign(record.instrument_id, std::move(info));
     }
     return out;

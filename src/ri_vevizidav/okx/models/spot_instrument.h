@@ -71,11 +71,8 @@ std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_in
 }  // namespace ri_vevizidav::okx::models::spot
 
 // Absent, null, "" and "UNKNOWN" read as none.
-#define KN_OKX_OPTIONAL_NUMBER(member, key)                                                                  \
-    json::field(&T::member, #member)                                                                         \
-        .alias(key)                                                                                          \
-        .with<zq_core::utils::ReadWrite<zq_core::utils::StringOrFloatOpt, zq_core::utils::OptionAsString>>() \
-        .defaulted()
+#define KN_OKX_OPTIONAL_NUMBER(member, key) \
+    KN_OKX_TEXT(member, key).with<zq_core::utils::OptionalNumberText>().defaulted()
 
 template <>
 struct platform::json::Describe<ri_vevizidav::okx::models::spot::SymbolInfoResult> {

@@ -29,16 +29,14 @@ Result<OpenedConnection> open_connection(const MarketSetup& market, const zq_cor
     if (auto supported = check_environment(account.environment); !supported) {
         return std::unexpected(std::move(supported.error()));
     }
-    const zq_core::client::rest::MarketEndpoint<ApiType> endpoint{
-        market.api_type, market.exchange, market.cache_suffix, {.target = market.target}};
     HeadersBuilderOkx builder(market.api_type, std::move(account.api_key), std::move(account.api_secret),
                               std::move(account.api_passphrase));
-    auto opened =
-        zq_core::client::rest::open_connection<RestClient>(endpoint, account.environment, std::move(account.client_id),
-                                                           cache, std::move(builder), std::move(account.settings));
-    if (!opened) return std::unexpected(std::move(opened.error()));
-    return OpenedConnection{Connection(account.environment, std::move(opened->connection)),
-                            std::move(opened->client_id), std::move(opened->cache_key)};
+    const auto make = [environment = account.environment](zq_core::client::rest::MarketConnection<RestClient> opened) {
+        return Connection(environment, std::move(opened));
+    };
+    return zq_core::client::rest::open_market_connection<Connection>(market, std::move(builder), account.environment,
+                                                                     std::move(account.client_id), cache,
+                                                                     std::move(account.settings), make);
 }
 
 }  // namespace ri_vevizidav::okx

@@ -36,7 +36,7 @@ Task<models::Response<Record>> get_symbol_info(const Connection& connection, con
     if (!uri) co_return std::unexpected(std::move(uri.error()));
     std::string address = std::move(*uri);
     if (market.logs_instrument_address) {
-        KN_LOG_INFO(market.target, "Base url: {}", address);
+        KN_LOG_INFO(market.log_target, "Base url: {}", address);
     }
     std::string description = "Get Symbol Info";
     auto reply = co_await connection.get(std::move(address), "get_symbol_info", std::move(description));
@@ -45,34 +45,22 @@ Task<models::Response<Record>> get_symbol_info(const Connection& connection, con
 }
 
 template <class Record>
-Task<LoadedInstruments<Record>> load_instruments(const Connection& connection, const MarketSetup& market,
-                                                 UnifiedConversion<Record> convert, zq_core::domain::Cache& cache,
-                                                 const std::string& key) {
-    const auto to_unified = [convert, exchange = market.exchange](const models::Response<Record>& list) {
-        return convert(list.result, exchange);
-    };
-    const auto fetch = [&connection, &market] { return fetch_list<Record>(connection, market); };
-    co_return co_await zq_core::client::rest::load_instruments<models::Response<Record>>(
-        cache, key, to_unified, fetch, market.target, zq_core::client::rest::UnconvertibleCache::Fails);
-}
-
-template <class Record>
 Task<OpenedMarket<Record>> open_market(const MarketSetup& market, UnifiedConversion<Record> convert,
                                        zq_core::domain::SharedCache cache, AccountSetup account) {
     auto opened = open_connection(market, cache, std::move(account));
-    const auto load = [&market, convert, &cache](const Connection& connection, const std::string& key) {
-        return load_instruments<Record>(connection, market, convert, *cache, key);
+    const auto to_unified = [convert, exchange = market.exchange](const models::Response<Record>& list) {
+        return convert(list.result, exchange);
     };
-    co_return co_await zq_core::client::rest::load_market<models::Response<Record>>(std::move(opened), load);
+    const auto fetch = [&market](const Connection& connection) { return fetch_list<Record>(connection, market); };
+    co_return co_await zq_core::client::rest::load_cached_market<models::Response<Record>>(
+        std::move(opened), std::move(cache), to_unified, fetch, market.log_target,
+        zq_core::client::rest::UnconvertibleCache::Fails);
 }
 
-#define KN_OKX_INSTRUMENT_LIST(Record)                                                                              \
-    template Task<models::Response<Record>> get_symbol_info<Record>(const Connection&, const MarketSetup&,          \
-                                                                    std::string_view);                              \
-    template Task<LoadedInstruments<Record>> load_instruments<Record>(const Connection&, const MarketSetup&,        \
-                                                                      UnifiedConversion<Record>,                    \
-                                                                      zq_core::domain::Cache&, const std::string&); \
-    template Task<OpenedMarket<Record>> open_market<Record>(const MarketSetup&, UnifiedConversion<Record>,          \
+#define KN_OKX_INSTRUMENT_LIST(Record)                                                                     \
+    template Task<models::Response<Record>> get_symbol_info<Record>(const Connection&, const MarketSetup&, \
+                                                                    std::string_view);                     \
+    template Task<OpenedMarket<Record>> open_market<Record>(const MarketSetup&, UnifiedConversion<Record>, \
                                                             zq_core::domain::SharedCache, AccountSetup);
 
 KN_OKX_INSTRUMENT_LIST(models::SymbolInfoResult)

@@ -36,17 +36,12 @@ template <class Record>
 Task<models::Response<Record>> get_symbol_info(const Connection& connection, const MarketSetup& market,
                                                std::string_view inst_family = {});
 
-// The whole list from the cache, or from OKX (stored in the cache under `key` once `convert` passed).
-template <class Record>
-Task<LoadedInstruments<Record>> load_instruments(const Connection& connection, const MarketSetup& market,
-                                                 UnifiedConversion<Record> convert, zq_core::domain::Cache& cache,
-                                                 const std::string& key);
-
 // What a market client is built from: its connection, its id and its instruments.
 template <class Record>
 using OpenedMarket = zq_core::client::rest::OpenedMarket<Connection, models::Response<Record>>;
 
-// The connection (open_connection) and the instrument list (load_instruments).
+// The connection (open_connection) and the instrument list: from the cache, or from OKX (stored in the cache once
+// `convert` passed).
 template <class Record>
 Task<OpenedMarket<Record>> open_market(const MarketSetup& market, UnifiedConversion<Record> convert,
                                        zq_core::domain::SharedCache cache, AccountSetup account);

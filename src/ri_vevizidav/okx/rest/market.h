@@ -20,6 +20,7 @@
 #include "zq_core/client/rest/exchange_client.h"
 #include "zq_core/client/rest/market_client_settings.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/okx.h"
 
 namespace ri_vevizidav::okx {
 
@@ -38,7 +39,7 @@ struct MarketSetup {
     std::string_view inst_type;                    // "instType" of the instrument request
     std::string_view cache_suffix;                 // the cache key is host + "_" + suffix
     std::span<const std::string_view> families{};  // one instrument request per family, in order
-    std::string_view target;                       // the client's log target
+    std::string_view log_target;                   // the client's log target
     bool logs_instrument_address = false;          // INFO "Base url: <address>" before each instrument request
 };
 
@@ -68,11 +69,11 @@ inline constexpr std::string_view option_cache_suffix = "option_symbol_info";
 inline constexpr std::string_view option_families[] = {"BTC-USD", "ETH-USD"};
 
 inline constexpr OrderPolicy linear_swap_policy{
-    zq_core::domain::Exchange::OkxLinear, "cross",          SizeRule::Contracts, ReduceOnlyForm::Flag,
-    ClientOrderIdRule::Unchecked,         swap_order_extras};
+    zq_core::domain::exchanges::OkxLinear, "cross",          SizeRule::Contracts, ReduceOnlyForm::Flag,
+    ClientOrderIdRule::Unchecked,          swap_order_extras};
 
 inline constexpr OrderPolicy inverse_swap_policy{
-    .exchange = zq_core::domain::Exchange::OkxInverse,
+    .exchange = zq_core::domain::exchanges::OkxInverse,
     .trade_mode = "cross",
     .size_rule = SizeRule::Contracts,
     .reduce_only = ReduceOnlyForm::Text,
@@ -82,7 +83,7 @@ inline constexpr OrderPolicy inverse_swap_policy{
     .report = {.reduce_only = false, .lower_case_order_type = true},
 };
 
-inline constexpr OrderPolicy option_policy{.exchange = zq_core::domain::Exchange::OkxOption,
+inline constexpr OrderPolicy option_policy{.exchange = zq_core::domain::exchanges::OkxOption,
                                            .trade_mode = "cross",
                                            .size_rule = SizeRule::OptionContracts,
                                            .reduce_only = ReduceOnlyForm::Flag,
@@ -96,7 +97,7 @@ inline constexpr OrderPolicy option_policy{.exchange = zq_core::domain::Exchange
 // spot-margin order is a cross-margin order that names its currency from the side, may borrow ("quickMgnType"
 // "auto_borrow", which the extras "auto_borrow" and "auto_repay" replace) and whose market buy is sized as the
 // quote amount.
-inline constexpr OrderPolicy spot_policy{.exchange = zq_core::domain::Exchange::OkxSpot,
+inline constexpr OrderPolicy spot_policy{.exchange = zq_core::domain::exchanges::OkxSpot,
                                          .trade_mode = "cash",
                                          .size_rule = SizeRule::BaseQuantity,
                                          .reduce_only = ReduceOnlyForm::Omitted,
@@ -105,7 +106,7 @@ inline constexpr OrderPolicy spot_policy{.exchange = zq_core::domain::Exchange::
                                          .market_buy = MarketBuySize::BaseCurrency,
                                          .position_side = false};
 
-inline constexpr OrderPolicy spot_margin_policy{.exchange = zq_core::domain::Exchange::OkxSpotMargin,
+inline constexpr OrderPolicy spot_margin_policy{.exchange = zq_core::domain::exchanges::OkxSpotMargin,
                                                 .trade_mode = "cross",
                                                 .size_rule = SizeRule::BaseQuantity,
                                                 .reduce_only = ReduceOnlyForm::Omitted,
@@ -118,30 +119,30 @@ inline constexpr OrderPolicy spot_margin_policy{.exchange = zq_core::domain::Exc
 
 inline constexpr SwapMarket linear_swap_market{
     .setup = {.api_type = ApiType::LinearContract,
-              .exchange = zq_core::domain::Exchange::OkxLinear,
+              .exchange = zq_core::domain::exchanges::OkxLinear,
               .inst_type = "SWAP",
               .cache_suffix = swap_cache_suffix,
-              .target = "ri_vevizidav::okx::linear::rest::client"},
+              .log_target = "ri_vevizidav::okx::linear::rest::client"},
     .policy = &linear_swap_policy,
     .single_amendment = true,
 };
 
 inline constexpr SwapMarket inverse_swap_market{
     .setup = {.api_type = ApiType::InverseContract,
-              .exchange = zq_core::domain::Exchange::OkxInverse,
+              .exchange = zq_core::domain::exchanges::OkxInverse,
               .inst_type = "SWAP",
               .cache_suffix = swap_cache_suffix,
-              .target = "ri_vevizidav::okx::inverse::rest::client"},
+              .log_target = "ri_vevizidav::okx::inverse::rest::client"},
     .policy = &inverse_swap_policy,
     .single_amendment = false,
 };
 
 inline constexpr MarketSetup option_market{.api_type = ApiType::Option,
-                                           .exchange = zq_core::domain::Exchange::OkxOption,
+                                           .exchange = zq_core::domain::exchanges::OkxOption,
                                            .inst_type = "OPTION",
                                            .cache_suffix = option_cache_suffix,
                                            .families = option_families,
-                                           .target = "ri_vevizidav::okx::option::rest::client",
+                                           .log_target = "ri_vevizidav::okx::option::rest::client",
                                            .logs_instrument_address = true};
 
 inline constexpr SpotMarket spot_market{spot_policy, "ri_vevizidav::okx::spot::rest::client"};

@@ -12,11 +12,7 @@ using zq_core::domain::UnifiedOrder;
 
 template <class Record>
 MarketClient<Record>::MarketClient(OpenedMarket<Record> opened, const OrderPolicy& policy)
-    : Base(std::move(opened.connection), std::move(opened.client_id),
-           zq_core::client::rest::keyed_records(std::move(opened.instruments.information.result),
-                                                &Record::instrument_id),
-           std::move(opened.instruments.unified)),
-      policy_(&policy) {}
+    : Base(std::move(opened), &Record::instrument_id, &models::Response<Record>::result), policy_(&policy) {}
 
 template <class Record>
 GeneralError MarketClient<Record>::not_offered(std::string_view what) const {
@@ -29,13 +25,7 @@ Result<models::SymbolInfoMap> MarketClient<Record>::find_symbol_info(
     if (!symbol) return unified_symbol_info_;
     auto id = instrument_id(*symbol, extra_params, *policy_);
     if (!id) return std::unexpected(std::move(id.error()));
-    const auto found = unified_symbol_info_.find(*id);
-    if (found == unified_symbol_info_.end()) {
-        return std::unexpected(GeneralError("Unable to find symbol info for " + *id));
-    }
-    models::SymbolInfoMap one;
-    one.emplace(found->first, found->second);
-    return one;
+    return zq_core::client::rest::listed_symbol(unified_symbol_info_, *id);
 }
 
 template <class Record>

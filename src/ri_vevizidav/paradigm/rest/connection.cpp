@@ -13,13 +13,8 @@ Result<OpenedConnection> open_connection(const Market& market, std::string api_k
     auto builder =
         HeaderBuilderParadigm::make(std::move(api_key), api_secret, recv_window.value_or(default_recv_window));
     if (!builder) return std::unexpected(std::move(builder.error()));
-    const zq_core::client::rest::MarketEndpoint<ApiType> endpoint{
-        market.api_type, market.exchange, market.cache_suffix, {.target = market.log_target}};
-    auto opened = zq_core::client::rest::open_connection<RestClient>(endpoint, environment, std::move(client_id), cache,
-                                                                     std::move(*builder), std::move(settings));
-    if (!opened) return std::unexpected(std::move(opened.error()));
-    return OpenedConnection{Connection(market, std::move(opened->connection)), std::move(opened->client_id),
-                            std::move(opened->cache_key)};
+    return zq_core::client::rest::open_market_connection<Connection>(market, std::move(*builder), environment,
+                                                                     std::move(client_id), cache, std::move(settings));
 }
 
 Result<std::string> path_with_segment(std::string_view prefix, std::string_view id, std::string_view suffix,

@@ -18,16 +18,14 @@ Task<OpenedMarket> open_market(const Market& market, std::string api_key, std::s
                                ClientSettings settings) {
     auto opened = open_connection(market, std::move(api_key), api_secret, environment, std::move(client_id),
                                   recv_window, cache, std::move(settings));
-    const auto load = [&market, &cache](const Connection& connection, const std::string& key) {
-        const auto convert =
-            [&market](const models::Strategies& strategies) -> Result<zq_core::client::rest::UnifiedSymbolTable> {
-            return models::to_unified_symbol_info(strategies.results, market.exchange);
-        };
-        const auto fetch = [&connection] { return get_strategies(connection); };
-        return zq_core::client::rest::load_instruments<models::Strategies>(
-            *cache, key, convert, fetch, market.log_target, zq_core::client::rest::UnconvertibleCache::Fails);
+    const auto convert =
+        [&market](const models::Strategies& strategies) -> Result<zq_core::client::rest::UnifiedSymbolTable> {
+        return models::to_unified_symbol_info(strategies.results, market.exchange);
     };
-    auto loaded = co_await zq_core::client::rest::load_market<models::Strategies>(std::move(opened), load);
+    const auto fetch = [](const Connection& connection) { return get_strategies(connection); };
+    auto loaded = co_await zq_core::client::rest::load_cached_market<models::Strategies>(
+        std::move(opened), std::move(cache), convert, fetch, market.log_target,
+        zq_core::client::rest::UnconvertibleCache::Fails);
     if (loaded) KN_LOG_INFO(market.log_target, "{}", platform::text::debug(loaded->instruments.information));
     co_return loaded;
 }

@@ -15,6 +15,7 @@
 #include "zq_core/client/rest/exchange_client.h"
 #include "zq_core/client/rest/market_client_settings.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/paradigm.h"
 #include "zq_core/domain/general_error.h"
 
 namespace ri_vevizidav::paradigm {
@@ -40,7 +41,7 @@ struct Market {
 };
 
 inline constexpr Market future_spread_market{
-    ApiType::FutureSpreadDashboard, zq_core::domain::Exchange::ParadigmFutureSpreadDashboard,
+    ApiType::FutureSpreadDashboard, zq_core::domain::exchanges::ParadigmFutureSpreadDashboard,
     "ri_vevizidav::paradigm::future_spread_dashboard::rest::client", "strategies", 1000};
 
 }  // namespace ri_vevizidav::paradigm

@@ -5,12 +5,14 @@
 #include <string_view>
 
 #include "zq_core/client/rest/market_connection.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 #include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/precision.h"
 
 namespace ri_vevizidav::zoomex::models {
 
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::GeneralError;
 using zq_core::domain::UnifiedSymbolInfo;
 
@@ -71,13 +73,13 @@ std::expected<SymbolInfoMap, GeneralError> table_of(const std::vector<Record>& l
 }  // namespace
 
 std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const std::vector<linear::SymbolInfoResult>& list) {
-    return table_of(list, Exchange::ZoomexLinear, [](const linear::SymbolInfoResult& record) {
+    return table_of(list, exchanges::ZoomexLinear, [](const linear::SymbolInfoResult& record) {
         return std::expected<double, GeneralError>(record.price_filter.tick_size);
     });
 }
 
 std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const std::vector<inverse::SymbolInfoResult>& list) {
-    return table_of(list, Exchange::ZoomexInverse,
+    return table_of(list, exchanges::ZoomexInverse,
                     [](const inverse::SymbolInfoResult& record) -> std::expected<double, GeneralError> {
                         auto tick = zq_core::utils::parse_float_text(record.price_filter.tick_size);
                         if (!tick) return std::unexpected(unreadable(record.name, "tick_size", tick.error()));

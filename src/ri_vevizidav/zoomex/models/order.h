@@ -17,8 +17,8 @@ struct CancelOrderResult {
 };
 
 // A float or unsigned integer read as a number or a text, written as a text ("100", "0.5").
-using NumberText = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsString>;
-using IntegerText = zq_core::utils::ReadWrite<zq_core::utils::StringOrU64, zq_core::utils::AsString>;
+using NumberText = zq_core::utils::NumberText;
+using IntegerText = zq_core::utils::UnsignedText;
 
 }  // namespace ri_vevizidav::zoomex::models
 

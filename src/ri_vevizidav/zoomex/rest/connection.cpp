@@ -6,13 +6,6 @@ template class zq_core::client::rest::MarketConnection<ri_vevizidav::zoomex::res
 
 namespace ri_vevizidav::zoomex::rest {
 
-namespace {
-
-// The key suffix of the linear instrument list in the shared cache.
-constexpr std::string_view symbol_info_cache_suffix = "symbol_info";
-
-}  // namespace
-
 Result<OpenedConnection> open_connection(const Market& market, std::string api_key, std::string api_secret,
                                          zq_core::domain::Environment environment, std::optional<std::string> client_id,
                                          std::optional<std::uint64_t> recv_window,
@@ -20,15 +13,13 @@ Result<OpenedConnection> open_connection(const Market& market, std::string api_k
     zq_core::utils::HmacSha256Key key(api_secret);
     OPENSSL_cleanse(api_secret.data(), api_secret.size());
     const std::uint64_t window = recv_window.value_or(default_recv_window);
-    const zq_core::client::rest::MarketEndpoint<ApiType> endpoint{
-        market.api_type, market.exchange, symbol_info_cache_suffix, {.target = market.log_target}};
     HeadersBuilderZoomex builder(market.api_type, api_key, window);
-    auto opened = zq_core::client::rest::open_connection<RestClient>(endpoint, environment, std::move(client_id), cache,
-                                                                     std::move(builder), std::move(settings));
-    if (!opened) return std::unexpected(std::move(opened.error()));
     QuerySigner signer{std::move(api_key), window, std::move(key)};
-    return OpenedConnection{Connection(market, std::move(opened->connection), std::move(signer)),
-                            std::move(opened->client_id), std::move(opened->cache_key)};
+    const auto make = [&market, &signer](zq_core::client::rest::MarketConnection<RestClient> connection) {
+        return Connection(market, std::move(connection), std::move(signer));
+    };
+    return zq_core::client::rest::open_market_connection<Connection>(
+        market, std::move(builder), environment, std::move(client_id), cache, std::move(settings), make);
 }
 
 Result<std::string> Connection::url(std::string_view path, QueryParams& params, Signing signing) const {

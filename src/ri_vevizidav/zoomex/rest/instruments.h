@@ -36,14 +36,13 @@ inline Task<OpenedMarket<LinearSymbols>> open_linear_market(std::string api_key,
                                                             ClientSettings settings) {
     auto opened = open_connection(linear_market, std::move(api_key), std::move(api_secret), environment,
                                   std::move(client_id), recv_window, cache, std::move(settings));
-    const auto load = [&cache](const Connection& connection, const std::string& key) {
-        const auto convert = [](const LinearSymbols& list) { return models::to_unified_symbol_info(list); };
-        const auto fetch = [&connection] { return get_symbol_list<models::linear::SymbolInfoResult>(connection); };
-        return zq_core::client::rest::load_instruments<LinearSymbols>(
-            *cache, key, convert, fetch, linear_market.log_target,
-            zq_core::client::rest::UnconvertibleCache::FetchedAgain);
+    const auto convert = [](const LinearSymbols& list) { return models::to_unified_symbol_info(list); };
+    const auto fetch = [](const Connection& connection) {
+        return get_symbol_list<models::linear::SymbolInfoResult>(connection);
     };
-    co_return co_await zq_core::client::rest::load_market<LinearSymbols>(std::move(opened), load);
+    co_return co_await zq_core::client::rest::load_cached_market<LinearSymbols>(
+        std::move(opened), std::move(cache), convert, fetch, linear_market.log_target,
+        zq_core::client::rest::UnconvertibleCache::FetchedAgain);
 }
 
 }  // namespace ri_vevizidav::zoomex::rest

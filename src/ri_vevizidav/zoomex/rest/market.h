@@ -16,6 +16,7 @@
 #include "zq_core/client/rest/exchange_client.h"
 #include "zq_core/client/rest/market_client_settings.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_request.h"
 
@@ -43,16 +44,19 @@ struct Market {
     std::string_view create_path;  // POST
     std::string_view cancel_path;  // POST, parameters in the query
     std::string_view list_path;    // GET, the open orders
+
+    // The key suffix of every Zoomex market's instrument list in the shared cache.
+    static constexpr std::string_view cache_suffix = "symbol_info";
 };
 
 inline constexpr Market linear_market{ApiType::LinearContract,
-                                      zq_core::domain::Exchange::ZoomexLinear,
+                                      zq_core::domain::exchanges::ZoomexLinear,
                                       "ri_vevizidav::zoomex::linear::rest::client",
                                       "/private/v1/order/create/usdt",
                                       "/private/v1/order/cancel/usdt",
                                       "/private/v1/order/list/usdt"};
 inline constexpr Market inverse_market{ApiType::InverseContract,
-                                       zq_core::domain::Exchange::ZoomexInverse,
+                                       zq_core::domain::exchanges::ZoomexInverse,
                                        "ri_vevizidav::zoomex::inverse::rest::client",
                                        "/private/v1/order/create/inverse",
                                        "/private/v1/order/cancel/inverse",

@@ -48,9 +48,6 @@ public:
     }
 
     // Not offered: each fails at once with its text, sending nothing.
-    Task<void> cancel_all_orders(zq_core::domain::CurrencyPair, std::optional<ExtraParams>) const {
-        co_return std::unexpected(not_offered(market(), " has yet to implement cancel_all_orders"));
-    }
     Task<zq_core::domain::UnifiedOrder<NoRecord>> replace_order(zq_core::domain::ReplaceOrderRequest) const {
         co_return std::unexpected(not_offered(market(), " does not support replace_order"));
     }
@@ -61,18 +58,6 @@ public:
     Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
         std::optional<zq_core::domain::CurrencyPair>, std::optional<ExtraParams>) const {
         co_return std::unexpected(not_offered(market(), " does not support get_order_book_snapshot"));
-    }
-    Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(zq_core::domain::CurrencyPair) const {
-        co_return std::unexpected(not_offered(market(), " has yet to implement get_funding_rate"));
-    }
-    Task<BatchOutcomes<NoRecord>> place_batch_order(std::vector<zq_core::domain::OrderRequest>) const {
-        co_return std::unexpected(not_offered(market(), " has yet to implement place_batch_order"));
-    }
-    Task<BatchOutcomes<NoRecord>> replace_batch_order(std::vector<zq_core::domain::ReplaceOrderRequest>) const {
-        co_return std::unexpected(not_offered(market(), " has yet to implement replace_batch_order"));
-    }
-    Task<BatchOutcomes<NoRecord>> cancel_batch_order(std::vector<zq_core::domain::CancelOrderRequest>) const {
-        co_return std::unexpected(not_offered(market(), " has yet to implement cancel_batch_order"));
     }
 
 protected:

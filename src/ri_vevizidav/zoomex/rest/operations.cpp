@@ -10,16 +10,6 @@ namespace ri_vevizidav::zoomex::rest {
 
 using zq_core::domain::GeneralError;
 
-Result<SymbolInfoMap> find_symbol(const SymbolInfoMap& table,
-                                  const std::optional<zq_core::domain::CurrencyPair>& symbol,
-                                  zq_core::domain::Exchange exchange) {
-    if (!symbol) return table;
-    const std::string name = symbol->to_exchange_symbol(exchange);
-    const auto found = table.find(name);
-    if (found == table.end()) return std::unexpected(GeneralError("Unable to find symbol info for " + name));
-    return SymbolInfoMap{{name, found->second}};
-}
-
 std::string placement_description(const zq_core::domain::OrderRequest& request) {
     return "Place order for " + platform::text::debug(request);
 }

@@ -38,12 +38,6 @@ Task<std::vector<Record>> get_symbol_list(const Connection& connection) {
     co_return std::move(answer->result);
 }
 
-// Without `symbol`, the whole table; with it, its entry alone under its symbol ("BTCUSDT"), or
-// "Unable to find symbol info for BTCUSDT".
-Result<SymbolInfoMap> find_symbol(const SymbolInfoMap& table,
-                                  const std::optional<zq_core::domain::CurrencyPair>& symbol,
-                                  zq_core::domain::Exchange exchange);
-
 // One order placed: POST to the market's create path with `params` (signed) and `body`, read as `Record`.
 template <class Record>
 Task<zq_core::domain::UnifiedOrder<Record>> send_order(const Connection& connection, QueryParams params,

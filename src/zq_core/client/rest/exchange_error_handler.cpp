@@ -1,10 +1,15 @@
 #include "zq_core/client/rest/exchange_error_handler.h"
 
 #include "platform/log/log.h"
+#include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 #include "zq_core/utils/time.h"
 #include "platform/text/excerpt.h"
 
 namespace zq_core::client::rest {
+
+namespace exchanges = zq_core::domain::exchanges;
 
 namespace {
 
@@ -40,20 +45,20 @@ std::optional<ExchangeError> status_rule(const ErrorHandlerBase& handler, const 
     switch (response.status) {
         case 401: return ExchangeError::authentication(platform::text::excerpt(response.content));
         case 403:
-            if (exchange == Exchange::KucoinSpot || exchange == Exchange::KucoinLinear ||
-                exchange == Exchange::KucoinInverse) {
+            if (exchange == exchanges::KucoinSpot || exchange == exchanges::KucoinLinear ||
+                exchange == exchanges::KucoinInverse) {
                 return ExchangeError::make(ExchangeErrorType::rate_limit(std::nullopt),
                                            "The request is forbidden or Access limit breached in kucoin.",
                                            std::nullopt);
             }
-            if (exchange == Exchange::ZoomexLinear || exchange == Exchange::ZoomexInverse) {
+            if (exchange == exchanges::ZoomexLinear || exchange == exchanges::ZoomexInverse) {
                 return ExchangeError::make(ExchangeErrorType::rate_limit(std::chrono::seconds(1800)),
                                            "Your IP has been either temporarily banned by Zoomex.", std::nullopt);
             }
             return std::nullopt;
         case 418:
-            if (exchange == Exchange::BinanceSpot || exchange == Exchange::BinanceLinear ||
-                exchange == Exchange::BinanceInverse) {
+            if (exchange == exchanges::BinanceSpot || exchange == exchanges::BinanceLinear ||
+                exchange == exchanges::BinanceInverse) {
                 KN_LOG_ERROR(log_target, "Binance ip banned response {}", [&] {
                     std::string text;
                     write_response(text, response, redaction);
@@ -79,12 +84,12 @@ bool status_has_rule(std::uint16_t status, Exchange exchange) {
         case 503:
         case 504: return true;
         case 403:
-            return exchange == Exchange::KucoinSpot || exchange == Exchange::KucoinLinear ||
-                   exchange == Exchange::KucoinInverse || exchange == Exchange::ZoomexLinear ||
-                   exchange == Exchange::ZoomexInverse;
+            return exchange == exchanges::KucoinSpot || exchange == exchanges::KucoinLinear ||
+                   exchange == exchanges::KucoinInverse || exchange == exchanges::ZoomexLinear ||
+                   exchange == exchanges::ZoomexInverse;
         case 418:
-            return exchange == Exchange::BinanceSpot || exchange == Exchange::BinanceLinear ||
-                   exchange == Exchange::BinanceInverse;
+            return exchange == exchanges::BinanceSpot || exchange == exchanges::BinanceLinear ||
+                   exchange == exchanges::BinanceInverse;
         default: return false;
     }
 }

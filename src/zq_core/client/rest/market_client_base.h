@@ -5,13 +5,17 @@
 // two instrument tables (symbol_tables.h), with their accessors, its closing and the clients' debug form. Each market's
 // client derives from it, with its constructor protected, and adds its operations.
 //
-//     class Client : public MarketClientBase<Connection, models::InstrumentInfo> { ... };
-//     Client client(std::move(opened->connection), std::move(opened->client_id),
-//                   keyed_records(std::move(loaded->information.list), &models::InstrumentInfo::symbol),
-//                   std::move(loaded->unified));
+//     class Client : public MarketClientBase<Connection, models::InstrumentInfo> {
+//         explicit Client(OpenedMarket opened) : MarketClientBase(std::move(opened), &models::InstrumentInfo::symbol) {}
+//     };
+//
+// built from what the construction opened (market_opening.h: its connection, id and instruments), the exchange's
+// records keyed by their name. A market whose list holds more than its records names where they are
+// (`&models::InstrumentList::list`).
 //
 // A built client may serve any number of operations at once; it must outlive its calls.
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -48,6 +52,14 @@ protected:
           client_id_(std::move(client_id)),
           symbol_info_(std::move(symbol_info)),
           unified_symbol_info_(std::move(unified_symbol_info)) {}
+
+    // From what the construction opened (an OpenedMarket): the records `records(information)` gives (the information
+    // itself when it is the list of records) under the names `key_of` gives, and the unified table.
+    template <class Opened, class KeyOf, class Records = std::identity>
+    MarketClientBase(Opened opened, KeyOf key_of, Records records = {})
+        : MarketClientBase(std::move(opened.connection), std::move(opened.client_id),
+                           keyed_records(std::move(std::invoke(records, opened.instruments.information)), key_of),
+                           std::move(opened.instruments.unified)) {}
 
     Connection connection_;
     std::string client_id_;

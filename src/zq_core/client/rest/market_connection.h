@@ -84,6 +84,8 @@ MarketResult<RestResponse> answer_of(RestResult reply, const RawResponseLog& log
 template <class Rest>
 class MarketConnection {
 public:
+    using rest_type = Rest;
+
     MarketConnection(Rest rest_client, std::string base_url, RawResponseLog raw_log)
         : rest_client_(std::move(rest_client)), base_url_(std::move(base_url)), raw_log_(raw_log) {}
 

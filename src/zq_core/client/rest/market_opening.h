@@ -16,11 +16,18 @@
 // exists) checks that first; one that keeps secret material beside its builder (Binance: the query-signing key)
 // makes it before, as it makes the builder.
 //
-//     const MarketEndpoint<ApiType> endpoint{ApiType::LinearV5, Exchange::BybitLinear, "symbol_info",
+//     const MarketEndpoint<ApiType> endpoint{ApiType::LinearV5, exchanges::BybitLinear, "symbol_info",
 //                                            {.target = log_target}};
 //     auto opened = open_connection<RestClient>(endpoint, environment, client_id, cache, std::move(builder),
 //                                               std::move(settings));
 //     // opened->connection (market_connection.h), opened->client_id, opened->cache_key
+//
+// An exchange names only its signer and what its connection adds to the kit's: `open_market_connection` takes the
+// endpoint from the market's row (`market_endpoint`) and makes the exchange's connection of the opened one
+// (`Connection(row, connection)`, or the exchange's `make`):
+//
+//     return open_market_connection<Connection>(market, HeadersBuilderGmex(std::move(api_key)), environment,
+//                                               std::move(client_id), cache, std::move(settings));
 //
 // 7. the instruments, on the exchange's connection made of the opened one (load_market below); when they cannot be
 //    loaded, the connection is closed (its thread joined) before the failure is returned:
@@ -28,10 +35,12 @@
 //     auto market = co_await load_market<models::InstrumentList>(std::move(opened), load);
 //     // market->connection, market->client_id, market->instruments (instrument_cache.h)
 
+#include <concepts>
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include <boost/asio/awaitable.hpp>
@@ -55,6 +64,24 @@ struct MarketEndpoint {
     std::string_view cache_suffix;  // the instrument list's cache key ends in it
     RawResponseLog raw_log;
 };
+
+// What the construction path reads of a market's row: its API type (with its endpoint table), its Exchange value,
+// the target of its raw answers and the suffix of its instrument list's cache key; a row that logs some answers
+// at INFO names them in `loud_answers`.
+template <class Row>
+concept MarketRow = requires(const Row& row) {
+    requires HasEndpointTable<std::remove_cvref_t<decltype(row.api_type)>>;
+    { row.exchange } -> std::convertible_to<domain::Exchange>;
+    { row.log_target } -> std::convertible_to<std::string_view>;
+    { row.cache_suffix } -> std::convertible_to<std::string_view>;
+};
+
+template <MarketRow Row>
+MarketEndpoint<std::remove_cvref_t<decltype(Row::api_type)>> market_endpoint(const Row& row) {
+    RawResponseLog log{.target = row.log_target};
+    if constexpr (requires { row.loud_answers; }) log.at_info = row.loud_answers;
+    return {row.api_type, row.exchange, row.cache_suffix, log};
+}
 
 // What the construction path opened: the connection (the kit's MarketConnection, or the exchange's connection made
 // of it), the client id and the instrument list's cache key.
@@ -104,6 +131,40 @@ std::expected<OpenedConnection<MarketConnection<Rest>>, domain::GeneralError> op
         std::move(plan->client_id), std::move(plan->cache_key)};
 }
 
+// Steps 1 to 6 for the market `endpoint`, signed by `builder`, and the exchange's connection `make(connection)`
+// made of the kit's.
+template <class Connection, HasEndpointTable Api, class Make>
+std::expected<OpenedConnection<Connection>, domain::GeneralError> open_market_connection(
+    const MarketEndpoint<Api>& endpoint, typename Connection::rest_type::headers_builder_type builder,
+    domain::Environment environment, std::optional<std::string> client_id, const domain::SharedCache& cache,
+    MarketClientSettings settings, Make make) {
+    auto opened = open_connection<typename Connection::rest_type>(endpoint, environment, std::move(client_id), cache,
+                                                                  std::move(builder), std::move(settings));
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    return OpenedConnection<Connection>{make(std::move(opened->connection)), std::move(opened->client_id),
+                                        std::move(opened->cache_key)};
+}
+
+// The same for the market of `row`, the exchange's connection being `make(connection)` or `Connection(row,
+// connection)`.
+template <class Connection, MarketRow Row, class Make>
+std::expected<OpenedConnection<Connection>, domain::GeneralError> open_market_connection(
+    const Row& row, typename Connection::rest_type::headers_builder_type builder, domain::Environment environment,
+    std::optional<std::string> client_id, const domain::SharedCache& cache, MarketClientSettings settings, Make make) {
+    return open_market_connection<Connection>(market_endpoint(row), std::move(builder), environment,
+                                              std::move(client_id), cache, std::move(settings), std::move(make));
+}
+template <class Connection, MarketRow Row>
+std::expected<OpenedConnection<Connection>, domain::GeneralError> open_market_connection(
+    const Row& row, typename Connection::rest_type::headers_builder_type builder, domain::Environment environment,
+    std::optional<std::string> client_id, const domain::SharedCache& cache, MarketClientSettings settings) {
+    const auto make = [&row](MarketConnection<typename Connection::rest_type> connection) {
+        return Connection(row, std::move(connection));
+    };
+    return open_market_connection<Connection>(row, std::move(builder), environment, std::move(client_id), cache,
+                                              std::move(settings), make);
+}
+
 // Step 7, after the exchange's own connection is made of the opened one: the market's instruments, loaded by
 // `load(const Connection&, const std::string& cache_key)` (the exchange's loading through instrument_cache.h).
 template <class Info, class Connection, class Load>
@@ -120,6 +181,24 @@ boost::asio::awaitable<std::expected<OpenedMarket<Connection, Info>, domain::Gen
     }
     co_return OpenedMarket<Connection, Info>{std::move(opened->connection), std::move(opened->client_id),
                                              std::move(*instruments)};
+}
+
+// Step 7 through the shared cache (instrument_cache.h), the loading of most markets: the instruments cached under
+// the connection's key when they read, else `fetch(connection)` (stored once `convert` passed); `log_target` and
+// `unconvertible` as load_instruments takes them.
+//
+//     const auto fetch = [](const Connection& connection) { return get_symbol_info(connection); };
+//     co_return co_await load_cached_market<models::MarketList>(std::move(opened), cache, &models::to_unified,
+//                                                               fetch, market.log_target, UnconvertibleCache::Fails);
+template <class Info, class Connection, class Convert, class Fetch>
+boost::asio::awaitable<std::expected<OpenedMarket<Connection, Info>, domain::GeneralError>> load_cached_market(
+    std::expected<OpenedConnection<Connection>, domain::GeneralError> opened, domain::SharedCache cache,
+    Convert convert, Fetch fetch, std::string_view log_target, UnconvertibleCache unconvertible) {
+    const auto load = [&](const Connection& connection, const std::string& key) {
+        const auto fetch_list = [&fetch, &connection] { return fetch(connection); };
+        return load_instruments<Info>(*cache, key, convert, fetch_list, log_target, unconvertible);
+    };
+    co_return co_await load_market<Info>(std::move(opened), load);
 }
 
 }  // namespace zq_core::client::rest

@@ -12,6 +12,7 @@
 #include "kestrelon/services/default_services.h"
 #include "platform/log/capture_sink.h"
 #include "runtime_harness.h"
+#include "zq_core/domain/exchanges/binance.h"
 
 namespace kestrelon::runtime {
 namespace runtime_runtime_create_test {
@@ -133,7 +134,7 @@ TEST(RuntimeCreate, ExchangeKeysFileChecks) {
     platform::log::ScopedCapture capture;
     Harness h;
     LiveParams live;
-    live.params.exchange = zq_core::domain::Exchange::BinanceSpot;
+    live.params.exchange = zq_core::domain::exchanges::BinanceSpot;
     live.params.exchange_keys_path = path;
     EXPECT_TRUE(h.create(live));
     EXPECT_TRUE(

@@ -13,6 +13,8 @@
 #include "platform/async/task.h"
 #include "platform/async/time.h"
 #include "platform/log/capture_sink.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/okx.h"
 
 namespace server_create_test {
 namespace {
@@ -24,6 +26,7 @@ using server::FollowerFailure;
 using server::User;
 using zq_core::domain::Environment;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::ExchangeCredentials;
 
 server::CreateFollowerRequest request(double stop_loss = 0.2, double capital = 1000) {
@@ -57,7 +60,7 @@ const std::string kCreated = "Follower with user id u and email u@example.com wa
 struct Script {
     std::optional<FollowerFailure> credentials_failure;
     Environment environment = Environment::Mainnet;
-    Exchange exchange = Exchange::BybitLinear;
+    Exchange exchange = exchanges::BybitLinear;
     std::optional<FollowerFailure> build_failure;
     std::optional<std::string> failing_subscription;
     bool never_builds = false;
@@ -103,7 +106,7 @@ TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
          "Secret with id secret-1 is not a mainnet API secret"},
         {"secret of another market",
          request(),
-         {.exchange = Exchange::OkxLinear},
+         {.exchange = exchanges::OkxLinear},
          400,
          "Secret with id secret-1 is not an API secret for bybit_linear"},
         {"trader fails",
@@ -133,7 +136,7 @@ TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
         };
         services.build = [&events, script](ExchangeCredentials, records::LiveStrategyParams params, server::Params)
             -> Awaitable<std::expected<std::shared_ptr<server::Follower>, FollowerFailure>> {
-            EXPECT_EQ(params.exchange, Exchange::BybitLinear);
+            EXPECT_EQ(params.exchange, exchanges::BybitLinear);
             EXPECT_EQ(params.api_secret, "none");
             if (script.never_builds) co_await platform::async::sleep(std::chrono::hours(1));
             if (script.build_failure) co_return std::unexpected(*script.build_failure);
@@ -168,7 +171,7 @@ TEST(DeleteFollower, RemovesOnceAndAnswers404After) {
     server::FollowerServices services;
     services.credentials = [](const User&,
                               std::string) -> Awaitable<std::expected<ExchangeCredentials, FollowerFailure>> {
-        co_return ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "k", "s");
+        co_return ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "k", "s");
     };
     services.build =
         [&events](ExchangeCredentials, records::LiveStrategyParams,

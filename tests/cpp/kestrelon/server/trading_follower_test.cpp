@@ -14,6 +14,7 @@
 #include "support/run_coroutine.h"
 #include "support/test_ca.h"
 #include "zq_core/domain/cache.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace server_trading_follower_test {
 namespace {
@@ -88,7 +89,7 @@ TEST(BuildTradingFollower, ATraderThatCannotBeMadeAnswers404) {
         co_return std::unexpected(GeneralError("the account is in hedge mode"));
     };
     auto built = run(kestrelon::server::build_trading_follower(
-        refusing, ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "k", "planted-secret"), {},
+        refusing, ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "k", "planted-secret"), {},
         {}));
     ASSERT_FALSE(built);
     EXPECT_EQ(built.error().status, 404);

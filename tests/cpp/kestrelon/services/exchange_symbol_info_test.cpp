@@ -12,6 +12,7 @@
 #include "platform/text/display.h"
 #include "support/kucoin_stand_in.h"
 #include "support/test_ca.h"
+#include "zq_core/domain/exchanges/kucoin.h"
 
 namespace kestrelon::services {
 namespace services_exchange_symbol_info_test {
@@ -19,6 +20,7 @@ namespace {
 
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 
 // The services ask mainnet, which reaches the stand-in only through KESTRELON_ENDPOINT_OVERRIDES, read once per
 // process: this runs in a child process of its own. Prints each pair's outcome; 0 when every pair found the rules of
@@ -36,8 +38,8 @@ int look_up_on_the_stand_in() {
     };
     // BTC/USDC trades XBTUSDCM, which is not the core's name for the pair (XBTUSDC).
     const Case cases[] = {
-        {Exchange::KucoinLinear, CurrencyPair("BTC", "USDC"), 0.001},
-        {Exchange::KucoinInverse, CurrencyPair("BTC", "USD"), 1},
+        {exchanges::KucoinLinear, CurrencyPair("BTC", "USDC"), 0.001},
+        {exchanges::KucoinInverse, CurrencyPair("BTC", "USD"), 1},
     };
     bool all = true;
     for (const Case& c : cases) {

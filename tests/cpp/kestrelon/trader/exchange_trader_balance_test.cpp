@@ -11,6 +11,7 @@
 #include "ri_vevizidav/bybit/client_fixture.h"
 #include "support/bybit_stand_in.h"
 #include "support/test_ca.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace kestrelon::trader {
 namespace trader_exchange_trader_balance_test {
@@ -19,6 +20,7 @@ namespace {
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Environment;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::ExchangeCredentials;
 
 class ExchangeTraderBalanceTest : public ::testing::Test {
@@ -54,12 +56,12 @@ TEST_F(ExchangeTraderBalanceTest, EveryBybitMarketReadsItsSettlementCoinsBalance
     };
     // The stand-in's linear account is a unified one; the trader learns that of linear accounts only.
     const Case cases[] = {
-        {Exchange::BybitLinear, {"BTC", "USDT"}, 90, "/v5/account/wallet-balance?accountType=UNIFIED&coin=USDT"},
-        {Exchange::BybitInverse, {"BTC", "USD"}, 1.5, "/v5/account/wallet-balance?accountType=CONTRACT&coin=BTC"},
-        {Exchange::BybitOption, {"BTC", "USDC"}, 250, "/v5/account/wallet-balance?accountType=CONTRACT&coin=USDC"},
-        {Exchange::BybitSpot, {"BTC", "USDT"}, 90, "/v5/account/wallet-balance?accountType=SPOT&coin=USDT"},
-        {Exchange::BybitSpotMargin, {"BTC", "USDT"}, 90, "/v5/account/wallet-balance?accountType=CONTRACT&coin=USDT"},
-        {Exchange::BybitCopyTrade, {"BTC", "USDT"}, 90, "/contract/v3/private/copytrading/wallet/balance"},
+        {exchanges::BybitLinear, {"BTC", "USDT"}, 90, "/v5/account/wallet-balance?accountType=UNIFIED&coin=USDT"},
+        {exchanges::BybitInverse, {"BTC", "USD"}, 1.5, "/v5/account/wallet-balance?accountType=CONTRACT&coin=BTC"},
+        {exchanges::BybitOption, {"BTC", "USDC"}, 250, "/v5/account/wallet-balance?accountType=CONTRACT&coin=USDC"},
+        {exchanges::BybitSpot, {"BTC", "USDT"}, 90, "/v5/account/wallet-balance?accountType=SPOT&coin=USDT"},
+        {exchanges::BybitSpotMargin, {"BTC", "USDT"}, 90, "/v5/account/wallet-balance?accountType=CONTRACT&coin=USDT"},
+        {exchanges::BybitCopyTrade, {"BTC", "USDT"}, 90, "/contract/v3/private/copytrading/wallet/balance"},
     };
     for (const Case& c : cases) {
         const std::string name = platform::text::debug(c.exchange);

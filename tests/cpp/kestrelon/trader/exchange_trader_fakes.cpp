@@ -1,9 +1,12 @@
 #include "exchange_trader_fakes.h"
+#include "zq_core/domain/exchanges/binance.h"
 
 #include <thread>
 #include <utility>
 
 namespace kestrelon::testing {
+
+namespace exchanges = zq_core::domain::exchanges;
 
 namespace {
 
@@ -37,7 +40,7 @@ public:
         std::lock_guard lock(fakes_->mutex);
         fakes_->cancelled.push_back(request);
         co_return zq_core::domain::OrderResponse{
-            Exchange::BinanceSpot, zq_core::domain::ExchangeOrderId("ex-cancelled"),
+            exchanges::BinanceSpot, zq_core::domain::ExchangeOrderId("ex-cancelled"),
             zq_core::domain::ClientOrderId(request.order_id.to_string()), platform::json::Value("raw")};
     }
     RestTask<void> cancel_all_orders(ri_vevizidav::client::CancelAllOrdersRequest) const override {

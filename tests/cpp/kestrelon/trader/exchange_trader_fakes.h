@@ -21,17 +21,19 @@
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"
 #include "platform/async/time.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace kestrelon::testing {
 
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::ExtraParams;
 using zq_core::domain::GeneralError;
 
 struct AccountFakes {
     std::mutex mutex;
-    Exchange exchange = Exchange::BybitLinear;
+    Exchange exchange = exchanges::BybitLinear;
     // The REST client.
     std::optional<GeneralError> refuse_client;        // the factory fails
     ri_vevizidav::client::SymbolInfoMap symbols;      // by the market's symbol text

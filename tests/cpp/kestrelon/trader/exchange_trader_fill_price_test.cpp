@@ -10,8 +10,11 @@
 #include "ri_vevizidav/bybit/models/stream_order_conversion.h"
 #include "support/fixtures.h"
 #include "support/json_edit.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace kestrelon::trader::exchange_trader_test {
+
+namespace exchanges = zq_core::domain::exchanges;
 namespace trader_exchange_trader_fill_price_test {
 namespace {
 
@@ -63,7 +66,7 @@ UnifiedOrderUpdate bybit_update(const ri_vevizidav::client::SymbolInfoMap& symbo
 UnifiedOrderUpdate average_only(OrderStatus status, double filled, double average) {
     UnifiedOrderUpdate update;
     update.symbol = CurrencyPair("BTC", "USDT");
-    update.exchange = Exchange::BybitLinear;
+    update.exchange = exchanges::BybitLinear;
     update.order_type = OrderType::limit();
     update.exchange_order_id = "ex-9";
     update.client_order_id = "client-9";
@@ -101,7 +104,7 @@ TEST_F(ExchangeTraderTest, EachPartOfAFillIsBookedAtThePriceItTraded) {
     };
     const std::vector<Case> cases = {
         {"Bybit, with the filled value",
-         Exchange::BybitLinear,
+         exchanges::BybitLinear,
          "candles-1m-BTC/USDT-bybit_linear",
          btc,
          {bybit_update(symbols, "linear", "BTCUSDT", "0.01", {"PartiallyFilled", "0.004", "26000", "104"}),
@@ -109,14 +112,14 @@ TEST_F(ExchangeTraderTest, EachPartOfAFillIsBookedAtThePriceItTraded) {
          {26000, 25950},
          25970},
         {"the average price only",
-         Exchange::BybitLinear,
+         exchanges::BybitLinear,
          "candles-1m-BTC/USDT-bybit_linear",
          btc,
          {average_only(OrderStatus::PartiallyFilled, 0.004, 26000), average_only(OrderStatus::Filled, 0.01, 25970)},
          {26000, 25950},
          25970},
         {"Bybit inverse, the value in the base coin",
-         Exchange::BybitInverse,
+         exchanges::BybitInverse,
          "candles-1m-BTC/USD-bybit_inverse",
          CurrencyPair("BTC", "USD"),
          {bybit_update(symbols, "inverse", "BTCUSD", "200", {"PartiallyFilled", "100", "25000", "0.004"}),

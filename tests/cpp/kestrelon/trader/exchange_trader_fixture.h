@@ -16,6 +16,7 @@
 #include "platform/async/time.h"
 #include "platform/log/capture_sink.h"
 #include "platform/text/debug.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace kestrelon::trader::exchange_trader_test {
 
@@ -26,6 +27,7 @@ using platform::log::Level;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Environment;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::ExchangeCredentials;
 using zq_core::domain::GeneralError;
 using zq_core::domain::OrderStatus;
@@ -86,13 +88,13 @@ protected:
         fakes->position_indexes["ETHUSDT"] = {0};
     }
 
-    ExchangeCredentials credentials(Exchange exchange = Exchange::BybitLinear,
+    ExchangeCredentials credentials(Exchange exchange = exchanges::BybitLinear,
                                     Environment environment = Environment::Testnet) const {
         return ExchangeCredentials::make(exchange, environment, "the-key", std::string(kSecret));
     }
 
     TraderResult<std::shared_ptr<ExchangeTrader>> build(records::LiveStrategyParams params,
-                                                        Exchange exchange = Exchange::BybitLinear,
+                                                        Exchange exchange = exchanges::BybitLinear,
                                                         ExchangeTraderOptions options = {}) {
         fakes->exchange = exchange;
         return run(ExchangeTrader::create(credentials(exchange), std::nullopt, std::move(params),
@@ -101,7 +103,7 @@ protected:
 
     std::shared_ptr<ExchangeTrader> built(
         records::LiveStrategyParams params = params_with({"candles-1m-BTC/USDT-bybit_linear"}),
-        Exchange exchange = Exchange::BybitLinear, ExchangeTraderOptions options = {}) {
+        Exchange exchange = exchanges::BybitLinear, ExchangeTraderOptions options = {}) {
         auto trader = build(std::move(params), exchange, options);
         EXPECT_TRUE(trader.has_value()) << (trader ? "" : trader.error().message());
         return trader ? *trader : nullptr;
@@ -111,7 +113,7 @@ protected:
     static UnifiedOrderUpdate order_record(CurrencyPair symbol = CurrencyPair("BTC", "USDT")) {
         UnifiedOrderUpdate order;
         order.symbol = std::move(symbol);
-        order.exchange = Exchange::BybitLinear;
+        order.exchange = exchanges::BybitLinear;
         order.exchange_order_id = "ex-1";
         order.client_order_id = "client-1";
         order.price = 27000;

@@ -12,6 +12,8 @@
 #include "support/stand_in_settings.h"
 #include "support/test_ca.h"
 #include "support/zoomex_stand_in.h"
+#include "zq_core/domain/exchanges/gmex.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 
 namespace kestrelon::trader {
 namespace trader_exchange_trader_listener_test {
@@ -19,6 +21,7 @@ namespace {
 
 using zq_core::domain::Environment;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::ExchangeCredentials;
 
 TEST(ExchangeTraderListeners, AMarketWithoutTheListenerIsRefusedInTheFactorysWords) {
@@ -36,9 +39,9 @@ TEST(ExchangeTraderListeners, AMarketWithoutTheListenerIsRefusedInTheFactorysWor
     };
     const std::string none_yet = "This exchange is has no support yet";
     const Case cases[] = {
-        {Exchange::ZoomexLinear, none_yet, none_yet},
-        {Exchange::ZoomexInverse, none_yet, none_yet},
-        {Exchange::GmexSpot, "Spot market does not support position listener", none_yet},
+        {exchanges::ZoomexLinear, none_yet, none_yet},
+        {exchanges::ZoomexInverse, none_yet, none_yet},
+        {exchanges::GmexSpot, "Spot market does not support position listener", none_yet},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(platform::text::debug(c.exchange));

@@ -3,9 +3,14 @@
 #include "exchange_trader_fixture.h"
 #include "kestrelon/runtime/strategy_channel.h"
 #include "kestrelon/strategy/live_strategy.h"
+#include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/okx.h"
 #include "zq_core/domain/maybe_sent_order.h"
 
 namespace kestrelon::trader::exchange_trader_test {
+
+namespace exchanges = zq_core::domain::exchanges;
 namespace trader_exchange_trader_orders_test {
 namespace {
 
@@ -215,7 +220,7 @@ TEST_F(ExchangeTraderTest, CancellationAnswersWithTheTradersExchangeAndNoRawAnsw
     request.order_id = zq_core::domain::ClientOrderId("c-9");
     auto response = run(trader->cancel_order(request));
     ASSERT_TRUE(response.has_value());
-    EXPECT_EQ(response->exchange, Exchange::BybitLinear);
+    EXPECT_EQ(response->exchange, exchanges::BybitLinear);
     EXPECT_EQ(response->exchange_order_id.value, "ex-cancelled");
     EXPECT_EQ(response->client_order_id.value, "c-9");
     EXPECT_TRUE(response->orig.is_null());
@@ -233,21 +238,21 @@ TEST_F(ExchangeTraderTest, BalanceIsAskedInTheMarketsSettlementCoin) {
     const CurrencyPair btc_usd("BTC", "USD");
     const CurrencyPair btc_usdc("BTC", "USDC");
     const Case cases[] = {
-        {Exchange::BybitLinear, true, btc_usdt, "USDT", "UNIFIED"},
-        {Exchange::BybitLinear, false, btc_usdt, "USDT", "CONTRACT"},
-        {Exchange::BybitInverse, true, btc_usd, "BTC", "CONTRACT"},
-        {Exchange::BybitSpot, false, btc_usdt, "USDT", "SPOT"},
-        {Exchange::BybitSpot, true, btc_usdt, "USDT", "UNIFIED"},
-        {Exchange::BybitSpotMargin, false, btc_usdt, "USDT", "CONTRACT"},
-        {Exchange::BybitSpotMargin, true, btc_usdt, "USDT", "UNIFIED"},
-        {Exchange::BybitOption, false, btc_usdc, "USDC", "CONTRACT"},
-        {Exchange::BybitOption, true, btc_usdc, "USDC", "UNIFIED"},
-        {Exchange::BybitCopyTrade, false, btc_usdt, "USDT", std::nullopt},
-        {Exchange::BinanceLinear, false, btc_usdt, "USDT", std::nullopt},
-        {Exchange::BinanceInverse, false, btc_usd, "BTC", std::nullopt},
-        {Exchange::BinanceOption, false, btc_usdt, "USDT", std::nullopt},
-        {Exchange::OkxSpotMargin, false, btc_usdt, "USDT", std::nullopt},
-        {Exchange::OkxOption, false, btc_usd, "BTC", std::nullopt},  // settled in the underlying's coin
+        {exchanges::BybitLinear, true, btc_usdt, "USDT", "UNIFIED"},
+        {exchanges::BybitLinear, false, btc_usdt, "USDT", "CONTRACT"},
+        {exchanges::BybitInverse, true, btc_usd, "BTC", "CONTRACT"},
+        {exchanges::BybitSpot, false, btc_usdt, "USDT", "SPOT"},
+        {exchanges::BybitSpot, true, btc_usdt, "USDT", "UNIFIED"},
+        {exchanges::BybitSpotMargin, false, btc_usdt, "USDT", "CONTRACT"},
+        {exchanges::BybitSpotMargin, true, btc_usdt, "USDT", "UNIFIED"},
+        {exchanges::BybitOption, false, btc_usdc, "USDC", "CONTRACT"},
+        {exchanges::BybitOption, true, btc_usdc, "USDC", "UNIFIED"},
+        {exchanges::BybitCopyTrade, false, btc_usdt, "USDT", std::nullopt},
+        {exchanges::BinanceLinear, false, btc_usdt, "USDT", std::nullopt},
+        {exchanges::BinanceInverse, false, btc_usd, "BTC", std::nullopt},
+        {exchanges::BinanceOption, false, btc_usdt, "USDT", std::nullopt},
+        {exchanges::OkxSpotMargin, false, btc_usdt, "USDT", std::nullopt},
+        {exchanges::OkxOption, false, btc_usd, "BTC", std::nullopt},  // settled in the underlying's coin
     };
     for (const Case& c : cases) {
         const std::string name = platform::text::debug(c.exchange);
@@ -267,14 +272,14 @@ TEST_F(ExchangeTraderTest, BalanceIsAskedInTheMarketsSettlementCoin) {
     }
     auto client = testing::fake_rest_client(fakes);
     fakes->balances.clear();
-    auto missing = run(fetch_balance(client, Exchange::BybitLinear, true, CurrencyPair("BTC", "USDT")));
+    auto missing = run(fetch_balance(client, exchanges::BybitLinear, true, CurrencyPair("BTC", "USDT")));
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().message(), "Failed to fetch USDT balance");
 
     // The trader asks with its own credential's exchange: an inverse account holds its base coin.
     fakes->symbols.emplace("BTCUSD", info("BTC", "USD", 0, 1));
-    fakes->balances = {zq_core::domain::UnifiedBalance{Exchange::BybitInverse, "BTC", 2, 1.5}};
-    auto trader = built(params_with({}), Exchange::BybitInverse);
+    fakes->balances = {zq_core::domain::UnifiedBalance{exchanges::BybitInverse, "BTC", 2, 1.5}};
+    auto trader = built(params_with({}), exchanges::BybitInverse);
     ASSERT_TRUE(trader);
     auto available = run(trader->get_current_available_balance(CurrencyPair("BTC", "USD")));
     ASSERT_TRUE(available.has_value());

@@ -2,8 +2,12 @@
 // its subscribers.
 
 #include "exchange_trader_fixture.h"
+#include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace kestrelon::trader::exchange_trader_test {
+
+namespace exchanges = zq_core::domain::exchanges;
 namespace trader_exchange_trader_stream_test {
 namespace {
 
@@ -12,7 +16,7 @@ TEST_F(ExchangeTraderTest, HandledUpdateBooksItsTradeOnceAndIsNotPublishedAgain)
     ASSERT_TRUE(trader);
     auto trades = run(trader->subscribe_trade());
     ASSERT_TRUE(trades.has_value());
-    fakes->exchange = Exchange::BybitLinear;
+    fakes->exchange = exchanges::BybitLinear;
     auto order_updates = run(trader->subscribe_order_update());
     ASSERT_TRUE(order_updates.has_value());
 
@@ -159,7 +163,7 @@ TEST_F(ExchangeTraderTest, OneStreamServesEverySubscriptionOnce) {
         receivers.push_back(std::move(*rx));
     }
     ASSERT_EQ(fakes->connections.size(), 1U);
-    EXPECT_EQ(fakes->connections[0], std::pair(Exchange::BybitLinear, Environment::Testnet));
+    EXPECT_EQ(fakes->connections[0], std::pair(exchanges::BybitLinear, Environment::Testnet));
     EXPECT_EQ(capture->count(
                   {.level = Level::Info, .message = "Subscribed to bybit_linear(testnet)'s private order updates"}),
               3U);
@@ -330,8 +334,8 @@ TEST_F(ExchangeTraderTest, AfterTheStreamWasDownOrdersAreCheckedOverRestAndWhatC
 }
 
 TEST_F(ExchangeTraderTest, OrderStreamOnlyForBybitMarkets) {
-    for (auto [exchange, text] : {std::pair{Exchange::BinanceLinear, "binance_linear is not supported at the moment"},
-                                  {Exchange::BybitCopyTrade, "bybit_copy_trade is not supported at the moment"}}) {
+    for (auto [exchange, text] : {std::pair{exchanges::BinanceLinear, "binance_linear is not supported at the moment"},
+                                  {exchanges::BybitCopyTrade, "bybit_copy_trade is not supported at the moment"}}) {
         auto trader = built(params_with({}), exchange);
         ASSERT_TRUE(trader);
         auto rx = run(trader->subscribe_order_update());
@@ -366,7 +370,7 @@ TEST_F(ExchangeTraderTest, AMarketListThatFailsToLoadLeavesTheTradersOwnSymbols)
 TEST_F(ExchangeTraderTest, ASubscriberThatFallsBehindSlowsTheStreamAndLosesNothing) {
     ExchangeTraderOptions options;
     options.channel_capacity = 2;
-    auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear"}), Exchange::BybitLinear, options);
+    auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear"}), exchanges::BybitLinear, options);
     ASSERT_TRUE(trader);
     auto slow = run(trader->subscribe_order_update());
     auto dropped = run(trader->subscribe_order_update());

@@ -5,8 +5,11 @@
 
 #include "exchange_trader_fixture.h"
 #include "support/run_on_pool.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace kestrelon::trader::exchange_trader_test {
+
+namespace exchanges = zq_core::domain::exchanges;
 namespace trader_exchange_trader_tasks_test {
 namespace {
 
@@ -68,7 +71,7 @@ TEST_F(ExchangeTraderTest, ListenersLogTheirSubscriptionAtTheirOwnStep) {
 TEST_F(ExchangeTraderTest, ActiveOrderListsFollowTheirPeriodAndNoneWithoutInterval) {
     ExchangeTraderOptions options;
     options.active_order_period = 5ms;
-    auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear"}), Exchange::BybitLinear, options);
+    auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear"}), exchanges::BybitLinear, options);
     auto lists = run(trader->subscribe_active_order_interval());
     ASSERT_TRUE(lists.has_value());
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(next_of(*lists).has_value());
@@ -78,7 +81,7 @@ TEST_F(ExchangeTraderTest, NoTaskOutlivesItsTrader) {
     ExchangeTraderOptions options;
     options.active_order_period = 5ms;
     options.position_check_delay = 1h;
-    auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear"}), Exchange::BybitLinear, options);
+    auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear"}), exchanges::BybitLinear, options);
     ASSERT_TRUE(trader);
     auto lists = run(trader->subscribe_active_order_interval());
     auto updates = run(trader->subscribe_order_update());
@@ -102,7 +105,7 @@ TEST_F(ExchangeTraderTest, NoTaskOutlivesItsTrader) {
 TEST_F(ExchangeTraderTest, ClosingEndsTheStreamAndTheClientsAndLaterCallsOpenNothing) {
     ExchangeTraderOptions options;
     options.position_check_delay = 1h;
-    auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear"}), Exchange::BybitLinear, options);
+    auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear"}), exchanges::BybitLinear, options);
     ASSERT_TRUE(trader);
     ASSERT_TRUE(run(trader->subscribe_order_update()).has_value());
     ASSERT_EQ(fakes->streams_alive.load(), 1);
@@ -162,7 +165,7 @@ TEST_F(ExchangeTraderTest, AnOrderStreamEndingWithItsRuntimeIsNoFailure) {
     // At a shutdown (the runtime ending its tasks, as at Ctrl-C) the stream's own end may reach the stream task
     // before the task's cancellation does. One thread, held while the stream ends and the stop begins, makes it so.
     platform::async::Runtime own(1);
-    fakes->exchange = Exchange::BybitLinear;
+    fakes->exchange = exchanges::BybitLinear;
     auto created = support::run_on_pool(
         own,
         ExchangeTrader::create(credentials(), std::nullopt, params_with({"candles-1m-BTC/USDT-bybit_linear"}),
@@ -202,7 +205,7 @@ TEST_F(ExchangeTraderTest, LaterPositionCheckReportsAContradictionAndSkipsFailur
     }
     auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear", "candles-1m-ETH/USDT-bybit_linear",
                                      "candles-1m-SOL/USDT-bybit_linear"}),
-                        Exchange::BybitLinear, options);
+                        exchanges::BybitLinear, options);
     ASSERT_TRUE(trader);
     const platform::log::EventQuery contradiction{
         .level = Level::Error,

@@ -1,8 +1,13 @@
 // The exchange trader over stand-ins of its account: construction and the position-mode check.
 
 #include "exchange_trader_fixture.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/gmex.h"
+#include "zq_core/domain/exchanges/paradigm.h"
 
 namespace kestrelon::trader::exchange_trader_test {
+
+namespace exchanges = zq_core::domain::exchanges;
 namespace trader_exchange_trader_test {
 namespace {
 
@@ -65,7 +70,7 @@ TEST_F(ExchangeTraderTest, StateHoldsEachTopicSymbolOnce) {
     EXPECT_EQ(state.trades.size(), 2U);
     EXPECT_TRUE(state.available_balances.empty());  // the account holds the balance
     EXPECT_GE(state.market.at(CurrencyPair("BTC", "USDT")).current_time, before);
-    EXPECT_EQ(state.exchange, Exchange::BybitLinear);
+    EXPECT_EQ(state.exchange, exchanges::BybitLinear);
     // Asked and checked once per topic.
     EXPECT_EQ(fakes->symbol_info_asks, 3U);
     EXPECT_EQ(fakes->position_asks, (std::vector<std::string>{"BTCUSDT", "BTCUSDT", "ETHUSDT"}));
@@ -106,7 +111,7 @@ TEST_F(ExchangeTraderTest, ConstructionFailuresSayWhichStep) {
 TEST_F(ExchangeTraderTest, OtherMarketsUseTheUnifiedClientAlone) {
     fakes->symbols.clear();
     fakes->symbols.emplace("BTCUSD", info("BTC", "USD", 0, 1));
-    auto trader = built(params_with({"candles-1m-BTC/USD-bybit_inverse"}), Exchange::BybitInverse);
+    auto trader = built(params_with({"candles-1m-BTC/USD-bybit_inverse"}), exchanges::BybitInverse);
     ASSERT_TRUE(trader);
     EXPECT_EQ(
         capture->count({.level = Level::Warn,
@@ -134,8 +139,8 @@ TEST_F(ExchangeTraderTest, DebugTextShowsNoKeyThatIsACredential) {
     const struct {
         Exchange exchange;
         const char* topic;
-    } markets[] = {{Exchange::GmexSpot, "candles-1m-BTC/USDT-gmex_spot"},
-                   {Exchange::ParadigmFutureSpreadDashboard, "candles-1m-BTC/USDT-paradigm_future_spread_dashboard"}};
+    } markets[] = {{exchanges::GmexSpot, "candles-1m-BTC/USDT-gmex_spot"},
+                   {exchanges::ParadigmFutureSpreadDashboard, "candles-1m-BTC/USDT-paradigm_future_spread_dashboard"}};
     for (const auto& market : markets) {
         SCOPED_TRACE(market.topic);
         fakes->exchange = market.exchange;

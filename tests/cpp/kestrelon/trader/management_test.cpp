@@ -23,6 +23,10 @@
 #include "support/run_coroutine.h"
 #include "support/test_ca.h"
 #include "support/test_main.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/gmex.h"
+#include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/exchanges/paradigm.h"
 
 namespace kestrelon::trader {
 namespace trader_management_test {
@@ -34,6 +38,7 @@ using support::TempFile;
 using namespace std::chrono_literals;
 using zq_core::domain::Environment;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::ExchangeCredentials;
 using zq_core::domain::GeneralError;
 
@@ -86,7 +91,7 @@ const std::string kSecrets = R"([
 struct Lookup {
     std::string secret_id = "s1";
     std::string token = std::string(kToken);
-    Exchange exchange = Exchange::BybitLinear;
+    Exchange exchange = exchanges::BybitLinear;
     Environment environment = Environment::Testnet;
     std::optional<std::string> api_url;
 };
@@ -142,7 +147,7 @@ TEST_F(ManagementLookup, EdgeCasesAgainstThePlainStandIn) {
     const std::vector<Case> cases = {
         {"the first matching exchange secret wins; others are passed over", {}, "the-key", ""},
         {"another market of the same secret",
-         {.exchange = Exchange::OkxLinear, .environment = Environment::Mainnet},
+         {.exchange = exchanges::OkxLinear, .environment = Environment::Mainnet},
          "okx-key",
          ""},
         {"another environment names the requested one",
@@ -186,8 +191,8 @@ TEST_F(ManagementLookup, EdgeCasesAgainstThePlainStandIn) {
          .message = "Found an exchange secret with id s1 for bybit_linear(testnet) with API key: the-key"}));
     // Where the key is the credential, the line masks it.
     for (const auto& [exchange, shown] :
-         {std::pair{Exchange::GmexSpot, "gmex_spot"},
-          std::pair{Exchange::ParadigmFutureSpreadDashboard, "paradigm_future_spread_dashboard"}}) {
+         {std::pair{exchanges::GmexSpot, "gmex_spot"},
+          std::pair{exchanges::ParadigmFutureSpreadDashboard, "paradigm_future_spread_dashboard"}}) {
         SCOPED_TRACE(shown);
         capture_->clear();
         auto found = run_lookup({.exchange = exchange, .environment = Environment::Mainnet});

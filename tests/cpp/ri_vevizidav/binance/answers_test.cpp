@@ -11,6 +11,7 @@
 #include "ri_vevizidav/binance/models/order_book.h"
 #include "ri_vevizidav/binance/models/position_risk.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/binance.h"
 
 namespace answers_test {
 namespace {
@@ -63,7 +64,7 @@ TEST(BinanceOrderRecords, RecordedAnswersConvert) {
     EXPECT_EQ(order.price, 0.0);
     EXPECT_EQ(order.quantity, 10.0);
     EXPECT_EQ(order.is_reduce_only, false);
-    EXPECT_EQ(order.exchange, Exchange::BinanceLinear);
+    EXPECT_EQ(order.exchange, exchanges::BinanceLinear);
     EXPECT_EQ(order.orig, *record);
 
     KN_LOAD_FIXTURE(amended, "binance/usdm/order/modify.response.json");
@@ -82,7 +83,7 @@ TEST(BinancePositionsAndMarketData, RecordedAnswersConvert) {
     KN_LOAD_FIXTURE(risk, "binance/usdm/position/position-risk-v2.response.json");
     auto positions = json::from_str<std::vector<bm::PositionRisk>>(*risk);
     ASSERT_TRUE(positions) << positions.error().display();
-    auto closed = bm::into_unified(positions->at(0), Exchange::BinanceLinear, table);
+    auto closed = bm::into_unified(positions->at(0), exchanges::BinanceLinear, table);
     ASSERT_TRUE(closed) << closed.error().message();
     EXPECT_EQ(closed->position_side, PositionSide::Closed);
     EXPECT_EQ(closed->margin, PositionMargin::Isolated);
@@ -91,23 +92,24 @@ TEST(BinancePositionsAndMarketData, RecordedAnswersConvert) {
     shorted.position_amount = -0.5;
     shorted.entry_price = 100;
     shorted.margin_type = "cross";
-    auto short_position = bm::into_unified(shorted, Exchange::BinanceLinear, table);
+    auto short_position = bm::into_unified(shorted, exchanges::BinanceLinear, table);
     EXPECT_EQ(short_position->position_side, PositionSide::OneWayShort);
     EXPECT_EQ(short_position->initial_margin, 5.0);
     shorted.margin_type = "ISOLATED";
-    EXPECT_EQ(bm::into_unified(shorted, Exchange::BinanceLinear, table).error().message(),
+    EXPECT_EQ(bm::into_unified(shorted, exchanges::BinanceLinear, table).error().message(),
               "Unknown margin type: ISOLATED");
     shorted.update_time = 18446744073709551615ull;
     shorted.margin_type = "cross";
     EXPECT_EQ(
-        bm::into_unified(shorted, Exchange::BinanceLinear, table).error().message().rfind("Invalid updateTime", 0), 0u);
+        bm::into_unified(shorted, exchanges::BinanceLinear, table).error().message().rfind("Invalid updateTime", 0),
+        0u);
 
     KN_LOAD_FIXTURE(depth, "binance/usdm/market/depth.response.json");
     auto book = json::from_str<bm::OrderBookSnapshot>(*depth);
     ASSERT_TRUE(book) << book.error().display();
-    EXPECT_EQ(bm::into_unified(*book, table, Exchange::BinanceLinear).error().message(), "Symbol not found");
+    EXPECT_EQ(bm::into_unified(*book, table, exchanges::BinanceLinear).error().message(), "Symbol not found");
     book->symbol = "BTCUSDT";
-    auto unified = bm::into_unified(*book, table, Exchange::BinanceLinear);
+    auto unified = bm::into_unified(*book, table, exchanges::BinanceLinear);
     ASSERT_TRUE(unified);
     EXPECT_EQ(unified->asks.at(0).price, 4.000002);
     EXPECT_FALSE(json::from_str<bm::OrderBookSnapshot>(R"({"lastUpdateId":1,"bids":[[1,2]],"asks":[]})"));
@@ -115,8 +117,8 @@ TEST(BinancePositionsAndMarketData, RecordedAnswersConvert) {
     KN_LOAD_FIXTURE(premium, "binance/usdm/market/premium-index.response.json");
     auto rate = json::from_str<FundingRateData>(*premium);
     ASSERT_TRUE(rate);
-    EXPECT_EQ(to_unified_funding_rate(*rate, Exchange::BinanceLinear, table)->funding_rate, 0.00038246);
-    EXPECT_EQ(to_unified_funding_rate(*rate, Exchange::BinanceLinear, {}).error().message(),
+    EXPECT_EQ(to_unified_funding_rate(*rate, exchanges::BinanceLinear, table)->funding_rate, 0.00038246);
+    EXPECT_EQ(to_unified_funding_rate(*rate, exchanges::BinanceLinear, {}).error().message(),
               "cannot find symbol info for symbol: BTCUSDT");
 
     KN_LOAD_FIXTURE(account, "binance/usdm/account/account-v2.response.json");

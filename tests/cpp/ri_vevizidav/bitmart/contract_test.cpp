@@ -13,6 +13,7 @@
 #include "ri_vevizidav/bitmart/rest/market.h"
 #include "support/bitmart_stand_in.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/bitmart.h"
 
 namespace contract_test {
 namespace {
@@ -152,7 +153,7 @@ TEST(BitmartContracts, LinearAndInverseRulesSideBySide) {
     response->data.symbols.push_back(infinite);
     platform::log::ScopedCapture capture;
     const auto table =
-        to_unified_symbol_info(response->data, Exchange::BitmartLinear, QuantityBounds::ContractSize, "bitmart-test");
+        to_unified_symbol_info(response->data, exchanges::BitmartLinear, QuantityBounds::ContractSize, "bitmart-test");
     EXPECT_NE(capture.sink().dump().find("INFUSDT"), std::string::npos) << capture.sink().dump();
     EXPECT_EQ(table.count("INFUSDT"), 0u);
     EXPECT_FALSE(has_decimal_steps(infinite));
@@ -166,7 +167,7 @@ TEST(BitmartFuturesBalances, OnePerAssetInOrderWithoutMargins) {
     UsdmAsset zero;
     zero.asset = "BTC";
     account->assets.push_back(zero);
-    for (const Exchange market : {Exchange::BitmartLinear, Exchange::BitmartInverse}) {
+    for (const Exchange market : {exchanges::BitmartLinear, exchanges::BitmartInverse}) {
         const auto balances = to_unified_balances(account->assets, market);
         ASSERT_EQ(balances.size(), 2u);
         EXPECT_EQ(balances[0].coin, "USDT");

@@ -20,6 +20,7 @@
 #include "ri_vevizidav/bitmart/models/spot_symbol_rules.h"
 #include "support/bitmart_stand_in.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/bitmart.h"
 
 namespace models_test {
 namespace {
@@ -145,7 +146,7 @@ TEST(BitmartSymbolDetails, DocumentedAnswerReadsConvertsAndRoundTrips) {
     EXPECT_EQ(unified.min_amount, 5.0);
     EXPECT_EQ(unified.max_qty, std::numeric_limits<double>::max());
     EXPECT_EQ(unified.max_amount, std::numeric_limits<double>::max());
-    EXPECT_EQ(unified.exchange, Exchange::BitmartSpot);
+    EXPECT_EQ(unified.exchange, exchanges::BitmartSpot);
     EXPECT_FALSE(unified.option_info.has_value());
     EXPECT_FALSE(unified.quanto_multiplier.has_value());
 }
@@ -184,13 +185,13 @@ TEST(BitmartOrderBook, WrittenDepthConvertsInOrder) {
     KN_LOAD_FIXTURE(text, "bitmart/spot/depth.written.response.json");
     auto book = json::from_str<OrderBookSnapshot>(*text);
     ASSERT_TRUE(book) << book.error().display();
-    const auto unified = into_unified(*book, Exchange::BitmartSpot, CurrencyPair("BTC", "USDT"));
+    const auto unified = into_unified(*book, exchanges::BitmartSpot, CurrencyPair("BTC", "USDT"));
     EXPECT_EQ(unified.last_update_id, 0u);
     EXPECT_EQ(unified.symbol, CurrencyPair("BTC", "USDT"));
     EXPECT_TRUE(unified.bids.empty());
     EXPECT_EQ(unified.asks, (std::vector<UnifiedOrderBookLevel>{{30000.1, 0.5}, {30000.2, 1.25}, {30001.0, 0.001}}));
     EXPECT_FALSE(unified.flag);
-    EXPECT_EQ(unified.exchange, Exchange::BitmartSpot);
+    EXPECT_EQ(unified.exchange, exchanges::BitmartSpot);
     for (const char* bad :
          {R"({"lastUpdateId":1,"bids":[["1",2]],"asks":[]})", R"({"lastUpdateId":1,"bids":[["1"]],"asks":[]})",
           R"({"lastUpdateId":1,"bids":[["1","2","3"]],"asks":[]})", R"({"lastUpdateId":1,"bids":[]})"}) {
@@ -209,7 +210,7 @@ TEST(BitmartSpotOrders, BinanceSpotBodiesReadAndConvertToBitmartSpot) {
     EXPECT_EQ(order.price, 0.0);  // present, not absent
     EXPECT_EQ(order.quantity, 10.0);
     EXPECT_EQ(order.order_type, OrderType::market());
-    EXPECT_EQ(order.exchange, Exchange::BitmartSpot);
+    EXPECT_EQ(order.exchange, exchanges::BitmartSpot);
     EXPECT_FALSE(order.is_reduce_only.has_value());
     EXPECT_EQ(order.orig, *created);
     // The raw record of the unified answer, under the records' own keys; it reads back equal.
@@ -225,7 +226,7 @@ TEST(BitmartSpotOrders, BinanceSpotBodiesReadAndConvertToBitmartSpot) {
     KN_LOAD_FIXTURE(open, "binance/spot/order/open-orders.response.json");
     auto orders = bm::read_orders<GetOrderResult>(*open);
     ASSERT_TRUE(orders && orders->size() == 1u);
-    EXPECT_EQ(to_unified_orders(std::move(*orders)).front().exchange, Exchange::BitmartSpot);
+    EXPECT_EQ(to_unified_orders(std::move(*orders)).front().exchange, exchanges::BitmartSpot);
 
     // Every field is required; order ids are numbers.
     for (const char* bad : {R"({"symbol":"X","orderId":1,"orderListId":-1,"clientOrderId":"c","transactTime":1})",
@@ -247,8 +248,8 @@ TEST(BitmartWallet, BinanceWalletBodyGivesBitmartBalances) {
     ASSERT_FALSE(coins->empty());
     coins->front().free = 1.5;
     coins->front().locked = 0.5;
-    const auto balances = to_unified_balances(std::move(*coins), Exchange::BitmartSpot);
-    EXPECT_EQ(balances.front().exchange, Exchange::BitmartSpot);
+    const auto balances = to_unified_balances(std::move(*coins), exchanges::BitmartSpot);
+    EXPECT_EQ(balances.front().exchange, exchanges::BitmartSpot);
     EXPECT_EQ(balances.front().wallet_balance, 2.0);
     EXPECT_EQ(balances.front().available_balance, 1.5);
     EXPECT_FALSE(balances.front().initial_margin || balances.front().margin_balance ||
@@ -275,7 +276,7 @@ TEST(BitmartFutures, PositionsAndOrdersConvertForEitherFuturesMarket) {
     auto listed = bm::read_orders<futures::GetOrderResult>(*open);
     auto cancel = bm::read_order<futures::CancelOrderResult>(*cancelled);
     ASSERT_TRUE(created && listed && !listed->empty() && cancel);
-    for (const Exchange market : {Exchange::BitmartLinear, Exchange::BitmartInverse}) {
+    for (const Exchange market : {exchanges::BitmartLinear, exchanges::BitmartInverse}) {
         auto position = into_unified(held, market, table);
         ASSERT_TRUE(position) << position.error().message();
         EXPECT_EQ(position->exchange, market);
@@ -294,7 +295,7 @@ TEST(BitmartFutures, PositionsAndOrdersConvertForEitherFuturesMarket) {
     }
     held.symbol = "ETHUSDT";
     held.margin_type = "ISOLATED";
-    EXPECT_EQ(into_unified(held, Exchange::BitmartLinear, table).error().message(), "Symbol ETHUSDT not found");
+    EXPECT_EQ(into_unified(held, exchanges::BitmartLinear, table).error().message(), "Symbol ETHUSDT not found");
 }
 
 }  // namespace

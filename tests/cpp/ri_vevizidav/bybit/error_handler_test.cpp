@@ -9,6 +9,7 @@
 #include "ri_vevizidav/bybit/error_codes.h"
 #include "ri_vevizidav/bybit/error_handler.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace ri_vevizidav::bybit {
 namespace error_handler_test {
@@ -16,12 +17,13 @@ namespace {
 
 using zq_core::client::rest::RestResponse;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::ExchangeError;
 using zq_core::domain::ExchangeErrorKind;
 
 std::optional<ExchangeError> judge(std::string body, std::uint16_t status = 200,
                                    std::optional<std::string> reset = std::nullopt) {
-    const ExchangeErrorHandler handler(false, "bybit-linear_v5", Exchange::BybitLinear);
+    const ExchangeErrorHandler handler(false, "bybit-linear_v5", exchanges::BybitLinear);
     RestResponse response;
     response.status = status;
     response.content = std::move(body);

@@ -9,6 +9,7 @@
 #include "ri_vevizidav/bybit/models/option_symbol.h"
 #include "ri_vevizidav/bybit/models/order_conversion.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace ri_vevizidav::bybit::models {
 namespace order_conversion_test {
@@ -17,6 +18,7 @@ namespace {
 namespace json = platform::json;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::ExchangeErrorKind;
 using zq_core::domain::ExtraParams;
 using zq_core::domain::OrderRequest;
@@ -46,7 +48,7 @@ Response<CreateOrderResult> placed(std::string id, std::string link) {
 }
 
 TEST(BybitOrderConversion, PlaceAmendCancel) {
-    const auto order = to_unified_order(placed("1", "ex-link"), order_request({"BTC", "USDT"}), Exchange::BybitLinear);
+    const auto order = to_unified_order(placed("1", "ex-link"), order_request({"BTC", "USDT"}), exchanges::BybitLinear);
     EXPECT_EQ(order.exchange_order_id.value, "1");
     EXPECT_EQ(order.client_order_id.value, "ex-link");  // the exchange's, not the request's
     EXPECT_EQ(order.symbol, "BTC/USDT");
@@ -56,13 +58,13 @@ TEST(BybitOrderConversion, PlaceAmendCancel) {
     EXPECT_EQ(order.price, 40000.0);
     EXPECT_EQ(order.quantity, 0.5);
     EXPECT_EQ(order.is_reduce_only, true);
-    EXPECT_EQ(order.exchange, Exchange::BybitLinear);
+    EXPECT_EQ(order.exchange, exchanges::BybitLinear);
     EXPECT_EQ(order.orig, (CreateOrderResult{"1", "ex-link"}));
 
     const ExtraParams option_params{{"option_price", "40000"}, {"option_type", "call"}};
-    EXPECT_EQ(to_unified_order(placed("1", ""), order_request({"BTC", ""}), Exchange::BybitLinear).symbol, "BTC");
+    EXPECT_EQ(to_unified_order(placed("1", ""), order_request({"BTC", ""}), exchanges::BybitLinear).symbol, "BTC");
     EXPECT_EQ(
-        to_unified_order(placed("1", ""), order_request({"BTC", "USDT"}, option_params), Exchange::BybitSpot).symbol,
+        to_unified_order(placed("1", ""), order_request({"BTC", "USDT"}, option_params), exchanges::BybitSpot).symbol,
         "BTC/USDT");
 
     ReplaceOrderRequest amend;
@@ -74,7 +76,7 @@ TEST(BybitOrderConversion, PlaceAmendCancel) {
     amend.time_in_force = TimeInForce::FOK;
     Response<ReplaceOrderResult> amended;
     amended.result = {"2", "l"};
-    const auto replaced = to_unified_order(amended, amend, Exchange::BybitLinear);
+    const auto replaced = to_unified_order(amended, amend, exchanges::BybitLinear);
     EXPECT_EQ(replaced.symbol, "ETH/USDT");
     EXPECT_EQ(replaced.side, OrderSide::Buy);
     EXPECT_EQ(replaced.price, 1500.5);
@@ -84,9 +86,9 @@ TEST(BybitOrderConversion, PlaceAmendCancel) {
 
     Response<CancelOrderResult> cancelled;
     cancelled.result = {"3", "c"};
-    const auto cancel = to_unified_order(cancelled, Exchange::BybitInverse);
+    const auto cancel = to_unified_order(cancelled, exchanges::BybitInverse);
     EXPECT_EQ(cancel.exchange_order_id.value, "3");
-    EXPECT_EQ(cancel.exchange, Exchange::BybitInverse);
+    EXPECT_EQ(cancel.exchange, exchanges::BybitInverse);
     EXPECT_EQ(cancel.symbol, std::nullopt);
     EXPECT_EQ(cancel.side, std::nullopt);
     EXPECT_EQ(cancel.price, std::nullopt);
@@ -112,7 +114,7 @@ TEST(BybitOrderConversion, OptionInstrumentNames) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(
-            to_unified_order(placed("1", ""), order_request({"BTC", "USDT"}, c.params), Exchange::BybitOption).symbol,
+            to_unified_order(placed("1", ""), order_request({"BTC", "USDT"}, c.params), exchanges::BybitOption).symbol,
             c.symbol);
     }
     for (const char* call : {"c", "C", "call", "Call", "CALL"})
@@ -145,7 +147,7 @@ TEST(BybitOrderConversion, OrderQueries) {
     EXPECT_EQ(one->exchange_order_id.value, "a");
     EXPECT_EQ(one->time_in_force, TimeInForce::PostOnly);  // a block-trade limit order
     EXPECT_EQ(one->symbol, "BTCUSDT");
-    EXPECT_EQ(one->exchange, Exchange::BybitLinear);
+    EXPECT_EQ(one->exchange, exchanges::BybitLinear);
     EXPECT_EQ(one->orig, result);
 
     const auto all = to_unified_orders(result);
@@ -157,8 +159,8 @@ TEST(BybitOrderConversion, OrderQueries) {
     EXPECT_EQ((*all)[1].orig.list.size(), 2u);
 
     for (const auto& [category, exchange] :
-         {std::pair{"spot", Exchange::BybitSpot}, std::pair{"inverse", Exchange::BybitInverse},
-          std::pair{"option", Exchange::BybitOption}}) {
+         {std::pair{"spot", exchanges::BybitSpot}, std::pair{"inverse", exchanges::BybitInverse},
+          std::pair{"option", exchanges::BybitOption}}) {
         EXPECT_EQ(exchange_of_category(category), exchange);
     }
     GetOrderResult unknown = result;
@@ -184,12 +186,12 @@ TEST(BybitOrderConversion, BatchEntriesCarryTheirOwnOutcome) {
     KN_LOAD_FIXTURE(cancel_body, "bybit/v5/order/cancel-batch.response.json");
     const auto cancel = json::from_str<Response<CancelBatchOrderInfo>>(*cancel_body);
     ASSERT_TRUE(cancel);
-    const auto outcomes = to_unified_orders(*cancel, Exchange::BybitSpot);
+    const auto outcomes = to_unified_orders(*cancel, exchanges::BybitSpot);
     ASSERT_EQ(outcomes.size(), 2u);
     ASSERT_TRUE(outcomes[0]);
     EXPECT_EQ(outcomes[0]->exchange_order_id.value, "1666800494330512128");
     EXPECT_EQ(outcomes[0]->symbol, "BTCUSDT");
-    EXPECT_EQ(outcomes[0]->exchange, Exchange::BybitSpot);
+    EXPECT_EQ(outcomes[0]->exchange, exchanges::BybitSpot);
     EXPECT_EQ(outcomes[0]->side, std::nullopt);
     EXPECT_EQ(outcomes[0]->orig, cancel->result.list[0]);
     // "Order does not exist." is not a cancelled order.
@@ -201,7 +203,7 @@ TEST(BybitOrderConversion, BatchEntriesCarryTheirOwnOutcome) {
     KN_LOAD_FIXTURE(create_body, "bybit/v5/order/create-batch.response.json");
     const auto created = json::from_str<Response<CreateBatchOrderInfo>>(*create_body);
     ASSERT_TRUE(created);
-    const auto placed = to_unified_orders(*created, Exchange::BybitLinear);
+    const auto placed = to_unified_orders(*created, exchanges::BybitLinear);
     ASSERT_EQ(placed.size(), 2u);
     EXPECT_TRUE(placed[0] && placed[1]);
     EXPECT_EQ(placed[1]->client_order_id.value, "spot-atom-03");
@@ -216,7 +218,7 @@ TEST(BybitOrderConversion, BatchEntriesCarryTheirOwnOutcome) {
         R"({"list":[{"code":110007,"msg":"no money"},{"code":"0","msg":"OK"},{"code":true,"msg":"?"}]})");
     ASSERT_TRUE(ext);
     amended.ret_ext_info["list"] = *ext->find("list");
-    const auto replaced = to_unified_orders(amended, Exchange::BybitLinear);
+    const auto replaced = to_unified_orders(amended, exchanges::BybitLinear);
     ASSERT_EQ(replaced.size(), 4u);
     ASSERT_FALSE(replaced[0]);
     EXPECT_EQ(replaced[0].error().kind(), ExchangeErrorKind::InsufficientFunds);
@@ -229,11 +231,11 @@ TEST(BybitOrderConversion, BatchEntriesCarryTheirOwnOutcome) {
     EXPECT_EQ(replaced[3].error().message, "Unable to parse order: retExtInfo states no outcome for entry 4");
 
     amended.ret_ext_info.clear();
-    for (const auto& outcome : to_unified_orders(amended, Exchange::BybitLinear)) {
+    for (const auto& outcome : to_unified_orders(amended, exchanges::BybitLinear)) {
         ASSERT_FALSE(outcome);
         EXPECT_EQ(outcome.error().kind(), ExchangeErrorKind::ParsingError);
     }
-    EXPECT_TRUE(to_unified_orders(Response<CreateBatchOrderInfo>{}, Exchange::BybitLinear).empty());
+    EXPECT_TRUE(to_unified_orders(Response<CreateBatchOrderInfo>{}, exchanges::BybitLinear).empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "ri_vevizidav/bybit/models/position_conversion.h"
 #include "ri_vevizidav/bybit/models/response.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace ri_vevizidav::bybit::models {
 namespace position_conversion_test {
@@ -19,6 +20,7 @@ namespace {
 namespace json = platform::json;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::OptionType;
 using zq_core::domain::PositionMargin;
 using zq_core::domain::PositionSide;
@@ -56,7 +58,7 @@ Position stream_position(std::string symbol = "BTCUSDT") {
 
 TEST(BybitPositions, StreamPosition) {
     const SymbolInfoMap table = symbols();
-    auto position = to_unified_position(stream_position(), Exchange::BybitLinear, table);
+    auto position = to_unified_position(stream_position(), exchanges::BybitLinear, table);
     ASSERT_TRUE(position);
     EXPECT_EQ(position->symbol, CurrencyPair("BTC", "USDT"));
     EXPECT_EQ(position->position_side, PositionSide::OneWayLong);
@@ -72,7 +74,7 @@ TEST(BybitPositions, StreamPosition) {
     for (const auto& [leverage, margin] : {std::pair{4.0, 50.0}, std::pair{0.0, 200.0}, std::pair{-2.0, 200.0}}) {
         Position p = stream_position();
         p.leverage = leverage;
-        const auto converted = to_unified_position(p, Exchange::BybitLinear, table);
+        const auto converted = to_unified_position(p, exchanges::BybitLinear, table);
         ASSERT_TRUE(converted);
         EXPECT_EQ(converted->initial_margin, margin) << leverage;
         EXPECT_TRUE(std::isfinite(converted->leverage));
@@ -80,11 +82,11 @@ TEST(BybitPositions, StreamPosition) {
 
     Position missing = stream_position("ETHUSDT");
     missing.trade_mode = 9;
-    EXPECT_EQ(to_unified_position(missing, Exchange::BybitLinear, table).error().message(),
+    EXPECT_EQ(to_unified_position(missing, exchanges::BybitLinear, table).error().message(),
               "Cannot find symbol info for ETHUSDT in exchange bybit_linear");
     Position bad_mode = stream_position();
     bad_mode.trade_mode = 2;
-    EXPECT_EQ(to_unified_position(bad_mode, Exchange::BybitLinear, table).error().message(), "invalid trade mode: 2");
+    EXPECT_EQ(to_unified_position(bad_mode, exchanges::BybitLinear, table).error().message(), "invalid trade mode: 2");
 }
 
 TEST(BybitPositions, Sides) {
@@ -118,12 +120,12 @@ TEST(BybitPositions, Sides) {
 
 TEST(BybitPositions, StreamOptionPosition) {
     const SymbolInfoMap table = symbols();
-    const auto option = to_unified_position(stream_position("BTC-5JAN24-40000-P"), Exchange::BybitOption, table);
+    const auto option = to_unified_position(stream_position("BTC-5JAN24-40000-P"), exchanges::BybitOption, table);
     ASSERT_TRUE(option);
     EXPECT_EQ(option->symbol, CurrencyPair("BTC", "5JAN24-40000-P"));
 
     // Without option details: the symbol is named, not the whole table.
-    const auto refused = to_unified_position(stream_position(), Exchange::BybitOption, table);
+    const auto refused = to_unified_position(stream_position(), exchanges::BybitOption, table);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), "invalid option info: BTCUSDT");
 
@@ -131,7 +133,7 @@ TEST(BybitPositions, StreamOptionPosition) {
     rest.symbol = "BTC-5JAN24-40000-P";
     rest.side = "Sell";
     rest.size = 1.0;
-    EXPECT_EQ(to_unified_position(rest, Exchange::BybitOption, table)->symbol, CurrencyPair("BTC", "USDC"));
+    EXPECT_EQ(to_unified_position(rest, exchanges::BybitOption, table)->symbol, CurrencyPair("BTC", "USDC"));
 }
 
 TEST(BybitPositions, RestPosition) {
@@ -140,7 +142,7 @@ TEST(BybitPositions, RestPosition) {
     ASSERT_TRUE(read);
     SymbolInfoMap table;
     table["BTCUSD"].symbol = {"BTC", "USD"};
-    const auto position = to_unified_position(read->result.list[0], Exchange::BybitInverse, table);
+    const auto position = to_unified_position(read->result.list[0], exchanges::BybitInverse, table);
     ASSERT_TRUE(position);
     EXPECT_EQ(position->symbol, CurrencyPair("BTC", "USD"));
     EXPECT_EQ(position->position_side, PositionSide::OneWayShort);
@@ -151,13 +153,13 @@ TEST(BybitPositions, RestPosition) {
     EXPECT_EQ(position->liquidation_price, 0.0);
     EXPECT_EQ(position->cumulative_realized_pnl, -0.00096902);
     EXPECT_EQ(position->updated_time, at_millis(1697673600012));
-    EXPECT_EQ(position->exchange, Exchange::BybitInverse);
+    EXPECT_EQ(position->exchange, exchanges::BybitInverse);
 
     PositionInfo sparse;
     sparse.symbol = "BTCUSD";
     sparse.side = "Buy";
     sparse.size = 5.0;
-    const auto defaults = to_unified_position(sparse, Exchange::BybitInverse, table);
+    const auto defaults = to_unified_position(sparse, exchanges::BybitInverse, table);
     ASSERT_TRUE(defaults);
     EXPECT_EQ(defaults->entry_price, 0.0);
     EXPECT_EQ(defaults->initial_margin, 0.0);
@@ -166,10 +168,10 @@ TEST(BybitPositions, RestPosition) {
 
     // The side test comes before the lookup.
     sparse.symbol = "UNKNOWN";
-    EXPECT_EQ(to_unified_position(sparse, Exchange::BybitInverse, table).error().message(),
+    EXPECT_EQ(to_unified_position(sparse, exchanges::BybitInverse, table).error().message(),
               "cannot find symbol info for symbol: UNKNOWN");
     sparse.side = "Long";
-    EXPECT_EQ(to_unified_position(sparse, Exchange::BybitInverse, table).error().message(),
+    EXPECT_EQ(to_unified_position(sparse, exchanges::BybitInverse, table).error().message(),
               "invalid position index: 0");
 }
 
@@ -177,7 +179,7 @@ TEST(BybitAccount, Balances) {
     KN_LOAD_FIXTURE(body, "bybit/v5/account/wallet-balance.response.json");
     const auto read = json::from_str<Response<GetBalanceResult>>(*body);
     ASSERT_TRUE(read);
-    const auto balances = to_unified_balance(read->result, Exchange::BybitLinear);
+    const auto balances = to_unified_balance(read->result, exchanges::BybitLinear);
     ASSERT_EQ(balances.size(), 1u);
     EXPECT_EQ(balances[0].coin, "BTC");
     EXPECT_EQ(balances[0].margin_balance, 3.00326056);
@@ -188,14 +190,14 @@ TEST(BybitAccount, Balances) {
     first.coin = {GetBalanceData{.coin = "A"}, GetBalanceData{.coin = "B", .wallet_balance = 7.0}};
     GetBalanceFullData second;
     second.coin = {GetBalanceData{.coin = "C"}, GetBalanceData{.coin = "D"}, GetBalanceData{.coin = "E"}};
-    const auto all = to_unified_balance(GetBalanceResult{{first, second}}, Exchange::BybitSpot);
+    const auto all = to_unified_balance(GetBalanceResult{{first, second}}, exchanges::BybitSpot);
     ASSERT_EQ(all.size(), 5u);
     EXPECT_EQ(all[0].wallet_balance, 0.0);
     EXPECT_EQ(all[1].wallet_balance, 7.0);
     EXPECT_EQ(all[1].initial_margin, 1.0);
     EXPECT_EQ(all[2].coin, "C");
     EXPECT_EQ(all[2].initial_margin, std::nullopt);
-    EXPECT_EQ(all[4].exchange, Exchange::BybitSpot);
+    EXPECT_EQ(all[4].exchange, exchanges::BybitSpot);
 }
 
 TEST(BybitAccount, FundingRate) {
@@ -204,14 +206,14 @@ TEST(BybitAccount, FundingRate) {
     ASSERT_TRUE(read);
     SymbolInfoMap table;
     table["BTCUSD"].symbol = {"BTC", "USD"};
-    const auto rate = to_unified_funding_rate(read->result.list[0], Exchange::BybitInverse, table);
+    const auto rate = to_unified_funding_rate(read->result.list[0], exchanges::BybitInverse, table);
     ASSERT_TRUE(rate);
     EXPECT_EQ(rate->symbol, CurrencyPair("BTC", "USD"));
     EXPECT_EQ(rate->funding_rate, 0.0001);
     EXPECT_EQ(rate->mark_price, 114898.43);
     EXPECT_EQ(rate->index_price, 114890.92);
     EXPECT_EQ(rate->next_funding_time, at_millis(1760371200000));
-    EXPECT_EQ(to_unified_funding_rate(read->result.list[0], Exchange::BybitInverse, {}).error().message(),
+    EXPECT_EQ(to_unified_funding_rate(read->result.list[0], exchanges::BybitInverse, {}).error().message(),
               "cannot find symbol info for symbol: BTCUSD");
 }
 

@@ -9,6 +9,7 @@
 
 #include "ri_vevizidav/bybit/models/stream_message.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace ri_vevizidav::bybit::models {
 namespace stream_order_conversion_test {
@@ -16,6 +17,7 @@ namespace {
 
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::OrderStatus;
 using zq_core::domain::UnifiedSymbolInfo;
 
@@ -45,7 +47,7 @@ TEST(OrderUpdateConversion, TheRecordedOptionPushConverts) {
     auto update = to_order_update(push.data[0], by_name);
     ASSERT_TRUE(update.has_value()) << update.error().message();
     EXPECT_EQ(update->symbol, CurrencyPair("ETH", "30DEC22-1400-C"));
-    EXPECT_EQ(update->exchange, Exchange::BybitOption);
+    EXPECT_EQ(update->exchange, exchanges::BybitOption);
     EXPECT_EQ(update->price, 75);  // the average fill price
     EXPECT_EQ(update->size, 1);
     EXPECT_EQ(update->filled_size, 1);
@@ -94,7 +96,7 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
         {"linear, no average price", [](StreamOrder&) {},
          [](const U& u) {
              EXPECT_EQ(u.symbol, CurrencyPair("BTC", "USDT"));
-             EXPECT_EQ(u.exchange, Exchange::BybitLinear);
+             EXPECT_EQ(u.exchange, exchanges::BybitLinear);
              EXPECT_EQ(u.price, 26000);
              EXPECT_EQ(u.size, 2);
              EXPECT_EQ(u.remain_size, 1.5);
@@ -117,7 +119,7 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
          },
          [](const U& u) {
              EXPECT_EQ(u.symbol, CurrencyPair("BTC", "USD"));
-             EXPECT_EQ(u.exchange, Exchange::BybitInverse);
+             EXPECT_EQ(u.exchange, exchanges::BybitInverse);
          }},
         {"option day unpadded",
          [](StreamOrder& o) {

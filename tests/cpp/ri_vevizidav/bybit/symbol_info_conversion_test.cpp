@@ -10,6 +10,7 @@
 #include "ri_vevizidav/bybit/models/response.h"
 #include "ri_vevizidav/bybit/models/symbol_info_conversion.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace ri_vevizidav::bybit::models {
 namespace symbol_info_conversion_test {
@@ -18,6 +19,7 @@ namespace {
 namespace json = platform::json;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::OptionType;
 
 GetFuturesSymbolData futures(std::string symbol, double min_qty, double tick, std::string base = "BTC") {
@@ -58,7 +60,7 @@ TEST(BybitSymbolInfo, Futures) {
     EXPECT_EQ(btc.symbol, CurrencyPair("BTC", "USDT"));
     EXPECT_EQ(btc.quantity_precision, 3);
     EXPECT_EQ(btc.price_precision, 1);
-    EXPECT_EQ(btc.exchange, Exchange::BybitLinear);
+    EXPECT_EQ(btc.exchange, exchanges::BybitLinear);
     EXPECT_EQ(btc.tick_size, 0.1);
     EXPECT_EQ(btc.min_qty, 0.001);
     EXPECT_EQ(btc.max_qty, 1190.0);
@@ -75,7 +77,7 @@ TEST(BybitSymbolInfo, Futures) {
     EXPECT_EQ(inverse_table->at("BTCUSD").symbol.base, "XBT");
     EXPECT_EQ(inverse_table->at("BTCUSD").quantity_precision, 0);
     EXPECT_EQ(inverse_table->at("BTCUSD").price_precision, 0);  // tick size 0
-    EXPECT_EQ(inverse_table->at("BTCUSD").exchange, Exchange::BybitInverse);
+    EXPECT_EQ(inverse_table->at("BTCUSD").exchange, exchanges::BybitInverse);
 
     for (const char* category : {"Linear", "spot", ""}) {
         const auto refused = to_unified_symbol_info(GetFuturesSymbolResult{category, {}});
@@ -92,7 +94,7 @@ TEST(BybitSymbolInfo, Spot) {
     const auto table = to_unified_symbol_info(read->result);
     ASSERT_TRUE(table);
     const auto& btc = table->at("BTCUSDT");
-    EXPECT_EQ(btc.exchange, Exchange::BybitSpot);
+    EXPECT_EQ(btc.exchange, exchanges::BybitSpot);
     EXPECT_EQ(btc.quantity_precision, 6);  // basePrecision 0.000001
     EXPECT_EQ(btc.price_precision, 1);
     EXPECT_EQ(btc.min_amount, 5.0);
@@ -107,7 +109,7 @@ TEST(BybitSymbolInfo, Options) {
     const auto table = to_unified_symbol_info(read->result);
     ASSERT_TRUE(table);
     const auto& put = table->at("BTC-27MAR26-70000-P-USDT");  // five pieces: the strike is still the third
-    EXPECT_EQ(put.exchange, Exchange::BybitOption);
+    EXPECT_EQ(put.exchange, exchanges::BybitOption);
     EXPECT_EQ(put.quantity_precision, 2);
     EXPECT_EQ(put.price_precision, 0);
     ASSERT_TRUE(put.option_info);

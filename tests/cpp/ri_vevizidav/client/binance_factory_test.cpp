@@ -3,6 +3,7 @@
 
 #include "market_table.h"
 #include "support/binance_stand_in.h"
+#include "zq_core/domain/exchanges/binance.h"
 
 namespace binance_factory_test {
 namespace {
@@ -20,7 +21,7 @@ ExchangeCredentials account(Exchange exchange) {
 void walk_spot(const UnifiedRestClient& c, std::size_t spot_info_before) {
     auto& binance = shared().binance;
     const Exchange market = c.exchange();
-    const bool margin = market == Exchange::BinanceSpotMargin;
+    const bool margin = market == exchanges::BinanceSpotMargin;
     EXPECT_EQ(binance.requests("/api/v3/exchangeInfo").size(), spot_info_before + 1);  // margin read spot's cached text
 
     OrderRequest order = factory_test::limit_order(CurrencyPair("BTC", "USDT"), 0.5, 30000);
@@ -78,13 +79,13 @@ TEST(BinanceFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
     const auto spot_cache = new_string_cache(100);
     std::size_t spot_info_before = 0;
     factory_test::walk_markets({
-        {account(Exchange::BinanceLinear), linear_cache, "binance-linear_contract",
+        {account(exchanges::BinanceLinear), linear_cache, "binance-linear_contract",
          [&] {
              ASSERT_TRUE(binance.serve_recorded_usdm_bodies());
              loads = binance.requests("/fapi/v1/exchangeInfo").size();
          },
          [&](const UnifiedRestClient& c) {
-             const auto credentials = account(Exchange::BinanceLinear);
+             const auto credentials = account(exchanges::BinanceLinear);
              const auto& cache = linear_cache;
              auto again = run([&] { return create_rest_client(credentials, cache); });
              ASSERT_TRUE(again);
@@ -129,7 +130,7 @@ TEST(BinanceFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
              auto cancelled_batch = run([&] { return c.cancel_batch_order({cancel}); });
              ASSERT_TRUE(cancelled_batch && cancelled_batch->size() == 1 && (*cancelled_batch)[0]);
          }},
-        {account(Exchange::BinanceInverse), new_string_cache(100), "binance-inverse_contract",
+        {account(exchanges::BinanceInverse), new_string_cache(100), "binance-inverse_contract",
          [&] { ASSERT_TRUE(binance.serve_recorded_coinm_bodies()); },
          [&](const UnifiedRestClient& c) {
              OrderRequest order = factory_test::limit_order(CurrencyPair("BTC", "USD"), 2, 30000);
@@ -163,21 +164,21 @@ TEST(BinanceFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
              auto cancelled_batch = run([&] { return c.cancel_batch_order({cancel}); });
              ASSERT_TRUE(cancelled_batch && cancelled_batch->size() == 1);
          }},
-        {account(Exchange::BinanceSpot), spot_cache, "binance-spot",
+        {account(exchanges::BinanceSpot), spot_cache, "binance-spot",
          [&] {
              ASSERT_TRUE(binance.serve_recorded_spot_bodies());
              spot_info_before = binance.requests("/api/v3/exchangeInfo").size();
          },
          [&](const UnifiedRestClient& c) { walk_spot(c, spot_info_before); }},
-        {account(Exchange::BinanceSpotMargin),
+        {account(exchanges::BinanceSpotMargin),
          spot_cache,
          "binance-spot",
          {},
          [&](const UnifiedRestClient& c) { walk_spot(c, spot_info_before); }},
-        {account(Exchange::BinanceOption), new_string_cache(100), "binance-option",
+        {account(exchanges::BinanceOption), new_string_cache(100), "binance-option",
          [&] {
              ASSERT_TRUE(binance.serve_recorded_option_bodies());
-             auto testnet = ExchangeCredentials::make(Exchange::BinanceOption, Environment::Testnet, "factory-key",
+             auto testnet = ExchangeCredentials::make(exchanges::BinanceOption, Environment::Testnet, "factory-key",
                                                       "factory-secret");
              const auto before = binance.requests().size();
              auto refused = run([&] { return create_rest_client(testnet, new_string_cache(100)); });
@@ -248,7 +249,7 @@ TEST(BinanceFactory, BinanceLinearSymbolInfoForTheLocalTraderComesFromTheStandIn
     ASSERT_TRUE(binance.serve_recorded_usdm_bodies());
     const auto before = binance.requests("/fapi/v1/exchangeInfo").size();
     auto info = run(
-        [&] { return get_symbol_info(Exchange::BinanceLinear, CurrencyPair("ETH", "USDT"), new_string_cache(100)); });
+        [&] { return get_symbol_info(exchanges::BinanceLinear, CurrencyPair("ETH", "USDT"), new_string_cache(100)); });
     ASSERT_TRUE(info) << info.error().message();
     EXPECT_EQ(info->min_amount, 20.0);
     EXPECT_EQ(binance.requests("/fapi/v1/exchangeInfo").size(), before + 1);

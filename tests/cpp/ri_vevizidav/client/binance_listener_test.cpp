@@ -12,6 +12,7 @@
 #include "ri_vevizidav/client/listener_factory.h"
 #include "stand_ins.h"
 #include "support/run_on_pool.h"
+#include "zq_core/domain/exchanges/binance.h"
 
 namespace binance_listener_test {
 namespace {
@@ -72,13 +73,13 @@ struct Market {
 };
 
 const std::vector<Market> markets = {
-    {Exchange::BinanceLinear, "binance-linear_contract-websocket-private", "wss://fstream.binance.com/ws", "/ws/",
+    {exchanges::BinanceLinear, "binance-linear_contract-websocket-private", "wss://fstream.binance.com/ws", "/ws/",
      "/fapi/v2/positionRisk", "/fapi/v1/listenKey", "BTCUSDT", "BTC/USDT",
      "ri_vevizidav::binance::linear::ws::", &account_update, &position_risk, "[EventPosition {"},
-    {Exchange::BinanceInverse, "binance-inverse_contract-websocket-private", "wss://dstream.binance.com/ws", "/ws/",
+    {exchanges::BinanceInverse, "binance-inverse_contract-websocket-private", "wss://dstream.binance.com/ws", "/ws/",
      "/dapi/v1/positionRisk", "/dapi/v1/listenKey", "BTCUSD_PERP", "BTC/USD",
      "ri_vevizidav::binance::inverse::ws::", &account_update, &position_risk, "[EventPosition {"},
-    {Exchange::BinanceOption, "binance-option-websocket-private", "wss://nbstream.binance.com/eoptions/ws",
+    {exchanges::BinanceOption, "binance-option-websocket-private", "wss://nbstream.binance.com/eoptions/ws",
      "/eoptions/ws/", "/eapi/v1/position", "/eapi/v1/listenKey", "BTC-240329-70000-C", "BTC/USDT",
      "ri_vevizidav::binance::option::ws::", &option_update, &option_position, "AccountUpdate {"},
 };
@@ -187,9 +188,9 @@ TEST_F(BinanceListenerTest, EnvironmentsWithoutAnAddressAreRefusedBeforeAnyReque
         std::string error;
     };
     const std::vector<Case> cases = {
-        {Exchange::BinanceLinear, Environment::Demo,
+        {exchanges::BinanceLinear, Environment::Demo,
          "Unknown: not implemented: Demo environment is not supported on Binance"},
-        {Exchange::BinanceOption, Environment::Testnet,
+        {exchanges::BinanceOption, Environment::Testnet,
          "Unknown: not implemented: Testnet environment is not supported on Binance options"},
     };
     const auto requests = rest.requests().size();
@@ -206,7 +207,7 @@ TEST_F(BinanceListenerTest, EnvironmentsWithoutAnAddressAreRefusedBeforeAnyReque
 
 TEST_F(BinanceListenerTest, UpdatesDuringARefreshEachGetARefreshOfTheirOwn) {
     rest.set_body("GET /fapi/v2/positionRisk", "[" + position_risk("ETHUSDT", "-3") + "]");
-    auto l = listener(Exchange::BinanceLinear);
+    auto l = listener(exchanges::BinanceLinear);
     auto receiver = run(l->unified_position_listener());
     ASSERT_TRUE(receiver);
     const auto before = rest.requests("/fapi/v2/positionRisk").size();
@@ -222,7 +223,7 @@ TEST_F(BinanceListenerTest, UpdatesDuringARefreshEachGetARefreshOfTheirOwn) {
 
 TEST_F(BinanceListenerTest, ABinaryUpdateCountsWhenItsPayloadIsText) {
     rest.set_body("GET /fapi/v2/positionRisk", "[" + position_risk("BTCUSDT", "4") + "]");
-    auto l = listener(Exchange::BinanceLinear);
+    auto l = listener(exchanges::BinanceLinear);
     auto receiver = run(l->unified_position_listener());
     ASSERT_TRUE(receiver);
     const auto before = rest.requests("/fapi/v2/positionRisk").size();
@@ -238,7 +239,7 @@ TEST_F(BinanceListenerTest, ABinaryUpdateCountsWhenItsPayloadIsText) {
 }
 
 TEST_F(BinanceListenerTest, FailedRefreshesGiveNoListAndTheNextUpdateTriesAgain) {
-    auto l = listener(Exchange::BinanceLinear);
+    auto l = listener(exchanges::BinanceLinear);
     auto receiver = run(l->unified_position_listener());
     ASSERT_TRUE(receiver);
     const std::string id = "[binance-linear_contract-websocket-private]: ";
@@ -274,7 +275,7 @@ TEST_F(BinanceListenerTest, FailedRefreshesGiveNoListAndTheNextUpdateTriesAgain)
 
 TEST_F(BinanceListenerTest, TheStreamReopensWithAFreshKeyAfterADropOrAnExpiry) {
     rest.set_body("GET /fapi/v2/positionRisk", "[" + position_risk("BTCUSDT", "1") + "]");
-    auto l = listener(Exchange::BinanceLinear);
+    auto l = listener(exchanges::BinanceLinear);
     auto receiver = run(l->unified_position_listener());
     ASSERT_TRUE(receiver);
     struct Case {
@@ -308,7 +309,7 @@ TEST_F(BinanceListenerTest, TheStreamReopensWithAFreshKeyAfterADropOrAnExpiry) {
 TEST_F(BinanceListenerTest, AFailedListenKeyRequestFailsThatOpeningOnly) {
     rest.fail_once("POST /fapi/v1/listenKey", 401, R"({"code":-2015,"msg":"Invalid API-key"})");
     const auto connections = stream.connections();
-    auto l = listener(Exchange::BinanceLinear);
+    auto l = listener(exchanges::BinanceLinear);
     EXPECT_EQ(stream.connections(), connections + 1);
     EXPECT_TRUE(on_latest_key());
     EXPECT_EQ(capture->count({.level = Level::Error,

@@ -12,6 +12,7 @@
 #include "market_table.h"
 #include "platform/text/debug.h"
 #include "support/bitmart_stand_in.h"
+#include "zq_core/domain/exchanges/bitmart.h"
 
 namespace bitmart_factory_test {
 namespace {
@@ -33,7 +34,7 @@ void walk_spot(const UnifiedRestClient& c) {
     // A limit buy of 0.01 at 30000 carries its quantity, price and time in force.
     auto placed = run([&] { return c.place_order(factory_test::limit_order(pair, 0.01, 30000)); });
     ASSERT_TRUE(placed) << placed.error().to_string();
-    EXPECT_EQ(placed->exchange, Exchange::BitmartSpot);
+    EXPECT_EQ(placed->exchange, exchanges::BitmartSpot);
     EXPECT_EQ(placed->exchange_order_id.value, "28");
     EXPECT_EQ(*placed->orig.find("orig_quantity")->if_string(), "10");  // the record under its own keys
     const auto sent_order = support::query_parameters(bitmart.requests("/api/v3/order").back().target);
@@ -45,7 +46,7 @@ void walk_spot(const UnifiedRestClient& c) {
     auto open = run([&] { return c.get_open_orders(pair, std::nullopt); });
     ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().to_string());
     EXPECT_EQ((*open)[0].price, 0.1);
-    EXPECT_EQ((*open)[0].exchange, Exchange::BitmartSpot);
+    EXPECT_EQ((*open)[0].exchange, exchanges::BitmartSpot);
     CancelOrderRequest cancel{pair, ExchangeOrderId("4"), std::nullopt};
     auto cancelled = run([&] { return c.cancel_order(cancel); });
     ASSERT_TRUE(cancelled) << cancelled.error().to_string();
@@ -53,10 +54,10 @@ void walk_spot(const UnifiedRestClient& c) {
     EXPECT_TRUE(run([&] { return c.cancel_all_orders(CancelAllOrdersRequest{pair, std::nullopt}); }));
     auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
     ASSERT_TRUE(balances) << balances.error().to_string();
-    EXPECT_EQ(balances->front().exchange, Exchange::BitmartSpot);
+    EXPECT_EQ(balances->front().exchange, exchanges::BitmartSpot);
     auto book = run([&] { return c.get_order_book_snapshot(pair, std::nullopt); });
     ASSERT_TRUE(book) << book.error().to_string();
-    EXPECT_EQ(book->exchange, Exchange::BitmartSpot);
+    EXPECT_EQ(book->exchange, exchanges::BitmartSpot);
     EXPECT_EQ(bitmart.requests("/api/v3/depth").back().target, "/api/v3/depth?limit=50&symbol=BTC_USDT");
 
     const std::size_t sent = bitmart.requests().size();
@@ -154,9 +155,9 @@ TEST(BitmartFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
     ASSERT_TRUE(shared().bitmart.serve_recorded_spot_bodies());
     ASSERT_TRUE(shared().bitmart.serve_recorded_futures_bodies());
     factory_test::walk_markets({
-        {account(Exchange::BitmartSpot), new_string_cache(100), "bitmart-spot", {}, walk_spot},
-        {account(Exchange::BitmartLinear), new_string_cache(100), "bitmart-linear_contract", {}, walk_futures},
-        {account(Exchange::BitmartInverse), new_string_cache(100), "bitmart-inverse_contract", {}, walk_futures},
+        {account(exchanges::BitmartSpot), new_string_cache(100), "bitmart-spot", {}, walk_spot},
+        {account(exchanges::BitmartLinear), new_string_cache(100), "bitmart-linear_contract", {}, walk_futures},
+        {account(exchanges::BitmartInverse), new_string_cache(100), "bitmart-inverse_contract", {}, walk_futures},
     });
 }
 
@@ -175,7 +176,7 @@ TEST(BitmartFactory, CancelAllSucceedsOnlyOnAnAnswerThatSaysSo) {
     answers.push_back({200, R"({"code":30002,"message":"Header X-BM-KEY is empty","trace":"t"})",
                        ExchangeErrorKind::Unknown, 30002, "Header X-BM-KEY is empty"});
     factory_test::expect_venue_cancel_all(
-        {Exchange::BitmartSpot, Exchange::BitmartLinear, Exchange::BitmartInverse},
+        {exchanges::BitmartSpot, exchanges::BitmartLinear, exchanges::BitmartInverse},
         [](Exchange market) { return account(market); }, answers, answers,
         [&](const std::string& route, unsigned status, const std::string& body) {
             bitmart.fail_once(route, status, body);
@@ -191,9 +192,9 @@ TEST(BitmartFactory, SymbolInfoForTheLocalTraderAndRefusedEnvironments) {
     const auto details = bitmart.requests("/spot/v1/symbols/details").size();
     const auto contracts = bitmart.requests("/contract/public/details").size();
     const std::vector<std::tuple<Exchange, CurrencyPair, double>> markets = {
-        {Exchange::BitmartLinear, CurrencyPair("BTC", "USDT"), 0.001},
-        {Exchange::BitmartSpot, CurrencyPair("BTC", "USDT"), 0.00001},
-        {Exchange::BitmartInverse, CurrencyPair("BTC", "USD"), 1}};
+        {exchanges::BitmartLinear, CurrencyPair("BTC", "USDT"), 0.001},
+        {exchanges::BitmartSpot, CurrencyPair("BTC", "USDT"), 0.00001},
+        {exchanges::BitmartInverse, CurrencyPair("BTC", "USD"), 1}};
     for (int round = 0; round < 2; ++round) {
         for (const auto& [exchange, pair, min_qty] : markets) {
             auto info = run([&] { return get_symbol_info(exchange, pair, cache); });
@@ -210,13 +211,13 @@ TEST(BitmartFactory, SymbolInfoForTheLocalTraderAndRefusedEnvironments) {
     for (const auto& [environment, text] : std::vector<std::pair<Environment, std::string>>{
              {Environment::Testnet, "not implemented: Testnet environment is not supported on Bitmart"},
              {Environment::Demo, "not implemented: Demo environment is not supported on Bitmart"}}) {
-        for (const Exchange market : {Exchange::BitmartSpot, Exchange::BitmartLinear, Exchange::BitmartInverse}) {
+        for (const Exchange market : {exchanges::BitmartSpot, exchanges::BitmartLinear, exchanges::BitmartInverse}) {
             auto client = run([&] { return create_rest_client(account(market, environment), cache); });
             ASSERT_FALSE(client);
             EXPECT_EQ(client.error().message(), text);
         }
     }
-    auto margin = run([&] { return create_rest_client(account(Exchange::BitmartSpotMargin), cache); });
+    auto margin = run([&] { return create_rest_client(account(exchanges::BitmartSpotMargin), cache); });
     ASSERT_FALSE(margin);
     EXPECT_EQ(margin.error().message(), "This exchange is has no support yet");
     EXPECT_EQ(bitmart.requests().size(), sent);

@@ -6,6 +6,7 @@
 #include "market_table.h"
 #include "support/bybit_stand_in.h"
 #include "support/thread_names.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace bybit_factory_test {
 namespace {
@@ -63,14 +64,14 @@ void walk_derivative(const UnifiedRestClient& c, const Derivative& m) {
     if (auto r = run([&] { return c.get_order_book_snapshot(m.pair, std::nullopt); }); !r) {
         refused.push_back(r.error().to_string());
     }
-    if (m.exchange == Exchange::BybitOption) {  // the inverse funding rate is read in its client's tests
+    if (m.exchange == exchanges::BybitOption) {  // the inverse funding rate is read in its client's tests
         if (auto r = run([&] { return c.get_funding_rate(m.pair); }); !r) refused.push_back(r.error().to_string());
     }
     if (auto r = run([&] { return c.place_batch_order({order}); }); !r) refused.push_back(r.error().to_string());
     std::vector<std::string> expected;
     for (const auto& text : m.refusals) expected.push_back(prefix + text);
     // The option amendment reaches the stand-in, which no longer knows the cancelled order.
-    if (m.exchange == Exchange::BybitOption) expected.insert(expected.begin(), refused.front());
+    if (m.exchange == exchanges::BybitOption) expected.insert(expected.begin(), refused.front());
     EXPECT_EQ(refused, expected);
 }
 
@@ -86,7 +87,7 @@ void walk_spot(const UnifiedRestClient& c) {
     EXPECT_EQ(*placed->orig.find("orderLinkId")->if_string(), "s-1");
     auto open = run([&] { return c.get_open_orders(pair, std::nullopt); });
     ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().to_string());
-    EXPECT_EQ((*open)[0].exchange, Exchange::BybitSpot);
+    EXPECT_EQ((*open)[0].exchange, exchanges::BybitSpot);
 
     ReplaceOrderRequest replace;
     replace.currency_pair = pair;
@@ -138,7 +139,7 @@ TEST(BybitFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
     const ExtraParams option{
         {"option_price", "20000"}, {"option_delivery_date", "1672387200000"}, {"option_type", "C"}};
     const Derivative inverse{
-        Exchange::BybitInverse,
+        exchanges::BybitInverse,
         CurrencyPair("BTC", "USD"),
         {},
         "BTCUSD",
@@ -146,7 +147,7 @@ TEST(BybitFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
         {"BybitInverse does not support replace_order", "BybitInverse does not support get_order_book_snapshot",
          "BybitInverse has yet to implement place_batch_order"}};
     const Derivative option_market{
-        Exchange::BybitOption,
+        exchanges::BybitOption,
         CurrencyPair("BTC", "USDC"),
         option,
         "BTC-30DEC22-20000-C",
@@ -155,7 +156,7 @@ TEST(BybitFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
     const auto derivatives = new_string_cache(100);
     const auto spot = new_string_cache(100);
     factory_test::walk_markets({
-        {account(Exchange::BybitLinear),
+        {account(exchanges::BybitLinear),
          new_string_cache(100),
          "bybit-linear_v5",
          {},
@@ -217,19 +218,19 @@ TEST(BybitFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
                        "An error occurred while calling the exchange's rest API: BybitLinear does not support "
                        "get_order_book_snapshot");
          }},
-        {account(Exchange::BybitInverse),
+        {account(exchanges::BybitInverse),
          derivatives,
          "",
          {},
          [&](const UnifiedRestClient& c) { walk_derivative(c, inverse); }},
-        {account(Exchange::BybitOption),
+        {account(exchanges::BybitOption),
          derivatives,
          "",
          {},
          [&](const UnifiedRestClient& c) { walk_derivative(c, option_market); }},
-        {account(Exchange::BybitSpot), spot, "", {}, &walk_spot},
-        {account(Exchange::BybitSpotMargin), spot, "", {}, &walk_spot},
-        {account(Exchange::BybitCopyTrade),
+        {account(exchanges::BybitSpot), spot, "", {}, &walk_spot},
+        {account(exchanges::BybitSpotMargin), spot, "", {}, &walk_spot},
+        {account(exchanges::BybitCopyTrade),
          new_string_cache(100),
          "",
          {},
@@ -249,11 +250,11 @@ TEST(BybitFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
              order.client_order_id = ClientOrderId("ct-1");
              auto placed = run([&] { return c.place_order(order); });
              ASSERT_TRUE(placed) << placed.error().to_string();
-             EXPECT_EQ(placed->exchange, Exchange::BybitCopyTrade);
+             EXPECT_EQ(placed->exchange, exchanges::BybitCopyTrade);
              EXPECT_EQ(*placed->orig.find("orderLinkId")->if_string(), "ct-1");
              auto open = run([&] { return c.get_open_orders(std::nullopt, std::nullopt); });
              ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().to_string());
-             EXPECT_EQ((*open)[0].exchange, Exchange::BybitLinear);
+             EXPECT_EQ((*open)[0].exchange, exchanges::BybitLinear);
              CancelOrderRequest cancel{order.currency_pair, ClientOrderId("ct-1"), std::nullopt};
              auto cancelled = run([&] { return c.cancel_order(cancel); });
              ASSERT_TRUE(cancelled) << cancelled.error().to_string();
@@ -280,15 +281,15 @@ TEST(BybitFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
 TEST(BybitFactory, SymbolInfoForTheLocalTraderComesFromTheStandIn) {
     auto& bybit = shared().bybit;
     const auto before = bybit.requests("/v5/market/instruments-info").size();
-    auto info =
-        run([&] { return get_symbol_info(Exchange::BybitLinear, CurrencyPair("ETH", "USDT"), new_string_cache(100)); });
+    auto info = run(
+        [&] { return get_symbol_info(exchanges::BybitLinear, CurrencyPair("ETH", "USDT"), new_string_cache(100)); });
     ASSERT_TRUE(info) << info.error().message();
     EXPECT_EQ(info->min_qty, 0.01);
     EXPECT_EQ(bybit.requests("/v5/market/instruments-info").size(), before + 1);
     // The lookup's own client is closed by the time it answers: its transport thread has been joined.
     EXPECT_EQ(support::threads_named("kn-http"), 0u);
-    auto unknown =
-        run([&] { return get_symbol_info(Exchange::BybitLinear, CurrencyPair("XRP", "USDT"), new_string_cache(100)); });
+    auto unknown = run(
+        [&] { return get_symbol_info(exchanges::BybitLinear, CurrencyPair("XRP", "USDT"), new_string_cache(100)); });
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().message(), "Unable to find symbol info for XRPUSDT");
     EXPECT_EQ(support::threads_named("kn-http"), 0u);

@@ -17,6 +17,7 @@
 #include "support/fixtures.h"
 #include "support/json_edit.h"
 #include "support/run_on_pool.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace bybit_order_stream_test {
 namespace {
@@ -81,7 +82,7 @@ protected:
         reconnect.stop_after_first_failure = true;
         reconnect.max_delay = 40ms;
         auto credentials =
-            ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "factory-key", secret);
+            ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "factory-key", secret);
         auto listener =
             run(create_order_update_listener(std::move(credentials), std::nullopt, retry, std::move(reconnect),
                                              std::move(heartbeat), cache, std::move(context)));

@@ -13,6 +13,7 @@
 #include "platform/json/json.h"
 #include "support/fixtures.h"
 #include "support/json_edit.h"
+#include "zq_core/domain/exchanges/gateio.h"
 
 namespace gateio_answers_test {
 namespace {
@@ -103,7 +104,7 @@ TEST(GateIoAnswers, AnAnswerWithoutWhatItsOperationReturnsFailsNamingIt) {
     const std::string cross = "/api/v4/margin/cross/accounts";
     using support::with_member;
     using support::without_member;
-    const auto linear_client = Exchange::GateIoLinear;
+    const auto linear_client = exchanges::GateIoLinear;
     const std::vector<Row> rows = {
         {linear_client, placing(linear), futures + "/orders", without_member(*created, {"text"}), "text", maybe_sent},
         {linear_client, placing(linear), futures + "/orders", without_member(*created, {"is_reduce_only"}),
@@ -141,33 +142,33 @@ TEST(GateIoAnswers, AnAnswerWithoutWhatItsOperationReturnsFailsNamingIt) {
         {linear_client, balances(), cross, without_member(*account, {"total_available_margin"}),
          "total_available_margin", parsing},
         {linear_client, cancelling_all(btc), futures + "/orders", *created, "", parsing},
-        {Exchange::GateIoOption, placing(option), "/api/v4/options/orders", without_member(*option_created, {"text"}),
+        {exchanges::GateIoOption, placing(option), "/api/v4/options/orders", without_member(*option_created, {"text"}),
          "text", maybe_sent},
-        {Exchange::GateIoOption, placing(option), "/api/v4/options/orders",
+        {exchanges::GateIoOption, placing(option), "/api/v4/options/orders",
          without_member(*option_created, {"is_reduce_only"}), "is_reduce_only", maybe_sent},
-        {Exchange::GateIoOption, positions(), "/api/v4/options/positions",
+        {exchanges::GateIoOption, positions(), "/api/v4/options/positions",
          without_member(*option_held, {"0", "entry_price"}), "entry_price", parsing},
-        {Exchange::GateIoOption, positions(), "/api/v4/options/positions",
+        {exchanges::GateIoOption, positions(), "/api/v4/options/positions",
          without_member(*option_held, {"0", "realised_pnl"}), "realised_pnl", parsing},
-        {Exchange::GateIoOption, positions(), "/api/v4/options/positions",
+        {exchanges::GateIoOption, positions(), "/api/v4/options/positions",
          without_member(*option_held, {"0", "unrealised_pnl"}), "unrealised_pnl", parsing},
         // The close order, when there is one, says whether it liquidates and at which price.
-        {Exchange::GateIoOption, positions(), "/api/v4/options/positions",
+        {exchanges::GateIoOption, positions(), "/api/v4/options/positions",
          without_member(*option_held, {"0", "close_order", "price"}), "price", parsing},
-        {Exchange::GateIoOption, positions(), "/api/v4/options/positions",
+        {exchanges::GateIoOption, positions(), "/api/v4/options/positions",
          without_member(*option_held, {"0", "close_order", "is_liq"}), "is_liq", parsing},
-        {Exchange::GateIoOption, cancelling_all(btc), "/api/v4/options/orders", "<html>done</html>", "", parsing},
-        {Exchange::GateIoSpot, placing(spot), "/api/v4/spot/orders", without_member(*spot_created, {"text"}), "text",
+        {exchanges::GateIoOption, cancelling_all(btc), "/api/v4/options/orders", "<html>done</html>", "", parsing},
+        {exchanges::GateIoSpot, placing(spot), "/api/v4/spot/orders", without_member(*spot_created, {"text"}), "text",
          maybe_sent},
-        {Exchange::GateIoSpot, placing(spot), "/api/v4/spot/orders", without_member(*spot_created, {"filled_total"}),
+        {exchanges::GateIoSpot, placing(spot), "/api/v4/spot/orders", without_member(*spot_created, {"filled_total"}),
          "filled_total", maybe_sent},
-        {Exchange::GateIoSpot, placing(spot), "/api/v4/spot/orders", with_member(*spot_created, {"id"}, R"("")"), "id",
+        {exchanges::GateIoSpot, placing(spot), "/api/v4/spot/orders", with_member(*spot_created, {"id"}, R"("")"), "id",
          maybe_sent},
-        {Exchange::GateIoSpot, cancelling(btc, "1852454420"), "/api/v4/spot/orders/1852454420",
+        {exchanges::GateIoSpot, cancelling(btc, "1852454420"), "/api/v4/spot/orders/1852454420",
          with_member(*spot_created, {"id"}, R"("")"), "id", parsing},
-        {Exchange::GateIoSpot, listing(btc), "/api/v4/spot/orders", without_member(*spot_listed, {"0", "text"}), "text",
-         parsing},
-        {Exchange::GateIoSpot, cancelling_all(btc), "/api/v4/spot/orders", *spot_created, "", parsing},
+        {exchanges::GateIoSpot, listing(btc), "/api/v4/spot/orders", without_member(*spot_listed, {"0", "text"}),
+         "text", parsing},
+        {exchanges::GateIoSpot, cancelling_all(btc), "/api/v4/spot/orders", *spot_created, "", parsing},
     };
     std::map<Exchange, std::unique_ptr<UnifiedRestClient>> clients;
     for (const Row& row : rows) {
@@ -209,11 +210,11 @@ TEST(GateIoAnswers, ADoneAnswerThatDoesNotConvertNamesTheOrder) {
         std::string message;
     };
     const Case cases[] = {
-        {Exchange::GateIoLinear, placing(factory_test::limit_order(btc, 0.0003, 27000, ClientOrderId("t-d1"))),
+        {exchanges::GateIoLinear, placing(factory_test::limit_order(btc, 0.0003, 27000, ClientOrderId("t-d1"))),
          "/api/v4/futures/usdt/orders", "gateio/futures/orders.create.response.json", "contract",
          "Order with client order id \"t-d1\": Order 15675394 was placed, but its answer does not convert: Cannot "
          "find symbol info for DOGE_USDT in exchange gate_io_linear"},
-        {Exchange::GateIoSpot, cancelling(btc, "1852454420"), "/api/v4/spot/orders/1852454420",
+        {exchanges::GateIoSpot, cancelling(btc, "1852454420"), "/api/v4/spot/orders/1852454420",
          "gateio/spot/orders.create.full.response.json", "currency_pair",
          "Order 1852454420 was cancelled, but its answer does not convert: Cannot find symbol info for DOGE_USDT in "
          "exchange gate_io_spot"},

@@ -6,6 +6,7 @@
 #include "market_table.h"
 #include "support/gateio_stand_in.h"
 #include "support/request_parts.h"
+#include "zq_core/domain/exchanges/gateio.h"
 
 namespace gateio_factory_test {
 namespace {
@@ -24,7 +25,7 @@ TEST(GateIoFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
     auto& gate = shared().gateio;
     const auto bad_before = gate.bad_signatures();
     factory_test::walk_markets({
-        {account(Exchange::GateIoLinear),
+        {account(exchanges::GateIoLinear),
          new_string_cache(100),
          "gateio-linear_contract",
          {},
@@ -38,7 +39,7 @@ TEST(GateIoFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
              order.client_order_id = ClientOrderId("t-f1");
              auto placed = run([&] { return c.place_order(order); });
              ASSERT_TRUE(placed) << placed.error().to_string();
-             EXPECT_EQ(placed->exchange, Exchange::GateIoLinear);
+             EXPECT_EQ(placed->exchange, exchanges::GateIoLinear);
              EXPECT_EQ(*placed->orig.find("text")->if_string(), "t-f1");
              const std::string id = placed->exchange_order_id.value;
 
@@ -92,12 +93,12 @@ TEST(GateIoFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
              ASSERT_TRUE(positions && positions->size() == 1) << (positions ? "" : positions.error().to_string());
              auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
              ASSERT_TRUE(balances) << balances.error().to_string();
-             EXPECT_EQ(balances->front().exchange, Exchange::GateIoSpot);
+             EXPECT_EQ(balances->front().exchange, exchanges::GateIoSpot);
              auto symbols = run([&] { return c.find_symbol_info(CurrencyPair("BTC", "USDT"), std::nullopt); });
              ASSERT_TRUE(symbols && symbols->size() == 1);
              auto rate = run([&] { return c.get_funding_rate(order.currency_pair); });
              ASSERT_TRUE(rate) << rate.error().to_string();
-             EXPECT_EQ(rate->exchange, Exchange::GateIoLinear);
+             EXPECT_EQ(rate->exchange, exchanges::GateIoLinear);
 
              const std::size_t sent = gate.requests().size();
              EXPECT_EQ(
@@ -129,7 +130,7 @@ TEST(GateIoFactory, BtcSettledAndOptionMarketsReachTheStandIn) {
     const auto text = [](const auto& result) { return result ? std::string("done") : result.error().to_string(); };
     const ExtraParams call{{"option_delivery_date", "1638230400000"}, {"option_price", "65000"}, {"option_type", "C"}};
     factory_test::walk_markets({
-        {account(Exchange::GateIoInverse),
+        {account(exchanges::GateIoInverse),
          new_string_cache(100),
          "gateio-inverse_contract",
          {},
@@ -138,7 +139,7 @@ TEST(GateIoFactory, BtcSettledAndOptionMarketsReachTheStandIn) {
              auto placed =
                  run([&] { return c.place_order(factory_test::limit_order(pair, 10, 27000, ClientOrderId("t-i1"))); });
              ASSERT_TRUE(placed) << placed.error().to_string();
-             EXPECT_EQ(placed->exchange, Exchange::GateIoInverse);
+             EXPECT_EQ(placed->exchange, exchanges::GateIoInverse);
              EXPECT_EQ(*placed->orig.find("text")->if_string(), "t-i1");
              auto open = run([&] { return c.get_open_orders(pair, std::nullopt); });
              ASSERT_TRUE(open && !open->empty()) << (open ? "" : open.error().to_string());
@@ -149,13 +150,13 @@ TEST(GateIoFactory, BtcSettledAndOptionMarketsReachTheStandIn) {
              ASSERT_TRUE(cancelled) << cancelled.error().to_string();
              auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
              ASSERT_TRUE(balances && balances->size() == 1) << (balances ? "" : balances.error().to_string());
-             EXPECT_EQ(balances->front().exchange, Exchange::GateIoInverse);
+             EXPECT_EQ(balances->front().exchange, exchanges::GateIoInverse);
              EXPECT_EQ(gate.requests().back().target, "/api/v4/futures/btc/accounts");
              auto symbols = run([&] { return c.find_symbol_info(pair, std::nullopt); });
              ASSERT_TRUE(symbols && symbols->size() == 1);
              auto rate = run([&] { return c.get_funding_rate(pair); });
              ASSERT_TRUE(rate) << rate.error().to_string();
-             EXPECT_EQ(rate->exchange, Exchange::GateIoInverse);
+             EXPECT_EQ(rate->exchange, exchanges::GateIoInverse);
 
              const std::size_t sent = gate.requests().size();
              OrderRequest stop = factory_test::limit_order(pair, 10, 27000);
@@ -181,7 +182,7 @@ TEST(GateIoFactory, BtcSettledAndOptionMarketsReachTheStandIn) {
                    "GateIoInverse has yet to implement cancel_batch_order"}},
                  sent);
          }},
-        {account(Exchange::GateIoOption),
+        {account(exchanges::GateIoOption),
          new_string_cache(100),
          "gateio-option",
          {},
@@ -191,7 +192,7 @@ TEST(GateIoFactory, BtcSettledAndOptionMarketsReachTheStandIn) {
              order.extra_params = call;
              auto placed = run([&] { return c.place_order(order); });
              ASSERT_TRUE(placed) << placed.error().to_string();
-             EXPECT_EQ(placed->exchange, Exchange::GateIoOption);
+             EXPECT_EQ(placed->exchange, exchanges::GateIoOption);
              EXPECT_EQ(*placed->orig.find("order_status")->if_string(), "open");
              auto open = run([&] { return c.get_open_orders(pair, call); });
              ASSERT_TRUE(open && !open->empty()) << (open ? "" : open.error().to_string());
@@ -209,7 +210,7 @@ TEST(GateIoFactory, BtcSettledAndOptionMarketsReachTheStandIn) {
              ASSERT_TRUE(positions && positions->size() == 1) << (positions ? "" : positions.error().to_string());
              auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
              ASSERT_TRUE(balances) << balances.error().to_string();
-             EXPECT_EQ(balances->front().exchange, Exchange::GateIoSpot);
+             EXPECT_EQ(balances->front().exchange, exchanges::GateIoSpot);
              auto symbols = run([&] { return c.find_symbol_info(pair, call); });
              ASSERT_TRUE(symbols && symbols->size() == 1) << (symbols ? "" : symbols.error().to_string());
              EXPECT_EQ(run([&] { return c.base_url(); }), "fx-api.gateio.ws");
@@ -244,11 +245,11 @@ TEST(GateIoFactory, NoMarketSendsAQuantityThatIsNotAboveZero) {
         std::optional<ExtraParams> extras;
     };
     const Market markets[] = {
-        {Exchange::GateIoLinear, {"BTC", "USDT"}, std::nullopt},
-        {Exchange::GateIoInverse, {"BTC", "USD"}, std::nullopt},
-        {Exchange::GateIoOption, {"BTC", "USDT"}, call},
-        {Exchange::GateIoSpot, {"BTC", "USDT"}, std::nullopt},
-        {Exchange::GateIoSpotMargin, {"BTC", "USDT"}, std::nullopt},
+        {exchanges::GateIoLinear, {"BTC", "USDT"}, std::nullopt},
+        {exchanges::GateIoInverse, {"BTC", "USD"}, std::nullopt},
+        {exchanges::GateIoOption, {"BTC", "USDT"}, call},
+        {exchanges::GateIoSpot, {"BTC", "USDT"}, std::nullopt},
+        {exchanges::GateIoSpotMargin, {"BTC", "USDT"}, std::nullopt},
     };
     for (const Market& market : markets) {
         SCOPED_TRACE(platform::text::debug(market.exchange));
@@ -269,7 +270,7 @@ TEST(GateIoFactory, NoMarketSendsAQuantityThatIsNotAboveZero) {
         }
     }
     // An amendment to such a quantity is refused too.
-    auto linear = run([&] { return create_rest_client(account(Exchange::GateIoLinear), new_string_cache(100)); });
+    auto linear = run([&] { return create_rest_client(account(exchanges::GateIoLinear), new_string_cache(100)); });
     ASSERT_TRUE(linear) << linear.error().message();
     const std::size_t sent = gate.requests().size();
     auto amended = run([&] {
@@ -286,9 +287,10 @@ TEST(GateIoFactory, MarketsOnOneCacheKeepTheirOwnContracts) {
     shared();  // the stand-ins and their redirections
     const SharedCache cache = new_string_cache(100);
     std::vector<std::pair<Exchange, std::vector<std::string>>> rows = {
-        {Exchange::GateIoLinear, {"BTC_USDT", "ETH_USDT"}},
-        {Exchange::GateIoInverse, {"BTC_USD"}},
-        {Exchange::GateIoOption, {"BTC_USDT-20211130-65000-C", "BTC_USDT-20211216-5000-P", "ETH_USDT-20211216-3000-C"}},
+        {exchanges::GateIoLinear, {"BTC_USDT", "ETH_USDT"}},
+        {exchanges::GateIoInverse, {"BTC_USD"}},
+        {exchanges::GateIoOption,
+         {"BTC_USDT-20211130-65000-C", "BTC_USDT-20211216-5000-P", "ETH_USDT-20211216-3000-C"}},
     };
     for (int round = 0; round < 2; ++round) {  // the second round finds the lists of the first in the cache
         for (const auto& [exchange, names] : rows) {
@@ -317,14 +319,14 @@ TEST(GateIoFactory, SymbolInfoComesFromTheStandInAndDemoIsRefused) {
     auto& gate = shared().gateio;
     const auto before = gate.requests("/api/v4/futures/usdt/contracts").size();
     auto info = run(
-        [&] { return get_symbol_info(Exchange::GateIoLinear, CurrencyPair("BTC", "USDT"), new_string_cache(100)); });
+        [&] { return get_symbol_info(exchanges::GateIoLinear, CurrencyPair("BTC", "USDT"), new_string_cache(100)); });
     ASSERT_TRUE(info) << info.error().message();
     EXPECT_DOUBLE_EQ(info->min_qty, 0.0001);
     EXPECT_EQ(info->tick_size, 0.5);
     EXPECT_EQ(gate.requests("/api/v4/futures/usdt/contracts").size(), before + 1);
     EXPECT_TRUE(support::header_of(gate.requests("/api/v4/futures/usdt/contracts").back(), "SIGN").empty());
     auto demo = run([&] {
-        return create_rest_client(ExchangeCredentials::make(Exchange::GateIoLinear, Environment::Demo),
+        return create_rest_client(ExchangeCredentials::make(exchanges::GateIoLinear, Environment::Demo),
                                   new_string_cache(1));
     });
     ASSERT_FALSE(demo);
@@ -338,7 +340,7 @@ TEST(GateIoFactory, EveryUnifiedOperationOfTheSpotMarketsReachesTheStandIn) {
     auto& gate = shared().gateio;
     const auto bad_before = gate.bad_signatures();
     const auto walk = [&](const UnifiedRestClient& c) {
-        const bool margin = c.exchange() == Exchange::GateIoSpotMargin;
+        const bool margin = c.exchange() == exchanges::GateIoSpotMargin;
         const std::string name = margin ? "GateIoSpotMargin" : "GateIoSpot";
         EXPECT_EQ(run([&] { return c.base_url(); }), "api.gateio.ws");
         const CurrencyPair btc("BTC", "USDT");
@@ -416,16 +418,17 @@ TEST(GateIoFactory, EveryUnifiedOperationOfTheSpotMarketsReachesTheStandIn) {
     };
     auto cache = new_string_cache(100);
     factory_test::walk_markets({
-        {account(Exchange::GateIoSpot), cache, "gateio-spot", {}, walk},
-        {account(Exchange::GateIoSpotMargin), cache, "gateio-spot", {}, walk},
+        {account(exchanges::GateIoSpot), cache, "gateio-spot", {}, walk},
+        {account(exchanges::GateIoSpotMargin), cache, "gateio-spot", {}, walk},
     });
     EXPECT_EQ(gate.bad_signatures(), bad_before);
 
     // The local trader's rules, asked without a key: the pair list is public.
-    auto info = run(
-        [&] { return get_symbol_info(Exchange::GateIoSpotMargin, CurrencyPair("BTC", "USDT"), new_string_cache(10)); });
+    auto info = run([&] {
+        return get_symbol_info(exchanges::GateIoSpotMargin, CurrencyPair("BTC", "USDT"), new_string_cache(10));
+    });
     ASSERT_TRUE(info) << info.error().message();
-    EXPECT_EQ(info->exchange, Exchange::GateIoSpotMargin);
+    EXPECT_EQ(info->exchange, exchanges::GateIoSpotMargin);
     EXPECT_EQ(info->min_qty, 0.0001);
     EXPECT_TRUE(support::header_of(gate.requests("/api/v4/spot/currency_pairs/").back(), "SIGN").empty());
 }

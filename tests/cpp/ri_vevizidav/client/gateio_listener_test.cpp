@@ -13,6 +13,7 @@
 #include "support/fixtures.h"
 #include "support/poll_until.h"
 #include "support/run_on_pool.h"
+#include "zq_core/domain/exchanges/gateio.h"
 
 namespace gateio_listener_test {
 namespace {
@@ -107,7 +108,7 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
     KN_LOAD_FIXTURE(futures_recorded, "gateio/ws/futures/positions.push.json");
     KN_LOAD_FIXTURE(option_recorded, "gateio/ws/options/positions.push.json");
     const std::vector<Market> markets = {
-        {Exchange::GateIoLinear,
+        {exchanges::GateIoLinear,
          "gateio-linear_contract-websocket-private",
          "wss://fx-ws.gateio.ws/v4/ws/usdt",
          "/v4/ws/usdt",
@@ -119,7 +120,7 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
          true,
          "single"},
         // Positions in contracts, whatever the contract list says.
-        {Exchange::GateIoInverse,
+        {exchanges::GateIoInverse,
          "gateio-inverse_contract-websocket-private",
          "wss://fx-ws.gateio.ws/v4/ws/btc",
          "/v4/ws/btc",
@@ -130,7 +131,7 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
          {"BTC", "USD"},
          false,
          "single"},
-        {Exchange::GateIoOption,
+        {exchanges::GateIoOption,
          "gateio-option-websocket-private",
          "wss://op-ws.gateio.live/v4/ws",
          "/v4/ws",
@@ -223,9 +224,9 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
             EXPECT_DOUBLE_EQ((*list)[0].quantity, 9 * market.multiplier) << c.name << ": the sentinel comes next";
         }
         const auto target = std::string("ri_vevizidav::gateio::") +
-                            (market.exchange == Exchange::GateIoLinear    ? "linear"
-                             : market.exchange == Exchange::GateIoInverse ? "inverse"
-                                                                          : "option") +
+                            (market.exchange == exchanges::GateIoLinear    ? "linear"
+                             : market.exchange == exchanges::GateIoInverse ? "inverse"
+                                                                           : "option") +
                             "::ws::private::";
         EXPECT_EQ(capture->count({.level = Level::Warn,
                                   .target = target + "unified_position_listener",
@@ -275,9 +276,9 @@ TEST_F(GateIoListenerTest, AContractListedLaterIsAskedForAgainOnceAMinute) {
         std::string target;
     };
     const Case cases[] = {
-        {Exchange::GateIoLinear, *futures_recorded, "futures.positions", "/api/v4/futures/usdt/contracts", "SOL_USDT",
+        {exchanges::GateIoLinear, *futures_recorded, "futures.positions", "/api/v4/futures/usdt/contracts", "SOL_USDT",
          "single", "ri_vevizidav::gateio::linear::ws::private::unified_position_listener"},
-        {Exchange::GateIoOption, *option_recorded, "options.positions", "/api/v4/options/contracts",
+        {exchanges::GateIoOption, *option_recorded, "options.positions", "/api/v4/options/contracts",
          "BTC_USDT-20211216-7000-C", "", "ri_vevizidav::gateio::option::ws::private::unified_position_listener"},
     };
     auto& rest = shared().gateio;
@@ -319,7 +320,7 @@ TEST_F(GateIoListenerTest, AContractListedLaterIsAskedForAgainOnceAMinute) {
 
 TEST_F(GateIoListenerTest, TwoStreamsOfOneListenerShareTheTopicUntilTheLastStops) {
     KN_LOAD_FIXTURE(recorded, "gateio/ws/futures/positions.push.json");
-    auto listener = run(create(Exchange::GateIoLinear));
+    auto listener = run(create(exchanges::GateIoLinear));
     ASSERT_TRUE(listener) << listener.error().to_string();
     const auto connection = stream.connections() - 1;
     auto a = run((*listener)->unified_position_listener());
@@ -345,7 +346,7 @@ TEST_F(GateIoListenerTest, TwoStreamsOfOneListenerShareTheTopicUntilTheLastStops
 
 TEST_F(GateIoListenerTest, ARefusedSubscriptionFailsTheStartAndNoSecretIsLoggedEvenAtDebug) {
     stream.plan({.refuse_subscription = true});
-    auto listener = create_position_listener(credentials(Exchange::GateIoLinear), std::nullopt, retry, {},
+    auto listener = create_position_listener(credentials(exchanges::GateIoLinear), std::nullopt, retry, {},
                                              zq_core::client::ws::HeartbeatConfig{{}, 10s, 50ms}, cache);
     auto built = run(std::move(listener));
     ASSERT_TRUE(built) << built.error().to_string();
@@ -361,11 +362,11 @@ TEST_F(GateIoListenerTest, ARefusedSubscriptionFailsTheStartAndNoSecretIsLoggedE
 
     // Demo has no Gate.io stream: refused before anything connects.
     const auto before = stream.connections();
-    auto demo = run(create(Exchange::GateIoLinear, Environment::Demo));
+    auto demo = run(create(exchanges::GateIoLinear, Environment::Demo));
     ASSERT_FALSE(demo);
     EXPECT_EQ(demo.error().to_string(), "Unknown: not implemented: Demo environment is not supported on GateIO");
     // The USDT-settled market alone has a wallet listener.
-    for (const auto exchange : {Exchange::GateIoInverse, Exchange::GateIoOption, Exchange::GateIoSpot}) {
+    for (const auto exchange : {exchanges::GateIoInverse, exchanges::GateIoOption, exchanges::GateIoSpot}) {
         auto wallet = run(create_wallet_listener(credentials(exchange), std::nullopt, retry, {}, std::nullopt, cache));
         ASSERT_FALSE(wallet);
         EXPECT_EQ(wallet.error().to_string(), "Unknown: This exchange is has no support yet");
@@ -374,7 +375,7 @@ TEST_F(GateIoListenerTest, ARefusedSubscriptionFailsTheStartAndNoSecretIsLoggedE
 
     // Neither the secret nor a signature shows in any line or debug form.
     std::string everything =
-        capture->dump() + platform::text::debug(**built) + platform::text::debug(credentials(Exchange::GateIoLinear));
+        capture->dump() + platform::text::debug(**built) + platform::text::debug(credentials(exchanges::GateIoLinear));
     EXPECT_EQ(everything.find("gateio-secret"), std::string::npos) << everything;
     for (const auto& sent : stream.client_texts(connection)) {
         const auto request = json::from_str<json::Value>(sent);
@@ -410,7 +411,7 @@ TEST_F(GateIoListenerTest, AConnectionEndedForGoodEndsBothListenersOnce) {
 TEST_F(GateIoListenerTest, AConstructionThatFailsAfterConnectingLeavesNoConnectionBehind) {
     shared().gateio.fail_next("/api/v4/futures/usdt/contracts", {500, R"({"label":"SERVER_ERROR","message":"no"})"});
     const auto before = stream.connections();
-    auto listener = run(create(Exchange::GateIoLinear));
+    auto listener = run(create(exchanges::GateIoLinear));
     ASSERT_FALSE(listener);
     EXPECT_TRUE(listener.error().to_string().starts_with("Unknown: ")) << listener.error().to_string();
     ASSERT_EQ(stream.connections(), before + 1);  // it had connected
@@ -421,15 +422,15 @@ TEST_F(GateIoListenerTest, TheWalletListenerDeliversBalancesAndStopsWithItsRecei
     auto& rest = shared().gateio;
     const std::string path = "/api/v4/margin/cross/accounts";
     auto listener =
-        run(create_wallet_listener(credentials(Exchange::GateIoLinear), std::nullopt, retry, {}, std::nullopt, cache));
+        run(create_wallet_listener(credentials(exchanges::GateIoLinear), std::nullopt, retry, {}, std::nullopt, cache));
     ASSERT_TRUE(listener) << listener.error().to_string();
-    EXPECT_EQ((*listener)->exchange(), Exchange::GateIoLinear);
+    EXPECT_EQ((*listener)->exchange(), exchanges::GateIoLinear);
     auto receiver = run((*listener)->unified_wallet_listener());
     ASSERT_TRUE(receiver) << receiver.error().to_string();
     auto balances = next(*receiver);
     ASSERT_TRUE(balances);
     ASSERT_EQ(balances->size(), 3u);
-    for (const auto& balance : *balances) EXPECT_EQ(balance.exchange, Exchange::GateIoSpot);
+    for (const auto& balance : *balances) EXPECT_EQ(balance.exchange, exchanges::GateIoSpot);
 
     // The next request stalls; dropping the receiver meanwhile abandons it and ends the polling.
     const auto dropped_before = rest.connections_dropped_by_client();

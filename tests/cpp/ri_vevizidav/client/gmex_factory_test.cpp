@@ -6,6 +6,7 @@
 #include "platform/log/capture_sink.h"
 #include "support/gmex_stand_in.h"
 #include "support/request_parts.h"
+#include "zq_core/domain/exchanges/gmex.h"
 
 namespace gmex_factory_test {
 namespace {
@@ -15,7 +16,7 @@ using namespace zq_core::domain;
 using factory_test::run;
 
 ExchangeCredentials account() {
-    return ExchangeCredentials::make(Exchange::GmexSpot, Environment::Mainnet, "gmex-key", "");
+    return ExchangeCredentials::make(exchanges::GmexSpot, Environment::Mainnet, "gmex-key", "");
 }
 
 TEST(GmexFactory, EveryUnifiedOperationReachesTheStandIn) {
@@ -39,7 +40,7 @@ TEST(GmexFactory, EveryUnifiedOperationReachesTheStandIn) {
              order.client_order_id = ClientOrderId("g1");
              auto placed = run([&] { return c.place_order(order); });
              ASSERT_TRUE(placed) << placed.error().to_string();
-             EXPECT_EQ(placed->exchange, Exchange::GmexSpot);
+             EXPECT_EQ(placed->exchange, exchanges::GmexSpot);
              EXPECT_EQ(placed->client_order_id.value, "g1");
              EXPECT_FALSE(placed->exchange_order_id.value.empty());
              ASSERT_NE(placed->orig.find("data"), nullptr);

@@ -6,6 +6,7 @@
 #include "market_table.h"
 #include "support/kucoin_stand_in.h"
 #include "support/request_parts.h"
+#include "zq_core/domain/exchanges/kucoin.h"
 
 namespace kucoin_factory_test {
 namespace {
@@ -166,27 +167,27 @@ void walk_futures(const UnifiedRestClient& c, const FuturesMarket& market) {
 TEST(KucoinFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
     auto& kucoin = shared().kucoin;
     const auto cache = new_string_cache(100);
-    const Market spot{Exchange::KucoinSpot, "ks1", "/api/v1/orders", true};
-    const Market margin{Exchange::KucoinSpotMargin, "km1", "/api/v1/margin/order", false};
+    const Market spot{exchanges::KucoinSpot, "ks1", "/api/v1/orders", true};
+    const Market margin{exchanges::KucoinSpotMargin, "km1", "/api/v1/margin/order", false};
     factory_test::walk_markets({
-        {account(Exchange::KucoinSpot), cache, "kucoin-spot", {}, [&](const UnifiedRestClient& c) { walk(c, spot); }},
-        {account(Exchange::KucoinSpotMargin),
+        {account(exchanges::KucoinSpot), cache, "kucoin-spot", {}, [&](const UnifiedRestClient& c) { walk(c, spot); }},
+        {account(exchanges::KucoinSpotMargin),
          cache,
          "kucoin-spot",
          {},
          [&](const UnifiedRestClient& c) { walk(c, margin); }},
     });
-    const FuturesMarket linear{Exchange::KucoinLinear, "kl1", CurrencyPair("BTC", "USDC"), "XBTUSDCM", 0.003,
-                               "kucoin_linear",        true};
-    const FuturesMarket inverse{Exchange::KucoinInverse, "ki1", CurrencyPair("BTC", "USD"), "XBTUSDM", 4,
-                                "kucoin_inverse",        false};
+    const FuturesMarket linear{exchanges::KucoinLinear, "kl1", CurrencyPair("BTC", "USDC"), "XBTUSDCM", 0.003,
+                               "kucoin_linear",         true};
+    const FuturesMarket inverse{exchanges::KucoinInverse, "ki1", CurrencyPair("BTC", "USD"), "XBTUSDM", 4,
+                                "kucoin_inverse",         false};
     factory_test::walk_markets({
-        {account(Exchange::KucoinLinear),
+        {account(exchanges::KucoinLinear),
          cache,
          "kucoin-linear_contract",
          {},
          [&](const UnifiedRestClient& c) { walk_futures(c, linear); }},
-        {account(Exchange::KucoinInverse),
+        {account(exchanges::KucoinInverse),
          cache,
          "kucoin-inverse_contract",
          {},
@@ -198,9 +199,9 @@ TEST(KucoinFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
 TEST(KucoinFactory, SymbolInfoComesFromTheStandInUnsigned) {
     auto& kucoin = shared().kucoin;  // the overrides are set before any client is built
     auto info =
-        run([&] { return get_symbol_info(Exchange::KucoinSpot, CurrencyPair("ETH", "USDT"), new_string_cache(100)); });
+        run([&] { return get_symbol_info(exchanges::KucoinSpot, CurrencyPair("ETH", "USDT"), new_string_cache(100)); });
     ASSERT_TRUE(info) << info.error().message();
-    EXPECT_EQ(info->exchange, Exchange::KucoinSpot);
+    EXPECT_EQ(info->exchange, exchanges::KucoinSpot);
     EXPECT_EQ(info->quantity_precision, 4);
     EXPECT_TRUE(support::header_of(kucoin.requests("/api/v2/symbols").back(), "KC-API-KEY").empty());
 
@@ -212,9 +213,9 @@ TEST(KucoinFactory, SymbolInfoComesFromTheStandInUnsigned) {
         std::optional<double> min_qty;  // none: not found
     };
     const Case cases[] = {
-        {Exchange::KucoinLinear, CurrencyPair("BTC", "USDC"), 0.001},
-        {Exchange::KucoinInverse, CurrencyPair("BTC", "USD"), 1},
-        {Exchange::KucoinLinear, CurrencyPair("BTC", "USD"), std::nullopt},
+        {exchanges::KucoinLinear, CurrencyPair("BTC", "USDC"), 0.001},
+        {exchanges::KucoinInverse, CurrencyPair("BTC", "USD"), 1},
+        {exchanges::KucoinLinear, CurrencyPair("BTC", "USD"), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(platform::text::display(c.pair));

@@ -14,6 +14,7 @@
 #include "stand_ins.h"
 #include "support/fixtures.h"
 #include "support/run_on_pool.h"
+#include "zq_core/domain/exchanges/kucoin.h"
 
 namespace kucoin_listener_test {
 namespace {
@@ -48,14 +49,14 @@ struct FuturesMarket {
 };
 
 const std::vector<FuturesMarket> futures_markets = {
-    {Exchange::KucoinLinear,
+    {exchanges::KucoinLinear,
      "kucoin-linear_contract-websocket-private",
      "XBTUSDTM",
      0.001,
      {"BTC", "USDT"},
      "XBTUSDM",
      "XBTMZ26"},
-    {Exchange::KucoinInverse,
+    {exchanges::KucoinInverse,
      "kucoin-inverse_contract-websocket-private",
      "XBTUSDM",
      1.0,
@@ -79,8 +80,8 @@ protected:
     }
 
     ListenerResult<UnifiedWalletListener> create_wallet() {
-        return create_wallet_listener(credentials(Exchange::KucoinSpot), std::nullopt, retry, reconnect(), std::nullopt,
-                                      cache);
+        return create_wallet_listener(credentials(exchanges::KucoinSpot), std::nullopt, retry, reconnect(),
+                                      std::nullopt, cache);
     }
 
     ListenerResult<UnifiedPositionListener> create_positions(Exchange exchange) {
@@ -140,7 +141,7 @@ TEST_F(KucoinListenerTest, SpotBalancesArriveAlsoAfterADroppedConnectionWithAFre
     auto listener = run(create_wallet());
     ASSERT_TRUE(listener) << listener.error().to_string();
     const auto connection = latest_connection();
-    EXPECT_EQ((*listener)->exchange(), Exchange::KucoinSpot);
+    EXPECT_EQ((*listener)->exchange(), exchanges::KucoinSpot);
     EXPECT_EQ((*listener)->client_id(), "kucoin-spot-websocket-private");
     EXPECT_EQ(run((*listener)->base_url()), "wss://ws-api-spot.kucoin.com/");
     EXPECT_EQ(platform::text::debug(**listener), R"(Client { endpoint: "wss://ws-api-spot.kucoin.com/" })");
@@ -159,7 +160,7 @@ TEST_F(KucoinListenerTest, SpotBalancesArriveAlsoAfterADroppedConnectionWithAFre
     EXPECT_DOUBLE_EQ((*first)[0].wallet_balance, 21.133773386762);
     EXPECT_DOUBLE_EQ((*first)[0].available_balance, 20.132773386762);
     EXPECT_EQ((*first)[0].initial_margin, 1.001);
-    EXPECT_EQ((*first)[0].exchange, Exchange::KucoinSpot);
+    EXPECT_EQ((*first)[0].exchange, exchanges::KucoinSpot);
     // A ping first, then the one subscription.
     auto texts = stream.client_texts(connection);
     ASSERT_GE(texts.size(), 2u);
@@ -237,7 +238,7 @@ TEST_F(KucoinListenerTest, SpotBalancesArriveAlsoAfterADroppedConnectionWithAFre
     EXPECT_TRUE(stream.wait_until([&](const auto&) { return count_texts(reconnected, wallet_unsubscription) == 1; }));
 
     // No token, secret or passphrase in any line logged (DEBUG included) nor in the texts shown.
-    const auto everything = capture.sink().dump() + platform::text::debug(credentials(Exchange::KucoinSpot));
+    const auto everything = capture.sink().dump() + platform::text::debug(credentials(exchanges::KucoinSpot));
     for (const auto& token : issued) EXPECT_EQ(everything.find(token.substr(0, 12)), std::string::npos) << token;
     EXPECT_EQ(everything.find("2neAiuYvAU"), std::string::npos);
     EXPECT_EQ(everything.find("kucoin-secret"), std::string::npos);
@@ -403,7 +404,7 @@ TEST_F(KucoinListenerTest, FuturesPositionsArriveAsUnifiedPositionsAlsoAfterADro
             EXPECT_DOUBLE_EQ((*list)[0].quantity, 9 * market.lot) << name << ": the sentinel comes next";
         }
         const auto target =
-            "ri_vevizidav::kucoin::" + std::string(market.exchange == Exchange::KucoinLinear ? "linear" : "inverse") +
+            "ri_vevizidav::kucoin::" + std::string(market.exchange == exchanges::KucoinLinear ? "linear" : "inverse") +
             "::ws::private::";
         EXPECT_EQ(capture.sink().count({.level = Level::Warn,
                                         .target = target + "unified_position_listener",
@@ -445,7 +446,7 @@ TEST_F(KucoinListenerTest, FuturesPositionsArriveAsUnifiedPositionsAlsoAfterADro
 
 TEST_F(KucoinListenerTest, ARefusedSubscriptionFailsTheStartAndTwoListenersShareTheTopic) {
     stream.plan({.refuse_subscription = true});
-    auto refused_listener = run(create_positions(Exchange::KucoinLinear));
+    auto refused_listener = run(create_positions(exchanges::KucoinLinear));
     ASSERT_TRUE(refused_listener) << refused_listener.error().to_string();
     const auto refused_connection = latest_connection();
     auto refused = run((*refused_listener)->unified_position_listener());
@@ -463,7 +464,7 @@ TEST_F(KucoinListenerTest, ARefusedSubscriptionFailsTheStartAndTwoListenersShare
     EXPECT_EQ(count_texts(refused_connection, subscription("/contract/positionAll", "unsubscribe")), 0u);
 
     KN_LOAD_FIXTURE(recorded, "kucoin/futures/ws/private/position.push.json");
-    auto listener = run(create_positions(Exchange::KucoinLinear));
+    auto listener = run(create_positions(exchanges::KucoinLinear));
     ASSERT_TRUE(listener) << listener.error().to_string();
     const auto connection = latest_connection();
     auto a = run((*listener)->unified_position_listener());

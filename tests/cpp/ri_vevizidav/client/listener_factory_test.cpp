@@ -14,6 +14,11 @@
 #include "stand_ins.h"
 #include "support/fixtures.h"
 #include "support/run_on_pool.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/exchanges/gmex.h"
+#include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/exchanges/mexc.h"
 
 namespace listener_factory_test {
 namespace {
@@ -103,8 +108,8 @@ protected:
 };
 
 TEST_F(ListenerFactoryTest, LinearPositionsArriveConvertedAndFilteredByMarket) {
-    auto listener = positions(Exchange::BybitLinear);
-    EXPECT_EQ(listener->exchange(), Exchange::BybitLinear);
+    auto listener = positions(exchanges::BybitLinear);
+    EXPECT_EQ(listener->exchange(), exchanges::BybitLinear);
     EXPECT_EQ(listener->client_id(), linear_id);
     EXPECT_EQ(run(listener->base_url()), "wss://stream.bybit.com/v5/private");
     EXPECT_EQ(platform::text::debug(*listener), R"(Client { endpoint: "wss://stream.bybit.com/v5/private" })");
@@ -117,7 +122,7 @@ TEST_F(ListenerFactoryTest, LinearPositionsArriveConvertedAndFilteredByMarket) {
     ASSERT_TRUE(first);
     ASSERT_EQ(first->size(), 1u);
     EXPECT_EQ((*first)[0].symbol, CurrencyPair("BTC", "USDT"));
-    EXPECT_EQ((*first)[0].exchange, Exchange::BybitLinear);
+    EXPECT_EQ((*first)[0].exchange, exchanges::BybitLinear);
     EXPECT_EQ((*first)[0].position_side, PositionSide::Closed);
     EXPECT_EQ((*first)[0].cumulative_realized_pnl, -25.06579337);
 
@@ -174,7 +179,7 @@ TEST_F(ListenerFactoryTest, LinearPositionsArriveConvertedAndFilteredByMarket) {
 }
 
 TEST_F(ListenerFactoryTest, LinearWalletsArriveAsBalancesOfEveryCoinOfEveryAccount) {
-    auto listener = wallets(Exchange::BybitLinear);
+    auto listener = wallets(exchanges::BybitLinear);
     EXPECT_EQ(listener->client_id(), linear_id);
     auto receiver = run(listener->unified_wallet_listener());
     ASSERT_TRUE(receiver) << receiver.error().to_string();
@@ -185,7 +190,7 @@ TEST_F(ListenerFactoryTest, LinearWalletsArriveAsBalancesOfEveryCoinOfEveryAccou
     ASSERT_TRUE(first);
     ASSERT_EQ(first->size(), 1u);
     EXPECT_EQ((*first)[0],
-              (UnifiedBalance{Exchange::BybitLinear, "BTC", 0.00102964, 0.00102964, 0.0, 9684.46297164, 0.0}));
+              (UnifiedBalance{exchanges::BybitLinear, "BTC", 0.00102964, 0.00102964, 0.0, 9684.46297164, 0.0}));
 
     struct Case {
         std::string name;
@@ -234,15 +239,15 @@ TEST_F(ListenerFactoryTest, EveryBybitMarketKeepsItsOwnPositionsAndWritesItsValu
     const std::string unified_ended = "]: Failed to receive unified position response from websocket stream";
     const std::string wallet_ended = "]: Failed to receive wallet position response from websocket stream";
     const std::vector<Case> cases = {
-        {Exchange::BybitSpot, &bybit_private::spot_private, "spot", {}, "", unified_ended},
-        {Exchange::BybitLinear, &bybit_private::linear_private, "linear", {1, 4}, unified_ended, wallet_ended},
-        {Exchange::BybitInverse,
+        {exchanges::BybitSpot, &bybit_private::spot_private, "spot", {}, "", unified_ended},
+        {exchanges::BybitLinear, &bybit_private::linear_private, "linear", {1, 4}, unified_ended, wallet_ended},
+        {exchanges::BybitInverse,
          &bybit_private::inverse_private,
          "inverse",
          {2},
          "]: Failed to receive unified posititon response from websocket stream",
          unified_ended},
-        {Exchange::BybitOption, &bybit_private::option_private, "option", {3}, unified_ended, wallet_ended},
+        {exchanges::BybitOption, &bybit_private::option_private, "option", {3}, unified_ended, wallet_ended},
     };
     const auto mixed =
         push("position", {position("BTCUSDT", "linear", "1"), position("BTCUSD", "inverse", "2"),
@@ -315,7 +320,7 @@ TEST_F(ListenerFactoryTest, ARefusedSubscriptionFailsTheStartAndLeavesNothingRun
     BybitWsPlan refuse;
     refuse.refuse_subscription = true;
     stream.plan(refuse);  // taken by the next connection: the listener's
-    auto listener = positions(Exchange::BybitLinear);
+    auto listener = positions(exchanges::BybitLinear);
     const auto connection = latest();
     auto receiver = run(listener->unified_position_listener());
     ASSERT_FALSE(receiver);
@@ -328,7 +333,7 @@ TEST_F(ListenerFactoryTest, ARefusedSubscriptionFailsTheStartAndLeavesNothingRun
 }
 
 TEST_F(ListenerFactoryTest, AfterADropUpdatesResumeOnTheSameChannelAndNothingComesTwice) {
-    auto listener = positions(Exchange::BybitLinear);
+    auto listener = positions(exchanges::BybitLinear);
     auto receiver = run(listener->unified_position_listener());
     ASSERT_TRUE(receiver);
     const auto first_connection = latest();
@@ -357,7 +362,7 @@ TEST_F(ListenerFactoryTest, AfterADropUpdatesResumeOnTheSameChannelAndNothingCom
 }
 
 TEST_F(ListenerFactoryTest, TwoListenersShareTheTopicAndTheLastToEndUnsubscribesAndClosesTheConnection) {
-    auto listener = positions(Exchange::BybitLinear);
+    auto listener = positions(exchanges::BybitLinear);
     const auto connection = latest();
     auto one = run(listener->unified_position_listener());
     auto two = run(listener->unified_position_listener());
@@ -387,8 +392,8 @@ TEST_F(ListenerFactoryTest, TwoListenersShareTheTopicAndTheLastToEndUnsubscribes
 
 TEST_F(ListenerFactoryTest, DemoAndMarketsWithoutAListenerAreRefusedWithoutConnecting) {
     const auto before = stream.connections();
-    auto demo = run(create_position_listener(credentials(Exchange::BybitLinear, Environment::Demo), std::nullopt, retry,
-                                             {}, std::nullopt, cache));
+    auto demo = run(create_position_listener(credentials(exchanges::BybitLinear, Environment::Demo), std::nullopt,
+                                             retry, {}, std::nullopt, cache));
     ASSERT_FALSE(demo);
     EXPECT_EQ(demo.error().to_string(), "Unknown: not implemented: Demo environment is not supported on Bybit");
 
@@ -398,14 +403,15 @@ TEST_F(ListenerFactoryTest, DemoAndMarketsWithoutAListenerAreRefusedWithoutConne
         std::string wallet;
     };
     const std::vector<Case> cases = {
-        {Exchange::BybitSpot, "Spot market does not support position listener", ""},
-        {Exchange::BybitCopyTrade, "This exchange is has no support yet", "This exchange is has no support yet"},
-        {Exchange::BybitSpotMargin, "Spot market does not support position listener",
+        {exchanges::BybitSpot, "Spot market does not support position listener", ""},
+        {exchanges::BybitCopyTrade, "This exchange is has no support yet", "This exchange is has no support yet"},
+        {exchanges::BybitSpotMargin, "Spot market does not support position listener",
          "This exchange is has no support yet"},
-        {Exchange::GmexSpot, "Spot market does not support position listener", "This exchange is has no support yet"},
-        {Exchange::KucoinSpot, "Spot market does not support position listener", ""},
-        {Exchange::MexcLinear, "This exchange is has no support yet", "This exchange is has no support yet"},
-        {Exchange::GateIoSpot, "Spot market does not support position listener", "This exchange is has no support yet"},
+        {exchanges::GmexSpot, "Spot market does not support position listener", "This exchange is has no support yet"},
+        {exchanges::KucoinSpot, "Spot market does not support position listener", ""},
+        {exchanges::MexcLinear, "This exchange is has no support yet", "This exchange is has no support yet"},
+        {exchanges::GateIoSpot, "Spot market does not support position listener",
+         "This exchange is has no support yet"},
     };
     for (const auto& c : cases) {
         auto p = run(create_position_listener(credentials(c.exchange), std::nullopt, retry, {}, std::nullopt, cache));
@@ -424,8 +430,8 @@ TEST_F(ListenerFactoryTest, AConstructionThatFailsAfterConnectingLeavesNoConnect
     failure.raw_body = "not an instrument list";
     shared().bybit.fail_next("/v5/market/instruments-info", failure);
     const auto before = stream.connections();
-    auto listener =
-        run(create_position_listener(credentials(Exchange::BybitLinear), std::nullopt, retry, {}, std::nullopt, cache));
+    auto listener = run(
+        create_position_listener(credentials(exchanges::BybitLinear), std::nullopt, retry, {}, std::nullopt, cache));
     ASSERT_FALSE(listener);
     EXPECT_EQ(listener.error().to_string().rfind("Unknown: ", 0), 0u) << listener.error().to_string();
     ASSERT_EQ(stream.connections(), before + 1);  // it had connected
@@ -433,7 +439,7 @@ TEST_F(ListenerFactoryTest, AConstructionThatFailsAfterConnectingLeavesNoConnect
 }
 
 TEST_F(ListenerFactoryTest, NoSecretOrSignatureIsLoggedEvenAtDebug) {
-    auto listener = run(create_wallet_listener(credentials(Exchange::BybitLinear), std::string("custom-id"), retry, {},
+    auto listener = run(create_wallet_listener(credentials(exchanges::BybitLinear), std::string("custom-id"), retry, {},
                                                zq_core::client::ws::HeartbeatConfig{{}, 10s, 50ms}, cache));
     ASSERT_TRUE(listener) << listener.error().to_string();
     EXPECT_EQ((*listener)->client_id(), "custom-id");

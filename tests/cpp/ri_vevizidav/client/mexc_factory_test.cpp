@@ -14,6 +14,7 @@
 #include "support/fixtures.h"
 #include "support/json_edit.h"
 #include "support/mexc_stand_in.h"
+#include "zq_core/domain/exchanges/mexc.h"
 
 namespace mexc_factory_test {
 namespace {
@@ -42,7 +43,7 @@ void walk_spot(const UnifiedRestClient& c) {
     order.price = 100;
     auto placed = run([&] { return c.place_order(order); });
     ASSERT_TRUE(placed) << placed.error().to_string();
-    EXPECT_EQ(placed->exchange, Exchange::MexcSpot);
+    EXPECT_EQ(placed->exchange, exchanges::MexcSpot);
     EXPECT_EQ(placed->exchange_order_id.value, "06a480e69e604477bfb48dddd5f0b750");
     EXPECT_EQ(*placed->orig.find("order_id")->if_string(), "06a480e69e604477bfb48dddd5f0b750");
     const auto sent_order = support::query_parameters(mexc.requests("/api/v3/order").back().target);
@@ -60,10 +61,10 @@ void walk_spot(const UnifiedRestClient& c) {
     EXPECT_TRUE(run([&] { return c.cancel_all_orders(CancelAllOrdersRequest{pair, std::nullopt}); }));
     auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
     ASSERT_TRUE(balances) << balances.error().to_string();
-    EXPECT_EQ(balances->front().exchange, Exchange::MexcSpot);
+    EXPECT_EQ(balances->front().exchange, exchanges::MexcSpot);
     auto book = run([&] { return c.get_order_book_snapshot(pair, std::nullopt); });
     ASSERT_TRUE(book) << book.error().to_string();
-    EXPECT_EQ(book->exchange, Exchange::MexcSpot);
+    EXPECT_EQ(book->exchange, exchanges::MexcSpot);
 
     const std::size_t sent = mexc.requests().size();
     const std::string prefix = "An error occurred while calling the exchange's rest API: ";
@@ -91,7 +92,7 @@ void walk_spot(const UnifiedRestClient& c) {
 void walk_futures(const UnifiedRestClient& c) {
     auto& mexc = shared().mexc;
     const Exchange market = c.exchange();
-    const bool inverse = market == Exchange::MexcInverse;
+    const bool inverse = market == exchanges::MexcInverse;
     const CurrencyPair pair = inverse ? CurrencyPair("BTC", "USD") : CurrencyPair("BTC", "USDT");
     auto symbols = run([&] { return c.find_symbol_info(pair, std::nullopt); });
     ASSERT_TRUE(symbols && symbols->size() == 1) << (symbols ? "" : symbols.error().to_string());
@@ -154,9 +155,9 @@ TEST(MexcFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
     const auto futures_cache = new_string_cache(100);
     const std::size_t contracts = mexc.requests("/api/v1/contract/detail").size();
     factory_test::walk_markets({
-        {account(Exchange::MexcSpot), new_string_cache(100), "mexc-spot", {}, walk_spot},
-        {account(Exchange::MexcLinear), futures_cache, "mexc-linear_contract", {}, walk_futures},
-        {account(Exchange::MexcInverse), futures_cache, "mexc-inverse_contract", {}, walk_futures},
+        {account(exchanges::MexcSpot), new_string_cache(100), "mexc-spot", {}, walk_spot},
+        {account(exchanges::MexcLinear), futures_cache, "mexc-linear_contract", {}, walk_futures},
+        {account(exchanges::MexcInverse), futures_cache, "mexc-inverse_contract", {}, walk_futures},
     });
     // The two futures markets on one cache: one contract list between them.
     EXPECT_EQ(mexc.requests("/api/v1/contract/detail").size(), contracts + 1);
@@ -168,17 +169,17 @@ TEST(MexcFactory, SymbolInfoForTheLocalTraderAndRefusedEnvironments) {
     ASSERT_TRUE(mexc.serve_recorded_futures_bodies());
     const auto cache = new_string_cache(100);
     const auto before = mexc.requests("/api/v3/exchangeInfo").size();
-    auto info = run([&] { return get_symbol_info(Exchange::MexcSpot, CurrencyPair("BTC", "USDT"), cache); });
+    auto info = run([&] { return get_symbol_info(exchanges::MexcSpot, CurrencyPair("BTC", "USDT"), cache); });
     ASSERT_TRUE(info) << info.error().message();
     EXPECT_EQ(info->min_qty, 0.0001);
-    EXPECT_EQ(info->exchange, Exchange::MexcSpot);
+    EXPECT_EQ(info->exchange, exchanges::MexcSpot);
     // A second client on the same cache sends nothing.
-    ASSERT_TRUE(run([&] { return create_rest_client(account(Exchange::MexcSpot), cache); }));
+    ASSERT_TRUE(run([&] { return create_rest_client(account(exchanges::MexcSpot), cache); }));
     EXPECT_EQ(mexc.requests("/api/v3/exchangeInfo").size(), before + 1);
     // The futures markets' contract rules, through the futures host's redirect.
     const std::vector<std::tuple<Exchange, CurrencyPair, double>> futures = {
-        {Exchange::MexcLinear, CurrencyPair("BTC", "USDT"), 0.0001},
-        {Exchange::MexcInverse, CurrencyPair("BTC", "USD"), 1}};
+        {exchanges::MexcLinear, CurrencyPair("BTC", "USDT"), 0.0001},
+        {exchanges::MexcInverse, CurrencyPair("BTC", "USD"), 1}};
     for (const auto& [exchange, pair, min_qty] : futures) {
         auto contract = run([&] { return get_symbol_info(exchange, pair, cache); });
         ASSERT_TRUE(contract) << contract.error().message();
@@ -190,7 +191,7 @@ TEST(MexcFactory, SymbolInfoForTheLocalTraderAndRefusedEnvironments) {
     for (const auto& [environment, text] : std::vector<std::pair<Environment, std::string>>{
              {Environment::Testnet, "not implemented: Testnet environment is not supported on MEXC"},
              {Environment::Demo, "not implemented: Demo environment is not supported on MEXC"}}) {
-        for (const Exchange market : {Exchange::MexcSpot, Exchange::MexcLinear, Exchange::MexcInverse}) {
+        for (const Exchange market : {exchanges::MexcSpot, exchanges::MexcLinear, exchanges::MexcInverse}) {
             auto client = run([&] { return create_rest_client(account(market, environment), cache); });
             ASSERT_FALSE(client);
             EXPECT_EQ(client.error().message(), text);
@@ -218,7 +219,7 @@ TEST(MexcFactory, CancelAllSucceedsOnlyOnAnAnswerThatSaysSo) {
     futures.insert(futures.end(),
                    {factory_test::cancel_all_acknowledged, not_read(factory_test::cancelled_orders_listed)});
     factory_test::expect_venue_cancel_all(
-        {Exchange::MexcSpot, Exchange::MexcLinear, Exchange::MexcInverse},
+        {exchanges::MexcSpot, exchanges::MexcLinear, exchanges::MexcInverse},
         [](Exchange market) { return account(market); }, spot, futures,
         [&](const std::string& route, unsigned status, const std::string& body) {
             mexc.fail_once(route, status, body);
@@ -231,7 +232,7 @@ TEST(MexcFactory, CancelAllSucceedsOnlyOnAnAnswerThatSaysSo) {
 TEST(MexcFactory, SpotAnswersThatDoNotSayWhatHappenedFail) {
     auto& mexc = shared().mexc;
     ASSERT_TRUE(mexc.serve_recorded_spot_bodies());
-    auto client = run([&] { return create_rest_client(account(Exchange::MexcSpot), new_string_cache(100)); });
+    auto client = run([&] { return create_rest_client(account(exchanges::MexcSpot), new_string_cache(100)); });
     ASSERT_TRUE(client) << client.error().message();
     const UnifiedRestClient& c = **client;
     const CurrencyPair pair("BTC", "USDT");

@@ -3,6 +3,7 @@
 
 #include "market_table.h"
 #include "support/okx_stand_in.h"
+#include "zq_core/domain/exchanges/okx.h"
 
 namespace okx_factory_test {
 namespace {
@@ -88,17 +89,17 @@ void walk_spot(const UnifiedRestClient& c, const SpotMarket& market) {
 TEST(OkxFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
     auto& okx = shared().okx;
     const SpotMarket spot_markets[] = {
-        {Exchange::OkxSpot, "s1",
+        {exchanges::OkxSpot, "s1",
          R"({"clOrdId":"s1","instId":"BTC-USDT","ordType":"limit","px":"30000","side":"buy","sz":"0.05",)"
          R"("tdMode":"cash"})"},
-        {Exchange::OkxSpotMargin, "m1",
+        {exchanges::OkxSpotMargin, "m1",
          R"({"ccy":"USDT","clOrdId":"m1","instId":"BTC-USDT","ordType":"limit","px":"30000",)"
          R"("quickMgnType":"auto_borrow","side":"buy","sz":"0.05","tdMode":"cross"})"},
     };
     const auto spot_cache = new_string_cache(100);
     std::size_t instruments_before = 0;
     factory_test::walk_markets({
-        {account(Exchange::OkxLinear),
+        {account(exchanges::OkxLinear),
          new_string_cache(100),
          "okx-linear_contract",
          {},
@@ -162,7 +163,7 @@ TEST(OkxFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
              auto rate = run([&] { return c.get_funding_rate(order.currency_pair); });
              ASSERT_TRUE(rate) << rate.error().to_string();
          }},
-        {account(Exchange::OkxInverse),
+        {account(exchanges::OkxInverse),
          new_string_cache(100),
          "okx-inverse_contract",
          {},
@@ -171,7 +172,7 @@ TEST(OkxFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
                  factory_test::limit_order(CurrencyPair("BTC", "USD"), 300, 30000, ClientOrderId("i1"));
              auto placed = run([&] { return c.place_order(order); });
              ASSERT_TRUE(placed) << placed.error().to_string();
-             EXPECT_EQ(placed->exchange, Exchange::OkxInverse);
+             EXPECT_EQ(placed->exchange, exchanges::OkxInverse);
              EXPECT_EQ(*placed->orig.find("order_link_id")->if_string(), "i1");
              auto open = run([&] { return c.get_open_orders(order.currency_pair, std::nullopt); });
              ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().to_string());
@@ -225,7 +226,7 @@ TEST(OkxFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
              ASSERT_TRUE(rate) << rate.error().to_string();
              EXPECT_EQ(rate->symbol, CurrencyPair("BTC", "USD"));
          }},
-        {account(Exchange::OkxOption),
+        {account(exchanges::OkxOption),
          new_string_cache(100),
          "okx-option",
          {},
@@ -236,7 +237,7 @@ TEST(OkxFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
              order.extra_params = okx_put_params("60000");
              auto placed = run([&] { return c.place_order(order); });
              ASSERT_TRUE(placed) << placed.error().to_string();
-             EXPECT_EQ(placed->exchange, Exchange::OkxOption);
+             EXPECT_EQ(placed->exchange, exchanges::OkxOption);
              EXPECT_EQ(*placed->orig.find("order_link_id")->if_string(), "o1");
 
              ReplaceOrderRequest amend = factory_test::amendment(order.currency_pair, ClientOrderId("o1"), 3, 0.03);
@@ -296,10 +297,10 @@ TEST(OkxFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
              EXPECT_FALSE(run([&] { return c.get_funding_rate(order.currency_pair); }));
              EXPECT_EQ(okx.requests().size(), sent);
          }},
-        {account(Exchange::OkxSpot), spot_cache, "okx-spot",
+        {account(exchanges::OkxSpot), spot_cache, "okx-spot",
          [&] { instruments_before = okx.requests("/api/v5/public/instruments").size(); },
          [&](const UnifiedRestClient& c) { walk_spot(c, spot_markets[0]); }},
-        {account(Exchange::OkxSpotMargin),
+        {account(exchanges::OkxSpotMargin),
          spot_cache,
          "okx-spot",
          {},
@@ -315,7 +316,7 @@ TEST(OkxFactory, OkxLinearAndInverseShareOneInstrumentList) {
     auto& okx = shared().okx;
     auto cache = new_string_cache(100);
     const auto before = okx.requests("/api/v5/public/instruments").size();
-    for (const Exchange market : {Exchange::OkxLinear, Exchange::OkxInverse}) {
+    for (const Exchange market : {exchanges::OkxLinear, exchanges::OkxInverse}) {
         auto client = run([&] {
             return create_rest_client(
                 ExchangeCredentials::make(market, Environment::Mainnet, "okx-key", "okx-secret", "okx-passphrase"),
@@ -324,13 +325,13 @@ TEST(OkxFactory, OkxLinearAndInverseShareOneInstrumentList) {
         ASSERT_TRUE(client) << client.error().message();
         auto symbols = run([&] { return (*client)->find_symbol_info(std::nullopt, std::nullopt); });
         ASSERT_TRUE(symbols);
-        const bool inverse = market == Exchange::OkxInverse;
+        const bool inverse = market == exchanges::OkxInverse;
         EXPECT_EQ(symbols->at("BTC-USD-SWAP").symbol,
                   inverse ? CurrencyPair("BTC", "USD") : CurrencyPair("USD", "BTC"));
         EXPECT_EQ(symbols->at("BTC-USD-SWAP").exchange, market);
     }
     EXPECT_EQ(okx.requests("/api/v5/public/instruments").size(), before + 1);
-    auto info = run([&] { return get_symbol_info(Exchange::OkxInverse, CurrencyPair("ETH", "USD"), cache); });
+    auto info = run([&] { return get_symbol_info(exchanges::OkxInverse, CurrencyPair("ETH", "USD"), cache); });
     ASSERT_TRUE(info) << info.error().message();
     EXPECT_DOUBLE_EQ(info->min_qty, 10);
     EXPECT_EQ(okx.requests("/api/v5/public/instruments").size(), before + 1);
@@ -340,12 +341,12 @@ TEST(OkxFactory, OkxSymbolInfoComesFromTheStandInAndTestnetIsRefused) {
     auto& okx = shared().okx;
     const auto before = okx.requests("/api/v5/public/instruments").size();
     auto info =
-        run([&] { return get_symbol_info(Exchange::OkxLinear, CurrencyPair("ETH", "USDT"), new_string_cache(100)); });
+        run([&] { return get_symbol_info(exchanges::OkxLinear, CurrencyPair("ETH", "USDT"), new_string_cache(100)); });
     ASSERT_TRUE(info) << info.error().message();
     EXPECT_DOUBLE_EQ(info->min_qty, 0.1);
     EXPECT_EQ(okx.requests("/api/v5/public/instruments").size(), before + 1);
     for (const Exchange exchange :
-         {Exchange::OkxLinear, Exchange::OkxInverse, Exchange::OkxSpot, Exchange::OkxOption}) {
+         {exchanges::OkxLinear, exchanges::OkxInverse, exchanges::OkxSpot, exchanges::OkxOption}) {
         auto client = run([&] {
             return create_rest_client(ExchangeCredentials::make(exchange, Environment::Testnet), new_string_cache(1));
         });

@@ -13,6 +13,7 @@
 #include "stand_ins.h"
 #include "support/fixtures.h"
 #include "support/run_on_pool.h"
+#include "zq_core/domain/exchanges/okx.h"
 
 namespace okx_listener_test {
 namespace {
@@ -110,8 +111,8 @@ protected:
 TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedConnection) {
     KN_LOAD_FIXTURE(recorded, "okx/v5/ws/private/positions.push.json");
     const std::vector<Market> markets = {
-        {Exchange::OkxLinear, "okx-linear_contract-websocket-private", "BTC-USDT-SWAP", 0.01, {"BTC", "USDT"}},
-        {Exchange::OkxInverse, "okx-inverse_contract-websocket-private", "BTC-USD-SWAP", 100.0, {"BTC", "USD"}},
+        {exchanges::OkxLinear, "okx-linear_contract-websocket-private", "BTC-USDT-SWAP", 0.01, {"BTC", "USDT"}},
+        {exchanges::OkxInverse, "okx-inverse_contract-websocket-private", "BTC-USD-SWAP", 100.0, {"BTC", "USD"}},
     };
     for (const auto& market : markets) {
         SCOPED_TRACE(market.client_id);
@@ -186,7 +187,7 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
             EXPECT_DOUBLE_EQ((*list)[0].quantity, 9 * market.contract_value) << c.name << ": the sentinel comes next";
         }
         const auto target =
-            "ri_vevizidav::okx::" + std::string(market.exchange == Exchange::OkxLinear ? "linear" : "inverse") +
+            "ri_vevizidav::okx::" + std::string(market.exchange == exchanges::OkxLinear ? "linear" : "inverse") +
             "::ws::private::";
         EXPECT_EQ(capture->count({.level = Level::Error,
                                   .target = target + "unified_position_listener",
@@ -234,10 +235,10 @@ TEST_F(OkxListenerTest, OptionPositionsArriveNamedByTheirOptionAndSizedByTheirPr
     const auto pushed = push(*recorded, "positions", "OPTION",
                              {option("BTC-USD-240628-60000-C", "3"), option("BTC-USD-240628-60000-P", "-2")});
     stream.plan({.after_subscription = {OkxWsAction::push(pushed)}});
-    auto listener = run(create(Exchange::OkxOption));
+    auto listener = run(create(exchanges::OkxOption));
     ASSERT_TRUE(listener) << listener.error().to_string();
     const auto connection = stream.connections() - 1;
-    EXPECT_EQ((*listener)->exchange(), Exchange::OkxOption);
+    EXPECT_EQ((*listener)->exchange(), exchanges::OkxOption);
     EXPECT_EQ((*listener)->client_id(), "okx-option-websocket-private");
 
     auto receiver = run((*listener)->unified_position_listener());
@@ -249,7 +250,7 @@ TEST_F(OkxListenerTest, OptionPositionsArriveNamedByTheirOptionAndSizedByTheirPr
     EXPECT_DOUBLE_EQ((*first)[0].quantity, 0.03);
     EXPECT_EQ((*first)[1].symbol, CurrencyPair("BTC", "USD-240628-60000-P"));
     EXPECT_DOUBLE_EQ((*first)[1].quantity, 0.02);
-    for (const auto& position : *first) EXPECT_EQ(position.exchange, Exchange::OkxOption);
+    for (const auto& position : *first) EXPECT_EQ(position.exchange, exchanges::OkxOption);
     const auto texts = stream.client_texts(connection);
     ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(texts[1], R"({"args":[{"channel":"positions","instType":"OPTION"}],"op":"subscribe"})");
@@ -257,7 +258,7 @@ TEST_F(OkxListenerTest, OptionPositionsArriveNamedByTheirOptionAndSizedByTheirPr
 
 TEST_F(OkxListenerTest, TwoStreamsOfOneListenerShareTheTopicUntilTheLastStops) {
     KN_LOAD_FIXTURE(recorded, "okx/v5/ws/private/positions.push.json");
-    auto listener = run(create(Exchange::OkxLinear));
+    auto listener = run(create(exchanges::OkxLinear));
     ASSERT_TRUE(listener) << listener.error().to_string();
     const auto connection = stream.connections() - 1;
     auto a = run((*listener)->unified_position_listener());
@@ -285,7 +286,7 @@ TEST_F(OkxListenerTest, ARefusedLoginIsAnErrorWithoutSubscriptionAndNoSecretShow
     stream.plan({.refuse_login = true});
     zq_core::client::ws::WsReconnectConfig once;
     once.stop_after_first_failure = true;
-    auto listener = run(create(Exchange::OkxInverse, Environment::Mainnet, once));
+    auto listener = run(create(exchanges::OkxInverse, Environment::Mainnet, once));
     ASSERT_FALSE(listener);
     const auto text = listener.error().to_string();
     EXPECT_NE(text.find("60009 Login failed."), std::string::npos) << text;
@@ -295,16 +296,16 @@ TEST_F(OkxListenerTest, ARefusedLoginIsAnErrorWithoutSubscriptionAndNoSecretShow
 
     // Testnet has no OKX stream: refused before anything connects.
     const auto before = stream.connections();
-    auto testnet = run(create(Exchange::OkxLinear, Environment::Testnet));
+    auto testnet = run(create(exchanges::OkxLinear, Environment::Testnet));
     ASSERT_FALSE(testnet);
     EXPECT_EQ(testnet.error().to_string(), "Unknown: Testnet is not supported on OKX");
     EXPECT_EQ(stream.connections(), before);
 
     // A working listener's debug form, and every line logged here, keep the secret and the passphrase.
-    auto working = run(create(Exchange::OkxLinear));
+    auto working = run(create(exchanges::OkxLinear));
     ASSERT_TRUE(working) << working.error().to_string();
     const auto everything = capture->dump() + text + platform::text::debug(**working) +
-                            platform::text::debug(credentials(Exchange::OkxLinear));
+                            platform::text::debug(credentials(exchanges::OkxLinear));
     EXPECT_EQ(everything.find("okx-secret"), std::string::npos) << everything;
     EXPECT_EQ(everything.find("okx-passphrase"), std::string::npos) << everything;
 }
@@ -337,7 +338,7 @@ TEST_F(OkxListenerTest, AConstructionThatFailsAfterConnectingLeavesNoConnectionB
     support::OkxFailure failure;
     failure.raw_body = "not an instrument list";
     shared().okx.fail_next("/api/v5/public/instruments", failure);
-    auto listener = run(create(Exchange::OkxLinear));
+    auto listener = run(create(exchanges::OkxLinear));
     ASSERT_FALSE(listener);
     EXPECT_TRUE(listener.error().to_string().starts_with("Unknown: ")) << listener.error().to_string();
     const auto connection = stream.connections() - 1;

@@ -12,6 +12,9 @@
 
 #include "market_table.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/okx.h"
 
 namespace order_answers_test {
 namespace {
@@ -96,32 +99,32 @@ TEST(OrderAnswers, OkxAnswersThatNameNoOrder) {
         return [&okx, path, body] { okx.fail_next(path, support::OkxFailure{.raw_body = body}); };
     };
     const std::vector<Case> cases = {
-        {"a placement acknowledged with an empty \"ordId\"", Exchange::OkxLinear,
+        {"a placement acknowledged with an empty \"ordId\"", exchanges::OkxLinear,
          next("/api/v5/trade/order", with(fixture("trade/order.response.json"), R"("312269865356374016")", R"("")")),
          [](const UnifiedRestClient& c) { return failure(run([&] { return c.place_order(order(0.05, "okx-1")); })); },
          ExchangeErrorKind::MaybeSent, "Order with client order id \"okx-1\": " + may_have_been_sent + unnamed},
-        {"an amendment acknowledged with an empty \"ordId\"", Exchange::OkxLinear,
+        {"an amendment acknowledged with an empty \"ordId\"", exchanges::OkxLinear,
          next("/api/v5/trade/amend-order", with(fixture("trade/amend-order.response.json"), R"("12344")", R"("")")),
          [](const UnifiedRestClient& c) { return failure(run([&] { return c.replace_order(amendment(0.05)); })); },
          ExchangeErrorKind::ParsingError, unnamed},
-        {"a cancellation acknowledged with an empty \"ordId\"", Exchange::OkxLinear,
+        {"a cancellation acknowledged with an empty \"ordId\"", exchanges::OkxLinear,
          next("/api/v5/trade/cancel-order",
               with(fixture("trade/cancel-order.response.json"), R"("12345689")", R"("")")),
          [](const UnifiedRestClient& c) { return failure(run([&] { return c.cancel_order(cancellation); })); },
          ExchangeErrorKind::ParsingError, unnamed},
-        {"a placement acknowledged with a verdict that does not read", Exchange::OkxLinear,
+        {"a placement acknowledged with a verdict that does not read", exchanges::OkxLinear,
          next("/api/v5/trade/order", with(fixture("trade/order.response.json"), R"("sCode": "0")", R"("sCode": "x")")),
          [](const UnifiedRestClient& c) { return failure(run([&] { return c.place_order(order(0.05, "okx-7")); })); },
          ExchangeErrorKind::MaybeSent,
          "Order with client order id \"okx-7\": " + may_have_been_sent +
              "Unable to parse order: unreadable sCode \"x\""},
-        {"a batch entry acknowledged with an empty \"ordId\"", Exchange::OkxLinear,
+        {"a batch entry acknowledged with an empty \"ordId\"", exchanges::OkxLinear,
          next("/api/v5/trade/batch-orders", with(fixture("trade/batch-orders.response.json"), R"("12344")", R"("")")),
          [](const UnifiedRestClient& c) {
              return failure(run([&] { return c.place_batch_order({order(0.05, "okx-3"), order(0.05, "okx-4")}); }), 1);
          },
          ExchangeErrorKind::MaybeSent, "Order with client order id \"okx-4\": " + may_have_been_sent + unnamed},
-        {"a batch answer without the second order's entry", Exchange::OkxLinear,
+        {"a batch answer without the second order's entry", exchanges::OkxLinear,
          next("/api/v5/trade/batch-orders", with(fixture("trade/batch-orders.response.json"), R"(,
         {
             "clOrdId":"oktswap7",
@@ -139,7 +142,7 @@ TEST(OrderAnswers, OkxAnswersThatNameNoOrder) {
          ExchangeErrorKind::MaybeSent,
          "Order with client order id \"okx-6\": " + may_have_been_sent +
              "Unable to parse order: the answer states no outcome for this order"},
-        {"an open order with an empty \"ordId\"", Exchange::OkxSpot,
+        {"an open order with an empty \"ordId\"", exchanges::OkxSpot,
          next("/api/v5/trade/orders-pending", with(fixture("trade/orders-pending.response.json"),
                                                    R"("ordId": "1752588852617379840")", R"("ordId": "")")),
          [](const UnifiedRestClient& c) {
@@ -157,7 +160,7 @@ TEST(OrderAnswers, OkxAnswersThatNameNoOrder) {
 TEST(OrderAnswers, OkxPartlyDoneBatchWithoutEveryVerdict) {
     auto& okx = shared().okx;
     auto client = run([&] {
-        return create_rest_client(ExchangeCredentials::make(Exchange::OkxLinear, Environment::Mainnet, "okx-key",
+        return create_rest_client(ExchangeCredentials::make(exchanges::OkxLinear, Environment::Mainnet, "okx-key",
                                                             "okx-secret", "okx-passphrase"),
                                   new_string_cache(100));
     });
@@ -184,21 +187,21 @@ TEST(OrderAnswers, BybitAnswersThatNameNoOrderOrStateNoOutcome) {
     };
     const std::string no_outcome = "Unable to parse order: retExtInfo states no outcome for entry ";
     const std::vector<Case> cases = {
-        {"a placement answered with an empty \"orderId\"", Exchange::BybitLinear,
+        {"a placement answered with an empty \"orderId\"", exchanges::BybitLinear,
          next("/v5/order/create", with(fixture("create.response.json"), R"("1321003749386327552")", R"("")")),
          [](const UnifiedRestClient& c) { return failure(run([&] { return c.place_order(order(0.5, "bybit-1")); })); },
          ExchangeErrorKind::MaybeSent, "Order with client order id \"bybit-1\": " + may_have_been_sent + unnamed},
-        {"an amendment answered with an empty \"orderId\"", Exchange::BybitLinear,
+        {"an amendment answered with an empty \"orderId\"", exchanges::BybitLinear,
          next("/v5/order/amend", with(fixture("amend.response.json"),
                                       R"("orderId": "c6f055d9-7f21-4079-913d-e6523a9cfffa")", R"("orderId": "")")),
          [](const UnifiedRestClient& c) { return failure(run([&] { return c.replace_order(amendment(0.5)); })); },
          ExchangeErrorKind::ParsingError, unnamed},
-        {"a cancellation answered with an empty \"orderId\"", Exchange::BybitLinear,
+        {"a cancellation answered with an empty \"orderId\"", exchanges::BybitLinear,
          next("/v5/order/cancel", with(fixture("cancel.response.json"),
                                        R"("orderId": "c6f055d9-7f21-4079-913d-e6523a9cfffa")", R"("orderId": "")")),
          [](const UnifiedRestClient& c) { return failure(run([&] { return c.cancel_order(cancellation); })); },
          ExchangeErrorKind::ParsingError, unnamed},
-        {"a batch placement whose retExtInfo states no outcome", Exchange::BybitLinear,
+        {"a batch placement whose retExtInfo states no outcome", exchanges::BybitLinear,
          next("/v5/order/create-batch", with(fixture("create-batch.response.json"), R"("retExtInfo": {
         "list": [
             {
@@ -220,7 +223,7 @@ TEST(OrderAnswers, BybitAnswersThatNameNoOrderOrStateNoOutcome) {
          },
          ExchangeErrorKind::MaybeSent,
          "Order with client order id \"bybit-3\": " + may_have_been_sent + no_outcome + "1"},
-        {"a batch placement whose retExtInfo code for an entry does not read", Exchange::BybitLinear,
+        {"a batch placement whose retExtInfo code for an entry does not read", exchanges::BybitLinear,
          next("/v5/order/create-batch", with(fixture("create-batch.response.json"), R"("code": 0,
                 "msg": "OK"
             }
@@ -237,7 +240,7 @@ TEST(OrderAnswers, BybitAnswersThatNameNoOrderOrStateNoOutcome) {
          },
          ExchangeErrorKind::MaybeSent,
          "Order with client order id \"bybit-6\": " + may_have_been_sent + no_outcome + "2"},
-        {"a batch cancellation whose retExtInfo lacks the second entry", Exchange::BybitLinear,
+        {"a batch cancellation whose retExtInfo lacks the second entry", exchanges::BybitLinear,
          next("/v5/order/cancel-batch", with(fixture("cancel-batch.response.json"), R"(,
             {
                 "code": 170213,
@@ -248,7 +251,7 @@ TEST(OrderAnswers, BybitAnswersThatNameNoOrderOrStateNoOutcome) {
              return failure(run([&] { return c.cancel_batch_order({cancellation, cancellation}); }), 1);
          },
          ExchangeErrorKind::ParsingError, no_outcome + "2"},
-        {"an open order with an empty \"orderId\"", Exchange::BybitLinear,
+        {"an open order with an empty \"orderId\"", exchanges::BybitLinear,
          next("/v5/order/realtime", with(fixture("realtime.response.json"),
                                          R"("orderId": "fd4300ae-7847-404e-b947-b46980a4d140")", R"("orderId": "")")),
          [](const UnifiedRestClient& c) {
@@ -272,16 +275,16 @@ TEST(OrderAnswers, BinanceAnswersThatSayNothingOfTheOrders) {
         return failure(run([&] { return c.cancel_all_orders({btc_usdt, std::nullopt}); }));
     };
     const std::vector<Case> cases = {
-        {"a futures cancel-all answered by a proxy's page", Exchange::BinanceLinear,
+        {"a futures cancel-all answered by a proxy's page", exchanges::BinanceLinear,
          next("DELETE /fapi/v1/allOpenOrders", "<html>busy</html>"), cancel_all, ExchangeErrorKind::ParsingError,
          "Unable to parse cancel all order: expected value at line 1 column 1"},
-        {"a futures cancel-all answered with an empty object", Exchange::BinanceLinear,
+        {"a futures cancel-all answered with an empty object", exchanges::BinanceLinear,
          next("DELETE /fapi/v1/allOpenOrders", "{}"), cancel_all, ExchangeErrorKind::ParsingError,
          "Unable to parse cancel all order: missing field `code` at line 1 column 2"},
-        {"a spot cancel-all answered with an empty body", Exchange::BinanceSpot, next("DELETE /api/v3/openOrders", ""),
+        {"a spot cancel-all answered with an empty body", exchanges::BinanceSpot, next("DELETE /api/v3/openOrders", ""),
          cancel_all, ExchangeErrorKind::ParsingError,
          "Unable to parse cancel all order: EOF while parsing a value at line 1 column 0"},
-        {"a batch answer without the third order's entry", Exchange::BinanceLinear, [] {},
+        {"a batch answer without the third order's entry", exchanges::BinanceLinear, [] {},
          [](const UnifiedRestClient& c) {
              return failure(
                  run([&] {

@@ -14,6 +14,13 @@
 #include "support/request_parts.h"
 #include "support/run_coroutine.h"
 #include "stand_ins.h"
+#include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/exchanges/gmex.h"
+#include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 
 namespace order_fate_test {
 namespace {
@@ -47,15 +54,15 @@ std::vector<Venue> venues() {
     auto& s = shared();
     EXPECT_TRUE(s.binance.serve_recorded_usdm_bodies());
     return {
-        {ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "factory-key", "factory-secret"),
+        {ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "factory-key", "factory-secret"),
          "/v5/order/create", limit_order(CurrencyPair("BTC", "USDT"), 0.5),
          [&s](std::string path, AnswerFault fault) { s.bybit.fault_next(std::move(path), fault); },
          [&s] { return s.bybit.requests(); }, true},
-        {ExchangeCredentials::make(Exchange::BinanceLinear, Environment::Mainnet, "factory-key", "factory-secret"),
+        {ExchangeCredentials::make(exchanges::BinanceLinear, Environment::Mainnet, "factory-key", "factory-secret"),
          "/fapi/v1/order", limit_order(CurrencyPair("BTC", "USDT"), 0.5),
          [&s](std::string path, AnswerFault fault) { s.binance.fault_next(std::move(path), fault); },
          [&s] { return s.binance.requests(); }, false},
-        {ExchangeCredentials::make(Exchange::OkxLinear, Environment::Mainnet, "okx-key", "okx-secret",
+        {ExchangeCredentials::make(exchanges::OkxLinear, Environment::Mainnet, "okx-key", "okx-secret",
                                    "okx-passphrase"),
          "/api/v5/trade/order", limit_order(CurrencyPair("BTC", "USDT"), 0.05),
          [&s](std::string path, AnswerFault fault) { s.okx.fault_next(std::move(path), fault); },
@@ -153,7 +160,7 @@ TEST(OrderFate, AnOrderWhoseAnswerIsLostMayHaveBeenSentAndNamesItsClientOrderId)
 TEST(OrderFate, ABatchWhoseAnswerIsLostNamesEachOrder) {
     auto& bybit = shared().bybit;
     auto credentials =
-        ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "factory-key", "factory-secret");
+        ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "factory-key", "factory-secret");
     auto client = run_to_result([&] { return create_rest_client(credentials, new_string_cache(100)); });
     ASSERT_TRUE(client) << client.error().message();
     OrderRequest first = limit_order(CurrencyPair("BTC", "USDT"), 0.5);
@@ -192,13 +199,13 @@ TEST(OrderFate, AClientOrderIdTheMarketMakesUpIsNamedAndReturned) {
     OrderRequest futures_order = limit_order(CurrencyPair("BTC", "USDC"), 0.003);
     futures_order.extra_params = ExtraParams{{"leverage", "2"}};
     std::vector<Market> markets = {
-        {kucoin(Exchange::KucoinSpot), limit_order(CurrencyPair("BTC", "USDT"), 0.05), "/api/v1/orders", "clientOid",
+        {kucoin(exchanges::KucoinSpot), limit_order(CurrencyPair("BTC", "USDT"), 0.05), "/api/v1/orders", "clientOid",
          [&s](std::string path, AnswerFault fault) { s.kucoin.fault_next(std::move(path), fault); },
          [&s](std::string_view path) { return s.kucoin.requests(path); }},
-        {kucoin(Exchange::KucoinLinear), futures_order, "/api/v1/orders", "clientOid",
+        {kucoin(exchanges::KucoinLinear), futures_order, "/api/v1/orders", "clientOid",
          nullptr,  // the stand-in's futures host answers every order
          [&s](std::string_view path) { return s.kucoin.futures_requests(path); }},
-        {ExchangeCredentials::make(Exchange::GmexSpot, Environment::Mainnet, "gmex-key", ""),
+        {ExchangeCredentials::make(exchanges::GmexSpot, Environment::Mainnet, "gmex-key", ""),
          limit_order(CurrencyPair("BTC", "USDT"), 0.05), "/api/open/exchange/storeEntrust", "client_order_id",
          [&s](std::string path, AnswerFault fault) { s.gmex.fault_next(std::move(path), fault); },
          [&s](std::string_view path) { return s.gmex.requests(path); }},
@@ -258,26 +265,26 @@ TEST(OrderFate, APlacementAnsweredWithNothingOfTheOrderMayHaveBeenSent) {
     };
     const CurrencyPair btc("BTC", "USDT");
     std::vector<Market> markets = {
-        {with_key(Exchange::BinanceLinear, "factory-key", "factory-secret"),
+        {with_key(exchanges::BinanceLinear, "factory-key", "factory-secret"),
          limit_order(btc, 0.5),
          [&s](std::string body) { s.binance.fail_once("POST /fapi/v1/order", 200, std::move(body)); },
          {"{}", ""}},
-        {with_passphrase(Exchange::OkxLinear, "okx"),
+        {with_passphrase(exchanges::OkxLinear, "okx"),
          limit_order(btc, 0.05),
          [&s](std::string body) { s.okx.fail_next("/api/v5/trade/order", {.raw_body = std::move(body)}); },
          {"{}", R"({"code":"0","msg":""})", R"({"code":"0","msg":"","data":[]})"}},
-        {with_key(Exchange::GateIoLinear, "gateio-key", "gateio-secret"),
+        {with_key(exchanges::GateIoLinear, "gateio-key", "gateio-secret"),
          limit_order(btc, 0.0003),
          [&s](std::string body) {
              s.gateio.fail_next("/api/v4/futures/usdt/orders", {200, std::move(body)});
          },
          {"{}", ""}},
-        {with_passphrase(Exchange::KucoinSpot, "kucoin"),
+        {with_passphrase(exchanges::KucoinSpot, "kucoin"),
          limit_order(btc, 0.05),
          [&s](std::string body) { s.kucoin.fail_next("/api/v1/orders", {.body = std::move(body)}); },
          {"{}", R"({"code":"200000"})", R"({"code":"200000","data":{}})",
           R"({"code":"200000","data":{"orderId":""}})"}},
-        {with_key(Exchange::ZoomexLinear, "zoomex-key", "zoomex-secret"),
+        {with_key(exchanges::ZoomexLinear, "zoomex-key", "zoomex-secret"),
          limit_order(btc, 0.015),
          [&s](std::string body) {
              s.zoomex.fail_once("POST /private/v1/order/create/usdt", support::zoomex_answer(200, std::move(body)));

@@ -9,6 +9,16 @@
 #include <gtest/gtest.h>
 
 #include "market_table.h"
+#include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/exchanges/bitmart.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/exchanges/gmex.h"
+#include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/exchanges/mexc.h"
+#include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/exchanges/paradigm.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 
 namespace order_ids_test {
 namespace {
@@ -35,25 +45,25 @@ std::vector<Venue> venues() {
     };
     const CurrencyPair usdt("BTC", "USDT");
     return {
-        {with_key(Exchange::BinanceLinear, "factory-key", "factory-secret"), usdt,
+        {with_key(exchanges::BinanceLinear, "factory-key", "factory-secret"), usdt,
          [&s] { return s.binance.requests().size(); }},
-        {with_key(Exchange::BybitLinear, "factory-key", "factory-secret"), usdt,
+        {with_key(exchanges::BybitLinear, "factory-key", "factory-secret"), usdt,
          [&s] { return s.bybit.requests().size(); }},
-        {ExchangeCredentials::make(Exchange::OkxLinear, Environment::Mainnet, "okx-key", "okx-secret",
+        {ExchangeCredentials::make(exchanges::OkxLinear, Environment::Mainnet, "okx-key", "okx-secret",
                                    "okx-passphrase"),
          usdt, [&s] { return s.okx.requests().size(); }},
-        {with_key(Exchange::GateIoLinear, "gateio-key", "gateio-secret"), usdt,
+        {with_key(exchanges::GateIoLinear, "gateio-key", "gateio-secret"), usdt,
          [&s] { return s.gateio.requests().size(); }},
-        {ExchangeCredentials::make(Exchange::KucoinSpot, Environment::Mainnet, "kucoin-key", "kucoin-secret",
+        {ExchangeCredentials::make(exchanges::KucoinSpot, Environment::Mainnet, "kucoin-key", "kucoin-secret",
                                    "kucoin-passphrase"),
          usdt, [&s] { return s.kucoin.requests().size() + s.kucoin.futures_requests().size(); }},
-        {with_key(Exchange::MexcSpot, "mexc-key", "mexc-secret"), usdt, [&s] { return s.mexc.requests().size(); }},
-        {with_key(Exchange::BitmartSpot, "bitmart-key", "bitmart-secret"), usdt,
+        {with_key(exchanges::MexcSpot, "mexc-key", "mexc-secret"), usdt, [&s] { return s.mexc.requests().size(); }},
+        {with_key(exchanges::BitmartSpot, "bitmart-key", "bitmart-secret"), usdt,
          [&s] { return s.bitmart.requests().size(); }},
-        {with_key(Exchange::GmexSpot, "gmex-key", ""), usdt, [&s] { return s.gmex.requests().size(); }},
-        {with_key(Exchange::ParadigmFutureSpreadDashboard, "paradigm-key", "cGFyYWRpZ20tc2VjcmV0"), usdt,
+        {with_key(exchanges::GmexSpot, "gmex-key", ""), usdt, [&s] { return s.gmex.requests().size(); }},
+        {with_key(exchanges::ParadigmFutureSpreadDashboard, "paradigm-key", "cGFyYWRpZ20tc2VjcmV0"), usdt,
          [&s] { return s.paradigm.requests().size(); }},
-        {with_key(Exchange::ZoomexLinear, "zoomex-key", "zoomex-secret"), usdt,
+        {with_key(exchanges::ZoomexLinear, "zoomex-key", "zoomex-secret"), usdt,
          [&s] { return s.zoomex.requests().size(); }},
     };
 }

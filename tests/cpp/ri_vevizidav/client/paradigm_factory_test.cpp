@@ -6,6 +6,7 @@
 #include "platform/log/capture_sink.h"
 #include "support/paradigm_stand_in.h"
 #include "support/request_parts.h"
+#include "zq_core/domain/exchanges/paradigm.h"
 
 namespace paradigm_factory_test {
 namespace {
@@ -15,7 +16,7 @@ using namespace zq_core::domain;
 using factory_test::run;
 
 ExchangeCredentials account() {
-    return ExchangeCredentials::make(Exchange::ParadigmFutureSpreadDashboard, Environment::Mainnet, "paradigm-key",
+    return ExchangeCredentials::make(exchanges::ParadigmFutureSpreadDashboard, Environment::Mainnet, "paradigm-key",
                                      "cGFyYWRpZ20tc2VjcmV0");
 }
 

@@ -9,6 +9,7 @@
 #include "ri_vevizidav/client/listener_factory.h"
 #include "stand_ins.h"
 #include "support/run_on_pool.h"
+#include "zq_core/domain/exchanges/paradigm.h"
 
 namespace paradigm_listener_test {
 namespace {
@@ -24,7 +25,7 @@ TEST(ParadigmListener, ConnectsWithTheHeartbeatReconnectsAndItsPositionStreamEnd
     platform::log::ScopedCapture capture;
     platform::async::Runtime pool{2};
     const auto run = [&](auto task) { return support::run_on_pool(pool, std::move(task), 20s); };
-    const auto credentials = ExchangeCredentials::make(Exchange::ParadigmFutureSpreadDashboard, Environment::Mainnet,
+    const auto credentials = ExchangeCredentials::make(exchanges::ParadigmFutureSpreadDashboard, Environment::Mainnet,
                                                        "paradigm-key", "cGFyYWRpZ20tc2VjcmV0");
     const zq_core::client::ws::WsRetryConfig retry{{3, 1s}, 10s};
     zq_core::client::ws::HeartbeatConfig heartbeats;
@@ -32,7 +33,7 @@ TEST(ParadigmListener, ConnectsWithTheHeartbeatReconnectsAndItsPositionStreamEnd
     const std::size_t before = stream.connections();
     auto listener = run(create_position_listener(credentials, "acct-7", retry, {}, heartbeats, new_string_cache(10)));
     ASSERT_TRUE(listener) << listener.error().to_string();
-    EXPECT_EQ((*listener)->exchange(), Exchange::ParadigmFutureSpreadDashboard);
+    EXPECT_EQ((*listener)->exchange(), exchanges::ParadigmFutureSpreadDashboard);
     EXPECT_EQ((*listener)->client_id(), "acct-7");
     const std::string shown = "wss://ws.api.fs.prod.paradigm.trade/v1/fs?api-key=***&cancel_on_disconnect=false";
     EXPECT_EQ(run((*listener)->base_url()), shown);

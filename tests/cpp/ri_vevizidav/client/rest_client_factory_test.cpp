@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "market_table.h"
+#include "zq_core/domain/exchanges/bitmart.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace rest_client_factory_test {
 namespace {
@@ -15,7 +17,7 @@ using factory_test::run;
 TEST(RestClientFactory, MarketsWithoutClientFailWithAClearError) {
     shared();
     const std::vector<std::pair<Exchange, std::string>> cases = {
-        {Exchange::BitmartSpotMargin, "This exchange is has no support yet"},
+        {exchanges::BitmartSpotMargin, "This exchange is has no support yet"},
     };
     for (const auto& [exchange, message] : cases) {
         auto client = run([&] {
@@ -35,7 +37,7 @@ TEST(RestClientFactoryDeathTest, AMalformedEndpointOverrideStopsTheClientFromBei
             ::setenv("KESTRELON_ENDPOINT_OVERRIDES", "https://api.bybit.com=https://127.0.0.1:9,api.bybit.com=x", 1);
             auto client = run([&] {
                 return create_rest_client(
-                    ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet, "k", "s"),
+                    ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "k", "s"),
                     new_string_cache(10));
             });
             std::fprintf(stderr, "%s\n", client ? "built" : client.error().message().c_str());

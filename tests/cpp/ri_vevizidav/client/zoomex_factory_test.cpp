@@ -5,6 +5,7 @@
 #include "market_table.h"
 #include "support/fixtures.h"
 #include "support/json_edit.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 
 namespace zoomex_factory_test {
 namespace {
@@ -75,19 +76,19 @@ void walk(const UnifiedRestClient& c, const Market& market) {
 TEST(ZoomexFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
     ASSERT_TRUE(shared().zoomex.serve_recorded_bodies());
     factory_test::walk_markets({
-        {account(Exchange::ZoomexLinear),
+        {account(exchanges::ZoomexLinear),
          new_string_cache(100),
          "zoomex-linear_contract",
          {},
          [](const UnifiedRestClient& c) {
-             walk(c, {Exchange::ZoomexLinear, CurrencyPair("BTC", "USDT"), 0.015, "/private/v1/order/create/usdt"});
+             walk(c, {exchanges::ZoomexLinear, CurrencyPair("BTC", "USDT"), 0.015, "/private/v1/order/create/usdt"});
          }},
-        {account(Exchange::ZoomexInverse),
+        {account(exchanges::ZoomexInverse),
          new_string_cache(100),
          "zoomex-inverse_contract",
          {},
          [](const UnifiedRestClient& c) {
-             walk(c, {Exchange::ZoomexInverse, CurrencyPair("BTC", "USD"), 100, "/private/v1/order/create/inverse"});
+             walk(c, {exchanges::ZoomexInverse, CurrencyPair("BTC", "USD"), 100, "/private/v1/order/create/inverse"});
          }},
     });
 }
@@ -95,18 +96,18 @@ TEST(ZoomexFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
 TEST(ZoomexFactory, SymbolInfoComesFromTheStandInAndDemoIsRefused) {
     auto& zoomex = shared().zoomex;
     ASSERT_TRUE(zoomex.serve_recorded_bodies());
-    const auto linear =
-        run([&] { return get_symbol_info(Exchange::ZoomexLinear, CurrencyPair("BTC", "USDT"), new_string_cache(10)); });
+    const auto linear = run(
+        [&] { return get_symbol_info(exchanges::ZoomexLinear, CurrencyPair("BTC", "USDT"), new_string_cache(10)); });
     ASSERT_TRUE(linear) << linear.error().message();
-    EXPECT_EQ(linear->exchange, Exchange::ZoomexLinear);
-    const auto inverse =
-        run([&] { return get_symbol_info(Exchange::ZoomexInverse, CurrencyPair("BTC", "USD"), new_string_cache(10)); });
+    EXPECT_EQ(linear->exchange, exchanges::ZoomexLinear);
+    const auto inverse = run(
+        [&] { return get_symbol_info(exchanges::ZoomexInverse, CurrencyPair("BTC", "USD"), new_string_cache(10)); });
     ASSERT_TRUE(inverse) << inverse.error().message();
-    EXPECT_EQ(inverse->exchange, Exchange::ZoomexInverse);
+    EXPECT_EQ(inverse->exchange, exchanges::ZoomexInverse);
     EXPECT_EQ(inverse->tick_size, 0.5);
 
     const std::size_t sent = zoomex.requests().size();
-    for (const auto exchange : {Exchange::ZoomexLinear, Exchange::ZoomexInverse}) {
+    for (const auto exchange : {exchanges::ZoomexLinear, exchanges::ZoomexInverse}) {
         auto client =
             run([&] { return create_rest_client(account(exchange, Environment::Demo), new_string_cache(1)); });
         ASSERT_FALSE(client);
@@ -120,7 +121,7 @@ TEST(ZoomexFactory, APlacementAnsweredWithAnEmptyOrderIdMayHaveBeenSent) {
     auto& zoomex = shared().zoomex;
     ASSERT_TRUE(zoomex.serve_recorded_bodies());
     KN_LOAD_FIXTURE(created, "zoomex/order/create.usdt.response.json");
-    auto client = run([&] { return create_rest_client(account(Exchange::ZoomexLinear), new_string_cache(100)); });
+    auto client = run([&] { return create_rest_client(account(exchanges::ZoomexLinear), new_string_cache(100)); });
     ASSERT_TRUE(client) << client.error().message();
     zoomex.fail_once("POST /private/v1/order/create/usdt",
                      support::zoomex_answer(200, support::with_member(*created, {"result", "order_id"}, R"("")")));

@@ -6,6 +6,7 @@
 #include "ri_vevizidav/gmex/endpoints.h"
 #include "ri_vevizidav/gmex/error_handler.h"
 #include "ri_vevizidav/gmex/headers_builder.h"
+#include "zq_core/domain/exchanges/gmex.h"
 
 namespace shared_module_test {
 namespace {
@@ -47,7 +48,7 @@ TEST(GmexHeaders, EveryRequestCarriesTheKeyAndTheDebugFormHidesIt) {
 }
 
 TEST(GmexErrorHook, OnlyAnUnsuccessfulStatusIsAnError) {
-    const ExchangeErrorHandler handler(false, "gmex-spot", zq_core::domain::Exchange::GmexSpot);
+    const ExchangeErrorHandler handler(false, "gmex-spot", zq_core::domain::exchanges::GmexSpot);
     zq_core::client::rest::RestResponse ok{200, R"({"code":1,"message":"refused","data":null})", {}};
     EXPECT_FALSE(ErrorHook::handle(handler, ok));
     zq_core::client::rest::RestResponse refused{400, std::string(2000, 'x'), {}};

@@ -11,6 +11,7 @@
 #include "ri_vevizidav/mexc/models/futures_symbol_rules.h"
 #include "support/fixtures.h"
 #include "support/mexc_stand_in.h"
+#include "zq_core/domain/exchanges/mexc.h"
 
 namespace contract_test {
 namespace {
@@ -19,6 +20,7 @@ namespace json = platform::json;
 using namespace ri_vevizidav::mexc::models::futures;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 
 TEST(MexcContracts, DocumentedListReadsAsItStandsAndRoundTrips) {
     KN_LOAD_FIXTURE(text, "mexc/futures/market/contract-detail.response.json");
@@ -108,8 +110,8 @@ TEST(MexcContracts, LinearAndInverseTablesSideBySide) {
     SymbolInfoResult later = *contract;
     later.max_vol = 5000;
     const std::vector<SymbolInfoResult> list = {*contract, later};
-    auto linear = to_unified_symbol_info(list, Exchange::MexcLinear, QuantityBounds::ContractSize);
-    auto inverse = to_unified_symbol_info(list, Exchange::MexcInverse, QuantityBounds::Volume);
+    auto linear = to_unified_symbol_info(list, exchanges::MexcLinear, QuantityBounds::ContractSize);
+    auto inverse = to_unified_symbol_info(list, exchanges::MexcInverse, QuantityBounds::Volume);
     ASSERT_TRUE(linear && inverse);
     ASSERT_EQ(linear->size(), 1u);  // the later record of a symbol wins
     const auto& l = linear->at("BTC_USD");
@@ -125,15 +127,15 @@ TEST(MexcContracts, LinearAndInverseTablesSideBySide) {
     EXPECT_EQ(l.min_qty, 0.0001);
     EXPECT_EQ(l.max_qty, std::numeric_limits<double>::max());
     EXPECT_FALSE(l.quanto_multiplier);
-    EXPECT_EQ(l.exchange, Exchange::MexcLinear);
+    EXPECT_EQ(l.exchange, exchanges::MexcLinear);
     EXPECT_EQ(i.min_qty, 1.0);
     EXPECT_EQ(i.max_qty, 5000.0);
     EXPECT_EQ(i.quanto_multiplier, 0.0001);
-    EXPECT_EQ(i.exchange, Exchange::MexcInverse);
+    EXPECT_EQ(i.exchange, exchanges::MexcInverse);
 
     contract->price_unit = std::numeric_limits<double>::infinity();
-    EXPECT_FALSE(to_unified_symbol_info({*contract}, Exchange::MexcLinear, QuantityBounds::ContractSize));
-    EXPECT_TRUE(to_unified_symbol_info({}, Exchange::MexcLinear, QuantityBounds::ContractSize)->empty());
+    EXPECT_FALSE(to_unified_symbol_info({*contract}, exchanges::MexcLinear, QuantityBounds::ContractSize));
+    EXPECT_TRUE(to_unified_symbol_info({}, exchanges::MexcLinear, QuantityBounds::ContractSize)->empty());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "support/binance_stand_in.h"
 #include "support/fixtures.h"
 #include "support/mexc_stand_in.h"
+#include "zq_core/domain/exchanges/mexc.h"
 #include "zq_core/utils/hmac.h"
 
 namespace models_test {
@@ -164,7 +165,7 @@ TEST(MexcExchangeInformation, DocumentedSymbolReadsConvertsAndRoundTrips) {
     EXPECT_DOUBLE_EQ(tomo.tick_size, 0.001);
     EXPECT_EQ(tomo.min_qty, 0.0001);
     EXPECT_EQ(tomo.max_qty, std::numeric_limits<double>::max());
-    EXPECT_EQ(tomo.exchange, Exchange::MexcSpot);
+    EXPECT_EQ(tomo.exchange, exchanges::MexcSpot);
     const UnifiedSymbolInfo& btc = table->at("BTCUSDT");
     EXPECT_EQ(btc.min_amount, 5.0);
     EXPECT_EQ(btc.max_amount, 2000000.0);
@@ -182,13 +183,13 @@ TEST(MexcOrderBook, DocumentedDepthConvertsInOrder) {
     KN_LOAD_FIXTURE(text, "mexc/spot/market/depth.response.json");
     auto book = json::from_str<OrderBookSnapshot>(*text);
     ASSERT_TRUE(book) << book.error().display();
-    const auto unified = into_unified(*book, Exchange::MexcSpot, CurrencyPair("BTC", "USDT"));
+    const auto unified = into_unified(*book, exchanges::MexcSpot, CurrencyPair("BTC", "USDT"));
     EXPECT_EQ(unified.last_update_id, 1112416u);
     EXPECT_EQ(unified.symbol, CurrencyPair("BTC", "USDT"));
     EXPECT_EQ(unified.bids, (std::vector<UnifiedOrderBookLevel>{{15.0, 49999.0}}));
     EXPECT_EQ(unified.asks, (std::vector<UnifiedOrderBookLevel>{{14.0, 1.0}}));
     EXPECT_FALSE(unified.flag);
-    EXPECT_EQ(unified.exchange, Exchange::MexcSpot);
+    EXPECT_EQ(unified.exchange, exchanges::MexcSpot);
     EXPECT_NE(unified.timestamp, platform::text::UtcTime{});
     EXPECT_FALSE(json::from_str<OrderBookSnapshot>(R"({"lastUpdateId":1,"bids":[[1,2]],"asks":[]})"));
     EXPECT_FALSE(json::from_str<OrderBookSnapshot>(R"({"lastUpdateId":1,"bids":[["1"]],"asks":[]})"));
@@ -206,7 +207,7 @@ TEST(MexcOrderRecords, DocumentedAndBinanceBodiesReadAndConvert) {
     EXPECT_EQ(order.quantity, 50.0);
     EXPECT_EQ(order.side, OrderSide::Buy);
     EXPECT_EQ(order.order_type, OrderType::limit());
-    EXPECT_EQ(order.exchange, Exchange::MexcSpot);
+    EXPECT_EQ(order.exchange, exchanges::MexcSpot);
     EXPECT_FALSE(order.is_reduce_only.has_value());
     // The raw record written for the unified answer reads back equal.
     EXPECT_EQ(json::from_str<CreateOrderResult>(json::to_string(*created)).value(), *created);
@@ -242,8 +243,8 @@ TEST(MexcWallet, BinanceWalletBodyGivesMexcBalances) {
     ASSERT_FALSE(coins->empty());
     const double free = coins->front().free;
     const double locked = coins->front().locked;
-    const auto balances = to_unified_balances(std::move(*coins), Exchange::MexcSpot);
-    EXPECT_EQ(balances.front().exchange, Exchange::MexcSpot);
+    const auto balances = to_unified_balances(std::move(*coins), exchanges::MexcSpot);
+    EXPECT_EQ(balances.front().exchange, exchanges::MexcSpot);
     EXPECT_EQ(balances.front().wallet_balance, free + locked);
     EXPECT_EQ(balances.front().available_balance, free);
     EXPECT_FALSE(balances.front().initial_margin.has_value());
@@ -274,7 +275,7 @@ TEST(MexcPositions, PositionRecordConvertsForEitherFuturesMarket) {
     held.entry_price = 100;
     held.leverage = "4";
     held.margin_type = "cross";
-    for (const Exchange exchange : {Exchange::MexcLinear, Exchange::MexcInverse}) {
+    for (const Exchange exchange : {exchanges::MexcLinear, exchanges::MexcInverse}) {
         auto position = into_unified(held, exchange, table);
         ASSERT_TRUE(position) << position.error().message();
         EXPECT_EQ(position->exchange, exchange);
@@ -282,7 +283,7 @@ TEST(MexcPositions, PositionRecordConvertsForEitherFuturesMarket) {
         EXPECT_EQ(position->position_side, PositionSide::OneWayLong);
     }
     held.symbol = "ETHUSDT";
-    EXPECT_EQ(into_unified(held, Exchange::MexcLinear, table).error().message(), "Symbol ETHUSDT not found");
+    EXPECT_EQ(into_unified(held, exchanges::MexcLinear, table).error().message(), "Symbol ETHUSDT not found");
 }
 
 // The futures markets read Binance's USD-M order records; the unified order carries the MEXC market.
@@ -294,7 +295,7 @@ TEST(MexcFuturesOrders, UsdmRecordsConvertForEitherFuturesMarket) {
     auto listed = bm::read_orders<futures::GetOrderResult>(*open);
     auto cancel = bm::read_order<futures::CancelOrderResult>(*cancelled);
     ASSERT_TRUE(created && listed && !listed->empty() && cancel);
-    for (const Exchange market : {Exchange::MexcLinear, Exchange::MexcInverse}) {
+    for (const Exchange market : {exchanges::MexcLinear, exchanges::MexcInverse}) {
         const auto order = futures::to_unified_order(*created, market);
         EXPECT_EQ(order.exchange, market);
         EXPECT_EQ(order.exchange_order_id.value, "22542179");

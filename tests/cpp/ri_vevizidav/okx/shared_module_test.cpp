@@ -13,6 +13,7 @@
 #include "ri_vevizidav/okx/rest/order_entry.h"
 #include "support/fixtures.h"
 #include "support/okx_stand_in.h"
+#include "zq_core/domain/exchanges/okx.h"
 
 namespace shared_module_test {
 namespace {
@@ -334,7 +335,7 @@ TEST(OkxModels, EnvelopeRecordsAndConversionsFromRecordedBodies) {
     EXPECT_TRUE(written.starts_with(R"({"ret_code":"0","ret_msg":"","result":[{"instrument_type":"SWAP")")) << written;
     EXPECT_EQ(json::from_str<okx::models::Response<okx::models::SymbolInfoResult>>(written), instruments);
 
-    auto linear = okx::models::to_unified_symbol_info(instruments->result, Exchange::OkxLinear);
+    auto linear = okx::models::to_unified_symbol_info(instruments->result, exchanges::OkxLinear);
     ASSERT_TRUE(linear);
     const UnifiedSymbolInfo& btc = linear->at("BTC-USDT-SWAP");
     EXPECT_EQ(btc.symbol, CurrencyPair("BTC", "USDT"));
@@ -342,37 +343,37 @@ TEST(OkxModels, EnvelopeRecordsAndConversionsFromRecordedBodies) {
     EXPECT_EQ(btc.price_precision, 1);
     EXPECT_DOUBLE_EQ(btc.min_qty, 0.0001);
     EXPECT_DOUBLE_EQ(btc.max_qty, 100);
-    auto inverse = okx::models::to_unified_symbol_info(instruments->result, Exchange::OkxInverse);
+    auto inverse = okx::models::to_unified_symbol_info(instruments->result, exchanges::OkxInverse);
     ASSERT_TRUE(inverse);
     EXPECT_EQ(inverse->at("BTC-USDT-SWAP").symbol, CurrencyPair("USDT", "BTC"));
     EXPECT_DOUBLE_EQ(inverse->at("BTC-USDT-SWAP").max_qty, 100);
-    EXPECT_EQ(okx::models::to_unified_symbol_info(instruments->result, Exchange::OkxOption).error().message(),
+    EXPECT_EQ(okx::models::to_unified_symbol_info(instruments->result, exchanges::OkxOption).error().message(),
               "Unsupported exchange: OkxOption");
 
     KN_LOAD_FIXTURE(funding_text, "okx/v5/public/funding-rate.response.json");
     auto funding = json::from_str<okx::models::Response<okx::models::FundingRateData>>(*funding_text);
     ASSERT_TRUE(funding) << funding.error().display();
     EXPECT_FALSE(funding->result[0].next_funding_rate);  // "" reads as none
-    auto rate = okx::models::to_unified_funding_rate(funding->result[0], 84230.5, *linear, Exchange::OkxLinear);
+    auto rate = okx::models::to_unified_funding_rate(funding->result[0], 84230.5, *linear, exchanges::OkxLinear);
     ASSERT_TRUE(rate);
     EXPECT_EQ(rate->symbol, CurrencyPair("BTC", "USDT"));
     EXPECT_EQ(rate->next_funding_time.time_since_epoch(), std::chrono::milliseconds(1743609600000));
     okx::models::FundingRateData unknown = funding->result[0];
     unknown.inst_id = "DOGE-USDT-SWAP";
-    EXPECT_EQ(okx::models::to_unified_funding_rate(unknown, 1, *linear, Exchange::OkxLinear).error().message(),
+    EXPECT_EQ(okx::models::to_unified_funding_rate(unknown, 1, *linear, exchanges::OkxLinear).error().message(),
               "cannot find symbol info for symbol: DOGE-USDT-SWAP");
 
     KN_LOAD_FIXTURE(balance_text, "okx/v5/account/balance.response.json");
     auto balance = json::from_str<okx::models::Response<okx::models::GetBalanceResult>>(*balance_text);
     ASSERT_TRUE(balance) << balance.error().display();
-    const auto balances = okx::models::to_unified_balance(balance->result, Exchange::OkxLinear);
+    const auto balances = okx::models::to_unified_balance(balance->result, exchanges::OkxLinear);
     ASSERT_EQ(balances.size(), balance->result[0].details.size());
     EXPECT_EQ(balances[0].coin, balance->result[0].details[0].currency);
 
     KN_LOAD_FIXTURE(pending_text, "okx/v5/trade/orders-pending.response.json");
     auto pending = json::from_str<okx::models::Response<okx::models::GetOrderResult>>(*pending_text);
     ASSERT_TRUE(pending) << pending.error().display();
-    const auto open = okx::models::to_unified_orders(pending->result, Exchange::OkxLinear, nullptr);
+    const auto open = okx::models::to_unified_orders(pending->result, exchanges::OkxLinear, nullptr);
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(open[0].order_type, OrderType::limit_maker());
     EXPECT_EQ(open[0].time_in_force, TimeInForce::PostOnly);

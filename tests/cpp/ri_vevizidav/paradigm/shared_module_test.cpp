@@ -6,6 +6,7 @@
 #include "ri_vevizidav/paradigm/endpoints.h"
 #include "ri_vevizidav/paradigm/error_handler.h"
 #include "ri_vevizidav/paradigm/headers_builder.h"
+#include "zq_core/domain/exchanges/paradigm.h"
 #include "zq_core/utils/base64.h"
 
 namespace shared_module_test {
@@ -83,7 +84,7 @@ TEST(ParadigmSigner, ASecretThatIsNotCanonicalBase64IsRefused) {
 }
 
 TEST(ParadigmErrorHook, AnUnsuccessfulStatusIsAnErrorWhateverItsBody) {
-    const ExchangeErrorHandler handler(false, "paradigm", zq_core::domain::Exchange::ParadigmFutureSpreadDashboard);
+    const ExchangeErrorHandler handler(false, "paradigm", zq_core::domain::exchanges::ParadigmFutureSpreadDashboard);
     EXPECT_FALSE(ErrorHook::handle(handler, {200, "{}", {}}));
     auto error = ErrorHook::handle(handler, {404, R"({"message":"Order not found"})", {}});
     ASSERT_TRUE(error);

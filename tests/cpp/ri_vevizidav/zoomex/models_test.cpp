@@ -9,6 +9,7 @@
 #include "ri_vevizidav/zoomex/models/response.h"
 #include "support/fixtures.h"
 #include "zq_core/domain/exchange_error.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 
 namespace models_test {
 namespace {
@@ -16,6 +17,7 @@ namespace {
 using namespace ri_vevizidav::zoomex::models;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 namespace json = platform::json;
 
 TEST(ZoomexEnvelope, OnlyCodeAndResultRequiredAndReadStrictly) {
@@ -72,7 +74,7 @@ TEST(ZoomexOrderRecords, OpenOrdersBecomeUnifiedOrdersInTheirOrder) {
     auto linear = json::from_str<Response<linear::GetOrderResult>>(*listed);
     ASSERT_TRUE(linear) << linear.error().display();
     ASSERT_EQ(linear->result.data.size(), 2u);
-    const auto second = to_unified_order(linear->result.data[1], Exchange::ZoomexLinear);
+    const auto second = to_unified_order(linear->result.data[1], exchanges::ZoomexLinear);
     EXPECT_EQ(second.exchange_order_id.value, "c3d4e5f6-0003-4a71-8bcd-2e3f4a5b6c7d");
     EXPECT_EQ(second.symbol, "ETHUSDT");
     EXPECT_EQ(second.is_reduce_only, true);
@@ -83,12 +85,12 @@ TEST(ZoomexOrderRecords, OpenOrdersBecomeUnifiedOrdersInTheirOrder) {
     KN_LOAD_FIXTURE(inverse_listed, "zoomex/order/list.inverse.response.json");
     auto inverse = json::from_str<Response<inverse::GetOrderResult>>(*inverse_listed);
     ASSERT_TRUE(inverse) << inverse.error().display();
-    const auto order = to_unified_order(inverse->result.data.at(0), Exchange::ZoomexInverse);
+    const auto order = to_unified_order(inverse->result.data.at(0), exchanges::ZoomexInverse);
     EXPECT_EQ(order.client_order_id.value, "zx-link-2");
     EXPECT_EQ(order.quantity, 100.0);
     EXPECT_FALSE(order.is_reduce_only);
 
-    const auto cancelled = to_unified_order(CancelOrderResult{"9"}, Exchange::ZoomexInverse);
+    const auto cancelled = to_unified_order(CancelOrderResult{"9"}, exchanges::ZoomexInverse);
     EXPECT_EQ(cancelled.exchange_order_id.value, "9");
     EXPECT_TRUE(cancelled.client_order_id.value.empty());
     EXPECT_FALSE(cancelled.symbol);
@@ -103,7 +105,7 @@ TEST(ZoomexSymbols, BothMarketsConvertByOneTableFromTheLotStep) {
     ASSERT_TRUE(table) << table.error().message();
     const auto& btc = table->at("BTCUSDT");
     EXPECT_EQ(btc.symbol, CurrencyPair("BTC", "USDT"));
-    EXPECT_EQ(btc.exchange, Exchange::ZoomexLinear);
+    EXPECT_EQ(btc.exchange, exchanges::ZoomexLinear);
     EXPECT_EQ(btc.quantity_precision, 3);  // the step 0.001, not the minimum 0.01
     EXPECT_EQ(btc.price_precision, 1);
     EXPECT_EQ(btc.tick_size, 0.5);
@@ -121,7 +123,7 @@ TEST(ZoomexSymbols, BothMarketsConvertByOneTableFromTheLotStep) {
     const auto inverse_table = to_unified_symbol_info(inverse->result);
     ASSERT_TRUE(inverse_table) << inverse_table.error().message();
     const auto& usd = inverse_table->at("BTCUSD");
-    EXPECT_EQ(usd.exchange, Exchange::ZoomexInverse);
+    EXPECT_EQ(usd.exchange, exchanges::ZoomexInverse);
     EXPECT_EQ(usd.symbol, CurrencyPair("BTC", "USD"));
     EXPECT_EQ(usd.tick_size, 0.5);
     EXPECT_EQ(usd.quantity_precision, 0);
@@ -141,10 +143,10 @@ TEST(ZoomexBalances, EveryCoinWithItsTwoBalancesAndNoMargins) {
     KN_LOAD_FIXTURE(wallet, "zoomex/account/wallet-balance.response.json");
     const auto answer = json::from_str<Response<Balances>>(*wallet);
     ASSERT_TRUE(answer) << answer.error().display();
-    const auto balances = to_unified_balances(answer->result, Exchange::ZoomexInverse);
+    const auto balances = to_unified_balances(answer->result, exchanges::ZoomexInverse);
     ASSERT_EQ(balances.size(), 2u);
     for (const auto& balance : balances) {
-        EXPECT_EQ(balance.exchange, Exchange::ZoomexInverse);
+        EXPECT_EQ(balance.exchange, exchanges::ZoomexInverse);
         EXPECT_FALSE(balance.initial_margin || balance.margin_balance || balance.maintenance_margin);
         if (balance.coin == "USDT") {
             EXPECT_EQ(balance.wallet_balance, 1000.0);

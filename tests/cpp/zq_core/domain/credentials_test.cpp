@@ -5,6 +5,12 @@
 #include "platform/json/json.h"
 #include "platform/text/debug.h"
 #include "platform/text/display.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/gmex.h"
+#include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/exchanges/paradigm.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 
 namespace zq_core::domain {
 namespace credentials_test {
@@ -33,26 +39,26 @@ TEST(Environment, ReadsItsFormsOnly) {
 }
 
 TEST(ExchangeCredentials, MakePicksTheMarketsRecord) {
-    auto okx = ExchangeCredentials::make(Exchange::KucoinSpotMargin, Environment::Testnet, "key", "secret");
+    auto okx = ExchangeCredentials::make(exchanges::KucoinSpotMargin, Environment::Testnet, "key", "secret");
     const auto* record = std::get_if<ApiCredentialsWithPassphrase>(&okx.record());
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->api_passphrase, "");
-    EXPECT_EQ(okx.exchange(), Exchange::KucoinSpotMargin);
+    EXPECT_EQ(okx.exchange(), exchanges::KucoinSpotMargin);
     EXPECT_EQ(okx.environment(), Environment::Testnet);
 
-    auto gmex = ExchangeCredentials::make(Exchange::GmexSpot, Environment::Mainnet, "key", "secret", "pass");
+    auto gmex = ExchangeCredentials::make(exchanges::GmexSpot, Environment::Mainnet, "key", "secret", "pass");
     EXPECT_NE(std::get_if<ApiCredentialsWithKeyOnly>(&gmex.record()), nullptr);
     EXPECT_EQ(gmex.api_secret(), "");
 
-    auto local = ExchangeCredentials::make(Exchange::BybitLinear, Environment::Mainnet);
+    auto local = ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet);
     EXPECT_EQ(local.api_key(), "");
     EXPECT_NE(std::get_if<ApiCredentials>(&local.record()), nullptr);
 
-    EXPECT_FALSE(ExchangeCredentials::from_record(Exchange::OkxLinear, ApiCredentials{}).has_value());
+    EXPECT_FALSE(ExchangeCredentials::from_record(exchanges::OkxLinear, ApiCredentials{}).has_value());
 }
 
 TEST(ExchangeCredentials, DebugFormsNeverShowSecrets) {
-    const auto creds = ExchangeCredentials::make(Exchange::OkxLinear, Environment::Testnet, "my-key",
+    const auto creds = ExchangeCredentials::make(exchanges::OkxLinear, Environment::Testnet, "my-key",
                                                  std::string(kSecret), std::string(kPassphrase));
     const std::string text = debug(creds);
     EXPECT_EQ(text, "OkxLinear({ api_key: my-key, environment: testnet })");
@@ -63,7 +69,7 @@ TEST(ExchangeCredentials, DebugFormsNeverShowSecrets) {
     EXPECT_EQ(debug(plain), "{ api_key: k, environment: demo }");
     // Where the key alone grants access it is a secret too: Gmex's key is the whole credential, Paradigm's is the
     // bearer token.
-    for (const Exchange exchange : {Exchange::GmexSpot, Exchange::ParadigmFutureSpreadDashboard}) {
+    for (const Exchange exchange : {exchanges::GmexSpot, exchanges::ParadigmFutureSpreadDashboard}) {
         const auto keyed =
             ExchangeCredentials::make(exchange, Environment::Mainnet, std::string(kSecret), std::string(kPassphrase));
         EXPECT_EQ(debug(keyed), debug(exchange) + "({ api_key: ***, environment: mainnet })");
@@ -80,7 +86,7 @@ TEST(ExchangeCredentials, ReadsTheTaggedObject) {
     auto bybit = json::from_str<ExchangeCredentials>(
         R"({"api_key":"k","api_secret":"s","environment":"testnet","extra":1,"exchange":"bybit_linear"})");
     ASSERT_TRUE(bybit.has_value()) << bybit.error().message();
-    EXPECT_EQ(bybit->exchange(), Exchange::BybitLinear);
+    EXPECT_EQ(bybit->exchange(), exchanges::BybitLinear);
     EXPECT_EQ(bybit->api_secret(), "s");
     EXPECT_EQ(bybit->environment(), Environment::Testnet);
 
@@ -92,13 +98,13 @@ TEST(ExchangeCredentials, ReadsTheTaggedObject) {
     auto gmex = json::from_str<ExchangeCredentials>(
         R"({"exchange":"gmex_spot","api_key":"k","api_secret":"s","environment":"DEMO"})");
     ASSERT_TRUE(gmex.has_value());
-    EXPECT_EQ(gmex->exchange(), Exchange::GmexSpot);
+    EXPECT_EQ(gmex->exchange(), exchanges::GmexSpot);
     EXPECT_EQ(gmex->api_secret(), "");
 
     EXPECT_EQ(json::from_str<ExchangeCredentials>(
                   R"({"exchange":"ZOOMEX_LINEAR","api_key":"k","api_secret":"s","environment":"Mainnet"})")
                   ->exchange(),
-              Exchange::ZoomexLinear);
+              exchanges::ZoomexLinear);
     EXPECT_EQ(json::from_str<ExchangeCredentials>(R"({"api_key":"k"})").error().message(), "missing field `exchange`");
     EXPECT_EQ(
         json::from_str<ExchangeCredentials>(

@@ -1,4 +1,14 @@
 #include "zq_core/domain/currency_pair.h"
+#include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/exchanges/bitmart.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/exchanges/gmex.h"
+#include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/exchanges/mexc.h"
+#include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/exchanges/paradigm.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 
 #include <unordered_set>
 
@@ -61,56 +71,56 @@ TEST(CurrencyPair, ToExchangeSymbolForEveryExchange) {
         const char* for_usd;
     };
     const Case cases[] = {
-        {Exchange::BinanceSpot, "BTCUSDT", "BTCUSD"},
-        {Exchange::BinanceLinear, "BTCUSDT", "BTCUSD"},
-        {Exchange::BinanceInverse, "BTCUSDT", "BTCUSD_PERP"},
-        {Exchange::BinanceOption, "BTC-USDT", "BTC-USD"},
-        {Exchange::BybitSpot, "BTCUSDT", "BTCUSD"},
-        {Exchange::BybitLinear, "BTCUSDT", "BTCUSD"},
-        {Exchange::BybitOption, "BTC-USDT", "BTC-USD"},
-        {Exchange::BybitCopyTrade, "BTCUSDT", "BTCUSD"},
-        {Exchange::BybitInverse, "BTCUSDT", "BTCUSD"},
-        {Exchange::ZoomexLinear, "BTCUSDT", "BTCUSD"},
-        {Exchange::ZoomexInverse, "BTCUSDT", "BTCUSD"},
-        {Exchange::OkxSpot, "BTC-USDT", "BTC-USD"},
-        {Exchange::OkxLinear, "BTC-USDT-SWAP", "BTC-USD-SWAP"},
-        {Exchange::OkxInverse, "BTC-USDT-SWAP", "BTC-USD-SWAP"},
-        {Exchange::OkxOption, "BTC-USDT", "BTC-USD"},
-        {Exchange::KucoinSpot, "BTC-USDT", "BTC-USD"},
-        {Exchange::KucoinLinear, "XBTUSDTM", "XBTUSDM"},
-        {Exchange::KucoinInverse, "XBTUSDTM", "XBTUSDM"},
-        {Exchange::GateIoSpot, "BTC_USDT", "BTC_USD"},
-        {Exchange::GateIoLinear, "BTC_USDT", "BTC_USD"},
-        {Exchange::GateIoInverse, "BTC_USDT", "BTC_USD"},
-        {Exchange::GateIoOption, "BTC_USDT", "BTC_USD"},
-        {Exchange::ParadigmFutureSpreadDashboard, "BTCUSDT", "BTCUSD"},
-        {Exchange::BinanceSpotMargin, "BTCUSDT", "BTCUSD"},
-        {Exchange::BybitSpotMargin, "BTCUSDT", "BTCUSD"},
-        {Exchange::OkxSpotMargin, "BTC-USDT", "BTC-USD"},
-        {Exchange::GateIoSpotMargin, "BTC_USDT", "BTC_USD"},
-        {Exchange::KucoinSpotMargin, "BTC-USDT", "BTC-USD"},
-        {Exchange::BitmartSpot, "BTC_USDT", "BTC_USD"},
-        {Exchange::BitmartSpotMargin, "BTC_USDT", "BTC_USD"},
-        {Exchange::BitmartLinear, "BTCUSDT", "BTCUSD"},
-        {Exchange::BitmartInverse, "BTCUSDT", "BTCUSD"},
-        {Exchange::MexcSpot, "BTCUSDT", "BTCUSD"},
-        {Exchange::MexcLinear, "BTC_USDT", "BTC_USD"},
-        {Exchange::MexcInverse, "BTC_USDT", "BTC_USD"},
-        {Exchange::GmexSpot, "BTC/USDT", "BTC/USD"},
+        {exchanges::BinanceSpot, "BTCUSDT", "BTCUSD"},
+        {exchanges::BinanceLinear, "BTCUSDT", "BTCUSD"},
+        {exchanges::BinanceInverse, "BTCUSDT", "BTCUSD_PERP"},
+        {exchanges::BinanceOption, "BTC-USDT", "BTC-USD"},
+        {exchanges::BybitSpot, "BTCUSDT", "BTCUSD"},
+        {exchanges::BybitLinear, "BTCUSDT", "BTCUSD"},
+        {exchanges::BybitOption, "BTC-USDT", "BTC-USD"},
+        {exchanges::BybitCopyTrade, "BTCUSDT", "BTCUSD"},
+        {exchanges::BybitInverse, "BTCUSDT", "BTCUSD"},
+        {exchanges::ZoomexLinear, "BTCUSDT", "BTCUSD"},
+        {exchanges::ZoomexInverse, "BTCUSDT", "BTCUSD"},
+        {exchanges::OkxSpot, "BTC-USDT", "BTC-USD"},
+        {exchanges::OkxLinear, "BTC-USDT-SWAP", "BTC-USD-SWAP"},
+        {exchanges::OkxInverse, "BTC-USDT-SWAP", "BTC-USD-SWAP"},
+        {exchanges::OkxOption, "BTC-USDT", "BTC-USD"},
+        {exchanges::KucoinSpot, "BTC-USDT", "BTC-USD"},
+        {exchanges::KucoinLinear, "XBTUSDTM", "XBTUSDM"},
+        {exchanges::KucoinInverse, "XBTUSDTM", "XBTUSDM"},
+        {exchanges::GateIoSpot, "BTC_USDT", "BTC_USD"},
+        {exchanges::GateIoLinear, "BTC_USDT", "BTC_USD"},
+        {exchanges::GateIoInverse, "BTC_USDT", "BTC_USD"},
+        {exchanges::GateIoOption, "BTC_USDT", "BTC_USD"},
+        {exchanges::ParadigmFutureSpreadDashboard, "BTCUSDT", "BTCUSD"},
+        {exchanges::BinanceSpotMargin, "BTCUSDT", "BTCUSD"},
+        {exchanges::BybitSpotMargin, "BTCUSDT", "BTCUSD"},
+        {exchanges::OkxSpotMargin, "BTC-USDT", "BTC-USD"},
+        {exchanges::GateIoSpotMargin, "BTC_USDT", "BTC_USD"},
+        {exchanges::KucoinSpotMargin, "BTC-USDT", "BTC-USD"},
+        {exchanges::BitmartSpot, "BTC_USDT", "BTC_USD"},
+        {exchanges::BitmartSpotMargin, "BTC_USDT", "BTC_USD"},
+        {exchanges::BitmartLinear, "BTCUSDT", "BTCUSD"},
+        {exchanges::BitmartInverse, "BTCUSDT", "BTCUSD"},
+        {exchanges::MexcSpot, "BTCUSDT", "BTCUSD"},
+        {exchanges::MexcLinear, "BTC_USDT", "BTC_USD"},
+        {exchanges::MexcInverse, "BTC_USDT", "BTC_USD"},
+        {exchanges::GmexSpot, "BTC/USDT", "BTC/USD"},
     };
-    ASSERT_EQ(std::size(cases), kExchangeCount);
+    ASSERT_EQ(std::size(cases), all_exchanges().size());
     for (const auto& c : cases) {
         EXPECT_EQ(usdt.to_exchange_symbol(c.exchange), c.for_usdt) << exchange_name(c.exchange);
         EXPECT_EQ(usd.to_exchange_symbol(c.exchange), c.for_usd) << exchange_name(c.exchange);
     }
     // exact, case-sensitive rules
-    EXPECT_EQ(CurrencyPair("BTC", "usd").to_exchange_symbol(Exchange::BinanceInverse), "BTCusd");
-    EXPECT_EQ(CurrencyPair("ETH", "USDT").to_exchange_symbol(Exchange::KucoinLinear), "ETHUSDTM");
-    EXPECT_EQ(CurrencyPair("btc", "USDT").to_exchange_symbol(Exchange::KucoinLinear), "btcUSDTM");
-    EXPECT_EQ(CurrencyPair("BTC", "").to_exchange_symbol(Exchange::KucoinLinear), "XBT");
-    EXPECT_EQ(CurrencyPair("BTC", "ETH").to_exchange_symbol(Exchange::KucoinInverse), "XBTETH");
-    EXPECT_EQ(CurrencyPair("BTC", "").to_exchange_symbol(Exchange::OkxLinear), "BTC-SWAP");
-    EXPECT_EQ(CurrencyPair("BTC", "USDT").to_exchange_symbol(Exchange::BybitLinear), "BTCUSDT");
+    EXPECT_EQ(CurrencyPair("BTC", "usd").to_exchange_symbol(exchanges::BinanceInverse), "BTCusd");
+    EXPECT_EQ(CurrencyPair("ETH", "USDT").to_exchange_symbol(exchanges::KucoinLinear), "ETHUSDTM");
+    EXPECT_EQ(CurrencyPair("btc", "USDT").to_exchange_symbol(exchanges::KucoinLinear), "btcUSDTM");
+    EXPECT_EQ(CurrencyPair("BTC", "").to_exchange_symbol(exchanges::KucoinLinear), "XBT");
+    EXPECT_EQ(CurrencyPair("BTC", "ETH").to_exchange_symbol(exchanges::KucoinInverse), "XBTETH");
+    EXPECT_EQ(CurrencyPair("BTC", "").to_exchange_symbol(exchanges::OkxLinear), "BTC-SWAP");
+    EXPECT_EQ(CurrencyPair("BTC", "USDT").to_exchange_symbol(exchanges::BybitLinear), "BTCUSDT");
 }
 
 TEST(CurrencyPair, Json) {

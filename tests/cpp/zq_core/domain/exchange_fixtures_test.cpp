@@ -9,6 +9,7 @@
 
 #include "platform/json/json.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/order_vocabulary.h"
 #include "zq_core/utils/uri_query_builder.h"
 
@@ -154,8 +155,8 @@ TEST(BybitFixtures, CreateOrderBodies) {
         EXPECT_EQ(read->order_type, c.type) << c.file;
         EXPECT_EQ(read->time_in_force, c.tif) << c.file;
         // What the core writes for Bybit is what the exchange documents.
-        EXPECT_NE(body->find("\"" + to_exchange_string(c.side, Exchange::BybitSpot) + "\""), std::string::npos);
-        EXPECT_NE(body->find("\"" + to_exchange_string(c.type, Exchange::BybitLinear) + "\""), std::string::npos);
+        EXPECT_NE(body->find("\"" + to_exchange_string(c.side, exchanges::BybitSpot) + "\""), std::string::npos);
+        EXPECT_NE(body->find("\"" + to_exchange_string(c.type, exchanges::BybitLinear) + "\""), std::string::npos);
     }
 
     // The documentation's TP/SL example sends "Limit" as the time in force, which is no time in force.

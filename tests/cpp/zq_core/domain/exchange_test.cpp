@@ -7,6 +7,15 @@
 #include "platform/json/json.h"
 #include "platform/text/debug.h"
 #include "platform/text/display.h"
+#include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/exchanges/bitmart.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/exchanges/gmex.h"
+#include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/exchanges/paradigm.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 
 namespace zq_core::domain {
 namespace exchange_test {
@@ -32,19 +41,19 @@ TEST(Exchange, EveryValueReadsItsFormsAndWritesItsSnakeCaseForm) {
 
 TEST(Exchange, ExtraSpellings) {
     const std::pair<std::string_view, Exchange> cases[] = {
-        {"ZOOMEX_LINEAR", Exchange::ZoomexLinear},
-        {"KUCOIN_LINEAR", Exchange::KucoinLinear},
-        {"ZOOMEX_INVERSE", Exchange::ZoomexInverse},
-        {"KUCOIN_INVERSE", Exchange::KucoinInverse},
-        {"gateio_spot", Exchange::GateIoSpot},
-        {"GATEIO_SPOT", Exchange::GateIoSpot},
-        {"GATE_IO_SPOT", Exchange::GateIoSpot},
-        {"bybit_copytrade", Exchange::BybitCopyTrade},
-        {"BYBIT_COPYTRADE", Exchange::BybitCopyTrade},
-        {"paradigmFutureSpreadDashboard", Exchange::ParadigmFutureSpreadDashboard},
+        {"ZOOMEX_LINEAR", exchanges::ZoomexLinear},
+        {"KUCOIN_LINEAR", exchanges::KucoinLinear},
+        {"ZOOMEX_INVERSE", exchanges::ZoomexInverse},
+        {"KUCOIN_INVERSE", exchanges::KucoinInverse},
+        {"gateio_spot", exchanges::GateIoSpot},
+        {"GATEIO_SPOT", exchanges::GateIoSpot},
+        {"GATE_IO_SPOT", exchanges::GateIoSpot},
+        {"bybit_copytrade", exchanges::BybitCopyTrade},
+        {"BYBIT_COPYTRADE", exchanges::BybitCopyTrade},
+        {"paradigmFutureSpreadDashboard", exchanges::ParadigmFutureSpreadDashboard},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(exchange_from_text(text), expected) << text;
-    EXPECT_EQ(json::to_string(Exchange::GateIoSpot), "\"gate_io_spot\"");
+    EXPECT_EQ(json::to_string(exchanges::GateIoSpot), "\"gate_io_spot\"");
 }
 
 TEST(Exchange, RejectedFormsListThePrimaryNames) {
@@ -63,7 +72,7 @@ TEST(Exchange, RejectedFormsListThePrimaryNames) {
     }
     EXPECT_FALSE(json::from_str<Exchange>("5").has_value());
     EXPECT_FALSE(json::from_str<Exchange>("null").has_value());
-    EXPECT_EQ(json::from_str<Exchange>(R"({"bybit_linear": null})").value(), Exchange::BybitLinear);
+    EXPECT_EQ(json::from_str<Exchange>(R"({"bybit_linear": null})").value(), exchanges::BybitLinear);
     EXPECT_FALSE(json::from_str<Exchange>(R"({"bybit_linear": 1})").has_value());
 }
 
@@ -89,27 +98,27 @@ TEST(Exchange, MarketKinds) {
     EXPECT_EQ(spot, 8);
     EXPECT_EQ(linear, 8);
     EXPECT_EQ(inverse, 8);
-    EXPECT_TRUE(is_spot(Exchange::GmexSpot));
-    for (Exchange e : {Exchange::BinanceSpotMargin, Exchange::BinanceOption, Exchange::BybitCopyTrade,
-                       Exchange::ParadigmFutureSpreadDashboard, Exchange::OkxSpotMargin}) {
+    EXPECT_TRUE(is_spot(exchanges::GmexSpot));
+    for (Exchange e : {exchanges::BinanceSpotMargin, exchanges::BinanceOption, exchanges::BybitCopyTrade,
+                       exchanges::ParadigmFutureSpreadDashboard, exchanges::OkxSpotMargin}) {
         EXPECT_FALSE(is_spot(e) || is_linear(e) || is_inverse(e)) << exchange_name(e);
     }
 }
 
 TEST(Exchange, OrderBookDepths) {
     using V = std::vector<std::uint64_t>;
-    EXPECT_EQ(order_book_depths(Exchange::ParadigmFutureSpreadDashboard).value(), V{});
-    EXPECT_EQ(order_book_depths(Exchange::OkxOption).value(), (V{1, 5, 50, 400}));
-    EXPECT_EQ(order_book_depths(Exchange::GateIoSpot).value().back(), 100u);
-    EXPECT_EQ(order_book_depths(Exchange::BinanceLinear).value().back(), 20u);
-    EXPECT_EQ(order_book_depths(Exchange::BitmartSpot).value().back(), 50u);
-    EXPECT_EQ(order_book_depths(Exchange::BybitCopyTrade).error().message(),
+    EXPECT_EQ(order_book_depths(exchanges::ParadigmFutureSpreadDashboard).value(), V{});
+    EXPECT_EQ(order_book_depths(exchanges::OkxOption).value(), (V{1, 5, 50, 400}));
+    EXPECT_EQ(order_book_depths(exchanges::GateIoSpot).value().back(), 100u);
+    EXPECT_EQ(order_book_depths(exchanges::BinanceLinear).value().back(), 20u);
+    EXPECT_EQ(order_book_depths(exchanges::BitmartSpot).value().back(), 50u);
+    EXPECT_EQ(order_book_depths(exchanges::BybitCopyTrade).error().message(),
               "not implemented: Bybit copy trade does not have order book");
-    EXPECT_EQ(order_book_depths(Exchange::GmexSpot).error().message(),
+    EXPECT_EQ(order_book_depths(exchanges::GmexSpot).error().message(),
               "not implemented: GmexSpot doest not have order book");
 }
 
-TEST(Exchange, DefaultIsBybitLinear) { EXPECT_EQ(kDefaultExchange, Exchange::BybitLinear); }
+TEST(Exchange, DefaultIsBybitLinear) { EXPECT_EQ(kDefaultExchange, exchanges::BybitLinear); }
 
 }  // namespace
 }  // namespace exchange_test

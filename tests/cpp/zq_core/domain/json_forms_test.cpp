@@ -10,6 +10,9 @@
 
 #include "platform/json/json.h"
 #include "platform/text/debug_containers.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/exchanges/okx.h"
 #include "zq_core/domain/order_id.h"
 #include "zq_core/domain/order_vocabulary.h"
 #include "zq_core/domain/subscription_message.h"
@@ -41,7 +44,7 @@ TEST(UnifiedSymbolInfoJson, ReadsWithOptionalFieldsAbsentAndSkipsUnknownKeys) {
     ASSERT_TRUE(info.has_value()) << info.error().display();
     EXPECT_EQ(info->symbol, CurrencyPair("BTC", "USDT"));
     EXPECT_EQ(info->quantity_precision, 3);
-    EXPECT_EQ(info->exchange, Exchange::BybitLinear);
+    EXPECT_EQ(info->exchange, exchanges::BybitLinear);
     EXPECT_EQ(info->min_qty, 0.001);
     EXPECT_EQ(info->option_info, std::nullopt);
     EXPECT_EQ(info->quanto_multiplier, std::nullopt);
@@ -79,7 +82,7 @@ TEST(UnifiedSymbolInfoJson, RefusesBadFields) {
 TEST(UnifiedSymbolInfoJson, ArrayForm) {
     auto info = json::from_str<UnifiedSymbolInfo>(R"(["ETH/USDT",2,2,null,"okx_linear",0.01,10,0.01,1e6,1,0.1])");
     ASSERT_TRUE(info.has_value()) << info.error().display();
-    EXPECT_EQ(info->exchange, Exchange::OkxLinear);
+    EXPECT_EQ(info->exchange, exchanges::OkxLinear);
     EXPECT_EQ(info->quanto_multiplier, 0.1);
     EXPECT_EQ(read_error<UnifiedSymbolInfo>(R"(["ETH/USDT",2,2])"),
               "invalid length 3, expected struct UnifiedSymbolInfo with 11 elements");
@@ -115,7 +118,7 @@ TEST(UnifiedOptionInfoJson, DeliveryTimeIsRfc3339InUtc) {
 TEST(UnifiedSymbolInfoJson, OptionInfoNestsAndRoundTrips) {
     UnifiedSymbolInfo info;
     info.symbol = CurrencyPair("BTC", "USDT");
-    info.exchange = Exchange::BybitOption;
+    info.exchange = exchanges::BybitOption;
     info.option_info =
         UnifiedOptionInfo{70000.0, "USDT", OptionType::Put, sys_days(std::chrono::year(2026) / 3 / 27) + hours(8)};
     info.quanto_multiplier = 1.0;
@@ -213,7 +216,7 @@ TEST(OrderIdJson, IdsAreBareStrings) {
 struct DisplayFields {
     double price = 0.0;
     std::int64_t count = 0;
-    Exchange exchange = Exchange::BybitLinear;
+    Exchange exchange = exchanges::BybitLinear;
 };
 
 }  // namespace
@@ -248,7 +251,7 @@ TEST(SerializeAsDisplay, WritesTheDisplayTextAsAString) {
         EXPECT_EQ(out, text);
     }
 
-    const DisplayFields fields{std::numeric_limits<double>::infinity(), 0, Exchange::GateIoSpot};
+    const DisplayFields fields{std::numeric_limits<double>::infinity(), 0, exchanges::GateIoSpot};
     const std::string text = json::to_string(fields);
     EXPECT_EQ(text, R"({"price":"inf","count":"0","exchange":"gate_io_spot"})");
     // The number-or-text reader takes the written text back, infinity included.

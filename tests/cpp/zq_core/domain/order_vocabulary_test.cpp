@@ -1,3 +1,12 @@
+#include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/exchanges/bitmart.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/exchanges/mexc.h"
+#include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/exchanges/paradigm.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 #include "zq_core/domain/order_vocabulary.h"
 
 #include <gtest/gtest.h>
@@ -66,46 +75,47 @@ TEST(OrderVocabulary, TextForms) {
 }
 
 TEST(OrderVocabulary, ExchangeStrings) {
-    EXPECT_EQ(to_exchange_string(OrderSide::Sell, Exchange::BybitSpotMargin), "Sell");
-    EXPECT_EQ(to_exchange_string(OrderSide::Sell, Exchange::OkxSpotMargin), "sell");
-    EXPECT_EQ(to_exchange_string(OrderSide::Sell, Exchange::BinanceSpotMargin), "SELL");
-    EXPECT_EQ(to_exchange_string(OrderSide::Buy, Exchange::MexcSpot), "BUY");
-    EXPECT_EQ(to_exchange_string(OrderSide::Buy, Exchange::BitmartSpotMargin), "buy");
-    EXPECT_EQ(to_exchange_string(OrderSide::Buy, Exchange::GateIoLinear), "Buy");
+    EXPECT_EQ(to_exchange_string(OrderSide::Sell, exchanges::BybitSpotMargin), "Sell");
+    EXPECT_EQ(to_exchange_string(OrderSide::Sell, exchanges::OkxSpotMargin), "sell");
+    EXPECT_EQ(to_exchange_string(OrderSide::Sell, exchanges::BinanceSpotMargin), "SELL");
+    EXPECT_EQ(to_exchange_string(OrderSide::Buy, exchanges::MexcSpot), "BUY");
+    EXPECT_EQ(to_exchange_string(OrderSide::Buy, exchanges::BitmartSpotMargin), "buy");
+    EXPECT_EQ(to_exchange_string(OrderSide::Buy, exchanges::GateIoLinear), "Buy");
 
     const OrderType maker = OrderType::limit_maker();
-    EXPECT_EQ(to_exchange_string(maker, Exchange::BinanceSpot), "LIMITMAKER");
-    EXPECT_EQ(to_exchange_string(maker, Exchange::OkxSpot), "limitmaker");
-    EXPECT_EQ(to_exchange_string(maker, Exchange::BybitLinear), "LimitMaker");
+    EXPECT_EQ(to_exchange_string(maker, exchanges::BinanceSpot), "LIMITMAKER");
+    EXPECT_EQ(to_exchange_string(maker, exchanges::OkxSpot), "limitmaker");
+    EXPECT_EQ(to_exchange_string(maker, exchanges::BybitLinear), "LimitMaker");
     const OrderType stop_market = OrderType::stop_market(Direction::Up, 1.0);
     const OrderType stop_limit = OrderType::stop_limit(Direction::Up, 1.0);
-    for (Exchange e :
-         {Exchange::OkxSpot, Exchange::OkxLinear, Exchange::OkxInverse, Exchange::OkxOption, Exchange::OkxSpotMargin}) {
+    for (Exchange e : {exchanges::OkxSpot, exchanges::OkxLinear, exchanges::OkxInverse, exchanges::OkxOption,
+                       exchanges::OkxSpotMargin}) {
         EXPECT_EQ(to_exchange_string(stop_market, e), "conditional");
         EXPECT_EQ(to_exchange_string(stop_limit, e), "conditional");
     }
-    for (Exchange e : {Exchange::BinanceSpot, Exchange::BinanceLinear, Exchange::BinanceInverse,
-                       Exchange::BinanceOption, Exchange::BinanceSpotMargin}) {
+    for (Exchange e : {exchanges::BinanceSpot, exchanges::BinanceLinear, exchanges::BinanceInverse,
+                       exchanges::BinanceOption, exchanges::BinanceSpotMargin}) {
         EXPECT_EQ(to_exchange_string(stop_limit, e), "STOP");
         EXPECT_EQ(to_exchange_string(stop_market, e), "STOP_MARKET");
     }
-    EXPECT_EQ(to_exchange_string(stop_market, Exchange::ZoomexLinear), "Market");
-    EXPECT_EQ(to_exchange_string(stop_limit, Exchange::KucoinSpot), "limit");
-    EXPECT_EQ(to_exchange_string(stop_limit, Exchange::GateIoSpot), "stoplimit");
-    EXPECT_EQ(to_exchange_string(stop_limit, Exchange::MexcSpot), "STOPLIMIT");
-    EXPECT_EQ(to_exchange_string(stop_limit, Exchange::GateIoLinear), "StopLimit");
-    EXPECT_EQ(to_exchange_string(OrderType::market(), Exchange::ParadigmFutureSpreadDashboard), "MARKET");
+    EXPECT_EQ(to_exchange_string(stop_market, exchanges::ZoomexLinear), "Market");
+    EXPECT_EQ(to_exchange_string(stop_limit, exchanges::KucoinSpot), "limit");
+    EXPECT_EQ(to_exchange_string(stop_limit, exchanges::GateIoSpot), "stoplimit");
+    EXPECT_EQ(to_exchange_string(stop_limit, exchanges::MexcSpot), "STOPLIMIT");
+    EXPECT_EQ(to_exchange_string(stop_limit, exchanges::GateIoLinear), "StopLimit");
+    EXPECT_EQ(to_exchange_string(OrderType::market(), exchanges::ParadigmFutureSpreadDashboard), "MARKET");
 
-    EXPECT_EQ(to_exchange_string(TimeInForce::PostOnly, Exchange::BinanceLinear), "GTX");
-    EXPECT_EQ(to_exchange_string(TimeInForce::PostOnly, Exchange::BinanceOption), "PostOnly");
-    EXPECT_EQ(to_exchange_string(TimeInForce::PostOnly, Exchange::ParadigmFutureSpreadDashboard), "GOOD_TILL_CANCELED");
-    EXPECT_EQ(to_exchange_string(TimeInForce::IOC, Exchange::ParadigmFutureSpreadDashboard), "IMMEDIATE_OR_CANCEL");
-    EXPECT_EQ(to_exchange_string(TimeInForce::FOK, Exchange::ParadigmFutureSpreadDashboard), "FOK");
+    EXPECT_EQ(to_exchange_string(TimeInForce::PostOnly, exchanges::BinanceLinear), "GTX");
+    EXPECT_EQ(to_exchange_string(TimeInForce::PostOnly, exchanges::BinanceOption), "PostOnly");
+    EXPECT_EQ(to_exchange_string(TimeInForce::PostOnly, exchanges::ParadigmFutureSpreadDashboard),
+              "GOOD_TILL_CANCELED");
+    EXPECT_EQ(to_exchange_string(TimeInForce::IOC, exchanges::ParadigmFutureSpreadDashboard), "IMMEDIATE_OR_CANCEL");
+    EXPECT_EQ(to_exchange_string(TimeInForce::FOK, exchanges::ParadigmFutureSpreadDashboard), "FOK");
 
-    EXPECT_EQ(auto_borrow_repay_param(true, Exchange::BinanceSpotMargin), "AUTO_REPAY");
-    EXPECT_EQ(auto_borrow_repay_param(true, Exchange::KucoinSpotMargin), "true");
-    EXPECT_EQ(auto_borrow_repay_param(false, Exchange::OkxSpotMargin), "auto_borrow");
-    EXPECT_EQ(auto_borrow_repay_param(false, Exchange::BybitLinear), "auto_borrow");
+    EXPECT_EQ(auto_borrow_repay_param(true, exchanges::BinanceSpotMargin), "AUTO_REPAY");
+    EXPECT_EQ(auto_borrow_repay_param(true, exchanges::KucoinSpotMargin), "true");
+    EXPECT_EQ(auto_borrow_repay_param(false, exchanges::OkxSpotMargin), "auto_borrow");
+    EXPECT_EQ(auto_borrow_repay_param(false, exchanges::BybitLinear), "auto_borrow");
 }
 
 }  // namespace

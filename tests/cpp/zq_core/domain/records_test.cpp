@@ -6,6 +6,8 @@
 #include "platform/json/json.h"
 #include "platform/text/debug.h"
 #include "zq_core/domain/cache.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/gateio.h"
 #include "zq_core/domain/interval.h"
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_id.h"
@@ -23,13 +25,13 @@ using platform::text::debug;
 
 TEST(ClientOrderId, GeneratedForm) {
     const auto bot = platform::text::Uuid::parse("01234567-89ab-cdef-0123-9a8b7c6d5e4f").value();
-    const ClientOrderId a = ClientOrderId::generate(bot, Exchange::BybitLinear);
+    const ClientOrderId a = ClientOrderId::generate(bot, exchanges::BybitLinear);
     EXPECT_EQ(a.value.substr(0, 8), "7c6d5e4f");
     EXPECT_EQ(a.value.size(), 8u + 13u + 7u);
     for (char c : a.value) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << a.value;
-    EXPECT_EQ(ClientOrderId::generate(bot, Exchange::GateIoLinear).value.substr(0, 2), "t-");
-    EXPECT_NE(ClientOrderId::generate(bot, Exchange::GateIoSpotMargin).value.substr(0, 2), "t-");
-    EXPECT_NE(ClientOrderId::generate(bot, Exchange::BybitLinear).value, a.value);
+    EXPECT_EQ(ClientOrderId::generate(bot, exchanges::GateIoLinear).value.substr(0, 2), "t-");
+    EXPECT_NE(ClientOrderId::generate(bot, exchanges::GateIoSpotMargin).value.substr(0, 2), "t-");
+    EXPECT_NE(ClientOrderId::generate(bot, exchanges::BybitLinear).value, a.value);
 }
 
 TEST(OrderId, TextsAndDebugForms) {

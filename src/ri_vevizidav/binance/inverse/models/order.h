@@ -19,6 +19,7 @@
 #include "ri_vevizidav/binance/models/order_text.h"
 #include "ri_vevizidav/binance/models/symbol_table.h"
 #include "ri_vevizidav/binance/models/unified_order.h"
+#include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_vocabulary.h"
 
@@ -210,7 +211,7 @@ KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::inverse::models, CreateOr
 template <>
 struct ri_vevizidav::binance::models::OrderFields<ri_vevizidav::binance::inverse::models::GetOrderResult>
     : FuturesOrderFields<ri_vevizidav::binance::inverse::models::GetOrderResult,
-                         zq_core::domain::Exchange::BinanceInverse> {
+                         zq_core::domain::exchanges::BinanceInverse> {
     static constexpr auto average_price = &ri_vevizidav::binance::inverse::models::GetOrderResult::avg_price;
 };
 KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::inverse::models, CancelOrderResult, BinanceInverse)

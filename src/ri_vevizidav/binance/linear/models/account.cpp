@@ -1,11 +1,12 @@
 #include "ri_vevizidav/binance/linear/models/account.h"
 
 #include "ri_vevizidav/binance/models/futures_account.h"
+#include "zq_core/domain/exchanges/binance.h"
 
 namespace ri_vevizidav::binance::linear::models {
 
 std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(GetBalanceResult result) {
-    return binance::models::to_unified_balances(std::move(result.assets), zq_core::domain::Exchange::BinanceLinear);
+    return binance::models::to_unified_balances(std::move(result.assets), zq_core::domain::exchanges::BinanceLinear);
 }
 
 std::expected<zq_core::domain::UnifiedFundingRate, zq_core::domain::GeneralError> to_unified_funding_rate(

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "zq_core/domain/exchanges/binance.h"
+
 namespace ri_vevizidav::binance::linear::models {
 
 SymbolLimits symbol_limits(const SymbolData& data) {
@@ -11,7 +13,7 @@ SymbolLimits symbol_limits(const SymbolData& data) {
 std::expected<binance::models::SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_info(
     const SymbolInfoResult& result) {
     return binance::models::futures_symbol_info(
-        result.symbols, zq_core::domain::Exchange::BinanceLinear,
+        result.symbols, zq_core::domain::exchanges::BinanceLinear,
         [](zq_core::domain::UnifiedSymbolInfo& info, const SymbolData&, const SymbolLimits& limits) {
             info.max_amount = std::numeric_limits<double>::max();
             info.min_amount = limits.min_notional ? limits.min_notional->notional : 1.0;

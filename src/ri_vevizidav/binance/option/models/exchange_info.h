@@ -93,7 +93,7 @@ struct platform::json::Describe<ri_vevizidav::binance::option::models::AssetsDat
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::option::models::SymbolData> {
     using T = ri_vevizidav::binance::option::models::SymbolData;
-    using F = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsString>;
+    using F = zq_core::utils::NumberText;
     static constexpr auto description = json::record<T>(
         "SymbolData", json::field(&T::contract_id, "contract_id").alias("contractId"),
         json::field(&T::expiry_date, "expiry_date").alias("expiryDate"), json::field(&T::id, "id"),

@@ -13,6 +13,7 @@
 
 #include "platform/json/json.h"
 #include "ri_vevizidav/binance/models/unified_order.h"
+#include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/domain/order_vocabulary.h"
 #include "zq_core/utils/lenient_number.h"
 
@@ -58,7 +59,7 @@ using GetOrderResult = OrderResult;
 template <>
 struct platform::json::Describe<ri_vevizidav::binance::option::models::OrderResult> {
     using T = ri_vevizidav::binance::option::models::OrderResult;
-    using Amount = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsString>;
+    using Amount = zq_core::utils::NumberText;
     static constexpr auto description = json::record<T>(
         "OrderResult", json::field(&T::order_id, "order_id").alias("orderId"), json::field(&T::symbol, "symbol"),
         json::field(&T::price, "price").with<Amount>(), json::field(&T::quantity, "quantity").with<Amount>(),
@@ -81,7 +82,7 @@ struct platform::json::Describe<ri_vevizidav::binance::option::models::OrderResu
 template <>
 struct ri_vevizidav::binance::models::OrderFields<ri_vevizidav::binance::option::models::OrderResult> {
     using R = ri_vevizidav::binance::option::models::OrderResult;
-    static constexpr auto exchange = zq_core::domain::Exchange::BinanceOption;
+    static constexpr auto exchange = zq_core::domain::exchanges::BinanceOption;
     static constexpr auto client_order_id = &R::client_order_id;
     static constexpr auto quantity = &R::quantity;
     static constexpr auto reduce_only = &R::reduce_only;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::binance::option::models {
@@ -63,7 +64,7 @@ std::expected<zq_core::domain::UnifiedSymbolInfo, GeneralError> unified_entry(co
     info.option_info = zq_core::domain::UnifiedOptionInfo{
         *strike, data.quote_asset,
         side == "call" ? zq_core::domain::OptionType::Call : zq_core::domain::OptionType::Put, *delivery};
-    info.exchange = zq_core::domain::Exchange::BinanceOption;
+    info.exchange = zq_core::domain::exchanges::BinanceOption;
     info.tick_size = limits.price->tick_size;
     info.max_qty = limits.lot->max_qty;
     info.min_qty = limits.lot->min_qty;

@@ -57,10 +57,7 @@ Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<CurrencyPair>
     if (!symbol) return unified_symbol_info_;
     auto name = option_symbol(symbol->base, extra_params);
     if (!name) return std::unexpected(std::move(name.error()));
-    const auto found = unified_symbol_info_.find(*name);
-    if (found == unified_symbol_info_.end())
-        return std::unexpected(GeneralError("Unable to find symbol info for " + *name));
-    return SymbolInfoMap{{found->first, found->second}};
+    return zq_core::client::rest::listed_symbol(unified_symbol_info_, *name);
 }
 
 Task<zq_core::domain::UnifiedOrder<models::CreateOrderResult>> Client::replace_order(
@@ -71,25 +68,6 @@ Task<zq_core::domain::UnifiedOrder<models::CreateOrderResult>> Client::replace_o
 Task<zq_core::domain::UnifiedOrderBookSnapshot> Client::get_order_book_snapshot(std::optional<CurrencyPair>,
                                                                                 std::optional<ExtraParams>) const {
     co_return std::unexpected(not_offered(exchange_value, " does not support get_order_book_snapshot"));
-}
-
-Task<zq_core::domain::UnifiedFundingRate> Client::get_funding_rate(CurrencyPair) const {
-    co_return std::unexpected(not_offered(exchange_value, " has yet to implement get_funding_rate"));
-}
-
-Task<BatchOutcomes<models::CreateOrderResult>> Client::place_batch_order(
-    std::vector<zq_core::domain::OrderRequest>) const {
-    co_return std::unexpected(not_offered(exchange_value, " has yet to implement place_batch_order"));
-}
-
-Task<BatchOutcomes<models::CancelOrderResult>> Client::cancel_batch_order(
-    std::vector<zq_core::domain::CancelOrderRequest>) const {
-    co_return std::unexpected(not_offered(exchange_value, " has yet to implement cancel_batch_order"));
-}
-
-Task<BatchOutcomes<models::CreateOrderResult>> Client::replace_batch_order(
-    std::vector<zq_core::domain::ReplaceOrderRequest>) const {
-    co_return std::unexpected(not_offered(exchange_value, " has yet to implement replace_batch_order"));
 }
 
 }  // namespace ri_vevizidav::binance::option::rest

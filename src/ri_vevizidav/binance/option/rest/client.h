@@ -40,6 +40,7 @@
 #include "ri_vevizidav/binance/rest/market.h"
 #include "ri_vevizidav/binance/rest/market_client.h"
 #include "ri_vevizidav/binance/rest/request_steps.h"
+#include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
@@ -72,7 +73,8 @@ using binance::ClientSettings;
 // The option named by `base` and the extra parameters (see above): base-yymmdd-strike-C/P.
 Result<std::string> option_symbol(std::string_view base, const std::optional<ExtraParams>& extra_params);
 
-class Client : public binance::MarketClient<models::SymbolData> {
+class Client : public binance::MarketClient<models::SymbolData>,
+               public zq_core::client::rest::NoBatchesNorFundingRate<exchange_value> {
 public:
     // Client id: `client_id` or "binance-option"; receive window: `recv_window` or 5000 ms (kept, never sent).
     static Task<Client> create(std::string api_key, std::string api_secret, zq_core::domain::Environment environment,
@@ -111,19 +113,12 @@ public:
     Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
         std::optional<std::vector<std::string>> coins, std::optional<ExtraParams> extra_params) const;
 
-    // Not offered: "BinanceOption does not support replace_order" / "... get_order_book_snapshot",
-    // "BinanceOption has yet to implement <operation>".
+    // Not offered: "BinanceOption does not support replace_order" / "... get_order_book_snapshot" (the funding rate
+    // and batches: the refusals of zq_core/client/rest/unsupported_operation.h).
     Task<zq_core::domain::UnifiedOrder<models::CreateOrderResult>> replace_order(
         zq_core::domain::ReplaceOrderRequest request) const;
     Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
-    Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(zq_core::domain::CurrencyPair symbol) const;
-    Task<BatchOutcomes<models::CreateOrderResult>> place_batch_order(
-        std::vector<zq_core::domain::OrderRequest> requests) const;
-    Task<BatchOutcomes<models::CancelOrderResult>> cancel_batch_order(
-        std::vector<zq_core::domain::CancelOrderRequest> requests) const;
-    Task<BatchOutcomes<models::CreateOrderResult>> replace_batch_order(
-        std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 private:
     friend MarketClient;

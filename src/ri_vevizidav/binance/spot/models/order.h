@@ -20,6 +20,7 @@
 #include "platform/json/json.h"
 #include "ri_vevizidav/binance/models/order_text.h"
 #include "ri_vevizidav/binance/models/unified_order.h"
+#include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/domain/order_vocabulary.h"
 #include "zq_core/utils/id_text.h"
 #include "zq_core/utils/lenient_number.h"
@@ -34,7 +35,7 @@ using zq_core::domain::TimeInForce;
 // number, or text for a venue whose ids are not numbers), and whether its answers may leave out the fields that
 // do not report the operation's outcome (each then reads as absent: empty text, zero, the type's default).
 struct BinanceSpotForm {
-    static constexpr zq_core::domain::Exchange exchange = zq_core::domain::Exchange::BinanceSpot;
+    static constexpr zq_core::domain::Exchange exchange = zq_core::domain::exchanges::BinanceSpot;
     using OrderId = std::uint64_t;
     static constexpr bool sparse = false;
 };
@@ -176,8 +177,8 @@ struct CancelOrderResult {
 
 namespace ri_vevizidav::binance::spot::models::detail {
 namespace json = platform::json;
-using Qty = zq_core::utils::ReadWrite<zq_core::utils::StringOrFloat, zq_core::utils::AsString>;
-using TextId = zq_core::utils::ReadWrite<zq_core::utils::StringOrU64, zq_core::utils::AsString>;
+using Qty = zq_core::utils::NumberText;
+using TextId = zq_core::utils::UnsignedText;
 // The fields of the spot and margin order records, by name; each record lists those it has, in its own order.
 template <class T>
 constexpr auto symbol = json::field(&T::symbol, "symbol");
@@ -329,13 +330,13 @@ KN_BINANCE_SPOT_ORDER_RECORD(
 #undef KN_BINANCE_SPOT_ORDER_RECORD_OF
 #undef KN_BINANCE_SPOT_ORDER_RECORD
 
-#define KN_BINANCE_SPOT_ORDER_FIELDS(Record, Market, ClientId)              \
-    template <>                                                             \
-    struct ri_vevizidav::binance::models::OrderFields<Record> {             \
-        static constexpr auto exchange = zq_core::domain::Exchange::Market; \
-        static constexpr auto client_order_id = &Record::ClientId;          \
-        static constexpr auto quantity = &Record::orig_quantity;            \
-        static constexpr auto reduce_only = nullptr;                        \
+#define KN_BINANCE_SPOT_ORDER_FIELDS(Record, Market, ClientId)               \
+    template <>                                                              \
+    struct ri_vevizidav::binance::models::OrderFields<Record> {              \
+        static constexpr auto exchange = zq_core::domain::exchanges::Market; \
+        static constexpr auto client_order_id = &Record::ClientId;           \
+        static constexpr auto quantity = &Record::orig_quantity;             \
+        static constexpr auto reduce_only = nullptr;                         \
     };
 #define KN_BINANCE_SPOT_ORDER_FIELDS_OF(Template, ClientId)                \
     template <class Form>                                                  \

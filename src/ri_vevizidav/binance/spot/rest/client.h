@@ -32,6 +32,7 @@
 #include "ri_vevizidav/binance/rest/market_client.h"
 #include "ri_vevizidav/binance/rest/request_steps.h"
 #include "ri_vevizidav/binance/spot/rest/market.h"
+#include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
@@ -59,7 +60,8 @@ using binance::ClientSettings;
 using binance::BatchOutcomes;
 
 template <class Market>
-class Client : public binance::MarketClient<typename Market::SymbolData> {
+class Client : public binance::MarketClient<typename Market::SymbolData>,
+               public zq_core::client::rest::NoBatchesNorFundingRate<Market::table.row.exchange> {
 public:
     using CreateOrderResult = typename Market::CreateOrderResult;
     using CancelOrderResult = typename Market::CancelOrderResult;
@@ -97,18 +99,12 @@ public:
     Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 
-    // Not offered: "Rest API does not support get open positions!", "<Exchange> does not support replace_order",
-    // "<Exchange> has yet to implement <operation>".
+    // Not offered: "Rest API does not support get open positions!", "<Exchange> does not support replace_order"
+    // (the funding rate and batches: the refusals of zq_core/client/rest/unsupported_operation.h).
     Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
     Task<zq_core::domain::UnifiedOrder<CreateOrderResult>> replace_order(
         zq_core::domain::ReplaceOrderRequest request) const;
-    Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(zq_core::domain::CurrencyPair symbol) const;
-    Task<BatchOutcomes<CreateOrderResult>> place_batch_order(std::vector<zq_core::domain::OrderRequest> requests) const;
-    Task<BatchOutcomes<CancelOrderResult>> cancel_batch_order(
-        std::vector<zq_core::domain::CancelOrderRequest> requests) const;
-    Task<BatchOutcomes<CreateOrderResult>> replace_batch_order(
-        std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 private:
     using Base = binance::MarketClient<typename Market::SymbolData>;

@@ -49,13 +49,7 @@ Task<Client<Market>> Client<Market>::create(std::string api_key, std::string api
 template <class Market>
 Result<SymbolInfoMap> Client<Market>::find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
                                                        const std::optional<ExtraParams>&) const {
-    if (!symbol) return unified_symbol_info_;
-    std::string key = symbol->to_exchange_symbol(exchange());
-    const auto found = unified_symbol_info_.find(key);
-    if (found == unified_symbol_info_.end()) {
-        return std::unexpected(GeneralError("Unable to find symbol info for " + key));
-    }
-    return SymbolInfoMap{{found->first, found->second}};
+    return zq_core::client::rest::listed_symbol(unified_symbol_info_, symbol, exchange());
 }
 
 template <class Market>
@@ -151,29 +145,6 @@ template <class Market>
 Task<zq_core::domain::UnifiedOrder<typename Market::CreateOrderResult>> Client<Market>::replace_order(
     zq_core::domain::ReplaceOrderRequest) const {
     co_return std::unexpected(binance::not_offered(exchange(), " does not support replace_order"));
-}
-
-template <class Market>
-Task<zq_core::domain::UnifiedFundingRate> Client<Market>::get_funding_rate(zq_core::domain::CurrencyPair) const {
-    co_return std::unexpected(binance::not_offered(exchange(), " has yet to implement get_funding_rate"));
-}
-
-template <class Market>
-Task<BatchOutcomes<typename Market::CreateOrderResult>> Client<Market>::place_batch_order(
-    std::vector<zq_core::domain::OrderRequest>) const {
-    co_return std::unexpected(binance::not_offered(exchange(), " has yet to implement place_batch_order"));
-}
-
-template <class Market>
-Task<BatchOutcomes<typename Market::CancelOrderResult>> Client<Market>::cancel_batch_order(
-    std::vector<zq_core::domain::CancelOrderRequest>) const {
-    co_return std::unexpected(binance::not_offered(exchange(), " has yet to implement cancel_batch_order"));
-}
-
-template <class Market>
-Task<BatchOutcomes<typename Market::CreateOrderResult>> Client<Market>::replace_batch_order(
-    std::vector<zq_core::domain::ReplaceOrderRequest>) const {
-    co_return std::unexpected(binance::not_offered(exchange(), " has yet to implement replace_batch_order"));
 }
 
 }  // namespace ri_vevizidav::binance::spot::rest

@@ -3,6 +3,7 @@
 #include "platform/text/debug.h"
 #include "platform/text/float.h"
 #include "ri_vevizidav/binance/spot/models/symbol_rules.h"
+#include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/precision.h"
 
@@ -68,7 +69,7 @@ Result<QueryParams> placement_params(const zq_core::domain::OrderRequest& reques
     if (request.client_order_id) params["newClientOrderId"] = request.client_order_id->value;
     params["symbol"] = std::move(checked.symbol);
     // The request form's own side text (BUY, SELL), whichever venue it goes to.
-    params["side"] = zq_core::domain::to_exchange_string(request.side, zq_core::domain::Exchange::BinanceSpot);
+    params["side"] = zq_core::domain::to_exchange_string(request.side, zq_core::domain::exchanges::BinanceSpot);
     params["quantity"] = text_of(checked.quantity);
     const bool post_only =
         kind == OrderTypeKind::LimitMaker ||

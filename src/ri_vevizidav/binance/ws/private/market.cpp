@@ -7,6 +7,7 @@
 #include "ri_vevizidav/binance/models/position_risk.h"
 #include "ri_vevizidav/binance/option/models/position.h"
 #include "ri_vevizidav/binance/option/rest/client.h"
+#include "zq_core/domain/exchanges/binance.h"
 
 namespace ri_vevizidav::binance::ws::private_ {
 
@@ -89,7 +90,7 @@ std::optional<PositionUpdate> read_option_update(std::string_view text) {
 }
 
 const PrivateMarket linear_private{
-    .exchange = zq_core::domain::Exchange::BinanceLinear,
+    .exchange = zq_core::domain::exchanges::BinanceLinear,
     .api_type = ApiType::LinearContract,
     .listen_key_path = "/fapi/v1/listenKey",
     .load_rest = &load_rest<linear::rest::Client>,
@@ -101,7 +102,7 @@ const PrivateMarket linear_private{
 };
 
 const PrivateMarket inverse_private{
-    .exchange = zq_core::domain::Exchange::BinanceInverse,
+    .exchange = zq_core::domain::exchanges::BinanceInverse,
     .api_type = ApiType::InverseContract,
     .listen_key_path = "/dapi/v1/listenKey",
     .load_rest = &load_rest<inverse::rest::Client>,
@@ -113,7 +114,7 @@ const PrivateMarket inverse_private{
 };
 
 const PrivateMarket option_private{
-    .exchange = zq_core::domain::Exchange::BinanceOption,
+    .exchange = zq_core::domain::exchanges::BinanceOption,
     .api_type = ApiType::Option,
     .listen_key_path = "/eapi/v1/listenKey",
     .load_rest = &load_rest<option::rest::Client>,

@@ -126,7 +126,7 @@ Task<Client> Client::create(std::string api_key, std::string api_secret, zq_core
 Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<CurrencyPair>& symbol,
                                                const std::optional<ExtraParams>&) const {
     if (!symbol) return unified_symbol_info_;
-    return models::find_symbol(unified_symbol_info_, symbol->to_symbol());
+    return zq_core::client::rest::listed_symbol(unified_symbol_info_, symbol->to_symbol());
 }
 
 Task<models::CopyTradeOrderList> Client::order_list() const {
@@ -269,31 +269,9 @@ Task<UnifiedOrder<models::CreateOrderResult>> Client::replace_order(zq_core::dom
     co_return std::unexpected(kit::not_supported(market, "replace_order"));
 }
 
-Task<void> Client::cancel_all_orders(CurrencyPair, std::optional<ExtraParams>) const {
-    co_return std::unexpected(kit::not_implemented(market, "cancel_all_orders"));
-}
-
 Task<zq_core::domain::UnifiedOrderBookSnapshot> Client::get_order_book_snapshot(std::optional<CurrencyPair>,
                                                                                 std::optional<ExtraParams>) const {
     co_return std::unexpected(kit::not_supported(market, "get_order_book_snapshot"));
-}
-
-Task<zq_core::domain::UnifiedFundingRate> Client::get_funding_rate(CurrencyPair) const {
-    co_return std::unexpected(kit::not_implemented(market, "get_funding_rate"));
-}
-
-Task<BatchOutcomes<models::CreateBatchOrderResult>> Client::place_batch_order(std::vector<OrderRequest>) const {
-    co_return std::unexpected(kit::not_implemented(market, "place_batch_order"));
-}
-
-Task<BatchOutcomes<models::CancelBatchOrderResult>> Client::cancel_batch_order(
-    std::vector<zq_core::domain::CancelOrderRequest>) const {
-    co_return std::unexpected(kit::not_implemented(market, "cancel_batch_order"));
-}
-
-Task<BatchOutcomes<models::ReplaceBatchOrderResult>> Client::replace_batch_order(
-    std::vector<zq_core::domain::ReplaceOrderRequest>) const {
-    co_return std::unexpected(kit::not_implemented(market, "replace_batch_order"));
 }
 
 }  // namespace ri_vevizidav::bybit::copy_trade::rest

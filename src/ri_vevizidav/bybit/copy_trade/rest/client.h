@@ -26,9 +26,11 @@
 #include "ri_vevizidav/bybit/models/symbol_info_conversion.h"
 #include "ri_vevizidav/bybit/rest/market_client.h"
 #include "ri_vevizidav/bybit/rest/operations.h"
+#include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
+#include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
@@ -47,7 +49,12 @@ using BatchOutcomes = bybit::rest::BatchOutcomes<Entry>;
 
 inline constexpr const bybit::rest::Market& market = bybit::rest::copy_trade_market;
 
-class Client : public bybit::rest::MarketClient<models::CopyTradeSymbolList> {
+using zq_core::client::rest::Refused;
+
+class Client : public bybit::rest::MarketClient<models::CopyTradeSymbolList>,
+               public zq_core::client::rest::Refuses<market.exchange, Refused::CancelAllOrders, Refused::GetFundingRate,
+                                                     Refused::PlaceBatchOrder, Refused::ReplaceBatchOrder,
+                                                     Refused::CancelBatchOrder> {
 public:
     // Builds the signer and the REST connection, then loads the symbol list from `cache` (or from the exchange,
     // storing it in `cache`). Client id: `client_id` or "bybit-v3"; receive window: `recv_window` or 15000 ms.
@@ -58,7 +65,7 @@ public:
     Client(Client&&) noexcept = default;
     Client& operator=(Client&&) noexcept = default;
 
-    static constexpr zq_core::domain::Exchange exchange() { return zq_core::domain::Exchange::BybitCopyTrade; }
+    static constexpr zq_core::domain::Exchange exchange() { return zq_core::domain::exchanges::BybitCopyTrade; }
 
     // The symbol's entry alone (keyed "BTCUSDT"), or every entry without a symbol; entries name BybitLinear.
     Result<SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
@@ -88,16 +95,8 @@ public:
     // Not offered by this market: each fails at once, sending nothing.
     Task<zq_core::domain::UnifiedOrder<models::CreateOrderResult>> replace_order(
         zq_core::domain::ReplaceOrderRequest request) const;
-    Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
     Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
-    Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(zq_core::domain::CurrencyPair symbol) const;
-    Task<BatchOutcomes<models::CreateBatchOrderResult>> place_batch_order(
-        std::vector<zq_core::domain::OrderRequest> requests) const;
-    Task<BatchOutcomes<models::CancelBatchOrderResult>> cancel_batch_order(
-        std::vector<zq_core::domain::CancelOrderRequest> requests) const;
-    Task<BatchOutcomes<models::ReplaceBatchOrderResult>> replace_batch_order(
-        std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 private:
     using MarketClient::MarketClient;

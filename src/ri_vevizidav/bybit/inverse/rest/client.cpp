@@ -39,7 +39,7 @@ Task<InstrumentList> get_symbol_info(const kit::Connection& connection, std::opt
 Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<CurrencyPair>& symbol,
                                                const std::optional<ExtraParams>&) const {
     if (!symbol) return unified_symbol_info_;
-    return models::find_symbol(unified_symbol_info_, symbol->to_symbol());
+    return zq_core::client::rest::listed_symbol(unified_symbol_info_, symbol->to_symbol());
 }
 
 Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(zq_core::domain::OrderRequest request) const {
@@ -93,21 +93,6 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(zq_core::do
 Task<zq_core::domain::UnifiedOrderBookSnapshot> Client::get_order_book_snapshot(std::optional<CurrencyPair>,
                                                                                 std::optional<ExtraParams>) const {
     co_return std::unexpected(kit::not_supported(market, "get_order_book_snapshot"));
-}
-
-Task<BatchOutcomes<models::CreateBatchOrderResult>> Client::place_batch_order(
-    std::vector<zq_core::domain::OrderRequest>) const {
-    co_return std::unexpected(kit::not_implemented(market, "place_batch_order"));
-}
-
-Task<BatchOutcomes<models::CancelBatchOrderResult>> Client::cancel_batch_order(
-    std::vector<zq_core::domain::CancelOrderRequest>) const {
-    co_return std::unexpected(kit::not_implemented(market, "cancel_batch_order"));
-}
-
-Task<BatchOutcomes<models::ReplaceBatchOrderResult>> Client::replace_batch_order(
-    std::vector<zq_core::domain::ReplaceOrderRequest>) const {
-    co_return std::unexpected(kit::not_implemented(market, "replace_batch_order"));
 }
 
 }  // namespace ri_vevizidav::bybit::inverse::rest

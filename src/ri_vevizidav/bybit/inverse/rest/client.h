@@ -25,9 +25,11 @@
 #include "ri_vevizidav/bybit/models/symbol_info_conversion.h"
 #include "ri_vevizidav/bybit/rest/market_client.h"
 #include "ri_vevizidav/bybit/rest/operations.h"
+#include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
+#include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
@@ -46,9 +48,13 @@ template <class Entry>
 using BatchOutcomes = bybit::rest::BatchOutcomes<Entry>;
 
 inline constexpr const bybit::rest::Market& market = bybit::rest::inverse_market;
-inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::Exchange::BybitInverse;
+inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::exchanges::BybitInverse;
 
-class Client : public bybit::rest::MarketClient<models::GetFuturesSymbolResult> {
+using zq_core::client::rest::Refused;
+
+class Client : public bybit::rest::MarketClient<models::GetFuturesSymbolResult>,
+               public zq_core::client::rest::Refuses<market.exchange, Refused::PlaceBatchOrder,
+                                                     Refused::ReplaceBatchOrder, Refused::CancelBatchOrder> {
 public:
     // Builds the signer and the REST connection, then loads the instrument list from `cache` (or from the
     // exchange, storing it in `cache`). Client id: `client_id` or "bybit-inverse_v5"; receive window:
@@ -89,12 +95,6 @@ public:
         zq_core::domain::ReplaceOrderRequest request) const;
     Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
-    Task<BatchOutcomes<models::CreateBatchOrderResult>> place_batch_order(
-        std::vector<zq_core::domain::OrderRequest> requests) const;
-    Task<BatchOutcomes<models::CancelBatchOrderResult>> cancel_batch_order(
-        std::vector<zq_core::domain::CancelOrderRequest> requests) const;
-    Task<BatchOutcomes<models::ReplaceBatchOrderResult>> replace_batch_order(
-        std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 private:
     using MarketClient::MarketClient;

@@ -38,6 +38,7 @@
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_id.h"
@@ -58,7 +59,7 @@ template <class Entry>
 using BatchOutcomes = bybit::rest::BatchOutcomes<Entry>;
 
 inline constexpr const bybit::rest::Market& market = bybit::rest::linear_market;
-inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::Exchange::BybitLinear;
+inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::exchanges::BybitLinear;
 
 // One order to look up, by either id.
 struct GetOrderRequest {

@@ -62,7 +62,7 @@ Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<CurrencyPair>
     if (!symbol) return unified_symbol_info_;
     auto named = named_option(*symbol, extra_params);
     if (!named) return std::unexpected(std::move(named.error()));
-    return models::find_symbol(unified_symbol_info_, named->symbol);
+    return zq_core::client::rest::listed_symbol(unified_symbol_info_, named->symbol);
 }
 
 namespace {
@@ -211,10 +211,6 @@ Task<BatchOutcomes<models::ReplaceBatchOrderResult>> Client::replace_batch_order
 Task<zq_core::domain::UnifiedOrderBookSnapshot> Client::get_order_book_snapshot(std::optional<CurrencyPair>,
                                                                                 std::optional<ExtraParams>) const {
     co_return std::unexpected(kit::not_supported(market, "get_order_book_snapshot"));
-}
-
-Task<zq_core::domain::UnifiedFundingRate> Client::get_funding_rate(CurrencyPair) const {
-    co_return std::unexpected(kit::not_implemented(market, "get_funding_rate"));
 }
 
 }  // namespace ri_vevizidav::bybit::option::rest

@@ -29,9 +29,11 @@
 #include "ri_vevizidav/bybit/models/symbol_info_conversion.h"
 #include "ri_vevizidav/bybit/rest/market_client.h"
 #include "ri_vevizidav/bybit/rest/operations.h"
+#include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
+#include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
@@ -50,9 +52,12 @@ template <class Entry>
 using BatchOutcomes = bybit::rest::BatchOutcomes<Entry>;
 
 inline constexpr const bybit::rest::Market& market = bybit::rest::option_market;
-inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::Exchange::BybitOption;
+inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::exchanges::BybitOption;
 
-class Client : public bybit::rest::MarketClient<models::GetOptionSymbolResult> {
+using zq_core::client::rest::Refused;
+
+class Client : public bybit::rest::MarketClient<models::GetOptionSymbolResult>,
+               public zq_core::client::rest::Refuses<market.exchange, Refused::GetFundingRate> {
 public:
     // Builds the signer and the REST connection, then loads the instrument list from `cache` (or from the
     // exchange, storing it in `cache`). Client id: `client_id` or "bybit-option_v5"; receive window:
@@ -103,7 +108,6 @@ public:
     // Not offered by this market: each fails at once, sending nothing.
     Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
-    Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(zq_core::domain::CurrencyPair symbol) const;
 
 private:
     using MarketClient::MarketClient;

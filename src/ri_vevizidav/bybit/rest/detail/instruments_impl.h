@@ -69,26 +69,17 @@ Task<List> get_symbol_info(const Connection& connection, std::optional<std::stri
 }
 
 template <class List>
-Task<zq_core::client::rest::LoadedInstruments<List>> load_instruments(const Connection& connection,
-                                                                      zq_core::domain::Cache& cache,
-                                                                      const std::string& key) {
-    const auto convert = [](const List& list) { return models::to_unified_symbol_info(list); };
-    const auto fetch = [&connection] { return detail::fetch_list<List>(connection); };
-    co_return co_await zq_core::client::rest::load_instruments<List>(
-        cache, key, convert, fetch, connection.market().log_target, zq_core::client::rest::UnconvertibleCache::Fails);
-}
-
-template <class List>
 Task<OpenedMarket<List>> open_market(const Market& market, std::string api_key, std::string api_secret,
                                      zq_core::domain::Environment environment, std::optional<std::string> client_id,
                                      std::optional<std::uint64_t> recv_window, zq_core::domain::SharedCache cache,
                                      ClientSettings settings) {
     auto opened = open_connection(market, std::move(api_key), std::move(api_secret), environment, std::move(client_id),
                                   recv_window, cache, std::move(settings));
-    const auto load = [&cache](const Connection& connection, const std::string& key) {
-        return load_instruments<List>(connection, *cache, key);
-    };
-    co_return co_await zq_core::client::rest::load_market<List>(std::move(opened), load);
+    const auto convert = [](const List& list) { return models::to_unified_symbol_info(list); };
+    const auto fetch = [](const Connection& connection) { return detail::fetch_list<List>(connection); };
+    co_return co_await zq_core::client::rest::load_cached_market<List>(
+        std::move(opened), std::move(cache), convert, fetch, market.log_target,
+        zq_core::client::rest::UnconvertibleCache::Fails);
 }
 
 #define KN_BYBIT_INSTRUMENT_LIST(List)                                                             \
@@ -97,8 +88,6 @@ Task<OpenedMarket<List>> open_market(const Market& market, std::string api_key, 
                                               std::optional<ExtraParams>);                         \
     KN_BYBIT_LOADED_LIST(List)
 #define KN_BYBIT_LOADED_LIST(List)                                                                         \
-    template Task<zq_core::client::rest::LoadedInstruments<List>> load_instruments<List>(                  \
-        const Connection&, zq_core::domain::Cache&, const std::string&);                                   \
     template Task<OpenedMarket<List>> open_market<List>(                                                   \
         const Market&, std::string, std::string, zq_core::domain::Environment, std::optional<std::string>, \
         std::optional<std::uint64_t>, zq_core::domain::SharedCache, ClientSettings);

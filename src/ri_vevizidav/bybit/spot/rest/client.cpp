@@ -92,7 +92,7 @@ template <const kit::Market& M>
 Result<SymbolInfoMap> SpotMarketClient<M>::find_symbol_info(const std::optional<CurrencyPair>& symbol,
                                                             const std::optional<ExtraParams>&) const {
     if (!symbol) return unified_symbol_info_;
-    return models::find_symbol(unified_symbol_info_, symbol->to_symbol());
+    return zq_core::client::rest::listed_symbol(unified_symbol_info_, symbol->to_symbol());
 }
 
 template <const kit::Market& M>
@@ -156,29 +156,6 @@ template <const kit::Market& M>
 Task<zq_core::domain::UnifiedOrderBookSnapshot> SpotMarketClient<M>::get_order_book_snapshot(
     std::optional<CurrencyPair>, std::optional<ExtraParams>) const {
     co_return std::unexpected(kit::not_supported(M, "get_order_book_snapshot"));
-}
-
-template <const kit::Market& M>
-Task<zq_core::domain::UnifiedFundingRate> SpotMarketClient<M>::get_funding_rate(CurrencyPair) const {
-    co_return std::unexpected(kit::not_implemented(M, "get_funding_rate"));
-}
-
-template <const kit::Market& M>
-Task<BatchOutcomes<models::CreateBatchOrderResult>> SpotMarketClient<M>::place_batch_order(
-    std::vector<OrderRequest>) const {
-    co_return std::unexpected(kit::not_implemented(M, "place_batch_order"));
-}
-
-template <const kit::Market& M>
-Task<BatchOutcomes<models::CancelBatchOrderResult>> SpotMarketClient<M>::cancel_batch_order(
-    std::vector<zq_core::domain::CancelOrderRequest>) const {
-    co_return std::unexpected(kit::not_implemented(M, "cancel_batch_order"));
-}
-
-template <const kit::Market& M>
-Task<BatchOutcomes<models::ReplaceBatchOrderResult>> SpotMarketClient<M>::replace_batch_order(
-    std::vector<zq_core::domain::ReplaceOrderRequest>) const {
-    co_return std::unexpected(kit::not_implemented(M, "replace_batch_order"));
 }
 
 template class SpotMarketClient<kit::spot_market>;

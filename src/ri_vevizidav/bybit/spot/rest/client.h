@@ -25,6 +25,7 @@
 #include "ri_vevizidav/bybit/models/symbol_info_conversion.h"
 #include "ri_vevizidav/bybit/rest/market_client.h"
 #include "ri_vevizidav/bybit/rest/operations.h"
+#include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
@@ -44,8 +45,13 @@ using SymbolInfoMap = models::SymbolInfoMap;
 template <class Entry>
 using BatchOutcomes = bybit::rest::BatchOutcomes<Entry>;
 
+using zq_core::client::rest::Refused;
+
 template <const bybit::rest::Market& M>
-class SpotMarketClient : public bybit::rest::MarketClient<models::GetSpotSymbolResult> {
+class SpotMarketClient
+    : public bybit::rest::MarketClient<models::GetSpotSymbolResult>,
+      public zq_core::client::rest::Refuses<M.exchange, Refused::GetFundingRate, Refused::PlaceBatchOrder,
+                                            Refused::ReplaceBatchOrder, Refused::CancelBatchOrder> {
 public:
     // Builds the signer and the REST connection, then loads the instrument list from `cache` (or from the
     // exchange, storing it in `cache`). Client id: `client_id` or "bybit-spot_v5"; receive window:
@@ -90,13 +96,6 @@ public:
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
     Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
-    Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(zq_core::domain::CurrencyPair symbol) const;
-    Task<BatchOutcomes<models::CreateBatchOrderResult>> place_batch_order(
-        std::vector<zq_core::domain::OrderRequest> requests) const;
-    Task<BatchOutcomes<models::CancelBatchOrderResult>> cancel_batch_order(
-        std::vector<zq_core::domain::CancelOrderRequest> requests) const;
-    Task<BatchOutcomes<models::ReplaceBatchOrderResult>> replace_batch_order(
-        std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 private:
     using MarketClient::MarketClient;

@@ -4,6 +4,7 @@
 #include "ri_vevizidav/bybit/linear/rest/client.h"
 #include "ri_vevizidav/bybit/option/rest/client.h"
 #include "ri_vevizidav/bybit/spot/rest/client.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace ri_vevizidav::bybit::ws::private_ {
 
@@ -33,7 +34,7 @@ constexpr std::string_view unified_position_ended =
 }  // namespace
 
 const PrivateMarket spot_private{
-    .exchange = zq_core::domain::Exchange::BybitSpot,
+    .exchange = zq_core::domain::exchanges::BybitSpot,
     .api_type = ApiType::SpotV5,
     .load_symbols = &load_symbols<spot::rest::Client>,
     .keeps_position = nullptr,
@@ -50,7 +51,7 @@ const PrivateMarket spot_private{
 };
 
 const PrivateMarket linear_private{
-    .exchange = zq_core::domain::Exchange::BybitLinear,
+    .exchange = zq_core::domain::exchanges::BybitLinear,
     .api_type = ApiType::LinearV5,
     .load_symbols = &load_symbols<linear::rest::Client>,
     .keeps_position = &linear_position,
@@ -67,7 +68,7 @@ const PrivateMarket linear_private{
 };
 
 const PrivateMarket inverse_private{
-    .exchange = zq_core::domain::Exchange::BybitInverse,
+    .exchange = zq_core::domain::exchanges::BybitInverse,
     .api_type = ApiType::InverseV5,
     .load_symbols = &load_symbols<inverse::rest::Client>,
     .keeps_position = &inverse_position,
@@ -84,7 +85,7 @@ const PrivateMarket inverse_private{
 };
 
 const PrivateMarket option_private{
-    .exchange = zq_core::domain::Exchange::BybitOption,
+    .exchange = zq_core::domain::exchanges::BybitOption,
     .api_type = ApiType::OptionV5,
     .load_symbols = &load_symbols<option::rest::Client>,
     .keeps_position = &option_position,

@@ -20,7 +20,7 @@ using gateio::Result;
 using gateio::Task;
 
 inline constexpr const FuturesMarket& market = inverse_market;
-inline constexpr std::string_view log_target = market.target;
+inline constexpr std::string_view log_target = market.log_target;
 
 // Client id: `client_id` or "gateio-inverse_contract".
 using Client = FuturesMarketClient<inverse_market>;

@@ -43,11 +43,7 @@ Task<LoadedInstruments<models::SymbolInfoList>> load_contracts(const Connection&
 }  // namespace
 
 Client::Client(OpenedMarket opened, std::uint64_t user_id)
-    : Base(std::move(opened.connection), std::move(opened.client_id),
-           zq_core::client::rest::keyed_records(std::move(opened.instruments.information),
-                                                &models::SymbolInfoResult::name),
-           std::move(opened.instruments.unified)),
-      user_id_(user_id) {}
+    : Base(std::move(opened), &models::SymbolInfoResult::name), user_id_(user_id) {}
 
 Task<Client> Client::create(std::string api_key, std::string api_secret, zq_core::domain::Environment environment,
                             std::optional<std::string> client_id, std::optional<std::uint64_t> recv_window,
@@ -55,10 +51,7 @@ Task<Client> Client::create(std::string api_key, std::string api_secret, zq_core
                             std::optional<std::uint64_t> user_id) {
     AccountSetup account{std::move(api_key), std::move(api_secret), std::move(client_id),
                          recv_window,        environment,           std::move(settings)};
-    auto opened = open_connection(
-        zq_core::client::rest::MarketEndpoint<ApiType>{
-            market.api_type, market.exchange, futures_cache_suffix, {.target = market.target}},
-        cache, std::move(account));
+    auto opened = open_connection(zq_core::client::rest::market_endpoint(market), cache, std::move(account));
     const auto load = [&cache](const Connection& connection, const std::string& key) {
         return load_contracts(connection, *cache, key);
     };
@@ -77,13 +70,7 @@ Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<CurrencyPair>
     if (!symbol) return unified_symbol_info_;
     auto name = models::option_contract_name(*symbol, extra_params);
     if (!name) return std::unexpected(std::move(name.error()));
-    const auto found = unified_symbol_info_.find(*name);
-    if (found == unified_symbol_info_.end()) {
-        return std::unexpected(GeneralError("Unable to find symbol info for " + *name));
-    }
-    SymbolInfoMap one;
-    one.emplace(found->first, found->second);
-    return one;
+    return zq_core::client::rest::listed_symbol(unified_symbol_info_, *name);
 }
 
 Task<zq_core::domain::UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(

@@ -32,6 +32,7 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
+#include "zq_core/domain/exchanges/gateio.h"
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
@@ -46,7 +47,7 @@ using SymbolInfoMap = zq_core::client::rest::UnifiedSymbolTable;
 namespace models = gateio::models::option;
 
 inline constexpr const OptionMarket& market = option_market;
-inline constexpr std::string_view log_target = market.target;
+inline constexpr std::string_view log_target = market.log_target;
 
 // The contracts of one underlying ("underlying=BTC_USDT"), or of every underlying without one; "Unable to parse
 // order: <reader's error in its debug form>" for an answer that is not a contract list.
@@ -54,7 +55,7 @@ Task<models::SymbolInfoList> get_symbol_info(const Connection& connection,
                                              std::optional<zq_core::domain::CurrencyPair> underlying);
 
 class Client : public zq_core::client::rest::MarketClientBase<Connection, models::SymbolInfoResult>,
-               public zq_core::client::rest::NoBatchesNorFundingRate<zq_core::domain::Exchange::GateIoOption> {
+               public zq_core::client::rest::NoBatchesNorFundingRate<zq_core::domain::exchanges::GateIoOption> {
 public:
     // Builds the signer and the REST connection, fetches the contracts of both underlyings and converts them to their
     // unified form, storing it in `cache`. Client id: `client_id` or "gateio-option";

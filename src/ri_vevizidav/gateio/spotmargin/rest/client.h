@@ -18,7 +18,7 @@ using gateio::Result;
 using gateio::Task;
 
 inline constexpr const SpotMarket& market = spot_margin_market;
-inline constexpr std::string_view log_target = market.target;
+inline constexpr std::string_view log_target = market.log_target;
 
 // Client id: `client_id` or "gateio-spot".
 using Client = SpotMarketClient<spot_margin_market>;

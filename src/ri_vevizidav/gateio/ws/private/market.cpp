@@ -6,6 +6,7 @@
 #include "ri_vevizidav/gateio/inverse/rest/client.h"
 #include "ri_vevizidav/gateio/linear/rest/client.h"
 #include "ri_vevizidav/gateio/option/rest/client.h"
+#include "zq_core/domain/exchanges/gateio.h"
 
 namespace ri_vevizidav::gateio::ws::private_ {
 
@@ -13,6 +14,7 @@ namespace {
 
 using zq_core::domain::Environment;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::UnifiedBalance;
 
 // `multiplier`: the contract record's multiplier field, or nullptr for a market whose positions count contracts
@@ -63,7 +65,7 @@ boost::asio::awaitable<std::expected<zq_core::client::rest::UnifiedSymbolTable, 
 }  // namespace
 
 const PrivateMarket linear_private{
-    .exchange = Exchange::GateIoLinear,
+    .exchange = exchanges::GateIoLinear,
     .api_type = ApiType::LinearContract,
     .channel_prefix = "futures.",
     .cross_balances_on_spot = true,
@@ -80,7 +82,7 @@ const PrivateMarket linear_private{
 };
 
 const PrivateMarket inverse_private{
-    .exchange = Exchange::GateIoInverse,
+    .exchange = exchanges::GateIoInverse,
     .api_type = ApiType::InverseContract,
     .channel_prefix = "futures.",
     .cross_balances_on_spot = false,
@@ -97,7 +99,7 @@ const PrivateMarket inverse_private{
 };
 
 const PrivateMarket option_private{
-    .exchange = Exchange::GateIoOption,
+    .exchange = exchanges::GateIoOption,
     .api_type = ApiType::Option,
     .channel_prefix = "options.",
     .cross_balances_on_spot = true,

@@ -3,11 +3,9 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/gmex/models/order_conversion.h"
 #include "ri_vevizidav/gmex/rest/operations.h"
-#include "zq_core/client/rest/unsupported_operation.h"
 
 namespace ri_vevizidav::gmex::spot::rest {
 
-using zq_core::client::rest::not_implemented;
 using zq_core::domain::UnifiedOrder;
 
 namespace {
@@ -36,12 +34,7 @@ Task<Client> Client::create(std::string api_key, std::string, zq_core::domain::E
 
 Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
                                                const std::optional<ExtraParams>&) const {
-    if (!symbol) return unified_symbol_info_;
-    std::string key = symbol->to_exchange_symbol(market.exchange);
-    const auto found = unified_symbol_info_.find(key);
-    if (found == unified_symbol_info_.end())
-        return std::unexpected(GeneralError("Unable to find symbol info for " + key));
-    return SymbolInfoMap{{std::move(key), found->second}};
+    return zq_core::client::rest::listed_symbol(unified_symbol_info_, symbol, market.exchange);
 }
 
 Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(zq_core::domain::OrderRequest request) const {
@@ -116,29 +109,6 @@ Task<std::vector<UnifiedOrder<models::OpenOrderDataResult>>> Client::get_open_or
         orders.push_back(std::move(*order));
     }
     co_return orders;
-}
-
-Task<UnifiedOrder<platform::json::Value>> Client::replace_order(zq_core::domain::ReplaceOrderRequest) const {
-    co_return std::unexpected(not_implemented(market.exchange, "replace_order"));
-}
-
-Task<void> Client::cancel_all_orders(zq_core::domain::CurrencyPair, std::optional<ExtraParams>) const {
-    co_return std::unexpected(not_implemented(market.exchange, "cancel_all_orders"));
-}
-
-Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(
-    std::optional<zq_core::domain::CurrencyPair>, std::optional<ExtraParams>) const {
-    co_return std::unexpected(not_implemented(market.exchange, "get_open_positions"));
-}
-
-Task<std::vector<zq_core::domain::UnifiedBalance>> Client::get_account_balance(std::optional<std::vector<std::string>>,
-                                                                               std::optional<ExtraParams>) const {
-    co_return std::unexpected(not_implemented(market.exchange, "get_account_balance"));
-}
-
-Task<zq_core::domain::UnifiedOrderBookSnapshot> Client::get_order_book_snapshot(
-    std::optional<zq_core::domain::CurrencyPair>, std::optional<ExtraParams>) const {
-    co_return std::unexpected(not_implemented(market.exchange, "get_order_book_snapshot"));
 }
 
 }  // namespace ri_vevizidav::gmex::spot::rest

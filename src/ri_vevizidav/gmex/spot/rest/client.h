@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "platform/json/free_value.h"
+#include "ri_vevizidav/gmex/models/market_list.h"
 #include "ri_vevizidav/gmex/models/order.h"
-#include "ri_vevizidav/gmex/rest/market_client.h"
+#include "ri_vevizidav/gmex/rest/instruments.h"
+#include "zq_core/client/rest/market_client_base.h"
 #include "zq_core/client/rest/symbol_tables.h"
 #include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/domain/cache.h"
@@ -40,7 +42,15 @@ inline constexpr const Market& market = spot_market;
 using ExtraParams = zq_core::domain::ExtraParams;
 using SymbolInfoMap = zq_core::client::rest::UnifiedSymbolTable;
 
-class Client : public MarketClient, public zq_core::client::rest::NoBatchesNorFundingRate<market.exchange> {
+// What Gmex does not offer.
+using Refused = zq_core::client::rest::Refused;
+using NotOffered =
+    zq_core::client::rest::Refuses<market.exchange, Refused::ReplaceOrder, Refused::CancelAllOrders,
+                                   Refused::GetOpenPositions, Refused::GetAccountBalance, Refused::GetOrderBookSnapshot,
+                                   Refused::GetFundingRate, Refused::PlaceBatchOrder, Refused::ReplaceBatchOrder,
+                                   Refused::CancelBatchOrder>;
+
+class Client : public zq_core::client::rest::MarketClientBase<Connection, models::SymbolInfoResult>, public NotOffered {
 public:
     // Loads the market list from `cache` (or from Gmex, storing it in `cache`). Client id: `client_id` or
     // "gmex-spot". `api_secret` and `recv_window` are not used.
@@ -73,18 +83,9 @@ public:
     Task<std::vector<zq_core::domain::UnifiedOrder<models::OpenOrderDataResult>>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 
-    Task<zq_core::domain::UnifiedOrder<platform::json::Value>> replace_order(
-        zq_core::domain::ReplaceOrderRequest request) const;
-    Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
-    Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
-        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
-    Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
-        std::optional<std::vector<std::string>> coins, std::optional<ExtraParams> extra_params) const;
-    Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
-        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
-
 private:
-    explicit Client(OpenedMarket opened) : MarketClient(std::move(opened)) {}
+    // The market list keyed by "pair_name" (BTC/USDT).
+    explicit Client(OpenedMarket opened) : MarketClientBase(std::move(opened), &models::SymbolInfoResult::pair_name) {}
 };
 
 }  // namespace ri_vevizidav::gmex::spot::rest

@@ -16,6 +16,7 @@
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/kucoin/rest/market_client.h"
+#include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/exchange.h"
@@ -26,8 +27,12 @@ using kucoin::ClientSettings;
 using kucoin::Result;
 using kucoin::Task;
 
+using zq_core::client::rest::Refused;
+
 template <const Market& M>
-class SpotMarketClient : public MarketClient {
+class SpotMarketClient : public MarketClient,
+                         public zq_core::client::rest::Refuses<M.exchange, Refused::GetFundingRate,
+                                                               Refused::ReplaceBatchOrder, Refused::CancelBatchOrder> {
 public:
     // Builds the signer and the REST connection, then loads the symbols from `cache` (or from KuCoin, storing them
     // in `cache`). Client id: `client_id` or "kucoin-spot".

@@ -3,6 +3,7 @@
 #include "ri_vevizidav/kucoin/inverse/rest/client.h"
 #include "ri_vevizidav/kucoin/linear/rest/client.h"
 #include "ri_vevizidav/kucoin/spot/rest/client.h"
+#include "zq_core/domain/exchanges/kucoin.h"
 
 namespace ri_vevizidav::kucoin::ws::private_ {
 
@@ -42,7 +43,7 @@ bool is_market_topic(const PrivateMarket& market, std::string_view topic) {
 }
 
 const PrivateMarket spot_private{
-    .exchange = zq_core::domain::Exchange::KucoinSpot,
+    .exchange = zq_core::domain::exchanges::KucoinSpot,
     .api_type = KucoinMarket::Spot,
     .load_symbols = &load_symbols<spot::rest::Client>,
     .topic = "/account/balance",
@@ -57,7 +58,7 @@ const PrivateMarket spot_private{
 
 // Positions in coins: lots x the contract's multiplier, the unit the linear client's orders take.
 const PrivateMarket linear_private{
-    .exchange = zq_core::domain::Exchange::KucoinLinear,
+    .exchange = zq_core::domain::exchanges::KucoinLinear,
     .api_type = KucoinMarket::LinearContract,
     .load_symbols = &load_symbols<linear::rest::Client>,
     .topic = position_topic,
@@ -72,7 +73,7 @@ const PrivateMarket linear_private{
 
 // Positions in lots (contracts), the unit the inverse client's orders take.
 const PrivateMarket inverse_private{
-    .exchange = zq_core::domain::Exchange::KucoinInverse,
+    .exchange = zq_core::domain::exchanges::KucoinInverse,
     .api_type = KucoinMarket::InverseContract,
     .load_symbols = &load_symbols<inverse::rest::Client>,
     .topic = position_topic,

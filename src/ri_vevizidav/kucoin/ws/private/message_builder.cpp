@@ -6,6 +6,7 @@
 #include "platform/log/log.h"
 #include "platform/net/ws/url.h"
 #include "platform/text/uuid.h"
+#include "zq_core/domain/exchanges/kucoin.h"
 #include "zq_core/utils/uri_query_builder.h"
 
 namespace ri_vevizidav::kucoin {
@@ -148,7 +149,7 @@ MessageBuilderKucoin::MessageBuilderKucoin(std::string api_key, std::string api_
                                            EndpointKind kind, zq_core::client::rest::ExchangeClientSettings settings)
     : environment_(environment), market_(market), kind_(kind) {
     ExchangeErrorHandler handler(false, default_ws_client_id(KucoinMarket::Spot, kind),
-                                 zq_core::domain::Exchange::KucoinSpot);
+                                 zq_core::domain::exchanges::KucoinSpot);
     HeadersBuilderKucoin builder(KucoinMarket::Spot, std::move(api_key), std::move(api_secret),
                                  std::move(api_passphrase));
     rest_client_ = std::make_shared<const RestClient>(std::move(handler), std::move(builder), std::move(settings));

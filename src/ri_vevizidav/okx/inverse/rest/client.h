@@ -24,7 +24,7 @@ using swap::ClientSettings;
 
 inline constexpr const SwapMarket& market = inverse_swap_market;
 inline constexpr zq_core::domain::Exchange exchange_value = market.setup.exchange;
-inline constexpr std::string_view log_target = market.setup.target;
+inline constexpr std::string_view log_target = market.setup.log_target;
 
 // Client id: `client_id` or "okx-inverse_contract".
 using Client = swap::SwapMarketClient<inverse_swap_market>;

@@ -26,7 +26,7 @@ using swap::SymbolInfoMap;
 
 inline constexpr const SwapMarket& market = linear_swap_market;
 inline constexpr zq_core::domain::Exchange exchange_value = market.setup.exchange;
-inline constexpr std::string_view log_target = market.setup.target;
+inline constexpr std::string_view log_target = market.setup.log_target;
 
 // Client id: `client_id` or "okx-linear_contract".
 using Client = swap::SwapMarketClient<linear_swap_market>;

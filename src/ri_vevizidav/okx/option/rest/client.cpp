@@ -19,8 +19,4 @@ Task<Client> Client::create(zq_core::domain::SharedCache cache, std::string api_
     co_return std::move(client);
 }
 
-Task<zq_core::domain::UnifiedFundingRate> Client::get_funding_rate(CurrencyPair) const {
-    co_return std::unexpected(not_offered(" has yet to implement get_funding_rate"));
-}
-
 }  // namespace ri_vevizidav::okx::option::rest

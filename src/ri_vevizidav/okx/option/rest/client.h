@@ -27,6 +27,7 @@
 #include "ri_vevizidav/okx/rest/market_client.h"
 #include "ri_vevizidav/okx/rest/order_entry.h"
 #include "ri_vevizidav/okx/rest/operations.h"
+#include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
@@ -45,16 +46,19 @@ using models::SymbolInfoMap;
 
 inline constexpr const MarketSetup& market = option_market;
 inline constexpr zq_core::domain::Exchange exchange_value = market.exchange;
-inline constexpr std::string_view log_target = market.target;
+inline constexpr std::string_view log_target = market.log_target;
 
 using okx::ClientSettings;
 
 using okx::BatchOutcomes;
 
+using zq_core::client::rest::Refused;
+
 // The market client (okx/rest/market_client.h) over the option list: finding symbol info (the option the pair and the
 // extra parameters name), cancelling (sent for any option they name, listed or not), placing batches, the balance
 // and the refused positions and order book are its own.
-class Client : public MarketClient<models::SymbolInfoResult> {
+class Client : public MarketClient<models::SymbolInfoResult>,
+               public zq_core::client::rest::Refuses<exchange_value, Refused::GetFundingRate> {
 public:
     // Builds the signer and the REST connection, then loads the option instruments from `cache` (or from OKX, one
     // family after the other, storing the merged list in `cache` once both have answered). Client id: `client_id`
@@ -79,9 +83,6 @@ public:
     // "instFamily", "ordType", "state", "after", "before", "limit". Quantities in contracts, as OKX gives them.
     Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
-
-    // Not offered by this client: always fails, sending nothing.
-    Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(zq_core::domain::CurrencyPair symbol) const;
 
     // One outcome per entry of the answer: the order, or the error OKX reported for that entry.
     Task<BatchOutcomes<models::ReplaceBatchOrderResult>> replace_batch_order(

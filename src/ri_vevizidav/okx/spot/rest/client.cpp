@@ -19,7 +19,7 @@ Task<SpotMarketClient<M>> SpotMarketClient<M>::create(zq_core::domain::SharedCac
                             .exchange = exchange(),
                             .inst_type = "SPOT",
                             .cache_suffix = spot_cache_suffix,
-                            .target = M.log_target};
+                            .log_target = M.log_target};
     AccountSetup account{std::move(api_key),   std::move(api_secret), std::move(api_passphrase),
                          std::move(client_id), environment,           std::move(settings)};
     // Both maps come from this one list, so the lookups offer exactly the instruments orders are checked against.
@@ -47,17 +47,6 @@ template <const SpotMarket& M>
 Task<std::vector<zq_core::domain::UnifiedPosition>> SpotMarketClient<M>::get_open_positions(
     std::optional<CurrencyPair>, std::optional<ExtraParams>) const {
     co_return std::unexpected(GeneralError("Rest API does not support get open positions!"));
-}
-
-template <const SpotMarket& M>
-Task<zq_core::domain::UnifiedFundingRate> SpotMarketClient<M>::get_funding_rate(CurrencyPair) const {
-    co_return std::unexpected(not_offered(" has yet to implement get_funding_rate"));
-}
-
-template <const SpotMarket& M>
-Task<BatchOutcomes<models::ReplaceBatchOrderResult>> SpotMarketClient<M>::replace_batch_order(
-    std::vector<ReplaceOrderRequest>) const {
-    co_return std::unexpected(not_offered(" has yet to implement replace_batch_order"));
 }
 
 template class SpotMarketClient<spot_market>;

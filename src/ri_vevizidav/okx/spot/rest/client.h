@@ -23,6 +23,7 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/okx/models/spot_instrument.h"
 #include "ri_vevizidav/okx/rest/market_client.h"
+#include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
@@ -44,11 +45,15 @@ using okx::BatchOutcomes;
 using okx::ClientSettings;
 using ExtraParams = zq_core::domain::ExtraParams;
 
+using zq_core::client::rest::Refused;
+
 // The market client (okx/rest/market_client.h) over the SPOT list: finding symbol info (keyed "BTC-USDT"; `extra_params`
 // is not read), placing (checked by the market's policy, order_entry.h) and cancelling orders (by "ordId" or
 // "clOrdId" with "instId", in the body only), batches of both, the balance and the refused order book are its own.
 template <const SpotMarket& M>
-class SpotMarketClient : public MarketClient<models::spot::SymbolInfoResult> {
+class SpotMarketClient
+    : public MarketClient<models::spot::SymbolInfoResult>,
+      public zq_core::client::rest::Refuses<M.policy.exchange, Refused::GetFundingRate, Refused::ReplaceBatchOrder> {
 public:
     // Builds the signer and the REST connection, then loads the SPOT instruments from `cache` (or from OKX,
     // storing them in `cache`). Client id: `client_id` or "okx-spot".
@@ -72,9 +77,6 @@ public:
         zq_core::domain::ReplaceOrderRequest request) const;
     Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
-    Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(zq_core::domain::CurrencyPair symbol) const;
-    Task<BatchOutcomes<models::ReplaceBatchOrderResult>> replace_batch_order(
-        std::vector<zq_core::domain::ReplaceOrderRequest> requests) const;
 
 private:
     explicit SpotMarketClient(OpenedMarket<models::spot::SymbolInfoResult> opened)

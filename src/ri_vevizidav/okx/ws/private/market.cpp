@@ -3,6 +3,7 @@
 #include "ri_vevizidav/okx/inverse/rest/client.h"
 #include "ri_vevizidav/okx/linear/rest/client.h"
 #include "ri_vevizidav/okx/option/rest/client.h"
+#include "zq_core/domain/exchanges/okx.h"
 
 namespace ri_vevizidav::okx::ws::private_ {
 
@@ -25,7 +26,7 @@ boost::asio::awaitable<std::expected<models::SymbolInfoMap, GeneralError>> load_
 }  // namespace
 
 const PrivateMarket linear_private{
-    .exchange = zq_core::domain::Exchange::OkxLinear,
+    .exchange = zq_core::domain::exchanges::OkxLinear,
     .api_type = ApiType::LinearContract,
     .inst_type = "SWAP",
     .rules = ws_models::PositionRules::Swap,
@@ -36,7 +37,7 @@ const PrivateMarket linear_private{
 };
 
 const PrivateMarket inverse_private{
-    .exchange = zq_core::domain::Exchange::OkxInverse,
+    .exchange = zq_core::domain::exchanges::OkxInverse,
     .api_type = ApiType::InverseContract,
     .inst_type = "SWAP",
     .rules = ws_models::PositionRules::Swap,
@@ -47,7 +48,7 @@ const PrivateMarket inverse_private{
 };
 
 const PrivateMarket option_private{
-    .exchange = zq_core::domain::Exchange::OkxOption,
+    .exchange = zq_core::domain::exchanges::OkxOption,
     .api_type = ApiType::Option,
     .inst_type = "OPTION",
     .rules = ws_models::PositionRules::Option,

@@ -24,7 +24,7 @@ Task<SymbolInfoMap> Client::find_symbol_info(std::optional<zq_core::domain::Curr
     if (!list) co_return std::unexpected(std::move(list.error()));
     auto table = models::to_unified_symbol_info(*list);
     if (!table) co_return std::unexpected(std::move(table.error()));
-    co_return zoomex::rest::find_symbol(*table, symbol, exchange());
+    co_return zq_core::client::rest::listed_symbol(*table, symbol, exchange());
 }
 
 Task<zq_core::domain::UnifiedOrder<models::inverse::CreateOrderResult>> Client::place_order(

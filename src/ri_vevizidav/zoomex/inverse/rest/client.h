@@ -16,9 +16,11 @@
 #include "ri_vevizidav/zoomex/models/inverse_order.h"
 #include "ri_vevizidav/zoomex/models/inverse_symbol.h"
 #include "ri_vevizidav/zoomex/rest/market_client.h"
+#include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 
 namespace ri_vevizidav::zoomex::inverse::rest {
 
@@ -32,7 +34,13 @@ using SymbolInfoMap = models::SymbolInfoMap;
 inline constexpr std::string_view missing_api_key = "MISSING API KEY";
 inline constexpr std::string_view missing_api_secret = "MISSING API SECRET";
 
-class Client : public zoomex::rest::MarketClient<models::inverse::SymbolInfoResult, models::inverse::GetOrderResult> {
+using zq_core::client::rest::Refused;
+
+class Client
+    : public zoomex::rest::MarketClient<models::inverse::SymbolInfoResult, models::inverse::GetOrderResult>,
+      public zq_core::client::rest::Refuses<zq_core::domain::exchanges::ZoomexInverse, Refused::CancelAllOrders,
+                                            Refused::GetFundingRate, Refused::PlaceBatchOrder,
+                                            Refused::ReplaceBatchOrder, Refused::CancelBatchOrder> {
 public:
     // Opens the connection without awaiting anything or sending anything. Client id: `client_id` or
     // "zoomex-inverse_contract"; receive window: `recv_window` or 1500 ms. Demo is refused. `cache` is not used.
@@ -43,7 +51,7 @@ public:
     Client(Client&&) noexcept = default;
     Client& operator=(Client&&) noexcept = default;
 
-    static constexpr zq_core::domain::Exchange exchange() { return zq_core::domain::Exchange::ZoomexInverse; }
+    static constexpr zq_core::domain::Exchange exchange() { return zq_core::domain::exchanges::ZoomexInverse; }
 
     // Asked of Zoomex on every call: the symbol's entry alone ("BTCUSD"), or every entry without a symbol.
     Task<SymbolInfoMap> find_symbol_info(std::optional<zq_core::domain::CurrencyPair> symbol,

@@ -18,7 +18,7 @@ Task<Client> Client::create(std::string api_key, std::string api_secret, zq_core
 
 Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
                                                const std::optional<ExtraParams>&) const {
-    return zoomex::rest::find_symbol(unified_symbol_info_, symbol, exchange());
+    return zq_core::client::rest::listed_symbol(unified_symbol_info_, symbol, exchange());
 }
 
 Task<zq_core::domain::UnifiedOrder<models::linear::CreateOrderResult>> Client::place_order(

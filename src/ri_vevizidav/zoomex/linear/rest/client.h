@@ -18,9 +18,11 @@
 #include "ri_vevizidav/zoomex/models/linear_symbol.h"
 #include "ri_vevizidav/zoomex/rest/instruments.h"
 #include "ri_vevizidav/zoomex/rest/market_client.h"
+#include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 
 namespace ri_vevizidav::zoomex::linear::rest {
 
@@ -30,7 +32,12 @@ using zoomex::rest::Result;
 using zoomex::rest::Task;
 using SymbolInfoMap = models::SymbolInfoMap;
 
-class Client : public zoomex::rest::MarketClient<models::linear::SymbolInfoResult, models::linear::GetOrderResult> {
+using zq_core::client::rest::Refused;
+
+class Client : public zoomex::rest::MarketClient<models::linear::SymbolInfoResult, models::linear::GetOrderResult>,
+               public zq_core::client::rest::Refuses<zq_core::domain::exchanges::ZoomexLinear, Refused::CancelAllOrders,
+                                                     Refused::GetFundingRate, Refused::PlaceBatchOrder,
+                                                     Refused::ReplaceBatchOrder, Refused::CancelBatchOrder> {
 public:
     // Opens the connection, then loads the symbol list from `cache` (or from Zoomex, storing it in `cache`). Client
     // id: `client_id` or "zoomex-linear_contract"; receive window: `recv_window` or 1500 ms. Demo is refused.
@@ -41,7 +48,7 @@ public:
     Client(Client&&) noexcept = default;
     Client& operator=(Client&&) noexcept = default;
 
-    static constexpr zq_core::domain::Exchange exchange() { return zq_core::domain::Exchange::ZoomexLinear; }
+    static constexpr zq_core::domain::Exchange exchange() { return zq_core::domain::exchanges::ZoomexLinear; }
 
     // From the list loaded at construction: the symbol's entry alone ("BTCUSDT"), or every entry without a symbol.
     Result<SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,

@@ -8,6 +8,7 @@
 #include "ri_vevizidav/binance/client_fixture.h"
 #include "support/fixtures.h"
 #include "support/run_coroutine.h"
+#include "zq_core/domain/exchanges/binance.h"
 
 namespace inverse_client_test {
 namespace {
@@ -34,7 +35,7 @@ TEST(BinanceInverseModels, SymbolInformationConversionTable) {
     EXPECT_EQ(perp.max_amount, perp.max_qty);
     EXPECT_EQ(perp.min_amount, perp.min_qty);
     EXPECT_EQ(perp.quanto_multiplier, 100.0);
-    EXPECT_EQ(perp.exchange, Exchange::BinanceInverse);
+    EXPECT_EQ(perp.exchange, exchanges::BinanceInverse);
     EXPECT_EQ(table->at("BTCUSD_200925").max_qty, 100000.0);  // LOT_SIZE alone
 
     // The written text (the cached form) reads back equal, the unread filter kind kept.
@@ -120,7 +121,7 @@ TEST_F(BinanceInverseClientTest, PlacementRequestToQueryTable) {
         const auto before = binance.requests("/dapi/v1/order").size();
         auto placed = run([&] { return client->place_order(c.request); });
         ASSERT_TRUE(placed) << placed.error().message();
-        EXPECT_EQ(placed->exchange, Exchange::BinanceInverse);
+        EXPECT_EQ(placed->exchange, exchanges::BinanceInverse);
         const auto sent = binance.requests("/dapi/v1/order");
         ASSERT_EQ(sent.size(), before + 1);
         auto params = query_map(sent.back());

@@ -6,6 +6,7 @@
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/binance/client_fixture.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/binance.h"
 
 namespace option_client_test {
 namespace {
@@ -116,7 +117,7 @@ TEST_F(BinanceOptionClientTest, PlacementRequestToQueryTable) {
         const auto before = binance.requests("/eapi/v1/order").size();
         auto placed = run([&] { return client->place_order(c.request); });
         ASSERT_TRUE(placed) << placed.error().message();
-        EXPECT_EQ(placed->exchange, Exchange::BinanceOption);
+        EXPECT_EQ(placed->exchange, exchanges::BinanceOption);
         EXPECT_EQ(placed->exchange_order_id.value, "4611875134427365000");
         const auto sent = binance.requests("/eapi/v1/order");
         ASSERT_EQ(sent.size(), before + 1);

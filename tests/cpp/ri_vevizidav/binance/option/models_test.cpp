@@ -11,6 +11,7 @@
 #include "ri_vevizidav/binance/option/models/symbol_rules.h"
 #include "ri_vevizidav/binance/option/rest/client.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/binance.h"
 
 namespace option_models_test {
 namespace {
@@ -44,7 +45,7 @@ TEST(BinanceOptionModels, ExchangeInformationConvertsAndReadsBackFromItsWrittenF
     EXPECT_EQ(call.max_qty, 50.0);
     EXPECT_EQ(call.min_amount, call.min_qty);
     EXPECT_EQ(call.max_amount, call.max_qty);
-    EXPECT_EQ(call.exchange, Exchange::BinanceOption);
+    EXPECT_EQ(call.exchange, exchanges::BinanceOption);
     EXPECT_FALSE(call.quanto_multiplier);
     ASSERT_TRUE(call.option_info);
     EXPECT_EQ(call.option_info->price, 70000.0);
@@ -141,7 +142,7 @@ TEST(BinanceOptionModels, PositionConversionTable) {
     ASSERT_TRUE(table);
 
     // The recorded short: 0.1 contracts at 1000.
-    auto short_call = option_models::into_unified((*recorded)[0], Exchange::BinanceOption, *table);
+    auto short_call = option_models::into_unified((*recorded)[0], exchanges::BinanceOption, *table);
     ASSERT_TRUE(short_call) << short_call.error().message();
     EXPECT_EQ(short_call->symbol, CurrencyPair("BTC", "USDT"));
     EXPECT_EQ(short_call->position_side, PositionSide::HedgeShort);
@@ -183,7 +184,7 @@ TEST(BinanceOptionModels, PositionConversionTable) {
                                    R"("optionSide":"CALL","quoteAsset":"USDT","time":1711699200000})";
         auto position = json::from_str<option_models::PositionRisk>(record);
         ASSERT_TRUE(position) << platform::text::display(position.error());
-        auto unified = option_models::into_unified(*position, Exchange::BinanceOption, *table);
+        auto unified = option_models::into_unified(*position, exchanges::BinanceOption, *table);
         ASSERT_TRUE(unified) << unified.error().message();
         EXPECT_EQ(unified->position_side, c.expected) << c.side << " " << c.quantity;
         if (std::isnan(c.size)) continue;
@@ -196,11 +197,11 @@ TEST(BinanceOptionModels, PositionConversionTable) {
     unknown.symbol = "BTC-991231-1-C";
     unknown.position_side = option_models::EventPositionSide::Both;
     unknown.quantity = std::numeric_limits<double>::quiet_NaN();
-    auto missing = option_models::into_unified(unknown, Exchange::BinanceOption, *table);
+    auto missing = option_models::into_unified(unknown, exchanges::BinanceOption, *table);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message(), "Symbol BTC-991231-1-C not found");  // looked up before the side
     unknown.symbol = "BTC-240329-70000-C";
-    auto undetermined = option_models::into_unified(unknown, Exchange::BinanceOption, *table);
+    auto undetermined = option_models::into_unified(unknown, exchanges::BinanceOption, *table);
     ASSERT_FALSE(undetermined);
     EXPECT_EQ(undetermined.error().message(), "Unable to determine position side");
 }
@@ -259,7 +260,7 @@ TEST(BinanceOptionModels, OrderAnswersReadAsBinanceDocumentsThem) {
 
     const auto unified = ri_vevizidav::binance::models::to_unified_order(*placed);
     EXPECT_EQ(unified.exchange_order_id.value, "4611875134427365000");
-    EXPECT_EQ(unified.exchange, Exchange::BinanceOption);
+    EXPECT_EQ(unified.exchange, exchanges::BinanceOption);
     EXPECT_EQ(unified.price, 100.0);
     EXPECT_EQ(unified.quantity, 1.0);
     EXPECT_EQ(unified.is_reduce_only, false);
@@ -294,7 +295,7 @@ TEST(BinanceOptionModels, AccountGivesOneBalancePerAsset) {
     EXPECT_EQ(balances[0].available_balance, 8725.92524);  // sent as a number
     EXPECT_FALSE(balances[0].initial_margin);
     EXPECT_EQ(balances[1].coin, "BTC");
-    EXPECT_EQ(balances[1].exchange, Exchange::BinanceOption);
+    EXPECT_EQ(balances[1].exchange, exchanges::BinanceOption);
 }
 
 }  // namespace

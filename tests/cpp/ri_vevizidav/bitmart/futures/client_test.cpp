@@ -8,6 +8,7 @@
 #include "ri_vevizidav/bitmart/client_fixture.h"
 #include "ri_vevizidav/bitmart/inverse/rest/client.h"
 #include "ri_vevizidav/bitmart/linear/rest/client.h"
+#include "zq_core/domain/exchanges/bitmart.h"
 
 namespace futures_client_test {
 namespace {
@@ -156,7 +157,7 @@ TEST_F(BitmartFuturesClientTest, PlacementRequestToQueryTable) {
             ASSERT_TRUE(answer) << answer.error().message();
             placed = answer->exchange;
         }
-        EXPECT_EQ(placed, c.inverse ? Exchange::BitmartInverse : Exchange::BitmartLinear);
+        EXPECT_EQ(placed, c.inverse ? exchanges::BitmartInverse : exchanges::BitmartLinear);
         const auto request = bitmart.requests("/fapi/v1/order").back();
         EXPECT_EQ(request.method, "POST");
         EXPECT_EQ(params_of(request), c.sent);
@@ -199,7 +200,7 @@ TEST_F(BitmartFuturesClientTest, RefusalsSendNothingAndAPlacedStopReadsBack) {
         [&] { return client->place_order(order(OrderType::stop_market(Direction::Up, 31000), OrderSide::Buy, 1, 0)); });
     ASSERT_TRUE(stop) << stop.error().message();
     EXPECT_EQ(stop->order_type, OrderType::stop_market(Direction::Up, 31000));
-    EXPECT_EQ(stop->exchange, Exchange::BitmartInverse);
+    EXPECT_EQ(stop->exchange, exchanges::BitmartInverse);
 }
 
 // A refusal of cancel-all in Bitmart's own body under 4xx is an error too.
@@ -211,7 +212,7 @@ TEST_F(BitmartFuturesClientTest, CancelsOpenOrdersPositionsBalancesAndDepth) {
         return client->cancel_order(CancelOrderRequest{pair, ExchangeOrderId("283194212"), ExtraParams{{"a", "b"}}});
     });
     ASSERT_TRUE(cancelled) << cancelled.error().message();
-    EXPECT_EQ(cancelled->exchange, Exchange::BitmartLinear);
+    EXPECT_EQ(cancelled->exchange, exchanges::BitmartLinear);
     EXPECT_EQ(params_of(bitmart.requests("/fapi/v1/order").back()),
               (Params{{"orderId", "283194212"}, {"symbol", "BTCUSDT"}}));
     EXPECT_EQ(run([&] {
@@ -257,13 +258,13 @@ TEST_F(BitmartFuturesClientTest, CancelsOpenOrdersPositionsBalancesAndDepth) {
     auto balances = run([&] { return client->get_account_balance(std::vector<std::string>{"BTC"}, std::nullopt); });
     ASSERT_TRUE(balances && balances->size() == 1) << balances.error().message();
     EXPECT_EQ(balances->front().coin, "USDT");
-    EXPECT_EQ(balances->front().exchange, Exchange::BitmartLinear);
+    EXPECT_EQ(balances->front().exchange, exchanges::BitmartLinear);
 
     for (const auto& [extras, limit] : std::vector<std::pair<std::optional<ExtraParams>, std::string>>{
              {std::nullopt, "50"}, {ExtraParams{{"limit", "abc"}, {"x", "1"}}, "abc"}}) {
         auto book = run([&] { return client->get_order_book_snapshot(pair, extras); });
         ASSERT_TRUE(book) << book.error().message();
-        EXPECT_EQ(book->exchange, Exchange::BitmartLinear);
+        EXPECT_EQ(book->exchange, exchanges::BitmartLinear);
         EXPECT_EQ(query_map(bitmart.requests("/fapi/v1/depth").back()),
                   (Params{{"limit", limit}, {"symbol", "BTCUSDT"}}));
     }

@@ -6,6 +6,7 @@
 
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/bitmart/client_fixture.h"
+#include "zq_core/domain/exchanges/bitmart.h"
 
 namespace spot_client_test {
 namespace {
@@ -116,7 +117,7 @@ TEST_F(BitmartSpotClientTest, PlacementRequestToQueryTable) {
         SCOPED_TRACE(i);
         auto placed = run([&] { return client->place_order(cases[i].first); });
         ASSERT_TRUE(placed) << placed.error().message();
-        EXPECT_EQ(placed->exchange, Exchange::BitmartSpot);
+        EXPECT_EQ(placed->exchange, exchanges::BitmartSpot);
         EXPECT_EQ(placed->exchange_order_id.value, "28");
         EXPECT_EQ(placed->orig.order_id, 28u);
         const auto request = bitmart.requests("/api/v3/order").back();
@@ -162,7 +163,7 @@ TEST_F(BitmartSpotClientTest, CancelsOpenOrdersBalancesAndDepth) {
             CancelOrderRequest{pair, ExchangeOrderId("123"), ExtraParams{{"orderId", "999"}, {"symbol", "X"}}});
     });
     ASSERT_TRUE(by_id) << by_id.error().message();
-    EXPECT_EQ(by_id->exchange, Exchange::BitmartSpot);
+    EXPECT_EQ(by_id->exchange, exchanges::BitmartSpot);
     EXPECT_EQ(by_id->exchange_order_id.value, "4");
     EXPECT_EQ(by_id->client_order_id.value, "myOrder1");  // the cancelled order's own id
     auto cancels = bitmart.requests("/api/v3/order");
@@ -192,7 +193,7 @@ TEST_F(BitmartSpotClientTest, CancelsOpenOrdersBalancesAndDepth) {
     });
     ASSERT_TRUE(open) << open.error().message();
     ASSERT_EQ(open->size(), 1u);
-    EXPECT_EQ(open->front().exchange, Exchange::BitmartSpot);
+    EXPECT_EQ(open->front().exchange, exchanges::BitmartSpot);
     EXPECT_EQ(open->front().price, 0.1);
     EXPECT_EQ(open->front().quantity, 1.0);
     EXPECT_EQ(params_of(bitmart.requests("/api/v3/openOrders").back()),
@@ -226,7 +227,7 @@ TEST_F(BitmartSpotClientTest, CancelsOpenOrdersBalancesAndDepth) {
     });
     ASSERT_TRUE(balances) << balances.error().message();
     ASSERT_FALSE(balances->empty());
-    EXPECT_EQ(balances->front().exchange, Exchange::BitmartSpot);
+    EXPECT_EQ(balances->front().exchange, exchanges::BitmartSpot);
     EXPECT_EQ(names_of(bitmart.requests("/sapi/v1/capital/config/getall").back()),
               (std::vector<std::string>{"timestamp", "signature"}));
     bitmart.fail_once("GET /sapi/v1/capital/config/getall", 200, "[]");
@@ -240,7 +241,7 @@ TEST_F(BitmartSpotClientTest, CancelsOpenOrdersBalancesAndDepth) {
     auto book = run([&] { return client->get_order_book_snapshot(pair, ExtraParams{{"Limit", "5"}}); });
     ASSERT_TRUE(book) << book.error().message();
     EXPECT_EQ(book->symbol, pair);
-    EXPECT_EQ(book->exchange, Exchange::BitmartSpot);
+    EXPECT_EQ(book->exchange, exchanges::BitmartSpot);
     EXPECT_EQ(book->last_update_id, 0u);
     EXPECT_TRUE(book->bids.empty());
     ASSERT_EQ(book->asks.size(), 3u);
@@ -288,7 +289,7 @@ TEST_F(BitmartSpotClientTest, ConstructionThroughTheCacheAndTheEnvironments) {
     auto first = build();
     ASSERT_TRUE(first) << first.error().message();
     EXPECT_EQ(first->client_id(), "bitmart-spot");
-    EXPECT_EQ(Client::exchange(), Exchange::BitmartSpot);
+    EXPECT_EQ(Client::exchange(), exchanges::BitmartSpot);
     const auto fetches = bitmart.requests("/spot/v1/symbols/details");
     ASSERT_EQ(fetches.size(), 1u);
     EXPECT_EQ(fetches[0].target, "/spot/v1/symbols/details");

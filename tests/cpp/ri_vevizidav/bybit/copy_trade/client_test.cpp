@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ri_vevizidav/bybit/client_fixture.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace copy_trade_client_test {
 namespace {
@@ -50,7 +51,7 @@ TEST_F(CopyTradeClientTest, BuildsFromTheSymbolListOnceThroughTheCache) {
     auto found = again->find_symbol_info(CurrencyPair("ETH", "USDT"));
     ASSERT_TRUE(found);
     const UnifiedSymbolInfo& info = found->at("ETHUSDT");
-    EXPECT_EQ(info.exchange, Exchange::BybitLinear);
+    EXPECT_EQ(info.exchange, exchanges::BybitLinear);
     EXPECT_EQ(info.quantity_precision, 2);
     EXPECT_EQ(info.min_amount, 1.0);
     EXPECT_EQ(again->find_symbol_info(CurrencyPair("ABC", "XYZ")).error().message(),
@@ -204,13 +205,13 @@ TEST_F(CopyTradeClientTest, OrdersPositionsBalanceAndRefusals) {
     EXPECT_EQ((*orders)[0].symbol, "ETHUSDT");
     EXPECT_EQ((*orders)[0].side, OrderSide::Sell);
     EXPECT_EQ((*orders)[0].quantity, 3.0);
-    EXPECT_EQ((*orders)[0].exchange, Exchange::BybitLinear);
+    EXPECT_EQ((*orders)[0].exchange, exchanges::BybitLinear);
     EXPECT_EQ(bybit.requests(list_path).back().target, list_path);
 
     CancelOrderRequest cancel{CurrencyPair("ETH", "USDT"), ExchangeOrderId(id), std::nullopt};
     auto cancelled = run([&] { return client->cancel_order(cancel); });
     ASSERT_TRUE(cancelled) << cancelled.error().message();
-    EXPECT_EQ(cancelled->exchange, Exchange::BybitCopyTrade);
+    EXPECT_EQ(cancelled->exchange, exchanges::BybitCopyTrade);
     EXPECT_EQ(bybit.requests("/contract/v3/private/copytrading/order/cancel")[0].body,
               R"({"orderId":")" + id + R"(","symbol":"ETHUSDT"})");
 
@@ -221,7 +222,7 @@ TEST_F(CopyTradeClientTest, OrdersPositionsBalanceAndRefusals) {
     EXPECT_EQ((*positions)[0].position_side, PositionSide::OneWayLong);
     EXPECT_EQ((*positions)[0].initial_margin, 300.0);
     EXPECT_EQ((*positions)[0].liquidation_price, 0.0);
-    EXPECT_EQ((*positions)[0].exchange, Exchange::BybitCopyTrade);
+    EXPECT_EQ((*positions)[0].exchange, exchanges::BybitCopyTrade);
     EXPECT_EQ(bybit.requests("/contract/v3/private/copytrading/position/list")[0].target,
               "/contract/v3/private/copytrading/position/list?symbol=BTCUSDT");
 

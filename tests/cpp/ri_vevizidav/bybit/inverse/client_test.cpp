@@ -4,6 +4,7 @@
 
 #include "ri_vevizidav/bybit/client_fixture.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace inverse_client_test {
 namespace {
@@ -34,7 +35,7 @@ TEST_F(InverseClientTest, LoadsEveryInstrumentPageOnceThroughTheCache) {
     ASSERT_TRUE(first) << first.error().message();
     EXPECT_EQ(first->client_id(), "bybit-inverse_v5");
     EXPECT_EQ(first->unified_symbol_info().size(), 3u);
-    EXPECT_EQ(first->unified_symbol_info().at("XRPUSD").exchange, Exchange::BybitInverse);
+    EXPECT_EQ(first->unified_symbol_info().at("XRPUSD").exchange, exchanges::BybitInverse);
     auto pages = bybit.requests("/v5/market/instruments-info");
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0].target, "/v5/market/instruments-info?category=inverse");
@@ -106,7 +107,7 @@ TEST_F(InverseClientTest, OrderBodiesByKindAndExtraParameter) {
         auto placed = run([&] { return client->place_order(c.request); });
         ASSERT_TRUE(placed) << placed.error().message();
         EXPECT_EQ(placed->symbol, "BTC/USD");
-        EXPECT_EQ(placed->exchange, Exchange::BybitInverse);
+        EXPECT_EQ(placed->exchange, exchanges::BybitInverse);
         EXPECT_EQ(bybit.requests("/v5/order/create").back().body, c.body);
     }
     EXPECT_EQ(header_of(bybit.requests("/v5/order/create")[3], "Referer"), "broker-7");
@@ -205,7 +206,7 @@ TEST_F(InverseClientTest, CancellationAndOneOpenOrderPage) {
     });
     ASSERT_TRUE(orders) << orders.error().message();
     EXPECT_EQ(orders->size(), 20u);  // one page: the caller pages with "cursor"
-    EXPECT_EQ((*orders)[0].exchange, Exchange::BybitInverse);
+    EXPECT_EQ((*orders)[0].exchange, exchanges::BybitInverse);
     EXPECT_EQ(bybit.requests("/v5/order/realtime").back().target,
               "/v5/order/realtime?category=inverse&openOnly=0&symbol=BTCUSD");
 

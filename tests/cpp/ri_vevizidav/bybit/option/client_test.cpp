@@ -4,6 +4,7 @@
 
 #include "ri_vevizidav/bybit/client_fixture.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace option_client_test {
 namespace {
@@ -203,7 +204,7 @@ TEST_F(OptionClientTest, OpenOrdersPageUntilAShortPage) {
     auto orders = run([&] { return client->get_open_orders(CurrencyPair("BTC", "USDT"), call_20000()); });
     ASSERT_TRUE(orders) << orders.error().message();
     EXPECT_EQ(orders->size(), 23u);
-    EXPECT_EQ((*orders)[0].exchange, Exchange::BybitOption);
+    EXPECT_EQ((*orders)[0].exchange, exchanges::BybitOption);
     auto pages = bybit.requests("/v5/order/realtime");
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0].target, "/v5/order/realtime?category=option&symbol=BTC-30DEC22-20000-C");
@@ -223,7 +224,7 @@ TEST_F(OptionClientTest, CancellationNamesTheOptionOrItsBase) {
     (*cancel.extra_params)["baseCoin"] = "BTC";
     auto cancelled = run([&] { return client->cancel_order(cancel); });
     ASSERT_TRUE(cancelled) << cancelled.error().message();
-    EXPECT_EQ(cancelled->exchange, Exchange::BybitOption);
+    EXPECT_EQ(cancelled->exchange, exchanges::BybitOption);
     EXPECT_EQ(bybit.requests("/v5/order/cancel")[0].body,
               R"({"category":"option","orderId":"order-1","symbol":"BTC-30DEC22-20000-C"})");
 

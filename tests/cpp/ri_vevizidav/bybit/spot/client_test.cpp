@@ -6,6 +6,7 @@
 #include "ri_vevizidav/bybit/client_fixture.h"
 #include "ri_vevizidav/bybit/spotmargin/rest/client.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace spot_client_test {
 namespace {
@@ -53,12 +54,12 @@ TEST_F(SpotClientTest, BuildsFromTheDocumentedInstrumentListAndSharesItWithSpotM
     });
     ASSERT_TRUE(*margin) << (*margin).error().message();
     EXPECT_EQ(bybit.requests("/v5/market/instruments-info").size(), 1u);  // the cached list
-    EXPECT_EQ(MarginClient::exchange(), Exchange::BybitSpotMargin);
+    EXPECT_EQ(MarginClient::exchange(), exchanges::BybitSpotMargin);
 
     auto found = (*margin)->find_symbol_info(CurrencyPair("BTC", "USDT"));
     ASSERT_TRUE(found) << found.error().message();
     const UnifiedSymbolInfo& info = found->at("BTCUSDT");
-    EXPECT_EQ(info.exchange, Exchange::BybitSpot);  // the symbol records name spot in both markets
+    EXPECT_EQ(info.exchange, exchanges::BybitSpot);  // the symbol records name spot in both markets
     EXPECT_EQ(info.min_qty, 0.000011);
     EXPECT_EQ(info.min_amount, 5.0);
     EXPECT_EQ(spot->find_symbol_info(CurrencyPair("ABC", "XYZ")).error().message(),
@@ -118,7 +119,7 @@ TEST_F(SpotClientTest, OrderBodiesByKindAndExtraParameter) {
         auto placed = run([&] { return client->place_order(c.request); });
         ASSERT_TRUE(placed) << placed.error().message();
         EXPECT_EQ(placed->symbol, "BTC/USDT");
-        EXPECT_EQ(placed->exchange, Exchange::BybitSpot);
+        EXPECT_EQ(placed->exchange, exchanges::BybitSpot);
         EXPECT_EQ(placed->quantity, c.request.quantity);  // the request's, not the quote amount
         EXPECT_EQ(bybit.requests("/v5/order/create").back().body, c.body);
     }
@@ -251,7 +252,7 @@ TEST_F(SpotClientTest, CancellationOpenOrdersAndBalance) {
     });
     ASSERT_TRUE(orders) << orders.error().message();
     ASSERT_EQ(orders->size(), 2u);
-    EXPECT_EQ((*orders)[0].exchange, Exchange::BybitSpot);
+    EXPECT_EQ((*orders)[0].exchange, exchanges::BybitSpot);
     EXPECT_EQ(bybit.requests("/v5/order/realtime").back().target,
               "/v5/order/realtime?category=spot&limit=5&symbol=BTCUSDT");
 
@@ -297,7 +298,7 @@ TEST_F(SpotMarginClientTest, EveryOrderBorrowsAndAnswersNameTheMarginMarket) {
         }));
     });
     ASSERT_TRUE(placed) << placed.error().message();
-    EXPECT_EQ(placed->exchange, Exchange::BybitSpotMargin);
+    EXPECT_EQ(placed->exchange, exchanges::BybitSpotMargin);
     const auto sent = bybit.requests("/v5/order/create").back();
     EXPECT_EQ(sent.body,
               R"({"auto_repay":"TRUE","category":"spot","isLeverage":1,"orderLinkId":"abc","orderType":"Limit",)"
@@ -309,7 +310,7 @@ TEST_F(SpotMarginClientTest, EveryOrderBorrowsAndAnswersNameTheMarginMarket) {
         return client->get_account_balance(std::nullopt, ExtraParams{{"account_type", "UNIFIED"}});
     });
     ASSERT_TRUE(balances) << balances.error().message();
-    EXPECT_EQ(balances->front().exchange, Exchange::BybitSpotMargin);
+    EXPECT_EQ(balances->front().exchange, exchanges::BybitSpotMargin);
     EXPECT_EQ(run([&] { return client->place_batch_order({}); }).error().message(),
               "BybitSpotMargin has yet to implement place_batch_order");
     EXPECT_EQ(bybit.bad_signatures(), 0u);

@@ -6,6 +6,7 @@
 #include "ri_vevizidav/gateio/client_fixture.h"
 #include "platform/text/debug.h"
 #include "ri_vevizidav/gateio/inverse/rest/client.h"
+#include "zq_core/domain/exchanges/gateio.h"
 
 namespace inverse_client_test {
 namespace {
@@ -39,7 +40,7 @@ TEST_F(GateIoInverseClient, BuildsFromTheBtcSettledContractList) {
     ASSERT_TRUE(c) << c.error().message();
     EXPECT_EQ(c->client_id(), "gateio-inverse_contract");
     EXPECT_EQ(c->base_url(), "fx-api.gateio.ws");
-    EXPECT_EQ(Client::exchange(), Exchange::GateIoInverse);
+    EXPECT_EQ(Client::exchange(), exchanges::GateIoInverse);
     const auto sent = gate.requests("/api/v4/futures/btc/contracts/");
     ASSERT_EQ(sent.size(), before + 1);
     EXPECT_EQ(sent.back().target, "/api/v4/futures/btc/contracts/");
@@ -48,7 +49,7 @@ TEST_F(GateIoInverseClient, BuildsFromTheBtcSettledContractList) {
     auto btc = c->find_symbol_info(CurrencyPair("BTC", "USD"));
     ASSERT_TRUE(btc && btc->size() == 1);
     EXPECT_EQ(btc->at("BTC_USD").quanto_multiplier, 1.0);
-    EXPECT_EQ(btc->at("BTC_USD").exchange, Exchange::GateIoInverse);
+    EXPECT_EQ(btc->at("BTC_USD").exchange, exchanges::GateIoInverse);
     EXPECT_EQ(platform::text::debug(*c).find("planted-secret"), std::string::npos);
 }
 
@@ -62,7 +63,7 @@ TEST_F(GateIoInverseClient, OrdersTravelInContractsAndTheSignedQuery) {
     EXPECT_EQ(gate.requests(orders_path).back().body,
               R"({"close":false,"contract":"BTC_USD","price":27000.5,"reduce_only":true,"settle":"btc","size":-25.0,)"
               R"("text":"t-inv","tif":"gtc"})");
-    EXPECT_EQ(placed->exchange, Exchange::GateIoInverse);
+    EXPECT_EQ(placed->exchange, exchanges::GateIoInverse);
     EXPECT_EQ(placed->side, OrderSide::Sell);
     EXPECT_DOUBLE_EQ(*placed->quantity, 25);
     const std::string id = placed->exchange_order_id.value;
@@ -88,12 +89,12 @@ TEST_F(GateIoInverseClient, AccountAndFundingRate) {
     ASSERT_TRUE(balances) << balances.error().message();
     ASSERT_EQ(balances->size(), 1u);
     EXPECT_EQ(balances->front().coin, "BTC");
-    EXPECT_EQ(balances->front().exchange, Exchange::GateIoInverse);
+    EXPECT_EQ(balances->front().exchange, exchanges::GateIoInverse);
     EXPECT_EQ(gate.requests().back().target, "/api/v4/futures/btc/accounts");
 
     auto rate = run([&] { return c.get_funding_rate(CurrencyPair("BTC", "USD")); });
     ASSERT_TRUE(rate) << rate.error().message();
-    EXPECT_EQ(rate->exchange, Exchange::GateIoInverse);
+    EXPECT_EQ(rate->exchange, exchanges::GateIoInverse);
     EXPECT_EQ(rate->symbol, CurrencyPair("BTC", "USD"));
     EXPECT_EQ(gate.requests().back().target, "/api/v4/futures/btc/contracts/BTC_USD");
 }

@@ -12,6 +12,7 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/gateio/linear/rest/client.h"
 #include "support/request_parts.h"
+#include "zq_core/domain/exchanges/gateio.h"
 
 namespace linear_client_test {
 namespace {
@@ -50,7 +51,7 @@ TEST_F(GateIoLinearClient, BuildsFromTheContractListAndSharesItsUnifiedFormThrou
     ASSERT_TRUE(first) << first.error().message();
     EXPECT_EQ(first->client_id(), "gateio-linear_contract");
     EXPECT_EQ(first->base_url(), "fx-api.gateio.ws");
-    EXPECT_EQ(Client::exchange(), Exchange::GateIoLinear);
+    EXPECT_EQ(Client::exchange(), exchanges::GateIoLinear);
     const auto cached = cache->get("fx-api.gateio.ws_linear_contract_symbol_info");
     ASSERT_TRUE(cached && *cached);
 
@@ -317,7 +318,7 @@ TEST_F(GateIoLinearClient, PositionsBalanceAndFundingRate) {
     EXPECT_EQ(rate->mark_price, 37985.6);
     EXPECT_EQ(rate->index_price, 37954.92);
     EXPECT_EQ(platform::text::debug(rate->next_funding_time).substr(0, 19), "2021-01-07T16:00:00");
-    EXPECT_EQ(rate->exchange, Exchange::GateIoLinear);
+    EXPECT_EQ(rate->exchange, exchanges::GateIoLinear);
     EXPECT_EQ(gate.requests().back().target, "/api/v4/futures/usdt/contracts/BTC_USDT");
 
     auto missing = run([&] { return c.get_funding_rate(CurrencyPair("DOGE", "USDT")); });

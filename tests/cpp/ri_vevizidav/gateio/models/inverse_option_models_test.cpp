@@ -13,6 +13,7 @@
 #include "ri_vevizidav/gateio/models/option_symbol.h"
 #include "ri_vevizidav/gateio/rest/order_body.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/gateio.h"
 #include "zq_core/utils/time.h"
 
 namespace models_inverse_option_models_test {
@@ -30,12 +31,12 @@ TEST(GateIoInverseContracts, CountInTheUnitTheContractStates) {
     KN_LOAD_FIXTURE(text, "gateio/futures/contracts.btc.response.json");
     const auto list = json::from_str<models::SymbolInfoList>(*text);
     ASSERT_TRUE(list) << list.error().display();
-    const auto table = models::to_unified_symbol_table(*list, Exchange::GateIoInverse, models::ContractUnit::Contract);
+    const auto table = models::to_unified_symbol_table(*list, exchanges::GateIoInverse, models::ContractUnit::Contract);
     ASSERT_TRUE(table) << table.error().message();
     ASSERT_EQ(table->count("BTC_USD"), 1u);
     const UnifiedSymbolInfo& btc = table->at("BTC_USD");
     EXPECT_EQ(btc.symbol, CurrencyPair("BTC", "USD"));
-    EXPECT_EQ(btc.exchange, Exchange::GateIoInverse);
+    EXPECT_EQ(btc.exchange, exchanges::GateIoInverse);
     EXPECT_EQ(btc.quanto_multiplier, 1.0);
     EXPECT_EQ(btc.quantity_precision, 0);
     EXPECT_EQ(btc.price_precision, 1);
@@ -61,7 +62,7 @@ TEST(GateIoInverseContracts, CountInTheUnitTheContractStates) {
         eth.quanto_multiplier = row.multiplier;
         eth.order_price_round = 0.05;
         eth.order_size_max = 500000;
-        const auto info = models::to_unified_symbol_info(eth, Exchange::GateIoInverse, models::ContractUnit::Contract);
+        const auto info = models::to_unified_symbol_info(eth, exchanges::GateIoInverse, models::ContractUnit::Contract);
         const std::string got = info ? platform::text::float_display(*info->quanto_multiplier) + " " +
                                            std::to_string(info->quantity_precision) + " " +
                                            platform::text::float_display(info->min_qty) + " " +
@@ -127,10 +128,10 @@ TEST(GateIoInverseAccount, TheFuturesAccountIsOneBalance) {
     const auto account = json::from_str<models::BalanceResultResponse>(*text);
     ASSERT_TRUE(account) << account.error().display();
     EXPECT_EQ(account->history.fund, -358.919120009855);
-    const auto balances = models::to_unified_balance(*account, Exchange::GateIoInverse);
+    const auto balances = models::to_unified_balance(*account, exchanges::GateIoInverse);
     ASSERT_EQ(balances.size(), 1u);
     const UnifiedBalance& b = balances.front();
-    EXPECT_EQ(b.exchange, Exchange::GateIoInverse);
+    EXPECT_EQ(b.exchange, exchanges::GateIoInverse);
     EXPECT_EQ(b.coin, "USDT");
     EXPECT_EQ(b.wallet_balance, 9707.803567115145);
     EXPECT_EQ(b.available_balance, 9669.091377934145);
@@ -198,7 +199,7 @@ TEST(GateIoOptionContracts, DocumentedContractConvertsWithItsOptionData) {
     const auto info = option::to_unified_symbol_info(call);
     ASSERT_TRUE(info) << info.error().message();
     EXPECT_EQ(info->symbol, CurrencyPair("BTC", "USDT"));
-    EXPECT_EQ(info->exchange, Exchange::GateIoOption);
+    EXPECT_EQ(info->exchange, exchanges::GateIoOption);
     EXPECT_EQ(info->price_precision, 1);
     EXPECT_EQ(info->quantity_precision, 4);
     EXPECT_EQ(info->tick_size, 0.1);
@@ -253,7 +254,7 @@ TEST(GateIoOptionOrders, DocumentedAnswersReadConvertAndWriteBack) {
     EXPECT_NE(written.find(R"("order_status":"finished")"), std::string::npos) << written;
     EXPECT_NE(written.find(R"("finish_time":"1631763397")"), std::string::npos) << written;
     EXPECT_NE(written.find(R"("price":"100")"), std::string::npos) << written;
-    const auto order = option::to_unified_order(*record, Exchange::GateIoOption, table);
+    const auto order = option::to_unified_order(*record, exchanges::GateIoOption, table);
     ASSERT_TRUE(order) << order.error().message();
     EXPECT_EQ(order->symbol, "BTC_USDT-20210916-5000-C");
     EXPECT_EQ(order->exchange_order_id.value, "2");
@@ -273,13 +274,13 @@ TEST(GateIoOptionOrders, DocumentedAnswersReadConvertAndWriteBack) {
         R"({"id":3,"contract":"BTC_USDT-20210916-5000-C","size":2,"price":0,"tif":"ioc","status":"finished",)"
         R"("create_time":1631763361.123,"finish_time":1631763397.5,"is_reduce_only":true,"text":"-"})");
     ASSERT_TRUE(fractional) << fractional.error().display();
-    const auto cancelled = option::to_unified_order(*fractional, Exchange::GateIoOption, table);
+    const auto cancelled = option::to_unified_order(*fractional, exchanges::GateIoOption, table);
     ASSERT_TRUE(cancelled);
     EXPECT_EQ(cancelled->order_type->kind, OrderTypeKind::Market);
     EXPECT_EQ(cancelled->is_reduce_only, true);
     option::GetOrderResult elsewhere = open->front();
     elsewhere.contract = "ETH_USDT-20210916-5000-C";
-    EXPECT_EQ(option::to_unified_order(elsewhere, Exchange::GateIoOption, table).error().message(),
+    EXPECT_EQ(option::to_unified_order(elsewhere, exchanges::GateIoOption, table).error().message(),
               "Cannot find symbol info for ETH_USDT-20210916-5000-C in exchange gate_io_option");
 }
 
@@ -315,7 +316,7 @@ TEST(GateIoOptionPositions, CloseOrdersAndSizes) {
         position.size = row.size;
         position.close_order = row.close;
         position.contract = row.contract;
-        const auto unified = option::to_unified_position(position, Exchange::GateIoOption, contracts);
+        const auto unified = option::to_unified_position(position, exchanges::GateIoOption, contracts);
         std::string got;
         if (!unified) {
             got = unified.error().message();
@@ -330,7 +331,7 @@ TEST(GateIoOptionPositions, CloseOrdersAndSizes) {
             EXPECT_EQ(p.cumulative_realized_pnl, 120);
             EXPECT_EQ(p.unrealized_pnl, -320);
             EXPECT_EQ(p.leverage, 1.0);
-            EXPECT_EQ(p.exchange, Exchange::GateIoOption);
+            EXPECT_EQ(p.exchange, exchanges::GateIoOption);
         }
         EXPECT_EQ(got, row.outcome) << row.name;
     }

@@ -9,6 +9,7 @@
 #include "ri_vevizidav/gateio/models/contract_conversion.h"
 #include "ri_vevizidav/gateio/models/order_conversion.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/gateio.h"
 
 namespace models_models_test {
 namespace {
@@ -16,6 +17,7 @@ namespace {
 using namespace ri_vevizidav::gateio::models;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::OrderSide;
 using zq_core::domain::OrderTypeKind;
 using zq_core::domain::PositionSide;
@@ -35,7 +37,7 @@ TEST(GateIoContracts, DocumentedListsConvertToSymbolInformation) {
         EXPECT_EQ(btc.name, "BTC_USDT");
         EXPECT_EQ(btc.contract_type, "direct");
         EXPECT_EQ(btc.funding_next_apply, 1610035200u);
-        const auto info = to_unified_symbol_info(btc, Exchange::GateIoLinear);
+        const auto info = to_unified_symbol_info(btc, exchanges::GateIoLinear);
         ASSERT_TRUE(info) << info.error().message();
         EXPECT_EQ(info->symbol, CurrencyPair("BTC", "USDT"));
         EXPECT_EQ(info->quantity_precision, 4);
@@ -46,7 +48,7 @@ TEST(GateIoContracts, DocumentedListsConvertToSymbolInformation) {
         EXPECT_EQ(info->min_amount, 1);
         EXPECT_EQ(info->max_amount, 1000000);
         EXPECT_EQ(info->quanto_multiplier, 0.0001);
-        EXPECT_EQ(info->exchange, Exchange::GateIoLinear);
+        EXPECT_EQ(info->exchange, exchanges::GateIoLinear);
     }
 }
 
@@ -74,7 +76,7 @@ TEST(GateIoContracts, NamesStepsAndCounts) {
         contract.name = row.name;
         contract.quanto_multiplier = row.multiplier;
         contract.order_price_round = row.step;
-        const auto info = to_unified_symbol_info(contract, Exchange::GateIoLinear);
+        const auto info = to_unified_symbol_info(contract, exchanges::GateIoLinear);
         const std::string got =
             info ? info->symbol.base + "/" + info->symbol.quote + " " + platform::text::float_display(info->tick_size)
                  : info.error().message();
@@ -108,7 +110,7 @@ zq_core::client::rest::UnifiedSymbolTable btc_table() {
     btc.name = "BTC_USDT";
     btc.quanto_multiplier = 0.0001;
     btc.order_price_round = 0.1;
-    return {{"BTC_USDT", *to_unified_symbol_info(btc, Exchange::GateIoLinear)}};
+    return {{"BTC_USDT", *to_unified_symbol_info(btc, exchanges::GateIoLinear)}};
 }
 
 TEST(GateIoOrders, DocumentedAnswersReadConvertAndWriteBack) {
@@ -122,7 +124,7 @@ TEST(GateIoOrders, DocumentedAnswersReadConvertAndWriteBack) {
     EXPECT_NE(written.find(R"("order_status":"finished")"), std::string::npos) << written;
     EXPECT_NE(written.find(R"("price":"3765")"), std::string::npos) << written;
 
-    const auto order = to_unified_order(*record, Exchange::GateIoLinear, btc_table());
+    const auto order = to_unified_order(*record, exchanges::GateIoLinear, btc_table());
     ASSERT_TRUE(order) << order.error().message();
     EXPECT_EQ(order->exchange_order_id.value, "15675394");
     EXPECT_EQ(order->client_order_id.value, "t-my-custom-id");
@@ -170,7 +172,7 @@ TEST(GateIoOrders, UnifiedOrderRules) {
         record.price = row.price;
         record.tif = TimeInForce::IOC;
         record.auto_size = row.auto_size;
-        const auto order = to_unified_order(record, Exchange::GateIoLinear, btc_table());
+        const auto order = to_unified_order(record, exchanges::GateIoLinear, btc_table());
         std::string got = order ? std::string(order->side ? zq_core::domain::name(*order->side) : "none") + " " +
                                       std::string(zq_core::domain::name(order->order_type->kind)) + " " +
                                       platform::text::float_display(*order->quantity)
@@ -185,7 +187,7 @@ TEST(GateIoPositions, DocumentedPositionAndTheSizeRules) {
     ASSERT_TRUE(list) << list.error().display();
     ContractTable contracts;
     contracts["BTC_USDT"].quanto_multiplier = 0.0001;
-    const auto position = to_unified_position(list->front(), Exchange::GateIoLinear, contracts);
+    const auto position = to_unified_position(list->front(), exchanges::GateIoLinear, contracts);
     ASSERT_TRUE(position && *position) << (position ? "" : position.error().message());
     const auto& p = **position;
     EXPECT_EQ(p.symbol, CurrencyPair("BTC", "USDT"));
@@ -217,7 +219,7 @@ TEST(GateIoPositions, DocumentedPositionAndTheSizeRules) {
         record.contract = row.contract;
         record.size = row.size;
         record.mode = row.mode;
-        const auto converted = to_unified_position(record, Exchange::GateIoLinear, contracts);
+        const auto converted = to_unified_position(record, exchanges::GateIoLinear, contracts);
         const std::string got = !converted   ? converted.error().message()
                                 : *converted ? platform::text::debug((*converted)->position_side)
                                              : "left out";
@@ -233,7 +235,7 @@ TEST(GateIoBalances, CrossMarginAccountGivesOneBalancePerCurrency) {
     const auto balances = to_unified_balance(*account);
     ASSERT_EQ(balances.size(), 3u);
     for (const auto& b : balances) {
-        EXPECT_EQ(b.exchange, Exchange::GateIoSpot);
+        EXPECT_EQ(b.exchange, exchanges::GateIoSpot);
         EXPECT_EQ(b.margin_balance, 3381470.892007440383);
         EXPECT_EQ(b.initial_margin, 1025.0524665088);
         EXPECT_EQ(b.maintenance_margin, 205.01049330176);

@@ -11,6 +11,7 @@
 #include "ri_vevizidav/gateio/models/account_conversion.h"
 #include "ri_vevizidav/gateio/models/spot_conversion.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/gateio.h"
 
 namespace models_spot_models_test {
 namespace {
@@ -18,6 +19,7 @@ namespace {
 using namespace ri_vevizidav::gateio::models::spot;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::OrderSide;
 using zq_core::domain::OrderTypeKind;
 using zq_core::domain::TimeInForce;
@@ -43,7 +45,7 @@ TEST(GateIoSpotPairs, DocumentedListConvertsPerMarket) {
     EXPECT_EQ(eth.amount_precision, 3u);
     EXPECT_EQ(eth.precision, 6u);
     EXPECT_EQ(eth.trade_status, "tradable");
-    for (const Exchange exchange : {Exchange::GateIoSpot, Exchange::GateIoSpotMargin}) {
+    for (const Exchange exchange : {exchanges::GateIoSpot, exchanges::GateIoSpotMargin}) {
         const auto info = to_unified_symbol_info(eth, exchange);
         EXPECT_EQ(info.symbol, CurrencyPair("ETH", "USDT"));
         EXPECT_EQ(info.quantity_precision, 3);
@@ -59,7 +61,7 @@ TEST(GateIoSpotPairs, DocumentedListConvertsPerMarket) {
         R"({"id":"X_Y","base":"A","quote":"B","min_base_amount":"","min_quote_amount":"UNKNOWN",)"
         R"("amount_precision":2,"precision":0})");
     ASSERT_TRUE(bare) << bare.error().display();
-    const auto table = to_unified_symbol_table({*bare}, Exchange::GateIoSpot);
+    const auto table = to_unified_symbol_table({*bare}, exchanges::GateIoSpot);
     ASSERT_TRUE(table.contains("A_B"));
     EXPECT_EQ(table.at("A_B").min_qty, 0.0);
     EXPECT_EQ(table.at("A_B").min_amount, 1.0);
@@ -125,7 +127,7 @@ TEST(GateIoSpotOrders, UnifiedOrders) {
          R"("filled_total":"0","avg_deal_price":null,)", OrderTypeKind::Market, 0},
         {"market sell", "market", "sell", "ioc", "0.5", "0", R"("filled_total":"0",)", OrderTypeKind::Market, 0.5},
     };
-    for (const Exchange exchange : {Exchange::GateIoSpot, Exchange::GateIoSpotMargin}) {
+    for (const Exchange exchange : {exchanges::GateIoSpot, exchanges::GateIoSpotMargin}) {
         for (const Row& row : rows) {
             SCOPED_TRACE(row.name);
             const std::string text = R"({"id":"7","text":"t-1","currency_pair":"BTC_USDT",)" + row.fills +
@@ -145,9 +147,10 @@ TEST(GateIoSpotOrders, UnifiedOrders) {
     }
     GetOrderResult unknown;
     unknown.currency_pair = "btc_usdt";
-    EXPECT_EQ(
-        to_unified_order(unknown, Exchange::GateIoSpotMargin, btc_table(Exchange::GateIoSpotMargin)).error().message(),
-        "Cannot find symbol info for btc_usdt in exchange gate_io_spot_margin");
+    EXPECT_EQ(to_unified_order(unknown, exchanges::GateIoSpotMargin, btc_table(exchanges::GateIoSpotMargin))
+                  .error()
+                  .message(),
+              "Cannot find symbol info for btc_usdt in exchange gate_io_spot_margin");
 }
 
 TEST(GateIoSpotOrders, BatchCancellationEntriesAndTheBook) {
@@ -159,7 +162,7 @@ TEST(GateIoSpotOrders, BatchCancellationEntriesAndTheBook) {
     EXPECT_EQ((*entries)[0].label, "");
     EXPECT_EQ(json::to_string((*entries)[0]),
               R"({"id":"9","succeeded":true,"currency_pair":"BTC_USDT","label":"","message":"","account":""})");
-    const auto order = to_unified_order((*entries)[0], Exchange::GateIoSpot, btc_table(Exchange::GateIoSpot));
+    const auto order = to_unified_order((*entries)[0], exchanges::GateIoSpot, btc_table(exchanges::GateIoSpot));
     ASSERT_TRUE(order) << order.error().message();
     EXPECT_EQ(order->exchange_order_id.value, "9");
     EXPECT_EQ(order->client_order_id.value, "9");
@@ -169,13 +172,13 @@ TEST(GateIoSpotOrders, BatchCancellationEntriesAndTheBook) {
     KN_LOAD_FIXTURE(text, "gateio/spot/order-book.response.json");
     const auto book = json::from_str<OrderBookSnapshot>(*text);
     ASSERT_TRUE(book) << book.error().display();
-    const auto unified = to_unified_order_book(*book, CurrencyPair("BTC", "USDT"), Exchange::GateIoSpotMargin);
+    const auto unified = to_unified_order_book(*book, CurrencyPair("BTC", "USDT"), exchanges::GateIoSpotMargin);
     EXPECT_EQ(unified.last_update_id, 123456u);
     ASSERT_EQ(unified.bids.size(), 2u);
     EXPECT_EQ(unified.bids[0].price, 1.17);
     EXPECT_EQ(unified.bids[0].quantity, 201.863);
     EXPECT_EQ(unified.asks[1].price, 1.53);
-    EXPECT_EQ(unified.exchange, Exchange::GateIoSpotMargin);
+    EXPECT_EQ(unified.exchange, exchanges::GateIoSpotMargin);
     EXPECT_FALSE(json::from_str<Level>(R"([0.5, 12])"));
     EXPECT_FALSE(json::from_str<Level>(R"(["0.5","12","1"])"));
 }
@@ -193,7 +196,7 @@ TEST(GateIoSpotErrors, LabelsOfTheSpotMarkets) {
         {"balance_not_enough", ExchangeErrorKind::Unknown},
         {"", ExchangeErrorKind::Unknown},
     };
-    for (const Exchange exchange : {Exchange::GateIoSpot, Exchange::GateIoSpotMargin}) {
+    for (const Exchange exchange : {exchanges::GateIoSpot, exchanges::GateIoSpotMargin}) {
         for (const auto& [label, kind] : rows) {
             const auto error = ri_vevizidav::gateio::error_from_response(
                 market_labels(exchange), 400, R"({"label":")" + label + R"(","message":"m","extra":1})");
@@ -203,7 +206,7 @@ TEST(GateIoSpotErrors, LabelsOfTheSpotMarkets) {
         }
     }
     // The futures markets keep their own table.
-    EXPECT_EQ(ri_vevizidav::gateio::label_kind(market_labels(Exchange::GateIoLinear), "ORDER_CLOSED"),
+    EXPECT_EQ(ri_vevizidav::gateio::label_kind(market_labels(exchanges::GateIoLinear), "ORDER_CLOSED"),
               ExchangeErrorKind::Unknown);
 }
 
@@ -211,10 +214,10 @@ TEST(GateIoSpotAccount, BalancesCarryTheMarket) {
     KN_LOAD_FIXTURE(text, "gateio/unified/accounts.response.json");
     const auto account = json::from_str<ri_vevizidav::gateio::models::MarginAccountBalanceResultResponse>(*text);
     ASSERT_TRUE(account) << account.error().display();
-    const auto balances = ri_vevizidav::gateio::models::to_unified_balance(*account, Exchange::GateIoSpotMargin);
+    const auto balances = ri_vevizidav::gateio::models::to_unified_balance(*account, exchanges::GateIoSpotMargin);
     ASSERT_FALSE(balances.empty());
     for (const auto& balance : balances) {
-        EXPECT_EQ(balance.exchange, Exchange::GateIoSpotMargin);
+        EXPECT_EQ(balance.exchange, exchanges::GateIoSpotMargin);
         EXPECT_EQ(balance.margin_balance, account->total_available_margin);
     }
 }

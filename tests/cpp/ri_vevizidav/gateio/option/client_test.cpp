@@ -8,6 +8,7 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/gateio/error_handler.h"
 #include "ri_vevizidav/gateio/option/rest/client.h"
+#include "zq_core/domain/exchanges/gateio.h"
 
 namespace option_client_test {
 namespace {
@@ -121,7 +122,7 @@ TEST_F(GateIoOptionClient, PlacementChecksAndBodies) {
         }
         EXPECT_EQ(gate.requests(orders_path).back().body, row.outcome);
         EXPECT_EQ(placed->symbol, "BTC_USDT-20211130-65000-C");
-        EXPECT_EQ(placed->exchange, Exchange::GateIoOption);
+        EXPECT_EQ(placed->exchange, exchanges::GateIoOption);
         EXPECT_EQ(placed->side, row.request.side);
     }
     EXPECT_EQ(bad_signatures(), 0u);
@@ -248,7 +249,7 @@ TEST_F(GateIoOptionClient, PositionsBalanceAndRefusals) {
     auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
     ASSERT_TRUE(balances) << balances.error().message();
     ASSERT_FALSE(balances->empty());
-    EXPECT_EQ(balances->front().exchange, Exchange::GateIoSpot);
+    EXPECT_EQ(balances->front().exchange, exchanges::GateIoSpot);
     EXPECT_EQ(gate.requests().back().target, "/api/v4/margin/cross/accounts");
 
     const auto sent = gate.requests().size();
@@ -294,15 +295,15 @@ TEST(GateIoOptionLabels, EachMarketReadsItsOwnLabels) {
         ExchangeErrorKind kind;
     };
     const Row rows[] = {
-        {Exchange::GateIoOption, R"({"label":"BALANCE_NOT_ENOUGH","message":"x"})",
+        {exchanges::GateIoOption, R"({"label":"BALANCE_NOT_ENOUGH","message":"x"})",
          ExchangeErrorKind::InsufficientFunds},
-        {Exchange::GateIoOption, R"({"label":"ORDER_CLOSED","message":"x"})", ExchangeErrorKind::InvalidOrder},
-        {Exchange::GateIoOption, R"({"label":"AMOUNT_TOO_MUCH","message":"x","extra":1})",
+        {exchanges::GateIoOption, R"({"label":"ORDER_CLOSED","message":"x"})", ExchangeErrorKind::InvalidOrder},
+        {exchanges::GateIoOption, R"({"label":"AMOUNT_TOO_MUCH","message":"x","extra":1})",
          ExchangeErrorKind::InvalidOrder},
-        {Exchange::GateIoOption, R"({"label":"ORDER_FINISHED","message":"x"})", ExchangeErrorKind::Unknown},
-        {Exchange::GateIoOption, R"(["INVALID_SIGNATURE","x"])", ExchangeErrorKind::Authentication},
-        {Exchange::GateIoInverse, R"({"label":"ORDER_FINISHED","message":"x"})", ExchangeErrorKind::InvalidOrder},
-        {Exchange::GateIoLinear, R"({"label":"BALANCE_NOT_ENOUGH","message":"x"})", ExchangeErrorKind::Unknown},
+        {exchanges::GateIoOption, R"({"label":"ORDER_FINISHED","message":"x"})", ExchangeErrorKind::Unknown},
+        {exchanges::GateIoOption, R"(["INVALID_SIGNATURE","x"])", ExchangeErrorKind::Authentication},
+        {exchanges::GateIoInverse, R"({"label":"ORDER_FINISHED","message":"x"})", ExchangeErrorKind::InvalidOrder},
+        {exchanges::GateIoLinear, R"({"label":"BALANCE_NOT_ENOUGH","message":"x"})", ExchangeErrorKind::Unknown},
     };
     for (const Row& row : rows) {
         const auto error = error_from_response(market_labels(row.exchange), 400, row.body);

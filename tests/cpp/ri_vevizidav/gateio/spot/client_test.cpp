@@ -14,6 +14,7 @@
 #include "support/fixtures.h"
 #include "support/json_edit.h"
 #include "support/request_parts.h"
+#include "zq_core/domain/exchanges/gateio.h"
 
 namespace spot_client_test {
 namespace {
@@ -513,9 +514,9 @@ TEST(GateIoSpotMarkets, EachKeepsItsOwnRulesOnOneCache) {
                                              std::nullopt, cache, settings);
         });
         ASSERT_TRUE(spot && margin);
-        EXPECT_EQ(spot->find_symbol_info(CurrencyPair("BTC", "USDT"))->at("BTC_USDT").exchange, Exchange::GateIoSpot);
+        EXPECT_EQ(spot->find_symbol_info(CurrencyPair("BTC", "USDT"))->at("BTC_USDT").exchange, exchanges::GateIoSpot);
         EXPECT_EQ(margin->find_symbol_info(CurrencyPair("BTC", "USDT"))->at("BTC_USDT").exchange,
-                  Exchange::GateIoSpotMargin);
+                  exchanges::GateIoSpotMargin);
     }
     EXPECT_TRUE(cache->get("api.gateio.ws_spot_symbol_info")->has_value());
     EXPECT_TRUE(cache->get("api.gateio.ws_spot_margin_symbol_info")->has_value());

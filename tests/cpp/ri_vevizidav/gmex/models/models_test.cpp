@@ -12,6 +12,7 @@
 #include "ri_vevizidav/gmex/models/order_conversion.h"
 #include "ri_vevizidav/gmex/models/symbol_info_conversion.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/gmex.h"
 
 namespace models_models_test {
 namespace {
@@ -70,7 +71,7 @@ TEST(GmexModels, AMarketBecomesUnifiedSymbolInformation) {
     EXPECT_EQ(btc.min_amount, 0.001 * 30000);
     EXPECT_EQ(btc.tick_size, 0.01);
     EXPECT_EQ(btc.max_qty, std::numeric_limits<double>::max());
-    EXPECT_EQ(btc.exchange, Exchange::GmexSpot);
+    EXPECT_EQ(btc.exchange, exchanges::GmexSpot);
 
     models::MarketList twice = answer->data[0].market_info_list;
     twice.push_back(twice[0]);
@@ -101,7 +102,7 @@ TEST(GmexModels, OpenOrdersReadAndConvertByTheirCodes) {
     EXPECT_EQ(first->symbol, "BTC/USDT");
     EXPECT_EQ(first->price, 29500.5);
     EXPECT_EQ(first->quantity, 0.25);
-    EXPECT_EQ(first->exchange, Exchange::GmexSpot);
+    EXPECT_EQ(first->exchange, exchanges::GmexSpot);
     EXPECT_EQ(first->orig, orders[0]);
     auto second = models::to_unified_order(orders[1]);
     ASSERT_TRUE(second);

@@ -12,6 +12,7 @@
 #include "platform/text/debug.h"
 #include "support/fixtures.h"
 #include "support/request_parts.h"
+#include "zq_core/domain/exchanges/kucoin.h"
 
 namespace futures_client_test {
 namespace {
@@ -80,7 +81,7 @@ TEST_F(KucoinFuturesClientTest, EachMarketKeepsItsContractsAndFindsThePairsContr
         ASSERT_TRUE(found) << found.error().message();
         ASSERT_EQ(found->size(), 1u);
         EXPECT_EQ(found->begin()->first, c.contract);
-        EXPECT_EQ(found->begin()->second.exchange, c.on_inverse ? Exchange::KucoinInverse : Exchange::KucoinLinear);
+        EXPECT_EQ(found->begin()->second.exchange, c.on_inverse ? exchanges::KucoinInverse : exchanges::KucoinLinear);
     }
 
     // Linear rules in coins (lots × multiplier), inverse rules in lots; both under the pair orders take (BTC, not XBT).
@@ -174,7 +175,7 @@ TEST_F(KucoinFuturesClientTest, EachOrderGoesOutInWholeLotsOfItsContract) {
         ASSERT_TRUE(placed) << placed.error().message();
         EXPECT_EQ(kucoin.futures_requests("/api/v1/orders").back().body, c.body);
         EXPECT_EQ(placed->client_order_id, c.order.client_order_id);
-        EXPECT_EQ(placed->exchange, c.on_inverse ? Exchange::KucoinInverse : Exchange::KucoinLinear);
+        EXPECT_EQ(placed->exchange, c.on_inverse ? exchanges::KucoinInverse : exchanges::KucoinLinear);
         EXPECT_EQ(placed->quantity, c.order.quantity);
         EXPECT_EQ(placed->symbol, c.order.currency_pair.to_symbol('/'));
         EXPECT_FALSE(placed->exchange_order_id.value.empty());
@@ -461,7 +462,7 @@ TEST_F(KucoinFuturesClientTest, BalancesBookAndFundingRate) {
     ASSERT_TRUE(each) << each.error().message();
     ASSERT_EQ(each->size(), 2u);
     EXPECT_EQ((*each)[1].coin, "ETH");
-    EXPECT_EQ((*each)[1].exchange, Exchange::KucoinInverse);
+    EXPECT_EQ((*each)[1].exchange, exchanges::KucoinInverse);
     EXPECT_EQ(support::query_of(kucoin.futures_requests("/api/v1/account-overview").back().target),
               (std::map<std::string, std::string>{{"currency", "ETH"}, {"type", "trade"}}));
 

@@ -7,6 +7,7 @@
 #include "ri_vevizidav/kucoin/models/futures_conversion.h"
 #include "ri_vevizidav/kucoin/models/order.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/kucoin.h"
 
 namespace models_futures_records_test {
 namespace {
@@ -25,6 +26,7 @@ using ri_vevizidav::kucoin::models::futures::GetOrderResultData;
 using ri_vevizidav::kucoin::models::futures::SymbolInfoResult;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::OrderSide;
 using zq_core::domain::TimeInForce;
 
@@ -63,8 +65,8 @@ TEST(KucoinFuturesRecords, ContractsReadWhatKucoinSendsAndConvertPerMarket) {
         double max_qty;
     };
     const Case cases[] = {
-        {{Exchange::KucoinLinear, true}, CurrencyPair("BTC", "USDT"), 0.001, 1000},
-        {{Exchange::KucoinInverse, false}, CurrencyPair("BTC", "USDT"), 1, 1000000},  // XBT named BTC on both
+        {{exchanges::KucoinLinear, true}, CurrencyPair("BTC", "USDT"), 0.001, 1000},
+        {{exchanges::KucoinInverse, false}, CurrencyPair("BTC", "USDT"), 1, 1000000},  // XBT named BTC on both
     };
     for (const Case& c : cases) {
         const auto unified = to_unified_symbol_info(list.result, c.units);
@@ -94,7 +96,7 @@ TEST(KucoinFuturesRecords, OrdersBalancesAndCancellationsConvert) {
         double quantity;
     };
     for (const Case c : {Case{0.001, true, 0.01}, Case{1, false, 10}}) {
-        const auto order = to_unified_order(item, c.lot_quantity, c.reduce_only_reported, Exchange::KucoinLinear);
+        const auto order = to_unified_order(item, c.lot_quantity, c.reduce_only_reported, exchanges::KucoinLinear);
         EXPECT_DOUBLE_EQ(*order.quantity, c.quantity);  // "size" 10 lots; "dealSize" 0 plays no part
         EXPECT_EQ(order.is_reduce_only.has_value(), c.reduce_only_reported);
         EXPECT_EQ(order.client_order_id.value, "5a80bd847f1811ef8a7faa665a37b3d7");
@@ -105,9 +107,9 @@ TEST(KucoinFuturesRecords, OrdersBalancesAndCancellationsConvert) {
 
     KN_LOAD_FIXTURE(account, "kucoin/account/account-futures.response.json");
     const auto overview = read<Response<GetBalanceResult>>(*account);
-    const auto balance = to_unified_balance(overview.result, Exchange::KucoinInverse);
+    const auto balance = to_unified_balance(overview.result, exchanges::KucoinInverse);
     EXPECT_EQ(balance.coin, "USDT");
-    EXPECT_EQ(balance.exchange, Exchange::KucoinInverse);
+    EXPECT_EQ(balance.exchange, exchanges::KucoinInverse);
     EXPECT_DOUBLE_EQ(balance.wallet_balance, 371.394298816);
     EXPECT_EQ(balance.margin_balance, 371.394298816);
     EXPECT_DOUBLE_EQ(balance.available_balance, 290.326799096);
@@ -117,13 +119,13 @@ TEST(KucoinFuturesRecords, OrdersBalancesAndCancellationsConvert) {
     KN_LOAD_FIXTURE(by_id, "kucoin/futures/order/cancel-by-order-id.response.json");
     KN_LOAD_FIXTURE(by_client, "kucoin/futures/order/cancel-by-client-oid.response.json");
     const auto ids = read<Response<CancelledOrderIds>>(*by_id).result.order_id;
-    const auto cancelled = to_unified_order(CancelOrderResult{ids, ""}, Exchange::KucoinLinear);
+    const auto cancelled = to_unified_order(CancelOrderResult{ids, ""}, exchanges::KucoinLinear);
     EXPECT_EQ(cancelled.exchange_order_id.value, "235303670076489728");
     EXPECT_EQ(json::to_string(cancelled.orig),
               R"({"cancelled_order_ids":["235303670076489728"],"client_order_id":""})");
     // KuCoin's answer to a cancel by client id names no exchange id.
     const auto oid = read<Response<ClientOidCancelResult>>(*by_client).result.client_order_id;
-    const auto by_oid = to_unified_order(CancelOrderResult{{}, oid}, Exchange::KucoinLinear);
+    const auto by_oid = to_unified_order(CancelOrderResult{{}, oid}, exchanges::KucoinLinear);
     EXPECT_EQ(by_oid.client_order_id.value, "017485b0-2957-4681-8a14-5d46b35aee0d");
     EXPECT_TRUE(by_oid.exchange_order_id.value.empty());
 
@@ -136,14 +138,14 @@ TEST(KucoinFuturesRecords, AnUntriggeredStopOrderIsTheStopItIs) {
     auto page = read<Response<GetOrderResultData>>(*stops);
     ASSERT_EQ(page.result.items.size(), 1u);
     GetOrderResult item = page.result.items[0];
-    const auto stop = to_unified_order(item, 1, false, Exchange::KucoinInverse);
+    const auto stop = to_unified_order(item, 1, false, exchanges::KucoinInverse);
     EXPECT_EQ(stop.order_type, zq_core::domain::OrderType::stop_limit(zq_core::domain::Direction::Down, 3700));
     EXPECT_EQ(stop.price, 3600.0);
     EXPECT_DOUBLE_EQ(*stop.quantity, 20);
     EXPECT_EQ(stop.client_order_id.value, "5ce24c16b210233c36ee321d");
     // Triggered, it rests as the limit order it became.
     item.stop_triggered = true;
-    EXPECT_EQ(to_unified_order(item, 1, false, Exchange::KucoinInverse).order_type,
+    EXPECT_EQ(to_unified_order(item, 1, false, exchanges::KucoinInverse).order_type,
               zq_core::domain::OrderType::limit());
 }
 

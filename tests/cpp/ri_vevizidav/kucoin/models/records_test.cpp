@@ -6,6 +6,7 @@
 #include "platform/json/json.h"
 #include "ri_vevizidav/kucoin/models/conversion.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/kucoin.h"
 
 namespace models_records_test {
 namespace {
@@ -14,6 +15,7 @@ namespace json = platform::json;
 using namespace ri_vevizidav::kucoin::models;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::ExchangeErrorKind;
 using zq_core::domain::OrderSide;
 using zq_core::domain::TimeInForce;
@@ -30,7 +32,7 @@ TEST(KucoinRecords, SymbolsConvertWithTheBaseIncrementAsQuantityStep) {
     const SymbolList list = read<SymbolList>(*text);
     ASSERT_EQ(list.result.size(), 1u);
     EXPECT_EQ(list.result[0].min_funds, "0.1");
-    const SymbolInfoMap unified = to_unified_symbol_info(list.result, Exchange::KucoinSpotMargin);
+    const SymbolInfoMap unified = to_unified_symbol_info(list.result, exchanges::KucoinSpotMargin);
     const auto& btc = unified.at("BTC-USDT");
     EXPECT_EQ(btc.symbol, CurrencyPair("BTC", "USDT"));
     EXPECT_EQ(btc.quantity_precision, 8);  // "baseIncrement" 0.00000001, not "baseMinSize" 0.00001
@@ -39,14 +41,14 @@ TEST(KucoinRecords, SymbolsConvertWithTheBaseIncrementAsQuantityStep) {
     EXPECT_DOUBLE_EQ(btc.min_qty, 0.00001);
     EXPECT_DOUBLE_EQ(btc.max_qty, 10000000000.0);
     EXPECT_DOUBLE_EQ(btc.min_amount, 0.1);
-    EXPECT_EQ(btc.exchange, Exchange::KucoinSpotMargin);
+    EXPECT_EQ(btc.exchange, exchanges::KucoinSpotMargin);
 
     // Snake-case keys, numbers as numbers; fields the rules are not made of left out read as absent.
     const auto sparse = read<SymbolList>(
         R"({"code":"200000","data":[{"symbol":"ETH-USDT","base_currency":"ETH","quoteCurrency":"USDT",)"
         R"("baseIncrement":0.0001,"priceIncrement":"1","baseMinSize":"0.001","baseMaxSize":1000,)"
         R"("quoteMinSize":"1","quoteMaxSize":"99999","minFunds":null}]})");
-    const auto eth = to_unified_symbol_info(sparse.result, Exchange::KucoinSpot).at("ETH-USDT");
+    const auto eth = to_unified_symbol_info(sparse.result, exchanges::KucoinSpot).at("ETH-USDT");
     EXPECT_EQ(eth.quantity_precision, 4);
     EXPECT_EQ(eth.price_precision, 0);
     EXPECT_DOUBLE_EQ(eth.max_qty, 1000);
@@ -59,7 +61,7 @@ TEST(KucoinRecords, OpenOrdersReadKucoinsNullsAndUnknownTimesInForce) {
     const auto page = read<Response<GetOrderResultData>>(*page_text);
     EXPECT_EQ(page.result.total_page, 1u);
     ASSERT_EQ(page.result.items.size(), 1u);
-    const auto order = to_unified_order(page.result.items[0], Exchange::KucoinSpot);
+    const auto order = to_unified_order(page.result.items[0], exchanges::KucoinSpot);
     EXPECT_EQ(order.exchange_order_id.value, "5c35c02703aa673ceec2a168");
     EXPECT_EQ(order.symbol, "BTC-USDT");
     EXPECT_EQ(order.side, OrderSide::Buy);
@@ -77,15 +79,15 @@ TEST(KucoinRecords, OpenOrdersReadKucoinsNullsAndUnknownTimesInForce) {
 
     const auto gtt = read<GetOrderResult>(R"({"id":"1","symbol":"BTC-USDT","type":"limit","side":"sell",)"
                                           R"("price":"1","size":"2","timeInForce":"GTT","clientOid":null})");
-    EXPECT_EQ(to_unified_order(gtt, Exchange::KucoinSpot).time_in_force, TimeInForce::UNKNOWN);
-    EXPECT_EQ(to_unified_order(gtt, Exchange::KucoinSpot).client_order_id.value, "");
+    EXPECT_EQ(to_unified_order(gtt, exchanges::KucoinSpot).time_in_force, TimeInForce::UNKNOWN);
+    EXPECT_EQ(to_unified_order(gtt, exchanges::KucoinSpot).client_order_id.value, "");
 }
 
 TEST(KucoinRecords, BatchEntriesAreJudgedOneByOne) {
     // An entry that says neither placed with its id nor refused may have been placed.
     for (const char* text : {R"({"clientOid":"b9"})", R"({"clientOid":"b9","status":"success","id":""})"}) {
         SCOPED_TRACE(text);
-        auto unstated = to_batch_outcome(read<CreateBatchOrderResult>(text), Exchange::KucoinSpot);
+        auto unstated = to_batch_outcome(read<CreateBatchOrderResult>(text), exchanges::KucoinSpot);
         ASSERT_FALSE(unstated);
         EXPECT_EQ(unstated.error().kind(), ExchangeErrorKind::MaybeSent);
         EXPECT_EQ(unstated.error().message.rfind("Order with client order id \"b9\": ", 0), 0u)
@@ -97,11 +99,11 @@ TEST(KucoinRecords, BatchEntriesAreJudgedOneByOne) {
         KN_LOAD_FIXTURE(text, file);
         auto answer = read<Response<std::vector<CreateBatchOrderResult>>>(*text);
         ASSERT_EQ(answer.result.size(), 2u);
-        auto placed = to_batch_outcome(answer.result[0], Exchange::KucoinSpot);
+        auto placed = to_batch_outcome(answer.result[0], exchanges::KucoinSpot);
         ASSERT_TRUE(placed);
         EXPECT_FALSE(placed->exchange_order_id.value.empty());
         EXPECT_FALSE(placed->client_order_id.value.empty());
-        auto refused = to_batch_outcome(answer.result[1], Exchange::KucoinSpot);
+        auto refused = to_batch_outcome(answer.result[1], exchanges::KucoinSpot);
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().kind(), ExchangeErrorKind::InvalidOrder);
         EXPECT_FALSE(refused.error().message.empty());
@@ -127,7 +129,7 @@ TEST(KucoinRecords, PlacementCancellationBalanceAndBookAnswers) {
 
     KN_LOAD_FIXTURE(accounts, "kucoin/account/accounts-spot.response.json");
     const auto balances =
-        to_unified_balance(read<Resp<std::vector<GetBalanceResult>>>(*accounts).result, Exchange::KucoinSpot);
+        to_unified_balance(read<Resp<std::vector<GetBalanceResult>>>(*accounts).result, exchanges::KucoinSpot);
     ASSERT_EQ(balances.size(), 2u);
     EXPECT_EQ(balances[0].coin, "USDT");
     EXPECT_DOUBLE_EQ(balances[0].wallet_balance, 26.66759503);
@@ -135,7 +137,7 @@ TEST(KucoinRecords, PlacementCancellationBalanceAndBookAnswers) {
 
     KN_LOAD_FIXTURE(book_text, "kucoin/classic/orderbook-level2.response.json");
     const auto book = to_unified_order_book(read<Resp<OrderBookSnapshot>>(*book_text).result,
-                                            CurrencyPair("BTC", "USDT"), Exchange::KucoinSpot);
+                                            CurrencyPair("BTC", "USDT"), exchanges::KucoinSpot);
     EXPECT_EQ(book.last_update_id, 3262786978u);
     ASSERT_EQ(book.bids.size(), 2u);
     EXPECT_DOUBLE_EQ(book.bids[0].price, 6500.12);

@@ -16,6 +16,7 @@
 #include "ri_vevizidav/kucoin/models/ws_conversion.h"
 #include "support/fixtures.h"
 #include "support/json_edit.h"
+#include "zq_core/domain/exchanges/kucoin.h"
 
 namespace models_required_members_test {
 namespace {
@@ -38,7 +39,7 @@ std::string funding_error(const std::string& text) {
     auto read = json::from_str<models::Response<futures::SymbolInfoResult>>(text);
     if (!read) return read.error().display();
     auto rate = futures::to_unified_funding_rate(read->result, zq_core::domain::CurrencyPair("BTC", "USDT"),
-                                                 zq_core::domain::Exchange::KucoinLinear);
+                                                 zq_core::domain::exchanges::KucoinLinear);
     return rate ? std::string() : rate.error();
 }
 

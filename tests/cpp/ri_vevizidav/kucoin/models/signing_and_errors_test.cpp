@@ -13,6 +13,7 @@
 #include "support/fixtures.h"
 #include "support/kucoin_stand_in.h"
 #include "zq_core/client/rest/headers_builder.h"
+#include "zq_core/domain/exchanges/kucoin.h"
 
 namespace models_signing_and_errors_test {
 namespace {
@@ -240,7 +241,7 @@ TEST(KucoinStreamToken, EveryMarketsTokenClientSignsAsSpotAndShowsNoSecret) {
     const MessageBuilderKucoin builder("key", "planted-secret", "planted-passphrase", KucoinMarket::LinearContract,
                                        Environment::Demo, EndpointKind::WebsocketPrivate);
     EXPECT_EQ(builder.rest_client()->error_handler().exchange_account_id(), "kucoin-spot-websocket-private");
-    EXPECT_EQ(builder.rest_client()->error_handler().exchange(), zq_core::domain::Exchange::KucoinSpot);
+    EXPECT_EQ(builder.rest_client()->error_handler().exchange(), zq_core::domain::exchanges::KucoinSpot);
     EXPECT_EQ(builder.rest_client()->headers_builder().api_type(), KucoinMarket::Spot);
     EXPECT_EQ(builder.market(), KucoinMarket::LinearContract);
     const std::string shown = platform::text::debug(builder);

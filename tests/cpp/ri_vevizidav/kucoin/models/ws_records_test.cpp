@@ -8,6 +8,7 @@
 #include "ri_vevizidav/kucoin/models/ws_conversion.h"
 #include "ri_vevizidav/kucoin/ws/private/message_builder.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/kucoin.h"
 
 namespace models_ws_records_test {
 namespace {
@@ -19,6 +20,7 @@ using platform::net::ws::Message;
 using zq_core::client::ws::Confirmation;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::PositionMargin;
 using zq_core::domain::PositionSide;
 using zq_core::domain::SubscriptionMessage;
@@ -255,14 +257,14 @@ TEST(KucoinStreamRecords, PositionPushesAreToldApartByWhatTheyNameAndConvertBySi
         PositionData data = *position;
         data.symbol = c.symbol;
         data.current_qty = c.current_qty;
-        const auto unified = to_unified_position(data, Exchange::KucoinInverse, contracts, c.size);
+        const auto unified = to_unified_position(data, exchanges::KucoinInverse, contracts, c.size);
         ASSERT_TRUE(unified) << c.name;
         EXPECT_DOUBLE_EQ(unified->quantity, c.quantity) << c.name;
         EXPECT_EQ(unified->position_side, c.side) << c.name;
         EXPECT_EQ(unified->symbol, contracts.at(c.symbol).symbol) << c.name;
-        EXPECT_EQ(unified->exchange, Exchange::KucoinInverse) << c.name;
+        EXPECT_EQ(unified->exchange, exchanges::KucoinInverse) << c.name;
     }
-    const auto whole = to_unified_position(*position, Exchange::KucoinLinear, contracts, PositionSize::Multiplied);
+    const auto whole = to_unified_position(*position, exchanges::KucoinLinear, contracts, PositionSize::Multiplied);
     ASSERT_TRUE(whole);
     EXPECT_DOUBLE_EQ(whole->value, 91.5306);
     EXPECT_DOUBLE_EQ(whole->entry_price, 91694.5);
@@ -278,12 +280,12 @@ TEST(KucoinStreamRecords, PositionPushesAreToldApartByWhatTheyNameAndConvertBySi
 
     PositionData unknown = *position;
     unknown.symbol = "xbtusdtm";
-    const auto missing = to_unified_position(unknown, Exchange::KucoinLinear, contracts, PositionSize::Multiplied);
+    const auto missing = to_unified_position(unknown, exchanges::KucoinLinear, contracts, PositionSize::Multiplied);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().to_string(), "Symbol xbtusdtm not found");
     PositionData far = *position;
     far.opening_timestamp = 99999999999999999;
-    EXPECT_FALSE(to_unified_position(far, Exchange::KucoinLinear, contracts, PositionSize::Multiplied));
+    EXPECT_FALSE(to_unified_position(far, exchanges::KucoinLinear, contracts, PositionSize::Multiplied));
 }
 
 TEST(KucoinStreamRecords, BalancePushesReadTheirAmountsAndAccountAndConvertWithHoldAsInitialMargin) {
@@ -332,8 +334,8 @@ TEST(KucoinStreamRecords, BalancePushesReadTheirAmountsAndAccountAndConvertWithH
             continue;
         }
         ASSERT_TRUE(push) << c.name << ": " << push.error().display();
-        const auto balance = to_unified_balance(*push, Exchange::KucoinSpot);
-        EXPECT_EQ(balance.exchange, Exchange::KucoinSpot) << c.name;
+        const auto balance = to_unified_balance(*push, exchanges::KucoinSpot);
+        EXPECT_EQ(balance.exchange, exchanges::KucoinSpot) << c.name;
         EXPECT_EQ(balance.coin, "USDT") << c.name;
         EXPECT_DOUBLE_EQ(balance.wallet_balance, c.wallet) << c.name;
         EXPECT_DOUBLE_EQ(balance.available_balance, c.available) << c.name;

@@ -10,6 +10,7 @@
 #include "platform/text/debug.h"
 #include "support/fixtures.h"
 #include "support/request_parts.h"
+#include "zq_core/domain/exchanges/kucoin.h"
 
 namespace spot_client_test {
 namespace {
@@ -48,9 +49,9 @@ TEST_F(KucoinSpotClientTest, BuildsOnceFromTheSymbolListAndEachMarketKeepsItsOwn
     auto found = spot->find_symbol_info(CurrencyPair("BTC", "USDT"));
     ASSERT_TRUE(found);
     ASSERT_EQ(found->size(), 1u);
-    EXPECT_EQ(found->at("BTC-USDT").exchange, Exchange::KucoinSpot);
+    EXPECT_EQ(found->at("BTC-USDT").exchange, exchanges::KucoinSpot);
     EXPECT_EQ(margin->find_symbol_info(CurrencyPair("BTC", "USDT"))->at("BTC-USDT").exchange,
-              Exchange::KucoinSpotMargin);
+              exchanges::KucoinSpotMargin);
     EXPECT_EQ(spot->find_symbol_info(std::nullopt)->size(), 2u);
     EXPECT_EQ(spot->find_symbol_info(CurrencyPair("XRP", "USDT")).error().message(),
               "Unable to find symbol info for XRPUSDT");
@@ -113,7 +114,7 @@ TEST_F(KucoinSpotClientTest, EachOrderGoesOutOnItsRouteWithKucoinsMembers) {
         ASSERT_TRUE(placed) << placed.error().message();
         EXPECT_EQ(kucoin.requests(c.path).back().body, c.body);
         EXPECT_EQ(placed->client_order_id, c.order.client_order_id);
-        EXPECT_EQ(placed->exchange, c.on_margin_client ? Exchange::KucoinSpotMargin : Exchange::KucoinSpot);
+        EXPECT_EQ(placed->exchange, c.on_margin_client ? exchanges::KucoinSpotMargin : exchanges::KucoinSpot);
         EXPECT_EQ(placed->quantity, c.order.quantity);
         EXPECT_EQ(placed->symbol, "BTC/USDT");
     }
@@ -205,7 +206,7 @@ TEST_F(KucoinSpotClientTest, CancelsByEitherIdAndEncodesTheIdAsOneSegment) {
     ASSERT_TRUE(by_exchange);
     EXPECT_EQ(by_exchange->exchange_order_id, second->exchange_order_id);
     EXPECT_EQ(by_exchange->client_order_id.value, "");
-    EXPECT_EQ(by_exchange->exchange, Exchange::KucoinSpot);
+    EXPECT_EQ(by_exchange->exchange, exchanges::KucoinSpot);
 
     // Caller text stays one path segment, signed as sent; an empty or dot id is refused before sending.
     auto odd = run([&] { return spot->cancel_order(CancelOrderRequest{std::nullopt, ClientOrderId("a&b=c/d é")}); });
@@ -318,7 +319,7 @@ TEST_F(KucoinSpotClientTest, BalancesPerCurrencyAndTheOrderBook) {
     EXPECT_EQ(kucoin.requests().back().target, "/api/v3/market/orderbook/level2?symbol=BTC-USDT");
     EXPECT_EQ(book->symbol, CurrencyPair("BTC", "USDT"));
     EXPECT_EQ(book->bids.size(), 2u);
-    EXPECT_EQ(book->exchange, Exchange::KucoinSpot);
+    EXPECT_EQ(book->exchange, exchanges::KucoinSpot);
 }
 
 TEST_F(KucoinSpotClientTest, ABatchReturnsThePlacedOrdersBesideEachRefusedEntry) {

@@ -6,6 +6,7 @@
 #include "../client_fixture.h"
 #include "support/fixtures.h"
 #include "support/request_parts.h"
+#include "zq_core/domain/exchanges/kucoin.h"
 
 namespace spotmargin_client_test {
 namespace {
@@ -27,7 +28,7 @@ TEST_F(KucoinSpotMarginClientTest, ListsItsOwnOrdersAndAccountAndRefusesBatches)
     ASSERT_TRUE(orders) << orders.error().message();
     ASSERT_EQ(orders->size(), 1u);
     EXPECT_EQ((*orders)[0].exchange_order_id.value, "m0");
-    EXPECT_EQ((*orders)[0].exchange, Exchange::KucoinSpotMargin);
+    EXPECT_EQ((*orders)[0].exchange, exchanges::KucoinSpotMargin);
     // A caller's trade type wins.
     auto spot_orders = run([&] { return margin->get_open_orders(std::nullopt, ExtraParams{{"tradeType", "TRADE"}}); });
     ASSERT_TRUE(spot_orders && spot_orders->size() == 1);
@@ -37,7 +38,7 @@ TEST_F(KucoinSpotMarginClientTest, ListsItsOwnOrdersAndAccountAndRefusesBatches)
     ASSERT_TRUE(balances) << balances.error().message();
     EXPECT_EQ(kucoin.requests("/api/v1/accounts").back().target, "/api/v1/accounts?currency=USDT&type=margin");
     ASSERT_EQ(balances->size(), 1u);
-    EXPECT_EQ((*balances)[0].exchange, Exchange::KucoinSpotMargin);
+    EXPECT_EQ((*balances)[0].exchange, exchanges::KucoinSpotMargin);
 
     OrderRequest order;
     order.currency_pair = CurrencyPair("BTC", "USDT");

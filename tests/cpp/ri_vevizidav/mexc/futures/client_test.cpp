@@ -15,6 +15,7 @@
 #include "ri_vevizidav/mexc/linear/rest/client.h"
 #include "support/fixtures.h"
 #include "support/json_edit.h"
+#include "zq_core/domain/exchanges/mexc.h"
 
 namespace futures_client_test {
 namespace {
@@ -165,7 +166,7 @@ TEST_F(MexcFuturesClientTest, PlacementRequestToQueryTable) {
             ASSERT_TRUE(order) << order.error().message();
             placed = order->exchange;
         }
-        EXPECT_EQ(placed, c.inverse ? Exchange::MexcInverse : Exchange::MexcLinear);
+        EXPECT_EQ(placed, c.inverse ? exchanges::MexcInverse : exchanges::MexcLinear);
         const auto request = mexc.requests("/fapi/v1/order").back();
         EXPECT_EQ(params_of(request), c.sent);
         const auto names = names_of(request);
@@ -271,7 +272,7 @@ TEST_F(MexcFuturesClientTest, ContractLookupUnderBothSpellings) {
     }
     auto one = client->find_symbol_info(CurrencyPair("BTC", "USDT"));
     ASSERT_TRUE(one && one->size() == 1 && one->contains("BTC_USDT"));
-    EXPECT_EQ(one->at("BTC_USDT").exchange, Exchange::MexcLinear);
+    EXPECT_EQ(one->at("BTC_USDT").exchange, exchanges::MexcLinear);
     EXPECT_EQ(client->find_symbol_info(CurrencyPair("ETH", "USDT")).error().message(),
               "Unable to find symbol info for ETH_USDT");
     EXPECT_EQ(client->find_symbol_info(std::nullopt)->size(), 2u);
@@ -296,7 +297,7 @@ TEST_F(MexcFuturesClientTest, PositionsConvertAgainstTheirContract) {
     ASSERT_TRUE(recorded) << recorded.error().message();
     ASSERT_EQ(recorded->size(), 1u);
     EXPECT_EQ(recorded->front().symbol, CurrencyPair("BTC", "USDT"));
-    EXPECT_EQ(recorded->front().exchange, Exchange::MexcLinear);
+    EXPECT_EQ(recorded->front().exchange, exchanges::MexcLinear);
     EXPECT_EQ(params_of(mexc.requests("/fapi/v2/positionRisk").back()), (Params{{"symbol", "BTCUSDT"}}));
 
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -328,7 +329,7 @@ TEST_F(MexcFuturesClientTest, CancelsOpenOrdersBalancesAndDepth) {
         return client->cancel_order(CancelOrderRequest{pair, ExchangeOrderId("283194212"), ExtraParams{{"a", "b"}}});
     });
     ASSERT_TRUE(cancelled) << cancelled.error().message();
-    EXPECT_EQ(cancelled->exchange, Exchange::MexcInverse);
+    EXPECT_EQ(cancelled->exchange, exchanges::MexcInverse);
     EXPECT_EQ(params_of(mexc.requests("/fapi/v1/order").back()),
               (Params{{"orderId", "283194212"}, {"symbol", "BTCUSDT"}}));
     auto by_client = run([&] { return client->cancel_order(CancelOrderRequest{pair, ClientOrderId("c9"), {}}); });
@@ -348,19 +349,19 @@ TEST_F(MexcFuturesClientTest, CancelsOpenOrdersBalancesAndDepth) {
     auto open = run([&] { return client->get_open_orders(pair, ExtraParams{{"limit", "5"}}); });
     ASSERT_TRUE(open && open->size() == 2) << open.error().message();
     EXPECT_EQ((*open)[1].order_type->kind, OrderTypeKind::StopMarket);
-    EXPECT_EQ((*open)[1].exchange, Exchange::MexcInverse);
+    EXPECT_EQ((*open)[1].exchange, exchanges::MexcInverse);
     EXPECT_EQ(params_of(mexc.requests("/fapi/v1/openOrders").back()), (Params{{"symbol", "BTCUSDT"}}));
 
     auto balances = run([&] { return client->get_account_balance(std::vector<std::string>{"BTC"}, std::nullopt); });
     ASSERT_TRUE(balances && !balances->empty()) << balances.error().message();
     EXPECT_EQ(balances->front().coin, "USDT");
-    EXPECT_EQ(balances->front().exchange, Exchange::MexcInverse);
+    EXPECT_EQ(balances->front().exchange, exchanges::MexcInverse);
     EXPECT_FALSE(balances->front().initial_margin);
     EXPECT_TRUE(params_of(mexc.requests("/fapi/v2/account").back()).empty());
 
     auto book = run([&] { return client->get_order_book_snapshot(pair, std::nullopt); });
     ASSERT_TRUE(book) << book.error().message();
-    EXPECT_EQ(book->exchange, Exchange::MexcInverse);
+    EXPECT_EQ(book->exchange, exchanges::MexcInverse);
     const auto depth = mexc.requests("/fapi/v1/depth").back();
     EXPECT_EQ(query_map(depth), (Params{{"limit", "20"}, {"symbol", "BTC_USDT"}}));
     EXPECT_EQ(mexc.bad_signatures(), 0u);

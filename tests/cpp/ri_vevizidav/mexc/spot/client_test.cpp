@@ -4,6 +4,7 @@
 
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/mexc/client_fixture.h"
+#include "zq_core/domain/exchanges/mexc.h"
 
 namespace spot_client_test {
 namespace {
@@ -89,7 +90,7 @@ TEST_F(MexcSpotClientTest, PlacementRequestToQueryTable) {
         SCOPED_TRACE(i);
         auto placed = run([&] { return client->place_order(cases[i].first); });
         ASSERT_TRUE(placed) << placed.error().message();
-        EXPECT_EQ(placed->exchange, Exchange::MexcSpot);
+        EXPECT_EQ(placed->exchange, exchanges::MexcSpot);
         EXPECT_EQ(placed->exchange_order_id.value, "06a480e69e604477bfb48dddd5f0b750");
         const auto request = mexc.requests("/api/v3/order").back();
         EXPECT_EQ(params_of(request), cases[i].second);
@@ -169,7 +170,7 @@ TEST_F(MexcSpotClientTest, CancelsOpenOrdersBalancesAndDepth) {
     });
     ASSERT_TRUE(open) << open.error().message();
     ASSERT_EQ(open->size(), 1u);
-    EXPECT_EQ(open->front().exchange, Exchange::MexcSpot);
+    EXPECT_EQ(open->front().exchange, exchanges::MexcSpot);
     EXPECT_EQ(open->front().quantity, 1.0);
     EXPECT_EQ(names_of(mexc.requests("/api/v3/openOrders").back()),
               (std::vector<std::string>{"limit", "startTime", "symbol", "timestamp", "signature"}));
@@ -191,7 +192,7 @@ TEST_F(MexcSpotClientTest, CancelsOpenOrdersBalancesAndDepth) {
     auto balances = run([&] { return client->get_account_balance(std::nullopt, std::nullopt); });
     ASSERT_TRUE(balances) << balances.error().message();
     ASSERT_FALSE(balances->empty());
-    EXPECT_EQ(balances->front().exchange, Exchange::MexcSpot);
+    EXPECT_EQ(balances->front().exchange, exchanges::MexcSpot);
     EXPECT_EQ(names_of(mexc.requests("/sapi/v1/capital/config/getall").back()),
               (std::vector<std::string>{"timestamp", "signature"}));
     mexc.fail_once("GET /sapi/v1/capital/config/getall", 200, R"({"coins":[]})");

@@ -10,6 +10,7 @@
 #include "ri_vevizidav/okx/client_fixture.h"
 #include "ri_vevizidav/okx/linear/rest/client.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/okx.h"
 
 namespace inverse_client_test {
 namespace {
@@ -159,7 +160,7 @@ TEST(OkxInverseModels, InstrumentConversionAndOrderReports) {
     KN_LOAD_FIXTURE(text, "okx/v5/public/instruments.swap-inverse.response.json");
     auto instruments = json::from_str<okx::models::Response<okx::models::SymbolInfoResult>>(*text);
     ASSERT_TRUE(instruments) << instruments.error().display();
-    auto unified = okx::models::to_unified_symbol_info(instruments->result, Exchange::OkxInverse);
+    auto unified = okx::models::to_unified_symbol_info(instruments->result, exchanges::OkxInverse);
     ASSERT_TRUE(unified);
     struct Expected {
         std::string id;
@@ -171,7 +172,7 @@ TEST(OkxInverseModels, InstrumentConversionAndOrderReports) {
                                                    {"ETH-USD-SWAP", CurrencyPair("ETH", "USD"), 2, 10, 100000}}) {
         const UnifiedSymbolInfo& info = unified->at(e.id);
         EXPECT_EQ(info.symbol, e.pair);
-        EXPECT_EQ(info.exchange, Exchange::OkxInverse);
+        EXPECT_EQ(info.exchange, exchanges::OkxInverse);
         EXPECT_EQ(info.quantity_precision, 0);
         EXPECT_EQ(info.price_precision, e.price_precision);
         EXPECT_DOUBLE_EQ(info.min_qty, e.min_qty);  // minSz × contract value: the quantity an order may place
@@ -200,7 +201,7 @@ TEST(OkxInverseModels, InstrumentConversionAndOrderReports) {
         record.size = 3;
         record.reduce_only = true;
         auto orders =
-            okx::models::to_unified_orders({record}, Exchange::OkxInverse, &table, okx::inverse_swap_policy.report);
+            okx::models::to_unified_orders({record}, exchanges::OkxInverse, &table, okx::inverse_swap_policy.report);
         ASSERT_EQ(orders.size(), 1u);
         EXPECT_EQ(orders[0].order_type, c.type) << c.ord_type;
         EXPECT_EQ(orders[0].time_in_force, c.time_in_force) << c.ord_type;
@@ -213,7 +214,7 @@ TEST(OkxInverseModels, InstrumentConversionAndOrderReports) {
     request.side = OrderSide::Sell;
     request.reduce_only = true;
     auto placed = okx::models::to_unified_order(okx::models::CreateOrderResult{"1", "c1", {}, "0", ""}, request,
-                                                Exchange::OkxInverse, okx::inverse_swap_policy.report);
+                                                exchanges::OkxInverse, okx::inverse_swap_policy.report);
     EXPECT_EQ(placed.symbol, "BTC/USD");
     EXPECT_EQ(placed.side, OrderSide::Sell);
     EXPECT_EQ(placed.quantity, 250.0);
@@ -274,7 +275,7 @@ TEST_F(OkxInverseClientTest, SharesTheSwapListWithTheLinearClientAndConvertsItBy
     ASSERT_TRUE(inverse) << inverse.error().message();
     EXPECT_EQ(okx.requests("/api/v5/public/instruments").size(), 1u);
     EXPECT_EQ(inverse->client_id(), "okx-inverse_contract");
-    EXPECT_EQ(Client::exchange(), Exchange::OkxInverse);
+    EXPECT_EQ(Client::exchange(), exchanges::OkxInverse);
 
     auto btc = inverse->find_symbol_info(CurrencyPair("BTC", "USD"), ExtraParams{{"any", "thing"}});
     ASSERT_TRUE(btc);
@@ -295,7 +296,7 @@ TEST_F(OkxInverseClientTest, PlacesListsAndCancelsOrdersInTheContractValuesUnit)
     request.reduce_only = true;
     auto placed = run([&] { return client->place_order(request); });
     ASSERT_TRUE(placed) << placed.error().message();
-    EXPECT_EQ(placed->exchange, Exchange::OkxInverse);
+    EXPECT_EQ(placed->exchange, exchanges::OkxInverse);
     EXPECT_EQ(placed->symbol, "BTC/USD");
     EXPECT_EQ(placed->quantity, 250.0);
     EXPECT_FALSE(placed->is_reduce_only);
@@ -420,7 +421,7 @@ TEST_F(OkxInverseClientTest, FundingRateOfTheLoadedInstrumentWithItsMarkPrice) {
     ASSERT_TRUE(client);
     auto rate = run([&] { return client->get_funding_rate(CurrencyPair("BTC", "USD")); });
     ASSERT_TRUE(rate) << rate.error().message();
-    EXPECT_EQ(rate->exchange, Exchange::OkxInverse);
+    EXPECT_EQ(rate->exchange, exchanges::OkxInverse);
     EXPECT_EQ(rate->symbol, CurrencyPair("BTC", "USD"));
     EXPECT_EQ(rate->mark_price, 84230.5);
     EXPECT_FALSE(rate->index_price);
@@ -452,7 +453,7 @@ TEST_F(OkxInverseClientTest, FundingRateOfTheLoadedInstrumentWithItsMarkPrice) {
     auto balances = run([&] { return client->get_account_balance(std::nullopt, ExtraParams{{"ccy", "ETH"}}); });
     ASSERT_TRUE(balances) << balances.error().message();
     ASSERT_FALSE(balances->empty());
-    EXPECT_EQ((*balances)[0].exchange, Exchange::OkxInverse);
+    EXPECT_EQ((*balances)[0].exchange, exchanges::OkxInverse);
     EXPECT_EQ(okx.requests("/api/v5/account/balance")[0].target, "/api/v5/account/balance");
     EXPECT_EQ(okx.bad_signatures(), 0u);
 }

@@ -6,6 +6,7 @@
 
 #include "ri_vevizidav/okx/models/ws_position_conversion.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/okx.h"
 
 namespace models_ws_models_test {
 namespace {
@@ -141,7 +142,7 @@ TEST(OkxPositionConversion, SwapsCountContractsTimesTheContractValue) {
     };
     for (const auto& c : cases) {
         const auto unified =
-            okx::ws_models::to_unified_position(c.position, Exchange::OkxInverse, symbols, PositionRules::Swap);
+            okx::ws_models::to_unified_position(c.position, exchanges::OkxInverse, symbols, PositionRules::Swap);
         if (!c.expected) {
             ASSERT_FALSE(unified) << c.position.inst_id;
             EXPECT_EQ(unified.error().to_string(), c.expected.error());
@@ -150,12 +151,12 @@ TEST(OkxPositionConversion, SwapsCountContractsTimesTheContractValue) {
         ASSERT_TRUE(unified) << c.position.inst_id << ": " << unified.error().to_string();
         EXPECT_DOUBLE_EQ(unified->quantity, c.expected->first) << c.position.pos_side;
         EXPECT_EQ(unified->position_side, c.expected->second) << c.position.pos_side;
-        EXPECT_EQ(unified->exchange, Exchange::OkxInverse);
+        EXPECT_EQ(unified->exchange, exchanges::OkxInverse);
     }
 
     // What OKX leaves empty counts as 0, the leverage as 1; what it sends is carried over.
     auto flat = position("BTC-USD-SWAP", "net", 0, "isolated");
-    auto flat_unified = okx::ws_models::to_unified_position(flat, Exchange::OkxInverse, symbols, PositionRules::Swap);
+    auto flat_unified = okx::ws_models::to_unified_position(flat, exchanges::OkxInverse, symbols, PositionRules::Swap);
     ASSERT_TRUE(flat_unified);
     EXPECT_EQ(flat_unified->leverage, 1.0);
     EXPECT_EQ(flat_unified->initial_margin, 0.0);
@@ -172,7 +173,7 @@ TEST(OkxPositionConversion, SwapsCountContractsTimesTheContractValue) {
     full.imr = 120.0;
     full.lever = 10.0;
     full.u_time = 1619507761462;
-    const auto unified = okx::ws_models::to_unified_position(full, Exchange::OkxLinear, symbols, PositionRules::Swap);
+    const auto unified = okx::ws_models::to_unified_position(full, exchanges::OkxLinear, symbols, PositionRules::Swap);
     ASSERT_TRUE(unified);
     EXPECT_EQ(unified->entry_price, 60000.0);
     EXPECT_EQ(unified->liquidation_price, 50000.0);
@@ -203,7 +204,7 @@ TEST(OkxPositionConversion, OptionsScaleTheAvailableQuantityAndNameTheContract) 
     auto p = position("BTC-USD-240628-60000-C", "net", -2);
     p.avail_pos = -2.0;
     p.avg_price = 0.05;
-    auto call = okx::ws_models::to_unified_position(p, Exchange::OkxOption, symbols, PositionRules::Option);
+    auto call = okx::ws_models::to_unified_position(p, exchanges::OkxOption, symbols, PositionRules::Option);
     ASSERT_TRUE(call) << call.error().to_string();
     EXPECT_EQ(call->symbol, CurrencyPair("BTC", "USD-240628-60000-C"));
     EXPECT_EQ(call->quantity, 2.0);
@@ -214,19 +215,19 @@ TEST(OkxPositionConversion, OptionsScaleTheAvailableQuantityAndNameTheContract) 
     p.inst_id = "BTC-USD-240628-1500.5-P";
     p.avail_pos = 250.0;
     p.imr = 7.0;
-    auto put = okx::ws_models::to_unified_position(p, Exchange::OkxOption, symbols, PositionRules::Option);
+    auto put = okx::ws_models::to_unified_position(p, exchanges::OkxOption, symbols, PositionRules::Option);
     ASSERT_TRUE(put);
     EXPECT_EQ(put->symbol, CurrencyPair("BTC", "USD-240628-1500.5-P"));
     EXPECT_DOUBLE_EQ(put->quantity, 2.5);
     EXPECT_EQ(put->initial_margin, 7.0);
 
     p.inst_id = "BTC-USD";
-    auto plain = okx::ws_models::to_unified_position(p, Exchange::OkxOption, symbols, PositionRules::Option);
+    auto plain = okx::ws_models::to_unified_position(p, exchanges::OkxOption, symbols, PositionRules::Option);
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->symbol, CurrencyPair("BTC", "USD"));
 
     p.inst_id = "ETH-USD-240628-3000-C";
-    auto missing = okx::ws_models::to_unified_position(p, Exchange::OkxOption, symbols, PositionRules::Option);
+    auto missing = okx::ws_models::to_unified_position(p, exchanges::OkxOption, symbols, PositionRules::Option);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().to_string(), "Cannot find symbol info for ETH-USD-240628-3000-C in exchange okx_option");
 }

@@ -6,6 +6,7 @@
 #include "platform/log/capture_sink.h"
 #include "platform/text/debug.h"
 #include "ri_vevizidav/okx/client_fixture.h"
+#include "zq_core/domain/exchanges/okx.h"
 
 namespace option_client_test {
 namespace {
@@ -307,7 +308,7 @@ TEST_F(OkxOptionClientTest, OpenOrdersFiltersAndBalanceFromRecordedBodies) {
     });
     ASSERT_TRUE(balances) << balances.error().message();
     ASSERT_FALSE(balances->empty());
-    EXPECT_EQ((*balances)[0].exchange, Exchange::OkxOption);
+    EXPECT_EQ((*balances)[0].exchange, exchanges::OkxOption);
     EXPECT_FALSE((*balances)[0].initial_margin);
     EXPECT_EQ(okx.requests("/api/v5/account/balance")[0].target, "/api/v5/account/balance?ccy=BTC,ETH");
 

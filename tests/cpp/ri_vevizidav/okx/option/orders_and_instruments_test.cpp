@@ -10,6 +10,7 @@
 #include "ri_vevizidav/okx/models/option_conversion.h"
 #include "ri_vevizidav/okx/option/rest/client.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/okx.h"
 
 namespace option_orders_and_instruments_test {
 namespace {
@@ -177,12 +178,12 @@ TEST(OkxOptionModels, InstrumentsAsUnifiedTradingRules) {
     KN_LOAD_FIXTURE(btc_text, "okx/v5/public/instruments.option-btc-usd.response.json");
     auto btc = json::from_str<okx::models::Response<okx::models::SymbolInfoResult>>(*btc_text);
     ASSERT_TRUE(btc) << btc.error().display();
-    auto unified = okx::models::to_unified_option_symbol_info(btc->result, Exchange::OkxOption);
+    auto unified = okx::models::to_unified_option_symbol_info(btc->result, exchanges::OkxOption);
     ASSERT_TRUE(unified) << unified.error().message();
     ASSERT_EQ(unified->size(), 2u);
     const UnifiedSymbolInfo& call = unified->at("BTC-USD-240628-60000-C");
     EXPECT_EQ(call.symbol, CurrencyPair("BTC", "USD"));
-    EXPECT_EQ(call.exchange, Exchange::OkxOption);
+    EXPECT_EQ(call.exchange, exchanges::OkxOption);
     ASSERT_TRUE(call.option_info);
     EXPECT_EQ(call.option_info->price, 60000.0);
     EXPECT_EQ(call.option_info->settle_coin, "BTC");
@@ -219,7 +220,7 @@ TEST(OkxOptionModels, InstrumentsAsUnifiedTradingRules) {
         record.option_type = c.option_type;
         record.expiry_time = c.expiry_time;
         record.tick_size = c.tick_size;
-        auto converted = okx::models::to_unified_option_symbol_info({record}, Exchange::OkxOption);
+        auto converted = okx::models::to_unified_option_symbol_info({record}, exchanges::OkxOption);
         if (!converted) {
             EXPECT_TRUE(converted.error().message().starts_with(c.expected)) << converted.error().message();
             continue;

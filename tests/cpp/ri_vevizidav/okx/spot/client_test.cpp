@@ -8,6 +8,7 @@
 #include "ri_vevizidav/okx/client_fixture.h"
 #include "ri_vevizidav/okx/spot/rest/client.h"
 #include "ri_vevizidav/okx/spotmargin/rest/client.h"
+#include "zq_core/domain/exchanges/okx.h"
 
 namespace spot_client_test {
 namespace {
@@ -39,8 +40,8 @@ TEST_F(OkxSpotClientTest, BothMarketsShareOneInstrumentListThroughTheCache) {
     EXPECT_EQ(instrument_requests(), 1u);  // read from what the spot client stored
     EXPECT_EQ(spot->client_id(), "okx-spot");
     EXPECT_EQ(margin->client_id(), "okx-spot");
-    EXPECT_EQ(SpotClient::exchange(), Exchange::OkxSpot);
-    EXPECT_EQ(MarginClient::exchange(), Exchange::OkxSpotMargin);
+    EXPECT_EQ(SpotClient::exchange(), exchanges::OkxSpot);
+    EXPECT_EQ(MarginClient::exchange(), exchanges::OkxSpotMargin);
 
     // Each lookup offers exactly the instruments its orders are checked against.
     for (const auto* symbols : {&spot->unified_symbol_info(), &margin->unified_symbol_info()}) {
@@ -51,7 +52,7 @@ TEST_F(OkxSpotClientTest, BothMarketsShareOneInstrumentListThroughTheCache) {
     EXPECT_EQ(margin->symbol_info().count("BTC-USDT"), 1u);
     auto one = margin->find_symbol_info(CurrencyPair("BTC", "USDT"));
     ASSERT_TRUE(one);
-    EXPECT_EQ(one->at("BTC-USDT").exchange, Exchange::OkxSpotMargin);
+    EXPECT_EQ(one->at("BTC-USDT").exchange, exchanges::OkxSpotMargin);
     EXPECT_EQ(margin->find_symbol_info(CurrencyPair("btc", "usdt")).error().message(),
               "Unable to find symbol info for btc-usdt");
 
@@ -96,7 +97,7 @@ TEST_F(OkxSpotClientTest, MarginOrdersFollowTheStandIn) {
     buy.client_order_id = ClientOrderId("m1");
     auto placed = run([&] { return client->place_order(buy); });
     ASSERT_TRUE(placed) << placed.error().message();
-    EXPECT_EQ(placed->exchange, Exchange::OkxSpotMargin);
+    EXPECT_EQ(placed->exchange, exchanges::OkxSpotMargin);
     EXPECT_EQ(placed->symbol, "BTC/USDT");
     EXPECT_EQ(placed->quantity, 0.001);  // the request's, not the quote amount sent
     EXPECT_EQ(placed->is_reduce_only, std::nullopt);
@@ -108,7 +109,7 @@ TEST_F(OkxSpotClientTest, MarginOrdersFollowTheStandIn) {
     ASSERT_TRUE(open) << open.error().message();
     ASSERT_EQ(open->size(), 1u);
     EXPECT_EQ((*open)[0].symbol, "BTC-USDT");
-    EXPECT_EQ((*open)[0].exchange, Exchange::OkxSpotMargin);
+    EXPECT_EQ((*open)[0].exchange, exchanges::OkxSpotMargin);
     EXPECT_EQ((*open)[0].order_type, OrderType::market());
     EXPECT_EQ(stand_in.requests("/api/v5/trade/orders-pending")[0].target,
               "/api/v5/trade/orders-pending?instId=BTC-USDT&instType=SPOT&limit=100");
@@ -141,7 +142,7 @@ TEST_F(OkxSpotClientTest, MarginOrdersFollowTheStandIn) {
     });
     ASSERT_TRUE(balances) << balances.error().message();
     ASSERT_FALSE(balances->empty());
-    EXPECT_EQ((*balances)[0].exchange, Exchange::OkxSpotMargin);
+    EXPECT_EQ((*balances)[0].exchange, exchanges::OkxSpotMargin);
     EXPECT_EQ(stand_in.requests("/api/v5/account/balance")[0].target, "/api/v5/account/balance?ccy=BTC,USDT");
 
     // A batch reports a refused entry beside the placed ones.

@@ -9,6 +9,7 @@
 #include "ri_vevizidav/okx/models/response.h"
 #include "ri_vevizidav/okx/models/spot_instrument.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/okx.h"
 
 namespace spot_instrument_test {
 namespace {
@@ -16,6 +17,7 @@ namespace {
 using namespace ri_vevizidav::okx::models;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 namespace json = platform::json;
 using Envelope = Response<spot::SymbolInfoResult>;
 
@@ -33,7 +35,7 @@ TEST(OkxSpotInstrument, ReadsOkxFormWithEmptyContractFieldsAsAbsent) {
     EXPECT_EQ(btc.max_limit_size, 9999999999.0);
     EXPECT_EQ(btc.max_stop_size, "");
 
-    for (const Exchange exchange : {Exchange::OkxSpot, Exchange::OkxSpotMargin}) {
+    for (const Exchange exchange : {exchanges::OkxSpot, exchanges::OkxSpotMargin}) {
         auto unified = spot::to_unified_symbol_info(read->result, exchange);
         ASSERT_TRUE(unified) << unified.error().message();
         const auto& info = unified->at("BTC-USDT");
@@ -72,8 +74,8 @@ TEST(OkxSpotInstrument, WrittenFormReadsBackAndConvertsPerMarket) {
     ASSERT_TRUE(back) << back.error().display();
     EXPECT_EQ(*back, envelope);
 
-    auto spot_info = spot::to_unified_symbol_info(back->result, Exchange::OkxSpot);
-    auto margin_info = spot::to_unified_symbol_info(back->result, Exchange::OkxSpotMargin);
+    auto spot_info = spot::to_unified_symbol_info(back->result, exchanges::OkxSpot);
+    auto margin_info = spot::to_unified_symbol_info(back->result, exchanges::OkxSpotMargin);
     ASSERT_TRUE(spot_info && margin_info);
     EXPECT_EQ(spot_info->size(), 1u);  // one entry per instrument id
     EXPECT_EQ(spot_info->at("ETH-USDT").quanto_multiplier, 10.0);
@@ -82,10 +84,10 @@ TEST(OkxSpotInstrument, WrittenFormReadsBackAndConvertsPerMarket) {
     EXPECT_EQ(margin_info->at("ETH-USDT").quantity_precision, 0);
     EXPECT_EQ(margin_info->at("ETH-USDT").price_precision, 2);
 
-    auto other = spot::to_unified_symbol_info(back->result, Exchange::OkxLinear);
+    auto other = spot::to_unified_symbol_info(back->result, exchanges::OkxLinear);
     ASSERT_FALSE(other);
     EXPECT_EQ(other.error().message(), "Unsupported exchange: OkxLinear");
-    EXPECT_TRUE(spot::to_unified_symbol_info({}, Exchange::OkxLinear));
+    EXPECT_TRUE(spot::to_unified_symbol_info({}, exchanges::OkxLinear));
 }
 
 TEST(OkxSpotInstrument, RefusesWhatIsNotAnInstrument) {

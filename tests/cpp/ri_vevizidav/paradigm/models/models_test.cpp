@@ -8,6 +8,7 @@
 #include "platform/json/json.h"
 #include "ri_vevizidav/paradigm/models/conversion.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/exchanges/paradigm.h"
 
 namespace models_models_test {
 namespace {
@@ -16,7 +17,7 @@ namespace json = platform::json;
 namespace models = ri_vevizidav::paradigm::models;
 using namespace zq_core::domain;
 
-constexpr Exchange paradigm = Exchange::ParadigmFutureSpreadDashboard;
+constexpr Exchange paradigm = exchanges::ParadigmFutureSpreadDashboard;
 
 TEST(ParadigmModels, StrategyPagesReadEitherKeyFormAndTheCachedTextReadsBack) {
     KN_LOAD_FIXTURE(first, "paradigm/strategies.page-1.response.json");

@@ -7,6 +7,7 @@
 #include "support/fixtures.h"
 #include "support/json_edit.h"
 #include "support/request_parts.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 
 namespace inverse_client_test {
 namespace {
@@ -25,7 +26,7 @@ TEST_F(ZoomexInverseClientTest, BuiltWithoutRequestsLooksSymbolsUpOnEveryCall) {
     auto found = run([&] { return client->find_symbol_info(CurrencyPair("BTC", "USD")); });
     ASSERT_TRUE(found) << found.error().message();
     ASSERT_EQ(found->size(), 1u);
-    EXPECT_EQ(found->at("BTCUSD").exchange, Exchange::ZoomexInverse);
+    EXPECT_EQ(found->at("BTCUSD").exchange, exchanges::ZoomexInverse);
     EXPECT_EQ(found->at("BTCUSD").price_precision, 1);
     auto all = run([&] { return client->find_symbol_info(std::nullopt); });
     ASSERT_TRUE(all);
@@ -89,7 +90,7 @@ TEST_F(ZoomexInverseClientTest, CancelsListsReadsTheWalletAndRefusesTheRest) {
     EXPECT_EQ(support::query_of(zoomex.requests("/private/v1/order/list/inverse").at(0).target).at("symbol"), "BTCUSD");
     auto balances = run([&] { return client->get_account_balance(std::nullopt, std::nullopt); });
     ASSERT_TRUE(balances);
-    EXPECT_EQ(balances->at(0).exchange, Exchange::ZoomexInverse);
+    EXPECT_EQ(balances->at(0).exchange, exchanges::ZoomexInverse);
     EXPECT_EQ(zoomex.bad_signatures(), 0u);
 
     const std::size_t before = zoomex.requests().size();

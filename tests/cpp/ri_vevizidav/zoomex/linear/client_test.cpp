@@ -11,6 +11,7 @@
 #include "support/fixtures.h"
 #include "support/json_edit.h"
 #include "support/request_parts.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 
 namespace linear_client_test {
 namespace {
@@ -73,7 +74,7 @@ TEST_F(ZoomexLinearClientTest, PlacesAnIocLimitOrderAsAJsonBodyWithTheCredential
     EXPECT_EQ(order->exchange_order_id.value, "a1b2c3d4-0001-4e5f-8a9b-0c1d2e3f4a5b");
     EXPECT_EQ(order->client_order_id.value, "zx-link-1");
     EXPECT_EQ(order->is_reduce_only, false);
-    EXPECT_EQ(order->exchange, Exchange::ZoomexLinear);
+    EXPECT_EQ(order->exchange, exchanges::ZoomexLinear);
 
     const auto sent = zoomex.requests(create_path);
     ASSERT_EQ(sent.size(), 1u);

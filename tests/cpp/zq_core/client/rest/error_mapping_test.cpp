@@ -5,8 +5,16 @@
 
 #include "platform/log/capture_sink.h"
 #include "zq_core/client/rest/exchange_error_handler.h"
+#include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/gmex.h"
+#include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 
 namespace zq_core::client::rest {
+
+namespace exchanges = zq_core::domain::exchanges;
 namespace error_mapping_test {
 namespace {
 
@@ -66,36 +74,36 @@ TEST(MapErrorResponse, StatusRulesByExchange) {
         std::optional<ExchangeError> expected;  // nullopt: left to the hook, which passes "ok"
     };
     const Case cases[] = {
-        {Exchange::BybitLinear, 401, ExchangeError::authentication("ok")},
-        {Exchange::KucoinSpot, 403,
+        {exchanges::BybitLinear, 401, ExchangeError::authentication("ok")},
+        {exchanges::KucoinSpot, 403,
          ExchangeError::make(rate_limit, "The request is forbidden or Access limit breached in kucoin.", {})},
-        {Exchange::KucoinLinear, 403,
+        {exchanges::KucoinLinear, 403,
          ExchangeError::make(rate_limit, "The request is forbidden or Access limit breached in kucoin.", {})},
-        {Exchange::KucoinInverse, 403,
+        {exchanges::KucoinInverse, 403,
          ExchangeError::make(rate_limit, "The request is forbidden or Access limit breached in kucoin.", {})},
-        {Exchange::KucoinSpotMargin, 403, std::nullopt},
-        {Exchange::ZoomexInverse, 403,
+        {exchanges::KucoinSpotMargin, 403, std::nullopt},
+        {exchanges::ZoomexInverse, 403,
          ExchangeError::make(ExchangeErrorType::rate_limit(std::chrono::seconds(1800)),
                              "Your IP has been either temporarily banned by Zoomex.", {})},
-        {Exchange::ZoomexLinear, 403,
+        {exchanges::ZoomexLinear, 403,
          ExchangeError::make(ExchangeErrorType::rate_limit(std::chrono::seconds(1800)),
                              "Your IP has been either temporarily banned by Zoomex.", {})},
-        {Exchange::BinanceSpot, 403, std::nullopt},
-        {Exchange::BinanceSpot, 418, ExchangeError::make(rate_limit, "IP banned by Binance", {})},
-        {Exchange::BinanceLinear, 418, ExchangeError::make(rate_limit, "IP banned by Binance", {})},
-        {Exchange::BinanceInverse, 418, ExchangeError::make(rate_limit, "IP banned by Binance", {})},
-        {Exchange::BinanceOption, 418, std::nullopt},
-        {Exchange::BinanceSpotMargin, 418, std::nullopt},
-        {Exchange::KucoinSpot, 418, std::nullopt},
-        {Exchange::ZoomexLinear, 429, ExchangeError::make(rate_limit, "", {})},
-        {Exchange::BinanceSpot, 429, ExchangeError::make(rate_limit, "", {})},
-        {Exchange::GmexSpot, 503, ExchangeError::make(ExchangeErrorKind::ServiceUnavailable, "ok", {})},
-        {Exchange::GmexSpot, 504, ExchangeError::make(ExchangeErrorKind::ServiceUnavailable, "ok", {})},
-        {Exchange::OkxLinear, 500, std::nullopt},
-        {Exchange::OkxLinear, 502, std::nullopt},
-        {Exchange::OkxLinear, 505, std::nullopt},
-        {Exchange::OkxLinear, 200, std::nullopt},
-        {Exchange::OkxLinear, 404, std::nullopt},
+        {exchanges::BinanceSpot, 403, std::nullopt},
+        {exchanges::BinanceSpot, 418, ExchangeError::make(rate_limit, "IP banned by Binance", {})},
+        {exchanges::BinanceLinear, 418, ExchangeError::make(rate_limit, "IP banned by Binance", {})},
+        {exchanges::BinanceInverse, 418, ExchangeError::make(rate_limit, "IP banned by Binance", {})},
+        {exchanges::BinanceOption, 418, std::nullopt},
+        {exchanges::BinanceSpotMargin, 418, std::nullopt},
+        {exchanges::KucoinSpot, 418, std::nullopt},
+        {exchanges::ZoomexLinear, 429, ExchangeError::make(rate_limit, "", {})},
+        {exchanges::BinanceSpot, 429, ExchangeError::make(rate_limit, "", {})},
+        {exchanges::GmexSpot, 503, ExchangeError::make(ExchangeErrorKind::ServiceUnavailable, "ok", {})},
+        {exchanges::GmexSpot, 504, ExchangeError::make(ExchangeErrorKind::ServiceUnavailable, "ok", {})},
+        {exchanges::OkxLinear, 500, std::nullopt},
+        {exchanges::OkxLinear, 502, std::nullopt},
+        {exchanges::OkxLinear, 505, std::nullopt},
+        {exchanges::OkxLinear, 200, std::nullopt},
+        {exchanges::OkxLinear, 404, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "status " << c.status << " exchange " << static_cast<int>(c.exchange));
@@ -110,7 +118,7 @@ TEST(MapErrorResponse, StatusRulesByExchange) {
 }
 
 TEST(MapErrorResponse, ErrorsAreLoggedOnceWithTheirLevelAndTheWholeContext) {
-    const Mapped auth = map(Exchange::BybitLinear, 401, "");
+    const Mapped auth = map(exchanges::BybitLinear, 401, "");
     ASSERT_EQ(auth.events.size(), 1u);
     EXPECT_EQ(auth.events[0].level, Level::Error);
     EXPECT_EQ(auth.events[0].target, target);
@@ -120,26 +128,26 @@ TEST(MapErrorResponse, ErrorsAreLoggedOnceWithTheirLevelAndTheWholeContext) {
               "error_type: Authentication, message: \"\", code: None }, params: Get order. Response: status: 401, "
               "content: , header: {}");
 
-    const Mapped zoomex = map(Exchange::ZoomexInverse, 403, "banned");
+    const Mapped zoomex = map(exchanges::ZoomexInverse, 403, "banned");
     ASSERT_EQ(zoomex.events.size(), 1u);
     EXPECT_NE(zoomex.events[0].field("log_msg")->find("Response has an error RateLimit(Some(1800s))"),
               std::string::npos);
 
-    const Mapped unavailable = map(Exchange::BybitLinear, 503, "maintenance");
+    const Mapped unavailable = map(exchanges::BybitLinear, 503, "maintenance");
     ASSERT_EQ(unavailable.events.size(), 1u);
     EXPECT_EQ(unavailable.events[0].level, Level::Warn);
 
     // Hook errors: level by kind.
-    const Mapped not_found = map(Exchange::BybitLinear, 200, "order-not-found");
+    const Mapped not_found = map(exchanges::BybitLinear, 200, "order-not-found");
     ASSERT_EQ(not_found.events.size(), 1u);
     EXPECT_EQ(not_found.events[0].level, Level::Warn);
     EXPECT_EQ(not_found.error->code, 110001);
-    const Mapped no_funds = map(Exchange::BybitLinear, 200, "no-funds");
+    const Mapped no_funds = map(exchanges::BybitLinear, 200, "no-funds");
     ASSERT_EQ(no_funds.events.size(), 1u);
     EXPECT_EQ(no_funds.events[0].level, Level::Error);
 
     // A Binance ban: the ban event first, then the error event.
-    const Mapped ban = map(Exchange::BinanceLinear, 418, "{\"code\":-1003}");
+    const Mapped ban = map(exchanges::BinanceLinear, 418, "{\"code\":-1003}");
     ASSERT_EQ(ban.events.size(), 2u);
     EXPECT_EQ(ban.events[0].level, Level::Error);
     EXPECT_EQ(ban.events[0].message, "Binance ip banned response status: 418, content: {\"code\":-1003}, header: {}");
@@ -153,11 +161,11 @@ TEST(MapErrorResponse, LongBodyIsAnExcerptInTheErrorAndShortenedInTheResponseFor
     const std::string body(2000, 'x');
     const std::string excerpt = std::string(256, 'x') + " ... (1744 more bytes)";
     for (const std::uint16_t status : {401, 503}) {
-        const Mapped mapped = map(Exchange::BybitLinear, status, body);
+        const Mapped mapped = map(exchanges::BybitLinear, status, body);
         ASSERT_TRUE(mapped.error);
         EXPECT_EQ(mapped.error->message, excerpt);
     }
-    const Mapped mapped = map(Exchange::BybitLinear, 401, body);
+    const Mapped mapped = map(exchanges::BybitLinear, 401, body);
     const std::string log_msg = *mapped.events.at(0).field("log_msg");
     EXPECT_NE(log_msg.find("message: \"" + excerpt + "\""), std::string::npos);
     EXPECT_TRUE(log_msg.ends_with("content: " + std::string(1500, 'x') + ", header: {}"));
@@ -167,21 +175,21 @@ TEST(MapErrorResponse, LongBodyIsAnExcerptInTheErrorAndShortenedInTheResponseFor
 TEST(MapErrorResponse, EmptyBodyRuleAppliesOnlyInTheFallbackStep) {
     // With the flag set an empty body passes without asking the hook, whatever status reached the fallback.
     for (std::uint16_t status : {200, 404, 500}) {
-        const Mapped mapped = map(Exchange::BybitLinear, status, "", true);
+        const Mapped mapped = map(exchanges::BybitLinear, status, "", true);
         EXPECT_FALSE(mapped.error);
         EXPECT_EQ(mapped.hook_calls, 0);
     }
     // A blank is not empty.
-    EXPECT_EQ(map(Exchange::BybitLinear, 200, " ", true).hook_calls, 1);
+    EXPECT_EQ(map(exchanges::BybitLinear, 200, " ", true).hook_calls, 1);
     // Without the flag the hook decides even for an empty body.
-    EXPECT_EQ(map(Exchange::BybitLinear, 200, "", false).hook_calls, 1);
+    EXPECT_EQ(map(exchanges::BybitLinear, 200, "", false).hook_calls, 1);
     // Statuses with a rule ignore the flag.
-    EXPECT_EQ(map(Exchange::BybitLinear, 401, "", true).error->kind(), ExchangeErrorKind::Authentication);
+    EXPECT_EQ(map(exchanges::BybitLinear, 401, "", true).error->kind(), ExchangeErrorKind::Authentication);
 }
 
 TEST(MapErrorResponse, RedactedCallsKeepSecretBodiesOutOfTheLog) {
     ScopedCapture capture;
-    const Handler handler(false, "acct-7", Exchange::BinanceLinear);
+    const Handler handler(false, "acct-7", exchanges::BinanceLinear);
     const RestResponse response{401, "{\"listenKey\":\"planted-secret-key\"}", {}};
     const auto error = handler.map_error_response(response, "", request_id, Redaction{.response_content = true});
     ASSERT_TRUE(error);
@@ -191,7 +199,7 @@ TEST(MapErrorResponse, RedactedCallsKeepSecretBodiesOutOfTheLog) {
 }
 
 TEST(ExchangeErrorHandler, DebugFormShowsNothingOfTheHandler) {
-    const Handler handler(false, "acct-7", Exchange::BybitLinear);
+    const Handler handler(false, "acct-7", exchanges::BybitLinear);
     EXPECT_EQ(platform::text::debug(handler), "ExchangeErrorHandler");
 }
 

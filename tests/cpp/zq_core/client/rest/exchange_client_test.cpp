@@ -11,8 +11,14 @@
 #include "support/https_stand_in.h"
 #include "support/run_coroutine.h"
 #include "support/test_ca.h"
+#include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/gmex.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 
 namespace zq_core::client::rest {
+
+namespace exchanges = zq_core::domain::exchanges;
 namespace exchange_client_test {
 namespace {
 
@@ -79,7 +85,7 @@ ExchangeClientSettings fast_settings() {
 }
 
 std::unique_ptr<Client> make_client(RecordingBuilder builder = {}, ExchangeClientSettings settings = fast_settings(),
-                                    Exchange exchange = Exchange::BybitLinear) {
+                                    Exchange exchange = exchanges::BybitLinear) {
     return std::make_unique<Client>(Client::error_handler_type(false, "acct-7", exchange), std::move(builder),
                                     std::move(settings));
 }
@@ -251,23 +257,23 @@ TEST(ExchangeClient, HttpErrorStatusesAreMappedAfterTheResponseIsLogged) {
     };
     const auto rate_limit = domain::ExchangeErrorType::rate_limit(std::nullopt);
     const Case cases[] = {
-        {Exchange::BybitLinear,
+        {exchanges::BybitLinear,
          {.status = 401, .body = "invalid api key"},
          ExchangeError::authentication("invalid api key")},
-        {Exchange::BinanceLinear,
+        {exchanges::BinanceLinear,
          {.status = 418, .body = "{}"},
          ExchangeError::make(rate_limit, "IP banned by Binance", {})},
-        {Exchange::BybitLinear,
+        {exchanges::BybitLinear,
          {.status = 429, .headers = {{"Retry-After", "3"}}, .body = "slow down"},
          ExchangeError::make(rate_limit, "", {})},
-        {Exchange::ZoomexLinear,
+        {exchanges::ZoomexLinear,
          {.status = 403, .body = ""},
          ExchangeError::make(domain::ExchangeErrorType::rate_limit(std::chrono::seconds(1800)),
                              "Your IP has been either temporarily banned by Zoomex.", {})},
-        {Exchange::BybitLinear,
+        {exchanges::BybitLinear,
          {.status = 503, .body = "maintenance"},
          ExchangeError::make(ExchangeErrorKind::ServiceUnavailable, "maintenance", {})},
-        {Exchange::BybitLinear,
+        {exchanges::BybitLinear,
          {.status = 200, .body = "{\"error\":1}"},
          ExchangeError::make(ExchangeErrorKind::InvalidOrder, "rejected", 170130)},
     };
@@ -635,7 +641,7 @@ namespace {
 
 TEST(ExchangeClient, DebugFormShowsNeitherThePoolNorTheAccount) {
     const ExchangeClient<NoErrorBodyHook, DebugBuilder> client(
-        ExchangeErrorHandler<NoErrorBodyHook>(false, "acct-7", Exchange::GmexSpot), DebugBuilder{});
+        ExchangeErrorHandler<NoErrorBodyHook>(false, "acct-7", exchanges::GmexSpot), DebugBuilder{});
     EXPECT_EQ(platform::text::debug(client),
               "ExchangeClient { client: Client, error_handler: ExchangeErrorHandler, headers_builder: "
               "HeadersBuilderTest { api_key: \"k\" } }");

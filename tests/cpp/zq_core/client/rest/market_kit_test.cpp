@@ -23,6 +23,7 @@
 #include "zq_core/client/rest/instrument_cache.h"
 #include "zq_core/client/rest/market_opening.h"
 #include "zq_core/client/rest/page_walk.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace venue {
 
@@ -96,7 +97,7 @@ struct SignsNothing {
 using VenueRest = ExchangeClient<NoErrorBodyHook, SignsNothing>;
 
 const MarketEndpoint<venue::HostApi> venue_endpoint{
-    venue::HostApi::Linear, zq_core::domain::Exchange::BybitLinear, "symbol_info", {.target = "venue::rest"}};
+    venue::HostApi::Linear, zq_core::domain::exchanges::BybitLinear, "symbol_info", {.target = "venue::rest"}};
 
 std::expected<OpenedConnection<MarketConnection<VenueRest>>, GeneralError> open(
     Environment environment, std::optional<std::string> client_id, const zq_core::domain::SharedCache& cache,

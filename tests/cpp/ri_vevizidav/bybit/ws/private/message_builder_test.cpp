@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/log/capture_sink.h"
-#include "support/bybit_stand_in.h"
+#include "support/text_codes.h"
 
 namespace ri_vevizidav::bybit::ws::private_ {
 namespace ws_private_message_builder_test {

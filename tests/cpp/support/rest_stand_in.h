@@ -1,0 +1,101 @@
+#pragma once
+
+// What every exchange's REST stand-in shares: its loopback HTTPS server (https_stand_in.h, certificate from a
+// TestCa), answered by the stand-in's own state for as long as that state lives; its origin and host; answers made
+// to go wrong on their way back; the requests as received; and the failures scripted per path, which an answer
+// takes before the normal one. What the exchange checks and answers stays the stand-in's own.
+//
+//     class GmexStandIn : public RestStandIn {
+//         GmexStandIn(const TestCa& ca, std::string api_key) : RestStandIn(ca), state_(std::make_shared<State>()) {
+//             answer_with(state_);   // State::answer(const RecordedRequest&) gives every answer
+//         }
+//     };
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/https_stand_in.h"
+#include "support/request_parts.h"
+#include "support/test_ca.h"
+
+namespace support {
+
+// The failures scripted per path, in the order they were given: the next request on a path takes the first of
+// its failures that is due. Guarded by the stand-in's own lock.
+template <class Failure>
+class FailureScript {
+public:
+    void push(std::string path, Failure failure) { failures_[std::move(path)].push_back(std::move(failure)); }
+
+    // The path's first failure, taken when `due(failure)` says it applies to this request (a failure that counts
+    // down the requests it lets pass first changes itself and says no).
+    template <class Due>
+    std::optional<Failure> take(const std::string& path, Due due) {
+        auto found = failures_.find(path);
+        if (found == failures_.end() || found->second.empty() || !due(found->second.front())) return std::nullopt;
+        Failure failure = std::move(found->second.front());
+        found->second.pop_front();
+        return failure;
+    }
+    std::optional<Failure> take(const std::string& path) {
+        return take(path, [](const Failure&) { return true; });
+    }
+
+private:
+    std::map<std::string, std::deque<Failure>> failures_;
+};
+
+// The `Due` of a failure that lets `after` requests on its path pass first (each one counting it down).
+template <class Failure>
+bool counted_down(Failure& failure) {
+    if (failure.after == 0) return true;
+    --failure.after;
+    return false;
+}
+
+class RestStandIn {
+public:
+    RestStandIn(const RestStandIn&) = delete;
+    RestStandIn& operator=(const RestStandIn&) = delete;
+
+    // "https://127.0.0.1:<port>", and "127.0.0.1:<port>" (a REST host for the clients' settings).
+    std::string origin() const { return server_->origin(); }
+    std::string host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
+
+    // The next request on `path` is acted on as usual, then its answer goes wrong on the way back.
+    void fault_next(std::string path, AnswerFault fault) { server_->fault_next(std::move(path), fault); }
+
+    // Requests as received, all or those on one path (the target's part before "?").
+    std::vector<RecordedRequest> requests(std::string_view path = {}) const {
+        return requests_on(server_->requests(), path);
+    }
+
+protected:
+    explicit RestStandIn(const TestCa& ca) : server_(std::make_unique<HttpsStandIn>(ca)) {}
+    ~RestStandIn() = default;
+
+    // Every request is answered by `state->answer(request)` while the state lives, and by `gone` after (the
+    // server's thread may still be answering while the stand-in is destroyed).
+    template <class State>
+    void answer_with(const std::shared_ptr<State>& state, ScriptedResponse gone = {}) {
+        std::weak_ptr<State> weak = state;
+        server_->set_responder([weak, gone](const RecordedRequest& request) {
+            const auto held = weak.lock();
+            if (!held) return gone;
+            return held->answer(request);
+        });
+    }
+
+    HttpsStandIn& server() const { return *server_; }
+
+private:
+    std::unique_ptr<HttpsStandIn> server_;
+};
+
+}  // namespace support
