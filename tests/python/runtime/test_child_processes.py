@@ -114,6 +114,17 @@ SCRIPTS = {
         if __name__ == "__main__":
             sweep("forkserver", 2)
     """,
+    # Pool.terminate() ends its workers with SIGTERM, one of them in the middle of a backtest: the worker goes at
+    # once, as it would without kestrelon, so the terminate does not wait for it forever.
+    "Pool terminated during a run": """
+        STARTED = multiprocessing.get_context("fork").Event()
+        def run_until_terminated(_):
+            return asyncio.run(backtest(started=STARTED, pause=0.05))
+        with multiprocessing.get_context("fork").Pool(1) as pool:
+            pool.map_async(run_until_terminated, [0])
+            assert STARTED.wait(60)
+        print("child ran", flush=True)
+    """,
     # The fork comes while another thread's backtest is in the middle of its replay.
     "fork during a run": """
         started = threading.Event()

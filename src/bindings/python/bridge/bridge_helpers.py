@@ -190,9 +190,23 @@ def traceback_text(exception):
     return "".join(traceback.format_exception(exception))
 
 
+def _started_by_multiprocessing():
+    """Whether multiprocessing started this process (a Pool's worker, a Process): its parent ends it with SIGTERM
+    (Pool.terminate, Process.terminate) and waits for it to go, so SIGTERM keeps its default there. A spawned child
+    has no parent process yet while it imports the parent's main module; it is marked as inheriting then."""
+    import sys
+
+    multiprocessing = sys.modules.get("multiprocessing")
+    if multiprocessing is None:
+        return False
+    return (multiprocessing.parent_process() is not None or
+            getattr(multiprocessing.current_process(), "_inheriting", False))
+
+
 class _RunSignals:
     """The signals that reach the runs going on in the main thread. While one goes on: SIGTERM (what service
-    managers send) ends every run as Ctrl-C does, unless the process has a SIGTERM handler of its own; a SIGINT is
+    managers send) ends every run as Ctrl-C does, unless the process has a SIGTERM handler of its own or
+    multiprocessing started it; a SIGINT is
     first told to the runs (so that a cancelled run knows Ctrl-C cancelled it), then handled by the handler in
     place, which asyncio.run's cancels the running task with. A handler installed while they run (the strategy's)
     is kept: only the ones put in place here are taken away, once the last run has ended."""
@@ -225,7 +239,7 @@ class _RunSignals:
     def install(self, loop):
         import signal
 
-        if signal.getsignal(signal.SIGTERM) is signal.SIG_DFL:
+        if signal.getsignal(signal.SIGTERM) is signal.SIG_DFL and not _started_by_multiprocessing():
             installed = []  # the process's handler the loop puts in place
 
             def on_sigterm():
