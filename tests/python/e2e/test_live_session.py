@@ -379,6 +379,7 @@ KEPT_LIVE_RUNS = LIVE_RUN.split("\nasync def main():")[0] + held_resources.SOURC
             self.trader = trader
 
     kept = []
+    ENDED = []  # what the process held after each run
 
     async def run():
         Strategy.placed = False
@@ -391,7 +392,11 @@ KEPT_LIVE_RUNS = LIVE_RUN.split("\nasync def main():")[0] + held_resources.SOURC
         except asyncio.CancelledError:  # Ctrl-C
             pass
         when(transport_threads, 0)
-        print("ended", *held(), transport_threads(), flush=True)
+        # A later count waits for the first's: a call's awaitable may let go of its loop's doorbell a moment after
+        # its result has reached the loop.
+        counts = when(held, ENDED[0]) if ENDED else held()
+        ENDED.append(counts)
+        print("ended", *counts, transport_threads(), flush=True)
 
     async def afterwards():
         rt, strategy = kept[0]
@@ -402,7 +407,7 @@ KEPT_LIVE_RUNS = LIVE_RUN.split("\nasync def main():")[0] + held_resources.SOURC
             except Exception as error:
                 print(f"{name}:", error, flush=True)
         when(transport_threads, 0)
-        print("afterwards", *held(), transport_threads(), flush=True)
+        print("afterwards", *when(held, ENDED[0]), transport_threads(), flush=True)
 
     asyncio.run(run())
     asyncio.run(run())
