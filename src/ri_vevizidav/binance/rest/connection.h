@@ -69,8 +69,10 @@ public:
     // The request address on this connection's host (see signing.h); Signed puts "timestamp" into `params`.
     Result<std::string> url(std::string_view path, QueryParams& params, Signing signing) const;
 
-    // One request of the complete address `url`, without a body; the raw answer is logged.
-    Task<RestResponse> send(HttpMethod method, std::string url, std::string_view name, std::string description) const;
+    // One request of `address` (url), without a body, through the shared connection's send: an address that did
+    // not form is the request's error. The raw answer is logged.
+    Task<RestResponse> send(HttpMethod method, Result<std::string> address, std::string_view name,
+                            std::string description) const;
 
     // One request of `path` with `params` (signed or public): url, then send.
     Task<RestResponse> request(HttpMethod method, std::string_view path, QueryParams params, Signing signing,

@@ -29,12 +29,8 @@ Result<std::string> Connection::url(std::string_view path, QueryParams& params, 
 Task<RestResponse> Connection::request(HttpMethod method, std::string_view path, QueryParams params, Signing signing,
                                        std::optional<platform::json::Value> body, std::string_view name,
                                        std::string description) const {
-    auto uri = url(path, params, signing);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    std::string address = std::move(*uri);
-    std::optional<zq_core::client::rest::HeaderParams> no_extra;
-    co_return co_await send(method, std::move(address), std::move(body), std::move(no_extra), name,
-                            std::move(description));
+    auto address = url(path, params, signing);
+    return send(method, std::move(address), std::move(body), name, std::move(description));
 }
 
 }  // namespace ri_vevizidav::zoomex::rest
