@@ -1,7 +1,5 @@
 #include "ri_vevizidav/zoomex/rest/connection.h"
 
-#include <openssl/crypto.h>
-
 template class zq_core::client::rest::MarketConnection<ri_vevizidav::zoomex::rest::RestClient>;
 
 namespace ri_vevizidav::zoomex::rest {
@@ -10,8 +8,7 @@ Result<OpenedConnection> open_connection(const Market& market, std::string api_k
                                          zq_core::domain::Environment environment, std::optional<std::string> client_id,
                                          std::optional<std::uint64_t> recv_window,
                                          const zq_core::domain::SharedCache& cache, ClientSettings settings) {
-    zq_core::utils::HmacSha256Key key(api_secret);
-    OPENSSL_cleanse(api_secret.data(), api_secret.size());
+    auto key = zq_core::utils::signing_key(api_secret);
     const std::uint64_t window = recv_window.value_or(default_recv_window);
     HeadersBuilderZoomex builder(market.api_type, api_key, window);
     QuerySigner signer{std::move(api_key), window, std::move(key)};
