@@ -38,12 +38,9 @@ models::PlacedUnifiedOrder trigger_order(const models::TriggerOrderResult& answe
     models::PlacedUnifiedOrder order;
     order.exchange_order_id = zq_core::domain::ExchangeOrderId(std::to_string(answer.id));
     order.symbol = contract_name(request.currency_pair);
+    zq_core::domain::set_requested_terms(order, request);
     order.time_in_force = zq_core::domain::TimeInForce::IOC;  // the initial order's, as sent
-    order.side = request.side;
-    order.order_type = request.order_type;
     order.exchange = exchange;
-    order.price = request.price;
-    order.quantity = request.quantity;
     order.is_reduce_only = request.reduce_only;
     order.orig = answer;
     return order;
