@@ -125,6 +125,7 @@ void set_requested_terms(UnifiedOrder<Orig>& order, const OrderRequest& request)
     order.price = request.price;
     order.quantity = request.quantity;
 }
+
 // An amended order's terms as its request asked them: side, price, quantity and whether it only reduces.
 template <class Orig>
 void set_requested_terms(UnifiedOrder<Orig>& order, const ReplaceOrderRequest& request) {
