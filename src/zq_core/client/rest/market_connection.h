@@ -86,6 +86,10 @@ void log_raw_response(const RawResponseLog& log, std::string_view name, const Re
 // The answer, logged, or the call's error, wrapped.
 MarketResult<RestResponse> answer_of(RestResult reply, const RawResponseLog& log, std::string_view name);
 
+// A request body written as its own record writes itself (keys in declared order), not a free JSON value.
+template <class Body>
+concept RecordBody = !std::is_same_v<Body, platform::json::Value>;
+
 template <class Rest>
 class MarketConnection {
 public:
@@ -145,11 +149,10 @@ public:
     }
     // The same with a described record as the body, written as the record writes itself (its keys in declared
     // order, where a JSON value would sort them).
-    template <class Body>
-    requires(!std::is_same_v<Body, platform::json::Value>) boost::asio::awaitable<MarketResult<RestResponse>> post(
-        std::string_view path, Body body, std::string_view name, std::string description,
-        std::optional<HeaderParams> extra = {})
-    const {
+    template <RecordBody Body>
+    boost::asio::awaitable<MarketResult<RestResponse>> post(std::string_view path, Body body, std::string_view name,
+                                                            std::string description,
+                                                            std::optional<HeaderParams> extra = {}) const {
         return send_payload(HttpMethod::Post, url(path), std::optional<Body>(std::move(body)), name,
                             std::move(description), std::move(extra));
     }
