@@ -3,8 +3,6 @@
 #include <array>
 #include <charconv>
 
-#include <openssl/crypto.h>
-
 #include "zq_core/utils/time.h"
 
 namespace ri_vevizidav::bybit {
@@ -16,9 +14,10 @@ using zq_core::client::rest::RequestToSign;
 
 HeadersBuilderBybit::HeadersBuilderBybit(ApiType api_type, std::string api_key, std::string api_secret,
                                          std::uint64_t recv_window)
-    : api_type_(api_type), api_key_(std::move(api_key)), recv_window_(recv_window), rkey_(api_secret) {
-    OPENSSL_cleanse(api_secret.data(), api_secret.size());
-}
+    : api_type_(api_type),
+      api_key_(std::move(api_key)),
+      recv_window_(recv_window),
+      rkey_(zq_core::utils::signing_key(api_secret)) {}
 
 std::string HeadersBuilderBybit::sign(std::string_view text) const { return rkey_.sign_hex(text); }
 

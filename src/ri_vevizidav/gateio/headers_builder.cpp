@@ -1,7 +1,5 @@
 #include "ri_vevizidav/gateio/headers_builder.h"
 
-#include <openssl/crypto.h>
-
 #include "platform/log/log.h"
 #include "platform/net/http/method.h"
 #include "zq_core/utils/time.h"
@@ -15,9 +13,10 @@ using zq_core::client::rest::RequestToSign;
 
 HeadersBuilderGateIo::HeadersBuilderGateIo(ApiType api_type, std::string api_key, std::string api_secret,
                                            std::uint64_t recv_window)
-    : api_type_(api_type), api_key_(std::move(api_key)), recv_window_(recv_window), key_(api_secret) {
-    OPENSSL_cleanse(api_secret.data(), api_secret.size());
-}
+    : api_type_(api_type),
+      api_key_(std::move(api_key)),
+      recv_window_(recv_window),
+      key_(zq_core::utils::signing_key<zq_core::utils::HmacHash::Sha512>(api_secret)) {}
 
 std::string HeadersBuilderGateIo::signed_text(std::string_view method, std::string_view path, std::string_view query,
                                               std::string_view body, std::string_view timestamp) {

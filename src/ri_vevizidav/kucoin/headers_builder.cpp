@@ -1,7 +1,5 @@
 #include "ri_vevizidav/kucoin/headers_builder.h"
 
-#include <openssl/crypto.h>
-
 #include "zq_core/utils/time.h"
 
 namespace ri_vevizidav::kucoin {
@@ -14,10 +12,9 @@ HeadersBuilderKucoin::HeadersBuilderKucoin(KucoinMarket api_type, std::string ap
                                            std::string api_passphrase)
     : api_type_(api_type),
       api_key_(std::move(api_key)),
-      rkey_(api_secret),
+      rkey_(zq_core::utils::signing_key(api_secret)),
       signed_passphrase_(rkey_.sign_base64(api_passphrase)) {
-    OPENSSL_cleanse(api_secret.data(), api_secret.size());
-    OPENSSL_cleanse(api_passphrase.data(), api_passphrase.size());
+    zq_core::utils::wipe_secret(api_passphrase);
 }
 
 std::string HeadersBuilderKucoin::signing_text(std::string_view timestamp, const RequestToSign& request) {

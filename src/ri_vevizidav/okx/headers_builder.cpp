@@ -1,7 +1,5 @@
 #include "ri_vevizidav/okx/headers_builder.h"
 
-#include <openssl/crypto.h>
-
 #include "platform/json/free_value.h"
 #include "zq_core/utils/time.h"
 
@@ -21,9 +19,10 @@ HeaderParams environment_params(Environment environment) {
 
 HeadersBuilderOkx::HeadersBuilderOkx(ApiType api_type, std::string api_key, std::string api_secret,
                                      std::string api_passphrase)
-    : api_type_(api_type), api_key_(std::move(api_key)), api_passphrase_(std::move(api_passphrase)), rkey_(api_secret) {
-    OPENSSL_cleanse(api_secret.data(), api_secret.size());
-}
+    : api_type_(api_type),
+      api_key_(std::move(api_key)),
+      api_passphrase_(std::move(api_passphrase)),
+      rkey_(zq_core::utils::signing_key(api_secret)) {}
 
 namespace {
 

@@ -12,8 +12,7 @@ std::expected<HeaderBuilderParadigm, zq_core::domain::GeneralError> HeaderBuilde
     auto secret = zq_core::utils::base64_decode(api_secret);
     if (!secret)
         return std::unexpected(zq_core::domain::GeneralError("Invalid Paradigm API secret: not standard Base64"));
-    zq_core::utils::HmacSha256Key rkey(*secret);
-    return HeaderBuilderParadigm(std::move(api_key), std::move(rkey), recv_window);
+    return HeaderBuilderParadigm(std::move(api_key), zq_core::utils::signing_key(*secret), recv_window);
 }
 
 std::string HeaderBuilderParadigm::signing_text(std::string_view timestamp,

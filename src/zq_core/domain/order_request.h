@@ -18,6 +18,13 @@ namespace zq_core::domain {
 // must not rely on iteration order.
 using ExtraParams = std::unordered_map<std::string, std::string>;
 
+// The value of `key` among an order's extra parameters; nullptr when they do not hold it, or there are none.
+inline const std::string* extra_param(const std::optional<ExtraParams>& extra_params, const std::string& key) {
+    if (!extra_params) return nullptr;
+    const auto found = extra_params->find(key);
+    return found == extra_params->end() ? nullptr : &found->second;
+}
+
 struct OrderRequest {
     CurrencyPair currency_pair;
     OrderSide side = OrderSide::Buy;

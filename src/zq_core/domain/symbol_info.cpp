@@ -13,6 +13,12 @@ std::optional<OptionType> option_type_from_param(std::string_view text) {
     return std::nullopt;
 }
 
+std::optional<char> option_letter_of_param(std::string_view text) {
+    const auto type = option_type_from_param(text);
+    if (!type) return std::nullopt;
+    return option_letter(*type);
+}
+
 std::optional<OptionType> option_type_from_text(std::string_view text) {
     if (const auto* v = platform::json::Describe<OptionType>::description.find_text(text)) return v->value;
     return std::nullopt;

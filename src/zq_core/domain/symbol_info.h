@@ -31,6 +31,10 @@ std::optional<OptionType> option_type_from_text(std::string_view text);
 // The option kind an order names in its extra parameters: "c" or "call", "p" or "put", in any letter case; none
 // for any other text.
 std::optional<OptionType> option_type_from_param(std::string_view text);
+// The letter an option's name carries for its kind: 'C' for a call, 'P' for a put.
+constexpr char option_letter(OptionType type) { return type == OptionType::Call ? 'C' : 'P'; }
+// The letter of the kind an order's "option_type" names (option_type_from_param); none for any other text.
+std::optional<char> option_letter_of_param(std::string_view text);
 
 // The change one price level of an order-book update carries.
 enum class LevelAction : std::uint8_t { Add = 0, Remove = 1, Update = 2 };

@@ -12,6 +12,7 @@
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/order_id.h"
+#include "zq_core/domain/order_request.h"
 #include "zq_core/domain/order_vocabulary.h"
 #include "platform/json/free_value.h"
 
@@ -112,6 +113,26 @@ UnifiedGetOrder to_unified_get_order(const UnifiedOrder<Orig>& order) {
                            order.price.value_or(0.0),
                            order.quantity.value_or(0.0),
                            order.is_reduce_only};
+}
+
+// A placed order's terms as its request asked them, for an answer that does not repeat them: time in force, side,
+// type, price and quantity. Its symbol, and whether it only reduces, each exchange sets in its own form.
+template <class Orig>
+void set_requested_terms(UnifiedOrder<Orig>& order, const OrderRequest& request) {
+    order.time_in_force = request.time_in_force;
+    order.side = request.side;
+    order.order_type = request.order_type;
+    order.price = request.price;
+    order.quantity = request.quantity;
+}
+
+// An amended order's terms as its request asked them: side, price, quantity and whether it only reduces.
+template <class Orig>
+void set_requested_terms(UnifiedOrder<Orig>& order, const ReplaceOrderRequest& request) {
+    order.side = request.side;
+    order.price = request.price;
+    order.quantity = request.quantity;
+    order.is_reduce_only = request.reduce_only;
 }
 
 }  // namespace zq_core::domain

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
@@ -70,6 +71,18 @@ std::string HmacKey<Hash>::sign_base64(std::string_view message) const {
 
 template class HmacKey<HmacHash::Sha256>;
 template class HmacKey<HmacHash::Sha512>;
+
+void wipe_secret(std::string& secret) { OPENSSL_cleanse(secret.data(), secret.size()); }
+
+template <HmacHash Hash>
+HmacKey<Hash> signing_key(std::string& secret) {
+    HmacKey<Hash> key(secret);
+    wipe_secret(secret);
+    return key;
+}
+
+template HmacKey<HmacHash::Sha256> signing_key<HmacHash::Sha256>(std::string& secret);
+template HmacKey<HmacHash::Sha512> signing_key<HmacHash::Sha512>(std::string& secret);
 
 std::string hex_encode(std::span<const unsigned char> bytes) {
     static constexpr char hex[] = "0123456789abcdef";

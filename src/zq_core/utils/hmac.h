@@ -1,8 +1,9 @@
 #pragma once
 // Prepared HMAC keys (SHA-256 and SHA-512): made once from an API secret (whose text is then not kept), a key signs
-// any number of messages, from several threads at once. The exchanges' signers hold one instead of the secret.
+// any number of messages, from several threads at once. The exchanges' signers hold one instead of the secret, made
+// by `signing_key`, which wipes the secret's text once the key is made.
 //
-//     HmacSha256Key key(secret);
+//     HmacSha256Key key = signing_key(api_secret);   // api_secret is now all zero bytes
 //     std::string signature = key.sign_base64(timestamp + method + path);
 //     HmacSha512Key gate_key(secret);
 //     std::string sign = gate_key.sign_hex(signed_text);   // 128 lower-case hex characters
@@ -43,6 +44,13 @@ extern template class HmacKey<HmacHash::Sha512>;
 
 using HmacSha256Key = HmacKey<HmacHash::Sha256>;
 using HmacSha512Key = HmacKey<HmacHash::Sha512>;
+
+// Overwrites every byte of `secret` (its size kept) in a way the compiler does not drop, so that a secret done with
+// is not left readable in memory.
+void wipe_secret(std::string& secret);
+// The prepared key of `secret`, whose text is then wiped: what a signer keeps instead of the secret.
+template <HmacHash Hash = HmacHash::Sha256>
+HmacKey<Hash> signing_key(std::string& secret);
 
 // Standard Base64 (RFC 4648 alphabet with "+" and "/") with padding.
 std::string base64_encode(std::span<const unsigned char> bytes);

@@ -69,8 +69,10 @@ public:
     // The request address on this connection's host (see signing.h); Signed puts "timestamp" into `params`.
     Result<std::string> url(std::string_view path, QueryParams& params, Signing signing) const;
 
-    // One request of the complete address `url`, without a body; the raw answer is logged.
-    Task<RestResponse> send(HttpMethod method, std::string url, std::string_view name, std::string description) const;
+    // One request of `address` (url), without a body, through the shared connection's send: an address that did
+    // not form is the request's error. The raw answer is logged.
+    Task<RestResponse> send(HttpMethod method, Result<std::string> address, std::string_view name,
+                            std::string description) const;
 
     // One request of `path` with `params` (signed or public): url, then send.
     Task<RestResponse> request(HttpMethod method, std::string_view path, QueryParams params, Signing signing,
@@ -82,13 +84,6 @@ private:
 
 using OpenedConnection = zq_core::client::rest::OpenedConnection<Connection>;
 
-namespace detail {
-
-// The prepared signing key of `api_secret`, which is wiped.
-zq_core::utils::HmacSha256Key signing_key(std::string& api_secret);
-
-}  // namespace detail
-
 // A market's connection, its client id and its exchange information's cache key
 // (zq_core/client/rest/market_opening.h): the client id `client_id` or the market's default
 // ("binance-linear_contract"), the host the settings' or the environment's, the receive window `recv_window` or
@@ -99,7 +94,7 @@ Result<OpenedConnection> open_connection(const BasicMarketRow<Api>& market, std:
                                          zq_core::domain::Environment environment, std::optional<std::string> client_id,
                                          std::optional<std::uint64_t> recv_window,
                                          const zq_core::domain::SharedCache& cache, ClientSettings settings) {
-    auto rkey = detail::signing_key(api_secret);
+    auto rkey = zq_core::utils::signing_key(api_secret);
     auto builder = make_headers_builder(market.api_type, std::move(api_key),
                                         recv_window.value_or(ApiKeyHeadersBuilder::default_recv_window));
     const auto make = [&rkey](zq_core::client::rest::MarketConnection<RestClient> connection) {

@@ -23,12 +23,6 @@ namespace ri_vevizidav::binance {
 
 template <class SymbolData>
 class MarketClient : public zq_core::client::rest::MarketClientBase<Connection, SymbolData> {
-public:
-    // The request address on this client's host (see signing.h); Signed puts "timestamp" into `params`.
-    Result<std::string> url(std::string_view path, QueryParams& params, Signing signing) const {
-        return this->connection_.url(path, params, signing);
-    }
-
 protected:
     using Base = zq_core::client::rest::MarketClientBase<Connection, SymbolData>;
 

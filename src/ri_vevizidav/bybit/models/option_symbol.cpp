@@ -27,7 +27,7 @@ std::expected<std::string, zq_core::domain::GeneralError> option_name(
             date = read.value_or(std::string{});
         }
         if (const auto it = extra_params->find("option_type"); it != extra_params->end()) {
-            const auto letter = option_type_letter(std::string_view(it->second));
+            const auto letter = zq_core::domain::option_letter_of_param(it->second);
             if (!letter && !lenient) {
                 return std::unexpected(zq_core::domain::GeneralError("invalid option type: " + it->second));
             }
@@ -56,16 +56,6 @@ std::expected<std::string, zq_core::domain::GeneralError> option_delivery_date(s
     const auto time = zq_core::utils::datetime_from_millis(*millis);
     if (!time) return std::unexpected(time.error());
     return option_delivery_date(*time);
-}
-
-std::optional<char> option_type_letter(std::string_view option_type) {
-    const auto type = zq_core::domain::option_type_from_param(option_type);
-    if (!type) return std::nullopt;
-    return option_type_letter(*type);
-}
-
-char option_type_letter(zq_core::domain::OptionType option_type) {
-    return option_type == zq_core::domain::OptionType::Call ? 'C' : 'P';
 }
 
 std::string option_symbol_from_params(std::string_view base,

@@ -22,11 +22,6 @@ std::string option_delivery_date(platform::text::UtcTime delivery);
 // The same from a text of milliseconds since the epoch; fails for a text that is not one.
 std::expected<std::string, zq_core::domain::GeneralError> option_delivery_date(std::string_view millis_text);
 
-// 'C' for c or call, 'P' for p or put, in any letter case; none for any other text.
-std::optional<char> option_type_letter(std::string_view option_type);
-
-char option_type_letter(zq_core::domain::OptionType option_type);
-
 // The instrument name of an order's option from the order's "option_price", "option_delivery_date" and
 // "option_type" parameters: base, date, price and C/P joined by "-". A parameter that is missing or cannot be
 // read leaves its part empty (a type other than call or put counts as a put; the clients refuse such orders

@@ -85,11 +85,7 @@ UnifiedOrder<CreateOrderResult> to_unified_order(const CreateOrderResult& result
                                                  const zq_core::domain::OrderRequest& request, Exchange exchange) {
     auto order = with_ids(result.order_id, result.order_link_id, exchange, result);
     order.symbol = order_symbol(request.currency_pair, request.extra_params, exchange);
-    order.time_in_force = request.time_in_force;
-    order.side = request.side;
-    order.order_type = request.order_type;
-    order.price = request.price;
-    order.quantity = request.quantity;
+    zq_core::domain::set_requested_terms(order, request);
     order.is_reduce_only = request.reduce_only;
     return order;
 }
@@ -100,10 +96,7 @@ UnifiedOrder<ReplaceOrderResult> to_unified_order(const Response<ReplaceOrderRes
     const ReplaceOrderResult& result = response.result;
     auto order = with_ids(result.order_id, result.order_link_id, exchange, result);
     order.symbol = order_symbol(request.currency_pair, request.extra_params, exchange);
-    order.side = request.side;
-    order.price = request.price;
-    order.quantity = request.quantity;
-    order.is_reduce_only = request.reduce_only;
+    zq_core::domain::set_requested_terms(order, request);
     return order;
 }
 

@@ -43,7 +43,7 @@ std::expected<CurrencyPair, GeneralError> option_pair(const std::string& symbol,
     quote.push_back('-');
     platform::text::write_float_display(quote, option.price);
     quote.push_back('-');
-    quote.push_back(option_type_letter(option.option_type));
+    quote.push_back(zq_core::domain::option_letter(option.option_type));
     return CurrencyPair(info.symbol.base, std::move(quote));
 }
 

@@ -63,7 +63,7 @@ std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update
         update.symbol =
             zq_core::domain::CurrencyPair(info->symbol.base, option_delivery_date(option.delivery_time) + "-" +
                                                                  platform::text::float_display(option.price) + "-" +
-                                                                 option_type_letter(option.option_type));
+                                                                 zq_core::domain::option_letter(option.option_type));
     } else {
         update.symbol = info->symbol;
     }

@@ -14,9 +14,7 @@ Task<BatchOutcomes<typename decltype(Info::list)::value_type>> send_batch(const 
                                                                           std::string description) {
     json::Value::Object body = category_body(connection);
     body["request"] = json::Value(std::move(items));
-    std::optional<HeaderParams> no_headers;
-    auto reply = co_await connection.post(path, json::Value(std::move(body)), std::move(no_headers), name,
-                                          std::move(description));
+    auto reply = co_await connection.post(path, json::Value(std::move(body)), name, std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto answer = read_body<models::Response<Info>>(*reply, "order");
     if (!answer) co_return std::unexpected(std::move(answer.error()));

@@ -18,32 +18,6 @@ Result<OpenedConnection> open_connection(const Market& market, std::string api_k
                                                                      std::move(client_id), cache, std::move(settings));
 }
 
-Result<std::string> Connection::url(std::string_view path, const QueryParams* params) const {
-    return build_url(base_url(), path, params);
-}
-
-Task<RestResponse> Connection::get(std::string_view path, const QueryParams* params, std::string_view name,
-                                   std::string description) const {
-    auto uri = url(path, params);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    std::string address = std::move(*uri);
-    std::optional<platform::json::Value> no_payload;
-    std::optional<HeaderParams> no_headers;
-    co_return co_await send(zq_core::client::rest::HttpMethod::Get, std::move(address), std::move(no_payload),
-                            std::move(no_headers), name, std::move(description));
-}
-
-Task<RestResponse> Connection::post(std::string_view path, platform::json::Value body,
-                                    std::optional<HeaderParams> headers, std::string_view name,
-                                    std::string description) const {
-    auto uri = url(path);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    std::string address = std::move(*uri);
-    std::optional<platform::json::Value> payload(std::move(body));
-    co_return co_await send(zq_core::client::rest::HttpMethod::Post, std::move(address), std::move(payload),
-                            std::move(headers), name, std::move(description));
-}
-
 std::string float_text(double value) { return platform::text::float_display(value); }
 
 GeneralError not_supported(const Market& market, std::string_view operation) {

@@ -2,9 +2,10 @@
 
 // One market's signed REST connection to Bybit v5: the shared market connection (REST client with Bybit's signer
 // and error hook, host, raw-answer log under the market's target; zq_core/client/rest/market_connection.h) and the
-// market's rules. Every request of the Bybit market clients goes through it: the address is built
-// from the host, the path and the query (encoded, signed as sent), the raw answer is logged at debug level, and
-// failures become general errors.
+// market's rules. Every request of the Bybit market clients goes through the shared connection's `get` and `post`:
+// the address is built from the host, the path and the query (encoded, signed as sent), the raw answer is logged
+// at debug level, and failures become general errors. Headers beside Bybit's own (the broker's "Referer") go as a
+// POST's `extra`.
 //
 //     auto opened = open_connection(rest::linear_market, key, secret, environment, client_id, recv_window, cache,
 //                                   settings);
@@ -32,26 +33,7 @@ namespace ri_vevizidav::bybit::rest {
 using zq_core::client::rest::read_body;
 using zq_core::client::rest::RestResponse;
 
-class Connection : public zq_core::client::rest::MarketConnection<RestClient> {
-public:
-    Connection(const Market& market, zq_core::client::rest::MarketConnection<RestClient> connection)
-        : MarketConnection(std::move(connection)), market_(&market) {}
-
-    const Market& market() const { return *market_; }
-
-    // "https://" + base_url + path, then the parameters in ascending name order (percent-encoded).
-    Result<std::string> url(std::string_view path, const QueryParams* params = nullptr) const;
-
-    // One GET of `path` with `params` (none: no query at all); the raw answer is logged.
-    Task<RestResponse> get(std::string_view path, const QueryParams* params, std::string_view name,
-                           std::string description) const;
-    // One POST of `body` to `path`; `headers` are sent beside Bybit's own. The raw answer is logged.
-    Task<RestResponse> post(std::string_view path, platform::json::Value body, std::optional<HeaderParams> headers,
-                            std::string_view name, std::string description) const;
-
-private:
-    const Market* market_;
-};
+using Connection = zq_core::client::rest::RowConnection<RestClient, Market>;
 
 // A market's connection, its client id and its instrument list's cache key
 // (zq_core/client/rest/market_opening.h): the signer with receive window `recv_window` or the market's, the client

@@ -19,11 +19,6 @@ class MarketClient
 public:
     using SymbolData = typename decltype(List::list)::value_type;
 
-    // "https://" + base_url + path, then the parameters in ascending name order (percent-encoded).
-    Result<std::string> url(std::string_view path, const QueryParams* params = nullptr) const {
-        return this->connection_.url(path, params);
-    }
-
 protected:
     using Base = zq_core::client::rest::MarketClientBase<Connection, SymbolData>;
 

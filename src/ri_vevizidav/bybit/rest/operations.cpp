@@ -28,8 +28,8 @@ Task<models::Response<Ack>> post_order(const Connection& connection, std::string
     body["category"] = json::Value(std::string(connection.market().category));
     std::optional<HeaderParams> sent_headers;
     if (!headers.empty()) sent_headers = std::move(headers);
-    auto reply = co_await connection.post(path, json::Value(std::move(body)), std::move(sent_headers), name,
-                                          std::move(description));
+    auto reply = co_await connection.post(path, json::Value(std::move(body)), name, std::move(description),
+                                          std::move(sent_headers));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_body<models::Response<Ack>>(*reply, "order");
 }
@@ -57,9 +57,8 @@ Task<void> cancel_all_orders(const Connection& connection, std::optional<std::st
     json::Value::Object body = category_body(connection);
     if (symbol) body["symbol"] = json::Value(std::move(*symbol));
     copy_params(body, extra_params, {"baseCoin", "settleCoin", "orderFilter"});
-    std::optional<HeaderParams> no_headers;
-    auto reply = co_await connection.post("/v5/order/cancel-all", json::Value(std::move(body)), std::move(no_headers),
-                                          "cancel_all_orders", "Cancel all order");
+    auto reply = co_await connection.post("/v5/order/cancel-all", json::Value(std::move(body)), "cancel_all_orders",
+                                          "Cancel all order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return Result<void>{};
 }

@@ -11,28 +11,13 @@
 
 namespace ri_vevizidav::gateio::models::option {
 
-namespace {
-
+using zq_core::domain::extra_param;
 using zq_core::domain::GeneralError;
-
-const std::string* find_param(const std::optional<zq_core::domain::ExtraParams>& extra_params, const char* key) {
-    if (!extra_params) return nullptr;
-    const auto found = extra_params->find(key);
-    return found == extra_params->end() ? nullptr : &found->second;
-}
-
-}  // namespace
-
-std::string_view option_type_part(std::string_view option_type) {
-    const auto type = zq_core::domain::option_type_from_param(option_type);
-    if (!type) return {};
-    return *type == zq_core::domain::OptionType::Call ? "C" : "P";
-}
 
 std::expected<std::string, zq_core::domain::GeneralError> option_contract_name(
     const zq_core::domain::CurrencyPair& pair, const std::optional<zq_core::domain::ExtraParams>& extra_params) {
     std::string day;
-    if (const std::string* millis = find_param(extra_params, "option_delivery_date")) {
+    if (const std::string* millis = extra_param(extra_params, "option_delivery_date")) {
         auto date = zq_core::domain::get_delivery_date(*millis, zq_core::domain::exchanges::GateIoOption);
         if (!date) {
             return std::unexpected(
@@ -40,21 +25,23 @@ std::expected<std::string, zq_core::domain::GeneralError> option_contract_name(
         }
         day = std::move(*date);
     }
-    const std::string* strike = find_param(extra_params, "option_price");
-    const std::string* type = find_param(extra_params, "option_type");
+    const std::string* strike = extra_param(extra_params, "option_price");
+    const std::string* type = extra_param(extra_params, "option_type");
     std::string name = pair.base;
     name.append("_").append(pair.quote).append("-").append(day).append("-");
     if (strike != nullptr) name.append(*strike);
     name.append("-");
-    if (type != nullptr) name.append(option_type_part(*type));
+    if (const auto letter = type != nullptr ? zq_core::domain::option_letter_of_param(*type) : std::nullopt) {
+        name.push_back(*letter);
+    }
     return name;
 }
 
 std::expected<std::optional<std::string>, GeneralError> selected_contract(
     const zq_core::domain::CurrencyPair& pair, const std::optional<zq_core::domain::ExtraParams>& extra_params) {
-    const std::string* date = find_param(extra_params, "option_delivery_date");
-    const std::string* strike = find_param(extra_params, "option_price");
-    const std::string* type = find_param(extra_params, "option_type");
+    const std::string* date = extra_param(extra_params, "option_delivery_date");
+    const std::string* strike = extra_param(extra_params, "option_price");
+    const std::string* type = extra_param(extra_params, "option_type");
     if (date == nullptr && strike == nullptr && type == nullptr) return std::nullopt;
     const auto invalid = [](std::string_view key, const std::string& value) {
         return GeneralError("Invalid " + std::string(key) + ": " + platform::text::debug(value));
@@ -66,7 +53,8 @@ std::expected<std::optional<std::string>, GeneralError> selected_contract(
         const auto value = zq_core::utils::parse_float_text(*strike);
         if (!value || !std::isfinite(*value) || *value <= 0) return std::unexpected(invalid("option_price", *strike));
     }
-    if (type != nullptr && option_type_part(*type).empty()) return std::unexpected(invalid("option_type", *type));
+    if (type != nullptr && !zq_core::domain::option_letter_of_param(*type))
+        return std::unexpected(invalid("option_type", *type));
     const std::pair<std::string_view, const std::string*> parts[] = {
         {"option_delivery_date", date}, {"option_price", strike}, {"option_type", type}};
     for (const auto& [key, given] : parts) {

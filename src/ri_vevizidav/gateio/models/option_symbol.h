@@ -18,9 +18,6 @@
 
 namespace ri_vevizidav::gateio::models::option {
 
-// "C" for c or call, "P" for p or put, in any letter case; "" for any other text.
-std::string_view option_type_part(std::string_view option_type);
-
 // The name; fails with "Invalid option_delivery_date: <value in debug form>" for a delivery date that is not a whole
 // number of milliseconds within the range of dates.
 std::expected<std::string, zq_core::domain::GeneralError> option_contract_name(

@@ -4,20 +4,6 @@ template class zq_core::client::rest::MarketConnection<ri_vevizidav::gateio::Res
 
 namespace ri_vevizidav::gateio {
 
-Task<RestResponse> Connection::request(HttpMethod method, std::string address,
-                                       std::optional<platform::json::Value> body, std::string_view name,
-                                       std::string description) const {
-    std::optional<zq_core::client::rest::HeaderParams> no_extra;
-    co_return co_await send(method, std::move(address), std::move(body), std::move(no_extra), name,
-                            std::move(description));
-}
-
-Task<RestResponse> send(const Connection& connection, HttpMethod method, Result<std::string> address,
-                        std::optional<platform::json::Value> body, std::string_view name, std::string description) {
-    if (!address) co_return std::unexpected(std::move(address.error()));
-    co_return co_await connection.request(method, std::move(*address), std::move(body), name, std::move(description));
-}
-
 Result<OpenedConnection> open_connection(const FuturesMarket& market, const zq_core::domain::SharedCache& cache,
                                          AccountSetup account) {
     return open_connection(zq_core::client::rest::market_endpoint(market), cache, std::move(account));

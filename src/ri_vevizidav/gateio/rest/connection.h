@@ -8,8 +8,8 @@
 //
 //     auto opened = open_connection(linear_market, cache, std::move(account));
 //     auto address = opened->connection.url("/api/v4/futures/usdt/orders", &params);
-//     auto reply = co_await opened->connection.request(HttpMethod::Get, std::move(*address), std::nullopt,
-//                                                      "get_open_orders", "Get all open order");
+//     auto reply = co_await opened->connection.send(HttpMethod::Get, std::move(address), std::nullopt,
+//                                                   "get_open_orders", "Get all open order");
 
 #include <cstdint>
 #include <optional>
@@ -47,26 +47,13 @@ public:
 
     // The spot host of the environment (no scheme), where the cross-margin account is asked for.
     const std::string& cross_margin_host() const { return cross_margin_host_; }
-    std::string_view target() const { return raw_log().target; }
 
-    // "https://" + host + path, then the parameters percent-encoded in ascending name order.
-    Result<std::string> url(std::string_view path, const QueryParams* params = nullptr) const {
-        return build_url(base_url(), path, params);
-    }
+    // The address of `path` on the cross-margin host (the market's own: the shared connection's `url`).
     Result<std::string> cross_margin_url(std::string_view path) const { return build_url(cross_margin_host_, path); }
-
-    // One signed request of `address`; `body` is sent (never with GET or DELETE, whose parameters travel in the
-    // query). The raw answer is logged.
-    Task<RestResponse> request(HttpMethod method, std::string address, std::optional<platform::json::Value> body,
-                               std::string_view name, std::string description) const;
 
 private:
     std::string cross_margin_host_;
 };
-
-// One signed request of an address that may have failed to form (its error is the request's).
-Task<RestResponse> send(const Connection& connection, HttpMethod method, Result<std::string> address,
-                        std::optional<platform::json::Value> body, std::string_view name, std::string description);
 
 // A market's connection, its client id and its contract list's cache key: the shared construction path (a
 // malformed endpoint-override setting, Demo refused, a missing cache), the client id the account's or the market's

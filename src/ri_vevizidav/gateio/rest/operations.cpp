@@ -38,12 +38,9 @@ models::PlacedUnifiedOrder trigger_order(const models::TriggerOrderResult& answe
     models::PlacedUnifiedOrder order;
     order.exchange_order_id = zq_core::domain::ExchangeOrderId(std::to_string(answer.id));
     order.symbol = contract_name(request.currency_pair);
+    zq_core::domain::set_requested_terms(order, request);
     order.time_in_force = zq_core::domain::TimeInForce::IOC;  // the initial order's, as sent
-    order.side = request.side;
-    order.order_type = request.order_type;
     order.exchange = exchange;
-    order.price = request.price;
-    order.quantity = request.quantity;
     order.is_reduce_only = request.reduce_only;
     order.orig = answer;
     return order;
@@ -77,8 +74,8 @@ Task<models::PlacedUnifiedOrder> place_order(MarketView view, OrderRequest reque
     std::string description = "Place order for " + platform::text::debug(request);
     auto address = view.connection.url(futures_path(view.market, trigger ? "/price_orders" : "/orders"));
     std::optional<Value> payload(std::move(*body));
-    auto reply = co_await send(view.connection, HttpMethod::Post, std::move(address), std::move(payload), "place_order",
-                               std::move(description));
+    auto reply = co_await view.connection.send(HttpMethod::Post, std::move(address), std::move(payload), "place_order",
+                                               std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     if (trigger) {
         KN_LOG_DEBUG(view.market.log_target, "Full response {}", platform::text::display(*reply));
@@ -126,8 +123,8 @@ Task<BatchOutcomes<models::CreateOrderResult>> place_batch_order(MarketView view
     std::string description = "Place batch order for " + platform::text::debug(requests);
     auto address = view.connection.url(futures_path(view.market, "/batch_orders"));
     std::optional<Value> payload(Value(std::move(entries)));
-    auto reply = co_await send(view.connection, HttpMethod::Post, std::move(address), std::move(payload),
-                               "place_batch_order", std::move(description));
+    auto reply = co_await view.connection.send(HttpMethod::Post, std::move(address), std::move(payload),
+                                               "place_batch_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     KN_LOG_DEBUG(view.market.log_target, "Full response {}", platform::text::display(*reply));
     auto listed = read_answer<std::vector<Value>>(*reply, "palce batch order");
@@ -150,8 +147,8 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> replace_order(MarketView view,
     std::string description = "Replace order for " + platform::text::debug(request);
     std::optional<Value> payload(std::move(*body));
     auto address = view.connection.url(*path);
-    auto reply = co_await send(view.connection, HttpMethod::Put, std::move(address), std::move(payload),
-                               "replace_order", std::move(description));
+    auto reply = co_await view.connection.send(HttpMethod::Put, std::move(address), std::move(payload), "replace_order",
+                                               std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::ReplaceOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
@@ -168,8 +165,8 @@ Task<UnifiedOrder<models::CancelOrderResult>> cancel_order(MarketView view,
     std::optional<Value> no_body;
     auto address = view.connection.url(*path, &params);
     std::string description = "Cancel order";
-    auto reply = co_await send(view.connection, HttpMethod::Delete, std::move(address), std::move(no_body),
-                               "cancel_order", std::move(description));
+    auto reply = co_await view.connection.send(HttpMethod::Delete, std::move(address), std::move(no_body),
+                                               "cancel_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::CancelOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
@@ -191,8 +188,8 @@ Task<void> cancel_all_orders(MarketView view, CurrencyPair symbol,
     std::optional<Value> no_body;
     auto address = view.connection.url(futures_path(view.market, "/orders"), &params);
     std::string description = "Cancel all order";
-    auto reply = co_await send(view.connection, HttpMethod::Delete, std::move(address), std::move(no_body),
-                               "cancel_all_orders", std::move(description));
+    auto reply = co_await view.connection.send(HttpMethod::Delete, std::move(address), std::move(no_body),
+                                               "cancel_all_orders", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_cancelled_list(*reply);
 }
@@ -212,8 +209,8 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
     std::optional<Value> no_body;
     auto address = view.connection.url(futures_path(view.market, "/orders"), &params);
     std::string description = "Get all open order";
-    auto reply = co_await send(view.connection, HttpMethod::Get, std::move(address), std::move(no_body),
-                               "get_open_orders", std::move(description));
+    auto reply = co_await view.connection.send(HttpMethod::Get, std::move(address), std::move(no_body),
+                                               "get_open_orders", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto records = read_answer<std::vector<models::GetOrderResult>>(*reply);
     if (!records) co_return std::unexpected(std::move(records.error()));
@@ -235,8 +232,8 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(MarketVie
     std::optional<Value> no_body;
     auto address = view.connection.url(futures_path(view.market, "/positions"));
     std::string description = "Get open positions";
-    auto reply = co_await send(view.connection, HttpMethod::Get, std::move(address), std::move(no_body),
-                               "get_open_positions", std::move(description));
+    auto reply = co_await view.connection.send(HttpMethod::Get, std::move(address), std::move(no_body),
+                                               "get_open_positions", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto records = read_answer<models::PositionList>(*reply);
     if (!records) co_return std::unexpected(std::move(records.error()));
@@ -255,8 +252,8 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(MarketVie
     auto address = own_account ? view.connection.url(futures_path(view.market, "/accounts"))
                                : view.connection.cross_margin_url("/api/v4/margin/cross/accounts");
     std::string description = "Get wallet balance";
-    auto reply = co_await send(view.connection, HttpMethod::Get, std::move(address), std::move(no_body),
-                               "get_account_balance", std::move(description));
+    auto reply = co_await view.connection.send(HttpMethod::Get, std::move(address), std::move(no_body),
+                                               "get_account_balance", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     if (own_account) {
         auto account = read_answer<models::BalanceResultResponse>(*reply);
@@ -275,8 +272,8 @@ Task<models::SymbolInfoResult> get_fundingrate_info(const Connection& connection
     std::optional<Value> no_body;
     auto address = connection.url(futures_path(market, "/contracts/" + segment));
     std::string description = "Get Exchange Info";
-    auto reply = co_await send(connection, HttpMethod::Get, std::move(address), std::move(no_body),
-                               "get_fundingrate_info", std::move(description));
+    auto reply = co_await connection.send(HttpMethod::Get, std::move(address), std::move(no_body),
+                                          "get_fundingrate_info", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_answer<models::SymbolInfoResult>(*reply);
 }

@@ -12,8 +12,8 @@ Task<models::spot::SymbolInfoList> get_currency_pairs(const Connection& connecti
     if (!address) co_return std::unexpected(std::move(address.error()));
     std::optional<platform::json::Value> no_body;
     std::string description = "Get Exchange Info";
-    auto reply = co_await connection.request(HttpMethod::Get, std::move(*address), std::move(no_body),
-                                             "get_symbol_info", std::move(description));
+    auto reply = co_await connection.send(HttpMethod::Get, std::move(*address), std::move(no_body), "get_symbol_info",
+                                          std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_answer<models::spot::SymbolInfoList>(*reply, "symbol_info");
 }

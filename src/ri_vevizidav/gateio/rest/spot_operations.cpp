@@ -58,8 +58,8 @@ Task<UnifiedOrder<models::spot::CreateOrderResult>> place_spot_order(SpotView vi
     std::string description = "Place order for " + platform::text::debug(request);
     std::optional<Value> payload(std::move(*body));
     auto address = view.connection.url(orders_path);
-    auto reply = co_await send(view.connection, HttpMethod::Post, std::move(address), std::move(payload), "place_order",
-                               std::move(description));
+    auto reply = co_await view.connection.send(HttpMethod::Post, std::move(address), std::move(payload), "place_order",
+                                               std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::spot::CreateOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
@@ -82,8 +82,8 @@ Task<BatchOutcomes<models::spot::CreateOrderResult>> place_spot_batch_order(Spot
     std::string description = "Place batch order for " + platform::text::debug(requests);
     std::optional<Value> payload(Value(std::move(entries)));
     auto address = view.connection.url("/api/v4/spot/batch_orders");
-    auto reply = co_await send(view.connection, HttpMethod::Post, std::move(address), std::move(payload),
-                               "place_batch_order", std::move(description));
+    auto reply = co_await view.connection.send(HttpMethod::Post, std::move(address), std::move(payload),
+                                               "place_batch_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     const auto convert = [&view](const models::spot::CreateOrderResult& record) {
         return models::spot::to_unified_order(record, view.market.exchange, view.symbols);
@@ -101,8 +101,8 @@ Task<UnifiedOrder<models::spot::CreateOrderResult>> replace_spot_order(SpotView 
     std::string description = "Replace order for " + platform::text::debug(request);
     std::optional<Value> payload(std::move(*body));
     auto address = view.connection.url(*path, &params);
-    auto reply = co_await send(view.connection, HttpMethod::Patch, std::move(address), std::move(payload),
-                               "replace_order", std::move(description));
+    auto reply = co_await view.connection.send(HttpMethod::Patch, std::move(address), std::move(payload),
+                                               "replace_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::spot::CreateOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
@@ -119,8 +119,8 @@ Task<UnifiedOrder<models::spot::CancelOrderResult>> cancel_spot_order(SpotView v
     std::optional<Value> no_body;
     auto address = view.connection.url(*path, &params);
     std::string description = "Cancel order";
-    auto reply = co_await send(view.connection, HttpMethod::Delete, std::move(address), std::move(no_body),
-                               "cancel_order", std::move(description));
+    auto reply = co_await view.connection.send(HttpMethod::Delete, std::move(address), std::move(no_body),
+                                               "cancel_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::spot::CancelOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
@@ -139,8 +139,8 @@ Task<void> cancel_all_spot_orders(SpotView view, CurrencyPair symbol,
     std::optional<Value> no_body;
     auto address = view.connection.url(orders_path, &params);
     std::string description = "Cancel all order";
-    auto reply = co_await send(view.connection, HttpMethod::Delete, std::move(address), std::move(no_body),
-                               "cancel_all_orders", std::move(description));
+    auto reply = co_await view.connection.send(HttpMethod::Delete, std::move(address), std::move(no_body),
+                                               "cancel_all_orders", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_cancelled_list(*reply);
 }
@@ -161,8 +161,8 @@ Task<BatchOutcomes<models::spot::CancelBatchOrderResult>> cancel_spot_batch_orde
     std::optional<Value> payload(Value(std::move(entries)));
     auto address = view.connection.url("/api/v4/spot/cancel_batch_orders");
     std::string description = "Cancel a batch of order";
-    auto reply = co_await send(view.connection, HttpMethod::Post, std::move(address), std::move(payload),
-                               "cancel_batch_order", std::move(description));
+    auto reply = co_await view.connection.send(HttpMethod::Post, std::move(address), std::move(payload),
+                                               "cancel_batch_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     const auto convert = [&view](const models::spot::CancelBatchOrderResult& record) {
         return models::spot::to_unified_order(record, view.market.exchange, view.symbols);
@@ -185,8 +185,8 @@ Task<std::vector<UnifiedOrder<models::spot::GetOrderResult>>> get_open_spot_orde
     std::optional<Value> no_body;
     auto address = view.connection.url(orders_path, &params);
     std::string description = "Get all open order";
-    auto reply = co_await send(view.connection, HttpMethod::Get, std::move(address), std::move(no_body),
-                               "get_open_orders", std::move(description));
+    auto reply = co_await view.connection.send(HttpMethod::Get, std::move(address), std::move(no_body),
+                                               "get_open_orders", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto records = read_answer<std::vector<models::spot::GetOrderResult>>(*reply);
     if (!records) co_return std::unexpected(std::move(records.error()));
@@ -205,8 +205,8 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> get_spot_account_balance(Spot
     // The spot host is the cross-margin host: the connection's own, so a configured host is honoured.
     auto address = view.connection.url("/api/v4/margin/cross/accounts");
     std::string description = "Get wallet balance";
-    auto reply = co_await send(view.connection, HttpMethod::Get, std::move(address), std::move(no_body),
-                               "get_account_balance", std::move(description));
+    auto reply = co_await view.connection.send(HttpMethod::Get, std::move(address), std::move(no_body),
+                                               "get_account_balance", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto account = read_answer<models::MarginAccountBalanceResultResponse>(*reply);
     if (!account) co_return std::unexpected(std::move(account.error()));
@@ -222,8 +222,8 @@ Task<zq_core::domain::UnifiedOrderBookSnapshot> get_spot_order_book(SpotView vie
     std::string description = "Order book for '" + platform::text::display(symbol) + "'";
     std::optional<Value> no_body;
     auto address = view.connection.url("/api/v4/spot/order_book", &params);
-    auto reply = co_await send(view.connection, HttpMethod::Get, std::move(address), std::move(no_body),
-                               "get_order_book_snapshot", std::move(description));
+    auto reply = co_await view.connection.send(HttpMethod::Get, std::move(address), std::move(no_body),
+                                               "get_order_book_snapshot", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto book = read_answer<models::spot::OrderBookSnapshot>(*reply, "order book");
     if (!book) co_return std::unexpected(std::move(book.error()));

@@ -63,12 +63,8 @@ UnifiedOrder<CreateOrderResult> to_unified_order(CreateOrderResult result, const
     order.exchange_order_id = ExchangeOrderId(result.order_id);
     order.client_order_id = request.client_order_id.value_or(ClientOrderId());
     order.symbol = request.currency_pair.to_symbol('/');
-    order.time_in_force = request.time_in_force;
-    order.side = request.side;
-    order.order_type = request.order_type;
+    zq_core::domain::set_requested_terms(order, request);
     order.exchange = exchange;
-    order.price = request.price;
-    order.quantity = request.quantity;
     order.orig = std::move(result);
     return order;
 }

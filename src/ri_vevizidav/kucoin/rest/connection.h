@@ -2,9 +2,9 @@
 
 // One KuCoin market's signed REST connection: the shared market connection (REST client with KuCoin's signer and
 // error hook, host, raw-answer log under the market's target; zq_core/client/rest/market_connection.h) and the
-// market's row. Every request of the KuCoin market clients goes through it: the address is built from the host,
-// the path and the query (encoded, signed as sent), the raw answer is logged at debug level, and failures become
-// general errors.
+// market's row. Every request of the KuCoin market clients goes through the shared connection's `get`, `del` and
+// `post`: the address is built from the host, the path and the query (encoded, signed as sent), the raw answer is
+// logged at debug level, and failures become general errors.
 //
 //     auto opened = open_connection(spot_market, cache, std::move(account));
 //     auto reply = co_await opened->connection.get("/api/v1/accounts", &params, "get_account_balance", "Get Balance");
@@ -37,44 +37,14 @@ struct AccountSetup {
     ClientSettings settings;
 };
 
-// What every KuCoin request shares, whatever the market: the signed REST client, the host, and the request steps.
-class SignedConnection : public zq_core::client::rest::MarketConnection<RestClient> {
-public:
-    explicit SignedConnection(zq_core::client::rest::MarketConnection<RestClient> connection)
-        : MarketConnection(std::move(connection)) {}
-
-    // "https://" + base_url + path, then the parameters in ascending name order (percent-encoded).
-    Result<std::string> url(std::string_view path, const QueryParams* params = nullptr) const {
-        return build_url(base_url(), path, params);
-    }
-
-    // One GET or DELETE of `path` with `params` (none: no query at all); the raw answer is logged.
-    Task<RestResponse> get(std::string_view path, const QueryParams* params, std::string_view name,
-                           std::string description) const;
-    Task<RestResponse> del(std::string_view path, const QueryParams* params, std::string_view name,
-                           std::string description) const;
-    // One POST of `body` to `path`; the raw answer is logged.
-    Task<RestResponse> post(std::string_view path, platform::json::Value body, std::string_view name,
-                            std::string description) const;
-
-private:
-    Task<RestResponse> without_body(zq_core::client::rest::HttpMethod method, std::string_view path,
-                                    const QueryParams* params, std::string_view name, std::string description) const;
-};
+// What every KuCoin request shares, whatever the market: the shared connection with KuCoin's signer, whose `get`,
+// `del` and `post` address a request from the host, a path and the query.
+using SignedConnection = zq_core::client::rest::MarketConnection<RestClient>;
 
 // The signed connection of one market, with the market's row (Market for spot and spot margin, FuturesMarket for
 // the futures).
 template <class Row>
-class RowConnection : public SignedConnection {
-public:
-    RowConnection(const Row& market, SignedConnection connection)
-        : SignedConnection(std::move(connection)), market_(&market) {}
-
-    const Row& market() const { return *market_; }
-
-private:
-    const Row* market_;
-};
+using RowConnection = zq_core::client::rest::RowConnection<RestClient, Row>;
 
 using Connection = RowConnection<Market>;
 using FuturesConnection = RowConnection<FuturesMarket>;
@@ -89,12 +59,9 @@ template <class Row>
 Result<zq_core::client::rest::OpenedConnection<RowConnection<Row>>> open_connection(
     const Row& market, const zq_core::domain::SharedCache& cache, AccountSetup account) {
     auto signer = account_signer(market.api_type, account);
-    const auto make = [&market](zq_core::client::rest::MarketConnection<RestClient> connection) {
-        return RowConnection<Row>(market, SignedConnection(std::move(connection)));
-    };
     return zq_core::client::rest::open_market_connection<RowConnection<Row>>(
         market, std::move(signer), account.environment, std::move(account.client_id), cache,
-        std::move(account.settings), make);
+        std::move(account.settings));
 }
 
 using OpenedConnection = zq_core::client::rest::OpenedConnection<Connection>;

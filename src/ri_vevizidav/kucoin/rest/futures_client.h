@@ -43,6 +43,10 @@ public:
     const std::shared_ptr<const FuturesConnection>& shared() const { return connection_; }
     const auto& rest_client() const { return connection_->rest_client(); }
     const std::string& base_url() const { return connection_->base_url(); }
+    template <class... Args>
+    auto url(Args&&... args) const {
+        return connection_->url(std::forward<Args>(args)...);
+    }
 
 private:
     std::shared_ptr<const FuturesConnection> connection_;
@@ -57,11 +61,6 @@ public:
     FuturesClient& operator=(FuturesClient&&) noexcept = default;
 
     const FuturesMarket& market() const { return connection_->market(); }
-
-    // "https://" + base_url + path, then the parameters in ascending name order (percent-encoded).
-    Result<std::string> url(std::string_view path, const QueryParams* params = nullptr) const {
-        return connection_->url(path, params);
-    }
 
     // The symbols of the other margin's contracts, none of this market's.
     ContractSymbols other_contracts() const;

@@ -27,11 +27,6 @@ namespace ri_vevizidav::kucoin {
 
 class MarketClient : public zq_core::client::rest::MarketClientBase<Connection, models::SymbolInfoResult> {
 public:
-    // "https://" + base_url + path, then the parameters in ascending name order (percent-encoded).
-    Result<std::string> url(std::string_view path, const QueryParams* params = nullptr) const {
-        return connection_.url(path, params);
-    }
-
     // The entry of the pair ("BTC-USDT"), alone; every entry without a pair. "Unable to find symbol info for
     // BTCUSDT" when not loaded. `extra_params` is not read.
     Result<models::SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,

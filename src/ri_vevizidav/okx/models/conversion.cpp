@@ -64,11 +64,7 @@ UnifiedOrder<CreateOrderResult> to_unified_order(CreateOrderResult entry, const 
                                                  Exchange exchange, const ReportRules& rules) {
     UnifiedOrder<CreateOrderResult> order = acknowledged_order(std::move(entry), exchange);
     order.symbol = request.currency_pair.to_symbol('/');
-    order.time_in_force = request.time_in_force;
-    order.side = request.side;
-    order.order_type = request.order_type;
-    order.price = request.price;
-    order.quantity = request.quantity;
+    zq_core::domain::set_requested_terms(order, request);
     if (rules.reduce_only) order.is_reduce_only = request.reduce_only;
     return order;
 }
@@ -78,10 +74,7 @@ UnifiedOrder<ReplaceOrderResult> to_unified_order(ReplaceOrderResult entry,
                                                   Exchange exchange) {
     UnifiedOrder<ReplaceOrderResult> order = acknowledged_order(std::move(entry), exchange);
     order.symbol = request.currency_pair.to_symbol('/');
-    order.side = request.side;
-    order.price = request.price;
-    order.quantity = request.quantity;
-    order.is_reduce_only = request.reduce_only;
+    zq_core::domain::set_requested_terms(order, request);
     return order;
 }
 

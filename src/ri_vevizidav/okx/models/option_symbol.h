@@ -17,9 +17,6 @@
 
 namespace ri_vevizidav::okx::models {
 
-// "C" for c or call, "P" for p or put, in any letter case; "" for any other text.
-std::string_view option_type_part(std::string_view option_type);
-
 // The id; fails with "Invalid delivery date timestamp: <text>" for a delivery date that is not a whole number of
 // milliseconds within the range of dates.
 std::expected<std::string, zq_core::domain::GeneralError> option_instrument_id(

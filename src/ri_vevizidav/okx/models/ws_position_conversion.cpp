@@ -39,10 +39,10 @@ CurrencyPair unified_symbol(const zq_core::domain::UnifiedSymbolInfo& info) {
     if (!info.option_info) return info.symbol;
     const auto& option = *info.option_info;
     const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(option.delivery_time)};
-    auto quote = fmt::format("{}-{:02}{:02}{:02}-{}-{}", info.symbol.quote, static_cast<int>(day.year()) % 100,
-                             static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()),
-                             platform::text::float_display(option.price),
-                             option.option_type == zq_core::domain::OptionType::Call ? "C" : "P");
+    auto quote =
+        fmt::format("{}-{:02}{:02}{:02}-{}-{}", info.symbol.quote, static_cast<int>(day.year()) % 100,
+                    static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()),
+                    platform::text::float_display(option.price), zq_core::domain::option_letter(option.option_type));
     return CurrencyPair(info.symbol.base, std::move(quote));
 }
 

@@ -6,22 +6,17 @@ template class zq_core::client::rest::MarketConnection<ri_vevizidav::okx::RestCl
 
 namespace ri_vevizidav::okx {
 
-using zq_core::client::rest::HeaderParams;
 using zq_core::client::rest::HttpMethod;
 
 Task<RestResponse> Connection::get(std::string address, std::string_view name, std::string description) const {
-    std::optional<platform::json::Value> no_payload;
-    std::optional<HeaderParams> extra(environment_params(environment_));
-    co_return co_await send(HttpMethod::Get, std::move(address), std::move(no_payload), std::move(extra), name,
-                            std::move(description));
+    return send(HttpMethod::Get, std::move(address), std::nullopt, name, std::move(description),
+                environment_params(environment_));
 }
 
 Task<RestResponse> Connection::post(std::string address, platform::json::Value body, std::string_view name,
                                     std::string description) const {
-    std::optional<platform::json::Value> payload(std::move(body));
-    std::optional<HeaderParams> extra(environment_params(environment_));
-    co_return co_await send(HttpMethod::Post, std::move(address), std::move(payload), std::move(extra), name,
-                            std::move(description));
+    return send(HttpMethod::Post, std::move(address), std::move(body), name, std::move(description),
+                environment_params(environment_));
 }
 
 Result<OpenedConnection> open_connection(const MarketSetup& market, const zq_core::domain::SharedCache& cache,

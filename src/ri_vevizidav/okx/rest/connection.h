@@ -44,18 +44,10 @@ public:
         : MarketConnection(std::move(connection)), environment_(environment) {}
 
     zq_core::domain::Environment environment() const { return environment_; }
-    // The market's log target.
-    std::string_view target() const { return raw_log().target; }
-
-    // "https://" + base_url + path, then the parameters (zq_core/client/rest/request_address.h).
-    Result<std::string> url(std::string_view path, const QueryParams* params = nullptr,
-                            const QueryLists* lists = nullptr) const {
-        return build_url(base_url(), path, params, lists);
-    }
-
-    // One signed GET of `address` (url); the raw answer is logged.
+    // One signed GET of `address` (the shared connection's url), the environment's flag beside it; the raw answer
+    // is logged.
     Task<RestResponse> get(std::string address, std::string_view name, std::string description) const;
-    // One signed POST of `body` to `address` (url); the raw answer is logged.
+    // One signed POST of `body` to `address` (url), the environment's flag beside it; the raw answer is logged.
     Task<RestResponse> post(std::string address, platform::json::Value body, std::string_view name,
                             std::string description) const;
 

@@ -34,12 +34,6 @@ public:
 
     zq_core::domain::Environment env() const { return this->connection_.environment(); }
 
-    // "https://" + base_url + path, then the parameters in ascending name order (percent-encoded).
-    Result<std::string> url(std::string_view path, const QueryParams* params = nullptr,
-                            const QueryLists* lists = nullptr) const {
-        return this->connection_.url(path, params, lists);
-    }
-
     // The entry of the instrument the pair (and, where the market names instruments from them, the extra
     // parameters) names, alone; every entry without a pair. "Unable to find symbol info for <id>" when not loaded.
     Result<models::SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,

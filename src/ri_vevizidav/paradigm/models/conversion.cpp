@@ -34,12 +34,8 @@ UnifiedOrder<CreateOrderResult> to_unified_order(const CreateOrderResult& result
     UnifiedOrder<CreateOrderResult> order;
     order.exchange_order_id = zq_core::domain::ExchangeOrderId(result.id);
     order.client_order_id = request.client_order_id.value_or(zq_core::domain::ClientOrderId());
-    order.time_in_force = request.time_in_force;
-    order.side = request.side;
-    order.order_type = request.order_type;
+    zq_core::domain::set_requested_terms(order, request);
     order.exchange = exchange;
-    order.price = request.price;
-    order.quantity = request.quantity;
     order.is_reduce_only = request.reduce_only;
     order.orig = result;
     return order;
@@ -51,11 +47,8 @@ UnifiedOrder<ReplaceOrderResult> to_unified_order(const ReplaceOrderResult& resu
     UnifiedOrder<ReplaceOrderResult> order;
     order.exchange_order_id = zq_core::domain::ExchangeOrderId(result.id);
     order.client_order_id = zq_core::domain::ClientOrderId(result.label.value_or(""));
-    order.side = request.side;
+    zq_core::domain::set_requested_terms(order, request);
     order.exchange = exchange;
-    order.price = request.price;
-    order.quantity = request.quantity;
-    order.is_reduce_only = request.reduce_only;
     order.orig = result;
     return order;
 }

@@ -27,15 +27,4 @@ Result<std::string> path_with_segment(std::string_view prefix, std::string_view 
     return path;
 }
 
-Task<RestResponse> Connection::request(HttpMethod method, std::string_view path, const QueryParams* params,
-                                       std::optional<platform::json::Value> body, std::string_view name,
-                                       std::string description) const {
-    auto uri = build_url(base_url(), path, params);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    std::string address = std::move(*uri);
-    std::optional<zq_core::client::rest::HeaderParams> no_extra;
-    co_return co_await send(method, std::move(address), std::move(body), std::move(no_extra), name,
-                            std::move(description));
-}
-
 }  // namespace ri_vevizidav::paradigm

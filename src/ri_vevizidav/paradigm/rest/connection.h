@@ -1,8 +1,8 @@
 #pragma once
 
 // The Paradigm market's signed REST connection: the shared market connection (zq_core/client/rest/market_connection.h)
-// with Paradigm's signer and error hook, and the market's row. Requests are addressed from the host, a path and the
-// query (percent-encoded, signed as sent); bodies are JSON objects, keys in ascending order.
+// with Paradigm's signer and error hook, and the market's row. Its `request` addresses a call from the host, a path
+// and the query (percent-encoded, signed as sent); bodies are JSON objects, keys in ascending order.
 
 #include <cstdint>
 #include <optional>
@@ -25,21 +25,7 @@ using zq_core::client::rest::HttpMethod;
 using zq_core::client::rest::read_body;
 using zq_core::client::rest::RestResponse;
 
-class Connection : public zq_core::client::rest::MarketConnection<RestClient> {
-public:
-    Connection(const Market& market, zq_core::client::rest::MarketConnection<RestClient> connection)
-        : MarketConnection(std::move(connection)), market_(&market) {}
-
-    const Market& market() const { return *market_; }
-
-    // One signed request of `path` with `params` (none: no query) and `body` (POST only); the raw answer is logged.
-    Task<RestResponse> request(HttpMethod method, std::string_view path, const QueryParams* params,
-                               std::optional<platform::json::Value> body, std::string_view name,
-                               std::string description) const;
-
-private:
-    const Market* market_;
-};
+using Connection = zq_core::client::rest::RowConnection<RestClient, Market>;
 
 // `prefix` + `id` as one path segment + `suffix`; an id that names no single resource (empty, "." or "..") is refused
 // as "Invalid <what>: <id in debug form>" (zq_core/domain/sent_order_id.h).

@@ -1,7 +1,5 @@
 #include "ri_vevizidav/zoomex/rest/connection.h"
 
-#include <openssl/crypto.h>
-
 template class zq_core::client::rest::MarketConnection<ri_vevizidav::zoomex::rest::RestClient>;
 
 namespace ri_vevizidav::zoomex::rest {
@@ -10,8 +8,7 @@ Result<OpenedConnection> open_connection(const Market& market, std::string api_k
                                          zq_core::domain::Environment environment, std::optional<std::string> client_id,
                                          std::optional<std::uint64_t> recv_window,
                                          const zq_core::domain::SharedCache& cache, ClientSettings settings) {
-    zq_core::utils::HmacSha256Key key(api_secret);
-    OPENSSL_cleanse(api_secret.data(), api_secret.size());
+    auto key = zq_core::utils::signing_key(api_secret);
     const std::uint64_t window = recv_window.value_or(default_recv_window);
     HeadersBuilderZoomex builder(market.api_type, api_key, window);
     QuerySigner signer{std::move(api_key), window, std::move(key)};
@@ -29,12 +26,8 @@ Result<std::string> Connection::url(std::string_view path, QueryParams& params, 
 Task<RestResponse> Connection::request(HttpMethod method, std::string_view path, QueryParams params, Signing signing,
                                        std::optional<platform::json::Value> body, std::string_view name,
                                        std::string description) const {
-    auto uri = url(path, params, signing);
-    if (!uri) co_return std::unexpected(std::move(uri.error()));
-    std::string address = std::move(*uri);
-    std::optional<zq_core::client::rest::HeaderParams> no_extra;
-    co_return co_await send(method, std::move(address), std::move(body), std::move(no_extra), name,
-                            std::move(description));
+    auto address = url(path, params, signing);
+    return send(method, std::move(address), std::move(body), name, std::move(description));
 }
 
 }  // namespace ri_vevizidav::zoomex::rest

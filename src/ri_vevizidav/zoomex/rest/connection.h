@@ -39,12 +39,11 @@ Result<T> read_answer(const RestResponse& response) {
     return zq_core::client::rest::read_body<T>(response, "order");
 }
 
-class Connection : public zq_core::client::rest::MarketConnection<RestClient> {
+class Connection : public zq_core::client::rest::RowConnection<RestClient, Market> {
 public:
     Connection(const Market& market, zq_core::client::rest::MarketConnection<RestClient> connection, QuerySigner signer)
-        : MarketConnection(std::move(connection)), market_(&market), signer_(std::move(signer)) {}
+        : RowConnection(market, std::move(connection)), signer_(std::move(signer)) {}
 
-    const Market& market() const { return *market_; }
     const std::string& api_key() const { return signer_.api_key; }
     std::uint64_t recv_window() const { return signer_.recv_window; }
 
@@ -52,13 +51,12 @@ public:
     Result<std::string> url(std::string_view path, QueryParams& params, Signing signing) const;
 
     // One request of `path` with `params` (signed or public) and the JSON `body` (POST only; none: an empty
-    // body); the raw answer is logged.
+    // body): url, then the shared connection's send; the raw answer is logged.
     Task<RestResponse> request(HttpMethod method, std::string_view path, QueryParams params, Signing signing,
                                std::optional<platform::json::Value> body, std::string_view name,
                                std::string description) const;
 
 private:
-    const Market* market_;
     QuerySigner signer_;
 };
 

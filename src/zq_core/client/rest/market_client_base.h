@@ -40,6 +40,12 @@ public:
     auto close() const { return connection_.rest_client().close(); }
     // The REST host (no scheme).
     const std::string& base_url() const { return connection_.base_url(); }
+    // The address of a request on the host: the connection's `url` (the shared one of market_connection.h, or the
+    // exchange's signed one: Binance).
+    template <class... Args>
+    auto url(Args&&... args) const {
+        return connection_.url(std::forward<Args>(args)...);
+    }
     const std::string& client_id() const { return client_id_; }
     // The exchange's instrument records, by the exchange's instrument name.
     const SymbolTable& symbol_info() const { return symbol_info_; }

@@ -117,10 +117,6 @@ TEST(BybitOrderConversion, OptionInstrumentNames) {
             to_unified_order(placed("1", ""), order_request({"BTC", "USDT"}, c.params), exchanges::BybitOption).symbol,
             c.symbol);
     }
-    for (const char* call : {"c", "C", "call", "Call", "CALL"})
-        EXPECT_EQ(option_type_letter(std::string_view(call)), 'C');
-    for (const char* put : {"p", "P", "put", "Put"}) EXPECT_EQ(option_type_letter(std::string_view(put)), 'P');
-    for (const char* other : {"x", "", "calls"}) EXPECT_EQ(option_type_letter(std::string_view(other)), std::nullopt);
 }
 
 GetOrderResult query_result() {

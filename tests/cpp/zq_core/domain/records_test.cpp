@@ -153,6 +153,11 @@ TEST(SymbolInfoEnums, ReadForms) {
     ASSERT_FALSE(bad.has_value());
     EXPECT_EQ(bad.error().message(), "unknown variant `CALLS`, expected `Put` or `Call`");
     EXPECT_EQ(platform::json::to_string(Interval::OneWeek), "\"OneWeek\"");
+
+    // The kind an order's "option_type" names, as the letter of an option's name.
+    for (const char* call : {"c", "C", "call", "Call", "CALL"}) EXPECT_EQ(option_letter_of_param(call), 'C');
+    for (const char* put : {"p", "P", "put", "Put"}) EXPECT_EQ(option_letter_of_param(put), 'P');
+    for (const char* other : {"x", "", "calls"}) EXPECT_EQ(option_letter_of_param(other), std::nullopt);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ Result<std::string> option_symbol(std::string_view base, const std::optional<Ext
                 return std::unexpected(
                     GeneralError("option_type must be c, call, p or put, not " + platform::text::debug(it->second)));
             }
-            type = *kind == zq_core::domain::OptionType::Call ? "C" : "P";
+            type.push_back(zq_core::domain::option_letter(*kind));
         }
     }
     return CurrencyPair(std::string(base), date + "-" + strike + "-" + type).to_exchange_symbol(exchange_value);

@@ -191,8 +191,8 @@ Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(OrderRequest r
     std::optional<kit::HeaderParams> headers;
     if (placement->referer) headers = kit::referer_header(placement->referer);
     auto reply = co_await connection_.post("/contract/v3/private/copytrading/order/create",
-                                           json::Value(std::move(placement->body)), std::move(headers), "place_order",
-                                           std::move(description));
+                                           json::Value(std::move(placement->body)), "place_order",
+                                           std::move(description), std::move(headers));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto answer = kit::read_body<models::CopyTradeResponse<models::CreateOrderResult>>(*reply, "order");
     if (!answer) co_return std::unexpected(std::move(answer.error()));
@@ -205,9 +205,8 @@ Task<UnifiedOrder<models::CloseOrderResult>> Client::close_order(CurrencyPair sy
     json::Value::Object body;
     body["symbol"] = json::Value(symbol.to_symbol());
     body[order_id.is_exchange() ? "parentOrderId" : "parentOrderLinkId"] = json::Value(order_id.to_string());
-    std::optional<kit::HeaderParams> no_headers;
     auto reply = co_await connection_.post("/contract/v3/private/copytrading/order/close", json::Value(std::move(body)),
-                                           std::move(no_headers), "close_order", std::move(description));
+                                           "close_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto answer = kit::read_body<models::CopyTradeResponse<models::CloseOrderResult>>(*reply, "order");
     if (!answer) co_return std::unexpected(std::move(answer.error()));
@@ -219,10 +218,8 @@ Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(zq_core::doma
     json::Value::Object body;
     body["symbol"] = json::Value(request.currency_pair->to_symbol());
     kit::put_order_id(body, request.order_id);
-    std::optional<kit::HeaderParams> no_headers;
-    auto reply =
-        co_await connection_.post("/contract/v3/private/copytrading/order/cancel", json::Value(std::move(body)),
-                                  std::move(no_headers), "cancel_order", "Cancel order");
+    auto reply = co_await connection_.post("/contract/v3/private/copytrading/order/cancel",
+                                           json::Value(std::move(body)), "cancel_order", "Cancel order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto answer = kit::read_body<models::CopyTradeResponse<models::CancelOrderResult>>(*reply, "order");
     if (!answer) co_return std::unexpected(std::move(answer.error()));

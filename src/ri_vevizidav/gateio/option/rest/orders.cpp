@@ -76,8 +76,8 @@ Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(zq_core::domai
     if (!count) co_return std::unexpected(std::move(count.error()));
     std::optional<Value> body(option_order_body(*name, *count, request));
     std::string description = "Place order for " + platform::text::debug(request);
-    auto reply = co_await send(connection_, HttpMethod::Post, connection_.url("/api/v4/options/orders"),
-                               std::move(body), "place_order", std::move(description));
+    auto reply = co_await connection_.send(HttpMethod::Post, connection_.url("/api/v4/options/orders"), std::move(body),
+                                           "place_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::CreateOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
@@ -89,8 +89,8 @@ Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(zq_core::doma
     auto segment = order_id_segment(request.order_id.to_string());
     if (!segment) co_return std::unexpected(std::move(segment.error()));
     std::optional<Value> no_body;
-    auto reply = co_await send(connection_, HttpMethod::Delete, connection_.url("/api/v4/options/orders/" + *segment),
-                               std::move(no_body), "cancel_order", "Cancel order");
+    auto reply = co_await connection_.send(HttpMethod::Delete, connection_.url("/api/v4/options/orders/" + *segment),
+                                           std::move(no_body), "cancel_order", "Cancel order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::CancelOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
@@ -103,8 +103,8 @@ Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraPar
     if (!params) co_return std::unexpected(std::move(params.error()));
     copy_extras(*params, extra_params, {"side", "underlying"});
     std::optional<Value> no_body;
-    auto reply = co_await send(connection_, HttpMethod::Delete, connection_.url("/api/v4/options/orders", &*params),
-                               std::move(no_body), "cancel_all_orders", "Cancel all order");
+    auto reply = co_await connection_.send(HttpMethod::Delete, connection_.url("/api/v4/options/orders", &*params),
+                                           std::move(no_body), "cancel_all_orders", "Cancel all order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_cancelled_list(*reply);
 }
@@ -117,8 +117,8 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     params->emplace("status", "open");
     copy_extras(*params, extra_params, {"limit", "from", "offset", "to", "underlying"});
     std::optional<Value> no_body;
-    auto reply = co_await send(connection_, HttpMethod::Get, connection_.url("/api/v4/options/orders", &*params),
-                               std::move(no_body), "get_open_orders", "Get all open order");
+    auto reply = co_await connection_.send(HttpMethod::Get, connection_.url("/api/v4/options/orders", &*params),
+                                           std::move(no_body), "get_open_orders", "Get all open order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto records = read_answer<std::vector<models::GetOrderResult>>(*reply);
     if (!records) co_return std::unexpected(std::move(records.error()));
@@ -135,8 +135,8 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
 Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(std::optional<CurrencyPair>,
                                                                                std::optional<ExtraParams>) const {
     std::optional<Value> no_body;
-    auto reply = co_await send(connection_, HttpMethod::Get, connection_.url("/api/v4/options/positions"),
-                               std::move(no_body), "get_open_positions", "Get open positions");
+    auto reply = co_await connection_.send(HttpMethod::Get, connection_.url("/api/v4/options/positions"),
+                                           std::move(no_body), "get_open_positions", "Get open positions");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto records = read_answer<models::PositionList>(*reply);
     if (!records) co_return std::unexpected(std::move(records.error()));
@@ -153,8 +153,8 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> Client::get_account_balance(s
                                                                                std::optional<ExtraParams>) const {
     std::optional<Value> no_body;
     auto reply =
-        co_await send(connection_, HttpMethod::Get, connection_.cross_margin_url("/api/v4/margin/cross/accounts"),
-                      std::move(no_body), "get_account_balance", "Get wallet balance");
+        co_await connection_.send(HttpMethod::Get, connection_.cross_margin_url("/api/v4/margin/cross/accounts"),
+                                  std::move(no_body), "get_account_balance", "Get wallet balance");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto account = read_answer<gateio::models::MarginAccountBalanceResultResponse>(*reply);
     if (!account) co_return std::unexpected(std::move(account.error()));

@@ -53,12 +53,8 @@ Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(zq_core::domai
     order.exchange_order_id = zq_core::domain::ExchangeOrderId(std::move(*placed_id));
     order.client_order_id = zq_core::domain::ClientOrderId(std::move(sent_id));
     order.symbol = request.currency_pair.to_symbol('/');
-    order.time_in_force = request.time_in_force;
-    order.side = request.side;
-    order.order_type = request.order_type;
+    zq_core::domain::set_requested_terms(order, request);
     order.exchange = market.exchange;
-    order.price = request.price;
-    order.quantity = request.quantity;
     order.is_reduce_only = request.reduce_only;
     order.orig = std::move(*answer);
     co_return order;

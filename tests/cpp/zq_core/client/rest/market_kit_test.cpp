@@ -1,6 +1,7 @@
 // The market-client kit on a made-up venue: what no exchange test covers yet (the key forms of every exchange,
-// the construction path's checks and their order, the raw-answer log levels, the uncut parse-failure text, both
-// policies for a cached list that does not convert, a page answered twice, and readers of a table fetched again).
+// the construction path's checks and their order, the request steps' addresses, bodies and refusals, the
+// raw-answer log levels, the uncut parse-failure text, both policies for a cached list that does not convert, a
+// page answered twice, and readers of a table fetched again).
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,13 @@
 #include <boost/asio/post.hpp>
 
 #include "platform/async/oneshot.h"
+#include "platform/json/json.h"
 #include "platform/log/capture_sink.h"
+#include "support/https_stand_in.h"
+#include "support/request_parts.h"
 #include "support/run_coroutine.h"
+#include "support/stand_in_settings.h"
+#include "support/test_ca.h"
 #include "zq_core/client/rest/endpoint_table.h"
 #include "zq_core/client/rest/instrument_cache.h"
 #include "zq_core/client/rest/market_opening.h"
@@ -32,7 +38,19 @@ enum class IdHostApi : std::uint8_t { Linear };
 enum class HostTextApi : std::uint8_t { Linear };
 enum class HostApi : std::uint8_t { Linear };
 
+// A body whose keys are not in ascending order.
+struct Placement {
+    std::string symbol;
+    int amount = 0;
+};
+
 }  // namespace venue
+
+template <>
+struct platform::json::Describe<venue::Placement> {
+    static constexpr auto description = record<venue::Placement>(
+        "Placement", field(&venue::Placement::symbol, "symbol"), field(&venue::Placement::amount, "amount"));
+};
 
 namespace market_kit_test {
 namespace {
@@ -180,6 +198,76 @@ TEST(RequestStep, CutsTheReadersDescriptionUnlessTheExchangeKeepsItWhole) {
     EXPECT_LT(cut.error().message().size(), 400u);
     EXPECT_NE(whole.error().message().find(std::string(600, 'x')), std::string::npos);
     EXPECT_EQ(whole.error().message().find(" more bytes)"), std::string::npos);
+}
+
+// Shows the call's "flag" extra parameter as the header "X-Flag".
+struct ShowsFlag {
+    void build_headers(HeaderList& headers, const RequestToSign& request) const {
+        if (request.extra == nullptr) return;
+        const auto found = request.extra->find("flag");
+        if (found == request.extra->end()) return;
+        if (const std::string* text = found->second.if_string()) headers.push_back({"X-Flag", *text});
+    }
+};
+using FlagRest = ExchangeClient<NoErrorBodyHook, ShowsFlag>;
+
+TEST(RequestStep, AddressesEachCallOnTheHostAndSendsNothingForAnAddressThatDoesNotForm) {
+    const support::TestCa ca;
+    support::HttpsStandIn server(ca);
+    const MarketEndpoint<venue::HostApi> endpoint{
+        venue::HostApi::Linear, zq_core::domain::exchanges::BybitLinear, "symbol_info", {.target = "venue::rest"}};
+    auto opened = open_connection<FlagRest>(
+        endpoint, Environment::Mainnet, std::nullopt, zq_core::domain::new_string_cache(1), ShowsFlag{},
+        support::stand_in_settings(ca, "127.0.0.1:" + std::to_string(server.port())));
+    ASSERT_TRUE(opened) << opened.error().message();
+    const MarketConnection<FlagRest>& connection = opened->connection;
+
+    const QueryParams query{{"symbol", "BTC-USDT"}, {"limit", "5"}};
+    platform::json::Value::Object sorted;
+    sorted["symbol"] = platform::json::Value(std::string("BTC-USDT"));
+    sorted["amount"] = platform::json::Value(std::uint64_t{3});
+    HeaderParams flag;
+    flag["flag"] = platform::json::Value(std::string("demo"));
+    platform::json::Value sorted_body(std::move(sorted));
+    venue::Placement placement{"BTC-USDT", 3};
+    MarketResult<std::string> no_address = std::unexpected(GeneralError("no address"));
+    std::vector<MarketResult<RestResponse>> replies;
+    support::run_coroutine([&]() -> boost::asio::awaitable<void> {
+        replies.push_back(co_await connection.get("/v1/orders", &query, "get_open_orders", "Get open orders", flag));
+        replies.push_back(co_await connection.del("/v1/orders/7", nullptr, "cancel_order", "Cancel order"));
+        replies.push_back(co_await connection.post("/v1/orders", std::move(sorted_body), "place_order", "Place order"));
+        replies.push_back(co_await connection.post("/v1/orders", std::move(placement), "place_order", "Place order"));
+        replies.push_back(co_await connection.request(HttpMethod::Put, "/v1/orders/a b", nullptr, std::nullopt,
+                                                      "replace_order", "Replace order"));
+        replies.push_back(
+            co_await connection.send(HttpMethod::Get, std::move(no_address), std::nullopt, "get_order", "Get order"));
+    });
+
+    ASSERT_EQ(replies.size(), 6u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(replies[i]) << i << ": " << replies[i].error().message();
+    ASSERT_FALSE(replies[4]);
+    EXPECT_EQ(replies[4].error().message(), "Unable create PathAndQuery from UriQueryBuilder");
+    ASSERT_FALSE(replies[5]);
+    EXPECT_EQ(replies[5].error().message(), "no address");
+
+    struct Sent {
+        std::string method, target, body, flag;
+    };
+    const std::vector<Sent> expected = {
+        {"GET", "/v1/orders?limit=5&symbol=BTC-USDT", "", "demo"},
+        {"DELETE", "/v1/orders/7", "", ""},
+        {"POST", "/v1/orders", R"({"amount":3,"symbol":"BTC-USDT"})", ""},  // a JSON value sorts its keys
+        {"POST", "/v1/orders", R"({"symbol":"BTC-USDT","amount":3})", ""},  // a record keeps its own order
+    };
+    const auto received = server.requests();
+    ASSERT_EQ(received.size(), expected.size());  // the two calls without an address sent nothing
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(received[i].method, expected[i].method);
+        EXPECT_EQ(received[i].target, expected[i].target);
+        EXPECT_EQ(received[i].body, expected[i].body);
+        EXPECT_EQ(support::header_of(received[i], "X-Flag"), expected[i].flag);
+    }
 }
 
 // A list of names; "bad" does not convert.
