@@ -21,12 +21,11 @@ import datetime as dt
 import gc
 import json
 import os
-import subprocess
 import sys
 import tempfile
 import time
 
-from shared import Quiet, status_mb
+from shared import Quiet, case_in_fresh_process, status_mb
 
 TOPIC = "candles-1m-BTC/USDT-bybit_linear|Normalized"
 UTC = dt.timezone.utc
@@ -97,9 +96,7 @@ def main():
     figures = {}
     for resting in args.resting:
         for interval, name in ((1, "interval_1"), (1440, "interval_1440")):
-            out = subprocess.run([sys.executable, __file__, "--candles", str(args.candles), "--case", str(resting),
-                                  str(interval)], check=True, capture_output=True, text=True).stdout
-            case = json.loads(out.strip().splitlines()[-1])
+            case = case_in_fresh_process(__file__, "--candles", args.candles, "--case", resting, interval)
             figures[f"{resting}_resting_{name}"] = case
             print(f"# {resting} resting, {name}: {case}", file=sys.stderr)
     print(json.dumps(figures))

@@ -20,11 +20,10 @@ import asyncio
 import datetime as dt
 import json
 import os
-import subprocess
 import sys
 import tempfile
 
-from shared import Quiet, status_mb
+from shared import Quiet, case_in_fresh_process, status_mb
 
 TOPIC = "candles-1m-BTC/USDT-bybit_linear|Normalized"
 UTC = dt.timezone.utc
@@ -86,9 +85,7 @@ def main():
         return
     figures = {}
     for case in args.cases:
-        out = subprocess.run([sys.executable, __file__, "--case", case], check=True, capture_output=True,
-                             text=True).stdout
-        figures[case] = json.loads(out.strip().splitlines()[-1])
+        figures[case] = case_in_fresh_process(__file__, "--case", case)
         print(f"# {case}: {figures[case]}", file=sys.stderr)
     print(json.dumps(figures))
 

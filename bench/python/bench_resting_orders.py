@@ -24,12 +24,11 @@ import datetime as dt
 import json
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
 
-from shared import Quiet
+from shared import Quiet, case_in_fresh_process
 
 TOPIC = "candles-1m-BTC/USDT-bybit_linear|Normalized"
 UTC = dt.timezone.utc
@@ -148,9 +147,7 @@ def main():
     samples = {case: [] for case in cases}
     for run in range(args.runs):
         for kind, count in cases:
-            out = subprocess.run([sys.executable, __file__, "--candles", str(args.candles), "--case", kind,
-                                  str(count)], check=True, capture_output=True, text=True).stdout
-            figures = json.loads(out.strip().splitlines()[-1])
+            figures = case_in_fresh_process(__file__, "--candles", args.candles, "--case", kind, count)
             samples[(kind, count)].append(figures)
             print(f"# run {run + 1}, {kind} {count}: {figures}", file=sys.stderr)
 

@@ -1,5 +1,17 @@
 """What the Python benchmarks share: a strategy whose handlers do nothing (each benchmark's strategy overrides only
-the handlers it measures), and the process's memory figures."""
+the handlers it measures), the process's memory figures, and a case run in a fresh process."""
+
+import json
+import subprocess
+import sys
+
+
+def case_in_fresh_process(script, *arguments):
+    """The figures a benchmark's case prints as its last line (one JSON value), from `script` run anew with
+    `arguments`, so that no case inherits another's memory or warmed caches."""
+    out = subprocess.run([sys.executable, script, *map(str, arguments)], check=True, capture_output=True,
+                         text=True).stdout
+    return json.loads(out.strip().splitlines()[-1])
 
 
 def status_mb(field):
