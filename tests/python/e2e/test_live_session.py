@@ -138,11 +138,12 @@ LIVE_RUN = PRELUDE + textwrap.dedent("""
 """)
 
 
-def read_until(process, lines, done):
-    """Appends the process's printed lines to `lines` until `done(lines)` holds."""
+def read_until(process, lines, done, log=None):
+    """Appends the process's printed lines to `lines` until `done(lines)` holds; what it logs is in the file `log`
+    when one is given, else on its stderr pipe."""
     while not done(lines):
         line = process.stdout.readline()
-        assert line, f"the run ended early: {lines} {process.stderr.read()[-4000:]}"
+        assert line, f"the run ended early: {lines} {(log.read_text() if log else process.stderr.read())[-4000:]}"
         lines.append(line.strip())
 
 
@@ -431,22 +432,16 @@ def test_a_finished_live_run_holds_no_thread_or_descriptor(stand_ins, tmp_path):
         process = subprocess.Popen([sys.executable, str(script), str(keys)], cwd=tmp_path,
                                    env=session_environment(stand_ins, bybit), text=True, stdout=subprocess.PIPE,
                                    stderr=errors)
-
-        def read_until(done):
-            while not done():
-                line = process.stdout.readline()
-                assert line, f"the run ended early: {lines} {log.read_text()[-4000:]}"
-                lines.append(line.strip())
-
         try:
             for run in (1, 2):
                 # This run's fill reached both handlers; then Ctrl-C, and start() returns.
-                read_until(lambda: lines.count("trade 0.01 27000.5") == run and
-                           lines.count('order update "filled" 27000.5 0.01') == run)
+                read_until(process, lines, lambda lines: lines.count("trade 0.01 27000.5") == run and
+                           lines.count('order update "filled" 27000.5 0.01') == run, log)
                 process.send_signal(signal.SIGINT)
-                read_until(lambda: len([line for line in lines if line.startswith("ended ")]) == run)
+                read_until(process, lines,
+                           lambda lines: len([line for line in lines if line.startswith("ended ")]) == run, log)
             # Read here, line by line: communicate() would miss what readline() has buffered.
-            read_until(lambda: lines[-1].startswith("afterwards "))
+            read_until(process, lines, lambda lines: lines[-1].startswith("afterwards "), log)
             process.communicate(timeout=LIMIT)
         finally:
             if process.poll() is None:
@@ -935,12 +930,6 @@ def test_live_run_stops_a_follower_at_its_drawdown(stand_ins, tmp_path):
     def follower_orders(bybit):
         return [o["data"][0] for key, o in published_orders(bybit["lines"]) if key == FOLLOWER_KEY]
 
-    def read_until(process, wanted, log):
-        while wanted not in lines:
-            line = process.stdout.readline()
-            assert line, f"the run ended early: {lines} {log.read_text()[-6000:]}"
-            lines.append(line.strip())
-
     with bybit_stand_ins(ACCOUNT_KEY, ACCOUNT_SECRET, [(FOLLOWER_KEY, FOLLOWER_SECRET)]) as bybit, \
             management_stand_in(tmp_path, token, tmp_path / "secrets.json") as url:
         env = copy_run_environment(stand_ins, bybit, url, token, public_key, KESTRELON_EQUITY_SAMPLE_SECONDS="0")
@@ -949,7 +938,7 @@ def test_live_run_stops_a_follower_at_its_drawdown(stand_ins, tmp_path):
             process = subprocess.Popen([sys.executable, str(script), str(keys)], cwd=tmp_path, env=env, text=True,
                                        stdout=subprocess.PIPE, stderr=errors)
             try:
-                read_until(process, "armed", log)
+                read_until(process, lines, lambda lines: "armed" in lines, log)
                 # The follower's limit sell is open on its account before its equity falls.
                 wait_for(lambda: any(o["orderType"] == "Limit" for o in follower_orders(bybit)), "the follower's limit")
                 # Its equity has been read at 100 (a candle's update), and then falls by half.
@@ -958,12 +947,12 @@ def test_live_run_stops_a_follower_at_its_drawdown(stand_ins, tmp_path):
                          "an equity reading")
                 bybit["set_equity"](FOLLOWER_KEY, 50)
                 (tmp_path / "fallen").write_text("")
-                read_until(process, "order after the fall", log)
+                read_until(process, lines, lambda lines: "order after the fall" in lines, log)
                 wait_for(lambda: [o["orderStatus"] for o in follower_orders(bybit) if o["reduceOnly"]] ==
                          ["New", "Filled"] and
                          any(o["orderStatus"] == "Cancelled" for o in follower_orders(bybit)), "the wind-down")
                 (tmp_path / "wound").write_text("")
-                read_until(process, "done", log)
+                read_until(process, lines, lambda lines: "done" in lines, log)
                 # The last leader order's fill has come back: anything the stop would still do has been done.
                 wait_for(lambda: any(key == ACCOUNT_KEY and o["data"][0]["qty"] == "0.02" and
                                      o["data"][0]["orderStatus"] == "Filled"
