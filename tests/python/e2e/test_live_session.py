@@ -83,13 +83,20 @@ def copy_run_environment(stand_ins, bybit, management_url, token, public_key, **
 
 
 PRELUDE = textwrap.dedent("""
-    import asyncio, logging, os, sys
+    import asyncio, logging, os, pathlib, sys
     from kestrelon import models as m, runtime
     from kestrelon.trader import Trader
     logging.basicConfig(level=logging.DEBUG, stream=sys.stderr, format="%(levelname)s %(name)s %(message)s")
-    TOPIC = "candles-1m-BTC/USDT-bybit_linear"
     sys.path.insert(0, E2E_DIR)
-    from e2e_support import Quiet  # a strategy that does nothing: a script's own overrides what it needs
+    from e2e_support import BTC, TOPIC, Quiet  # Quiet does nothing: a script's strategy overrides what it needs
+    async def connect_trader():
+        # The leader's `Trader` on Bybit's testnet, its secret from the management stand-in.
+        return await Trader.connect(os.environ["SECRET_ID"], os.environ["ACCESS_TOKEN"], m.Exchange.BybitLinear,
+                                    m.Environment.Testnet, False)
+    async def until(name):
+        # Until the test has written the file `name`.
+        while not pathlib.Path(name).exists():
+            await asyncio.sleep(0.05)
 """).replace("E2E_DIR", repr(os.path.dirname(os.path.abspath(__file__))))
 
 LIVE_RUN = PRELUDE + textwrap.dedent("""
@@ -131,11 +138,12 @@ LIVE_RUN = PRELUDE + textwrap.dedent("""
 """)
 
 
-def read_until(process, lines, done):
-    """Appends the process's printed lines to `lines` until `done(lines)` holds."""
+def read_until(process, lines, done, log=None):
+    """Appends the process's printed lines to `lines` until `done(lines)` holds; what it logs is in the file `log`
+    when one is given, else on its stderr pipe."""
     while not done(lines):
         line = process.stdout.readline()
-        assert line, f"the run ended early: {lines} {process.stderr.read()[-4000:]}"
+        assert line, f"the run ended early: {lines} {(log.read_text() if log else process.stderr.read())[-4000:]}"
         lines.append(line.strip())
 
 
@@ -240,7 +248,6 @@ def test_live_testnet_run_through_the_management_service(stand_ins, tmp_path):
 # another order in the same push), the second with it empty, the third with it; then an older partial arrives after
 # the fill. The strategy prints every update and trade it gets and the position after each trade.
 SCRIPTED_RUN = PRELUDE + textwrap.dedent("""
-    BTC = m.Symbol("BTC", "USDT")
     class Strategy(Quiet):
         started = False
         async def on_candle_closed(self, trader, topic, symbol, data):
@@ -425,22 +432,16 @@ def test_a_finished_live_run_holds_no_thread_or_descriptor(stand_ins, tmp_path):
         process = subprocess.Popen([sys.executable, str(script), str(keys)], cwd=tmp_path,
                                    env=session_environment(stand_ins, bybit), text=True, stdout=subprocess.PIPE,
                                    stderr=errors)
-
-        def read_until(done):
-            while not done():
-                line = process.stdout.readline()
-                assert line, f"the run ended early: {lines} {log.read_text()[-4000:]}"
-                lines.append(line.strip())
-
         try:
             for run in (1, 2):
                 # This run's fill reached both handlers; then Ctrl-C, and start() returns.
-                read_until(lambda: lines.count("trade 0.01 27000.5") == run and
-                           lines.count('order update "filled" 27000.5 0.01') == run)
+                read_until(process, lines, lambda lines: lines.count("trade 0.01 27000.5") == run and
+                           lines.count('order update "filled" 27000.5 0.01') == run, log)
                 process.send_signal(signal.SIGINT)
-                read_until(lambda: len([line for line in lines if line.startswith("ended ")]) == run)
+                read_until(process, lines,
+                           lambda lines: len([line for line in lines if line.startswith("ended ")]) == run, log)
             # Read here, line by line: communicate() would miss what readline() has buffered.
-            read_until(lambda: lines[-1].startswith("afterwards "))
+            read_until(process, lines, lambda lines: lines[-1].startswith("afterwards "), log)
             process.communicate(timeout=LIMIT)
         finally:
             if process.poll() is None:
@@ -461,14 +462,12 @@ def test_a_finished_live_run_holds_no_thread_or_descriptor(stand_ins, tmp_path):
 
 
 TRADER_SESSION = PRELUDE + textwrap.dedent("""
-    BTC = m.Symbol("BTC", "USDT")
     async def main():
         try:
             Trader()
         except Exception as error:
             print("direct:", error, flush=True)
-        trader = await Trader.connect(os.environ["SECRET_ID"], os.environ["ACCESS_TOKEN"], m.Exchange.BybitLinear,
-                                      m.Environment.Testnet, False)
+        trader = await connect_trader()
         for kind in ("order", "position", "wallet"):
             try:
                 getattr(trader, f"listen_{kind}_update")()
@@ -564,14 +563,10 @@ def test_trader_session(stand_ins, tmp_path):
 # subscription (the order waits for it).
 SUBSCRIBING = PRELUDE + textwrap.dedent("""
     import time
-    BTC = m.Symbol("BTC", "USDT")
     async def ticking(ticks):
         while True:
             ticks.append(time.monotonic())
             await asyncio.sleep(0.05)
-    async def connect():
-        return await Trader.connect(os.environ["SECRET_ID"], os.environ["ACCESS_TOKEN"], m.Exchange.BybitLinear,
-                                    m.Environment.Testnet, False)
     async def place_and_listen(trader):
         placed = await trader.place_order(BTC, m.OrderSide.Buy, m.OrderType.Limit, m.TimeInForce.GTC, 0.01, 26000.0,
                                           False, False, False)
@@ -580,7 +575,7 @@ SUBSCRIBING = PRELUDE + textwrap.dedent("""
     async def main():
         ticks = []
         ticker = asyncio.get_running_loop().create_task(ticking(ticks))
-        trader = await connect()
+        trader = await connect_trader()
         begun = time.monotonic()
         try:
             await trader.subscribe_order_update()
@@ -590,7 +585,7 @@ SUBSCRIBING = PRELUDE + textwrap.dedent("""
         print("subscribed after the answer", time.monotonic() - begun >= 1.4, flush=True)
         print("the loop ran meanwhile", len([t for t in ticks if t > begun]) >= 5, flush=True)
         print("awaited", *await place_and_listen(trader), flush=True)
-        unawaited = await connect()
+        unawaited = await connect_trader()
         unawaited.subscribe_order_update()
         print("not awaited", *await place_and_listen(unawaited), flush=True)
         ticker.cancel()
@@ -614,14 +609,8 @@ def test_trader_subscription_is_made_once_bybit_has_confirmed_it(stand_ins, tmp_
 # A `Trader` whose stream is dropped, and refused for a while, when a market order fills: the fill's pushes reach
 # nobody, and once the stream is subscribed again the order is looked up over REST and named at WARN.
 LOST_FILL = PRELUDE + textwrap.dedent("""
-    import pathlib
-    BTC = m.Symbol("BTC", "USDT")
-    async def until(name):
-        while not pathlib.Path(name).exists():
-            await asyncio.sleep(0.05)
     async def main():
-        trader = await Trader.connect(os.environ["SECRET_ID"], os.environ["ACCESS_TOKEN"], m.Exchange.BybitLinear,
-                                      m.Environment.Testnet, False)
+        trader = await connect_trader()
         await trader.subscribe_order_update()
         print("subscribed", flush=True)
         await until("dropped")
@@ -674,15 +663,12 @@ def test_trader_names_a_fill_lost_while_its_stream_was_down(stand_ins, tmp_path)
 # A `Trader` subscribed to its orders, positions and wallet whose private streams are dropped and refused for a
 # while: every stream reconnects by the same schedule, one line for each failed attempt.
 THREE_STREAMS = PRELUDE + textwrap.dedent("""
-    import pathlib
     async def main():
-        trader = await Trader.connect(os.environ["SECRET_ID"], os.environ["ACCESS_TOKEN"], m.Exchange.BybitLinear,
-                                      m.Environment.Testnet, False)
+        trader = await connect_trader()
         for kind in ("order", "position", "wallet"):
             await getattr(trader, f"subscribe_{kind}_update")()
         print("subscribed", flush=True)
-        while not pathlib.Path("done").exists():
-            await asyncio.sleep(0.05)
+        await until("done")
     asyncio.run(main())
 """)
 
@@ -944,12 +930,6 @@ def test_live_run_stops_a_follower_at_its_drawdown(stand_ins, tmp_path):
     def follower_orders(bybit):
         return [o["data"][0] for key, o in published_orders(bybit["lines"]) if key == FOLLOWER_KEY]
 
-    def read_until(process, wanted, log):
-        while wanted not in lines:
-            line = process.stdout.readline()
-            assert line, f"the run ended early: {lines} {log.read_text()[-6000:]}"
-            lines.append(line.strip())
-
     with bybit_stand_ins(ACCOUNT_KEY, ACCOUNT_SECRET, [(FOLLOWER_KEY, FOLLOWER_SECRET)]) as bybit, \
             management_stand_in(tmp_path, token, tmp_path / "secrets.json") as url:
         env = copy_run_environment(stand_ins, bybit, url, token, public_key, KESTRELON_EQUITY_SAMPLE_SECONDS="0")
@@ -958,7 +938,7 @@ def test_live_run_stops_a_follower_at_its_drawdown(stand_ins, tmp_path):
             process = subprocess.Popen([sys.executable, str(script), str(keys)], cwd=tmp_path, env=env, text=True,
                                        stdout=subprocess.PIPE, stderr=errors)
             try:
-                read_until(process, "armed", log)
+                read_until(process, lines, lambda lines: "armed" in lines, log)
                 # The follower's limit sell is open on its account before its equity falls.
                 wait_for(lambda: any(o["orderType"] == "Limit" for o in follower_orders(bybit)), "the follower's limit")
                 # Its equity has been read at 100 (a candle's update), and then falls by half.
@@ -967,12 +947,12 @@ def test_live_run_stops_a_follower_at_its_drawdown(stand_ins, tmp_path):
                          "an equity reading")
                 bybit["set_equity"](FOLLOWER_KEY, 50)
                 (tmp_path / "fallen").write_text("")
-                read_until(process, "order after the fall", log)
+                read_until(process, lines, lambda lines: "order after the fall" in lines, log)
                 wait_for(lambda: [o["orderStatus"] for o in follower_orders(bybit) if o["reduceOnly"]] ==
                          ["New", "Filled"] and
                          any(o["orderStatus"] == "Cancelled" for o in follower_orders(bybit)), "the wind-down")
                 (tmp_path / "wound").write_text("")
-                read_until(process, "done", log)
+                read_until(process, lines, lambda lines: "done" in lines, log)
                 # The last leader order's fill has come back: anything the stop would still do has been done.
                 wait_for(lambda: any(key == ACCOUNT_KEY and o["data"][0]["qty"] == "0.02" and
                                      o["data"][0]["orderStatus"] == "Filled"
@@ -1006,13 +986,11 @@ def test_live_run_stops_a_follower_at_its_drawdown(stand_ins, tmp_path):
 # quantity below the step (0.001) or outside the symbol's bounds, are refused before anything is sent; a price off
 # the tick goes out cut to it.
 PRICE_CHECKS = PRELUDE + textwrap.dedent("""
-    BTC = m.Symbol("BTC", "USDT")
     CASES = [("nan", 0.01, float("nan")), ("inf", 0.01, float("inf")), ("negative", 0.01, -5.0), ("zero", 0.01, 0.0),
              ("below the tick", 0.01, 0.04), ("off the tick", 0.01, 26000.03), ("below the step", 0.0001, 26000.0),
              ("beyond the bounds", 5000.0, 26000.0)]
     async def main():
-        trader = await Trader.connect(os.environ["SECRET_ID"], os.environ["ACCESS_TOKEN"], m.Exchange.BybitLinear,
-                                      m.Environment.Testnet, False)
+        trader = await connect_trader()
         for name, quantity, price in CASES:
             try:
                 await trader.place_order(BTC, m.OrderSide.Buy, m.OrderType.Limit, m.TimeInForce.GTC, quantity, price,
@@ -1182,18 +1160,14 @@ def test_live_run_cancels_the_inverse_followers_copy_of_a_cancelled_limit(stand_
 # A session does not survive a fork: in the child, the parent's Trader and a new connect (gRPC, which the parent
 # used for the secret, does not work in a forked child) refuse at once; the parent's session goes on.
 FORKED_SESSION = PRELUDE + textwrap.dedent("""
-    BTC = m.Symbol("BTC", "USDT")
-    async def connect():
-        return await Trader.connect(os.environ["SECRET_ID"], os.environ["ACCESS_TOKEN"], m.Exchange.BybitLinear,
-                                    m.Environment.Testnet, False)
     async def orders(trader):
         print("parent orders", len(await trader.get_open_orders(BTC)), flush=True)
         return trader
-    trader = asyncio.run(orders(asyncio.run(connect())))
+    trader = asyncio.run(orders(asyncio.run(connect_trader())))
     pid = os.fork()
     if pid == 0:
         async def child():
-            for name, call in (("trader", lambda: trader.get_open_orders(BTC)), ("connect", connect)):
+            for name, call in (("trader", lambda: trader.get_open_orders(BTC)), ("connect", connect_trader)):
                 try:
                     await asyncio.wait_for(call(), 30)
                 except Exception as error:

@@ -225,7 +225,7 @@ class _RunSignals:
         if threading.current_thread() is not threading.main_thread():
             return  # only the main thread's handlers are run
         if not self.runs:
-            self.install(future.get_loop())
+            self.install()
         self.runs.append(on_signal)
         future.add_done_callback(lambda _: self.ended(on_signal))
 
@@ -236,52 +236,31 @@ class _RunSignals:
             for step in undo:
                 step()
 
-    def install(self, loop):
+    def install(self):
         import signal
 
         if signal.getsignal(signal.SIGTERM) is signal.SIG_DFL and not _started_by_multiprocessing():
-            installed = []  # the process's handler the loop puts in place
-
-            def on_sigterm():
-                # The loop hears of the signal even when another handler has replaced its own since: that one's.
-                if signal.getsignal(signal.SIGTERM) is installed[0]:
-                    self.tell("SIGTERM")
-
-            try:
-                loop.add_signal_handler(signal.SIGTERM, on_sigterm)
-            except (NotImplementedError, RuntimeError, ValueError):
-                pass
-            else:
-                installed.append(signal.getsignal(signal.SIGTERM))
-
-                def remove_sigterm():
-                    handlers = getattr(loop, "_signal_handlers", None)
-                    handle = handlers.get(signal.SIGTERM) if handlers is not None else None
-                    if handlers is not None and getattr(handle, "_callback", None) is not on_sigterm:
-                        return  # the loop's SIGTERM handler is another's now
-                    if signal.getsignal(signal.SIGTERM) is installed[0]:
-                        if not loop.is_closed():
-                            loop.remove_signal_handler(signal.SIGTERM)
-                    elif handlers is not None:
-                        # The process's handler is another's: it stays, and the loop no longer hears of SIGTERM.
-                        handlers.pop(signal.SIGTERM, None)
-                        if not handlers:
-                            signal.set_wakeup_fd(-1)
-
-                self.undo.append(remove_sigterm)
+            self.put_in_place(signal.SIGTERM, lambda signum, frame: self.tell("SIGTERM"))
         previous = signal.getsignal(signal.SIGINT)
         if callable(previous):
             def noting(signum, frame):
                 self.tell("SIGINT")
                 return previous(signum, frame)
 
-            signal.signal(signal.SIGINT, noting)
+            self.put_in_place(signal.SIGINT, noting)
 
-            def restore_sigint():
-                if signal.getsignal(signal.SIGINT) is noting:
-                    signal.signal(signal.SIGINT, previous)
+    def put_in_place(self, signum, handler):
+        """`handler` for `signum` until the last run has ended; then the one it replaced is back, unless another
+        has replaced `handler` meanwhile."""
+        import signal
 
-            self.undo.append(restore_sigint)
+        previous = signal.signal(signum, handler)
+
+        def restore():
+            if signal.getsignal(signum) is handler:
+                signal.signal(signum, previous)
+
+        self.undo.append(restore)
 
 
 _run_signals = _RunSignals()
