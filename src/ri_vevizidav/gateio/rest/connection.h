@@ -3,13 +3,16 @@
 // One Gate.io market's signed REST connection: the shared market connection (REST client with Gate.io's signer and
 // error hook, the market's host, raw-answer log under the market's target; zq_core/client/rest/market_connection.h)
 // and the cross-margin host (the spot host of the environment), where the account's balances live. Every request
-// of the Gate.io market clients goes through it; it is opened by the one construction path
+// of the Gate.io market clients goes through it: the shared connection's `get`, `del`, `post` and `request` on the
+// market's host, its `send` of a cross-margin address. It is opened by the one construction path
 // (zq_core/client/rest/market_opening.h).
 //
 //     auto opened = open_connection(linear_market, cache, std::move(account));
-//     auto address = opened->connection.url("/api/v4/futures/usdt/orders", &params);
-//     auto reply = co_await opened->connection.send(HttpMethod::Get, std::move(address), std::nullopt,
-//                                                   "get_open_orders", "Get all open order");
+//     auto reply = co_await opened->connection.get("/api/v4/futures/usdt/orders", &params, "get_open_orders",
+//                                                  "Get all open order");
+//     auto address = opened->connection.cross_margin_url("/api/v4/margin/cross/accounts");
+//     auto balance = co_await opened->connection.send(HttpMethod::Get, std::move(address), std::nullopt,
+//                                                     "get_account_balance", "Get wallet balance");
 
 #include <cstdint>
 #include <optional>
