@@ -7,7 +7,7 @@
 // market's host, its `send` of a cross-margin address. It is opened by the one construction path
 // (zq_core/client/rest/market_opening.h).
 //
-//     auto opened = open_connection(linear_market, cache, std::move(account));
+//     auto opened = open_connection(zq_core::client::rest::market_endpoint(linear_market), cache, std::move(account));
 //     auto reply = co_await opened->connection.get("/api/v4/futures/usdt/orders", &params, "get_open_orders",
 //                                                  "Get all open order");
 //     auto address = opened->connection.cross_margin_url("/api/v4/margin/cross/accounts");
@@ -58,13 +58,11 @@ private:
     std::string cross_margin_host_;
 };
 
-// A market's connection, its client id and its contract list's cache key: the shared construction path (a
-// malformed endpoint-override setting, Demo refused, a missing cache), the client id the account's or the market's
-// default ("gateio-linear_contract"), the receive window the account's or 5000.
+// The connection of the market `endpoint` names (`market_endpoint(row)`: API type, Exchange value, cache suffix, log
+// target), its client id and its instrument list's cache key: the shared construction path (a malformed
+// endpoint-override setting, Demo refused, a missing cache), the client id the account's or the market's default
+// ("gateio-linear_contract"), the receive window the account's or 5000.
 using OpenedConnection = zq_core::client::rest::OpenedConnection<Connection>;
-Result<OpenedConnection> open_connection(const FuturesMarket& market, const zq_core::domain::SharedCache& cache,
-                                         AccountSetup account);
-// The same for any Gate.io market named by its endpoint (API type, Exchange value, cache suffix, log target).
 Result<OpenedConnection> open_connection(const zq_core::client::rest::MarketEndpoint<ApiType>& endpoint,
                                          const zq_core::domain::SharedCache& cache, AccountSetup account);
 

@@ -32,7 +32,7 @@ Task<LoadedInstruments<models::SymbolInfoList>> load_contracts(const Connection&
 }  // namespace
 
 Task<OpenedMarket> open_market(const FuturesMarket& market, zq_core::domain::SharedCache cache, AccountSetup account) {
-    auto opened = open_connection(market, cache, std::move(account));
+    auto opened = open_connection(zq_core::client::rest::market_endpoint(market), cache, std::move(account));
     const auto load = [&market, &cache](const Connection& connection, const std::string& key) {
         return load_contracts(connection, market, *cache, key);
     };
