@@ -7,7 +7,7 @@
 // zq_core/domain/exchange_list.h gathers them all, for the few units that need the whole list.
 //
 //     inline constexpr Exchange GmexSpot{35};
-//     inline constexpr ExchangeRow gmex[] = {
+//     inline constexpr ExchangeRow gmex_rows[] = {
 //         {json::variant(GmexSpot, "GmexSpot").reads("GMEX_SPOT", "GmexSpot", "gmex_spot").displays("gmex_spot"),
 //          MarketKind::Spot, SymbolForm::Slashed, {}, "not implemented: GmexSpot doest not have order book"},
 //     };

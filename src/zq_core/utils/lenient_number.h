@@ -202,7 +202,5 @@ using UnsignedText = ReadWrite<StringOrU64, AsString>;
 using IntegerText = ReadWrite<StringOrI64, AsString>;
 // A number that may be absent ("" and "UNKNOWN" too), written back as text when present.
 using OptionalNumberText = ReadWrite<StringOrFloatOpt, OptionAsString>;
-// An unsigned integer that may be absent, written back as text when present.
-using OptionalUnsignedText = ReadWrite<StringOrU64Opt, OptionAsString>;
 
 }  // namespace zq_core::utils

@@ -16,23 +16,22 @@ constexpr std::string_view month_abbreviations[] = {"JAN", "FEB", "MAR", "APR", 
 // Date, price and C/P joined by "-". Lenient: a part that does not read is left empty (a type counts as a put).
 std::expected<std::string, zq_core::domain::GeneralError> option_name(
     const std::optional<zq_core::domain::ExtraParams>& extra_params, bool lenient) {
+    using zq_core::domain::extra_param;
     std::string price;
     std::string date;
     std::string type;
-    if (extra_params) {
-        if (const auto it = extra_params->find("option_price"); it != extra_params->end()) price = it->second;
-        if (const auto it = extra_params->find("option_delivery_date"); it != extra_params->end()) {
-            auto read = option_delivery_date(it->second);
-            if (!read && !lenient) return std::unexpected(std::move(read.error()));
-            date = read.value_or(std::string{});
+    if (const std::string* given = extra_param(extra_params, "option_price")) price = *given;
+    if (const std::string* millis = extra_param(extra_params, "option_delivery_date")) {
+        auto read = option_delivery_date(*millis);
+        if (!read && !lenient) return std::unexpected(std::move(read.error()));
+        date = read.value_or(std::string{});
+    }
+    if (const std::string* given = extra_param(extra_params, "option_type")) {
+        const auto letter = zq_core::domain::option_letter_of_param(*given);
+        if (!letter && !lenient) {
+            return std::unexpected(zq_core::domain::GeneralError("invalid option type: " + *given));
         }
-        if (const auto it = extra_params->find("option_type"); it != extra_params->end()) {
-            const auto letter = zq_core::domain::option_letter_of_param(it->second);
-            if (!letter && !lenient) {
-                return std::unexpected(zq_core::domain::GeneralError("invalid option type: " + it->second));
-            }
-            type.push_back(letter.value_or('P'));
-        }
+        type.push_back(letter.value_or('P'));
     }
     return date + "-" + price + "-" + type;
 }

@@ -4,11 +4,6 @@ template class zq_core::client::rest::MarketConnection<ri_vevizidav::gateio::Res
 
 namespace ri_vevizidav::gateio {
 
-Result<OpenedConnection> open_connection(const FuturesMarket& market, const zq_core::domain::SharedCache& cache,
-                                         AccountSetup account) {
-    return open_connection(zq_core::client::rest::market_endpoint(market), cache, std::move(account));
-}
-
 Result<OpenedConnection> open_connection(const zq_core::client::rest::MarketEndpoint<ApiType>& endpoint,
                                          const zq_core::domain::SharedCache& cache, AccountSetup account) {
     HeadersBuilderGateIo builder(endpoint.api_type, std::move(account.api_key), std::move(account.api_secret),

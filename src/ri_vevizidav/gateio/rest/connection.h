@@ -3,13 +3,16 @@
 // One Gate.io market's signed REST connection: the shared market connection (REST client with Gate.io's signer and
 // error hook, the market's host, raw-answer log under the market's target; zq_core/client/rest/market_connection.h)
 // and the cross-margin host (the spot host of the environment), where the account's balances live. Every request
-// of the Gate.io market clients goes through it; it is opened by the one construction path
+// of the Gate.io market clients goes through it: the shared connection's `get`, `del`, `post` and `request` on the
+// market's host, its `send` of a cross-margin address. It is opened by the one construction path
 // (zq_core/client/rest/market_opening.h).
 //
-//     auto opened = open_connection(linear_market, cache, std::move(account));
-//     auto address = opened->connection.url("/api/v4/futures/usdt/orders", &params);
-//     auto reply = co_await opened->connection.send(HttpMethod::Get, std::move(address), std::nullopt,
-//                                                   "get_open_orders", "Get all open order");
+//     auto opened = open_connection(zq_core::client::rest::market_endpoint(linear_market), cache, std::move(account));
+//     auto reply = co_await opened->connection.get("/api/v4/futures/usdt/orders", &params, "get_open_orders",
+//                                                  "Get all open order");
+//     auto address = opened->connection.cross_margin_url("/api/v4/margin/cross/accounts");
+//     auto balance = co_await opened->connection.send(HttpMethod::Get, std::move(address), std::nullopt,
+//                                                     "get_account_balance", "Get wallet balance");
 
 #include <cstdint>
 #include <optional>
@@ -55,13 +58,11 @@ private:
     std::string cross_margin_host_;
 };
 
-// A market's connection, its client id and its contract list's cache key: the shared construction path (a
-// malformed endpoint-override setting, Demo refused, a missing cache), the client id the account's or the market's
-// default ("gateio-linear_contract"), the receive window the account's or 5000.
+// The connection of the market `endpoint` names (`market_endpoint(row)`: API type, Exchange value, cache suffix, log
+// target), its client id and its instrument list's cache key: the shared construction path (a malformed
+// endpoint-override setting, Demo refused, a missing cache), the client id the account's or the market's default
+// ("gateio-linear_contract"), the receive window the account's or 5000.
 using OpenedConnection = zq_core::client::rest::OpenedConnection<Connection>;
-Result<OpenedConnection> open_connection(const FuturesMarket& market, const zq_core::domain::SharedCache& cache,
-                                         AccountSetup account);
-// The same for any Gate.io market named by its endpoint (API type, Exchange value, cache suffix, log target).
 Result<OpenedConnection> open_connection(const zq_core::client::rest::MarketEndpoint<ApiType>& endpoint,
                                          const zq_core::domain::SharedCache& cache, AccountSetup account);
 

@@ -8,11 +8,8 @@ namespace ri_vevizidav::gateio {
 using zq_core::client::rest::LoadedInstruments;
 
 Task<models::SymbolInfoList> get_symbol_info(const Connection& connection, const FuturesMarket& market) {
-    auto address = connection.url(futures_path(market, market.contract_list));
-    if (!address) co_return std::unexpected(std::move(address.error()));
-    std::optional<platform::json::Value> no_body;
-    auto reply = co_await connection.send(HttpMethod::Get, std::move(*address), std::move(no_body), "get_symbol_info",
-                                          "Get Exchange Info");
+    auto reply = co_await connection.get(futures_path(market, market.contract_list), nullptr, "get_symbol_info",
+                                         "Get Exchange Info");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_answer<models::SymbolInfoList>(*reply);
 }
@@ -35,7 +32,7 @@ Task<LoadedInstruments<models::SymbolInfoList>> load_contracts(const Connection&
 }  // namespace
 
 Task<OpenedMarket> open_market(const FuturesMarket& market, zq_core::domain::SharedCache cache, AccountSetup account) {
-    auto opened = open_connection(market, cache, std::move(account));
+    auto opened = open_connection(zq_core::client::rest::market_endpoint(market), cache, std::move(account));
     const auto load = [&market, &cache](const Connection& connection, const std::string& key) {
         return load_contracts(connection, market, *cache, key);
     };

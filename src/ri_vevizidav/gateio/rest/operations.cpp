@@ -72,10 +72,8 @@ Task<models::PlacedUnifiedOrder> place_order(MarketView view, OrderRequest reque
         KN_LOG_DEBUG(view.market.log_target, "BODY : {}", platform::json::to_string(*body));
     }
     std::string description = "Place order for " + platform::text::debug(request);
-    auto address = view.connection.url(futures_path(view.market, trigger ? "/price_orders" : "/orders"));
-    std::optional<Value> payload(std::move(*body));
-    auto reply = co_await view.connection.send(HttpMethod::Post, std::move(address), std::move(payload), "place_order",
-                                               std::move(description));
+    auto reply = co_await view.connection.post(futures_path(view.market, trigger ? "/price_orders" : "/orders"),
+                                               std::move(*body), "place_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     if (trigger) {
         KN_LOG_DEBUG(view.market.log_target, "Full response {}", platform::text::display(*reply));
@@ -121,9 +119,7 @@ Task<BatchOutcomes<models::CreateOrderResult>> place_batch_order(MarketView view
         entries.push_back(std::move(*entry));
     }
     std::string description = "Place batch order for " + platform::text::debug(requests);
-    auto address = view.connection.url(futures_path(view.market, "/batch_orders"));
-    std::optional<Value> payload(Value(std::move(entries)));
-    auto reply = co_await view.connection.send(HttpMethod::Post, std::move(address), std::move(payload),
+    auto reply = co_await view.connection.post(futures_path(view.market, "/batch_orders"), Value(std::move(entries)),
                                                "place_batch_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     KN_LOG_DEBUG(view.market.log_target, "Full response {}", platform::text::display(*reply));
@@ -145,10 +141,8 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> replace_order(MarketView view,
     auto path = order_path(view.market, request.order_id.to_string());
     if (!path) co_return std::unexpected(std::move(path.error()));
     std::string description = "Replace order for " + platform::text::debug(request);
-    std::optional<Value> payload(std::move(*body));
-    auto address = view.connection.url(*path);
-    auto reply = co_await view.connection.send(HttpMethod::Put, std::move(address), std::move(payload), "replace_order",
-                                               std::move(description));
+    auto reply = co_await view.connection.request(HttpMethod::Put, *path, nullptr, std::move(*body), "replace_order",
+                                                  std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::ReplaceOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
@@ -162,11 +156,7 @@ Task<UnifiedOrder<models::CancelOrderResult>> cancel_order(MarketView view,
     if (!path) co_return std::unexpected(std::move(path.error()));
     QueryParams params;
     if (view.market.settle_on_cancel) params.emplace("settle", std::string(view.market.settle));
-    std::optional<Value> no_body;
-    auto address = view.connection.url(*path, &params);
-    std::string description = "Cancel order";
-    auto reply = co_await view.connection.send(HttpMethod::Delete, std::move(address), std::move(no_body),
-                                               "cancel_order", std::move(description));
+    auto reply = co_await view.connection.del(*path, &params, "cancel_order", "Cancel order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::CancelOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
@@ -185,11 +175,8 @@ Task<void> cancel_all_orders(MarketView view, CurrencyPair symbol,
             params.emplace("side", side->second);
         }
     }
-    std::optional<Value> no_body;
-    auto address = view.connection.url(futures_path(view.market, "/orders"), &params);
-    std::string description = "Cancel all order";
-    auto reply = co_await view.connection.send(HttpMethod::Delete, std::move(address), std::move(no_body),
-                                               "cancel_all_orders", std::move(description));
+    auto reply = co_await view.connection.del(futures_path(view.market, "/orders"), &params, "cancel_all_orders",
+                                              "Cancel all order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_cancelled_list(*reply);
 }
@@ -206,11 +193,8 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
             }
         }
     }
-    std::optional<Value> no_body;
-    auto address = view.connection.url(futures_path(view.market, "/orders"), &params);
-    std::string description = "Get all open order";
-    auto reply = co_await view.connection.send(HttpMethod::Get, std::move(address), std::move(no_body),
-                                               "get_open_orders", std::move(description));
+    auto reply = co_await view.connection.get(futures_path(view.market, "/orders"), &params, "get_open_orders",
+                                              "Get all open order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto records = read_answer<std::vector<models::GetOrderResult>>(*reply);
     if (!records) co_return std::unexpected(std::move(records.error()));
@@ -229,11 +213,8 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(MarketVie
         co_return std::unexpected(GeneralError(platform::text::display(view.market.exchange) +
                                                " API does not support get open positions yet!"));
     }
-    std::optional<Value> no_body;
-    auto address = view.connection.url(futures_path(view.market, "/positions"));
-    std::string description = "Get open positions";
-    auto reply = co_await view.connection.send(HttpMethod::Get, std::move(address), std::move(no_body),
-                                               "get_open_positions", std::move(description));
+    auto reply = co_await view.connection.get(futures_path(view.market, "/positions"), nullptr, "get_open_positions",
+                                              "Get open positions");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto records = read_answer<models::PositionList>(*reply);
     if (!records) co_return std::unexpected(std::move(records.error()));
@@ -269,11 +250,8 @@ Task<models::SymbolInfoResult> get_fundingrate_info(const Connection& connection
                                                     std::optional<CurrencyPair> symbol) {
     std::string segment;
     if (symbol) zq_core::utils::append_percent_encoded(segment, contract_name(*symbol));
-    std::optional<Value> no_body;
-    auto address = connection.url(futures_path(market, "/contracts/" + segment));
-    std::string description = "Get Exchange Info";
-    auto reply = co_await connection.send(HttpMethod::Get, std::move(address), std::move(no_body),
-                                          "get_fundingrate_info", std::move(description));
+    auto reply = co_await connection.get(futures_path(market, "/contracts/" + segment), nullptr, "get_fundingrate_info",
+                                         "Get Exchange Info");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_answer<models::SymbolInfoResult>(*reply);
 }

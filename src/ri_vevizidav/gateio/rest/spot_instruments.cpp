@@ -8,12 +8,8 @@ namespace ri_vevizidav::gateio {
 using zq_core::client::rest::LoadedInstruments;
 
 Task<models::spot::SymbolInfoList> get_currency_pairs(const Connection& connection) {
-    auto address = connection.url("/api/v4/spot/currency_pairs/");
-    if (!address) co_return std::unexpected(std::move(address.error()));
-    std::optional<platform::json::Value> no_body;
-    std::string description = "Get Exchange Info";
-    auto reply = co_await connection.send(HttpMethod::Get, std::move(*address), std::move(no_body), "get_symbol_info",
-                                          std::move(description));
+    auto reply =
+        co_await connection.get("/api/v4/spot/currency_pairs/", nullptr, "get_symbol_info", "Get Exchange Info");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_answer<models::spot::SymbolInfoList>(*reply, "symbol_info");
 }

@@ -56,10 +56,7 @@ Task<UnifiedOrder<models::spot::CreateOrderResult>> place_spot_order(SpotView vi
     auto body = spot_order_body(view.market, view.pairs, request);
     if (!body) co_return std::unexpected(std::move(body.error()));
     std::string description = "Place order for " + platform::text::debug(request);
-    std::optional<Value> payload(std::move(*body));
-    auto address = view.connection.url(orders_path);
-    auto reply = co_await view.connection.send(HttpMethod::Post, std::move(address), std::move(payload), "place_order",
-                                               std::move(description));
+    auto reply = co_await view.connection.post(orders_path, std::move(*body), "place_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::spot::CreateOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
@@ -80,9 +77,7 @@ Task<BatchOutcomes<models::spot::CreateOrderResult>> place_spot_batch_order(Spot
         entries.push_back(std::move(*entry));
     }
     std::string description = "Place batch order for " + platform::text::debug(requests);
-    std::optional<Value> payload(Value(std::move(entries)));
-    auto address = view.connection.url("/api/v4/spot/batch_orders");
-    auto reply = co_await view.connection.send(HttpMethod::Post, std::move(address), std::move(payload),
+    auto reply = co_await view.connection.post("/api/v4/spot/batch_orders", Value(std::move(entries)),
                                                "place_batch_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     const auto convert = [&view](const models::spot::CreateOrderResult& record) {
@@ -99,10 +94,8 @@ Task<UnifiedOrder<models::spot::CreateOrderResult>> replace_spot_order(SpotView 
     if (!path) co_return std::unexpected(std::move(path.error()));
     const QueryParams params = order_query(request.currency_pair);
     std::string description = "Replace order for " + platform::text::debug(request);
-    std::optional<Value> payload(std::move(*body));
-    auto address = view.connection.url(*path, &params);
-    auto reply = co_await view.connection.send(HttpMethod::Patch, std::move(address), std::move(payload),
-                                               "replace_order", std::move(description));
+    auto reply = co_await view.connection.request(HttpMethod::Patch, *path, &params, std::move(*body), "replace_order",
+                                                  std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::spot::CreateOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
@@ -116,11 +109,7 @@ Task<UnifiedOrder<models::spot::CancelOrderResult>> cancel_spot_order(SpotView v
     auto path = order_path(request.order_id.to_string());
     if (!path) co_return std::unexpected(std::move(path.error()));
     const QueryParams params = order_query(*request.currency_pair);
-    std::optional<Value> no_body;
-    auto address = view.connection.url(*path, &params);
-    std::string description = "Cancel order";
-    auto reply = co_await view.connection.send(HttpMethod::Delete, std::move(address), std::move(no_body),
-                                               "cancel_order", std::move(description));
+    auto reply = co_await view.connection.del(*path, &params, "cancel_order", "Cancel order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::spot::CancelOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
@@ -136,11 +125,7 @@ Task<void> cancel_all_spot_orders(SpotView view, CurrencyPair symbol,
             params.emplace("side", side->second);
         }
     }
-    std::optional<Value> no_body;
-    auto address = view.connection.url(orders_path, &params);
-    std::string description = "Cancel all order";
-    auto reply = co_await view.connection.send(HttpMethod::Delete, std::move(address), std::move(no_body),
-                                               "cancel_all_orders", std::move(description));
+    auto reply = co_await view.connection.del(orders_path, &params, "cancel_all_orders", "Cancel all order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_cancelled_list(*reply);
 }
@@ -158,11 +143,8 @@ Task<BatchOutcomes<models::spot::CancelBatchOrderResult>> cancel_spot_batch_orde
                                            {"id", Value(request.order_id.to_string())},
                                            {"account", Value(std::string(spot_account))}});
     }
-    std::optional<Value> payload(Value(std::move(entries)));
-    auto address = view.connection.url("/api/v4/spot/cancel_batch_orders");
-    std::string description = "Cancel a batch of order";
-    auto reply = co_await view.connection.send(HttpMethod::Post, std::move(address), std::move(payload),
-                                               "cancel_batch_order", std::move(description));
+    auto reply = co_await view.connection.post("/api/v4/spot/cancel_batch_orders", Value(std::move(entries)),
+                                               "cancel_batch_order", "Cancel a batch of order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     const auto convert = [&view](const models::spot::CancelBatchOrderResult& record) {
         return models::spot::to_unified_order(record, view.market.exchange, view.symbols);
@@ -182,11 +164,7 @@ Task<std::vector<UnifiedOrder<models::spot::GetOrderResult>>> get_open_spot_orde
             }
         }
     }
-    std::optional<Value> no_body;
-    auto address = view.connection.url(orders_path, &params);
-    std::string description = "Get all open order";
-    auto reply = co_await view.connection.send(HttpMethod::Get, std::move(address), std::move(no_body),
-                                               "get_open_orders", std::move(description));
+    auto reply = co_await view.connection.get(orders_path, &params, "get_open_orders", "Get all open order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto records = read_answer<std::vector<models::spot::GetOrderResult>>(*reply);
     if (!records) co_return std::unexpected(std::move(records.error()));
@@ -201,12 +179,9 @@ Task<std::vector<UnifiedOrder<models::spot::GetOrderResult>>> get_open_spot_orde
 }
 
 Task<std::vector<zq_core::domain::UnifiedBalance>> get_spot_account_balance(SpotView view) {
-    std::optional<Value> no_body;
     // The spot host is the cross-margin host: the connection's own, so a configured host is honoured.
-    auto address = view.connection.url("/api/v4/margin/cross/accounts");
-    std::string description = "Get wallet balance";
-    auto reply = co_await view.connection.send(HttpMethod::Get, std::move(address), std::move(no_body),
-                                               "get_account_balance", std::move(description));
+    auto reply = co_await view.connection.get("/api/v4/margin/cross/accounts", nullptr, "get_account_balance",
+                                              "Get wallet balance");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto account = read_answer<models::MarginAccountBalanceResultResponse>(*reply);
     if (!account) co_return std::unexpected(std::move(account.error()));
@@ -220,10 +195,8 @@ Task<zq_core::domain::UnifiedOrderBookSnapshot> get_spot_order_book(SpotView vie
     const QueryParams params{
         {"currency_pair", pair_text(symbol)}, {"limit", std::to_string(deepest)}, {"with_id", "true"}};
     std::string description = "Order book for '" + platform::text::display(symbol) + "'";
-    std::optional<Value> no_body;
-    auto address = view.connection.url("/api/v4/spot/order_book", &params);
-    auto reply = co_await view.connection.send(HttpMethod::Get, std::move(address), std::move(no_body),
-                                               "get_order_book_snapshot", std::move(description));
+    auto reply = co_await view.connection.get("/api/v4/spot/order_book", &params, "get_order_book_snapshot",
+                                              std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto book = read_answer<models::spot::OrderBookSnapshot>(*reply, "order book");
     if (!book) co_return std::unexpected(std::move(book.error()));

@@ -1,6 +1,7 @@
 #include "ri_vevizidav/kucoin/rest/market_client.h"
 
 #include "platform/text/debug.h"
+#include "zq_core/client/rest/unsupported_operation.h"
 
 namespace ri_vevizidav::kucoin {
 
@@ -36,7 +37,8 @@ Task<UnifiedOrder<models::CreateOrderResult>> MarketClient::place_order(OrderReq
 
 Task<BatchOutcomes> MarketClient::place_batch_order(std::vector<OrderRequest> requests) const {
     if (!connection_.market().batch_placement) {
-        co_return std::unexpected(not_offered(" has yet to implement place_batch_order"));
+        co_return std::unexpected(
+            zq_core::client::rest::not_implemented(connection_.market().exchange, "place_batch_order"));
     }
     co_return co_await kucoin::place_batch_order(connection_, symbol_info_, std::move(requests));
 }

@@ -15,6 +15,7 @@
 #include "ri_vevizidav/zoomex/models/order.h"
 #include "zq_core/domain/order_vocabulary.h"
 #include "zq_core/utils/id_text.h"
+#include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::zoomex::models::inverse {
 
@@ -85,8 +86,8 @@ struct GetOrderResult {
 template <>
 struct platform::json::Describe<ri_vevizidav::zoomex::models::inverse::CreateOrderResult> {
     using T = ri_vevizidav::zoomex::models::inverse::CreateOrderResult;
-    using N = ri_vevizidav::zoomex::models::NumberText;
-    using I = ri_vevizidav::zoomex::models::IntegerText;
+    using N = zq_core::utils::NumberText;
+    using I = zq_core::utils::UnsignedText;
     static constexpr auto description = json::record<T>(
         "CreateOrderResult", json::field(&T::user_id, "user_id").with<I>().defaulted(),
         json::field(&T::order_id, "order_id").with<zq_core::utils::IdText>(), json::field(&T::symbol, "symbol"),
@@ -116,8 +117,8 @@ struct platform::json::Describe<ri_vevizidav::zoomex::models::inverse::CreateOrd
 template <>
 struct platform::json::Describe<ri_vevizidav::zoomex::models::inverse::GetOrderResultData> {
     using T = ri_vevizidav::zoomex::models::inverse::GetOrderResultData;
-    using N = ri_vevizidav::zoomex::models::NumberText;
-    using I = ri_vevizidav::zoomex::models::IntegerText;
+    using N = zq_core::utils::NumberText;
+    using I = zq_core::utils::UnsignedText;
     static constexpr auto description = json::record<T>(
         "GetOrderResultData", json::field(&T::user_id, "user_id").with<I>().defaulted(),
         json::field(&T::order_id, "order_id").with<zq_core::utils::IdText>(), json::field(&T::symbol, "symbol"),

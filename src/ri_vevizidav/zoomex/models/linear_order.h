@@ -16,6 +16,7 @@
 #include "ri_vevizidav/zoomex/models/order.h"
 #include "zq_core/domain/order_vocabulary.h"
 #include "zq_core/utils/id_text.h"
+#include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::zoomex::models::linear {
 
@@ -87,8 +88,8 @@ struct GetOrderResult {
 template <>
 struct platform::json::Describe<ri_vevizidav::zoomex::models::linear::CreateOrderResult> {
     using T = ri_vevizidav::zoomex::models::linear::CreateOrderResult;
-    using N = ri_vevizidav::zoomex::models::NumberText;
-    using I = ri_vevizidav::zoomex::models::IntegerText;
+    using N = zq_core::utils::NumberText;
+    using I = zq_core::utils::UnsignedText;
     static constexpr auto description = json::record<T>(
         "CreateOrderResult", json::field(&T::user_id, "user_id").with<I>().defaulted(),
         json::field(&T::order_id, "order_id").with<zq_core::utils::IdText>(), json::field(&T::symbol, "symbol"),
@@ -118,8 +119,8 @@ struct platform::json::Describe<ri_vevizidav::zoomex::models::linear::CreateOrde
 template <>
 struct platform::json::Describe<ri_vevizidav::zoomex::models::linear::GetOrderResultData> {
     using T = ri_vevizidav::zoomex::models::linear::GetOrderResultData;
-    using N = ri_vevizidav::zoomex::models::NumberText;
-    using I = ri_vevizidav::zoomex::models::IntegerText;
+    using N = zq_core::utils::NumberText;
+    using I = zq_core::utils::UnsignedText;
     static constexpr auto description = json::record<T>(
         "GetOrderResultData", json::field(&T::user_id, "user_id").with<I>().defaulted(),
         json::field(&T::order_id, "order_id").with<zq_core::utils::IdText>(), json::field(&T::symbol, "symbol"),

@@ -11,7 +11,7 @@
 
 #include "platform/json/json.h"
 #include "ri_vevizidav/zoomex/models/symbol.h"
-#include "ri_vevizidav/zoomex/models/order.h"
+#include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::zoomex::models::linear {
 
@@ -37,7 +37,7 @@ using SymbolInfoResult = SymbolRecord<PriceFilter, LotSizeFilter>;
 template <>
 struct platform::json::Describe<ri_vevizidav::zoomex::models::linear::PriceFilter> {
     using T = ri_vevizidav::zoomex::models::linear::PriceFilter;
-    using N = ri_vevizidav::zoomex::models::NumberText;
+    using N = zq_core::utils::NumberText;
     static constexpr auto description =
         json::record<T>("PriceFilter", json::field(&T::min_price, "min_price").with<N>().defaulted(),
                         json::field(&T::max_price, "max_price").with<N>().defaulted(),
@@ -47,7 +47,7 @@ struct platform::json::Describe<ri_vevizidav::zoomex::models::linear::PriceFilte
 template <>
 struct platform::json::Describe<ri_vevizidav::zoomex::models::linear::LotSizeFilter> {
     using T = ri_vevizidav::zoomex::models::linear::LotSizeFilter;
-    using N = ri_vevizidav::zoomex::models::NumberText;
+    using N = zq_core::utils::NumberText;
     static constexpr auto description = json::record<T>(
         "LotSizeFilter", json::field(&T::max_trading_quantity, "max_trading_quantity").alias("max_trading_qty"),
         json::field(&T::min_trading_quantity, "min_trading_quantity").alias("min_trading_qty"),

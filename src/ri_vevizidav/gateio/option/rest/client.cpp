@@ -12,11 +12,7 @@ using zq_core::domain::CurrencyPair;
 Task<models::SymbolInfoList> get_symbol_info(const Connection& connection, std::optional<CurrencyPair> underlying) {
     QueryParams params;
     if (underlying) params.emplace("underlying", underlying->base + "_" + underlying->quote);
-    auto address = connection.url("/api/v4/options/contracts", &params);
-    if (!address) co_return std::unexpected(std::move(address.error()));
-    std::optional<platform::json::Value> no_body;
-    auto reply = co_await connection.send(HttpMethod::Get, std::move(*address), std::move(no_body), "get_symbol_info",
-                                          "Get Exchange Info");
+    auto reply = co_await connection.get("/api/v4/options/contracts", &params, "get_symbol_info", "Get Exchange Info");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_answer<models::SymbolInfoList>(*reply);
 }

@@ -74,9 +74,8 @@ Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(zq_core::domai
     }
     auto count = checked_count(found->second, request.side, request.quantity);
     if (!count) co_return std::unexpected(std::move(count.error()));
-    std::optional<Value> body(option_order_body(*name, *count, request));
     std::string description = "Place order for " + platform::text::debug(request);
-    auto reply = co_await connection_.send(HttpMethod::Post, connection_.url("/api/v4/options/orders"), std::move(body),
+    auto reply = co_await connection_.post("/api/v4/options/orders", option_order_body(*name, *count, request),
                                            "place_order", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::CreateOrderResult>(*reply);
@@ -88,9 +87,8 @@ Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(zq_core::domai
 Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(zq_core::domain::CancelOrderRequest request) const {
     auto segment = order_id_segment(request.order_id.to_string());
     if (!segment) co_return std::unexpected(std::move(segment.error()));
-    std::optional<Value> no_body;
-    auto reply = co_await connection_.send(HttpMethod::Delete, connection_.url("/api/v4/options/orders/" + *segment),
-                                           std::move(no_body), "cancel_order", "Cancel order");
+    auto reply =
+        co_await connection_.del("/api/v4/options/orders/" + *segment, nullptr, "cancel_order", "Cancel order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto record = read_answer<models::CancelOrderResult>(*reply);
     if (!record) co_return std::unexpected(std::move(record.error()));
@@ -102,9 +100,7 @@ Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraPar
     auto params = selection(symbol, extra_params);
     if (!params) co_return std::unexpected(std::move(params.error()));
     copy_extras(*params, extra_params, {"side", "underlying"});
-    std::optional<Value> no_body;
-    auto reply = co_await connection_.send(HttpMethod::Delete, connection_.url("/api/v4/options/orders", &*params),
-                                           std::move(no_body), "cancel_all_orders", "Cancel all order");
+    auto reply = co_await connection_.del("/api/v4/options/orders", &*params, "cancel_all_orders", "Cancel all order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_cancelled_list(*reply);
 }
@@ -116,9 +112,7 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     if (!params) co_return std::unexpected(std::move(params.error()));
     params->emplace("status", "open");
     copy_extras(*params, extra_params, {"limit", "from", "offset", "to", "underlying"});
-    std::optional<Value> no_body;
-    auto reply = co_await connection_.send(HttpMethod::Get, connection_.url("/api/v4/options/orders", &*params),
-                                           std::move(no_body), "get_open_orders", "Get all open order");
+    auto reply = co_await connection_.get("/api/v4/options/orders", &*params, "get_open_orders", "Get all open order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto records = read_answer<std::vector<models::GetOrderResult>>(*reply);
     if (!records) co_return std::unexpected(std::move(records.error()));
@@ -134,9 +128,8 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
 
 Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(std::optional<CurrencyPair>,
                                                                                std::optional<ExtraParams>) const {
-    std::optional<Value> no_body;
-    auto reply = co_await connection_.send(HttpMethod::Get, connection_.url("/api/v4/options/positions"),
-                                           std::move(no_body), "get_open_positions", "Get open positions");
+    auto reply =
+        co_await connection_.get("/api/v4/options/positions", nullptr, "get_open_positions", "Get open positions");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto records = read_answer<models::PositionList>(*reply);
     if (!records) co_return std::unexpected(std::move(records.error()));
