@@ -66,7 +66,7 @@ public:
     // Writes the records of the finished passes to "performance.json" in the working directory (replacing it at
     // once, never leaving it half-written): at the end of a run all of them; after a failure, a record appended
     // for a pass that did not reach its end is left out.
-    StrategyResult<void> write_backtest_result() override;
+    StrategyResult<void> write_backtest_result(const std::filesystem::path& file) override;
 
     const StatefulTrader& trader() const override { return *trader_; }
     StatefulTrader& trader_mut() override { return *trader_; }
