@@ -21,18 +21,15 @@ namespace {
 constexpr std::string_view marker_prefix = ".performance.json.run-";
 constexpr std::string_view unready_prefix = ".performance.json.new-";
 
-// The descriptors of this process's markers, closed in a forked child (a step there may take no lock). A run that
-// finds no free slot keeps its marker all the same; only a child forked meanwhile would hold it too.
-std::array<std::atomic<int>, 64> marker_descriptors = [] {
-    std::array<std::atomic<int>, 64> slots;
-    for (auto& slot : slots) slot.store(-1);
-    return slots;
-}();
+// The descriptors of this process's markers, each kept as descriptor + 1 (0: a free slot), closed in a forked child
+// (a step there may take no lock). A run that finds no free slot keeps its marker all the same; only a child forked
+// meanwhile would hold it too.
+std::array<std::atomic<int>, 64> marker_descriptors{};
 
 void close_parent_markers() noexcept {
     for (auto& slot : marker_descriptors) {
-        const int fd = slot.exchange(-1);
-        if (fd >= 0) ::close(fd);
+        const int kept = slot.exchange(0);
+        if (kept > 0) ::close(kept - 1);
     }
 }
 
@@ -41,8 +38,8 @@ void close_parent_markers() noexcept {
 
 int register_descriptor(int fd) {
     for (std::size_t i = 0; i < marker_descriptors.size(); ++i) {
-        int free = -1;
-        if (marker_descriptors[i].compare_exchange_strong(free, fd)) return static_cast<int>(i);
+        int free = 0;
+        if (marker_descriptors[i].compare_exchange_strong(free, fd + 1)) return static_cast<int>(i);
     }
     return -1;
 }
@@ -102,7 +99,7 @@ BacktestPresence::~BacktestPresence() {
     if (marker_name_.empty() || !made_.here()) return;
     // Removed while still locked, so that no other run takes it for a dead run's in between.
     ::unlink(marker_name_.c_str());
-    const int fd = slot_ >= 0 ? marker_descriptors[static_cast<std::size_t>(slot_)].exchange(-1) : descriptor_;
+    const int fd = slot_ >= 0 ? marker_descriptors[static_cast<std::size_t>(slot_)].exchange(0) - 1 : descriptor_;
     if (fd >= 0) ::close(fd);
 }
 

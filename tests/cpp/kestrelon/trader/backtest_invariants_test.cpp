@@ -435,23 +435,24 @@ TEST_F(Invariants, ACloseOfAtLeastThePositionEndsItsReduceOnlyOrders) {
          {first, long_entry, thin, close(Buy, 1), up_to_tp},
          {{1, Buy, 100, 0}, {0.4, Sell, 100, 1}, {0.6, Sell, 102, 2}},
          {tp, sl}},
+        // Once the position is closed, what the closing order asked beyond it has nothing to reduce and ends too.
         {"a close above the position",
          {first, long_entry, thin, close(Buy, 2), up_to_tp},
          {{1, Buy, 100, 0}, {0.4, Sell, 100, 1}, {0.6, Sell, 102, 2}},
-         {tp, sl}},
+         {tp, sl, {OrderTypeKind::Market, Sell, 1, 1}}},
         {"a close above what is left while a first close is still filling on thin candles",
          {first, long_entry, thin, close(Buy, 0.5), close(Buy, 1), up_to_tp},
          {{1, Buy, 100, 0}, {0.4, Sell, 100, 1}, {0.6, Sell, 102, 2}},
-         {tp, sl, {OrderTypeKind::Market, Sell, 0.4, 0.1}}},
+         {tp, sl, {OrderTypeKind::Market, Sell, 0.4, 0.1}, {OrderTypeKind::Market, Sell, 0.6, 0.4}}},
         {"a close above a short position",
          {first, [](Invariants& t) { t.open(Sell, 1, std::nullopt, 95.0, 105.0); }, thin, close(Sell, 3),
           bar(2, 98, 99, 94, 96)},
          {{1, Sell, 100, 0}, {0.4, Buy, 100, 1}, {0.6, Buy, 98, 2}},
-         {{OrderTypeKind::Limit, Buy, 0, 1}, {OrderTypeKind::StopMarket, Buy, 0, 1}}},
+         {{OrderTypeKind::Limit, Buy, 0, 1}, {OrderTypeKind::StopMarket, Buy, 0, 1}, {OrderTypeKind::Market, Buy, 1, 2}}},
         {"a close below the position keeps the exits of what is left",
          {first, long_entry, bar(1, 100, 101, 99, 100), close(Buy, 0.5), up_to_tp},
          {{1, Buy, 100, 0}, {0.5, Sell, 100, 1}, {0.5, Sell, 105, 2}},
-         {sl}},
+         {sl, {OrderTypeKind::Limit, Sell, 0.5, 0.5}}},
     };
     for (const Closing& c : cases) {
         SCOPED_TRACE(c.name);
