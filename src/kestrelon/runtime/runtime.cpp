@@ -89,8 +89,7 @@ Awaitable<RuntimeResult<void>> end_stopped_backtest(const SendStrategyRequest& s
 // A backtest until its replay or one of its loops ends, or `stop` fires (see `end_stopped_backtest`). A replay that
 // delivers the trader's events itself (`context.trader_events`) runs alone.
 Awaitable<RuntimeResult<void>> run_backtest(DataLoopContext context, LoopReceivers receivers,
-                                            records::BacktestStrategyParams params, StopReceiver& stop,
-                                            bool& stopped) {
+                                            records::BacktestStrategyParams params, StopReceiver& stop, bool& stopped) {
     const SendStrategyRequest send = context.send;
     const auto presence = context.presence;
     auto progress = std::make_shared<BacktestProgress>();
@@ -301,8 +300,7 @@ Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& 
         context.trader_events = std::move(backtest_events);
         context.market_clock = market_clock_;
         context.presence = std::move(presence);
-        auto running =
-            run_backtest(std::move(context), std::move(receivers), backtest->params, stops.runtime, stopped);
+        auto running = run_backtest(std::move(context), std::move(receivers), backtest->params, stops.runtime, stopped);
         co_return co_await std::move(running);
     }
     auto running = run_live(std::move(context), std::move(receivers), *live, mode, stops.runtime);

@@ -73,14 +73,14 @@ public:
 
     // Runs the run until it ends: success after an interrupt or the strategy-request task's shutdown,
     // otherwise the error of `on_init`, the warm-up or the loop that ended. A backtest that an interrupt stopped
-    // before its end fails with `backtest_stopped_text`, once the records of its finished passes are written. `interrupted` is the caller's own
-    // interrupt (the Python binding's: Ctrl-C, SIGTERM, a cancelled start): firing it acts as `interrupt()` does,
-    // its reason logged, and one fired before this start got going still counts.
+    // before its end fails with `backtest_stopped_text`, once the records of its finished passes are written.
+    // `interrupted` is the caller's own interrupt (the Python binding's: Ctrl-C, SIGTERM, a cancelled start): firing
+    // it acts as `interrupt()` does, its reason logged, and one fired before this start got going still counts.
     Awaitable<RuntimeResult<void>> start(std::shared_ptr<RunInterrupt> interrupted = nullptr);
 
     // What a signal does to a running `start`: logs WARN the line of `why` ("Received SIGINT, shutting down..."),
-    // fires the run's stop signals, and `start` ends (with success, but for a backtest not at its end). Callable from any thread; nothing happens when
-    // no `start` is running.
+    // fires the run's stop signals, and `start` ends (with success, but for a backtest not at its end). Callable
+    // from any thread; nothing happens when no `start` is running.
     void interrupt(Interruption why = Interruption::Sigint);
 
     const RuntimeParams& params() const { return params_; }

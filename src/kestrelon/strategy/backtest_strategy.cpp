@@ -216,8 +216,7 @@ StrategyResult<void> BacktestStrategy::write_backtest_result(const std::filesyst
     auto local = trader_->local_state();
     if (!local) return std::unexpected(failure(not_local));
     const std::span<const statistics::Performance> records = local->permutations;
-    return statistics::write_performance_file(file,
-                                              records.first(std::min(finished_records_, records.size())));
+    return statistics::write_performance_file(file, records.first(std::min(finished_records_, records.size())));
 }
 
 }  // namespace kestrelon::strategy

@@ -124,7 +124,8 @@ TEST_F(BacktestStrategyTest, BrokenGuaranteesFailInsteadOfAborting) {
               "Performance is guaranteed to be present during Backtest");
 
     BacktestStrategy over_exchange(std::make_shared<FakeTrader>(false), params);
-    EXPECT_EQ(over_exchange.write_backtest_result("performance.json").error().message(), "BacktestStrategy must hold a LocalTrader");
+    EXPECT_EQ(over_exchange.write_backtest_result("performance.json").error().message(),
+              "BacktestStrategy must hold a LocalTrader");
 }
 
 TEST_F(BacktestStrategyTest, UnknownSymbolsGiveADefinedAnswerAndTheFailure) {

@@ -426,9 +426,7 @@ TEST_F(Invariants, ACloseOfAtLeastThePositionEndsItsReduceOnlyOrders) {
     const Step long_entry = [](Invariants& t) { t.open(Buy, 1, std::nullopt, 105.0, 95.0); };
     const Step thin = bar(1, 100, 101, 99, 100, 0.4);
     const Step up_to_tp = bar(2, 102, 106, 101, 104);
-    const auto close = [](OrderSide side, double quantity) {
-        return [=](Invariants& t) { t.close(side, quantity); };
-    };
+    const auto close = [](OrderSide side, double quantity) { return [=](Invariants& t) { t.close(side, quantity); }; };
     const Announcement tp{OrderTypeKind::Limit, Sell, 0, 1}, sl{OrderTypeKind::StopMarket, Sell, 0, 1};
     const std::vector<Closing> cases{
         {"a close of exactly the position, filled over two candles",
@@ -448,7 +446,9 @@ TEST_F(Invariants, ACloseOfAtLeastThePositionEndsItsReduceOnlyOrders) {
          {first, [](Invariants& t) { t.open(Sell, 1, std::nullopt, 95.0, 105.0); }, thin, close(Sell, 3),
           bar(2, 98, 99, 94, 96)},
          {{1, Sell, 100, 0}, {0.4, Buy, 100, 1}, {0.6, Buy, 98, 2}},
-         {{OrderTypeKind::Limit, Buy, 0, 1}, {OrderTypeKind::StopMarket, Buy, 0, 1}, {OrderTypeKind::Market, Buy, 1, 2}}},
+         {{OrderTypeKind::Limit, Buy, 0, 1},
+          {OrderTypeKind::StopMarket, Buy, 0, 1},
+          {OrderTypeKind::Market, Buy, 1, 2}}},
         {"a close below the position keeps the exits of what is left",
          {first, long_entry, bar(1, 100, 101, 99, 100), close(Buy, 0.5), up_to_tp},
          {{1, Buy, 100, 0}, {0.5, Sell, 100, 1}, {0.5, Sell, 105, 2}},
