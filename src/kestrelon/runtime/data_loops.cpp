@@ -250,9 +250,44 @@ Awaitable<RuntimeResult<void>> replay_passes(const DataLoopContext& context,
     }
 }
 
+// Where the run's records go: "performance.json", or with another run going on in the directory, its own file beside
+// it (said at WARN).
+std::string records_file(const std::shared_ptr<const statistics::BacktestPresence>& presence) {
+    if (!presence) return std::string(statistics::performance_file_name);
+    std::string file = presence->records_file().string();
+    if (file != statistics::performance_file_name) {
+        KN_LOG_WARN(log_target,
+                    "[Runtime] Another backtest is going on in this directory: this run writes its records to {} "
+                    "instead of {}",
+                    file, statistics::performance_file_name);
+    }
+    return file;
+}
+
 }  // namespace
 
-Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records::BacktestStrategyParams params) {
+Awaitable<RuntimeResult<void>> write_records(const SendStrategyRequest& send,
+                                             const std::shared_ptr<const statistics::BacktestPresence>& presence,
+                                             std::optional<std::size_t> finished) {
+    std::string file = records_file(presence);
+    auto writing = request_write_backtest_result(send, file);
+    auto written = co_await std::move(writing);
+    if (!finished) {
+        if (!written) co_return std::unexpected(std::move(written.error()));
+        co_return RuntimeResult<void>{};
+    }
+    if (written) {
+        KN_LOG_WARN(log_target, "[Runtime] The backtest failed after {} finished pass(es): {} holds their records",
+                    *finished, file);
+    } else {
+        KN_LOG_ERROR(log_target, "[Runtime] Failed to write the finished passes to {}: {}", file,
+                     written.error().message());
+    }
+    co_return RuntimeResult<void>{};
+}
+
+Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records::BacktestStrategyParams params,
+                                               std::shared_ptr<BacktestProgress> progress) {
     if (params.end_date <= params.start_date) co_return std::unexpected(RuntimeError(std::string(kBacktestSpanError)));
     auto fetching = fetch_backtest_data(context, params);
     auto data = co_await std::move(fetching);
@@ -279,24 +314,14 @@ Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records:
         ~AbandonAtExit() { replay->abandon(); }
     } abandon_at_exit{replay};
 
-    std::size_t finished = 0;
-    auto passing = replay_passes(context, replay, finished);
+    auto passing = replay_passes(context, replay, progress->finished);
     auto passed = co_await std::move(passing);
-    // A run that fails after finishing passes still leaves their records: the error is raised all the same.
-    if (!passed && finished == 0) co_return std::move(passed);
-    auto writing = request_write_backtest_result(send);
-    auto written = co_await std::move(writing);
     if (passed) {
-        if (!written) co_return std::unexpected(std::move(written.error()));
-        co_return RuntimeResult<void>{};
+        progress->ended = true;
+        co_return co_await write_records(send, context.presence);
     }
-    if (written) {
-        KN_LOG_WARN(log_target, "[Runtime] The backtest failed after {} finished pass(es): {} holds their records",
-                    finished, statistics::performance_file_name);
-    } else {
-        KN_LOG_ERROR(log_target, "[Runtime] Failed to write the finished passes to {}: {}",
-                     statistics::performance_file_name, written.error().message());
-    }
+    // A run that fails after finishing passes still leaves their records: the error is raised all the same.
+    if (progress->finished > 0) (void)co_await write_records(send, context.presence, progress->finished);
     co_return std::move(passed);
 }
 

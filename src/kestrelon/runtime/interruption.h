@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/async/stop.h"
@@ -20,6 +21,10 @@ enum class Interruption : std::uint8_t { Sigint, Sigterm, Cancelled };
 // The line the run's shutdown logs for `why`.
 std::string_view interruption_text(Interruption why);
 
+// What `start` of a backtest that `why` stopped before its end fails with: "The backtest was stopped by SIGTERM
+// before it reached its end" (SIGINT likewise; "The backtest was cancelled before it reached its end").
+std::string backtest_stopped_text(Interruption why);
+
 // One interrupt: fired once, from any thread; the first reason given is the one logged. Destroyed unfired, it
 // fires as a cancellation (whoever held it has gone).
 class RunInterrupt {
@@ -28,6 +33,7 @@ public:
     [[nodiscard]] platform::async::StopToken token() const { return source_.token(); }
     // Cancelled until it was fired with another reason.
     [[nodiscard]] Interruption why() const { return why_.load(std::memory_order_acquire); }
+    [[nodiscard]] bool fired() const { return fired_.load(std::memory_order_acquire); }
 
 private:
     std::atomic<bool> fired_{false};

@@ -16,6 +16,7 @@
 #include "kestrelon/runtime/runtime_handler.h"
 #include "kestrelon/runtime/runtime_services.h"
 #include "kestrelon/runtime/topic_buffers.h"
+#include "kestrelon/statistics/backtest_presence.h"
 #include "kestrelon/trader/runtime_trader.h"
 #include "platform/async/broadcast.h"
 #include "platform/async/mutex.h"
@@ -103,6 +104,9 @@ struct DataLoopContext {
     // A backtest's trader's clock, which the replay moves (trader/market_clock.h); none when it keeps none.
     std::shared_ptr<trader::MarketClock> market_clock;
     std::shared_ptr<StrategySeat> seat;  // backtests: the run's request for another permutation
+    // Backtests: the run's mark in the working directory, which tells where its records go; none writes
+    // "performance.json".
+    std::shared_ptr<const statistics::BacktestPresence> presence;
 };
 
 // The live modes' rows from the market-data stream: candles to the strategy and `on_candle_closed`, data rows
@@ -114,8 +118,23 @@ Awaitable<RuntimeResult<void>> market_data_loop(DataLoopContext context, std::ve
 // A backtest must end after it starts; otherwise it is refused before anything is fetched.
 inline constexpr std::string_view kBacktestSpanError = "Backtest end_date must be later than its start_date";
 
+// How far a backtest got, kept beside its replay so that the run knows it when the replay is stopped before its end.
+struct BacktestProgress {
+    std::size_t finished = 0;  // the passes whose record holds their trades: their replay reached its end
+    bool ended = false;        // every pass asked for has ended: what is left is writing the records
+};
+
 // The backtest: fetches the history of every topic, replays it in time order once per permutation, and has
-// the strategy write its result.
-Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records::BacktestStrategyParams params);
+// the strategy write its result, counting its passes in `progress`.
+Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records::BacktestStrategyParams params,
+                                               std::shared_ptr<BacktestProgress> progress);
+
+// Has the strategy write the records of a backtest's passes to the run's file (`records_file`): the records of every
+// pass of a backtest that reached its end, or those of the `finished` passes of one that did not (then the WARN
+// "[Runtime] The backtest failed after 3 finished pass(es): performance.json holds their records", or the ERROR of
+// the failed write, is logged and the write's own failure is not returned).
+Awaitable<RuntimeResult<void>> write_records(const SendStrategyRequest& send,
+                                             const std::shared_ptr<const statistics::BacktestPresence>& presence,
+                                             std::optional<std::size_t> finished = std::nullopt);
 
 }  // namespace kestrelon::runtime

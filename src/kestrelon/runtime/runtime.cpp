@@ -74,20 +74,35 @@ Awaitable<RuntimeResult<BroadcastReceiver<CopyTradeUpdate>>> start_copy_trading(
     co_return updates;
 }
 
-// A backtest until its replay or one of its loops ends, or `stop` fires. A replay that delivers the trader's
-// events itself (`context.trader_events`) runs alone.
+// A backtest whose stop came before its replay ended: one whose passes had all ended writes its records all the same
+// (the stop may have cut their write short); any other did not reach its end (`stopped`), and the records of its
+// finished passes are written, as when a pass fails.
+Awaitable<RuntimeResult<void>> end_stopped_backtest(const SendStrategyRequest& send,
+                                                    std::shared_ptr<const statistics::BacktestPresence> presence,
+                                                    std::shared_ptr<BacktestProgress> progress, bool& stopped) {
+    if (progress->ended) co_return co_await write_records(send, presence);
+    stopped = true;
+    if (progress->finished > 0) (void)co_await write_records(send, presence, progress->finished);
+    co_return RuntimeResult<void>{};
+}
+
+// A backtest until its replay or one of its loops ends, or `stop` fires (see `end_stopped_backtest`). A replay that
+// delivers the trader's events itself (`context.trader_events`) runs alone.
 Awaitable<RuntimeResult<void>> run_backtest(DataLoopContext context, LoopReceivers receivers,
-                                            records::BacktestStrategyParams params, StopReceiver& stop) {
+                                            records::BacktestStrategyParams params, StopReceiver& stop, bool& stopped) {
+    const SendStrategyRequest send = context.send;
+    const auto presence = context.presence;
+    auto progress = std::make_shared<BacktestProgress>();
     auto stop_wait = stop_fired(stop);
     if (context.trader_events) {
-        auto replay = backtest_replay(std::move(context), std::move(params));
+        auto replay = backtest_replay(std::move(context), std::move(params), progress);
         auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(replay));
+        if (outcome.index() == 0) co_return co_await end_stopped_backtest(send, presence, progress, stopped);
         co_return outcome_of(outcome);
     }
     const RuntimeHandlerHandle handler = context.handler;
-    const SendStrategyRequest send = context.send;
     const auto limit = context.handler_timeout;
-    auto replay = backtest_replay(std::move(context), std::move(params));
+    auto replay = backtest_replay(std::move(context), std::move(params), progress);
     auto order_loop =
         order_update_loop(std::move(receivers.order_updates), handler, send, LoopFlavor::Backtest, false, limit);
     auto trade = trade_loop(std::move(receivers.trades), handler, send, LoopFlavor::Backtest, limit);
@@ -95,6 +110,7 @@ Awaitable<RuntimeResult<void>> run_backtest(DataLoopContext context, LoopReceive
     auto active = active_order_loop(std::move(receivers.active_orders), handler, send, limit);
     auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(replay), std::move(order_loop),
                                  std::move(trade), std::move(market), std::move(active));
+    if (outcome.index() == 0) co_return co_await end_stopped_backtest(send, presence, progress, stopped);
     co_return outcome_of(outcome);
 }
 
@@ -194,15 +210,28 @@ Awaitable<RuntimeResult<void>> Runtime::start(std::shared_ptr<RunInterrupt> inte
     RunScope scope(interrupt_hub_, own);
     TaskHandle interrupt = platform::async::spawn_owned(
         executor,
-        interrupt_task(std::move(requests.shutdown), own, std::move(interrupted), scope.run_ended.token(),
+        interrupt_task(std::move(requests.shutdown), own, interrupted, scope.run_ended.token(),
                        std::move(runtime_stop_tx), std::move(server_stop_tx), std::move(heartbeat_stop_tx)),
         "interrupt task");
     TaskHandle heartbeat = platform::async::spawn_owned(
         executor, heartbeat_task(std::move(heartbeat_stop_rx), services_.timings.heartbeat_period), "heartbeat task");
     std::optional<TaskHandle> server;  // Live runs only
 
-    auto running = run(send, stops, server);
+    // A backtest marks itself in the working directory for as long as it goes, so that a run beside it never
+    // writes over its records.
+    std::shared_ptr<const statistics::BacktestPresence> presence;
+    if (backtest) presence = std::make_shared<const statistics::BacktestPresence>();
+    bool stopped = false;  // a backtest was stopped before its end
+    auto running = run(send, stops, server, presence, stopped);
     RuntimeResult<void> result = co_await std::move(running);
+    // A signal or a cancellation that stopped a backtest before its end is its result: nothing says it ended.
+    if (result && stopped) {
+        if (interrupted && interrupted->fired()) {
+            result = failure<void>(backtest_stopped_text(interrupted->why()));
+        } else if (own->fired()) {
+            result = failure<void>(backtest_stopped_text(own->why()));
+        }
+    }
 
     // The run is over: what it started ends before `start` returns, so that a kept runtime holds no thread,
     // socket or task and the run's last log lines come before the caller goes on. The request task serves what
@@ -222,7 +251,9 @@ Awaitable<RuntimeResult<void>> Runtime::start(std::shared_ptr<RunInterrupt> inte
 }
 
 Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& stops,
-                                            std::optional<TaskHandle>& server) {
+                                            std::optional<TaskHandle>& server,
+                                            std::shared_ptr<const statistics::BacktestPresence> presence,
+                                            bool& stopped) {
     const RuntimeMode mode = this->mode();
     const auto* backtest = std::get_if<BacktestParams>(&params_);
     auto executor = co_await platform::async::asio::this_coro::executor;
@@ -250,6 +281,7 @@ Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& 
     auto prepared = co_await race(RaceStart::Random, std::move(stop_before_loops), std::move(preparing));
     if (prepared.index() == 0) {
         KN_LOG_INFO(log_target, "Shutting down runtime...");
+        stopped = backtest != nullptr;
         co_return RuntimeResult<void>{};
     }
     auto& buffers = std::get<1>(prepared);
@@ -267,7 +299,8 @@ Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& 
     if (backtest) {
         context.trader_events = std::move(backtest_events);
         context.market_clock = market_clock_;
-        auto running = run_backtest(std::move(context), std::move(receivers), backtest->params, stops.runtime);
+        context.presence = std::move(presence);
+        auto running = run_backtest(std::move(context), std::move(receivers), backtest->params, stops.runtime, stopped);
         co_return co_await std::move(running);
     }
     auto running = run_live(std::move(context), std::move(receivers), *live, mode, stops.runtime);

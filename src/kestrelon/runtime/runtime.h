@@ -33,6 +33,7 @@
 #include "kestrelon/runtime/runtime_params.h"
 #include "kestrelon/runtime/runtime_services.h"
 #include "kestrelon/runtime/strategy_channel.h"
+#include "kestrelon/statistics/backtest_presence.h"
 #include "kestrelon/trader/runtime_trader.h"
 #include "platform/async/broadcast.h"
 #include "platform/async/mutex.h"
@@ -71,14 +72,15 @@ public:
     ~Runtime();
 
     // Runs the run until it ends: success after an interrupt or the strategy-request task's shutdown,
-    // otherwise the error of `on_init`, the warm-up or the loop that ended. `interrupted` is the caller's own
-    // interrupt (the Python binding's: Ctrl-C, SIGTERM, a cancelled start): firing it acts as `interrupt()` does,
-    // its reason logged, and one fired before this start got going still counts.
+    // otherwise the error of `on_init`, the warm-up or the loop that ended. A backtest that an interrupt stopped
+    // before its end fails with `backtest_stopped_text`, once the records of its finished passes are written.
+    // `interrupted` is the caller's own interrupt (the Python binding's: Ctrl-C, SIGTERM, a cancelled start): firing
+    // it acts as `interrupt()` does, its reason logged, and one fired before this start got going still counts.
     Awaitable<RuntimeResult<void>> start(std::shared_ptr<RunInterrupt> interrupted = nullptr);
 
     // What a signal does to a running `start`: logs WARN the line of `why` ("Received SIGINT, shutting down..."),
-    // fires the run's stop signals, and `start` ends with success. Callable from any thread; nothing happens when
-    // no `start` is running.
+    // fires the run's stop signals, and `start` ends (with success, but for a backtest not at its end). Callable
+    // from any thread; nothing happens when no `start` is running.
     void interrupt(Interruption why = Interruption::Sigint);
 
     const RuntimeParams& params() const { return params_; }
@@ -103,9 +105,11 @@ private:
     // Spawns a run's strategy-request task over the seat (logged at INFO).
     detail::RunRequests serve_requests(platform::async::Executor executor);
     // `start` from the copy-trading server on: the loops of the mode until they end. A Live run's server task is
-    // left in `server`.
+    // left in `server`; a backtest writes its records where `presence` says, and sets `stopped` when its stop came
+    // before its end.
     Awaitable<RuntimeResult<void>> run(SendStrategyRequest send, RunStops& stops,
-                                       std::optional<platform::async::TaskHandle>& server);
+                                       std::optional<platform::async::TaskHandle>& server,
+                                       std::shared_ptr<const statistics::BacktestPresence> presence, bool& stopped);
 
     RuntimeParams params_;
     RuntimeHandlerHandle handler_;

@@ -226,7 +226,7 @@ Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::
     co_return response::ContinuePermutation{r.id, to_void_response(result)};
 }
 Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::WriteBacktestResult r) {
-    co_return response::WriteBacktestResult{r.id, to_void_response(strategy.write_backtest_result())};
+    co_return response::WriteBacktestResult{r.id, to_void_response(strategy.write_backtest_result(r.file))};
 }
 
 }  // namespace
@@ -376,8 +376,8 @@ Awaitable<std::expected<void, zq_core::domain::GeneralError>> request_update_bac
 }
 
 Awaitable<std::expected<void, zq_core::domain::GeneralError>> request_write_backtest_result(
-    const SendStrategyRequest& send) {
-    StrategyRequest request{request::WriteBacktestResult{Uuid::new_v4()}};
+    const SendStrategyRequest& send, std::string file) {
+    StrategyRequest request{request::WriteBacktestResult{Uuid::new_v4(), std::move(file)}};
     return answered_without_error(send, std::move(request));
 }
 

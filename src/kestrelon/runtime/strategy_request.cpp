@@ -71,6 +71,8 @@ void Debug<kestrelon::runtime::StrategyRequest>::write(std::string& out,
                 s.field("symbol", r.symbol);
             } else if constexpr (std::is_same_v<T, request::ContinuePermutation>) {
                 s.field("permutation_id", r.permutation_id).field("permutation_params", r.permutation_params);
+            } else if constexpr (std::is_same_v<T, request::WriteBacktestResult>) {
+                s.field("file", r.file);
             }
         },
         request);

@@ -85,6 +85,7 @@ struct ContinuePermutation {
 };
 struct WriteBacktestResult {
     Uuid id;
+    std::string file;  // where the records go: "performance.json", or the run's own file beside it
 };
 
 }  // namespace request

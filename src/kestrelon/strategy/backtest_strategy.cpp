@@ -212,12 +212,11 @@ StrategyResult<void> BacktestStrategy::continue_permutation(std::string permutat
     return {};
 }
 
-StrategyResult<void> BacktestStrategy::write_backtest_result() {
+StrategyResult<void> BacktestStrategy::write_backtest_result(const std::filesystem::path& file) {
     auto local = trader_->local_state();
     if (!local) return std::unexpected(failure(not_local));
     const std::span<const statistics::Performance> records = local->permutations;
-    return statistics::write_performance_file(statistics::performance_file_name,
-                                              records.first(std::min(finished_records_, records.size())));
+    return statistics::write_performance_file(file, records.first(std::min(finished_records_, records.size())));
 }
 
 }  // namespace kestrelon::strategy

@@ -63,10 +63,10 @@ public:
     // Appends a new performance record; the run replays its data once more when this succeeds.
     StrategyResult<void> continue_permutation(std::string permutation_id,
                                               std::optional<std::string> permutation_params) override;
-    // Writes the records of the finished passes to "performance.json" in the working directory (replacing it at
-    // once, never leaving it half-written): at the end of a run all of them; after a failure, a record appended
-    // for a pass that did not reach its end is left out.
-    StrategyResult<void> write_backtest_result() override;
+    // Writes the records of the finished passes to `file` ("performance.json" in the working directory, or the run's
+    // own file beside it; replacing it at once, never leaving it half-written): at the end of a run all of them;
+    // after a failure or a stop, a record appended for a pass that did not reach its end is left out.
+    StrategyResult<void> write_backtest_result(const std::filesystem::path& file) override;
 
     const StatefulTrader& trader() const override { return *trader_; }
     StatefulTrader& trader_mut() override { return *trader_; }

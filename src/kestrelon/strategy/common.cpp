@@ -275,7 +275,8 @@ StrategyResult<std::optional<Closing>> plan_close(const Strategy& strategy, Orde
         // The net position is on one side only: `side` names the one to close (Buy a long, Sell a short).
         const double net = records.front().quantity;
         if (net == 0.0 || records.front().side != side) return nothing_to_close();
-        closing.ends_position = strategy.trader().is_local() && quantity == net;
+        // Asked for at least what is held, the order closes all of it (reduce-only, it opens nothing).
+        closing.ends_position = strategy.trader().is_local() && quantity >= net;
     }
     if (strategy.trader().is_local()) return closing;  // the local trader fills a reduce-only order up to the position
     // An exchange takes the order as it is sent: it asks at most what the position holds.

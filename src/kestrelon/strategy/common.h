@@ -94,8 +94,9 @@ Awaitable<StrategyResult<OrderResponse>> order(Strategy& strategy, OrderParams p
 // Closes (part of) the position of `side` (Buy: the long position, Sell: the short one) with a reduce-only market
 // order on the opposite side; on an exchange the order asks at most what the position holds. Nothing on that side
 // (in one-way mode: no net position, or one held the other way) is logged and sends nothing, not an error; a
-// refused closing order is returned as the error. In one-way mode on the local trader, closing the whole net position also
-// cancels the symbol's reduce-only orders (its take-profits and stop-losses); the strategy's other orders stay.
+// refused closing order is returned as the error. In one-way mode on the local trader, a close of at least the whole
+// net position also cancels the symbol's reduce-only orders (its take-profits and stop-losses, earlier closes still
+// filling); the strategy's other orders stay.
 Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double quantity, CurrencyPair symbol);
 
 // The closing order `close` places, and whether it ends the position on the local trader (then, once it was

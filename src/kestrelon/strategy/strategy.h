@@ -9,6 +9,7 @@
 // a run belongs to its trader.
 
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -122,7 +123,7 @@ public:
     virtual StrategyResult<void> update_backtest_performance() = 0;
     virtual StrategyResult<void> continue_permutation(std::string permutation_id,
                                                       std::optional<std::string> permutation_params) = 0;
-    virtual StrategyResult<void> write_backtest_result() = 0;
+    virtual StrategyResult<void> write_backtest_result(const std::filesystem::path& file) = 0;
 
     virtual const StatefulTrader& trader() const = 0;
     virtual StatefulTrader& trader_mut() = 0;

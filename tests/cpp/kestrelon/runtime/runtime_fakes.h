@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -206,8 +207,9 @@ public:
         if (permutation_error) return std::unexpected(GeneralError(*permutation_error));
         return {};
     }
-    strategy::StrategyResult<void> write_backtest_result() override {
+    strategy::StrategyResult<void> write_backtest_result(const std::filesystem::path& file) override {
         journal_->add("write_backtest_result");
+        written_file = file;
         if (write_error) return std::unexpected(GeneralError(*write_error));
         return {};
     }
@@ -221,6 +223,7 @@ public:
     bool fail_update = false;
     std::optional<std::string> performance_error;
     std::optional<std::string> write_error;
+    std::filesystem::path written_file;  // the file of the last write_backtest_result
     std::optional<std::string> permutation_error;
 
 private:

@@ -54,6 +54,7 @@ TEST(RuntimeStart, InterruptEndsTheRunWithSuccessInOrder) {
     EXPECT_EQ(capture->count({.message = "Received SIGINT, shutting down..."}), 1u);
 }
 
+// A backtest stopped before its end fails, saying so: nothing it wrote would say it ended.
 TEST(RuntimeStart, InterruptDuringOnInitEndsTheRunAtOnce) {
     Harness h;
     h.handler->init_delay = 5s;
@@ -62,18 +63,29 @@ TEST(RuntimeStart, InterruptDuringOnInitEndsTheRunAtOnce) {
     ASSERT_TRUE(eventually([&] { return h.journal->contains("on_init"); }));
     runtime->interrupt();
     ASSERT_EQ(running.wait_for(2s), std::future_status::ready);
-    EXPECT_TRUE(running.get());
+    auto result = running.get();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), "The backtest was stopped by SIGINT before it reached its end");
     EXPECT_TRUE(h.market_data->journal.entries().empty());
+    EXPECT_FALSE(h.journal->contains("write_backtest_result"));
 }
 
 TEST(RuntimeStart, TheCallersInterruptCountsEvenWhenFiredBeforeStartAndItsReasonIsLogged) {
     // The line says what interrupted the run: a signal, or a caller that cancelled its start.
-    const std::vector<std::pair<Interruption, std::string>> cases{
-        {Interruption::Cancelled, "The run was cancelled, shutting down..."},
-        {Interruption::Sigint, "Received SIGINT, shutting down..."},
-        {Interruption::Sigterm, "Received SIGTERM, shutting down..."},
+    struct Case {
+        Interruption why;
+        std::string line;
+        std::string error;  // what the stopped backtest fails with
     };
-    for (const auto& [why, line] : cases) {
+    const std::vector<Case> cases{
+        {Interruption::Cancelled, "The run was cancelled, shutting down...",
+         "The backtest was cancelled before it reached its end"},
+        {Interruption::Sigint, "Received SIGINT, shutting down...",
+         "The backtest was stopped by SIGINT before it reached its end"},
+        {Interruption::Sigterm, "Received SIGTERM, shutting down...",
+         "The backtest was stopped by SIGTERM before it reached its end"},
+    };
+    for (const auto& [why, line, error] : cases) {
         platform::log::ScopedCapture capture;
         Harness h;
         h.handler->init_delay = 5s;
@@ -83,10 +95,12 @@ TEST(RuntimeStart, TheCallersInterruptCountsEvenWhenFiredBeforeStartAndItsReason
         interrupt->fire(Interruption::Sigint);  // the first reason counts
         auto running = platform::async::spawn_future(platform::async::runtime().executor(), runtime->start(interrupt));
         ASSERT_EQ(running.wait_for(2s), std::future_status::ready) << line;
-        EXPECT_TRUE(running.get());
+        auto result = running.get();
+        ASSERT_FALSE(result) << line;
+        EXPECT_EQ(result.error().message(), error);
         EXPECT_TRUE(h.market_data->journal.entries().empty());
-        for (const auto& [other, other_line] : cases) {
-            EXPECT_EQ(capture->count({.level = Level::Warn, .message = other_line}), other == why ? 1u : 0u)
+        for (const auto& other : cases) {
+            EXPECT_EQ(capture->count({.level = Level::Warn, .message = other.line}), other.why == why ? 1u : 0u)
                 << capture->dump();
         }
     }

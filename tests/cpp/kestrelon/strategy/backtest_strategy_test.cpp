@@ -124,7 +124,8 @@ TEST_F(BacktestStrategyTest, BrokenGuaranteesFailInsteadOfAborting) {
               "Performance is guaranteed to be present during Backtest");
 
     BacktestStrategy over_exchange(std::make_shared<FakeTrader>(false), params);
-    EXPECT_EQ(over_exchange.write_backtest_result().error().message(), "BacktestStrategy must hold a LocalTrader");
+    EXPECT_EQ(over_exchange.write_backtest_result("performance.json").error().message(),
+              "BacktestStrategy must hold a LocalTrader");
 }
 
 TEST_F(BacktestStrategyTest, UnknownSymbolsGiveADefinedAnswerAndTheFailure) {
@@ -161,7 +162,7 @@ TEST_F(BacktestStrategyTest, WritesTheGoldenPerformanceFile) {
     ASSERT_TRUE(strategy->update_backtest_performance());
     ASSERT_TRUE(strategy->continue_permutation("p2", R"({"fast":5})"));
     ASSERT_TRUE(strategy->update_backtest_performance());
-    ASSERT_TRUE(strategy->write_backtest_result());
+    ASSERT_TRUE(strategy->write_backtest_result("performance.json"));
 
     std::ifstream file(cwd.path() / "performance.json", std::ios::binary);
     std::stringstream text;
@@ -184,7 +185,7 @@ TEST_F(BacktestStrategyTest, WritesTheGoldenPerformanceFile) {
 TEST_F(BacktestStrategyTest, AFailedWriteIsAnErrorAndLeavesNoTemporaryFile) {
     WorkingDirectory cwd;
     std::filesystem::create_directory(cwd.path() / "performance.json");  // cannot be replaced by a file
-    auto result = strategy->write_backtest_result();
+    auto result = strategy->write_backtest_result("performance.json");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "Is a directory (os error 21)");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd.path()), std::filesystem::directory_iterator{}), 1);

@@ -414,6 +414,60 @@ TEST_F(Invariants, OrdersThatLeaveUnfilledAreAnnouncedAsCancelled) {
     }
 }
 
+// In one-way mode a close of at least the position is a close of the whole position: its exits and any earlier
+// close still filling end at once, and the closing order alone takes what is left. Below the position the exits stay.
+TEST_F(Invariants, ACloseOfAtLeastThePositionEndsItsReduceOnlyOrders) {
+    struct Closing {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<Fill> fills;
+        std::vector<Announcement> cancelled;
+    };
+    const Step long_entry = [](Invariants& t) { t.open(Buy, 1, std::nullopt, 105.0, 95.0); };
+    const Step thin = bar(1, 100, 101, 99, 100, 0.4);
+    const Step up_to_tp = bar(2, 102, 106, 101, 104);
+    const auto close = [](OrderSide side, double quantity) { return [=](Invariants& t) { t.close(side, quantity); }; };
+    const Announcement tp{OrderTypeKind::Limit, Sell, 0, 1}, sl{OrderTypeKind::StopMarket, Sell, 0, 1};
+    const std::vector<Closing> cases{
+        {"a close of exactly the position, filled over two candles",
+         {first, long_entry, thin, close(Buy, 1), up_to_tp},
+         {{1, Buy, 100, 0}, {0.4, Sell, 100, 1}, {0.6, Sell, 102, 2}},
+         {tp, sl}},
+        // Once the position is closed, what the closing order asked beyond it has nothing to reduce and ends too.
+        {"a close above the position",
+         {first, long_entry, thin, close(Buy, 2), up_to_tp},
+         {{1, Buy, 100, 0}, {0.4, Sell, 100, 1}, {0.6, Sell, 102, 2}},
+         {tp, sl, {OrderTypeKind::Market, Sell, 1, 1}}},
+        {"a close above what is left while a first close is still filling on thin candles",
+         {first, long_entry, thin, close(Buy, 0.5), close(Buy, 1), up_to_tp},
+         {{1, Buy, 100, 0}, {0.4, Sell, 100, 1}, {0.6, Sell, 102, 2}},
+         {tp, sl, {OrderTypeKind::Market, Sell, 0.4, 0.1}, {OrderTypeKind::Market, Sell, 0.6, 0.4}}},
+        {"a close above a short position",
+         {first, [](Invariants& t) { t.open(Sell, 1, std::nullopt, 95.0, 105.0); }, thin, close(Sell, 3),
+          bar(2, 98, 99, 94, 96)},
+         {{1, Sell, 100, 0}, {0.4, Buy, 100, 1}, {0.6, Buy, 98, 2}},
+         {{OrderTypeKind::Limit, Buy, 0, 1},
+          {OrderTypeKind::StopMarket, Buy, 0, 1},
+          {OrderTypeKind::Market, Buy, 1, 2}}},
+        {"a close below the position keeps the exits of what is left",
+         {first, long_entry, bar(1, 100, 101, 99, 100), close(Buy, 0.5), up_to_tp},
+         {{1, Buy, 100, 0}, {0.5, Sell, 100, 1}, {0.5, Sell, 105, 2}},
+         {sl, {OrderTypeKind::Limit, Sell, 0.5, 0.5}}},
+    };
+    for (const Closing& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin_case();
+        for (const Step& step : c.steps) step(*this);
+        EXPECT_EQ(fills(), c.fills);
+        std::vector<Announcement> cancelled;
+        for (const auto& u : with_status(OrderStatus::Cancelled)) {
+            cancelled.push_back({u.order_type.kind, u.side, u.filled_size, u.remain_size});
+        }
+        EXPECT_EQ(cancelled, c.cancelled);
+        expect_fills_inside_their_candles();
+    }
+}
+
 }  // namespace
 }  // namespace trader_backtest_invariants_test
 }  // namespace kestrelon::trader::testing

@@ -1,0 +1,50 @@
+#pragma once
+
+// The backtests going on in one working directory, in this process or in others, so that runs side by side never
+// write over each other's "performance.json". Each run marks itself with a file of its own in the directory,
+// ".performance.json.run-<pid>-<n>", on which it holds an exclusive flock while it goes: the kernel lets the lock go
+// when the process ends however it ends, so the marker of a killed run is known as stale (and removed) by the next
+// run that looks. When a run writes its records it looks: alone, it writes "performance.json"; with another run
+// still going it writes "performance-<start>-<pid>-<n>.json" beside it.
+//
+//     BacktestPresence presence;                    // when the run starts, in the working directory
+//     auto file = presence.records_file();          // when it writes: "performance.json", or its own file
+//     if (file != performance_file_name) warn(...);
+//
+// A marker that cannot be made (a directory the run may not write to) leaves the run unseen by others; its own
+// write then fails with the file system's reason. A child forked while a run goes closes the run's marker at the
+// fork, so it neither keeps the marker locked nor removes it.
+
+#include <filesystem>
+#include <string>
+
+#include "platform/process/fork.h"
+
+namespace kestrelon::statistics {
+
+class BacktestPresence {
+public:
+    explicit BacktestPresence(std::filesystem::path directory = ".");
+    BacktestPresence(const BacktestPresence&) = delete;
+    BacktestPresence& operator=(const BacktestPresence&) = delete;
+    ~BacktestPresence();
+
+    // Whether another run's marker in the directory is held (the markers of runs that have died are removed).
+    [[nodiscard]] bool others_going() const;
+    // "performance.json" in the directory when no other run goes there, else this run's own file.
+    [[nodiscard]] std::filesystem::path records_file() const;
+    // This run's own file: "performance-20261228T035345Z-4812-1.json" (its start, process id and number).
+    [[nodiscard]] const std::filesystem::path& own_records_file() const { return own_file_; }
+
+private:
+    [[nodiscard]] std::filesystem::path in_directory(const std::string& name) const;
+
+    std::filesystem::path directory_;
+    std::string marker_name_;  // empty: no marker was made
+    std::filesystem::path own_file_;
+    int slot_ = -1;        // where the marker's descriptor is registered for forked children
+    int descriptor_ = -1;  // the marker's descriptor when no slot was free
+    platform::process::ProcessMark made_;
+};
+
+}  // namespace kestrelon::statistics

@@ -1,0 +1,170 @@
+"""A backtest stopped by a signal is never a success and keeps its finished passes; backtests side by side in one
+working directory keep each other's records. Each case runs in a fresh interpreter on generated candles, with a
+time limit that fails the test instead of hanging it."""
+
+import json
+import os
+import signal
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+PRELUDE = textwrap.dedent("""
+    import asyncio, datetime as dt, logging, multiprocessing, sys
+    from kestrelon import _testing, models as m, runtime
+
+    logging.basicConfig(level=logging.WARNING, stream=sys.stderr, format="%(levelname)s %(name)s %(message)s")
+    _testing.use_test_services(200)
+    UTC = dt.timezone.utc
+
+    def config(capital=1000.0):
+        return m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [],
+                               ["candles-1m-BTC/USDT-bybit_linear"], False, 1,
+                               start_time=dt.datetime(2024, 1, 1, tzinfo=UTC),
+                               end_time=dt.datetime(2024, 1, 1, tzinfo=UTC) + dt.timedelta(hours=3, minutes=20),
+                               data_count=3, initial_capital=capital)
+
+    class Strategy:
+        # Buys on every twentieth candle; `complete` is awaited at the end of each pass.
+        def __init__(self, pause_in=None, complete=None):
+            self.passes, self.candles, self.pause_in, self.complete = 0, 0, pause_in, complete
+        async def on_init(self, trader): pass
+        async def on_candle_closed(self, trader, topic, symbol, data):
+            self.candles += 1
+            if self.candles % 20 == 0: await trader.open(symbol, m.OrderSide.Buy, 0.01)
+            if self.passes + 1 == self.pause_in:
+                if self.candles == 1: print("stop me", flush=True)
+                await asyncio.sleep(0.05)
+        async def on_datasource_interval(self, trader, topic, data): pass
+        async def on_order_update(self, trader, update): pass
+        async def on_trade(self, trader, trade): pass
+        async def on_market_update(self, trader, equity, available_balance): pass
+        async def on_active_order_interval(self, trader, active_orders): pass
+        async def on_backtest_complete(self, trader):
+            self.passes, self.candles = self.passes + 1, 0
+            if self.complete: await self.complete(self, trader)
+
+    async def backtest(strategy, capital=1000.0):
+        rt = await runtime.Runtime.connect(config(capital), strategy)
+        await rt.start()
+    """)
+
+# A sweep that goes on pass after pass; the signal comes in pass `sys.argv[1]`, which is slowed down.
+SWEEP = PRELUDE + textwrap.dedent("""
+    async def next_pass(strategy, trader):
+        await trader.continue_permutations(f"pass-{strategy.passes + 1}", {"n": strategy.passes})
+    asyncio.run(backtest(Strategy(pause_in=int(sys.argv[1]), complete=next_pass)))
+    print("start returned", flush=True)
+    """)
+
+STOPS = {
+    "SIGTERM in the first pass": (signal.SIGTERM, 1),
+    "SIGTERM after three finished passes": (signal.SIGTERM, 4),
+    "Ctrl-C after three finished passes": (signal.SIGINT, 4),
+}
+
+
+def run_script(tmp_path, text, *args, until_line=None, then=None):
+    script = tmp_path / "script.py"
+    script.write_text(text)
+    # A session of its own, so that a hung run and its children all go at the time limit.
+    process = subprocess.Popen([sys.executable, str(script), *map(str, args)], cwd=tmp_path, env=dict(os.environ),
+                               text=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+    try:
+        if until_line is not None:
+            assert process.stdout.readline().strip() == until_line
+            then(process)
+        stdout, stderr = process.communicate(timeout=180)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        stdout, stderr = process.communicate()
+        pytest.fail(f"no end after 180 s\n{stdout}\n{stderr[-3000:]}")
+    finally:
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.communicate()
+    return process.returncode, stdout, stderr
+
+
+@pytest.mark.parametrize("case", STOPS)
+def test_a_stopped_backtest_raises_and_keeps_its_finished_passes(tmp_path, case):
+    signum, pass_stopped = STOPS[case]
+    returncode, stdout, stderr = run_script(tmp_path, SWEEP, pass_stopped, until_line="stop me",
+                                            then=lambda process: process.send_signal(signum))
+    assert returncode != 0, stderr[-3000:]
+    assert "start returned" not in stdout
+    assert "Fatal Python error" not in stderr
+    if signum == signal.SIGTERM:
+        assert "WARNING kestrelon.runtime Received SIGTERM, shutting down..." in stderr, stderr[-3000:]
+        assert ("An error occurred while executing the runtime: The backtest was stopped by SIGTERM before it "
+                "reached its end") in stderr, stderr[-3000:]
+    else:
+        assert "KeyboardInterrupt" in stderr, stderr[-3000:]
+    finished = pass_stopped - 1
+    performance = tmp_path / "performance.json"
+    if not finished:
+        assert not performance.exists()
+        assert "finished pass(es)" not in stderr
+        return
+    records = json.loads(performance.read_text())
+    assert [r["id"] for r in records] == ["default_permutation", "pass-2", "pass-3"]
+    assert all(r["trades"]["BTC/USDT"] for r in records)
+    assert (f"WARNING kestrelon.runtime [Runtime] The backtest failed after {finished} finished pass(es): "
+            "performance.json holds their records") in stderr, stderr[-3000:]
+
+
+SIDE_BY_SIDE = {
+    "one run alone": """
+        asyncio.run(backtest(Strategy()))
+    """,
+    # As in a notebook: two backtests awaited together in one loop, each waiting at its end for the other.
+    "two runs in one loop": """
+        async def both():
+            arrived, met = [], asyncio.Event()
+            async def meet(strategy, trader):
+                arrived.append(strategy)
+                if len(arrived) == 2: met.set()
+                await asyncio.wait_for(met.wait(), 60)
+            await asyncio.gather(backtest(Strategy(complete=meet), 1000.0), backtest(Strategy(complete=meet), 2000.0))
+        asyncio.run(both())
+    """,
+    # A Pool's workers in one directory, each waiting at its end until the other has got there too.
+    "two Pool workers": """
+        def work(capital):
+            async def meet(strategy, trader):
+                BARRIER.wait(60)
+            asyncio.run(backtest(Strategy(complete=meet), capital))
+            return capital
+        if __name__ == "__main__":
+            context = multiprocessing.get_context("fork")
+            BARRIER = context.Barrier(2)
+            with context.Pool(2) as pool:
+                assert sorted(pool.map(work, [1000.0, 2000.0])) == [1000.0, 2000.0]
+    """,
+}
+
+
+@pytest.mark.parametrize("case", SIDE_BY_SIDE)
+def test_backtests_side_by_side_keep_each_others_records(tmp_path, case):
+    returncode, stdout, stderr = run_script(tmp_path, PRELUDE + textwrap.dedent(SIDE_BY_SIDE[case]))
+    assert returncode == 0, stderr[-3000:]
+    files = sorted(p.name for p in tmp_path.glob("performance*.json"))
+    records = {name: json.loads((tmp_path / name).read_text()) for name in files}
+    assert all(len(r) == 1 for r in records.values()), records
+    capitals = sorted(r[0]["initial_capital"] for r in records.values())
+    own_files = [name for name in files if name != "performance.json"]
+    if case == "one run alone":
+        assert files == ["performance.json"] and capitals == [1000.0]
+        assert "Another backtest" not in stderr
+    else:
+        assert capitals == [1000.0, 2000.0], (files, stderr[-3000:])
+        assert own_files, files
+        assert "performance.json" in files or len(own_files) == 2
+    for name in own_files:
+        assert name.startswith("performance-")
+        assert (f"WARNING kestrelon.runtime [Runtime] Another backtest is going on in this directory: this run writes "
+                f"its records to {name} instead of performance.json") in stderr, stderr[-3000:]
+    # No marker outlives its run.
+    assert not [p.name for p in tmp_path.iterdir() if p.name.startswith(".performance.json.")]
