@@ -105,7 +105,9 @@ const support::Signature kConnect{"Runtime.connect",
                                   2,
                                   {"kestrelon.models.RuntimeConfig", "Strategy"},
                                   "asyncio.Future[kestrelon.runtime.Runtime]"};
-const support::Signature kStart{"Runtime.start", {}, 0, {}, "asyncio.Future[None]"};
+// `RunFuture` is named as the stub of kestrelon.runtime declares it (scripts/stub_patterns.txt): a future that is
+// also a coroutine, for asyncio.create_task.
+const support::Signature kStart{"Runtime.start", {}, 0, {}, "RunFuture"};
 const support::Signature kNewRuntime{"Runtime.__new__", {}, 0};
 
 nb::object connect(nb::args args, nb::kwargs kwargs) {
