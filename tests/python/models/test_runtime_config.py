@@ -59,6 +59,7 @@ def test_text_never_shows_mode_secret_or_token():
                                                    r"exchange; the exchanges are binance_spot, .*bybit_linear, "),
         (["candles-1m-BTC/USDT-"], [], r'\. "" names no exchange; the exchanges are '),
         (["candles-1m-BTC/USDT-bybit-linear"], [], r'\. "bybit-linear" names no exchange'),
+        (["candles-1m-BTC/USDT-bybit_linaer|Normalized"], [], r'\. "bybit_linaer" names no exchange'),
         (["candles-1m-BTC/USDT"], [], r"^Invalid topic passed in for candle topic: candles-1m-BTC/USDT\. "
                                       r"Perhaps exchange was not specified\?$"),
         (["candles-1m-BTCUSDT-bybit_linear"], [], r"Perhaps the passed Symbol was not a pair\?$"),
@@ -75,11 +76,11 @@ def test_topic_checks(candle_topics, datasource_topics, message):
 
 def test_accepted_topics_are_stored_with_the_suffix():
     c = config(candle_topics=["CANDLES-1m-BTC/USDT-bybit_linear", "candles-15-1000PEPE/USDT-bybit_linear",
-                              "candles-1d-BTC/USD-bybit_inverse"],
+                              "candles-1d-BTC/USD-bybit_inverse|Normalized"],
                datasource_topics=["||", "a|b|c"])
     assert c.candle_topics == ["CANDLES-1m-BTC/USDT-bybit_linear|Normalized",
                                "candles-15-1000PEPE/USDT-bybit_linear|Normalized",
-                               "candles-1d-BTC/USD-bybit_inverse|Normalized"]
+                               "candles-1d-BTC/USD-bybit_inverse|Normalized|Normalized"]
     assert c.datasource_topics == ["|||Normalized", "a|b|c|Normalized"]
     assert c.datasource_topics is not c.datasource_topics
     c.candle_topics = ["anything"]

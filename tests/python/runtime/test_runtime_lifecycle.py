@@ -113,7 +113,11 @@ async def test_start_is_taken_by_create_task_gather_and_wait_for(stand_ins, run_
     async with asyncio.TaskGroup() as group:
         group.create_task(rt.start())
     assert await asyncio.wait_for(asyncio.gather(rt.start()), 30) == [None]
-    assert strategy.candles == 15 and strategy.completed == 3
+    first, second = asyncio.create_task(rt.start()), asyncio.create_task(rt.start())
+    with pytest.raises(Exception, match="^This Runtime's run is already in progress"):
+        await asyncio.wait_for(second, 10)
+    await asyncio.wait_for(first, 30)
+    assert strategy.candles == 20 and strategy.completed == 4
 
     # Cancelling the task stops the run, whether the task had begun waiting or not; it ends once the run has.
     slow = Slow(0.05)

@@ -95,9 +95,10 @@ std::optional<std::string> check_candle_topic(const std::string& topic) {
     if (std::any_of(pair.begin(), pair.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
         return invalid_candle_topic(topic, fmt::format("Symbols are upper case: {}", upper_case(pair)));
     }
-    // The exchange is the rest of the topic, hyphens included.
-    const std::string_view exchange =
+    // The exchange is the rest of the topic, hyphens included, up to a "|" that may qualify the series.
+    std::string_view exchange =
         std::string_view(topic).substr(pieces[0].size() + pieces[1].size() + pieces[2].size() + 3);
+    exchange = exchange.substr(0, exchange.find('|'));
     if (!names_an_exchange(exchange)) {
         return invalid_candle_topic(topic, fmt::format("\"{}\" names no exchange; the exchanges are {}", exchange,
                                                        exchange_written_names()));

@@ -1,7 +1,8 @@
 #pragma once
 
 // The checks of the topics a `RuntimeConfig` names. A candle topic joins with "-" the word "candles", an interval,
-// the pair written BASE/QUOTE in upper case and an exchange's written name: "candles-1m-BTC/USDT-bybit_linear". A
+// the pair written BASE/QUOTE in upper case and an exchange's written name: "candles-1m-BTC/USDT-bybit_linear",
+// which a "|" may follow with a qualifier of the series ("...-bybit_linear|Normalized"). A
 // data topic joins at least three parts with "|". Each check gives the message the constructor raises, naming
 // the topic as written and what it should be.
 

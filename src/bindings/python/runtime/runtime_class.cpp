@@ -154,8 +154,9 @@ nb::object start(const RuntimeObject& self) {
     using kestrelon::runtime::Interruption;
     auto interrupt = std::make_shared<kestrelon::runtime::RunInterrupt>();
     auto sigint_seen = std::make_shared<std::atomic<bool>>(false);
+    // Either way the future is a RunFuture, which asyncio.create_task takes; the failed one's work ends by itself.
     const bool runs = guard.has_value();
-    std::function<void()> on_cancel;
+    std::function<void()> on_cancel = [] {};
     if (runs) {
         on_cancel = [interrupt, sigint_seen] {
             interrupt->fire(sigint_seen->load() ? Interruption::Sigint : Interruption::Cancelled);
