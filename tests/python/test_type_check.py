@@ -61,7 +61,7 @@ async def main(config: m.RuntimeConfig) -> None:
     rt = await runtime.Runtime.connect(config, Typed())
     await rt.start()
     await asyncio.wait_for(asyncio.create_task(rt.start()), 60)
-    results: list[None] = await asyncio.gather(rt.start())
+    await asyncio.gather(rt.start())
 '''
 COPY_TRADING = GOOD + '''
 
