@@ -82,9 +82,10 @@ std::optional<std::string> check_candle_topic(const std::string& topic) {
     const auto pieces = split(topic, '-');
     if (pieces.size() < 4) return invalid_candle_topic(topic, "Perhaps exchange was not specified?");
     if (!is_candles(pieces[0])) {
-        return fmt::format("Irrelevant topic passed in for candle topic: {}. A candle topic is {}, e.g. "
-                           "candles-1m-BTC/USDT-bybit_linear",
-                           topic, kCandleTopicForm);
+        return fmt::format(
+            "Irrelevant topic passed in for candle topic: {}. A candle topic is {}, e.g. "
+            "candles-1m-BTC/USDT-bybit_linear",
+            topic, kCandleTopicForm);
     }
     if (!zq_core::domain::interval_from_text(pieces[1])) {
         return invalid_candle_topic(topic, fmt::format("\"{}\" is no interval; the intervals are {}", pieces[1],
@@ -100,8 +101,8 @@ std::optional<std::string> check_candle_topic(const std::string& topic) {
         std::string_view(topic).substr(pieces[0].size() + pieces[1].size() + pieces[2].size() + 3);
     exchange = exchange.substr(0, exchange.find('|'));
     if (!names_an_exchange(exchange)) {
-        return invalid_candle_topic(topic, fmt::format("\"{}\" names no exchange; the exchanges are {}", exchange,
-                                                       exchange_written_names()));
+        return invalid_candle_topic(
+            topic, fmt::format("\"{}\" names no exchange; the exchanges are {}", exchange, exchange_written_names()));
     }
     return std::nullopt;
 }
