@@ -20,6 +20,8 @@ MODULE_DIR = Path(kestrelon.__file__).parent  # holds the module and kestrelon/*
 LIMIT = 600  # seconds for one checker run over every file (a cold mypy cache on a busy machine)
 
 GOOD = '''\
+import asyncio
+
 from kestrelon import models as m, runtime
 
 Rows = dict[str, list[dict[str, str]]]
@@ -58,6 +60,8 @@ class Typed:
 async def main(config: m.RuntimeConfig) -> None:
     rt = await runtime.Runtime.connect(config, Typed())
     await rt.start()
+    await asyncio.wait_for(asyncio.create_task(rt.start()), 60)
+    await asyncio.gather(rt.start())
 '''
 COPY_TRADING = GOOD + '''
 

@@ -20,6 +20,12 @@ namespace kestrelon::records {
 // arithmetic. Configurations refuse more; the local trader's timer saturates there.
 inline constexpr std::uint64_t kLongestActiveOrderInterval = 52'596'000;
 
+// The minutes an active-order interval may be, as the refusals of every setting of it say:
+// "from 1 to 52596000 minutes (100 years)".
+inline std::string active_order_interval_range() {
+    return "from 1 to " + std::to_string(kLongestActiveOrderInterval) + " minutes (100 years)";
+}
+
 struct BacktestStrategyParams {
     zq_core::domain::Exchange exchange = zq_core::domain::exchanges::BybitLinear;  // whose trading rules apply
     std::vector<std::string> datasource_topics;

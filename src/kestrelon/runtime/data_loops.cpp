@@ -102,6 +102,11 @@ Awaitable<std::expected<BacktestData, RuntimeError>> fetch_backtest_data(
                         "has fewer candles in the backtest's span than were asked for",
                         split.before.size(), debug_arg(topic));
         }
+        // A closure, a wrong date or a symbol the service does not know: the run would end with an empty result.
+        if (split.span.empty()) {
+            KN_LOG_WARN(log_target, "[Runtime] {} has no candle from {} to before {}: the backtest replays none of it",
+                        buffer_key(topic), debug_arg(params.start_date), debug_arg(params.end_date));
+        }
         data.span[topic] = std::move(split.span);
     }
     fetched.clear();

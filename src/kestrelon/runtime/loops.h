@@ -82,8 +82,7 @@ Awaitable<RuntimeResult<void>> copy_trade_loop(BroadcastReceiver<CopyTradeUpdate
 // when it still runs then (it is left to finish by itself).
 Awaitable<HandlerResult> call_handler(Awaitable<HandlerResult> call, platform::async::Duration limit,
                                       std::string_view method);
-// The WARN line of a handler that outlived its limit: "datasource interval callback timed out!" for the data
-// handlers, "<method> callback timed out!" for the others.
+// The WARN line of a handler that outlived its limit, naming it: "on_candle_closed callback timed out!".
 void log_handler_timeout(std::string_view method);
 // A data handler: waited for as above, its result not used (the handler logs its own failure).
 Awaitable<void> call_data_handler(Awaitable<HandlerResult> call, platform::async::Duration limit,

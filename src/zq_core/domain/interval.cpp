@@ -49,6 +49,15 @@ std::expected<Interval, GeneralError> interval_from_text(std::string_view text) 
     return std::unexpected(GeneralError("Invalid interval: " + std::string(text)));
 }
 
+std::string interval_short_forms() {
+    std::string text;
+    for (const auto& interval : kIntervalRows) {
+        if (!text.empty()) text += ", ";
+        text += interval.forms[0];
+    }
+    return text;
+}
+
 std::chrono::milliseconds interval_length(Interval interval) { return std::chrono::milliseconds(row(interval).millis); }
 
 }  // namespace zq_core::domain

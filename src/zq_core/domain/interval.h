@@ -38,6 +38,9 @@ std::string_view name(Interval interval);
 // Exact match ("15m" and "15" are FifteenMinute, "m" is OneMonth); otherwise "Invalid interval: <text>".
 std::expected<Interval, GeneralError> interval_from_text(std::string_view text);
 
+// The short form of every interval in order ("tick", "1m", "3m", ..., "1M"): what a refusal lists.
+std::string interval_short_forms();
+
 // The length the backtest divides its time span by; Tick counts as one minute, a month as 30 days.
 std::chrono::milliseconds interval_length(Interval interval);
 

@@ -50,6 +50,20 @@ async def test_a_series_missing_candles_replays_the_span_only_and_in_order(stand
         {"quantity": 1.0, "side": "Buy", "price": 100.0, "time": at(0), "trade_type": "Open"}]
     assert any(message.startswith('[Runtime] Dropped 4 candles of "candles-1m-BTC/USDT-bybit_linear|Normalized" '
                                   "that start before the start of the backtest") for message in caplog.messages)
+    assert not [message for message in caplog.messages if "has no candle" in message]  # it has some
+
+
+async def test_a_span_without_candles_is_said_at_warning(stand_ins, scripted_market, run_dir, caplog):
+    # A closure over the whole span: the series answers only candles from before the start.
+    scripted_market([FLAT] * 10, missing=set(range(10)))
+    strategy = Quiet()
+    with caplog.at_level(logging.INFO, logger="kestrelon"):
+        await run_backtest(backtest_config(10), strategy)
+    warnings = [r.getMessage() for r in caplog.records if r.levelno == logging.WARNING]
+    assert ("[Runtime] candles-1m-BTC/USDT-bybit_linear has no candle from 2024-03-01T00:00:00Z to before "
+            "2024-03-01T00:10:00Z: the backtest replays none of it") in warnings
+    [record] = read_performance(run_dir)
+    assert record["trades"] == {} or record["trades"] == {"BTC/USDT": []}
 
 
 # (open, high, low, close) per minute from T0; the strategy acts on the candles marked "act".

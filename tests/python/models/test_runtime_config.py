@@ -40,7 +40,26 @@ def test_text_never_shows_mode_secret_or_token():
 @pytest.mark.parametrize(
     "candle_topics, datasource_topics, message",
     [
-        (["trades-1m-BTC/USDT-bybit_linear"], [], "^Irrelevant topic passed in for candle topic: trades$"),
+        (["trades-1m-BTC/USDT-bybit_linear"], [], r"^Irrelevant topic passed in for candle topic: "
+                                                 r"trades-1m-BTC/USDT-bybit_linear\. A candle topic is "
+                                                 r"candles-<interval>-<BASE>/<QUOTE>-<exchange>, e\.g\. "
+                                                 r"candles-1m-BTC/USDT-bybit_linear$"),
+        (["candle-1m-BTC/USDT-bybit_linear"], [], "^Irrelevant topic passed in for candle topic: candle-1m-BTC/USDT-"),
+        (["candles-7m-BTC/USDT-bybit_linear"], [], r"^Invalid topic passed in for candle topic: "
+                                                   r"candles-7m-BTC/USDT-bybit_linear\. \"7m\" is no interval; the "
+                                                   r"intervals are tick, 1m, 3m, 5m, 15m, 30m, 1h, 2h, 4h, 6h, 12h, "
+                                                   r"1d, 3d, 1w, 1M$"),
+        (["candles--BTC/USDT-bybit_linear"], [], r'"" is no interval'),
+        (["candles-1m-btc/usdt-bybit_linear"], [], r"^Invalid topic passed in for candle topic: "
+                                                   r"candles-1m-btc/usdt-bybit_linear\. Symbols are upper case: "
+                                                   r"BTC/USDT$"),
+        (["candles-1m-BTC/Usdt-bybit_linear"], [], "Symbols are upper case: BTC/USDT$"),
+        (["candles-1m-BTC/USDT-bybit_linaer"], [], r"^Invalid topic passed in for candle topic: "
+                                                   r"candles-1m-BTC/USDT-bybit_linaer\. \"bybit_linaer\" names no "
+                                                   r"exchange; the exchanges are binance_spot, .*bybit_linear, "),
+        (["candles-1m-BTC/USDT-"], [], r'\. "" names no exchange; the exchanges are '),
+        (["candles-1m-BTC/USDT-bybit-linear"], [], r'\. "bybit-linear" names no exchange'),
+        (["candles-1m-BTC/USDT-bybit_linaer|Normalized"], [], r'\. "bybit_linaer" names no exchange'),
         (["candles-1m-BTC/USDT"], [], r"^Invalid topic passed in for candle topic: candles-1m-BTC/USDT\. "
                                       r"Perhaps exchange was not specified\?$"),
         (["candles-1m-BTCUSDT-bybit_linear"], [], r"Perhaps the passed Symbol was not a pair\?$"),
@@ -56,10 +75,12 @@ def test_topic_checks(candle_topics, datasource_topics, message):
 
 
 def test_accepted_topics_are_stored_with_the_suffix():
-    c = config(candle_topics=["CANDLES-1m-BTC/USDT-bybit_linear", "candles-1m-BTC/USDT-", "candles--BTC/USDT-x"],
+    c = config(candle_topics=["CANDLES-1m-BTC/USDT-bybit_linear", "candles-15-1000PEPE/USDT-bybit_linear",
+                              "candles-1d-BTC/USD-bybit_inverse|Normalized"],
                datasource_topics=["||", "a|b|c"])
-    assert c.candle_topics == ["CANDLES-1m-BTC/USDT-bybit_linear|Normalized", "candles-1m-BTC/USDT-|Normalized",
-                               "candles--BTC/USDT-x|Normalized"]
+    assert c.candle_topics == ["CANDLES-1m-BTC/USDT-bybit_linear|Normalized",
+                               "candles-15-1000PEPE/USDT-bybit_linear|Normalized",
+                               "candles-1d-BTC/USD-bybit_inverse|Normalized|Normalized"]
     assert c.datasource_topics == ["|||Normalized", "a|b|c|Normalized"]
     assert c.datasource_topics is not c.datasource_topics
     c.candle_topics = ["anything"]
@@ -69,7 +90,7 @@ def test_accepted_topics_are_stored_with_the_suffix():
 def test_paper_mode_is_refused_after_the_value_conversions():
     with pytest.raises(Exception, match="^Invalid mode passed in. Runtime currently does not support Paper mode$"):
         config(m.RuntimeMode.Paper)
-    with pytest.raises(TypeError, match="^Not datetime.timezone.utc$"):
+    with pytest.raises(TypeError, match="^argument 'start_time': Not datetime.timezone.utc: "):
         config(m.RuntimeMode.Paper, start_time=dt.datetime(2024, 1, 1))
     c = config()
     c.mode = m.RuntimeMode.Paper
@@ -92,10 +113,17 @@ def test_api_credentials_come_in_pairs():
         ({"permutation_id": 1}, TypeError, "^argument 'permutation_id': "),
         ({"start_time": "2024"}, TypeError, "^argument 'start_time': "),
         ({"data_count": 1.0}, TypeError, "^argument 'data_count': "),
-        ({"data_count": 65536}, OverflowError, "^out of range integral type conversion attempted$"),
-        ({"data_count": -1}, OverflowError, "^out of range integral type conversion attempted$"),
+        # Out of range: named, with the range.
+        ({"data_count": 65536}, OverflowError,
+         r"^`data_count` must be from 0 to 65535 \(candles of history per topic\), got 65536$"),
+        ({"data_count": -1}, OverflowError, r"^`data_count` must be from 0 to 65535 .*, got -1$"),
+        # Not in UTC: named, with how to give the UTC time.
+        ({"start_time": dt.datetime(2024, 1, 1)}, TypeError,
+         r"^argument 'start_time': Not datetime.timezone.utc: a naive datetime names no instant; give the UTC "
+         r"time, e\.g\. datetime\.datetime\(2024, 1, 1, tzinfo=datetime\.timezone\.utc\)$"),
         ({"end_time": utc(2024, 1, 1).astimezone(dt.timezone(dt.timedelta(hours=1)))}, TypeError,
-         "^Not datetime.timezone.utc$"),
+         r"^argument 'end_time': Not datetime.timezone.utc: the datetime is in zone UTC\+01:00; give it in UTC, "
+         r"e\.g\. end_time\.astimezone\(datetime\.timezone\.utc\)$"),
     ],
 )
 def test_optional_argument_refusals(kwargs, error, message):
@@ -111,8 +139,12 @@ def test_required_argument_refusals():
         m.RuntimeConfig(Backtest, Bybit, [], {"x"}, False, 1)
     with pytest.raises(TypeError, match="^argument 'hedge_mode': "):
         m.RuntimeConfig(Backtest, Bybit, [], [], 1, 1)
-    with pytest.raises(OverflowError):
-        m.RuntimeConfig(Backtest, Bybit, [], [], False, -1)
+    for interval in (-1, 2 ** 64):
+        with pytest.raises(OverflowError, match=rf"^`active_order_interval` must be from 1 to 52596000 minutes "
+                                                rf"\(100 years\), got {interval}$"):
+            m.RuntimeConfig(Backtest, Bybit, [], [], False, interval)
+    with pytest.raises(TypeError, match="^argument 'active_order_interval': "):
+        m.RuntimeConfig(Backtest, Bybit, [], [], False, 1.0)
     with pytest.raises(TypeError, match="^argument 'mode': "):
         m.RuntimeConfig(Bybit, Bybit, [], [], False, 1)
     with pytest.raises(TypeError, match=r"RuntimeConfig.__new__\(\) missing 1 required positional argument: "

@@ -106,6 +106,33 @@ async def test_cancelling_start_stops_the_run(stand_ins, run_dir, caplog):
     assert strategy.candles - before < 100
 
 
+async def test_start_is_taken_by_create_task_gather_and_wait_for(stand_ins, run_dir):
+    strategy = Slow(0)
+    rt = await runtime.Runtime.connect(config(5), strategy)
+    assert await asyncio.wait_for(asyncio.create_task(rt.start()), 30) is None
+    async with asyncio.TaskGroup() as group:
+        group.create_task(rt.start())
+    assert await asyncio.wait_for(asyncio.gather(rt.start()), 30) == [None]
+    first, second = asyncio.create_task(rt.start()), asyncio.create_task(rt.start())
+    with pytest.raises(Exception, match="^This Runtime's run is already in progress"):
+        await asyncio.wait_for(second, 10)
+    await asyncio.wait_for(first, 30)
+    assert strategy.candles == 20 and strategy.completed == 4
+
+    # Cancelling the task stops the run, whether the task had begun waiting or not; it ends once the run has.
+    slow = Slow(0.05)
+    rt = await runtime.Runtime.connect(config(600), slow)
+    for waited in (True, False):
+        task = asyncio.create_task(rt.start())
+        if waited:
+            await asyncio.wait_for(slow.first_candle.wait(), 20)
+        task.cancel()
+        with pytest.raises(asyncio.CancelledError):
+            await asyncio.wait_for(task, 10)
+        assert task.cancelled()
+    assert slow.candles < 600 and slow.completed == 0
+
+
 async def test_cancelling_a_start_that_failed_leaves_the_run_alone(stand_ins, run_dir):
     strategy = Slow(0.001)
     rt = await runtime.Runtime.connect(config(200), strategy)

@@ -37,6 +37,31 @@ class RunFuture(asyncio.Future):
     def _kn_finish_cancelled(self):
         return asyncio.Future.cancel(self, self._kn_cancel_message)
 
+    # It is also a coroutine that awaits itself, so that what takes only coroutines (asyncio.create_task,
+    # TaskGroup.create_task) takes it: the task ends as the run does, and cancelling the task cancels the run,
+    # the task ending once the run has wound down.
+    _kn_waiting = None
+
+    def send(self, value):
+        if self._kn_waiting is None:
+            self._kn_waiting = self.__await__()
+        return self._kn_waiting.send(value)
+
+    def throw(self, exc, value=None, traceback=None):
+        if isinstance(exc, type):
+            exc = exc() if value is None else value
+        if isinstance(exc, _CancelledError) and not self.done():
+            # Cancelled before the task first waited: the run is asked to wind down, and waited for.
+            self.cancel(exc.args[0] if exc.args else None)
+            self._kn_waiting = self.__await__()
+            return self._kn_waiting.send(None)
+        if self._kn_waiting is None:
+            self._kn_waiting = self.__await__()
+        return self._kn_waiting.throw(exc)
+
+    def close(self):
+        self._kn_waiting = None
+
 
 class HandlerTask(_tasks._PyTask):
     """The task a strategy handler runs as. Its first step runs at once, where the handler is called, instead of

@@ -1,54 +1,16 @@
 #include "bindings/python/models/runtime_config.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <string_view>
 
 #include <fmt/format.h>
 
 #include "bindings/python/models/enum_conversions.h"
-#include "platform/text/debug.h"
+#include "bindings/python/models/topic_checks.h"
 
 namespace bindings::python::models {
 
 namespace {
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t end = text.find(separator, start);
-        if (end == std::string_view::npos) {
-            pieces.push_back(text.substr(start));
-            return pieces;
-        }
-        pieces.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
-// No character outside ASCII lower-cases into one of the letters of "candles", so an ASCII fold is exact.
-bool is_candles(std::string_view piece) {
-    constexpr std::string_view expected = "candles";
-    if (piece.size() != expected.size()) return false;
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(piece[i])) != expected[i]) return false;
-    }
-    return true;
-}
-
-std::optional<std::string> check_candle_topic(const std::string& topic) {
-    const auto pieces = split(topic, '-');
-    if (pieces.size() < 4) {
-        return "Invalid topic passed in for candle topic: " + topic + ". Perhaps exchange was not specified?";
-    }
-    if (!is_candles(pieces[0])) return "Irrelevant topic passed in for candle topic: " + std::string(pieces[0]);
-    if (split(pieces[2], '/').size() < 2) {
-        return "Invalid topic passed in for candle topic: " + topic + ". Perhaps the passed Symbol was not a pair?";
-    }
-    return std::nullopt;
-}
 
 std::vector<std::string> with_suffix(std::vector<std::string> topics) {
     for (auto& topic : topics) topic += kTopicSuffix;
@@ -63,31 +25,6 @@ std::expected<platform::text::UtcTime, std::string> core_time(const UtcTime& tim
 
 constexpr std::string_view kDataCountMissing = "`data_count` is required when `mode` is RuntimeMode.Backtest";
 constexpr std::string_view kZeroInterval = "`active_order_interval` must be at least 1 minute";
-
-// A topic travels in URLs, subscriptions and file names: a control character there (a NUL cuts it short in
-// places) is refused, shown escaped.
-std::optional<std::string> check_topic_characters(const std::string& topic) {
-    const bool control = std::any_of(topic.begin(), topic.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7f;
-    });
-    if (!control) return std::nullopt;
-    std::string text = "Topics may not hold control characters: ";
-    platform::text::write_str_debug(text, topic);
-    return text;
-}
-
-// A topic named twice would deliver each of its rows twice (every candle fed to the simulator twice, each fill
-// doubled). Named as the user wrote it.
-std::optional<std::string> check_named_once(const std::vector<std::string>& topics, std::string_view kind) {
-    for (auto topic = topics.begin(); topic != topics.end(); ++topic) {
-        if (std::find(topics.begin(), topic, *topic) == topic) continue;
-        std::string_view name = *topic;
-        if (name.ends_with(kTopicSuffix)) name.remove_suffix(kTopicSuffix.size());
-        return fmt::format("The {} topic {} is named twice: name each topic once", kind, name);
-    }
-    return std::nullopt;
-}
 
 // The values of a configuration that may have been changed since it was built, checked again by `connect`.
 std::optional<std::string> check_run_values(const RuntimeConfig& config) {
@@ -134,9 +71,7 @@ std::expected<RuntimeConfig, std::string> validate_runtime_config(RuntimeConfigA
     }
     for (const auto& topic : arguments.datasource_topics) {
         if (auto failure = check_topic_characters(topic)) return std::unexpected(std::move(*failure));
-        if (split(topic, '|').size() < 3) {
-            return std::unexpected("Invalid topic passed in for datasource topic: " + topic + ".");
-        }
+        if (auto failure = check_datasource_topic(topic)) return std::unexpected(std::move(*failure));
     }
     if (arguments.api_key.has_value() != arguments.api_secret.has_value()) {
         return std::unexpected("Api key passed in without Api secret or vice versa!");

@@ -29,6 +29,18 @@ nb::handle expect_int(nb::handle value) {
     return value;
 }
 
+// An integer setting that its field cannot hold is refused (OverflowError) naming the setting and its range.
+template <class Convert>
+auto in_range(nb::handle value, Convert convert, std::string_view setting, const std::string& range) {
+    try {
+        return convert(value);
+    } catch (nb::python_error& error) {
+        if (!error.matches(PyExc_OverflowError)) throw;
+        support::raise_overflow_error("`" + std::string(setting) + "` must be " + range + ", got " +
+                                      nb::str(value).c_str());
+    }
+}
+
 std::optional<std::string> optional_text(const BoundArguments& a, std::size_t index) {
     if (a.absent(index)) return std::nullopt;
     return convert_argument(a, index, Text::from);
@@ -41,7 +53,9 @@ RuntimeConfig construct(const BoundArguments& a) {
     in.datasource_topics = convert_argument(a, 2, TextList::from);
     in.candle_topics = convert_argument(a, 3, TextList::from);
     in.hedge_mode = convert_argument(a, 4, Bool::from);
-    in.active_order_interval = convert_argument(a, 5, U64::from);
+    in.active_order_interval = convert_argument(a, 5, [](nb::handle value) {
+        return in_range(value, U64::from, "active_order_interval", kestrelon::records::active_order_interval_range());
+    });
     in.permutation_id = optional_text(a, 6);
     in.api_key = optional_text(a, 7);
     in.api_secret = optional_text(a, 8);
@@ -53,9 +67,11 @@ RuntimeConfig construct(const BoundArguments& a) {
     in.secret_id = optional_text(a, 14);
     in.access_token = optional_text(a, 15);
     // Value conversions, in this order: the two times (UTC only), then the data count (0 to 65535).
-    if (start.is_valid()) in.start_time = Time::from(start);
-    if (end.is_valid()) in.end_time = Time::from(end);
-    if (count.is_valid()) in.data_count = U16::from(count);
+    if (start.is_valid()) in.start_time = support::to_utc_setting(start, "start_time");
+    if (end.is_valid()) in.end_time = support::to_utc_setting(end, "end_time");
+    if (count.is_valid()) {
+        in.data_count = in_range(count, U16::from, "data_count", "from 0 to 65535 (candles of history per topic)");
+    }
     auto config = validate_runtime_config(std::move(in));
     if (!config) support::raise_exception(config.error());
     return std::move(*config);

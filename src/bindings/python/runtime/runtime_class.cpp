@@ -105,7 +105,9 @@ const support::Signature kConnect{"Runtime.connect",
                                   2,
                                   {"kestrelon.models.RuntimeConfig", "Strategy"},
                                   "asyncio.Future[kestrelon.runtime.Runtime]"};
-const support::Signature kStart{"Runtime.start", {}, 0, {}, "asyncio.Future[None]"};
+// `RunFuture` is named as the stub of kestrelon.runtime declares it (scripts/stub_patterns.txt): a future that is
+// also a coroutine, for asyncio.create_task.
+const support::Signature kStart{"Runtime.start", {}, 0, {}, "RunFuture"};
 const support::Signature kNewRuntime{"Runtime.__new__", {}, 0};
 
 nb::object connect(nb::args args, nb::kwargs kwargs) {
@@ -152,8 +154,9 @@ nb::object start(const RuntimeObject& self) {
     using kestrelon::runtime::Interruption;
     auto interrupt = std::make_shared<kestrelon::runtime::RunInterrupt>();
     auto sigint_seen = std::make_shared<std::atomic<bool>>(false);
+    // Either way the future is a RunFuture, which asyncio.create_task takes; the failed one's work ends by itself.
     const bool runs = guard.has_value();
-    std::function<void()> on_cancel;
+    std::function<void()> on_cancel = [] {};
     if (runs) {
         on_cancel = [interrupt, sigint_seen] {
             interrupt->fire(sigint_seen->load() ? Interruption::Sigint : Interruption::Cancelled);

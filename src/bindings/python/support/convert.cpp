@@ -100,6 +100,21 @@ models::UtcTime to_utc_time(nb::handle value) {
     return time;
 }
 
+models::UtcTime to_utc_setting(nb::handle value, std::string_view name) {
+    ensure_datetime_api();
+    if (!PyDateTime_Check(value.ptr())) raise_cannot_convert(value, "PyDateTime");
+    nb::object zone = value.attr("tzinfo");
+    if (!zone.is_none() && zone.equal(utc())) return to_utc_time(value);
+    const std::string prefix = "argument '" + std::string(name) + "': Not datetime.timezone.utc: ";
+    if (zone.is_none()) {
+        raise_type_error(prefix +
+                         "a naive datetime names no instant; give the UTC time, e.g. "
+                         "datetime.datetime(2024, 1, 1, tzinfo=datetime.timezone.utc)");
+    }
+    raise_type_error(prefix + "the datetime is in zone " + nb::str(zone).c_str() + "; give it in UTC, e.g. " +
+                     std::string(name) + ".astimezone(datetime.timezone.utc)");
+}
+
 nb::handle expect_datetime(nb::handle value) {
     ensure_datetime_api();
     if (!PyDateTime_Check(value.ptr())) raise_cannot_convert(value, "PyDateTime");

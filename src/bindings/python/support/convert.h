@@ -34,6 +34,9 @@ bool to_bool(nb::handle value);                 // True or False only
 std::string to_text(nb::handle value);          // a str (or subclass) only
 models::UtcTime to_utc_time(nb::handle value);  // an aware datetime in UTC only
 nb::handle expect_datetime(nb::handle value);   // any datetime (its zone is checked by to_utc_time)
+// A datetime given for the setting `name`, in UTC only: a naive one or one in another zone is refused with a
+// TypeError that names the setting, keeps "Not datetime.timezone.utc" and says how to give the UTC time.
+models::UtcTime to_utc_setting(nb::handle value, std::string_view name);
 std::map<std::string, std::string> to_text_map(nb::handle value);  // a dict of str to str
 std::vector<std::string> to_text_list(nb::handle value);           // a sequence of str that is not a str
 
