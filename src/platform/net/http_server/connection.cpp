@@ -57,9 +57,9 @@ Awaitable<void> serve_connection(std::shared_ptr<HttpServer::Impl> server, tcp::
 }
 
 Awaitable<void> refuse_connection(std::shared_ptr<HttpServer::Impl> server, tcp::socket socket) {
-    // Refusals wait for their requests too, within the same bound as the connections served: beyond it a refused
-    // connection is closed at once.
-    const bool waits = server->refusing.fetch_add(1) < server->limits.max_connections;
+    // Refusals wait for their requests too, within a bound of their own: beyond it a refused connection is closed at
+    // once.
+    const bool waits = server->refusing.fetch_add(1) < server->limits.max_refused_connections;
     struct Release {
         std::atomic<std::size_t>& refusing;
         ~Release() { refusing.fetch_sub(1); }

@@ -126,22 +126,3 @@ TEST(BuildTradingFollower, ATraderThatCannotBeMadeAnswersWhatTheExchangeDid) {
 
 }  // namespace
 }  // namespace server_trading_follower_test
-
-namespace server_trading_follower_test {
-namespace {
-
-TEST(BuildTradingFollower, ATraderThatCannotBeMadeAnswers404) {
-    kestrelon::server::TraderFactory refusing = [](ExchangeCredentials, kestrelon::records::LiveStrategyParams)
-        -> platform::async::Awaitable<kestrelon::runtime::RuntimeResult<kestrelon::runtime::TraderHandle>> {
-        co_return std::unexpected(GeneralError("the account is in hedge mode"));
-    };
-    auto built = run(kestrelon::server::build_trading_follower(
-        refusing, ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "k", "planted-secret"), {},
-        {}));
-    ASSERT_FALSE(built);
-    EXPECT_EQ(built.error().status, 404);
-    EXPECT_EQ(built.error().message, "Failed to create a trader: the account is in hedge mode");
-}
-
-}  // namespace
-}  // namespace server_trading_follower_test
